@@ -1,0 +1,73 @@
+#pragma once
+// A run loop: a thread's queue of posted tasks and its timers, ordered by fire
+// time. The main thread's loop runs every screen, timer and delegate callback
+// of the system; other threads (the HTTP network thread) may own their own.
+//
+// Timers use the installed Clock's monotonic time. Under a virtual clock the
+// loop never sleeps for a timer: advance() moves the clock and fires what
+// falls due, in fire-time order, running posted tasks between them.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace ns {
+
+class RunLoop {
+public:
+    using Task = std::function<void()>;
+    using TimerId = std::uint64_t;
+
+    // The main thread's loop (the thread that first called main(), normally
+    // the process's main thread).
+    static RunLoop& main();
+    // The calling thread's loop, created on first use.
+    static RunLoop& current();
+    static bool isMainThread();
+
+    RunLoop();
+    ~RunLoop();
+    RunLoop(const RunLoop&) = delete;
+    RunLoop& operator=(const RunLoop&) = delete;
+
+    // Thread-safe: queue a task and wake the loop. Tasks run in posting order.
+    void post(Task task);
+
+    // Thread-safe: a timer firing at monotonic time `fireAt`, then every
+    // `interval` seconds when interval > 0. Returns an id for cancelTimer.
+    TimerId addTimer(double fireAt, double interval, Task task);
+    void cancelTimer(TimerId id);
+    // Moves a timer's next fire time (a timer fired "now" keeps its period).
+    void rescheduleTimer(TimerId id, double fireAt);
+
+    // Runs due work: posted tasks and timers whose time has come. Waits up to
+    // maxWait real seconds for work when none is due (0 polls). Returns true
+    // when it ran anything.
+    bool runOnce(double maxWait = 0);
+    // Runs until stop().
+    void run();
+    void stop();
+    // Runs until cond() holds or `timeout` real seconds pass; true if it held.
+    bool runUntil(const std::function<bool()>& cond, double timeout = 10.0);
+    // Runs for `seconds` of the clock's time (virtual: advance; real: wait).
+    void runFor(double seconds);
+    // Virtual clock only: moves time forward by `seconds`, firing due timers
+    // in order and running posted tasks after each.
+    void advance(double seconds);
+
+    // Monotonic fire time of the earliest timer, or a negative value.
+    double nextTimerFireTime() const;
+    bool isCurrent() const;  // the calling thread runs this loop
+
+    // Tests: drops every task and timer (between test cases).
+    void reset();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+// Runs `task` on the main loop after `delay` seconds (perform-after-delay).
+RunLoop::TimerId performAfterDelay(double delay, RunLoop::Task task);
+
+}  // namespace ns
