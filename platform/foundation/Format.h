@@ -3,7 +3,12 @@
 // description (a string as it is), "%d", "%ld", "%lld", "%u", "%f", "%.2f",
 // "%02d", "%x", "%X", "%s", "%c", "%%". Arguments are converted by type, so a
 // mismatched conversion never reads the wrong thing: it prints what the
-// argument is.
+// argument is (an integer to "%f" prints that number, a text to "%d" its
+// longLongValue, a real to "%d" its value truncated toward zero, anything to
+// "%@"/"%s" its description). A conversion with no argument left prints
+// nothing; a malformed one ("%y", a trailing "%") is copied as it stands;
+// "%n" writes nothing; "%1$@" positional arguments work. The full table is
+// at the top of Format.cpp.
 
 #include "platform/foundation/Value.h"
 

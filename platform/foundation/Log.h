@@ -2,12 +2,15 @@
 // The system log: one line per call, to stderr. Tests can capture lines.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ns {
 
+// Writes "2024-05-01 09:30:00.123 brenmoor[4242:4243] text" (local time,
+// process name, process and thread ids) to stderr as one write.
 void log(std::string_view line);
 
 // printf-style with the platform's "%@" (see Format.h).
@@ -15,7 +18,10 @@ template <typename... Args>
 void logf(std::string_view fmt, const Args&... args);
 
 // Captures log lines for the lifetime of the object (tests). While one is
-// alive lines go to it instead of stderr. Thread-safe.
+// alive lines go to it instead of stderr. Thread-safe. Captures nest: every
+// live capture receives every line (an inner one does not hide lines from an
+// outer one), and stderr gets lines again once the last one is gone. A
+// captured line is the text given to log(), without the stderr prefix.
 class LogCapture {
 public:
     LogCapture();
@@ -26,6 +32,11 @@ public:
     std::vector<std::string> lines() const;
     bool contains(std::string_view fragment) const;
     void clear();
+
+    struct State;  // shared with the log sink
+
+private:
+    std::shared_ptr<State> m_state;
 };
 
 }  // namespace ns
