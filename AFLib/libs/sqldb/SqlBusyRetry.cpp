@@ -1,0 +1,28 @@
+#include "AFLib/libs/sqldb/SqlBusyRetry.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <thread>
+
+namespace {
+constexpr std::chrono::milliseconds kPause { 2 };
+}
+
+SqlBusyRetry::SqlBusyRetry(double timeout)
+    : m_deadline(std::chrono::steady_clock::now()
+                 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                     std::chrono::duration<double>(std::max(timeout, 0.0))))
+{
+}
+
+bool SqlBusyRetry::again()
+{
+    auto left = m_deadline - std::chrono::steady_clock::now();
+    if (left <= left.zero())
+        return false;
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kPause));
+    return true;
+}
+
+bool SqlBusyRetry::isBusy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }

@@ -1,0 +1,279 @@
+#include "AFLib/libs/sqldb/SqlResultSet.h"
+
+#include "AFLib/libs/sqldb/SqlBusyRetry.h"
+#include "AFLib/libs/sqldb/SqlDatabase.h"
+#include "AFLib/libs/sqldb/SqlStatement.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
+
+#include <sqlite3.h>
+
+std::unique_ptr<SqlResultSet> SqlResultSet::resultSetWithStatement(std::shared_ptr<SqlStatement> statement,
+                                                                   SqlDatabase* parentDatabase)
+{
+    return std::unique_ptr<SqlResultSet>(new SqlResultSet(std::move(statement), parentDatabase));
+}
+
+SqlResultSet::SqlResultSet(std::shared_ptr<SqlStatement> statement, SqlDatabase* parentDatabase)
+    : m_parentDB(parentDatabase)
+    , m_statement(std::move(statement))
+{
+}
+
+SqlResultSet::~SqlResultSet() { close(); }
+
+bool SqlResultSet::next()
+{
+    sqlite3_stmt* statement = handle();
+    if (!statement || !m_parentDB)
+        return false;
+    SqlBusyRetry retry(m_parentDB->busyRetryTimeout());
+    int rc;
+    for (;;) {
+        rc = sqlite3_step(statement);
+        if (SqlBusyRetry::isBusy(rc)) {
+            int busy = rc;
+            if (rc == SQLITE_LOCKED) {
+                rc = sqlite3_reset(statement);
+                if (rc != SQLITE_LOCKED)
+                    ns::logf("Unexpected result from sqlite3_reset (%d) rs", rc);
+            }
+            if (retry.again())
+                continue;
+            rc = busy;
+            ns::logf("%s:%d Database busy (%@)", "next", __LINE__, m_parentDB->sqlitePath());
+            ns::log("Database busy");
+            break;
+        }
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
+            break;
+        logStepError(rc, rc == SQLITE_ERROR || rc == SQLITE_MISUSE);
+        break;
+    }
+    if (rc != SQLITE_ROW)
+        close();
+    return rc == SQLITE_ROW;
+}
+
+void SqlResultSet::logStepError(int code, bool known) const
+{
+    const char* message = m_parentDB ? sqlite3_errmsg(m_parentDB->sqliteHandle()) : "";
+    if (known)
+        ns::logf("Error calling sqlite3_step (%d: %s) rs", code, message);
+    else
+        ns::logf("Unknown error calling sqlite3_step (%d: %s) rs", code, message);
+}
+
+bool SqlResultSet::hasAnotherRow() const
+{
+    return m_parentDB && m_parentDB->sqliteHandle() && sqlite3_errcode(m_parentDB->sqliteHandle()) == SQLITE_ROW;
+}
+
+void SqlResultSet::close()
+{
+    if (m_statement) {
+        m_statement->reset();
+        m_statement->setInUse(false);
+        m_statement.reset();
+    }
+    if (m_parentDB) {
+        m_parentDB->resultSetDidClose(this);
+        m_parentDB = nullptr;
+    }
+}
+
+sqlite3_stmt* SqlResultSet::handle() const { return m_statement ? m_statement->statement() : nullptr; }
+
+int SqlResultSet::columnCount() const { return sqlite3_column_count(handle()); }
+
+// Reading outside the columns would set an error on the connection; such a
+// read answers NULL instead.
+bool SqlResultSet::hasColumn(int index) const { return index >= 0 && index < columnCount(); }
+
+const std::map<std::string, int>& SqlResultSet::columnNameToIndexMap() const
+{
+    if (!m_columnNameToIndexMap) {
+        m_columnNameToIndexMap.emplace();
+        for (int i = 0; i < columnCount(); ++i)
+            (*m_columnNameToIndexMap)[ns::lowercase(columnNameForIndex(i))] = i;
+    }
+    return *m_columnNameToIndexMap;
+}
+
+int SqlResultSet::columnIndexForName(std::string_view name) const
+{
+    std::string key = ns::lowercase(name);
+    const auto& map = columnNameToIndexMap();
+    auto it = map.find(key);
+    if (it == map.end()) {
+        ns::logf("Warning: I could not find the column named '%@'.", key);
+        return -1;
+    }
+    return it->second;
+}
+
+std::string SqlResultSet::columnNameForIndex(int index) const
+{
+    const char* name = hasColumn(index) ? sqlite3_column_name(handle(), index) : nullptr;
+    return name ? name : "";
+}
+
+int SqlResultSet::intForColumnIndex(int index) const
+{
+    return hasColumn(index) ? sqlite3_column_int(handle(), index) : 0;
+}
+
+long long SqlResultSet::longLongIntForColumnIndex(int index) const
+{
+    return hasColumn(index) ? sqlite3_column_int64(handle(), index) : 0;
+}
+
+long SqlResultSet::longForColumnIndex(int index) const { return static_cast<long>(longLongIntForColumnIndex(index)); }
+
+unsigned long long SqlResultSet::unsignedLongLongIntForColumnIndex(int index) const
+{
+    return static_cast<unsigned long long>(longLongIntForColumnIndex(index));
+}
+
+bool SqlResultSet::boolForColumnIndex(int index) const { return intForColumnIndex(index) != 0; }
+
+double SqlResultSet::doubleForColumnIndex(int index) const
+{
+    return hasColumn(index) ? sqlite3_column_double(handle(), index) : 0.0;
+}
+
+bool SqlResultSet::columnIndexIsNull(int index) const
+{
+    return !hasColumn(index) || sqlite3_column_type(handle(), index) == SQLITE_NULL;
+}
+
+const char* SqlResultSet::UTF8StringForColumnIndex(int index) const
+{
+    if (columnIndexIsNull(index))
+        return nullptr;
+    return reinterpret_cast<const char*>(sqlite3_column_text(handle(), index));
+}
+
+std::optional<std::string> SqlResultSet::stringForColumnIndex(int index) const
+{
+    const char* text = UTF8StringForColumnIndex(index);
+    if (!text)
+        return std::nullopt;
+    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(handle(), index)));
+}
+
+std::optional<ns::Date> SqlResultSet::dateForColumnIndex(int index) const
+{
+    if (columnIndexIsNull(index))
+        return std::nullopt;
+    if (m_parentDB && m_parentDB->hasDateFormatter())
+        return m_parentDB->dateFromString(stringForColumnIndex(index).value_or(""));
+    return ns::Date(doubleForColumnIndex(index));
+}
+
+std::optional<std::span<const std::uint8_t>> SqlResultSet::dataNoCopyForColumnIndex(int index) const
+{
+    if (columnIndexIsNull(index))
+        return std::nullopt;
+    // The blob first, then its length: asking in this order keeps SQLite from
+    // converting the value between the two calls.
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(handle(), index));
+    auto size = static_cast<std::size_t>(sqlite3_column_bytes(handle(), index));
+    return std::span<const std::uint8_t>(bytes, bytes ? size : 0);
+}
+
+std::optional<ns::Data> SqlResultSet::dataForColumnIndex(int index) const
+{
+    auto bytes = dataNoCopyForColumnIndex(index);
+    if (!bytes)
+        return std::nullopt;
+    return ns::Data(bytes->begin(), bytes->end());
+}
+
+ns::Value SqlResultSet::objectForColumnIndex(int index) const
+{
+    if (!hasColumn(index))
+        return nullptr;
+    switch (sqlite3_column_type(handle(), index)) {
+    case SQLITE_INTEGER:
+        return longLongIntForColumnIndex(index);
+    case SQLITE_FLOAT:
+        return doubleForColumnIndex(index);
+    case SQLITE_BLOB:
+        return ns::makeData(*dataForColumnIndex(index));
+    default: {
+        auto text = stringForColumnIndex(index);
+        return text ? ns::Value(*text) : ns::Value();
+    }
+    }
+}
+
+int SqlResultSet::intForColumn(std::string_view name) const { return intForColumnIndex(columnIndexForName(name)); }
+long SqlResultSet::longForColumn(std::string_view name) const { return longForColumnIndex(columnIndexForName(name)); }
+long long SqlResultSet::longLongIntForColumn(std::string_view name) const
+{
+    return longLongIntForColumnIndex(columnIndexForName(name));
+}
+unsigned long long SqlResultSet::unsignedLongLongIntForColumn(std::string_view name) const
+{
+    return unsignedLongLongIntForColumnIndex(columnIndexForName(name));
+}
+bool SqlResultSet::boolForColumn(std::string_view name) const { return boolForColumnIndex(columnIndexForName(name)); }
+double SqlResultSet::doubleForColumn(std::string_view name) const { return doubleForColumnIndex(columnIndexForName(name)); }
+std::optional<std::string> SqlResultSet::stringForColumn(std::string_view name) const
+{
+    return stringForColumnIndex(columnIndexForName(name));
+}
+std::optional<ns::Date> SqlResultSet::dateForColumn(std::string_view name) const
+{
+    return dateForColumnIndex(columnIndexForName(name));
+}
+std::optional<ns::Data> SqlResultSet::dataForColumn(std::string_view name) const
+{
+    return dataForColumnIndex(columnIndexForName(name));
+}
+std::optional<std::span<const std::uint8_t>> SqlResultSet::dataNoCopyForColumn(std::string_view name) const
+{
+    return dataNoCopyForColumnIndex(columnIndexForName(name));
+}
+const char* SqlResultSet::UTF8StringForColumnName(std::string_view name) const
+{
+    return UTF8StringForColumnIndex(columnIndexForName(name));
+}
+bool SqlResultSet::columnIsNull(std::string_view name) const { return columnIndexIsNull(columnIndexForName(name)); }
+ns::Value SqlResultSet::objectForColumnName(std::string_view name) const
+{
+    return objectForColumnIndex(columnIndexForName(name));
+}
+
+ns::Value SqlResultSet::resultDictionary() const
+{
+    if (sqlite3_data_count(handle()) == 0) {
+        ns::log("Warning: There seem to be no columns in this set.");
+        return nullptr;
+    }
+    ns::Value row = ns::Value::object();
+    for (int i = 0; i < columnCount(); ++i)
+        row[columnNameForIndex(i)] = objectForColumnIndex(i);
+    return row;
+}
+
+ns::Value SqlResultSet::resultDict() const
+{
+    if (sqlite3_data_count(handle()) == 0) {
+        ns::log("Warning: There seem to be no columns in this set.");
+        return nullptr;
+    }
+    ns::Value row = ns::Value::object();
+    for (const auto& [name, index] : columnNameToIndexMap())
+        row[name] = objectForColumnIndex(index);
+    return row;
+}
+
+void SqlResultSet::kvcMagic(const std::function<void(const std::string& key, const std::string& value)>& setValueForKey) const
+{
+    for (int i = 0; i < columnCount(); ++i) {
+        if (auto text = stringForColumnIndex(i))
+            setValueForKey(columnNameForIndex(i), *text);
+    }
+}
