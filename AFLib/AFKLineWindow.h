@@ -1,0 +1,30 @@
+#pragma once
+// The visible stretch [start, start + count) of a K-line series. The zoom
+// count is process-wide and can change between a series load and a redraw,
+// so the views cut every window through here: it never reaches past the
+// series, whatever start they kept.
+
+#include "AFLib/AFSeriesMath.h"
+#include "platform/foundation/Value.h"
+
+class AFKLineWindow {
+public:
+    // count = min(visibleCount, total); start is clamped so that the window
+    // lies inside the series (0 for an empty one).
+    static AFKLineWindow clamped(long start, long visibleCount, long total);
+
+    long start() const { return m_start; }
+    long count() const { return m_count; }
+
+    // The window's bars (an empty array when `bars` is not an array).
+    ns::Value slice(const ns::Value& bars) const;
+    // The window's values; a series shorter than the window gives the part
+    // that it has.
+    AFSeries slice(const AFSeries& series) const;
+
+private:
+    AFKLineWindow(long start, long count) : m_start(start), m_count(count) {}
+
+    long m_start { 0 };
+    long m_count { 0 };
+};

@@ -1,0 +1,57 @@
+#include "AFLib/AFKpiOBV.h"
+
+#include "AFLib/AFShared.h"
+
+#include <algorithm>
+
+namespace {
+
+AFShared<AFKpiOBV> s_shared;
+
+}  // namespace
+
+std::shared_ptr<AFKpiOBV> AFKpiOBV::app() { return s_shared.get(); }
+void AFKpiOBV::resetApp() { s_shared.reset(); }
+
+float AFKpiOBV::kpiMaxObv() { return app()->m_max; }
+float AFKpiOBV::kpiMinObv() { return app()->m_min; }
+
+void AFKpiOBV::initKlineArray(const ns::Value& bars)
+{
+    m_close = AFSeriesMath::column(bars, "Close");
+    m_volume = AFSeriesMath::column(bars, "Volume");
+    m_max = -100000000.0f;
+    m_min = 100000000.0f;
+    m_obv.reset();
+}
+
+void AFKpiOBV::obvData(int period)
+{
+    const std::size_t n = m_close.size();
+    if (n == 0 || period < 1 || n < static_cast<std::size_t>(period) || n + 2 <= 2 * static_cast<std::size_t>(period))
+        return;
+
+    // Turnover and line grow with the series: kept in double so long series
+    // do not drift.
+    double turnover = static_cast<double>(m_close[0]) * m_volume[0];
+    double obv = 0;
+    float previousClose = m_close[0];
+    AFSeries out { 0.0f };
+    out.reserve(n);
+    for (std::size_t i = 1; i < n; ++i) {
+        // A bar without volume changes nothing but still has its entry, so
+        // that the line stays aligned with the bars.
+        if (m_volume[i] != 0) {
+            turnover += static_cast<double>(m_close[i]) * m_volume[i];
+            if (m_close[i] > previousClose)
+                obv += turnover / 1000;
+            else if (m_close[i] < previousClose)
+                obv -= turnover / 1000;
+            previousClose = m_close[i];
+        }
+        out.push_back(static_cast<float>(obv));
+        m_max = std::max(m_max, out.back());
+        m_min = std::min(m_min, out.back());
+    }
+    m_obv = std::move(out);
+}

@@ -1,0 +1,52 @@
+#include "AFLib/AFPSY.h"
+
+#include "AFLib/AFShared.h"
+
+#include <algorithm>
+
+namespace {
+
+AFShared<AFPSY> s_shared;
+
+constexpr std::size_t kPeriod = 12;
+
+}  // namespace
+
+std::shared_ptr<AFPSY> AFPSY::app() { return s_shared.get(); }
+void AFPSY::resetApp() { s_shared.reset(); }
+
+float AFPSY::kpiMaxPSY() { return app()->m_max; }
+float AFPSY::kpiMinPSY() { return app()->m_min; }
+float AFPSY::kpiLastPSY() { return app()->m_last; }
+
+void AFPSY::initKlineArray(const ns::Value& bars)
+{
+    m_close = AFSeriesMath::column(bars, "Close");
+    m_max = -100000000.0f;
+    m_min = 100000000.0f;
+    m_psy.reset();
+}
+
+void AFPSY::psyData()
+{
+    const std::size_t n = m_close.size();
+    if (n == 0 || n < kPeriod)
+        return;
+    auto rose = [&](std::size_t k) { return m_close[k] > m_close[k - 1]; };
+
+    double ups = 0;
+    for (std::size_t k = 1; k < kPeriod; ++k)
+        ups += rose(k);
+    AFSeries out(kPeriod, 0.0f);
+    for (std::size_t i = kPeriod; i < n; ++i) {
+        ups += rose(i);
+        float value = static_cast<float>(ups / kPeriod * 100);
+        out.push_back(value);
+        ups -= rose(i + 1 - kPeriod);
+        m_max = std::max(m_max, value);
+        m_min = std::min(m_min, value);
+    }
+    if (n > kPeriod)
+        m_last = out.back();
+    m_psy = std::move(out);
+}

@@ -1,0 +1,52 @@
+#include "AFLib/AFVOL.h"
+
+#include "AFLib/AFShared.h"
+#include "platform/foundation/Log.h"
+
+#include <algorithm>
+
+namespace {
+
+AFShared<AFVOL> s_shared;
+
+}  // namespace
+
+std::shared_ptr<AFVOL> AFVOL::app() { return s_shared.get(); }
+void AFVOL::resetApp() { s_shared.reset(); }
+
+float AFVOL::kpiMaxVolume() { return app()->m_max; }
+float AFVOL::kpiLastVolume() { return app()->m_lastVolume; }
+
+void AFVOL::initKlineArray(const ns::Value& bars)
+{
+    m_open = AFSeriesMath::column(bars, "Open");
+    m_close = AFSeriesMath::column(bars, "Close");
+    m_volume = AFSeriesMath::column(bars, "Volume");
+    m_max = 0;
+    m_lastVolume = 0;
+    m_volData.clear();
+}
+
+float AFVOL::maxVolume(int drawCount)
+{
+    m_volData.clear();
+    m_volData.reserve(m_volume.size());
+    m_max = 0;
+    for (std::size_t i = 0; i < m_volume.size(); ++i) {
+        m_volData.push_back({ m_close[i] >= m_open[i], m_volume[i] });
+        m_max = std::max(m_max, m_volume[i]);
+    }
+    if (!m_volume.empty())
+        m_lastVolume = m_volume.back();
+    return m_max;
+}
+
+std::optional<AFSeries> AFVOL::volLineData(int period)
+{
+    ns::log(" vol 5 start");
+    std::optional<AFSeries> out;
+    if (period >= 1 && m_volume.size() > static_cast<std::size_t>(period))
+        out = AFSeriesMath::movingAverage(m_volume, period, AFSeriesMath::Warmup::PartialSum);
+    ns::log(" vol 5 end");
+    return out;
+}
