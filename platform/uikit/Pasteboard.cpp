@@ -1,0 +1,158 @@
+#include "platform/uikit/Pasteboard.h"
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/PropertyList.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace ui {
+
+namespace {
+
+constexpr const char* kItemsKey = "items";
+
+// Names are any text; the file name keeps letters, digits, ".", "-" and "_"
+// and escapes every other byte, so no name can reach outside the folder.
+std::string fileNameFor(std::string_view name)
+{
+    std::string out;
+    for (unsigned char c : name) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
+            || c == '_';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            char escaped[4];
+            std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+            out += escaped;
+        }
+    }
+    return out + ".pasteboard";
+}
+
+// Serialises writers of all pasteboards, across threads and processes.
+class StoreLock {
+public:
+    StoreLock()
+        : m_fd(::open((Pasteboard::storeDirectory() / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
+    {
+        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
+    }
+    ~StoreLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+// The pasteboard's items, or nullopt when it has no file. A file that does
+// not parse holds no items.
+std::optional<ns::Value> readItems(const fs::path& path)
+{
+    std::optional<std::string> bytes = ns::Files::read(path);
+    if (!bytes)
+        return std::nullopt;
+    std::optional<ns::Value> contents = ns::PropertyList::propertyListWithData(*bytes);
+    const ns::Value* items = contents ? ns::find(*contents, kItemsKey) : nullptr;
+    return items && items->is_object() ? *items : ns::Value::object();
+}
+
+bool writeItems(const fs::path& path, const ns::Value& items)
+{
+    ns::Value contents = ns::Value::object();
+    contents[kItemsKey] = items;
+    std::optional<std::string> bytes = ns::PropertyList::dataWithPropertyList(contents, ns::PropertyList::Format::Binary);
+    return bytes && ns::Files::writeAtomically(path, *bytes);
+}
+
+}  // namespace
+
+Pasteboard::Pasteboard(std::string_view name)
+    : m_name(name)
+    , m_path(storeDirectory() / fileNameFor(name))
+{
+}
+
+std::shared_ptr<Pasteboard> Pasteboard::generalPasteboard()
+{
+    return pasteboardWithName(kGeneralName, true);
+}
+
+std::shared_ptr<Pasteboard> Pasteboard::pasteboardWithName(std::string_view name, bool create)
+{
+    std::shared_ptr<Pasteboard> pasteboard(new Pasteboard(name));
+    std::error_code ignored;
+    if (fs::exists(pasteboard->m_path, ignored))
+        return pasteboard;
+    if (!create)
+        return nullptr;
+    StoreLock lock;
+    if (fs::exists(pasteboard->m_path, ignored) || writeItems(pasteboard->m_path, ns::Value::object()))
+        return pasteboard;
+    return nullptr;
+}
+
+void Pasteboard::removePasteboardWithName(std::string_view name)
+{
+    StoreLock lock;
+    std::error_code ignored;
+    fs::remove(storeDirectory() / fileNameFor(name), ignored);
+}
+
+fs::path Pasteboard::storeDirectory()
+{
+    fs::path pasteboards = ns::AppHome::home() / "Library" / "Pasteboards";
+    fs::path user = pasteboards / std::to_string(::getuid());
+    std::error_code ignored;
+    fs::create_directories(pasteboards.parent_path(), ignored);
+    for (const fs::path& folder : { pasteboards, user }) {
+        ::mkdir(folder.c_str(), 0700);
+        ::chmod(folder.c_str(), 0700);
+    }
+    return user;
+}
+
+std::optional<ns::Data> Pasteboard::dataForPasteboardType(std::string_view type) const
+{
+    std::optional<ns::Value> items = readItems(m_path);
+    const ns::Value* item = items ? ns::find(*items, type) : nullptr;
+    if (!item || !item->is_binary())
+        return std::nullopt;
+    return ns::dataOf(*item);
+}
+
+bool Pasteboard::setData(const ns::Data& data, std::string_view type)
+{
+    StoreLock lock;
+    ns::Value items = readItems(m_path).value_or(ns::Value::object());
+    items[std::string(type)] = ns::makeData(data);
+    return writeItems(m_path, items);
+}
+
+std::optional<std::string> Pasteboard::string() const
+{
+    std::optional<ns::Data> data = dataForPasteboardType(kTextType);
+    if (!data)
+        return std::nullopt;
+    return std::string(data->begin(), data->end());
+}
+
+bool Pasteboard::setString(std::string_view text)
+{
+    return setData(ns::Data(text.begin(), text.end()), kTextType);
+}
+
+}  // namespace ui

@@ -1,0 +1,101 @@
+#include "platform/uikit/Pasteboard.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ui::Pasteboard;
+
+ns::Data bytes(std::string_view text) { return ns::Data(text.begin(), text.end()); }
+
+mode_t modeOf(const fs::path& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 0777;
+}
+
+TEST(Pasteboard, HandlesShareNamedPasteboardsThroughTheStore)
+{
+    EXPECT_EQ(Pasteboard::pasteboardWithName("org.example.shared", false), nullptr);
+    auto writer = Pasteboard::pasteboardWithName("org.example.shared", true);
+    ASSERT_NE(writer, nullptr);
+    auto reader = Pasteboard::pasteboardWithName("org.example.shared", false);
+    ASSERT_NE(reader, nullptr);
+    EXPECT_EQ(reader->dataForPasteboardType("org.example.type"), std::nullopt);
+
+    ASSERT_TRUE(writer->setData(bytes("one"), "org.example.type"));
+    ASSERT_TRUE(writer->setString("text"));
+    EXPECT_EQ(reader->dataForPasteboardType("org.example.type"), bytes("one"));
+    EXPECT_EQ(reader->string(), "text");
+
+    Pasteboard::removePasteboardWithName("org.example.shared");
+    EXPECT_EQ(Pasteboard::pasteboardWithName("org.example.shared", false), nullptr);
+    EXPECT_EQ(reader->string(), std::nullopt);
+
+    auto general = Pasteboard::generalPasteboard();
+    ASSERT_NE(general, nullptr);
+    EXPECT_EQ(general->name(), Pasteboard::kGeneralName);
+}
+
+TEST(Pasteboard, StoreIsPrivateToTheUser)
+{
+    auto pasteboard = Pasteboard::pasteboardWithName("org.example.private", true);
+    ASSERT_NE(pasteboard, nullptr);
+    ASSERT_TRUE(pasteboard->setString("secret"));
+    const fs::path folder = Pasteboard::storeDirectory();
+    EXPECT_EQ(modeOf(folder), 0700u);
+    EXPECT_EQ(modeOf(folder.parent_path()), 0700u);
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        EXPECT_TRUE(entry.is_regular_file()) << entry.path();
+        EXPECT_EQ(modeOf(entry.path()) & 0077, 0u) << entry.path();
+    }
+}
+
+TEST(Pasteboard, NamesCannotLeaveTheStore)
+{
+    const fs::path outside = Pasteboard::storeDirectory().parent_path() / "escape.pasteboard";
+    auto pasteboard = Pasteboard::pasteboardWithName("../escape", true);
+    ASSERT_NE(pasteboard, nullptr);
+    ASSERT_TRUE(pasteboard->setString("inside"));
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_EQ(Pasteboard::pasteboardWithName("../escape", false)->string(), "inside");
+}
+
+TEST(Pasteboard, ConcurrentWritersKeepEachOthersItems)
+{
+    auto pasteboard = Pasteboard::pasteboardWithName("org.example.busy", true);
+    ASSERT_NE(pasteboard, nullptr);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < 4; ++w) {
+        writers.emplace_back([w] {
+            auto own = Pasteboard::pasteboardWithName("org.example.busy", false);
+            for (int i = 0; i < 20; ++i)
+                own->setData(bytes(std::to_string(i)), "type." + std::to_string(w));
+        });
+    }
+    for (auto& t : writers)
+        t.join();
+    for (int w = 0; w < 4; ++w)
+        EXPECT_EQ(pasteboard->dataForPasteboardType("type." + std::to_string(w)), bytes("19")) << w;
+}
+
+TEST(Pasteboard, UnreadableFileCountsAsEmpty)
+{
+    auto pasteboard = Pasteboard::pasteboardWithName("org.example.garbage", true);
+    ASSERT_NE(pasteboard, nullptr);
+    std::ofstream(Pasteboard::storeDirectory() / "org.example.garbage.pasteboard", std::ios::trunc) << "not a list";
+    EXPECT_EQ(pasteboard->string(), std::nullopt);
+    EXPECT_TRUE(pasteboard->setString("fresh"));
+    EXPECT_EQ(pasteboard->string(), "fresh");
+}
+
+}  // namespace
