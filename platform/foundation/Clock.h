@@ -37,6 +37,9 @@ public:
     bool isVirtual() const override { return true; }
 
     void advance(double seconds);
+    // Moves both times so that monotonic() is exactly `monotonicTime` (never
+    // backwards); the run loop lands on a timer's fire time this way.
+    void advanceTo(double monotonicTime);
     void setNow(double wall);  // moves wall time only (a user changing the device clock)
 
 private:
@@ -44,15 +47,19 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-// Installs a fresh virtual clock for one scope (tests).
+// Installs a fresh virtual clock for one scope (tests); the clock installed
+// before comes back when the scope ends.
 class ScopedVirtualClock {
 public:
     explicit ScopedVirtualClock(double wallStart = 1'700'000'000.0);
     ~ScopedVirtualClock();
+    ScopedVirtualClock(const ScopedVirtualClock&) = delete;
+    ScopedVirtualClock& operator=(const ScopedVirtualClock&) = delete;
     VirtualClock& clock() { return *m_clock; }
 
 private:
     std::shared_ptr<VirtualClock> m_clock;
+    std::shared_ptr<Clock> m_previous;
 };
 
 }  // namespace ns

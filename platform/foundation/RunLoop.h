@@ -6,6 +6,9 @@
 // Timers use the installed Clock's monotonic time. Under a virtual clock the
 // loop never sleeps for a timer: advance() moves the clock and fires what
 // falls due, in fire-time order, running posted tasks between them.
+//
+// A loop also watches file descriptors (epoll): the dispatch reactor and the
+// network thread wait for sockets this way.
 
 #include <cstdint>
 #include <functional>
@@ -18,10 +21,11 @@ public:
     using Task = std::function<void()>;
     using TimerId = std::uint64_t;
 
-    // The main thread's loop (the thread that first called main(), normally
-    // the process's main thread).
+    // The main thread's loop (the process's first thread, whose thread id is
+    // the process id).
     static RunLoop& main();
-    // The calling thread's loop, created on first use.
+    // The calling thread's loop, created on first use and kept until the
+    // thread ends. A thread serves its loop with run() until stop().
     static RunLoop& current();
     static bool isMainThread();
 
@@ -55,11 +59,26 @@ public:
     // in order and running posted tasks after each.
     void advance(double seconds);
 
+    // File descriptors. Thread-safe. While a watch is enabled and `fd` is ready
+    // for any of `events`, `handler(ready)` runs on this loop's thread, again
+    // on every pass while the fd stays ready (level-triggered); errors and
+    // hang-ups count as ready for every event watched. Several watches may
+    // share one fd. The fd must be pollable (socket, pipe, eventfd); addWatch
+    // answers 0 when it is not. A handler already started may still be
+    // running when removeWatch returns.
+    enum FdEvent : unsigned { kReadable = 1, kWritable = 2 };
+    using WatchId = std::uint64_t;
+    using FdHandler = std::function<void(unsigned ready)>;
+    WatchId addWatch(int fd, unsigned events, FdHandler handler);
+    void setWatchEnabled(WatchId id, bool enabled);
+    void removeWatch(WatchId id);
+
     // Monotonic fire time of the earliest timer, or a negative value.
     double nextTimerFireTime() const;
     bool isCurrent() const;  // the calling thread runs this loop
 
-    // Tests: drops every task and timer (between test cases).
+    // Tests: drops every task and timer (between test cases). Fd watches stay:
+    // their owners remove them.
     void reset();
 
 private:

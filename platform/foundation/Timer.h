@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace ns {
 
@@ -14,12 +15,15 @@ public:
     using Callback = std::function<void(Timer&)>;
 
     // Schedules on the main loop (or the given loop). The loop keeps the timer
-    // alive until it is invalidated or, if one-shot, has fired.
+    // alive until it is invalidated or, if one-shot, has fired. A repeating
+    // timer's interval is at least 0.1 ms, as on the platform.
     static std::shared_ptr<Timer> scheduled(double interval, bool repeats, Callback callback,
                                             RunLoop& loop = RunLoop::main());
 
     ~Timer();
 
+    // Idempotent, and allowed from any callback, the timer's own included.
+    // The callback (and what it holds) is released.
     void invalidate();
     void fire();  // runs the callback now; a repeating timer keeps its schedule
     bool isValid() const;
@@ -28,11 +32,13 @@ public:
 
 private:
     Timer(double interval, bool repeats, Callback callback, RunLoop& loop);
+    void timerFired();
 
     double m_interval { 0 };
     bool m_repeats { false };
-    Callback m_callback;
     RunLoop* m_loop { nullptr };
+    mutable std::mutex m_mutex;
+    std::shared_ptr<Callback> m_callback;  // shared so a running callback survives invalidate()
     RunLoop::TimerId m_id { 0 };
     bool m_valid { true };
 };

@@ -1,0 +1,268 @@
+#include "platform/dispatch/Source.h"
+
+#include "platform/dispatch/Reactor.h"
+#include "platform/foundation/Clock.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace gcd {
+namespace {
+
+bool socketOption(int fd, int option, int& value)
+{
+    socklen_t length = sizeof value;
+    return getsockopt(fd, SOL_SOCKET, option, &value, &length) == 0;
+}
+
+}  // namespace
+
+Time timeFromNow(std::int64_t nanoseconds)
+{
+    double at = std::floor(ns::Clock::current().monotonic() * 1e9) + double(nanoseconds);
+    if (at <= 0)
+        return 0;
+    return at >= double(kTimeForever) ? kTimeForever : Time(at);
+}
+
+std::shared_ptr<Source> Source::read(int fd, QueuePtr queue) { return watching(Type::Read, fd, std::move(queue)); }
+
+std::shared_ptr<Source> Source::write(int fd, QueuePtr queue) { return watching(Type::Write, fd, std::move(queue)); }
+
+std::shared_ptr<Source> Source::timer(QueuePtr queue)
+{
+    return std::shared_ptr<Source>(new Source(Type::Timer, -1, std::move(queue)));
+}
+
+std::shared_ptr<Source> Source::watching(Type type, int fd, QueuePtr queue)
+{
+    std::shared_ptr<Source> source(new Source(type, fd, std::move(queue)));
+    int value = 0;
+    source->m_listening = socketOption(fd, SO_ACCEPTCONN, value) && value;
+    source->m_datagram = socketOption(fd, SO_TYPE, value) && value == SOCK_DGRAM;
+    ns::RunLoop& reactor = Reactor::loop();
+    unsigned events = type == Type::Read ? ns::RunLoop::kReadable : ns::RunLoop::kWritable;
+    // Registering answers whether epoll takes the fd; the watch then waits
+    // disabled for resume().
+    std::lock_guard lock(source->m_mutex);
+    source->m_watch = reactor.addWatch(fd, events, [weak = source->weak_from_this()](unsigned) {
+        if (auto alive = weak.lock())
+            alive->ready();
+    });
+    if (!source->m_watch)
+        return nullptr;
+    reactor.setWatchEnabled(source->m_watch, false);
+    return source;
+}
+
+Source::Source(Type type, int fd, QueuePtr queue)
+    : m_type(type)
+    , m_fd(fd)
+    , m_queue(queue ? std::move(queue) : Queue::global())
+{
+}
+
+Source::~Source()
+{
+    if (m_watch)
+        Reactor::loop().removeWatch(m_watch);
+    if (m_timer)
+        m_timerLoop->cancelTimer(m_timer);
+}
+
+void Source::setEventHandler(Block handler)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_cancelDispatched)
+        m_eventHandler = std::make_shared<const Block>(std::move(handler));
+}
+
+void Source::setCancelHandler(Block handler)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_cancelDispatched)
+        m_cancelHandler = std::make_shared<const Block>(std::move(handler));
+}
+
+void Source::setTimer(Time start, std::uint64_t intervalNs, std::uint64_t leewayNs)
+{
+    if (m_type != Type::Timer)
+        return;
+    std::lock_guard lock(m_mutex);
+    if (m_cancelled)
+        return;
+    if (m_timer)
+        m_timerLoop->cancelTimer(m_timer);
+    m_timer = 0;
+    m_fires = 0;
+    if (start == kTimeForever)
+        return;
+    bool once = intervalNs == 0 || intervalNs == kTimeForever;
+    m_timerLoop = &Reactor::timerLoop();
+    m_timer = m_timerLoop->addTimer(double(start) / 1e9, once ? 0 : double(intervalNs) / 1e9,
+                                    [weak = weak_from_this()] {
+                                        if (auto alive = weak.lock())
+                                            alive->ready();
+                                    });
+}
+
+void Source::suspend()
+{
+    std::lock_guard lock(m_mutex);
+    if (++m_suspendCount == 1 && m_watch)
+        Reactor::loop().setWatchEnabled(m_watch, false);
+}
+
+void Source::resume()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_suspendCount == 0)
+        return;
+    --m_suspendCount;
+    settleLocked();
+}
+
+void Source::cancel()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    if (m_watch)
+        Reactor::loop().removeWatch(m_watch);
+    if (m_timer)
+        m_timerLoop->cancelTimer(m_timer);
+    m_watch = 0;
+    m_timer = 0;
+    settleLocked();
+}
+
+bool Source::isCancelled() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_cancelled;
+}
+
+unsigned long Source::data() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_data;
+}
+
+// On the reactor (or the main loop for a virtual-clock timer).
+void Source::ready()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_type == Type::Timer)
+        ++m_fires;
+    else if (m_watch)
+        Reactor::loop().setWatchEnabled(m_watch, false);  // until the handler has run
+    if (m_cancelled || m_suspendCount > 0 || m_eventPending)
+        return;
+    m_eventPending = true;
+    m_queue->async([self = shared_from_this()] { self->deliver(); });
+}
+
+// On the target queue.
+void Source::deliver()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_cancelled || m_suspendCount > 0) {
+            m_eventPending = false;
+            settleLocked();
+            return;
+        }
+    }
+    // Readiness may have gone since the reactor saw it (someone read the
+    // bytes): a stale event must not look like the end of a stream.
+    if (m_type != Type::Timer && !fdReady()) {
+        std::lock_guard lock(m_mutex);
+        m_eventPending = false;
+        settleLocked();
+        return;
+    }
+    unsigned long data = m_type == Type::Timer ? 0 : fdData();
+    std::shared_ptr<const Block> handler;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_type == Type::Timer) {
+            data = m_fires;
+            m_fires = 0;
+        }
+        m_data = data;
+        handler = m_eventHandler;
+    }
+    if (handler && *handler)
+        (*handler)();
+    std::lock_guard lock(m_mutex);
+    m_eventPending = false;
+    settleLocked();
+}
+
+// With no delivery in flight and the source resumed: runs the cancel handler
+// once cancelled, else waits for the next event (or delivers fires that came
+// meanwhile).
+void Source::settleLocked()
+{
+    if (m_eventPending || m_suspendCount > 0)
+        return;
+    if (m_cancelled) {
+        if (!m_cancelDispatched) {
+            m_cancelDispatched = true;
+            m_queue->async([self = shared_from_this()] { self->runCancelHandler(); });
+        }
+        return;
+    }
+    if (m_watch) {
+        Reactor::loop().setWatchEnabled(m_watch, true);
+    } else if (m_fires > 0) {
+        m_eventPending = true;
+        m_queue->async([self = shared_from_this()] { self->deliver(); });
+    }
+}
+
+void Source::runCancelHandler()
+{
+    std::shared_ptr<const Block> handler;
+    std::shared_ptr<const Block> eventHandler;  // released here: handlers often hold the owner
+    {
+        std::lock_guard lock(m_mutex);
+        handler = std::move(m_cancelHandler);
+        eventHandler = std::move(m_eventHandler);
+    }
+    if (handler && *handler)
+        (*handler)();
+}
+
+bool Source::fdReady() const
+{
+    pollfd entry { m_fd, short(m_type == Type::Read ? POLLIN : POLLOUT), 0 };
+    return poll(&entry, 1, 0) > 0 && entry.revents != 0;
+}
+
+unsigned long Source::fdData() const
+{
+    if (m_type == Type::Write) {
+        int room = 0;
+        int queued = 0;
+        if (socketOption(m_fd, SO_SNDBUF, room) && ioctl(m_fd, TIOCOUTQ, &queued) == 0 && room > queued)
+            return static_cast<unsigned long>(room - queued);
+        return 1;
+    }
+    if (m_listening)
+        return 1;
+    int waiting = 0;
+    if (ioctl(m_fd, FIONREAD, &waiting) != 0)
+        return 1;  // unknown: let the reader find out
+    // A datagram socket has no end of input: an empty datagram is still one.
+    if (m_datagram)
+        return std::max(1, waiting);
+    return static_cast<unsigned long>(std::max(0, waiting));
+}
+
+}  // namespace gcd

@@ -1,0 +1,92 @@
+#pragma once
+// Dispatch sources: a read or write source on a file descriptor, or a timer,
+// whose handlers run on a target queue.
+//
+// A source starts suspended; resume() starts delivery. Read and write sources
+// are level-triggered: while the fd stays ready, the event handler runs again
+// after it returns. cancel() stops delivery (no event handler starts after
+// it); the cancel handler then runs once on the target queue, but only while
+// the source is resumed. The source never closes its fd: the owner does, in
+// or after the cancel handler.
+
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/RunLoop.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace gcd {
+
+// A point on the installed clock's monotonic scale, in nanoseconds.
+using Time = std::uint64_t;
+inline constexpr Time kTimeForever = ~Time(0);
+Time timeFromNow(std::int64_t nanoseconds);
+
+class Source : public std::enable_shared_from_this<Source> {
+public:
+    enum class Type { Read, Write, Timer };
+
+    // A null queue means the default global queue. nullptr when `fd` is not an
+    // open, pollable descriptor (socket, pipe, eventfd).
+    static std::shared_ptr<Source> read(int fd, QueuePtr queue);
+    static std::shared_ptr<Source> write(int fd, QueuePtr queue);
+    static std::shared_ptr<Source> timer(QueuePtr queue);
+
+    ~Source();
+
+    Type type() const { return m_type; }
+    int fd() const { return m_fd; }
+
+    void setEventHandler(Block handler);
+    void setCancelHandler(Block handler);
+    // Timer sources: first fire at `start`, then every `intervalNs`; an
+    // interval of 0 or kTimeForever fires once; a start of kTimeForever never
+    // fires. Leeway is ignored. Fires not yet delivered are dropped.
+    void setTimer(Time start, std::uint64_t intervalNs, std::uint64_t leewayNs = 0);
+
+    // Counted; a resume without a matching suspend is ignored.
+    void suspend();
+    void resume();
+    void cancel();
+    bool isCancelled() const;
+
+    // In the event handler: a read source's bytes waiting (FIONREAD; 0 at the
+    // end of a stream; at least 1 for a listening or datagram socket), a
+    // write source's estimated room (at least 1), a timer's fires since the
+    // last delivery.
+    unsigned long data() const;
+
+private:
+    Source(Type type, int fd, QueuePtr queue);
+    static std::shared_ptr<Source> watching(Type type, int fd, QueuePtr queue);
+
+    void ready();
+    void deliver();
+    void settleLocked();
+    void runCancelHandler();
+    bool fdReady() const;
+    unsigned long fdData() const;
+
+    const Type m_type;
+    const int m_fd;
+    const QueuePtr m_queue;
+    bool m_listening { false };
+    bool m_datagram { false };
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const Block> m_eventHandler;
+    std::shared_ptr<const Block> m_cancelHandler;
+    ns::RunLoop::WatchId m_watch { 0 };
+    ns::RunLoop* m_timerLoop { nullptr };
+    ns::RunLoop::TimerId m_timer { 0 };
+    unsigned long m_data { 0 };
+    unsigned long m_fires { 0 };
+    int m_suspendCount { 1 };
+    bool m_eventPending { false };  // a delivery is queued or running
+    bool m_cancelled { false };
+    bool m_cancelDispatched { false };
+};
+
+using SourcePtr = std::shared_ptr<Source>;
+
+}  // namespace gcd

@@ -1,0 +1,132 @@
+#include "platform/foundation/RunLoop.h"
+
+#include "platform/foundation/Clock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class RunLoopTest : public ::testing::Test {
+protected:
+    void TearDown() override { loop.reset(); }
+
+    double elapsed() const { return ns::Clock::current().monotonic() - start; }
+
+    ns::ScopedVirtualClock clock;
+    ns::RunLoop& loop = ns::RunLoop::main();
+    double start = ns::Clock::current().monotonic();
+    std::vector<std::string> order;
+};
+
+TEST_F(RunLoopTest, TimersFireInTimeOrderWithPostedTasksBetween)
+{
+    loop.addTimer(start + 3, 0, [&] { order.push_back("t3"); });
+    loop.addTimer(start + 1, 0, [&] {
+        order.push_back("t1");
+        loop.post([&] { order.push_back("posted by t1"); });
+    });
+    loop.addTimer(start + 2, 0, [&] { order.push_back("t2 first"); });
+    loop.addTimer(start + 2, 0, [&] { order.push_back("t2 second"); });
+    auto moved = loop.addTimer(start + 8, 0, [&] { order.push_back("moved to 2.5"); });
+    auto cancelled = loop.addTimer(start + 1.5, 0, [&] { order.push_back("cancelled"); });
+    loop.addTimer(start + 9, 0, [&] { order.push_back("t9"); });
+    loop.rescheduleTimer(moved, start + 2.5);
+    loop.cancelTimer(cancelled);
+
+    loop.advance(5);
+
+    std::vector<std::string> expected { "t1", "posted by t1", "t2 first", "t2 second", "moved to 2.5", "t3" };
+    EXPECT_EQ(order, expected);
+    EXPECT_DOUBLE_EQ(elapsed(), 5);
+    EXPECT_DOUBLE_EQ(loop.nextTimerFireTime(), start + 9);
+}
+
+TEST_F(RunLoopTest, RepeatingTimerKeepsItsPeriodAndCancelsItselfFromItsCallback)
+{
+    std::vector<double> fired;
+    ns::RunLoop::TimerId id = 0;
+    id = loop.addTimer(start + 20, 20, [&] {
+        fired.push_back(elapsed());
+        if (fired.size() == 3)
+            loop.cancelTimer(id);
+    });
+    loop.advance(200);
+    EXPECT_EQ(fired, (std::vector<double> { 20, 40, 60 }));
+    EXPECT_LT(loop.nextTimerFireTime(), 0);
+}
+
+TEST_F(RunLoopTest, NestedPassesKeepTaskOrderAndNeverRerunATask)
+{
+    loop.post([&] {
+        order.push_back("a");
+        loop.post([&] { order.push_back("c"); });
+        loop.runOnce();  // reentrant: runs what is waiting, not "a" again
+        order.push_back("a done");
+    });
+    loop.post([&] { order.push_back("b"); });
+    EXPECT_TRUE(loop.runOnce());
+    EXPECT_EQ(order, (std::vector<std::string> { "a", "b", "c", "a done" }));
+    EXPECT_FALSE(loop.runOnce());
+
+    // Tasks posted by a task wait for the next pass.
+    order.clear();
+    loop.post([&] {
+        order.push_back("first");
+        loop.post([&] { order.push_back("second"); });
+    });
+    loop.runOnce();
+    EXPECT_EQ(order, (std::vector<std::string> { "first" }));
+    loop.runOnce();
+    EXPECT_EQ(order, (std::vector<std::string> { "first", "second" }));
+}
+
+TEST_F(RunLoopTest, PerformAfterDelayRunsOnTheMainLoop)
+{
+    bool ran = false;
+    ns::performAfterDelay(0.17, [&] { ran = true; });
+    loop.advance(0.1);
+    EXPECT_FALSE(ran);
+    loop.advance(0.1);
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(RunLoopTest, PostFromAnotherThreadWakesAWaitingLoop)
+{
+    // Under the virtual clock runUntil still waits in real time, on the
+    // loop's wake-up, for work from other threads.
+    std::atomic<bool> done { false };
+    std::thread poster([&] { loop.post([&] { done = true; }); });
+    EXPECT_TRUE(loop.runUntil([&] { return done.load(); }));
+    poster.join();
+    EXPECT_TRUE(loop.isCurrent());
+}
+
+TEST(RunLoopThreadTest, AThreadRunsItsOwnLoopUntilStopped)
+{
+    std::promise<ns::RunLoop*> started;
+    std::vector<std::string> order;  // written on the thread, read after join
+    std::thread thread([&] {
+        ns::RunLoop& own = ns::RunLoop::current();
+        EXPECT_NE(&own, &ns::RunLoop::main());
+        EXPECT_TRUE(own.isCurrent());
+        started.set_value(&own);
+        own.run();
+    });
+    ns::RunLoop* other = started.get_future().get();
+    EXPECT_FALSE(other->isCurrent());
+    other->post([&] { order.push_back("task"); });
+    other->addTimer(ns::Clock::current().monotonic() + 0.01, 0, [&] {
+        order.push_back("timer");
+        other->stop();
+    });
+    thread.join();
+    EXPECT_EQ(order, (std::vector<std::string> { "task", "timer" }));
+}
+
+}  // namespace
