@@ -1,0 +1,47 @@
+#include "platform/foundation/AppHome.h"
+
+#include "platform/foundation/Log.h"
+
+#include <cstdlib>
+#include <string>
+
+namespace ns {
+
+namespace fs = std::filesystem;
+
+// Creation failures are logged, not fatal: the caller's own file operation
+// then fails with an error that names the path.
+static fs::path ensured(fs::path dir)
+{
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec)
+        log("AppHome: cannot create " + dir.string() + ": " + ec.message());
+    return dir;
+}
+
+fs::path AppHome::home()
+{
+    if (const char* env = std::getenv("BRENMOOR_HOME"); env && *env)
+        return ensured(env);
+    const char* user = std::getenv("HOME");
+    fs::path base = user && *user ? fs::path(user) : fs::temp_directory_path();
+    return ensured(base / ".brenmoor");
+}
+
+fs::path AppHome::documentsDirectory() { return ensured(home() / "Documents"); }
+fs::path AppHome::cachesDirectory() { return ensured(home() / "Library" / "Caches"); }
+fs::path AppHome::preferencesDirectory() { return ensured(home() / "Library" / "Preferences"); }
+fs::path AppHome::temporaryDirectory() { return ensured(home() / "tmp"); }
+
+fs::path AppHome::makeTemporaryFolder(std::string_view prefix)
+{
+    std::string pattern = (temporaryDirectory() / (std::string(prefix) + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data())) {
+        log("AppHome: cannot create a temporary folder in " + temporaryDirectory().string());
+        return {};
+    }
+    return pattern;
+}
+
+}  // namespace ns

@@ -1,0 +1,25 @@
+#pragma once
+// Whole-file reads and crash-safe writes.
+
+#include "platform/foundation/Error.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ns {
+
+class Files {
+public:
+    // The file's bytes; nullopt and a POSIX-domain error when it cannot be read.
+    static std::optional<std::string> read(const std::filesystem::path& path, ErrorOut error = nullptr);
+
+    // Replaces the file so that a crash at any moment leaves either the old
+    // or the new contents, never a mix: the bytes go to a temporary file in
+    // the same folder, which is flushed to disk, renamed over the target, and
+    // the folder is flushed so the rename itself survives a power loss.
+    static bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, ErrorOut error = nullptr);
+};
+
+}  // namespace ns

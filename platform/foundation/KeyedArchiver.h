@@ -1,0 +1,69 @@
+#pragma once
+// Writes objects and values into a keyed archive: a binary property list in
+// which each object is a dictionary of its class name and its values by key.
+//
+//   { "$archiver": "ns.KeyedArchiver", "$version": 1, "$top": <keys> }
+//   <keys>   = { key: <item>, ... }
+//   <item>   = { "$value": <property-list value> }
+//            | { "$class": "Name", "$keys": <keys> }       one object
+//            | { "$objects": [ { "$class": ..., "$keys": ... }, ... ] }
+//
+// The root object of archivedData() is stored under kRootKey.
+
+#include "platform/foundation/Coding.h"
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ns {
+
+class KeyedArchiver {
+public:
+    // nullopt and the error when something encoded is no property-list value
+    // (a null inside a Value).
+    static std::optional<Data> archivedData(const Coding& root, ErrorOut error = nullptr);
+    static std::optional<Data> archivedData(const Value& root, ErrorOut error = nullptr);
+
+    KeyedArchiver();
+
+    // A null value stores nothing, like a null object: it decodes as null.
+    void encodeValue(const Value& value, std::string_view key);
+    void encodeString(std::string_view value, std::string_view key);
+    void encodeInt64(long long value, std::string_view key);
+    void encodeDouble(double value, std::string_view key);
+    void encodeBool(bool value, std::string_view key);
+    void encodeData(const Data& value, std::string_view key);
+    void encodeObject(const Coding& object, std::string_view key);
+    // A null object stores nothing, so decoding it gives nullptr.
+    void encodeObject(const std::shared_ptr<const Coding>& object, std::string_view key);
+    template <class T>
+    void encodeObjects(const std::vector<std::shared_ptr<T>>& objects, std::string_view key)
+    {
+        std::vector<const Coding*> list;
+        for (const auto& object : objects)
+            list.push_back(object.get());
+        encodeObjectList(list, key);
+    }
+
+    // The archive of everything encoded so far.
+    std::optional<Data> encodedData(ErrorOut error = nullptr) const;
+
+    static constexpr const char* kRootKey = "root";
+    static constexpr const char* kArchiverName = "ns.KeyedArchiver";
+    static constexpr int kVersion = 1;
+
+private:
+    Value item(const Coding& object);
+    void encodeObjectList(const std::vector<const Coding*>& objects, std::string_view key);
+    Value& keys() { return *m_current; }
+
+    Value m_top = Value::object();
+    Value* m_current { &m_top };
+};
+
+}  // namespace ns

@@ -1,0 +1,92 @@
+#include "platform/graphics/Bitmap.h"
+
+#include "platform/graphics/Image.h"
+
+#include <cairo.h>
+
+#include <cstring>
+#include <string>
+#include <utility>
+
+namespace cg {
+
+std::optional<Bitmap> Bitmap::create(int width, int height, ns::ErrorOut error, long long pixelBudget)
+{
+    long long budget = pixelBudget < 0 ? Image::kMaxPixels : pixelBudget;
+    // cairo's own limit per side is 32767.
+    if (width <= 0 || height <= 0 || width > 32767 || height > 32767 || (long long)width * height > budget) {
+        ns::setError(error, ns::Error::make(Image::kErrorDomain, Image::TooLarge,
+            "An image of " + std::to_string(width) + " x " + std::to_string(height)
+                + " pixels is refused: it is empty or too large."));
+        return std::nullopt;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        ns::setError(error, ns::Error::make(Image::kErrorDomain, Image::TooLarge, "Out of memory for the image's pixels."));
+        return std::nullopt;
+    }
+    return Bitmap(surface);
+}
+
+std::optional<Bitmap> Bitmap::copyOf(cairo_surface_t* source, ns::ErrorOut error, long long pixelBudget)
+{
+    cairo_surface_flush(source);
+    std::optional<Bitmap> copy
+        = create(cairo_image_surface_get_width(source), cairo_image_surface_get_height(source), error, pixelBudget);
+    if (!copy)
+        return std::nullopt;
+    const unsigned char* from = cairo_image_surface_get_data(source);
+    int fromStride = cairo_image_surface_get_stride(source);
+    for (int y = 0; y < copy->height(); ++y)
+        std::memcpy(copy->row(y), from + (std::size_t)y * fromStride, (std::size_t)copy->width() * 4);
+    copy->markDirty();
+    return copy;
+}
+
+Bitmap::~Bitmap()
+{
+    if (m_surface)
+        cairo_surface_destroy(m_surface);
+}
+
+Bitmap::Bitmap(Bitmap&& other) noexcept : m_surface(std::exchange(other.m_surface, nullptr)) {}
+
+Bitmap& Bitmap::operator=(Bitmap&& other) noexcept
+{
+    std::swap(m_surface, other.m_surface);
+    return *this;
+}
+
+int Bitmap::width() const { return cairo_image_surface_get_width(m_surface); }
+
+int Bitmap::height() const { return cairo_image_surface_get_height(m_surface); }
+
+int Bitmap::stride() const { return cairo_image_surface_get_stride(m_surface); }
+
+std::uint32_t* Bitmap::row(int y)
+{
+    return reinterpret_cast<std::uint32_t*>(
+        cairo_image_surface_get_data(m_surface) + (std::size_t)y * stride());
+}
+
+const std::uint32_t* Bitmap::row(int y) const { return const_cast<Bitmap*>(this)->row(y); }
+
+void Bitmap::markDirty() { cairo_surface_mark_dirty(m_surface); }
+
+std::uint32_t Bitmap::pack(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha)
+{
+    auto premultiply = [alpha](std::uint32_t c) { return (c * alpha + 127) / 255; };
+    return (std::uint32_t(alpha) << 24) | (premultiply(red) << 16) | (premultiply(green) << 8) | premultiply(blue);
+}
+
+Color Bitmap::unpack(std::uint32_t pixel)
+{
+    double alpha = (pixel >> 24) & 0xFF;
+    if (alpha == 0)
+        return Color::clear();
+    auto channel = [&](int shift) { return ((pixel >> shift) & 0xFF) / alpha; };
+    return { channel(16), channel(8), channel(0), alpha / 255 };
+}
+
+}  // namespace cg

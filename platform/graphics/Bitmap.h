@@ -1,0 +1,50 @@
+#pragma once
+// Pixel storage of images and the raster context: a cairo ARGB32 surface
+// (premultiplied, one native-endian 32-bit word per pixel). Internal to cg.
+//
+// Creation checks the size first, so a hostile declared size is refused
+// before anything is allocated.
+
+#include "platform/foundation/Error.h"
+#include "platform/graphics/Color.h"
+
+#include <cstdint>
+#include <optional>
+
+typedef struct _cairo_surface cairo_surface_t;
+
+namespace cg {
+
+class Bitmap {
+public:
+    // Transparent pixels; refused when empty or past Image::kMaxPixels
+    // (pixelBudget lets a caller count frames already made).
+    static std::optional<Bitmap> create(int width, int height, ns::ErrorOut error, long long pixelBudget = -1);
+    // A copy of an image surface's pixels.
+    static std::optional<Bitmap> copyOf(cairo_surface_t* surface, ns::ErrorOut error, long long pixelBudget = -1);
+
+    ~Bitmap();
+    Bitmap(Bitmap&& other) noexcept;
+    Bitmap& operator=(Bitmap&& other) noexcept;
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
+
+    int width() const;
+    int height() const;
+    int stride() const;  // bytes from one row to the next
+    std::uint32_t* row(int y);
+    const std::uint32_t* row(int y) const;
+    // Call after writing through row() and before cairo reads the pixels.
+    void markDirty();
+    cairo_surface_t* surface() const { return m_surface; }
+
+    static std::uint32_t pack(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha);
+    static Color unpack(std::uint32_t pixel);
+
+private:
+    explicit Bitmap(cairo_surface_t* surface) : m_surface(surface) {}
+
+    cairo_surface_t* m_surface { nullptr };
+};
+
+}  // namespace cg

@@ -1,0 +1,116 @@
+#pragma once
+// The drawing API of views: a graphics state stack, a current path, and the
+// operations that paint with them. Two backends: RasterContext paints
+// pixels with cairo, RecordingContext keeps the operations for tests.
+//
+// Coordinates are points with the origin at the top left. The current
+// transform maps user space to the context's points; path points are
+// transformed as they are added, line widths and dashes when stroked.
+// A context is used by one thread at a time.
+
+#include "platform/graphics/GraphicsState.h"
+#include "platform/graphics/Path.h"
+#include "platform/graphics/TextLayout.h"
+
+#include <string_view>
+#include <vector>
+
+namespace cg {
+
+class Image;
+struct Operation;
+
+class Context {
+public:
+    virtual ~Context() = default;
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // ---- Graphics state ------------------------------------------------
+    // save() keeps the state and the clip; restore() brings back the last
+    // saved ones (a restore without a save does nothing). The path is not
+    // part of the state.
+    void save();
+    void restore();
+
+    void translate(double tx, double ty);
+    void scale(double sx, double sy);
+    void rotate(double angle);  // radians, clockwise on screen
+    void concat(const AffineTransform& transform);
+    const AffineTransform& transform() const { return m_state.transform; }
+
+    void setStrokeColor(const Color& color) { m_state.strokeColor = color; }
+    void setFillColor(const Color& color) { m_state.fillColor = color; }
+    void setLineWidth(double width);
+    void setLineCap(LineCap cap) { m_state.lineCap = cap; }
+    void setLineJoin(LineJoin join) { m_state.lineJoin = join; }
+    // Dashes start `phase` into the pattern. No lengths switch dashing off,
+    // and so do lengths with a negative or non-finite value, or all zero.
+    void setLineDash(double phase, std::vector<double> lengths);
+    // Multiplies the alpha of everything painted.
+    void setAlpha(double alpha);
+    const GraphicsState& state() const { return m_state; }
+
+    // ---- Path ----------------------------------------------------------
+    void beginPath() { m_path = Path(); }
+    void moveTo(Point p) { m_path.moveTo(m_state.transform.apply(p)); }
+    void moveTo(double x, double y) { moveTo(Point { x, y }); }
+    void lineTo(Point p) { m_path.lineTo(m_state.transform.apply(p)); }
+    void lineTo(double x, double y) { lineTo(Point { x, y }); }
+    void addCurveTo(Point control1, Point control2, Point end);
+    void addRect(const Rect& rect) { m_path.addRect(rect, m_state.transform); }
+    // See Path for the meaning of `clockwise`.
+    void addArc(Point center, double radius, double startAngle, double endAngle, bool clockwise)
+    {
+        m_path.addArc(center, radius, startAngle, endAngle, clockwise, m_state.transform);
+    }
+    void addArcToPoint(Point p1, Point p2, double radius) { m_path.addArcToPoint(p1, p2, radius, m_state.transform); }
+    void closePath() { m_path.close(); }
+    // In the context's points.
+    const Path& path() const { return m_path; }
+
+    // These paint the current path and then clear it.
+    void strokePath();
+    void fillPath(FillRule rule = FillRule::NonZero);
+    // Intersects the clip with the current path, then clears the path.
+    void clip(FillRule rule = FillRule::NonZero);
+
+    // ---- Rectangles (the stroke and fill clear the current path) -------
+    void strokeRect(const Rect& rect);
+    void fillRect(const Rect& rect);
+    // Makes the rectangle transparent.
+    void clearRect(const Rect& rect);
+    void clipToRect(const Rect& rect);
+
+    // ---- Images and text -----------------------------------------------
+    // The image upright in the rectangle, scaled to fill it.
+    void drawImage(const Image& image, const Rect& rect);
+    // Text in the fill colour, in one line from its top left; returns the
+    // rectangle it took, in user space.
+    Rect drawText(std::string_view text, Point topLeft, const Font& font);
+    // Text laid out in the rectangle (see TextLayout); returns the
+    // rectangle the kept lines took, in user space.
+    Rect drawText(std::string_view text, const Rect& rect, const Font& font,
+        LineBreakMode mode = LineBreakMode::WordWrap, TextAlignment alignment = TextAlignment::Left);
+
+protected:
+    Context() = default;
+
+    // The backend's part: paint (or keep) one operation, and follow the
+    // state stack for what it keeps itself (the clip).
+    virtual void perform(const Operation& operation) = 0;
+    virtual void didSave() {}
+    virtual void didRestore() {}
+
+private:
+    // Stamps the operation with the current state and performs it.
+    void emit(Operation& operation);
+    void emitRect(Operation& operation, const Rect& rect);
+    Rect emitText(Operation& operation, const TextLayout& layout);
+
+    GraphicsState m_state;
+    std::vector<GraphicsState> m_saved;
+    Path m_path;
+};
+
+}  // namespace cg

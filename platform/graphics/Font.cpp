@@ -1,0 +1,39 @@
+#include "platform/graphics/Font.h"
+
+#include "platform/graphics/PangoSupport.h"
+
+#include <sstream>
+
+namespace cg {
+
+Font Font::systemFont(double size) { return { kSystemFamily, size, false }; }
+
+Font Font::boldSystemFont(double size) { return { kSystemFamily, size, true }; }
+
+Font Font::named(std::string_view name, double size)
+{
+    bool bold = name.find("Bold") != std::string_view::npos || name.find("bold") != std::string_view::npos;
+    std::string_view family = name.substr(0, name.find('-'));
+    if (family.empty() || !isFontFamilyInstalled(family))
+        family = kSystemFamily;
+    return { std::string(family), size, bold };
+}
+
+double Font::lineHeight() const
+{
+    PangoContextPtr context = makePangoContext();
+    FontDescriptionPtr description = makeFontDescription(*this);
+    PangoFontMetrics* metrics = pango_context_get_metrics(context.get(), description.get(), nullptr);
+    double height = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
+    pango_font_metrics_unref(metrics);
+    return height;
+}
+
+std::string Font::description() const
+{
+    std::ostringstream out;
+    out << m_family << (m_bold ? " Bold " : " ") << m_size;
+    return out.str();
+}
+
+}  // namespace cg

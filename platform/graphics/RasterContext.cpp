@@ -1,0 +1,180 @@
+#include "platform/graphics/RasterContext.h"
+
+#include "platform/graphics/Operation.h"
+
+#include <cairo.h>
+
+#include <cerrno>
+#include <cmath>
+#include <fstream>
+
+namespace cg {
+
+std::unique_ptr<RasterContext> RasterContext::make(Size size, double scale, ns::ErrorOut error)
+{
+    if (!(std::isfinite(scale) && scale > 0))
+        scale = 1;
+    // Out-of-range sizes (NaN included) become -1, which Bitmap refuses.
+    auto pixels = [scale](double points) {
+        double n = std::ceil(points * scale - 1e-9);
+        return n >= 0 && n <= 32767 ? static_cast<int>(n) : -1;
+    };
+    std::optional<Bitmap> bitmap = Bitmap::create(pixels(size.width), pixels(size.height), error);
+    if (!bitmap)
+        return nullptr;
+    return std::unique_ptr<RasterContext>(new RasterContext(std::move(*bitmap), size, scale));
+}
+
+RasterContext::RasterContext(Bitmap bitmap, Size size, double scale)
+    : m_bitmap(std::move(bitmap))
+    , m_size(size)
+    , m_scale(scale)
+{
+    // With the device scale, cairo's user space is in points.
+    cairo_surface_set_device_scale(m_bitmap.surface(), scale, scale);
+    m_cr = cairo_create(m_bitmap.surface());
+}
+
+RasterContext::~RasterContext() { cairo_destroy(m_cr); }
+
+void RasterContext::didSave() { cairo_save(m_cr); }
+
+void RasterContext::didRestore() { cairo_restore(m_cr); }
+
+static void setMatrix(cairo_t* cr, const AffineTransform& t)
+{
+    cairo_matrix_t matrix { t.a, t.b, t.c, t.d, t.tx, t.ty };
+    cairo_set_matrix(cr, &matrix);
+}
+
+static void setSource(cairo_t* cr, const Color& color, double alpha)
+{
+    cairo_set_source_rgba(cr, color.r(), color.g(), color.b(), color.a() * alpha);
+}
+
+// Operation paths are already in points: lay them down untransformed.
+void RasterContext::setPath(const Path& path)
+{
+    cairo_identity_matrix(m_cr);
+    cairo_new_path(m_cr);
+    for (const Path::Element& e : path.elements()) {
+        const auto& p = e.points;
+        switch (e.type) {
+        case Path::Element::Type::MoveTo: cairo_move_to(m_cr, p[0].x, p[0].y); break;
+        case Path::Element::Type::LineTo: cairo_line_to(m_cr, p[0].x, p[0].y); break;
+        case Path::Element::Type::CurveTo: cairo_curve_to(m_cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y); break;
+        case Path::Element::Type::Close: cairo_close_path(m_cr); break;
+        }
+    }
+}
+
+void RasterContext::perform(const Operation& op)
+{
+    const GraphicsState& state = op.state;
+    // A squashed transform paints nothing, and cairo would refuse it for
+    // good.
+    if (!state.transform.inverted())
+        return;
+    cairo_set_fill_rule(m_cr, op.fillRule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+
+    switch (op.kind) {
+    case Operation::Kind::StrokePath:
+    case Operation::Kind::StrokeRect:
+        setPath(op.path);
+        // The pen follows the transform: widths and dashes are in user space.
+        setMatrix(m_cr, state.transform);
+        cairo_set_line_width(m_cr, state.lineWidth);
+        cairo_set_line_cap(m_cr, state.lineCap == LineCap::Round ? CAIRO_LINE_CAP_ROUND
+                : state.lineCap == LineCap::Square                ? CAIRO_LINE_CAP_SQUARE
+                                                                  : CAIRO_LINE_CAP_BUTT);
+        cairo_set_line_join(m_cr, state.lineJoin == LineJoin::Round ? CAIRO_LINE_JOIN_ROUND
+                : state.lineJoin == LineJoin::Bevel                 ? CAIRO_LINE_JOIN_BEVEL
+                                                                    : CAIRO_LINE_JOIN_MITER);
+        cairo_set_dash(m_cr, state.dash.lengths.data(), static_cast<int>(state.dash.lengths.size()), state.dash.phase);
+        setSource(m_cr, state.strokeColor, state.alpha);
+        cairo_stroke(m_cr);
+        break;
+    case Operation::Kind::FillPath:
+    case Operation::Kind::FillRect:
+        setPath(op.path);
+        setSource(m_cr, state.fillColor, state.alpha);
+        cairo_fill(m_cr);
+        break;
+    case Operation::Kind::ClearRect:
+        setPath(op.path);
+        cairo_set_operator(m_cr, CAIRO_OPERATOR_CLEAR);
+        cairo_fill(m_cr);
+        cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
+        break;
+    case Operation::Kind::Clip:
+        setPath(op.path);
+        cairo_clip(m_cr);
+        break;
+    case Operation::Kind::DrawImage: {
+        const Rect& r = op.userRect;
+        if (r.size.width == 0 || r.size.height == 0)
+            break;
+        cairo_save(m_cr);
+        setMatrix(m_cr, state.transform);
+        cairo_translate(m_cr, r.origin.x, r.origin.y);
+        cairo_scale(m_cr, r.size.width / op.image.pixelWidth(), r.size.height / op.image.pixelHeight());
+        cairo_set_source_surface(m_cr, op.image.surface(), 0, 0);
+        // Repeat the edge pixels when sampling past them, so a scaled image
+        // keeps solid edges; the clip keeps the paint inside the rectangle.
+        cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
+        cairo_rectangle(m_cr, 0, 0, op.image.pixelWidth(), op.image.pixelHeight());
+        cairo_clip(m_cr);
+        cairo_paint_with_alpha(m_cr, state.alpha);
+        cairo_restore(m_cr);
+        break;
+    }
+    case Operation::Kind::DrawText: {
+        const Rect& box = op.userRect;
+        TextLayout layout = box.size == Size {} ? TextLayout(op.text, op.font)
+                                                : TextLayout(op.text, op.font, box.size, op.lineBreak, op.alignment);
+        setMatrix(m_cr, state.transform);
+        cairo_translate(m_cr, box.origin.x, box.origin.y);
+        setSource(m_cr, state.fillColor, state.alpha);
+        layout.draw(m_cr);
+        break;
+    }
+    }
+    cairo_new_path(m_cr);
+}
+
+Color RasterContext::colorAt(Point p) const
+{
+    double x = std::floor(p.x * m_scale), y = std::floor(p.y * m_scale);
+    if (!(x >= 0 && y >= 0 && x < m_bitmap.width() && y < m_bitmap.height()))
+        return Color::clear();
+    cairo_surface_flush(m_bitmap.surface());
+    return Bitmap::unpack(m_bitmap.row(static_cast<int>(y))[static_cast<int>(x)]);
+}
+
+Image RasterContext::image() const
+{
+    // Only running out of memory can fail here: the size was accepted.
+    std::optional<Bitmap> copy = Bitmap::copyOf(m_bitmap.surface(), nullptr);
+    return copy ? Image(std::move(*copy), m_scale, {}) : Image();
+}
+
+std::optional<ns::Data> RasterContext::pngData(ns::ErrorOut error) const { return image().pngData(error); }
+
+bool RasterContext::writePNG(const std::string& path, ns::ErrorOut error) const
+{
+    std::optional<ns::Data> data = pngData(error);
+    if (!data)
+        return false;
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(data->data()), static_cast<std::streamsize>(data->size()));
+    file.close();
+    if (!file) {
+        ns::Error e = ns::Error::make(ns::Error::kPOSIXDomain, EIO, "The PNG file could not be written.");
+        e.userInfo()[ns::Error::kFilePathKey] = path;
+        ns::setError(error, std::move(e));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace cg

@@ -1,0 +1,51 @@
+#pragma once
+// A context that paints into pixels with cairo: an ARGB image of a size in
+// points at a scale (pixels = points x scale), transparent at the start.
+// Gives the pixels back as an image, as PNG data or file, or one colour at a
+// point for tests.
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Value.h"
+#include "platform/graphics/Bitmap.h"
+#include "platform/graphics/Context.h"
+#include "platform/graphics/Image.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+
+typedef struct _cairo cairo_t;
+
+namespace cg {
+
+class RasterContext final : public Context {
+public:
+    // None when the size in pixels is empty or too large.
+    static std::unique_ptr<RasterContext> make(Size size, double scale = 1, ns::ErrorOut error = nullptr);
+    ~RasterContext() override;
+
+    Size size() const { return m_size; }
+    double pixelScale() const { return m_scale; }  // pixels per point
+
+    // The colour of the pixel under the point, straight alpha; clear outside.
+    Color colorAt(Point p) const;
+    // A copy of the pixels at this moment, with the context's scale.
+    Image image() const;
+    std::optional<ns::Data> pngData(ns::ErrorOut error = nullptr) const;
+    bool writePNG(const std::string& path, ns::ErrorOut error = nullptr) const;
+
+private:
+    RasterContext(Bitmap bitmap, Size size, double scale);
+
+    void perform(const Operation& operation) override;
+    void didSave() override;
+    void didRestore() override;
+    void setPath(const Path& path);
+
+    Bitmap m_bitmap;
+    cairo_t* m_cr { nullptr };
+    Size m_size;
+    double m_scale { 1 };
+};
+
+}  // namespace cg

@@ -1,0 +1,103 @@
+#include "platform/graphics/TextLayout.h"
+
+#include "platform/graphics/PangoSupport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace cg {
+
+struct TextLayout::Impl {
+    PangoContextPtr context;
+    PangoLayoutPtr layout;
+    int keptLines { 0 };
+    Rect frame;  // in pango units until measured, then points
+};
+
+// Pango counts in 1/1024 of a unit in an int: past this a bound is "none".
+static constexpr double kLargestBound = 1e6;
+
+static bool isBound(double v) { return std::isfinite(v) && v > 0 && v < kLargestBound; }
+
+TextLayout::TextLayout(std::string_view text, const Font& font)
+    : TextLayout(text, font, {}, LineBreakMode::WordWrap)
+{
+}
+
+TextLayout::TextLayout(std::string_view text, const Font& font, Size bounds, LineBreakMode mode, TextAlignment alignment)
+    : m_impl(std::make_unique<Impl>())
+{
+    m_impl->context = makePangoContext();
+    m_impl->layout.reset(pango_layout_new(m_impl->context.get()));
+    PangoLayout* layout = m_impl->layout.get();
+
+    FontDescriptionPtr description = makeFontDescription(font);
+    pango_layout_set_font_description(layout, description.get());
+    std::string valid = validUtf8(text);
+    pango_layout_set_text(layout, valid.data(), static_cast<int>(valid.size()));
+
+    if (isBound(bounds.width)) {
+        pango_layout_set_width(layout, static_cast<int>(bounds.width * PANGO_SCALE));
+        pango_layout_set_wrap(layout, mode == LineBreakMode::CharWrap ? PANGO_WRAP_CHAR : PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout, alignment == TextAlignment::Center ? PANGO_ALIGN_CENTER
+                : alignment == TextAlignment::Right                            ? PANGO_ALIGN_RIGHT
+                                                                               : PANGO_ALIGN_LEFT);
+    }
+    bool limitHeight = isBound(bounds.height);
+    if (limitHeight && mode == LineBreakMode::TruncateTail) {
+        pango_layout_set_height(layout, static_cast<int>(bounds.height * PANGO_SCALE));
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+    }
+
+    // Keep the lines whose bottom fits the height, and the first in any case.
+    double left = 0, right = 0, bottom = 0;
+    PangoLayoutIter* iter = pango_layout_get_iter(layout);
+    do {
+        PangoRectangle line;
+        pango_layout_iter_get_line_extents(iter, nullptr, &line);
+        double top = double(line.y) / PANGO_SCALE;
+        double lineBottom = top + double(line.height) / PANGO_SCALE;
+        if (m_impl->keptLines > 0 && limitHeight && lineBottom > bounds.height + 1e-6)
+            break;
+        double x0 = double(line.x) / PANGO_SCALE;
+        double x1 = x0 + double(line.width) / PANGO_SCALE;
+        left = m_impl->keptLines == 0 ? x0 : std::min(left, x0);
+        right = m_impl->keptLines == 0 ? x1 : std::max(right, x1);
+        bottom = lineBottom;
+        ++m_impl->keptLines;
+    } while (pango_layout_iter_next_line(iter));
+    pango_layout_iter_free(iter);
+
+    double x = std::floor(left);
+    m_impl->frame = { x, 0, std::ceil(right) - x, std::ceil(bottom) };
+}
+
+TextLayout::~TextLayout() = default;
+TextLayout::TextLayout(TextLayout&&) noexcept = default;
+TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
+
+Rect TextLayout::frame() const { return m_impl->frame; }
+
+int TextLayout::lineCount() const { return m_impl->keptLines; }
+
+int TextLayout::missingGlyphCount() const { return pango_layout_get_unknown_glyphs_count(m_impl->layout.get()); }
+
+void TextLayout::draw(cairo_t* cr) const
+{
+    PangoLayout* layout = m_impl->layout.get();
+    // The context's transform tells pango which glyph sizes to render; with
+    // metrics unhinted the lines stay where they were measured.
+    pango_cairo_update_context(cr, m_impl->context.get());
+    pango_layout_context_changed(layout);
+    // Lines past the height limit are laid out but not shown. Only the
+    // bottom is cut: glyphs may overhang their advance at the sides.
+    cairo_save(cr);
+    cairo_rectangle(cr, -kLargestBound, 0, 2 * kLargestBound, m_impl->frame.size.height);
+    cairo_clip(cr);
+    cairo_move_to(cr, 0, 0);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+}
+
+}  // namespace cg

@@ -1,0 +1,61 @@
+#pragma once
+// Text laid out in a font: one line, or wrapped to a width and cut to the
+// lines that fit a height. Measuring needs no context and works on any
+// thread; one layout is used by one thread at a time.
+
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Geometry.h"
+
+#include <memory>
+#include <string_view>
+
+typedef struct _cairo cairo_t;
+
+namespace cg {
+
+enum class TextAlignment { Left, Center, Right };
+
+enum class LineBreakMode {
+    WordWrap,      // at word boundaries; a word wider than the line breaks between characters
+    CharWrap,      // between any two characters
+    TruncateTail,  // word wrap, and the last line that fits ends in "…" when text is left over
+};
+
+class TextLayout {
+public:
+    // One line per paragraph, as wide as the text.
+    TextLayout(std::string_view text, const Font& font);
+    // Lines wrapped within bounds.width; only the lines that fit in
+    // bounds.height are kept, and always the first. A bound that is not
+    // positive and finite (or absurdly large) does not limit.
+    TextLayout(std::string_view text, const Font& font, Size bounds, LineBreakMode mode,
+        TextAlignment alignment = TextAlignment::Left);
+    ~TextLayout();
+    TextLayout(TextLayout&&) noexcept;
+    TextLayout& operator=(TextLayout&&) noexcept;
+
+    static Size measure(std::string_view text, const Font& font) { return TextLayout(text, font).size(); }
+    static Size measure(std::string_view text, const Font& font, Size bounds, LineBreakMode mode)
+    {
+        return TextLayout(text, font, bounds, mode).size();
+    }
+
+    // Where the kept lines lie relative to the layout's top left (aligned
+    // lines move right within the bounds), rounded out to whole points so a
+    // frame of this size never clips.
+    Rect frame() const;
+    Size size() const { return frame().size; }
+    int lineCount() const;
+    // Characters no installed font can show; they draw as boxes.
+    int missingGlyphCount() const;
+
+    // Draws the kept lines with the layout's top left at the user-space
+    // origin, in the current source colour. Used by the raster context.
+    void draw(cairo_t* cr) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace cg

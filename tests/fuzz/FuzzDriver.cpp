@@ -1,0 +1,110 @@
+// Runs a fuzz target without a fuzzing engine, so every build checks it:
+// first each saved input of its corpus folder (the inputs that once broke a
+// parser stay there as regression cases), then a bounded, seeded series of
+// mutations of them. The same target links with libFuzzer for real fuzzing.
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+const Bytes* g_current = nullptr;
+
+// Prints the input that crashed, as hex, so it can be saved to the corpus.
+void reportCrash(int signal)
+{
+    static const char digits[] = "0123456789abcdef";
+    const char head[] = "crashing input (hex): ";
+    ssize_t ignored = write(2, head, sizeof head - 1);
+    if (g_current) {
+        for (std::uint8_t byte : *g_current) {
+            char pair[2] = { digits[byte >> 4], digits[byte & 15] };
+            ignored = write(2, pair, 2);
+        }
+    }
+    ignored = write(2, "\n", 1);
+    (void)ignored;
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void run(const Bytes& input)
+{
+    g_current = &input;
+    // An exact-size heap copy lets AddressSanitizer see any read past the end.
+    auto copy = std::make_unique<std::uint8_t[]>(input.size() ? input.size() : 1);
+    std::copy(input.begin(), input.end(), copy.get());
+    LLVMFuzzerTestOneInput(copy.get(), input.size());
+}
+
+Bytes mutate(Bytes input, std::mt19937& rng)
+{
+    static const std::uint8_t interesting[] = { 0, '<', '>', '/', '"', '\'', '=', '!', '?', '[', ']', '-', '&', ';', 0x1f, 0x8b, 0xff, 0x80 };
+    int edits = 1 + static_cast<int>(rng() % 4);
+    for (int i = 0; i < edits; ++i) {
+        std::size_t at = input.empty() ? 0 : rng() % input.size();
+        switch (rng() % 5) {
+        case 0:
+            if (!input.empty())
+                input[at] ^= static_cast<std::uint8_t>(1u << (rng() % 8));
+            break;
+        case 1:
+            input.insert(input.begin() + static_cast<long>(at), interesting[rng() % std::size(interesting)]);
+            break;
+        case 2:
+            if (!input.empty())
+                input.erase(input.begin() + static_cast<long>(at));
+            break;
+        case 3:
+            input.resize(at);  // truncation: the most common real-world damage
+            break;
+        default:
+            if (!input.empty())
+                input[at] = interesting[rng() % std::size(interesting)];
+            break;
+        }
+    }
+    return input;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s CORPUS-FOLDER [MUTATIONS-PER-INPUT]\n", argv[0]);
+        return 2;
+    }
+    const int mutations = argc > 2 ? std::atoi(argv[2]) : 2000;
+
+    std::vector<Bytes> corpus;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    corpus.emplace_back();
+
+    for (int signal : { SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL })
+        std::signal(signal, reportCrash);
+
+    std::mt19937 rng(20261212);
+    for (const Bytes& input : corpus) {
+        run(input);
+        for (int i = 0; i < mutations; ++i)
+            run(mutate(input, rng));
+    }
+    std::printf("%zu inputs, %d mutations each: no crash\n", corpus.size(), mutations);
+    return 0;
+}

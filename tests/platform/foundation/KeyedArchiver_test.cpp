@@ -1,0 +1,160 @@
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/PropertyList.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Point : ns::Coding {
+    static constexpr std::string_view kCodingClassName = "Point";
+    std::string_view codingClassName() const override { return kCodingClassName; }
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override
+    {
+        coder.encodeDouble(x, "x");
+        coder.encodeInt64(y, "y");
+    }
+    static std::shared_ptr<Point> initWithCoder(ns::KeyedUnarchiver& coder)
+    {
+        auto p = std::make_shared<Point>();
+        p->x = coder.decodeDouble("x");
+        p->y = coder.decodeInt64("y");
+        return p;
+    }
+    double x { 0 };
+    long long y { 0 };
+};
+
+// A class no reader below accepts; counts how often its decoding runs.
+struct Intruder : ns::Coding {
+    static constexpr std::string_view kCodingClassName = "Intruder";
+    static inline int decoded = 0;
+    std::string_view codingClassName() const override { return kCodingClassName; }
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override { coder.encodeString("boo", "x"); }
+    static std::shared_ptr<Intruder> initWithCoder(ns::KeyedUnarchiver&)
+    {
+        ++decoded;
+        return std::make_shared<Intruder>();
+    }
+};
+
+struct Shape : ns::Coding {
+    static constexpr std::string_view kCodingClassName = "Shape";
+    std::string_view codingClassName() const override { return kCodingClassName; }
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override
+    {
+        coder.encodeString(name, "name");
+        coder.encodeBool(filled, "filled");
+        coder.encodeData(tag, "tag");
+        coder.encodeValue(extra, "extra");
+        if (origin)
+            coder.encodeObject(*origin, "origin");
+        coder.encodeObjects(corners, "corners");
+    }
+    static std::shared_ptr<Shape> initWithCoder(ns::KeyedUnarchiver& coder)
+    {
+        auto s = std::make_shared<Shape>();
+        s->name = coder.decodeString("name");
+        s->filled = coder.decodeBool("filled");
+        s->tag = coder.decodeData("tag");
+        s->extra = coder.decodeValue("extra");
+        s->origin = coder.decodeObjectOfClass<Point>("origin");
+        for (auto& corner : coder.decodeObjectsOfClass<Point>("corners"))
+            s->corners.push_back(corner);
+        return s;
+    }
+    std::string name;
+    bool filled { false };
+    ns::Data tag;
+    ns::Value extra;
+    // Points, or anything when testing the class check.
+    std::shared_ptr<ns::Coding> origin;
+    std::vector<std::shared_ptr<ns::Coding>> corners;
+};
+
+std::shared_ptr<Point> point(double x, long long y)
+{
+    auto p = std::make_shared<Point>();
+    p->x = x;
+    p->y = y;
+    return p;
+}
+
+}  // namespace
+
+TEST(KeyedArchiver, NestedObjectsRoundTrip)
+{
+    Shape shape;
+    shape.name = "triangle 三角";
+    shape.filled = true;
+    shape.tag = { 0, 7, 255 };
+    shape.extra = { { "list", { 1, 2.5, "x" } } };
+    shape.origin = point(1.5, -2);
+    shape.corners = { point(0, 0), point(3, 0), point(0, 4) };
+
+    ns::Error error;
+    auto data = ns::KeyedArchiver::archivedData(shape, &error);
+    ASSERT_TRUE(data) << error.debugDescription();
+    auto back = ns::KeyedUnarchiver::unarchivedObjectOfClass<Shape>(*data, &error);
+    ASSERT_TRUE(back) << error.debugDescription();
+    EXPECT_EQ(back->name, shape.name);
+    EXPECT_TRUE(back->filled);
+    EXPECT_EQ(back->tag, shape.tag);
+    EXPECT_EQ(back->extra, shape.extra);
+    auto origin = std::dynamic_pointer_cast<Point>(back->origin);
+    ASSERT_TRUE(origin);
+    EXPECT_EQ(origin->x, 1.5);
+    EXPECT_EQ(origin->y, -2);
+    ASSERT_EQ(back->corners.size(), 3u);
+    EXPECT_EQ(std::dynamic_pointer_cast<Point>(back->corners[2])->y, 4);
+
+    // Keys that were never written decode as empty values.
+    auto bare = ns::KeyedUnarchiver::unarchivedObjectOfClass<Shape>(*ns::KeyedArchiver::archivedData(Shape()));
+    ASSERT_TRUE(bare);
+    EXPECT_FALSE(bare->origin);
+    EXPECT_TRUE(bare->corners.empty());
+}
+
+TEST(KeyedArchiver, AnotherClassIsRefusedBeforeItsCodeRuns)
+{
+    Shape nested;
+    nested.origin = std::make_shared<Intruder>();
+    Shape listed;
+    listed.corners = { point(1, 1), std::make_shared<Intruder>() };
+    const ns::Data archives[] = {
+        *ns::KeyedArchiver::archivedData(Intruder()),  // the root itself
+        *ns::KeyedArchiver::archivedData(nested),
+        *ns::KeyedArchiver::archivedData(listed),
+    };
+    for (const auto& data : archives) {
+        ns::Error error;
+        EXPECT_FALSE(ns::KeyedUnarchiver::unarchivedObjectOfClass<Shape>(data, &error));
+        EXPECT_EQ(error.code(), ns::KeyedUnarchiver::kReadCorruptError);
+        EXPECT_NE(error.localizedDescription().find("unexpected class 'Intruder'"), std::string::npos)
+            << error.localizedDescription();
+    }
+    EXPECT_EQ(Intruder::decoded, 0);
+}
+
+TEST(KeyedArchiver, PlainValuesAndDamagedArchives)
+{
+    ns::Value dict = { { "SharedUDID", "abc" }, { "SharedUDID_optOutTS", 1.7e9 }, { "bytes", ns::makeData({ 1 }) } };
+    EXPECT_EQ(ns::KeyedUnarchiver::unarchivedValue(*ns::KeyedArchiver::archivedData(dict)), dict);
+
+    ns::Error error;
+    EXPECT_FALSE(ns::KeyedArchiver::archivedData(ns::Value { { "a", nullptr } }, &error));
+
+    auto plainList = *ns::PropertyList::dataWithPropertyList(dict, ns::PropertyList::Format::Binary);
+    auto pointArchive = *ns::KeyedArchiver::archivedData(*point(1, 2));
+    const std::vector<ns::Data> damaged = {
+        {},
+        { 'j', 'u', 'n', 'k' },
+        ns::Data(plainList.begin(), plainList.end()),  // a property list, but no archive
+        ns::Data(pointArchive.begin(), pointArchive.begin() + pointArchive.size() / 2),
+        pointArchive,  // an object where a value is asked for
+    };
+    for (const auto& data : damaged) {
+        EXPECT_FALSE(ns::KeyedUnarchiver::unarchivedValue(data, &error));
+        EXPECT_EQ(error.code(), ns::KeyedUnarchiver::kReadCorruptError);
+    }
+}

@@ -1,0 +1,217 @@
+// The cairo backend: pixels where the drawing says, at any scale.
+#include "platform/graphics/RasterContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+using namespace cg;
+
+static std::unique_ptr<RasterContext> makeContext(Size size, double scale = 1)
+{
+    std::unique_ptr<RasterContext> context = RasterContext::make(size, scale);
+    EXPECT_TRUE(context);
+    return context;
+}
+
+TEST(RasterContext, FilledRectLandsOnPixelsAtEachScale)
+{
+    // The rectangle starts half way into pixel 5 at 1x, on pixel 11 at 2x.
+    struct Case {
+        double scale;
+        Color leftEdge;  // the colour at x = 5.5
+    } cases[] = { { 1, Color::red().withAlpha(0.5) }, { 2, Color::red() } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scale);
+        auto context = makeContext({ 20, 10 }, c.scale);
+        context->setFillColor(Color::red());
+        context->fillRect({ 5.5, 2, 10, 4 });
+
+        EXPECT_EQ(context->image().pixelWidth(), 20 * c.scale);
+        EXPECT_EQ(context->colorAt({ 5.5, 3 }), c.leftEdge);
+        EXPECT_EQ(context->colorAt({ 10, 3 }), Color::red());
+        EXPECT_EQ(context->colorAt({ 4, 3 }), Color::clear());
+        EXPECT_EQ(context->colorAt({ 10, 1.9 }), Color::clear());
+        EXPECT_EQ(context->colorAt({ 10, 6 }), Color::clear());
+        EXPECT_EQ(context->colorAt({ 16, 3 }), Color::clear());
+    }
+}
+
+TEST(RasterContext, DashedLineLeavesGapsWherePhaseSaysSo)
+{
+    auto context = makeContext({ 40, 10 });
+    context->setStrokeColor(Color::white());
+    context->setLineDash(2, { 4, 4 });
+    context->moveTo(0, 5.5);
+    context->lineTo(40, 5.5);
+    context->strokePath();
+
+    // Phase 2 starts half way through the first dash: on 0-1, off 2-5, on 6-9...
+    for (int x = 0; x < 40; ++x) {
+        bool on = (x + 2) % 8 < 4;
+        EXPECT_EQ(context->colorAt({ x + 0.5, 5.5 }), on ? Color::white() : Color::clear()) << "pixel " << x;
+    }
+}
+
+TEST(RasterContext, PenAndArcsFollowTheTransform)
+{
+    auto context = makeContext({ 40, 40 });
+    context->translate(10, 10);
+    context->scale(2, 2);
+    context->setLineWidth(2);  // 4 points wide after the scale
+    context->setStrokeColor(Color::blue());
+    context->moveTo(0, 5);
+    context->lineTo(10, 5);
+    context->strokePath();
+    EXPECT_EQ(context->colorAt({ 20, 18.5 }), Color::blue());
+    EXPECT_EQ(context->colorAt({ 20, 21.5 }), Color::blue());
+    EXPECT_EQ(context->colorAt({ 20, 17.5 }), Color::clear());
+
+    context->setFillColor(Color::green());
+    context->addArc({ 5, 12 }, 2, 0, 2 * std::numbers::pi, false);
+    context->fillPath();
+    EXPECT_EQ(context->colorAt({ 20, 34 }), Color::green());  // centre (20, 34), radius 4
+    EXPECT_EQ(context->colorAt({ 15, 34 }), Color::clear());
+}
+
+TEST(RasterContext, ClipHoldsUntilRestoreAndClearMakesTransparent)
+{
+    auto context = makeContext({ 20, 20 });
+    context->save();
+    context->clipToRect({ 0, 0, 10, 20 });
+    context->setFillColor(Color::yellow());
+    context->fillRect({ 0, 0, 20, 20 });
+    context->restore();
+    EXPECT_EQ(context->colorAt({ 5, 5 }), Color::yellow());
+    EXPECT_EQ(context->colorAt({ 15, 5 }), Color::clear());
+
+    // The fill colour was set after the save, so restore took it back.
+    context->setAlpha(0.5);
+    context->fillRect({ 10, 0, 10, 20 });
+    EXPECT_EQ(context->colorAt({ 15, 5 }), Color::black().withAlpha(0.5));
+    context->setFillColor(Color::yellow());
+    context->setAlpha(1);
+    context->fillRect({ 10, 0, 10, 20 });
+    EXPECT_EQ(context->colorAt({ 15, 5 }), Color::yellow());
+
+    context->clearRect({ 0, 0, 20, 10 });
+    EXPECT_EQ(context->colorAt({ 5, 5 }), Color::clear());
+    EXPECT_EQ(context->colorAt({ 5, 15 }), Color::yellow());
+}
+
+TEST(RasterContext, EvenOddFillLeavesTheHole)
+{
+    auto context = makeContext({ 20, 20 });
+    context->setFillColor(Color::cyan());
+    context->addRect({ 0, 0, 20, 20 });
+    context->addRect({ 5, 5, 10, 10 });
+    context->fillPath(FillRule::EvenOdd);
+    EXPECT_EQ(context->colorAt({ 2, 2 }), Color::cyan());
+    EXPECT_EQ(context->colorAt({ 10, 10 }), Color::clear());
+}
+
+TEST(RasterContext, UnusableInputPaintsNothingAndBreaksNothing)
+{
+    EXPECT_FALSE(RasterContext::make({ 0, 10 }));
+    EXPECT_FALSE(RasterContext::make({ 100000, 10 }));
+    EXPECT_FALSE(RasterContext::make({ NAN, 10 }));
+    ns::Error error;
+    EXPECT_FALSE(RasterContext::make({ 30000, 30000 }, 1, &error));
+    EXPECT_EQ(error.code(), Image::TooLarge);
+
+    // A squashed transform and non-finite points (a chart dividing by zero)
+    // must not poison later drawing.
+    auto context = makeContext({ 10, 10 });
+    context->save();
+    context->scale(0, 1);
+    context->fillRect({ 0, 0, 10, 10 });
+    context->restore();
+    context->moveTo(NAN, 1);
+    context->lineTo(INFINITY, 5);
+    context->strokePath();
+    context->setFillColor(Color::red());
+    context->fillRect({ 0, 0, 10, 10 });
+    EXPECT_EQ(context->colorAt({ 5, 5 }), Color::red());
+}
+
+TEST(RasterContext, WritesPngThatDecodesToTheSamePixels)
+{
+    auto context = makeContext({ 8, 4 }, 2);
+    context->setFillColor(Color::fromRGB(0x3366CC));
+    context->fillRect({ 0, 0, 4, 4 });
+    std::string path = (std::filesystem::path(getenv("BRENMOOR_HOME")) / "out.png").string();
+    ASSERT_TRUE(context->writePNG(path));
+
+    std::optional<Image> image = Image::load(path, 2);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->size(), (Size { 8, 4 }));
+    EXPECT_EQ(image->pixelAt(1, 1), Color::fromRGB(0x3366CC));
+    EXPECT_EQ(image->pixelAt(12, 1), Color::clear());
+
+    ns::Error error;
+    EXPECT_FALSE(context->writePNG("/nonexistent-dir/out.png", &error));
+    EXPECT_EQ(error.domain(), ns::Error::kPOSIXDomain);
+}
+
+// Draws what the chart views draw, so a person can look at it: a dashed
+// grid, candles and their captions in Chinese. The PNG is left in the test's
+// build folder as graphics-demo.png.
+TEST(RasterContext, DemoDrawing)
+{
+    const Size size { 320, 200 };
+    auto context = makeContext(size, 2);
+    context->setFillColor(Color::black());
+    context->fillRect({ { 0, 0 }, size });
+
+    Rect chart { 10, 30, 300, 160 };
+    context->setStrokeColor(Color::white());
+    context->setLineWidth(0.6);
+    context->strokeRect(chart);
+    context->setLineWidth(0.2);
+    context->setLineDash(2, { 4, 4 });
+    for (double f : { 0.25, 0.5, 0.75 }) {
+        context->moveTo(chart.minX() + chart.width() * f, chart.minY() + 1);
+        context->lineTo(chart.minX() + chart.width() * f, chart.maxY() - 2);
+        context->moveTo(chart.minX() + 1, chart.minY() + chart.height() * f);
+        context->lineTo(chart.maxX() - 2, chart.minY() + chart.height() * f);
+    }
+    context->strokePath();
+    context->setLineDash(0, {});
+
+    struct Candle {
+        double open, close, high, low;
+    } candles[] = { { 80, 120, 130, 70 }, { 120, 100, 125, 90 }, { 100, 140, 150, 95 }, { 140, 110, 145, 105 } };
+    context->setLineWidth(1);
+    for (int i = 0; i < 4; ++i) {
+        const Candle& c = candles[i];
+        double x = 60 + i * 60;
+        double top = 190 - std::max(c.open, c.close), bottom = 190 - std::min(c.open, c.close);
+        bool up = c.close > c.open;
+        Color color = up ? Color::red() : Color::green();
+        context->setStrokeColor(color);
+        context->setFillColor(color);
+        context->moveTo(x, 190 - c.high);
+        context->lineTo(x, top);
+        context->moveTo(x, bottom);
+        context->lineTo(x, 190 - c.low);
+        context->strokePath();
+        Rect body { x - 10, top, 20, bottom - top };
+        if (up)
+            context->strokeRect(body);  // rising candles are hollow
+        else
+            context->fillRect(body);
+    }
+
+    context->setFillColor(Color::fromRGB(0xF5E87A));
+    context->drawText("开盘 1832.50  最高 1840.10  最低 1828.70", Rect { 10, 6, 300, 20 }, Font::systemFont(12),
+        LineBreakMode::TruncateTail, TextAlignment::Center);
+
+    const char* path = "graphics-demo.png";
+    ASSERT_TRUE(context->writePNG(path));
+    std::cout << "demo drawing: " << std::filesystem::absolute(path).string() << "\n";
+    std::optional<Image> image = Image::load(path, 2);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelAt(2 * 70, 2 * 90), Color::red());  // the first candle's hollow body edge
+}
