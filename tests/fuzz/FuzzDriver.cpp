@@ -87,7 +87,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s CORPUS-FOLDER [MUTATIONS-PER-INPUT]\n", argv[0]);
         return 2;
     }
-    const int mutations = argc > 2 ? std::atoi(argv[2]) : 2000;
+    const int mutations = argc > 2 ? std::atoi(argv[2]) : 20000;
 
     std::vector<Bytes> corpus;
     for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {

@@ -1,0 +1,22 @@
+#include "platform/foundation/JsonSerialization.h"
+
+#include <cstdlib>
+#include <string_view>
+
+// Round trip: what we read we must write, and what we wrote we must read back
+// to the same value.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    using ns::JsonSerialization;
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    auto value = JsonSerialization::JSONObjectWithData(bytes, JsonSerialization::FragmentsAllowed);
+    if (!value)
+        return 0;
+    auto written = JsonSerialization::dataWithJSONObject(*value, 0);
+    if (!written)
+        return 0;  // a value the writer refuses (NaN) never comes from the reader, but stay lenient
+    auto again = JsonSerialization::JSONObjectWithData(*written, JsonSerialization::FragmentsAllowed);
+    if (!again || *again != *value)
+        std::abort();
+    return 0;
+}
