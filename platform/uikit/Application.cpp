@@ -1,0 +1,279 @@
+#include "platform/uikit/Application.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Text.h"
+#include "platform/uikit/Window.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+std::unique_ptr<Application>& sharedSlot()
+{
+    static std::unique_ptr<Application> application;
+    return application;
+}
+
+std::string schemeOf(const std::string& url)
+{
+    std::size_t colon = url.find(':');
+    if (colon == std::string::npos || colon == 0)
+        return {};
+    return ns::asciiLowercase(url.substr(0, colon));
+}
+
+}  // namespace
+
+Application& Application::shared()
+{
+    auto& slot = sharedSlot();
+    if (!slot)
+        slot.reset(new Application);
+    return *slot;
+}
+
+void Application::resetShared()
+{
+    sharedSlot().reset();
+}
+
+Application::~Application()
+{
+    for (auto& scheduled : m_scheduled)
+        ns::RunLoop::main().cancelTimer(scheduled.timer);
+}
+
+// ---- Life cycle -------------------------------------------------------------
+
+bool Application::launch(const ns::Value& options)
+{
+    bool launched = true;
+    if (auto d = delegate())
+        launched = d->didFinishLaunching(*this, options);
+    post(kDidFinishLaunchingNotification);
+    becomeActive();
+    return launched;
+}
+
+void Application::becomeActive()
+{
+    if (m_state == State::Active)
+        return;
+    m_state = State::Active;
+    if (auto d = delegate())
+        d->didBecomeActive(*this);
+    post(kDidBecomeActiveNotification);
+}
+
+void Application::resignActive()
+{
+    if (m_state != State::Active)
+        return;
+    m_state = State::Inactive;
+    if (auto d = delegate())
+        d->willResignActive(*this);
+    post(kWillResignActiveNotification);
+}
+
+void Application::enterBackground()
+{
+    if (m_state == State::Background)
+        return;
+    resignActive();
+    m_state = State::Background;
+    if (auto d = delegate())
+        d->didEnterBackground(*this);
+    post(kDidEnterBackgroundNotification);
+}
+
+void Application::enterForeground()
+{
+    if (m_state == State::Background) {
+        m_state = State::Inactive;
+        if (auto d = delegate())
+            d->willEnterForeground(*this);
+        post(kWillEnterForegroundNotification);
+    }
+    becomeActive();
+}
+
+void Application::terminate()
+{
+    if (auto d = delegate())
+        d->willTerminate(*this);
+    post(kWillTerminateNotification);
+}
+
+void Application::receiveMemoryWarning()
+{
+    if (auto d = delegate())
+        d->didReceiveMemoryWarning(*this);
+    post(kDidReceiveMemoryWarningNotification);
+}
+
+void Application::post(const char* name)
+{
+    ns::NotificationCenter::defaultCenter().post(name, this);
+}
+
+// ---- Windows ----------------------------------------------------------------
+
+std::vector<std::shared_ptr<Window>> Application::windows() const
+{
+    std::vector<std::shared_ptr<Window>> live;
+    for (auto& weak : m_windows)
+        if (auto window = weak.lock())
+            live.push_back(std::move(window));
+    return live;
+}
+
+void Application::makeKeyWindow(const std::shared_ptr<Window>& window)
+{
+    std::erase_if(m_windows, [](const auto& w) { return w.expired(); });
+    if (std::none_of(m_windows.begin(), m_windows.end(), [&](const auto& w) { return w.lock() == window; }))
+        m_windows.push_back(window);
+    m_keyWindow = window;
+}
+
+// ---- URLs -------------------------------------------------------------------
+
+std::vector<std::string> Application::openableSchemes()
+{
+    std::vector<std::string> schemes { "http", "https", "tel", "mailto", "sms", "itms-apps" };
+    if (auto configured = ns::Configuration::shared().value("application.openableURLSchemes");
+        configured && configured->is_array()) {
+        schemes.clear();
+        for (const auto& scheme : *configured)
+            if (scheme.is_string())
+                schemes.push_back(ns::asciiLowercase(scheme.get<std::string>()));
+    }
+    return schemes;
+}
+
+bool Application::canOpenURL(const std::string& url)
+{
+    m_canOpenQueries.push_back(url);
+    std::string scheme = schemeOf(url);
+    if (scheme.empty())
+        return false;
+    if (m_urlHandlers.contains(scheme))
+        return true;
+    auto schemes = openableSchemes();
+    return std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
+}
+
+bool Application::openURL(const std::string& url)
+{
+    m_openedURLs.push_back(url);
+    std::string scheme = schemeOf(url);
+    auto handler = m_urlHandlers.find(scheme);
+    if (handler == m_urlHandlers.end()) {
+        auto schemes = openableSchemes();
+        return !scheme.empty() && std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
+    }
+    // The platform hands the URL over after the call returns.
+    std::weak_ptr<bool> alive = m_alive;
+    ns::RunLoop::main().post([alive, handler = handler->second, url] {
+        if (alive.lock())
+            handler(url);
+    });
+    return true;
+}
+
+void Application::registerURLHandler(std::string scheme, URLHandler handler)
+{
+    m_urlHandlers[ns::asciiLowercase(scheme)] = std::move(handler);
+}
+
+bool Application::handleIncomingURL(const std::string& url, const std::string& sourceApplication)
+{
+    auto d = delegate();
+    return d && d->openURL(*this, url, sourceApplication);
+}
+
+// ---- Local notifications ----------------------------------------------------
+
+void Application::scheduleLocalNotification(LocalNotification notification)
+{
+    notification.identifier = m_nextNotificationIdentifier++;
+    double delay = notification.fireDate - ns::Clock::current().now();
+    std::uint64_t identifier = notification.identifier;
+    std::weak_ptr<bool> alive = m_alive;
+    auto timer = ns::performAfterDelay(delay, [this, alive, identifier] {
+        if (alive.lock())
+            fireLocalNotification(identifier);
+    });
+    m_scheduled.push_back({ std::move(notification), timer });
+}
+
+void Application::presentLocalNotificationNow(LocalNotification notification)
+{
+    notification.fireDate = ns::Clock::current().now();
+    scheduleLocalNotification(std::move(notification));
+}
+
+void Application::cancelLocalNotification(const LocalNotification& notification)
+{
+    std::erase_if(m_scheduled, [&](const Scheduled& s) {
+        if (s.notification.identifier != notification.identifier)
+            return false;
+        ns::RunLoop::main().cancelTimer(s.timer);
+        return true;
+    });
+}
+
+void Application::cancelAllLocalNotifications()
+{
+    for (auto& scheduled : m_scheduled)
+        ns::RunLoop::main().cancelTimer(scheduled.timer);
+    m_scheduled.clear();
+}
+
+std::vector<LocalNotification> Application::scheduledLocalNotifications() const
+{
+    std::vector<LocalNotification> list;
+    for (auto& scheduled : m_scheduled)
+        list.push_back(scheduled.notification);
+    return list;
+}
+
+void Application::fireLocalNotification(std::uint64_t identifier)
+{
+    auto it = std::find_if(m_scheduled.begin(), m_scheduled.end(),
+        [&](const Scheduled& s) { return s.notification.identifier == identifier; });
+    if (it == m_scheduled.end())
+        return;
+    LocalNotification notification = std::move(it->notification);
+    m_scheduled.erase(it);
+    m_delivered.push_back(notification);
+    // In the background the system shows it; only a running screen gets it.
+    if (m_state == State::Active)
+        if (auto d = delegate())
+            d->didReceiveLocalNotification(*this, notification);
+}
+
+// ---- Remote notifications ---------------------------------------------------
+
+void Application::deliverDeviceToken(const ns::Data& token)
+{
+    if (auto d = delegate())
+        d->didRegisterForRemoteNotifications(*this, token);
+}
+
+void Application::failRemoteRegistration(const ns::Error& error)
+{
+    if (auto d = delegate())
+        d->didFailToRegisterForRemoteNotifications(*this, error);
+}
+
+void Application::deliverRemoteNotification(const ns::Value& userInfo)
+{
+    if (auto d = delegate())
+        d->didReceiveRemoteNotification(*this, userInfo);
+}
+
+}  // namespace ui

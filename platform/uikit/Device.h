@@ -1,0 +1,37 @@
+#pragma once
+// The device the program runs on, as settings with a phone's defaults:
+// "device.model" ("iPhone"), "device.name" ("iPhone"), "device.systemName"
+// ("iPhone OS"), "device.systemVersion" ("7.1"), "device.idiom" ("phone" or
+// "pad"). The identifier for vendor is made once per application home and
+// kept there, unless "device.identifierForVendor" gives one.
+
+#include <string>
+
+namespace ui {
+
+class Device {
+public:
+    enum class Idiom { Phone, Pad };
+
+    static Device current();
+
+    const std::string& model() const { return m_model; }
+    const std::string& localizedModel() const { return m_model; }
+    const std::string& name() const { return m_name; }
+    const std::string& systemName() const { return m_systemName; }
+    const std::string& systemVersion() const { return m_systemVersion; }
+    Idiom userInterfaceIdiom() const { return m_idiom; }
+    // An upper-case UUID, the same on every run with the same home.
+    std::string identifierForVendor() const;
+
+private:
+    Device() = default;
+
+    std::string m_model;
+    std::string m_name;
+    std::string m_systemName;
+    std::string m_systemVersion;
+    Idiom m_idiom { Idiom::Phone };
+};
+
+}  // namespace ui

@@ -1,0 +1,15 @@
+#pragma once
+// The drawing layer's geometry and colour, under the names the view kit's
+// users write.
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+
+namespace ui {
+
+using cg::Color;
+using cg::Point;
+using cg::Rect;
+using cg::Size;
+
+}  // namespace ui

@@ -1,0 +1,133 @@
+#include "platform/uikit/Label.h"
+
+#include "platform/graphics/Context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace ui {
+
+Label::Label(Rect frame)
+    : View(frame)
+{
+    setUserInteractionEnabled(false);
+    setOpaque(false);
+}
+
+void Label::setText(std::string text)
+{
+    m_text = std::move(text);
+    setNeedsDisplay();
+}
+
+void Label::setFont(const Font& font)
+{
+    m_font = font;
+    setNeedsDisplay();
+}
+
+void Label::setTextColor(const Color& color)
+{
+    m_textColor = color;
+    setNeedsDisplay();
+}
+
+void Label::setHighlighted(bool highlighted)
+{
+    m_highlighted = highlighted;
+    setNeedsDisplay();
+}
+
+void Label::setTextAlignment(TextAlignment alignment)
+{
+    m_alignment = alignment;
+    setNeedsDisplay();
+}
+
+void Label::setNumberOfLines(int lines)
+{
+    m_numberOfLines = std::max(0, lines);
+    setNeedsDisplay();
+}
+
+void Label::setLineBreakMode(LineBreakMode mode)
+{
+    m_lineBreakMode = mode;
+    setNeedsDisplay();
+}
+
+void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
+{
+    m_adjustsFontSize = adjusts;
+    setNeedsDisplay();
+}
+
+void Label::setMinimumScaleFactor(double factor)
+{
+    m_minimumScaleFactor = std::clamp(std::isfinite(factor) ? factor : 0.0, 0.0, 1.0);
+    setNeedsDisplay();
+}
+
+Font Label::fittedFont() const
+{
+    if (!m_adjustsFontSize || m_numberOfLines != 1 || m_text.empty() || m_minimumScaleFactor >= 1)
+        return m_font;
+    double width = cg::TextLayout::measure(m_text, m_font).width;
+    double available = bounds().width();
+    if (width <= available || width <= 0)
+        return m_font;
+    double factor = std::max(m_minimumScaleFactor, available / width);
+    return Font::named(m_font.family() + (m_font.isBold() ? "-Bold" : ""), m_font.pointSize() * factor);
+}
+
+double Label::maximumTextHeight(double available) const
+{
+    if (m_numberOfLines == 0)
+        return available;
+    // Enough for the lines asked for and no more.
+    return std::min(available, m_numberOfLines * m_font.lineHeight() + 0.5);
+}
+
+Size Label::sizeThatFits(Size size) const
+{
+    if (m_text.empty())
+        return {};
+    if (m_numberOfLines == 1)
+        return cg::TextLayout::measure(m_text, m_font);
+    double width = size.width > 0 ? size.width : std::numeric_limits<double>::infinity();
+    double height = maximumTextHeight(std::numeric_limits<double>::infinity());
+    return cg::TextLayout::measure(m_text, m_font, { width, height }, LineBreakMode::WordWrap);
+}
+
+void Label::drawRect(cg::Context& context, const Rect& rect)
+{
+    if (m_text.empty())
+        return;
+    Font font = fittedFont();
+    Rect box = bounds();
+    double maxHeight = maximumTextHeight(box.height());
+    // One line never wraps; it is cut at the edge the mode says.
+    Size layoutBounds { m_numberOfLines == 1 && m_lineBreakMode != LineBreakMode::TruncateTail
+            ? std::numeric_limits<double>::infinity()
+            : box.width(),
+        std::max(maxHeight, font.lineHeight()) };
+    double textHeight = cg::TextLayout(m_text, font, layoutBounds, m_lineBreakMode, m_alignment).size().height;
+    double top = box.minY() + std::max(0.0, (box.height() - textHeight) / 2);
+    context.setFillColor(m_highlighted ? m_highlightedTextColor : m_textColor);
+    if (layoutBounds.width == std::numeric_limits<double>::infinity()) {
+        // Unwrapped: place by alignment ourselves.
+        Size size = cg::TextLayout::measure(m_text, font);
+        double x = box.minX();
+        if (m_alignment == TextAlignment::Center)
+            x = box.midX() - size.width / 2;
+        else if (m_alignment == TextAlignment::Right)
+            x = box.maxX() - size.width;
+        context.drawText(m_text, Point { x, top }, font);
+        return;
+    }
+    context.drawText(m_text, Rect { box.minX(), top, layoutBounds.width, layoutBounds.height }, font, m_lineBreakMode,
+        m_alignment);
+}
+
+}  // namespace ui

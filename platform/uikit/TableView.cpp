@@ -1,0 +1,589 @@
+#include "platform/uikit/TableView.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/TableViewCell.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace ui {
+
+namespace {
+
+double validHeight(std::optional<double> answer, double fallback)
+{
+    double h = answer.value_or(fallback);
+    return std::isfinite(h) && h > 0 ? h : 0;
+}
+
+}  // namespace
+
+TableView::TableView(Rect frame, Style style)
+    : ScrollView(frame)
+    , m_style(style)
+{
+    setBackgroundColor(style == Style::Plain ? Color::white() : Color::fromRGB(0xEFEFF4));
+    setAlwaysBounceVertical(true);
+}
+
+TableView::~TableView() = default;
+
+void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource)
+{
+    m_dataSource = std::move(dataSource);
+    m_needsReload = true;
+    setNeedsLayout();
+}
+
+void TableView::setDelegate(std::weak_ptr<TableViewDelegate> delegate)
+{
+    ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate));
+    m_tableDelegate = std::move(delegate);
+    m_needsReload = true;
+    setNeedsLayout();
+}
+
+void TableView::setRowHeight(double height)
+{
+    m_rowHeight = height;
+    m_needsReload = true;
+    setNeedsLayout();
+}
+
+void TableView::setSeparatorStyle(SeparatorStyle style)
+{
+    m_separatorStyle = style;
+    for (auto& [indexPath, cell] : m_visibleCells)
+        cell->setSeparator(style == SeparatorStyle::None ? Color::clear() : m_separatorColor, 15);
+}
+
+void TableView::setSeparatorColor(const Color& color)
+{
+    m_separatorColor = color;
+    setSeparatorStyle(m_separatorStyle);
+}
+
+void TableView::setTableHeaderView(std::shared_ptr<View> view)
+{
+    if (m_tableHeaderView)
+        m_tableHeaderView->removeFromSuperview();
+    m_tableHeaderView = std::move(view);
+    if (m_tableHeaderView)
+        addSubview(m_tableHeaderView);
+    m_needsReload = true;
+    setNeedsLayout();
+}
+
+void TableView::setTableFooterView(std::shared_ptr<View> view)
+{
+    if (m_tableFooterView)
+        m_tableFooterView->removeFromSuperview();
+    m_tableFooterView = std::move(view);
+    if (m_tableFooterView)
+        addSubview(m_tableFooterView);
+    m_needsReload = true;
+    setNeedsLayout();
+}
+
+// ---- Data -------------------------------------------------------------------
+
+void TableView::reloadData()
+{
+    reloadNow();
+    setNeedsLayout();
+    Point max = maximumContentOffset();
+    if (contentOffset().y > max.y && !isDragging())
+        setContentOffset({ contentOffset().x, max.y });
+}
+
+void TableView::reloadNow()
+{
+    m_needsReload = false;
+    for (auto& [indexPath, cell] : m_visibleCells)
+        enqueue(cell);
+    m_visibleCells.clear();
+    for (auto& section : m_sections) {
+        for (auto* view : { &section.headerView, &section.footerView }) {
+            if (*view)
+                (*view)->removeFromSuperview();
+            view->reset();
+        }
+    }
+    m_selected.reset();
+    std::vector<int> counts;
+    if (auto ds = dataSource()) {
+        int sections = std::max(0, ds->numberOfSections(*this));
+        for (int s = 0; s < sections; ++s)
+            counts.push_back(std::max(0, ds->numberOfRows(*this, s)));
+    }
+    measure(std::move(counts));
+}
+
+void TableView::measure(std::vector<int> counts)
+{
+    auto ds = dataSource();
+    auto d = tableDelegate();
+    std::vector<Section> sections(counts.size());
+    for (std::size_t s = 0; s < counts.size(); ++s) {
+        int section = static_cast<int>(s);
+        Section& sec = sections[s];
+        if (s < m_sections.size()) {
+            sec.headerView = std::move(m_sections[s].headerView);
+            sec.footerView = std::move(m_sections[s].footerView);
+        }
+        bool headerTitle = ds && !ds->titleForHeader(*this, section).empty();
+        sec.headerHeight = validHeight(d ? d->heightForHeader(*this, section) : std::nullopt,
+            headerTitle ? m_sectionHeaderHeight : 0);
+        for (int r = 0; r < counts[s]; ++r)
+            sec.rowHeights.push_back(
+                validHeight(d ? d->heightForRow(*this, { section, r }) : std::nullopt, m_rowHeight));
+        bool footerTitle = ds && !ds->titleForFooter(*this, section).empty();
+        sec.footerHeight = validHeight(d ? d->heightForFooter(*this, section) : std::nullopt,
+            footerTitle ? m_sectionFooterHeight : 0);
+    }
+    m_sections = std::move(sections);
+
+    double y = m_tableHeaderView ? m_tableHeaderView->frame().height() : 0;
+    for (auto& sec : m_sections) {
+        sec.top = y;
+        y += sec.headerHeight;
+        sec.rowTops.clear();
+        for (double h : sec.rowHeights) {
+            sec.rowTops.push_back(y);
+            y += h;
+        }
+        y += sec.footerHeight;
+    }
+    if (m_tableFooterView)
+        y += m_tableFooterView->frame().height();
+    setContentSize({ bounds().width(), y });
+}
+
+int TableView::numberOfRows(int section) const
+{
+    return section >= 0 && section < numberOfSections() ? static_cast<int>(m_sections[section].rowHeights.size()) : 0;
+}
+
+bool TableView::isValid(const IndexPath& indexPath) const
+{
+    return indexPath.row >= 0 && indexPath.row < numberOfRows(indexPath.section);
+}
+
+std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier)
+{
+    auto pool = m_reusePool.find(identifier);
+    if (pool == m_reusePool.end() || pool->second.empty())
+        return nullptr;
+    auto cell = std::move(pool->second.back());
+    pool->second.pop_back();
+    cell->prepareForReuse();
+    return cell;
+}
+
+void TableView::enqueue(std::shared_ptr<TableViewCell> cell)
+{
+    cell->removeFromSuperview();
+    cell->setHighlighted(false);
+    cell->setSelected(false);
+    if (!cell->reuseIdentifier().empty())
+        m_reusePool[cell->reuseIdentifier()].push_back(std::move(cell));
+}
+
+// ---- Layout -----------------------------------------------------------------
+
+void TableView::layoutSubviews()
+{
+    if (m_needsReload)
+        reloadNow();
+    double width = bounds().width();
+    if (m_tableHeaderView)
+        m_tableHeaderView->setFrame({ 0, 0, width, m_tableHeaderView->frame().height() });
+    if (m_tableFooterView) {
+        double h = m_tableFooterView->frame().height();
+        m_tableFooterView->setFrame({ 0, contentSize().height - h, width, h });
+    }
+    updateVisibleViews();
+}
+
+void TableView::contentOffsetDidChange()
+{
+    layoutIfNeeded();
+}
+
+std::shared_ptr<View> TableView::makeHeaderView(int section, bool footer)
+{
+    if (auto d = tableDelegate())
+        if (auto view = footer ? d->viewForFooter(*this, section) : d->viewForHeader(*this, section))
+            return view;
+    auto ds = dataSource();
+    std::string title = !ds ? std::string() : footer ? ds->titleForFooter(*this, section) : ds->titleForHeader(*this, section);
+    if (title.empty())
+        return nullptr;
+    auto view = std::make_shared<View>();
+    view->setBackgroundColor(m_style == Style::Plain ? Color::fromRGB(0xF7F7F7) : Color::clear());
+    auto label = std::make_shared<Label>(Rect { 15, 0, bounds().width() - 30, 0 });
+    label->setText(std::move(title));
+    label->setFont(footer ? cg::Font::systemFont(13) : cg::Font::boldSystemFont(14));
+    label->setTextColor(Color::fromRGB(0x6D6D72));
+    label->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    view->addSubview(label);
+    return view;
+}
+
+void TableView::updateVisibleViews()
+{
+    Rect visible = bounds();
+    for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
+        if (rectForRow(it->first).intersects(visible)) {
+            ++it;
+            continue;
+        }
+        enqueue(it->second);
+        it = m_visibleCells.erase(it);
+    }
+
+    auto ds = dataSource();
+    auto d = tableDelegate();
+    Color separator = m_separatorStyle == SeparatorStyle::None ? Color::clear() : m_separatorColor;
+    for (int s = 0; s < numberOfSections(); ++s) {
+        for (int r = 0; r < numberOfRows(s); ++r) {
+            IndexPath indexPath { s, r };
+            Rect rect = rectForRow(indexPath);
+            if (rect.maxY() <= visible.minY() || rect.height() <= 0)
+                continue;
+            if (rect.minY() >= visible.maxY())
+                break;
+            if (auto existing = m_visibleCells.find(indexPath); existing != m_visibleCells.end()) {
+                existing->second->setFrame(rect);
+                continue;
+            }
+            std::shared_ptr<TableViewCell> cell = ds ? ds->cellForRow(*this, indexPath) : nullptr;
+            if (!cell) {
+                ns::logf("TableView: no cell for row %d of section %d; showing an empty one", r, s);
+                cell = std::make_shared<TableViewCell>();
+            }
+            cell->setFrame(rect);
+            cell->setSeparator(separator, 15);
+            cell->setSelected(m_selected == indexPath);
+            cell->setEditing(m_editing);
+            insertSubview(cell, 0);
+            m_visibleCells[indexPath] = cell;
+            if (d)
+                d->willDisplayCell(*this, *cell, indexPath);
+        }
+        Section& sec = m_sections[s];
+        for (bool footer : { false, true }) {
+            double height = footer ? sec.footerHeight : sec.headerHeight;
+            double top = footer ? (sec.rowTops.empty() ? sec.top + sec.headerHeight
+                                                       : sec.rowTops.back() + sec.rowHeights.back())
+                                : sec.top;
+            Rect rect { 0, top, visible.width(), height };
+            auto& view = footer ? sec.footerView : sec.headerView;
+            if (height > 0 && rect.intersects(visible)) {
+                if (!view && (view = makeHeaderView(s, footer)))
+                    addSubview(view);
+                if (view)
+                    view->setFrame(rect);
+            } else if (view) {
+                view->removeFromSuperview();
+                view.reset();
+            }
+        }
+    }
+}
+
+// ---- Geometry and cells -----------------------------------------------------
+
+Rect TableView::rectForRow(const IndexPath& indexPath) const
+{
+    if (!isValid(indexPath))
+        return {};
+    const Section& sec = m_sections[indexPath.section];
+    return { 0, sec.rowTops[indexPath.row], bounds().width(), sec.rowHeights[indexPath.row] };
+}
+
+Rect TableView::rectForHeader(int section) const
+{
+    if (section < 0 || section >= numberOfSections())
+        return {};
+    return { 0, m_sections[section].top, bounds().width(), m_sections[section].headerHeight };
+}
+
+std::optional<IndexPath> TableView::indexPathForRowAtPoint(Point p) const
+{
+    for (int s = 0; s < numberOfSections(); ++s) {
+        const Section& sec = m_sections[s];
+        auto after = std::upper_bound(sec.rowTops.begin(), sec.rowTops.end(), p.y);
+        if (after == sec.rowTops.begin())
+            continue;
+        int row = static_cast<int>(after - sec.rowTops.begin()) - 1;
+        if (p.y < sec.rowTops[row] + sec.rowHeights[row] && p.x >= 0 && p.x < bounds().width())
+            return IndexPath { s, row };
+    }
+    return std::nullopt;
+}
+
+std::optional<IndexPath> TableView::indexPathForCell(const TableViewCell& cell) const
+{
+    for (auto& [indexPath, visible] : m_visibleCells)
+        if (visible.get() == &cell)
+            return indexPath;
+    return std::nullopt;
+}
+
+std::shared_ptr<TableViewCell> TableView::cellForRow(const IndexPath& indexPath) const
+{
+    auto it = m_visibleCells.find(indexPath);
+    return it == m_visibleCells.end() ? nullptr : it->second;
+}
+
+std::vector<std::shared_ptr<TableViewCell>> TableView::visibleCells() const
+{
+    std::vector<std::shared_ptr<TableViewCell>> cells;
+    for (auto& [indexPath, cell] : m_visibleCells)
+        cells.push_back(cell);
+    return cells;
+}
+
+std::vector<IndexPath> TableView::indexPathsForVisibleRows() const
+{
+    std::vector<IndexPath> rows;
+    for (auto& [indexPath, cell] : m_visibleCells)
+        rows.push_back(indexPath);
+    return rows;
+}
+
+void TableView::scrollToRow(const IndexPath& indexPath, ScrollPosition position, bool animated)
+{
+    if (m_needsReload)
+        reloadNow();
+    Rect rect = rectForRow(indexPath);
+    if (!isValid(indexPath))
+        return;
+    if (position == ScrollPosition::None) {
+        scrollRectToVisible(rect, animated);
+        return;
+    }
+    double h = bounds().height();
+    double y = position == ScrollPosition::Top ? rect.minY()
+        : position == ScrollPosition::Middle   ? rect.midY() - h / 2
+                                               : rect.maxY() - h;
+    Point min = minimumContentOffset();
+    Point max = maximumContentOffset();
+    setContentOffset({ contentOffset().x, std::clamp(y, min.y, max.y) }, animated);
+}
+
+// ---- Selection --------------------------------------------------------------
+
+void TableView::selectRow(const IndexPath& indexPath, bool animated, ScrollPosition position)
+{
+    if (m_needsReload)
+        reloadNow();
+    if (!isValid(indexPath))
+        return;
+    if (m_selected && *m_selected != indexPath)
+        deselectRow(*m_selected, animated);
+    m_selected = indexPath;
+    if (auto cell = cellForRow(indexPath))
+        cell->setSelected(true, animated);
+    if (position != ScrollPosition::None)
+        scrollToRow(indexPath, position, animated);
+}
+
+void TableView::deselectRow(const IndexPath& indexPath, bool animated)
+{
+    if (m_selected != indexPath)
+        return;
+    m_selected.reset();
+    if (auto cell = cellForRow(indexPath))
+        cell->setSelected(false, animated);
+}
+
+void TableView::selectByUser(const IndexPath& indexPath)
+{
+    auto d = tableDelegate();
+    if (m_selected && *m_selected != indexPath) {
+        IndexPath old = *m_selected;
+        deselectRow(old, false);
+        if (d)
+            d->didDeselectRow(*this, old);
+    }
+    m_selected = indexPath;
+    if (auto cell = cellForRow(indexPath))
+        cell->setSelected(true);
+    if (d)
+        d->didSelectRow(*this, indexPath);
+}
+
+void TableView::touchesBegan(const std::vector<Touch>& touches)
+{
+    m_touchedRow.reset();
+    if (touches.empty() || !m_allowsSelection)
+        return;
+    m_touchedRow = indexPathForRowAtPoint(touches.front().locationInView(this));
+    if (m_touchedRow)
+        if (auto cell = cellForRow(*m_touchedRow))
+            cell->setHighlighted(true);
+}
+
+void TableView::touchesMoved(const std::vector<Touch>& touches)
+{
+    // A finger that wanders is not choosing a row.
+    if (touches.empty() || !m_touchedRow)
+        return;
+    const Touch& touch = touches.front();
+    if (std::hypot(touch.location.x - touch.startLocation.x, touch.location.y - touch.startLocation.y) > 10)
+        touchesCancelled(touches);
+}
+
+void TableView::touchesEnded(const std::vector<Touch>& touches)
+{
+    auto touched = std::exchange(m_touchedRow, std::nullopt);
+    if (!touched || touches.empty())
+        return;
+    if (auto cell = cellForRow(*touched))
+        cell->setHighlighted(false);
+    if (indexPathForRowAtPoint(touches.front().locationInView(this)) == touched)
+        selectByUser(*touched);
+}
+
+void TableView::touchesCancelled(const std::vector<Touch>&)
+{
+    auto touched = std::exchange(m_touchedRow, std::nullopt);
+    if (touched)
+        if (auto cell = cellForRow(*touched))
+            cell->setHighlighted(false);
+}
+
+// ---- Changes ----------------------------------------------------------------
+
+void TableView::beginUpdates()
+{
+    ++m_updateDepth;
+}
+
+void TableView::endUpdates()
+{
+    if (m_updateDepth > 0 && --m_updateDepth == 0)
+        applyUpdates();
+}
+
+void TableView::insertRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation)
+{
+    m_pendingInserts.insert(m_pendingInserts.end(), indexPaths.begin(), indexPaths.end());
+    if (m_updateDepth == 0)
+        applyUpdates();
+}
+
+void TableView::deleteRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation)
+{
+    m_pendingDeletes.insert(m_pendingDeletes.end(), indexPaths.begin(), indexPaths.end());
+    if (m_updateDepth == 0)
+        applyUpdates();
+}
+
+void TableView::applyUpdates()
+{
+    std::set<IndexPath> deletes(m_pendingDeletes.begin(), m_pendingDeletes.end());
+    std::set<IndexPath> inserts(m_pendingInserts.begin(), m_pendingInserts.end());
+    m_pendingDeletes.clear();
+    m_pendingInserts.clear();
+    if (m_needsReload) {
+        reloadNow();
+        return;
+    }
+
+    std::vector<int> counts;
+    if (auto ds = dataSource()) {
+        int sections = std::max(0, ds->numberOfSections(*this));
+        for (int s = 0; s < sections; ++s)
+            counts.push_back(std::max(0, ds->numberOfRows(*this, s)));
+    }
+    bool consistent = static_cast<int>(counts.size()) == numberOfSections();
+    for (auto& d : deletes)
+        consistent = consistent && isValid(d);
+    for (int s = 0; consistent && s < numberOfSections(); ++s) {
+        auto inSection = [s](const IndexPath& ip) { return ip.section == s; };
+        int expected = numberOfRows(s) - static_cast<int>(std::count_if(deletes.begin(), deletes.end(), inSection))
+            + static_cast<int>(std::count_if(inserts.begin(), inserts.end(), inSection));
+        consistent = expected == counts[s];
+    }
+    for (auto& i : inserts)
+        consistent = consistent && i.section < static_cast<int>(counts.size()) && i.row >= 0 && i.row < counts[i.section];
+    if (!consistent) {
+        ns::log("TableView: the rows inserted and deleted do not match the data source's counts; reloading");
+        reloadData();
+        return;
+    }
+
+    // Where a row before the change ends up after it; none when deleted.
+    auto moved = [&](const IndexPath& ip) -> std::optional<IndexPath> {
+        if (deletes.contains(ip))
+            return std::nullopt;
+        int row = ip.row;
+        for (auto& d : deletes)
+            if (d.section == ip.section && d.row < ip.row)
+                --row;
+        for (auto& i : inserts)
+            if (i.section == ip.section && i.row <= row)
+                ++row;
+        return IndexPath { ip.section, row };
+    };
+    std::map<IndexPath, std::shared_ptr<TableViewCell>> remapped;
+    for (auto& [indexPath, cell] : m_visibleCells) {
+        if (auto to = moved(indexPath))
+            remapped[*to] = cell;
+        else
+            enqueue(cell);
+    }
+    m_visibleCells = std::move(remapped);
+    if (m_selected)
+        m_selected = moved(*m_selected);
+
+    measure(std::move(counts));
+    Point max = maximumContentOffset();
+    if (contentOffset().y > max.y && !isDragging())
+        setContentOffset({ contentOffset().x, max.y });
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+void TableView::setEditing(bool editing, bool animated)
+{
+    m_editing = editing;
+    for (auto& [indexPath, cell] : m_visibleCells)
+        cell->setEditing(editing, animated);
+}
+
+bool TableView::userCommitsEditing(const IndexPath& indexPath)
+{
+    auto ds = dataSource();
+    if (!ds || !isValid(indexPath) || !ds->canEditRow(*this, indexPath))
+        return false;
+    auto d = tableDelegate();
+    auto style = d ? d->editingStyleForRow(*this, indexPath) : TableViewCellEditingStyle::Delete;
+    if (style == TableViewCellEditingStyle::None)
+        return false;
+    ds->commitEditingStyle(*this, style, indexPath);
+    return true;
+}
+
+bool TableView::userMovesRow(const IndexPath& from, const IndexPath& to)
+{
+    auto ds = dataSource();
+    if (!ds || !isValid(from) || !ds->canMoveRow(*this, from))
+        return false;
+    if (to.section < 0 || to.section >= numberOfSections() || to.row < 0
+        || to.row >= numberOfRows(to.section) + (to.section != from.section ? 1 : 0))
+        return false;
+    ds->moveRow(*this, from, to);
+    // The user already moved the row on screen; the table takes the new order.
+    reloadNow();
+    setNeedsLayout();
+    layoutIfNeeded();
+    return true;
+}
+
+}  // namespace ui

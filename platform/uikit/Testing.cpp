@@ -1,0 +1,231 @@
+#include "platform/uikit/Testing.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/RasterContext.h"
+#include "platform/graphics/RecordingContext.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Dialog.h"
+#include "platform/uikit/KeyInput.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/Screen.h"
+#include "platform/uikit/SwipeGestureRecognizer.h"
+#include "platform/uikit/TabBarController.h"
+#include "platform/uikit/TextField.h"
+#include "platform/uikit/TextView.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
+
+#include <cmath>
+
+namespace ui::testing {
+
+namespace {
+
+// The point of the view that the finger lands on, in the window, or none
+// when the view is not the one hit there.
+std::optional<Point> reachablePoint(const View& view, Point local)
+{
+    Window* window = view.window();
+    if (!window)
+        return std::nullopt;
+    window->layoutIfNeeded();
+    Point p = view.convertPointToWindow(local);
+    auto hit = window->hitTest(p);
+    for (View* v = hit.get(); v; v = v->superview())
+        if (v == &view)
+            return p;
+    return std::nullopt;
+}
+
+std::size_t utf8Length(unsigned char lead)
+{
+    return lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 1;
+}
+
+}  // namespace
+
+// ---- Touches ----------------------------------------------------------------
+
+void tap(Window& window, Point p)
+{
+    window.touchDown(p);
+    window.touchUp(p);
+}
+
+bool tap(const View& view)
+{
+    auto p = reachablePoint(view, view.bounds().mid());
+    if (!p)
+        return false;
+    tap(*view.window(), *p);
+    return true;
+}
+
+void drag(Window& window, Point from, Point to, int steps)
+{
+    steps = std::max(1, steps);
+    window.touchDown(from);
+    for (int i = 1; i <= steps; ++i) {
+        double t = static_cast<double>(i) / steps;
+        window.touchMove({ from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t });
+    }
+    window.touchUp(to);
+}
+
+bool drag(const View& view, Point from, Point to, int steps)
+{
+    auto start = reachablePoint(view, from);
+    if (!start)
+        return false;
+    drag(*view.window(), *start, view.convertPointToWindow(to), steps);
+    return true;
+}
+
+void swipe(Window& window, Point from, unsigned direction, double distance)
+{
+    double dx = direction & SwipeGestureRecognizer::Right ? distance
+        : direction & SwipeGestureRecognizer::Left        ? -distance
+                                                          : 0;
+    double dy = direction & SwipeGestureRecognizer::Down ? distance
+        : direction & SwipeGestureRecognizer::Up         ? -distance
+                                                         : 0;
+    drag(window, from, { from.x + dx, from.y + dy }, 4);
+}
+
+bool swipe(const View& view, unsigned direction, double distance)
+{
+    auto start = reachablePoint(view, view.bounds().mid());
+    if (!start)
+        return false;
+    swipe(*view.window(), *start, direction, distance);
+    return true;
+}
+
+void longPress(Window& window, Point p, double seconds)
+{
+    window.touchDown(p);
+    auto& loop = ns::RunLoop::main();
+    if (ns::Clock::current().isVirtual())
+        loop.advance(seconds);
+    else
+        loop.runFor(seconds);
+    window.touchUp(p);
+}
+
+bool type(const std::shared_ptr<View>& view, std::string_view text)
+{
+    auto input = std::dynamic_pointer_cast<KeyInput>(view);
+    if (!input)
+        return false;
+    if (!view->isFirstResponder() && !tap(*view))
+        view->becomeFirstResponder();
+    if (!view->isFirstResponder())
+        return false;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = std::min(utf8Length(static_cast<unsigned char>(text[i])), text.size() - i);
+        input->insertText(text.substr(i, length));
+        i += length;
+    }
+    return true;
+}
+
+// ---- Finding ----------------------------------------------------------------
+
+std::vector<std::shared_ptr<View>> findAll(const std::shared_ptr<View>& root,
+    const std::function<bool(const View&)>& matches)
+{
+    std::vector<std::shared_ptr<View>> found;
+    if (!root)
+        return found;
+    if (matches(*root))
+        found.push_back(root);
+    for (auto& subview : root->subviews())
+        for (auto& match : findAll(subview, matches))
+            found.push_back(std::move(match));
+    return found;
+}
+
+std::shared_ptr<View> findByOutlet(const std::shared_ptr<View>& root, std::string_view outlet)
+{
+    auto found = findAll(root, [&](const View& v) { return v.identifier() == outlet; });
+    return found.empty() ? nullptr : found.front();
+}
+
+std::shared_ptr<View> findByText(const std::shared_ptr<View>& root, std::string_view text)
+{
+    auto found = findAll(root, [&](const View& v) {
+        if (auto label = dynamic_cast<const Label*>(&v))
+            return label->text() == text && !dynamic_cast<const Button*>(v.superview());
+        if (auto button = dynamic_cast<const Button*>(&v))
+            return button->currentTitle() == text;
+        if (auto field = dynamic_cast<const TextField*>(&v))
+            return field->text() == text;
+        if (auto textView = dynamic_cast<const TextView*>(&v))
+            return textView->text() == text;
+        return false;
+    });
+    return found.empty() ? nullptr : found.front();
+}
+
+std::shared_ptr<Dialog> topAlert()
+{
+    auto dialogs = Dialog::visibleDialogs();
+    return dialogs.empty() ? nullptr : dialogs.back();
+}
+
+std::shared_ptr<ViewController> visibleViewController(const Window& window)
+{
+    auto controller = window.rootViewController();
+    while (controller) {
+        std::shared_ptr<ViewController> next = controller->presentedViewController();
+        if (next == controller)
+            next = nullptr;
+        if (!next) {
+            if (auto navigation = std::dynamic_pointer_cast<NavigationController>(controller))
+                next = navigation->topViewController();
+            else if (auto tabs = std::dynamic_pointer_cast<TabBarController>(controller))
+                next = tabs->selectedViewController();
+        }
+        if (!next)
+            return controller;
+        controller = next;
+    }
+    return nullptr;
+}
+
+// ---- Rendering --------------------------------------------------------------
+
+std::unique_ptr<cg::RasterContext> render(View& view, double scale, ns::ErrorOut error)
+{
+    view.layoutIfNeeded();
+    auto context = cg::RasterContext::make(view.bounds().size, scale > 0 ? scale : Screen::main().scale(), error);
+    if (context)
+        view.drawHierarchy(*context);
+    return context;
+}
+
+std::optional<std::vector<std::uint8_t>> renderPNG(View& view, double scale, ns::ErrorOut error)
+{
+    auto context = render(view, scale, error);
+    if (!context)
+        return std::nullopt;
+    return context->pngData(error);
+}
+
+bool writePNG(View& view, const std::string& path, double scale, ns::ErrorOut error)
+{
+    auto context = render(view, scale, error);
+    return context && context->writePNG(path, error);
+}
+
+std::unique_ptr<cg::RecordingContext> record(View& view)
+{
+    view.layoutIfNeeded();
+    auto context = std::make_unique<cg::RecordingContext>();
+    view.drawHierarchy(*context);
+    return context;
+}
+
+}  // namespace ui::testing

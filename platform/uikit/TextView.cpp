@@ -1,0 +1,134 @@
+#include "platform/uikit/TextView.h"
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Text.h"
+#include "platform/graphics/Context.h"
+
+#include <limits>
+
+namespace ui {
+
+TextView::TextView(Rect frame)
+    : ScrollView(frame)
+{
+    setBackgroundColor(Color::white());
+}
+
+void TextView::setDelegate(std::weak_ptr<TextViewDelegate> delegate)
+{
+    ScrollView::setDelegate(std::weak_ptr<ScrollViewDelegate>(delegate));
+    m_textDelegate = std::move(delegate);
+}
+
+void TextView::setText(std::string text)
+{
+    m_text = std::move(text);
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void TextView::setFont(const cg::Font& font)
+{
+    m_font = font;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void TextView::setTextColor(const Color& color)
+{
+    m_textColor = color;
+    setNeedsDisplay();
+}
+
+void TextView::setTextAlignment(cg::TextAlignment alignment)
+{
+    m_alignment = alignment;
+    setNeedsDisplay();
+}
+
+// ---- Editing ----------------------------------------------------------------
+
+void TextView::touchesEnded(const std::vector<Touch>& touches)
+{
+    if (m_editable)
+        becomeFirstResponder();
+    else
+        ScrollView::touchesEnded(touches);
+}
+
+bool TextView::becomeFirstResponder()
+{
+    if (isFirstResponder())
+        return true;
+    if (!canBecomeFirstResponder())
+        return false;
+    if (auto d = textDelegate(); d && !d->textViewShouldBeginEditing(*this))
+        return false;
+    return ScrollView::becomeFirstResponder();
+}
+
+bool TextView::resignFirstResponder()
+{
+    if (!isFirstResponder())
+        return true;
+    if (auto d = textDelegate(); d && !d->textViewShouldEndEditing(*this))
+        return false;
+    return ScrollView::resignFirstResponder();
+}
+
+void TextView::didBecomeFirstResponder()
+{
+    if (auto d = textDelegate())
+        d->textViewDidBeginEditing(*this);
+}
+
+void TextView::didResignFirstResponder()
+{
+    if (auto d = textDelegate())
+        d->textViewDidEndEditing(*this);
+}
+
+void TextView::insertText(std::string_view text)
+{
+    if (isFirstResponder())
+        replace({ ns::utf16Length(m_text), 0 }, std::string(text));
+}
+
+void TextView::deleteBackward()
+{
+    if (isFirstResponder() && !m_text.empty())
+        replace(rangeOfLastCharacter(m_text), {});
+}
+
+void TextView::replace(TextRange range, const std::string& replacement)
+{
+    auto d = textDelegate();
+    if (d && !d->shouldChangeText(*this, range, replacement))
+        return;
+    m_text = replacing(m_text, range, replacement);
+    setNeedsLayout();
+    setNeedsDisplay();
+    if (d)
+        d->textViewDidChange(*this);
+    ns::NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
+}
+
+// ---- Layout and drawing -----------------------------------------------------
+
+void TextView::layoutSubviews()
+{
+    double width = std::max(0.0, bounds().width() - 2 * kTextInset);
+    Size text = cg::TextLayout::measure(m_text, m_font, { width, std::numeric_limits<double>::infinity() },
+        cg::LineBreakMode::WordWrap);
+    setContentSize({ bounds().width(), text.height + 2 * kTextInset });
+}
+
+void TextView::drawRect(cg::Context& context, const Rect&)
+{
+    double width = std::max(0.0, bounds().width() - 2 * kTextInset);
+    context.setFillColor(m_textColor);
+    context.drawText(m_text, Rect { kTextInset, kTextInset, width, std::numeric_limits<double>::infinity() }, m_font,
+        cg::LineBreakMode::WordWrap, m_alignment);
+}
+
+}  // namespace ui

@@ -1,0 +1,426 @@
+#include "platform/uikit/View.h"
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Context.h"
+#include "platform/uikit/GestureRecognizer.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ui {
+
+namespace {
+
+bool g_animationsEnabled = true;
+
+// Moves and sizes one axis of a subview when its superview's length changes
+// by `delta`: the flexible parts share the change in proportion to their
+// lengths, or equally when they are all zero.
+void resizeAxis(double& origin, double& length, double oldParentLength, double delta, bool flexibleLead,
+    bool flexibleLength, bool flexibleTrail)
+{
+    int count = flexibleLead + flexibleLength + flexibleTrail;
+    if (count == 0 || delta == 0)
+        return;
+    double lead = origin;
+    double trail = oldParentLength - origin - length;
+    double total = (flexibleLead ? lead : 0) + (flexibleLength ? length : 0) + (flexibleTrail ? trail : 0);
+    auto share = [&](bool flexible, double part) {
+        if (!flexible)
+            return 0.0;
+        return total > 0 ? delta * part / total : delta / count;
+    };
+    double leadShare = share(flexibleLead, lead);
+    double lengthShare = share(flexibleLength, length);
+    origin += leadShare;
+    length = std::max(0.0, length + lengthShare);
+}
+
+void addRoundedRect(cg::Context& context, const Rect& r, double radius)
+{
+    radius = std::min({ radius, r.width() / 2, r.height() / 2 });
+    if (radius <= 0) {
+        context.addRect(r);
+        return;
+    }
+    constexpr double pi = std::numbers::pi;
+    context.moveTo(r.minX() + radius, r.minY());
+    context.addArc({ r.maxX() - radius, r.minY() + radius }, radius, -pi / 2, 0, false);
+    context.addArc({ r.maxX() - radius, r.maxY() - radius }, radius, 0, pi / 2, false);
+    context.addArc({ r.minX() + radius, r.maxY() - radius }, radius, pi / 2, pi, false);
+    context.addArc({ r.minX() + radius, r.minY() + radius }, radius, pi, 3 * pi / 2, false);
+    context.closePath();
+}
+
+}  // namespace
+
+View::View(Rect frame)
+    : m_origin(frame.origin)
+    , m_size(frame.size)
+{
+}
+
+View::~View()
+{
+    for (auto& subview : m_subviews)
+        subview->m_superview = nullptr;
+    for (auto& recognizer : m_recognizers)
+        recognizer->m_view = nullptr;
+}
+
+// ---- Geometry ---------------------------------------------------------------
+
+void View::setFrame(const Rect& frame)
+{
+    Size oldSize = m_size;
+    m_origin = frame.origin;
+    m_size = frame.size;
+    if (oldSize != m_size) {
+        resizeSubviews(oldSize);
+        setNeedsLayout();
+        setNeedsDisplay();
+    }
+}
+
+void View::setBounds(const Rect& bounds)
+{
+    Point oldCenter = center();
+    Size oldSize = m_size;
+    m_boundsOrigin = bounds.origin;
+    m_size = bounds.size;
+    m_origin = { oldCenter.x - m_size.width / 2, oldCenter.y - m_size.height / 2 };
+    if (oldSize != m_size) {
+        resizeSubviews(oldSize);
+        setNeedsDisplay();
+    }
+    setNeedsLayout();
+}
+
+void View::setCenter(Point c)
+{
+    m_origin = { c.x - m_size.width / 2, c.y - m_size.height / 2 };
+}
+
+void View::resizeSubviews(Size oldSize)
+{
+    double dx = m_size.width - oldSize.width;
+    double dy = m_size.height - oldSize.height;
+    for (auto& subview : m_subviews) {
+        unsigned mask = subview->m_autoresizingMask;
+        if (mask == FlexibleNone)
+            continue;
+        Rect f = subview->frame();
+        resizeAxis(f.origin.x, f.size.width, oldSize.width, dx, mask & FlexibleLeftMargin, mask & FlexibleWidth,
+            mask & FlexibleRightMargin);
+        resizeAxis(f.origin.y, f.size.height, oldSize.height, dy, mask & FlexibleTopMargin, mask & FlexibleHeight,
+            mask & FlexibleBottomMargin);
+        subview->setFrame(f);
+    }
+}
+
+Point View::convertPointToWindow(Point p) const
+{
+    for (const View* v = this; v->m_superview; v = v->m_superview)
+        p = { p.x - v->m_boundsOrigin.x + v->m_origin.x, p.y - v->m_boundsOrigin.y + v->m_origin.y };
+    return p;
+}
+
+Point View::convertPointFromWindow(Point p) const
+{
+    if (m_superview)
+        p = m_superview->convertPointFromWindow(p);
+    else
+        return p;
+    return { p.x - m_origin.x + m_boundsOrigin.x, p.y - m_origin.y + m_boundsOrigin.y };
+}
+
+Point View::convertPoint(Point p, const View* to) const
+{
+    Point inWindow = convertPointToWindow(p);
+    return to ? to->convertPointFromWindow(inWindow) : inWindow;
+}
+
+Point View::convertPointFrom(Point p, const View* from) const
+{
+    return convertPointFromWindow(from ? from->convertPointToWindow(p) : p);
+}
+
+Rect View::convertRect(const Rect& r, const View* to) const
+{
+    return { convertPoint(r.origin, to), r.size };
+}
+
+// ---- The tree ---------------------------------------------------------------
+
+Window* View::window() const
+{
+    const View* root = this;
+    while (root->m_superview)
+        root = root->m_superview;
+    return dynamic_cast<Window*>(const_cast<View*>(root));
+}
+
+void View::addSubview(std::shared_ptr<View> view)
+{
+    insertSubview(std::move(view), m_subviews.size());
+}
+
+void View::insertSubview(std::shared_ptr<View> view, std::size_t index)
+{
+    if (!view || view.get() == this || isDescendantOf(*view))
+        return;
+    if (view->m_superview == this) {
+        // Reordering within this view.
+        detachSubview(*view);
+    } else {
+        view->willMoveToSuperview(this);
+        if (view->m_superview)
+            view->m_superview->detachSubview(*view);
+    }
+    view->m_superview = this;
+    m_subviews.insert(m_subviews.begin() + std::min(index, m_subviews.size()), view);
+    view->didMoveToSuperview();
+    setNeedsLayout();
+}
+
+void View::detachSubview(View& view)
+{
+    std::erase_if(m_subviews, [&](const auto& s) { return s.get() == &view; });
+}
+
+void View::removeFromSuperview()
+{
+    if (!m_superview)
+        return;
+    // The superview may hold the last reference.
+    auto keepAlive = std::static_pointer_cast<View>(shared_from_this());
+    willMoveToSuperview(nullptr);
+    View* old = m_superview;
+    old->detachSubview(*this);
+    m_superview = nullptr;
+    old->setNeedsLayout();
+    didMoveToSuperview();
+}
+
+void View::bringSubviewToFront(const View& view)
+{
+    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& s) { return s.get() == &view; });
+    if (it != m_subviews.end())
+        std::rotate(it, it + 1, m_subviews.end());
+}
+
+void View::sendSubviewToBack(const View& view)
+{
+    auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& s) { return s.get() == &view; });
+    if (it != m_subviews.end())
+        std::rotate(m_subviews.begin(), it, it + 1);
+}
+
+bool View::isDescendantOf(const View& view) const
+{
+    for (const View* v = this; v; v = v->m_superview)
+        if (v == &view)
+            return true;
+    return false;
+}
+
+std::shared_ptr<View> View::viewWithTag(int tag)
+{
+    if (m_tag == tag)
+        return std::static_pointer_cast<View>(shared_from_this());
+    for (auto& subview : m_subviews)
+        if (auto found = subview->viewWithTag(tag))
+            return found;
+    return nullptr;
+}
+
+// ---- Appearance -------------------------------------------------------------
+
+void View::setHidden(bool hidden)
+{
+    m_hidden = hidden;
+}
+
+void View::setAlpha(double alpha)
+{
+    m_alpha = std::clamp(std::isfinite(alpha) ? alpha : 1.0, 0.0, 1.0);
+}
+
+void View::setBackgroundColor(const Color& color)
+{
+    m_backgroundColor = color;
+    setNeedsDisplay();
+}
+
+void View::setContentMode(ContentMode mode)
+{
+    m_contentMode = mode;
+    setNeedsDisplay();
+}
+
+// ---- Drawing ----------------------------------------------------------------
+
+void View::drawHierarchy(cg::Context& context)
+{
+    if (m_hidden || m_alpha <= 0)
+        return;
+    const Rect box { {}, m_size };
+    context.save();
+    context.setAlpha(context.state().alpha * m_alpha);
+    if (m_backgroundColor.a() > 0) {
+        context.setFillColor(m_backgroundColor);
+        if (m_layer.cornerRadius > 0) {
+            context.beginPath();
+            addRoundedRect(context, box, m_layer.cornerRadius);
+            context.fillPath();
+        } else {
+            context.fillRect(box);
+        }
+    }
+    if (m_layer.masksToBounds) {
+        context.beginPath();
+        addRoundedRect(context, box, m_layer.cornerRadius);
+        context.clip();
+    }
+
+    context.save();
+    context.translate(-m_boundsOrigin.x, -m_boundsOrigin.y);
+    context.save();
+    context.clipToRect(bounds());
+    drawRect(context, bounds());
+    context.restore();
+    m_needsDisplay = false;
+    // A subview may remove itself or others while drawing; keep them alive.
+    auto subviews = m_subviews;
+    for (auto& subview : subviews) {
+        context.save();
+        context.translate(subview->m_origin.x, subview->m_origin.y);
+        subview->drawHierarchy(context);
+        context.restore();
+    }
+    context.restore();
+
+    if (m_layer.borderWidth > 0) {
+        double w = m_layer.borderWidth;
+        context.setStrokeColor(m_layer.borderColor);
+        context.setLineWidth(w);
+        context.beginPath();
+        addRoundedRect(context, box.insetBy(w / 2, w / 2), std::max(0.0, m_layer.cornerRadius - w / 2));
+        context.strokePath();
+    }
+    context.restore();
+}
+
+// ---- Layout -----------------------------------------------------------------
+
+void View::layoutIfNeeded()
+{
+    if (m_needsLayout) {
+        m_needsLayout = false;
+        layoutSubviews();
+    }
+    auto subviews = m_subviews;
+    for (auto& subview : subviews)
+        subview->layoutIfNeeded();
+}
+
+void View::sizeToFit()
+{
+    Size fitting = sizeThatFits(m_size);
+    setFrame({ m_origin, fitting });
+}
+
+// ---- Events -----------------------------------------------------------------
+
+std::shared_ptr<View> View::hitTest(Point p)
+{
+    if (m_hidden || m_alpha < 0.01 || !m_userInteractionEnabled || !pointInside(p))
+        return nullptr;
+    for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
+        const View& s = **it;
+        Point inSubview { p.x - s.m_origin.x + s.m_boundsOrigin.x, p.y - s.m_origin.y + s.m_boundsOrigin.y };
+        if (auto hit = (*it)->hitTest(inSubview))
+            return hit;
+    }
+    return std::static_pointer_cast<View>(shared_from_this());
+}
+
+bool View::pointInside(Point p) const
+{
+    return bounds().contains(p);
+}
+
+void View::addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer)
+{
+    if (!recognizer)
+        return;
+    if (recognizer->m_view)
+        recognizer->m_view->removeGestureRecognizer(*recognizer);
+    recognizer->m_view = this;
+    m_recognizers.push_back(std::move(recognizer));
+}
+
+void View::removeGestureRecognizer(const GestureRecognizer& recognizer)
+{
+    std::erase_if(m_recognizers, [&](const auto& r) {
+        if (r.get() != &recognizer)
+            return false;
+        r->m_view = nullptr;
+        return true;
+    });
+}
+
+bool View::endEditing(bool force)
+{
+    auto responder = Responder::firstResponder();
+    auto view = std::dynamic_pointer_cast<View>(responder);
+    if (!view || !view->isDescendantOf(*this))
+        return true;
+    // Forcing skips the input's permission to end editing.
+    bool resigned = view->resignFirstResponder();
+    if (!resigned && force) {
+        view->Responder::resignFirstResponder();
+        resigned = true;
+    }
+    return resigned;
+}
+
+Responder* View::nextResponder() const
+{
+    if (m_viewController)
+        return m_viewController;
+    return m_superview;
+}
+
+// ---- Animations -------------------------------------------------------------
+
+void View::animate(double duration, const Animations& animations, Completion completion)
+{
+    animate(duration, 0, animations, std::move(completion));
+}
+
+void View::animate(double duration, double delay, const Animations& animations, Completion completion)
+{
+    if (animations)
+        animations();
+    if (!completion)
+        return;
+    double wait = g_animationsEnabled ? std::max(0.0, duration) + std::max(0.0, delay) : 0;
+    // Even a zero-length animation completes on a later turn of the loop.
+    ns::performAfterDelay(wait, [completion = std::move(completion)] { completion(true); });
+}
+
+void View::setAnimationsEnabled(bool enabled)
+{
+    g_animationsEnabled = enabled;
+}
+
+bool View::areAnimationsEnabled()
+{
+    return g_animationsEnabled;
+}
+
+}  // namespace ui

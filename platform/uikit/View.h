@@ -1,0 +1,184 @@
+#pragma once
+// The retained view tree: frames, colours, hidden and alpha, layer corners
+// and borders, drawing, layout, hit testing and gesture recognizers.
+//
+// A view's bounds are its own coordinate space: their size is the frame's
+// size and their origin is what scrolling moves. Subviews are owned by
+// their superview; the back pointers (superview, window) are non-owning.
+// Views live on the main thread.
+//
+// Drawing is done at render time: drawHierarchy() draws the background,
+// calls drawRect() clipped to the bounds, draws the subviews and the border
+// on top, honouring hidden, alpha, clipping and corner radius.
+//
+// Animations apply their end state at once; their completion runs on the
+// main run loop when the duration has passed on the installed clock.
+
+#include "platform/uikit/Geometry.h"
+#include "platform/uikit/Layer.h"
+#include "platform/uikit/Responder.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cg {
+class Context;
+}
+
+namespace ui {
+
+class GestureRecognizer;
+class ViewController;
+class Window;
+
+enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center };
+
+class View : public Responder {
+public:
+    // How a view follows its superview's size changes.
+    enum Autoresizing : unsigned {
+        FlexibleNone = 0,
+        FlexibleLeftMargin = 1 << 0,
+        FlexibleWidth = 1 << 1,
+        FlexibleRightMargin = 1 << 2,
+        FlexibleTopMargin = 1 << 3,
+        FlexibleHeight = 1 << 4,
+        FlexibleBottomMargin = 1 << 5,
+    };
+
+    explicit View(Rect frame = {});
+    ~View() override;
+
+    // ---- Geometry ------------------------------------------------------
+    Rect frame() const { return { m_origin, m_size }; }
+    void setFrame(const Rect& frame);
+    Rect bounds() const { return { m_boundsOrigin, m_size }; }
+    // Keeps the centre; the origin scrolls the content.
+    void setBounds(const Rect& bounds);
+    Point center() const { return frame().mid(); }
+    void setCenter(Point center);
+    unsigned autoresizingMask() const { return m_autoresizingMask; }
+    void setAutoresizingMask(unsigned mask) { m_autoresizingMask = mask; }
+
+    // Between the bounds spaces of two views of one tree; null means the
+    // window (the root of the tree).
+    Point convertPoint(Point p, const View* to) const;
+    Point convertPointFrom(Point p, const View* from) const;
+    Rect convertRect(const Rect& r, const View* to) const;
+    Point convertPointToWindow(Point p) const;
+    Point convertPointFromWindow(Point p) const;
+
+    // ---- The tree ------------------------------------------------------
+    View* superview() const { return m_superview; }
+    const std::vector<std::shared_ptr<View>>& subviews() const { return m_subviews; }
+    Window* window() const;
+    // Moves the view here from any other superview.
+    void addSubview(std::shared_ptr<View> view);
+    void insertSubview(std::shared_ptr<View> view, std::size_t index);
+    void removeFromSuperview();
+    void bringSubviewToFront(const View& view);
+    void sendSubviewToBack(const View& view);
+    bool isDescendantOf(const View& view) const;
+    virtual void willMoveToSuperview(View* newSuperview) {}
+    virtual void didMoveToSuperview() {}
+
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    // This view or the first in its subtree (depth first) with the tag.
+    std::shared_ptr<View> viewWithTag(int tag);
+    // A name for tests and tools; layout files set it to the outlet name.
+    const std::string& identifier() const { return m_identifier; }
+    void setIdentifier(std::string identifier) { m_identifier = std::move(identifier); }
+
+    // ---- Appearance ----------------------------------------------------
+    bool isHidden() const { return m_hidden; }
+    void setHidden(bool hidden);
+    double alpha() const { return m_alpha; }
+    void setAlpha(double alpha);
+    bool isOpaque() const { return m_opaque; }
+    void setOpaque(bool opaque) { m_opaque = opaque; }
+    const Color& backgroundColor() const { return m_backgroundColor; }
+    void setBackgroundColor(const Color& color);
+    bool clipsToBounds() const { return m_layer.masksToBounds; }
+    void setClipsToBounds(bool clips) { m_layer.masksToBounds = clips; }
+    ContentMode contentMode() const { return m_contentMode; }
+    void setContentMode(ContentMode mode);
+    Layer& layer() { return m_layer; }
+    const Layer& layer() const { return m_layer; }
+
+    // ---- Drawing -------------------------------------------------------
+    void setNeedsDisplay() { m_needsDisplay = true; }
+    bool needsDisplay() const { return m_needsDisplay; }
+    // Draws this view's own content in its bounds space; `rect` is the
+    // part to draw (the bounds).
+    virtual void drawRect(cg::Context& context, const Rect& rect) {}
+    // Draws the view and its subviews with the view's frame at the
+    // context's origin.
+    void drawHierarchy(cg::Context& context);
+
+    // ---- Layout --------------------------------------------------------
+    void setNeedsLayout() { m_needsLayout = true; }
+    bool needsLayout() const { return m_needsLayout; }
+    // Runs layoutSubviews where needed in this subtree, top down.
+    void layoutIfNeeded();
+    virtual void layoutSubviews() {}
+    virtual Size sizeThatFits(Size size) const { return m_size; }
+    void sizeToFit();
+
+    // ---- Events --------------------------------------------------------
+    bool isUserInteractionEnabled() const { return m_userInteractionEnabled; }
+    void setUserInteractionEnabled(bool enabled) { m_userInteractionEnabled = enabled; }
+    // The deepest, frontmost view under the point (in this view's bounds
+    // space) that takes touches: none that is hidden, nearly transparent
+    // or has interaction off, and never outside a view's bounds.
+    virtual std::shared_ptr<View> hitTest(Point p);
+    virtual bool pointInside(Point p) const;
+
+    void addGestureRecognizer(std::shared_ptr<GestureRecognizer> recognizer);
+    void removeGestureRecognizer(const GestureRecognizer& recognizer);
+    const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return m_recognizers; }
+
+    // Resigns the first responder when it lies in this subtree.
+    bool endEditing(bool force);
+
+    // The controller whose view this is, if any.
+    ViewController* viewController() const { return m_viewController; }
+    Responder* nextResponder() const override;
+
+    // ---- Animations ----------------------------------------------------
+    using Animations = std::function<void()>;
+    using Completion = std::function<void(bool finished)>;
+    static void animate(double duration, const Animations& animations, Completion completion = {});
+    static void animate(double duration, double delay, const Animations& animations, Completion completion = {});
+    static void setAnimationsEnabled(bool enabled);
+    static bool areAnimationsEnabled();
+
+private:
+    friend class ViewController;
+    void resizeSubviews(Size oldSize);
+    void detachSubview(View& view);
+
+    Point m_origin;
+    Size m_size;
+    Point m_boundsOrigin;
+    unsigned m_autoresizingMask { FlexibleNone };
+    View* m_superview { nullptr };
+    std::vector<std::shared_ptr<View>> m_subviews;
+    std::vector<std::shared_ptr<GestureRecognizer>> m_recognizers;
+    ViewController* m_viewController { nullptr };
+    int m_tag { 0 };
+    std::string m_identifier;
+    bool m_hidden { false };
+    double m_alpha { 1 };
+    bool m_opaque { true };
+    Color m_backgroundColor { Color::clear() };
+    ContentMode m_contentMode { ContentMode::ScaleToFill };
+    Layer m_layer;
+    bool m_userInteractionEnabled { true };
+    bool m_needsDisplay { true };
+    bool m_needsLayout { true };
+};
+
+}  // namespace ui

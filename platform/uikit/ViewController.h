@@ -1,0 +1,139 @@
+#pragma once
+// A screen: owns its view, which is made on first use, from the screen's
+// layout file (outlets and actions bound by name to what the screen
+// registered) or by loadView(). Appearance callbacks come in the platform's
+// order when the screen is pushed, popped, presented, dismissed or its tab
+// is chosen:
+//   push B on A:   A willDisappear, B willAppear, A didDisappear, B didAppear
+//   pop B to A:    B willDisappear, A willAppear, B didDisappear, A didAppear
+//   present B:     A willDisappear, B willAppear, B didAppear, A didDisappear
+//   dismiss B:     B willDisappear, A willAppear, A didAppear, B didDisappear
+// Without animation all of them run in the call; with animation the "did"
+// ones and the completion run when the transition's time has passed on the
+// main run loop's clock.
+
+#include "platform/uikit/LayoutBindings.h"
+#include "platform/uikit/Responder.h"
+#include "platform/uikit/TabBarItem.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class NavigationController;
+class TabBarController;
+class View;
+
+class ViewController : public Responder {
+public:
+    // The layout file "<layoutName>.json" in the bundle's layouts folder
+    // makes the view; without a name the screen makes it in loadView().
+    explicit ViewController(std::string layoutName = {});
+    ~ViewController() override;
+
+    const std::string& layoutName() const { return m_layoutName; }
+
+    // ---- The view ------------------------------------------------------
+    // Loads the view on first use, then calls viewDidLoad().
+    std::shared_ptr<View> view();
+    bool isViewLoaded() const { return m_view != nullptr; }
+    void setView(std::shared_ptr<View> view);
+
+    // A layout file that cannot be loaded is logged and gives an empty
+    // view the size of the screen.
+    virtual void loadView();
+    virtual void viewDidLoad() {}
+    virtual void viewWillAppear(bool animated) {}
+    virtual void viewDidAppear(bool animated) {}
+    virtual void viewWillDisappear(bool animated) {}
+    virtual void viewDidDisappear(bool animated) {}
+    virtual void didReceiveMemoryWarning() {}
+
+    const std::string& title() const { return m_title; }
+    // Also the tab bar item's title.
+    void setTitle(std::string title);
+    TabBarItem& tabBarItem() { return m_tabBarItem; }
+    const TabBarItem& tabBarItem() const { return m_tabBarItem; }
+
+    // ---- Containment ---------------------------------------------------
+    ViewController* parentViewController() const { return m_parent; }
+    const std::vector<std::shared_ptr<ViewController>>& childViewControllers() const { return m_children; }
+    void addChildViewController(std::shared_ptr<ViewController> child);
+    void removeFromParentViewController();
+    virtual void willMoveToParentViewController(ViewController* parent) {}
+    virtual void didMoveToParentViewController(ViewController* parent) {}
+    // The nearest container above this screen.
+    NavigationController* navigationController() const;
+    TabBarController* tabBarController() const;
+
+    // ---- Modal presentation --------------------------------------------
+    // Covers the window with the controller's view. Refused (logged) while
+    // something is already presented.
+    void presentViewController(std::shared_ptr<ViewController> controller, bool animated,
+        std::function<void()> completion = {});
+    // Dismisses what this screen (or the screen that presented it) shows.
+    void dismissViewController(bool animated, std::function<void()> completion = {});
+    std::shared_ptr<ViewController> presentedViewController() const;
+    ViewController* presentingViewController() const { return m_presenting; }
+
+    // ---- Appearance ----------------------------------------------------
+    // Containers drive their children's callbacks through these; a repeated
+    // call for the same direction does nothing.
+    void beginAppearanceTransition(bool appearing, bool animated);
+    void endAppearanceTransition();
+    bool isVisible() const { return m_appearance == Appearance::Appeared; }
+
+    Responder* nextResponder() const override;
+
+    static constexpr double kTransitionDuration = 0.35;
+
+protected:
+    template <typename T>
+    void bindOutlet(std::string name, std::shared_ptr<T>& slot)
+    {
+        m_bindings.bindOutlet(std::move(name), slot);
+    }
+    void bindAction(std::string name, LayoutBindings::ControlAction action)
+    {
+        m_bindings.bindAction(std::move(name), std::move(action));
+    }
+    void bindAction(std::string name, std::function<void()> action)
+    {
+        m_bindings.bindAction(std::move(name), std::move(action));
+    }
+    LayoutBindings& bindings() { return m_bindings; }
+
+    // The children whose appearance follows this controller's: all of them
+    // here, the top or selected one in containers.
+    virtual std::vector<std::shared_ptr<ViewController>> appearanceChildren() const { return m_children; }
+    // Runs `finish` now, or after the transition when animated.
+    static void runTransition(bool animated, std::function<void()> finish);
+    // Containers take a child off their list at once but let it keep its
+    // parent until its disappearance is over, as on the platform.
+    std::shared_ptr<ViewController> detachChild(const ViewController& child);
+    void releaseChild(ViewController& child);
+    std::shared_ptr<ViewController> sharedSelf();
+
+private:
+    enum class Appearance { Disappeared, Appearing, Appeared, Disappearing };
+    const ViewController* rootController() const;
+
+    std::string m_layoutName;
+    LayoutBindings m_bindings;
+    std::shared_ptr<View> m_view;
+    std::string m_title;
+    TabBarItem m_tabBarItem;
+    ViewController* m_parent { nullptr };
+    std::vector<std::shared_ptr<ViewController>> m_children;
+    // Taken off the list but still leaving (see detachChild).
+    std::vector<std::shared_ptr<ViewController>> m_leavingChildren;
+    std::shared_ptr<ViewController> m_presented;
+    ViewController* m_presenting { nullptr };
+    Appearance m_appearance { Appearance::Disappeared };
+    bool m_animatedTransition { false };
+};
+
+}  // namespace ui

@@ -1,0 +1,190 @@
+#include "platform/uikit/Window.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Control.h"
+#include "platform/uikit/GestureRecognizer.h"
+#include "platform/uikit/Screen.h"
+#include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/ViewController.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+
+// A tap on a control belongs to the control: single-tap recognizers of the
+// views around it stay out, as on the platform. Other gestures (a swipe, a
+// scroll view's pan) still work over controls.
+bool tapBelongsToControl(const View& hit, const GestureRecognizer& recognizer)
+{
+    if (!dynamic_cast<const TapGestureRecognizer*>(&recognizer))
+        return false;
+    for (const View* v = &hit; v && v != recognizer.view(); v = v->superview())
+        if (auto control = dynamic_cast<const Control*>(v); control && control->isEnabled())
+            return true;
+    return false;
+}
+
+}  // namespace
+
+Window::Window(Rect frame)
+    : View(frame.isEmpty() ? Screen::main().bounds() : frame)
+{
+}
+
+Window::~Window() = default;
+
+void Window::makeKeyAndVisible()
+{
+    Application::shared().makeKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
+    if (m_visible)
+        return;
+    m_visible = true;
+    setHidden(false);
+    if (m_rootViewController) {
+        m_rootViewController->beginAppearanceTransition(true, false);
+        m_rootViewController->endAppearanceTransition();
+    }
+}
+
+bool Window::isKeyWindow() const
+{
+    return Application::shared().keyWindow().get() == this;
+}
+
+void Window::setRootViewController(std::shared_ptr<ViewController> controller)
+{
+    if (controller == m_rootViewController)
+        return;
+    auto old = std::exchange(m_rootViewController, std::move(controller));
+    if (old) {
+        if (m_visible) {
+            old->beginAppearanceTransition(false, false);
+            old->endAppearanceTransition();
+        }
+        if (old->isViewLoaded())
+            old->view()->removeFromSuperview();
+    }
+    if (!m_rootViewController)
+        return;
+    auto view = m_rootViewController->view();
+    view->setFrame(bounds());
+    view->setAutoresizingMask(FlexibleWidth | FlexibleHeight);
+    insertSubview(view, 0);
+    if (m_visible) {
+        m_rootViewController->beginAppearanceTransition(true, false);
+        m_rootViewController->endAppearanceTransition();
+    }
+}
+
+// ---- Touches ----------------------------------------------------------------
+
+void Window::touchDown(Point p)
+{
+    if (m_touchView)
+        touchCancel();
+    layoutIfNeeded();
+    m_touchView = hitTest(p);
+    if (!m_touchView)
+        return;
+    m_touch = Touch { Touch::Phase::Began, p, p, p, ns::Clock::current().monotonic(), this, m_touchView.get() };
+    m_touchCancelledInView = false;
+    for (View* v = m_touchView.get(); v; v = v->superview())
+        for (auto& recognizer : v->gestureRecognizers())
+            if (recognizer->isEnabled() && !tapBelongsToControl(*m_touchView, *recognizer))
+                m_touchRecognizers.push_back(recognizer);
+    std::weak_ptr<View> weakSelf = std::static_pointer_cast<View>(shared_from_this());
+    for (auto& recognizer : m_touchRecognizers) {
+        recognizer->reset();
+        recognizer->m_onRecognized = [this, weakSelf](GestureRecognizer& winner) {
+            if (weakSelf.lock())
+                recognizerRecognized(winner);
+        };
+    }
+    deliver(Touch::Phase::Began, p);
+}
+
+void Window::touchMove(Point p)
+{
+    if (m_touchView)
+        deliver(Touch::Phase::Moved, p);
+}
+
+void Window::touchUp(Point p)
+{
+    if (!m_touchView)
+        return;
+    deliver(Touch::Phase::Ended, p);
+    finishTouch();
+}
+
+void Window::touchCancel()
+{
+    if (!m_touchView)
+        return;
+    deliver(Touch::Phase::Cancelled, m_touch.location);
+    finishTouch();
+}
+
+void Window::deliver(Touch::Phase phase, Point p)
+{
+    m_touch.phase = phase;
+    m_touch.previousLocation = phase == Touch::Phase::Began ? p : m_touch.location;
+    m_touch.location = p;
+    m_touch.timestamp = ns::Clock::current().monotonic();
+
+    // Recognizers see the touch first; one that recognizes may cancel the
+    // touch in the view before the view would have seen this phase.
+    auto recognizers = m_touchRecognizers;
+    for (auto& recognizer : recognizers) {
+        using State = GestureRecognizer::State;
+        if (recognizer->state() == State::Failed || recognizer->state() == State::Cancelled)
+            continue;
+        recognizer->m_touch = m_touch;
+        switch (phase) {
+        case Touch::Phase::Began: recognizer->touchBegan(m_touch); break;
+        case Touch::Phase::Moved: recognizer->touchMoved(m_touch); break;
+        case Touch::Phase::Ended: recognizer->touchEnded(m_touch); break;
+        case Touch::Phase::Cancelled: recognizer->touchCancelled(m_touch); break;
+        }
+    }
+    if (m_touchCancelledInView || !m_touchView)
+        return;
+    std::vector<Touch> touches { m_touch };
+    auto view = m_touchView;
+    switch (phase) {
+    case Touch::Phase::Began: view->touchesBegan(touches); break;
+    case Touch::Phase::Moved: view->touchesMoved(touches); break;
+    case Touch::Phase::Ended: view->touchesEnded(touches); break;
+    case Touch::Phase::Cancelled: view->touchesCancelled(touches); break;
+    }
+}
+
+void Window::recognizerRecognized(GestureRecognizer& winner)
+{
+    // Only one gesture wins a touch.
+    for (auto& recognizer : m_touchRecognizers) {
+        if (recognizer.get() == &winner)
+            continue;
+        if (recognizer->state() == GestureRecognizer::State::Possible)
+            recognizer->setState(GestureRecognizer::State::Failed);
+    }
+    if (winner.cancelsTouchesInView() && !m_touchCancelledInView && m_touchView) {
+        m_touchCancelledInView = true;
+        Touch cancelled = m_touch;
+        cancelled.phase = Touch::Phase::Cancelled;
+        m_touchView->touchesCancelled({ cancelled });
+    }
+}
+
+void Window::finishTouch()
+{
+    for (auto& recognizer : m_touchRecognizers)
+        recognizer->reset();
+    m_touchRecognizers.clear();
+    m_touchView.reset();
+}
+
+}  // namespace ui

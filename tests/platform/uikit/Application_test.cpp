@@ -1,0 +1,142 @@
+// The application's life cycle, URLs, notifications and alerts; nothing
+// leaves the process.
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/AlertView.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Device.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/Window.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+namespace uitest = ui::testing;
+using Log = std::vector<std::string>;
+
+namespace {
+
+class Recorder : public ApplicationDelegate, public AlertViewDelegate {
+public:
+    Log log;
+    bool didFinishLaunching(Application&, const ns::Value&) override { return note("launched"); }
+    void didBecomeActive(Application&) override { note("active"); }
+    void willResignActive(Application&) override { note("resign"); }
+    void didEnterBackground(Application&) override { note("background"); }
+    void willEnterForeground(Application&) override { note("foreground"); }
+    void didReceiveLocalNotification(Application&, const LocalNotification& n) override { note("local " + n.alertBody); }
+    void alertViewClickedButtonAtIndex(AlertView&, int index) override { note("clicked " + std::to_string(index)); }
+    void alertViewDidDismiss(AlertView&, int index) override { note("dismissed " + std::to_string(index)); }
+
+    bool note(std::string line)
+    {
+        log.push_back(std::move(line));
+        return true;
+    }
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application::resetShared();
+        Application::shared().setDelegate(recorder);
+        for (const char* name : { Application::kDidBecomeActiveNotification, Application::kWillResignActiveNotification,
+                 Application::kDidEnterBackgroundNotification, Application::kWillEnterForegroundNotification })
+            tokens.push_back(ns::NotificationCenter::defaultCenter().addObserver(name, &Application::shared(),
+                [this](const ns::Notification& n) { recorder->log.push_back(n.name); }));
+    }
+    void TearDown() override
+    {
+        for (auto& token : tokens)
+            ns::NotificationCenter::defaultCenter().removeObserver(token);
+        Application::resetShared();
+    }
+
+    ns::ScopedVirtualClock clock;
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    std::vector<ns::ObserverToken> tokens;
+};
+
+}  // namespace
+
+TEST_F(ApplicationTest, LifeCycleCallsTheDelegateThenPostsThePlatformsNotifications)
+{
+    Application& app = Application::shared();
+    app.launch();
+    app.enterBackground();
+    app.enterForeground();
+    EXPECT_EQ(recorder->log,
+        (Log { "launched", "active", "UIApplicationDidBecomeActiveNotification", "resign",
+            "UIApplicationWillResignActiveNotification", "background", "UIApplicationDidEnterBackgroundNotification",
+            "foreground", "UIApplicationWillEnterForegroundNotification", "active",
+            "UIApplicationDidBecomeActiveNotification" }));
+    EXPECT_EQ(app.applicationState(), Application::State::Active);
+}
+
+TEST_F(ApplicationTest, URLsAreRecordedAndOnlyOurOwnSchemesAreHandled)
+{
+    Application& app = Application::shared();
+    Log handled;
+    app.registerURLHandler("mg7e3b90a4c51d2f68", [&](const std::string& url) {
+        handled.push_back(url);
+        return true;
+    });
+
+    EXPECT_TRUE(app.openURL("tel://4008888888"));
+    EXPECT_FALSE(app.openURL("blipper://send?text=x"));
+    EXPECT_TRUE(app.openURL("mg7e3b90a4c51d2f68://oauth?code=1"));
+    EXPECT_FALSE(app.canOpenURL("blipper://"));
+    EXPECT_TRUE(handled.empty());  // handed over on the next turn, as the platform does
+    ns::RunLoop::main().runOnce();
+    EXPECT_EQ(handled, (Log { "mg7e3b90a4c51d2f68://oauth?code=1" }));
+    EXPECT_EQ(app.openedURLs(),
+        (Log { "tel://4008888888", "blipper://send?text=x", "mg7e3b90a4c51d2f68://oauth?code=1" }));
+    EXPECT_EQ(app.canOpenQueries(), (Log { "blipper://" }));
+}
+
+TEST_F(ApplicationTest, LocalNotificationsFireAtTheirDateOnTheVirtualClock)
+{
+    Application& app = Application::shared();
+    app.launch();
+    recorder->log.clear();
+    LocalNotification warning;
+    warning.alertBody = "黄金 价格预警";
+    warning.fireDate = ns::Clock::current().now() + 60;
+    app.scheduleLocalNotification(warning);
+    LocalNotification cancelled = warning;
+    cancelled.alertBody = "cancelled";
+    app.scheduleLocalNotification(cancelled);
+    app.cancelLocalNotification(app.scheduledLocalNotifications().back());
+
+    ns::RunLoop::main().advance(59);
+    EXPECT_TRUE(recorder->log.empty());
+    ns::RunLoop::main().advance(1);
+    EXPECT_EQ(recorder->log, (Log { "local 黄金 价格预警" }));
+    EXPECT_EQ(app.deliveredLocalNotifications().size(), 1u);
+    EXPECT_TRUE(app.scheduledLocalNotifications().empty());
+}
+
+TEST_F(ApplicationTest, ShownAlertsAreOnTopUntilAButtonIsTapped)
+{
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    auto alert = std::make_shared<AlertView>("通知", "有新的价格预警", recorder, "取消", std::vector<std::string> { "查看" });
+    alert->show();
+    ASSERT_EQ(uitest::topAlert(), alert);
+    EXPECT_EQ(alert->superview(), window.get());
+
+    // A finger on the "查看" button.
+    uitest::tap(*window, alert->convertPoint(alert->buttonFrame(1).mid(), nullptr));
+    EXPECT_EQ(recorder->log, (Log { "clicked 1", "dismissed 1" }));
+    EXPECT_EQ(uitest::topAlert(), nullptr);
+    EXPECT_EQ(alert->superview(), nullptr);
+}
+
+TEST_F(ApplicationTest, TheVendorIdentifierStaysTheSameInOneHome)
+{
+    std::string id = Device::current().identifierForVendor();
+    EXPECT_EQ(id.size(), 36u);
+    EXPECT_EQ(Device::current().identifierForVendor(), id);
+}

@@ -1,0 +1,112 @@
+// Rendering view trees: pixels for a person to look at, operations for tests.
+#include "platform/foundation/Log.h"
+#include "platform/graphics/RasterContext.h"
+#include "platform/graphics/RecordingContext.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/Testing.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+namespace {
+
+std::shared_ptr<View> quoteScreen()
+{
+    auto screen = std::make_shared<View>(Rect { 0, 0, 320, 120 });
+    screen->setBackgroundColor(Color::white());
+    auto name = std::make_shared<Label>(Rect { 10, 10, 300, 40 });
+    name->setText("上海黄金 涨跌幅");
+    name->setFont(Font::boldSystemFont(22));
+    name->setIdentifier("name");
+    auto price = std::make_shared<Label>(Rect { 10, 60, 300, 40 });
+    price->setText("1275.40 +1.25%");
+    price->setTextColor(Color::red());
+    price->setTextAlignment(TextAlignment::Right);
+    screen->addSubview(name);
+    screen->addSubview(price);
+    return screen;
+}
+
+// Draws one red line across its bounds, 10 points down.
+class RuledView : public View {
+public:
+    using View::View;
+    void drawRect(cg::Context& context, const Rect& rect) override
+    {
+        context.setStrokeColor(Color::red());
+        context.setLineWidth(2);
+        context.moveTo(0, 10);
+        context.lineTo(rect.width(), 10);
+        context.strokePath();
+    }
+};
+
+}  // namespace
+
+TEST(Rendering, ChineseLabelsRenderTheSamePixelsEveryTimeAndShowTheirGlyphs)
+{
+    auto screen = quoteScreen();
+    auto first = ui::testing::renderPNG(*screen, 2);
+    auto second = ui::testing::renderPNG(*screen, 2);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->empty());
+    EXPECT_EQ(*first, *second);
+
+    auto label = std::static_pointer_cast<Label>(ui::testing::findByOutlet(screen, "name"));
+    EXPECT_EQ(cg::TextLayout(label->text(), label->font()).missingGlyphCount(), 0);
+    auto pixels = ui::testing::render(*screen, 1);
+    int inked = 0;
+    for (int y = 10; y < 50; ++y)
+        for (int x = 10; x < 310; ++x)
+            inked += pixels->colorAt({ x + 0.5, y + 0.5 }) != Color::white();
+    EXPECT_GT(inked, 200);
+    EXPECT_EQ(pixels->colorAt({ 315.5, 5.5 }), Color::white());
+}
+
+TEST(Rendering, DrawRectRunsInTheViewsPlaceWithBackgroundsAndBordersAround)
+{
+    auto parent = std::make_shared<View>(Rect { 0, 0, 200, 100 });
+    parent->setBackgroundColor(Color::black());
+    auto ruled = std::make_shared<RuledView>(Rect { 20, 30, 100, 40 });
+    ruled->layer().borderWidth = 1;
+    ruled->layer().borderColor = Color::blue();
+    parent->addSubview(ruled);
+    auto hidden = std::make_shared<RuledView>(Rect { 0, 0, 50, 50 });
+    hidden->setHidden(true);
+    parent->addSubview(hidden);
+
+    auto recording = ui::testing::record(*parent);
+    auto fills = recording->operations(cg::Operation::Kind::FillRect);
+    ASSERT_FALSE(fills.empty());
+    EXPECT_EQ(fills.front().rect, (Rect { 0, 0, 200, 100 }));
+    EXPECT_EQ(fills.front().color(), Color::black());
+
+    // Only the visible view drew its line, moved to where it sits, and its
+    // border came after the content.
+    auto strokes = recording->operations(cg::Operation::Kind::StrokePath);
+    ASSERT_EQ(strokes.size(), 2u);
+    EXPECT_EQ(strokes[0].path.description(), "M 20 40 L 120 40");
+    EXPECT_EQ(strokes[0].color(), Color::red());
+    EXPECT_EQ(strokes[0].state.lineWidth, 2);
+    EXPECT_EQ(strokes[1].color(), Color::blue());
+    EXPECT_EQ(strokes[1].rect, (Rect { 20.5, 30.5, 99, 39 }));  // the pen's middle, half a width in
+}
+
+TEST(Rendering, AMissingImageIsAVisiblePlaceholderLoggedOnce)
+{
+    ns::LogCapture log;
+    auto view = std::make_shared<ImageView>(Rect { 0, 0, 40, 30 });
+    view->setImage(Image::named("no_such_picture"));
+    view->setImage(Image::named("no_such_picture"));
+
+    EXPECT_TRUE(view->image().isPlaceholder());
+    auto pixels = ui::testing::render(*view, 1);
+    ASSERT_TRUE(pixels);
+    EXPECT_GT(pixels->colorAt({ 20, 5 }).a(), 0.9);
+    int mentions = 0;
+    for (auto& line : log.lines())
+        mentions += line.find("no_such_picture") != std::string::npos;
+    EXPECT_EQ(mentions, 1);
+}

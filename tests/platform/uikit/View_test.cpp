@@ -1,0 +1,64 @@
+// The view tree's geometry and animations.
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/View.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+
+TEST(View, ConvertsPointsBetweenViewsThroughFramesAndScrolledBounds)
+{
+    auto root = std::make_shared<View>(Rect { 0, 0, 320, 480 });
+    auto panel = std::make_shared<View>(Rect { 10, 20, 200, 200 });
+    auto scrolled = std::make_shared<View>(Rect { 5, 5, 100, 100 });
+    scrolled->setBounds({ 0, 50, 100, 100 });  // scrolled down 50 points
+    auto leaf = std::make_shared<View>(Rect { 0, 60, 10, 10 });
+    root->addSubview(panel);
+    panel->addSubview(scrolled);
+    scrolled->addSubview(leaf);
+
+    EXPECT_EQ(leaf->convertPoint({ 1, 1 }, nullptr), (Point { 16, 36 }));
+    EXPECT_EQ(leaf->convertPoint({ 1, 1 }, panel.get()), (Point { 6, 16 }));
+    EXPECT_EQ(panel->convertPointFrom({ 16, 36 }, root.get()), (Point { 6, 16 }));
+    EXPECT_EQ(leaf->convertPointFrom({ 6, 16 }, panel.get()), (Point { 1, 1 }));
+}
+
+TEST(View, SubviewsFollowTheirSuperviewsSizeByTheirMasks)
+{
+    // A 480-point layout shown on the taller phone.
+    auto root = std::make_shared<View>(Rect { 0, 0, 320, 480 });
+    auto list = std::make_shared<View>(Rect { 0, 44, 320, 387 });
+    list->setAutoresizingMask(View::FlexibleWidth | View::FlexibleHeight);
+    auto footer = std::make_shared<View>(Rect { 0, 431, 320, 49 });
+    footer->setAutoresizingMask(View::FlexibleWidth | View::FlexibleTopMargin);
+    auto fixed = std::make_shared<View>(Rect { 10, 10, 30, 30 });
+    root->addSubview(list);
+    root->addSubview(footer);
+    root->addSubview(fixed);
+
+    root->setFrame({ 0, 0, 320, 568 });
+    EXPECT_EQ(list->frame(), (Rect { 0, 44, 320, 475 }));
+    EXPECT_EQ(footer->frame(), (Rect { 0, 519, 320, 49 }));
+    EXPECT_EQ(fixed->frame(), (Rect { 10, 10, 30, 30 }));
+}
+
+TEST(View, AnimationAppliesItsEndStateAtOnceAndCompletesAfterItsDuration)
+{
+    ns::ScopedVirtualClock clock;
+    auto view = std::make_shared<View>(Rect { 0, 0, 100, 100 });
+    std::vector<std::string> events;
+    View::animate(
+        0.3, [&] { view->setAlpha(0); }, [&](bool finished) { events.push_back(finished ? "first" : "cut"); });
+    View::animate(
+        0.1, 0.5, [&] { view->setCenter({ 10, 10 }); }, [&](bool) { events.push_back("second"); });
+
+    EXPECT_EQ(view->alpha(), 0);
+    EXPECT_EQ(view->center(), (Point { 10, 10 }));
+    ns::RunLoop::main().advance(0.29);
+    EXPECT_TRUE(events.empty());
+    ns::RunLoop::main().advance(0.01);
+    EXPECT_EQ(events, (std::vector<std::string> { "first" }));
+    ns::RunLoop::main().advance(0.31);
+    EXPECT_EQ(events, (std::vector<std::string> { "first", "second" }));
+}
