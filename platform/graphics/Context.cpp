@@ -27,7 +27,8 @@ void Context::save()
 
 void Context::restore()
 {
-    if (m_saved.empty())
+    // A restore may not reach below an open layer's own save.
+    if (m_saved.empty() || (!m_layerDepths.empty() && m_saved.size() <= m_layerDepths.back()))
         return;
     m_state = std::move(m_saved.back());
     m_saved.pop_back();
@@ -125,6 +126,25 @@ void Context::clearRect(const Rect& rect)
 {
     Operation op = makeOperation(Kind::ClearRect);
     emitRect(op, rect);
+}
+
+void Context::beginTransparencyLayer()
+{
+    save();
+    m_layerDepths.push_back(m_saved.size());
+    didBeginLayer();
+}
+
+void Context::endTransparencyLayer()
+{
+    if (m_layerDepths.empty())
+        return;
+    // Saves left open inside the layer are closed with it.
+    while (m_saved.size() > m_layerDepths.back())
+        restore();
+    m_layerDepths.pop_back();
+    didEndLayer();
+    restore();
 }
 
 void Context::clipToRect(const Rect& rect)

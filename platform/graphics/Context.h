@@ -82,6 +82,14 @@ public:
     void clearRect(const Rect& rect);
     void clipToRect(const Rect& rect);
 
+    // ---- Transparency layers -------------------------------------------
+    // What is painted between begin and end is composed on its own and then
+    // laid over what was there, so clearRect inside a layer clears only the
+    // layer: a view's own drawing cannot wipe its superview's. Layers nest
+    // and pair with save/restore calls made between them.
+    void beginTransparencyLayer();
+    void endTransparencyLayer();
+
     // ---- Images and text -----------------------------------------------
     // The image upright in the rectangle, scaled to fill it.
     void drawImage(const Image& image, const Rect& rect);
@@ -101,6 +109,8 @@ protected:
     virtual void perform(const Operation& operation) = 0;
     virtual void didSave() {}
     virtual void didRestore() {}
+    virtual void didBeginLayer() {}
+    virtual void didEndLayer() {}
 
 private:
     // Stamps the operation with the current state and performs it.
@@ -110,6 +120,7 @@ private:
 
     GraphicsState m_state;
     std::vector<GraphicsState> m_saved;
+    std::vector<std::size_t> m_layerDepths;  // save depth inside each open layer
     Path m_path;
 };
 

@@ -41,6 +41,14 @@ void RasterContext::didSave() { cairo_save(m_cr); }
 
 void RasterContext::didRestore() { cairo_restore(m_cr); }
 
+void RasterContext::didBeginLayer() { cairo_push_group(m_cr); }
+
+void RasterContext::didEndLayer()
+{
+    cairo_pop_group_to_source(m_cr);
+    cairo_paint(m_cr);
+}
+
 static void setMatrix(cairo_t* cr, const AffineTransform& t)
 {
     cairo_matrix_t matrix { t.a, t.b, t.c, t.d, t.tx, t.ty };

@@ -40,6 +40,8 @@ private:
     void perform(const Operation& operation) override;
     void didSave() override;
     void didRestore() override;
+    void didBeginLayer() override;
+    void didEndLayer() override;
     void setPath(const Path& path);
 
     Bitmap m_bitmap;

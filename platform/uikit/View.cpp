@@ -270,6 +270,17 @@ void View::drawHierarchy(cg::Context& context)
     const Rect box { {}, m_size };
     context.save();
     context.setAlpha(context.state().alpha * m_alpha);
+    if (m_layer.masksToBounds) {
+        context.beginPath();
+        addRoundedRect(context, box, m_layer.cornerRadius);
+        context.clip();
+    }
+
+    // The view's own content is a layer of its own, as on a device where each
+    // view has its backing store: clearing in drawRect shows the superview.
+    context.save();
+    context.clipToRect(box);
+    context.beginTransparencyLayer();
     if (m_backgroundColor.a() > 0) {
         context.setFillColor(m_backgroundColor);
         if (m_layer.cornerRadius > 0) {
@@ -280,19 +291,14 @@ void View::drawHierarchy(cg::Context& context)
             context.fillRect(box);
         }
     }
-    if (m_layer.masksToBounds) {
-        context.beginPath();
-        addRoundedRect(context, box, m_layer.cornerRadius);
-        context.clip();
-    }
+    context.translate(-m_boundsOrigin.x, -m_boundsOrigin.y);
+    drawRect(context, bounds());
+    context.endTransparencyLayer();
+    context.restore();
+    m_needsDisplay = false;
 
     context.save();
     context.translate(-m_boundsOrigin.x, -m_boundsOrigin.y);
-    context.save();
-    context.clipToRect(bounds());
-    drawRect(context, bounds());
-    context.restore();
-    m_needsDisplay = false;
     // A subview may remove itself or others while drawing; keep them alive.
     auto subviews = m_subviews;
     for (auto& subview : subviews) {

@@ -2,6 +2,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/View.h"
+#include "platform/graphics/RasterContext.h"
 
 #include <gtest/gtest.h>
 
@@ -61,4 +62,37 @@ TEST(View, AnimationAppliesItsEndStateAtOnceAndCompletesAfterItsDuration)
     EXPECT_EQ(events, (std::vector<std::string> { "first" }));
     ns::RunLoop::main().advance(0.31);
     EXPECT_EQ(events, (std::vector<std::string> { "first", "second" }));
+}
+
+namespace {
+
+// Clears its whole area, as chart views do before drawing.
+class ClearingView : public ui::View {
+public:
+    using ui::View::View;
+    void drawRect(cg::Context& context, const ui::Rect& rect) override
+    {
+        context.clearRect(rect);
+        context.save();  // left open on purpose: the layer must close it
+        context.setFillColor(cg::Color::red());
+        context.fillRect({ 0, 0, 10, 10 });
+    }
+};
+
+}  // namespace
+
+TEST(ViewDrawing, ClearingInDrawRectShowsTheSuperviewNotATransparentHole)
+{
+    auto parent = std::make_shared<ui::View>(ui::Rect { 0, 0, 40, 40 });
+    parent->setBackgroundColor(cg::Color::blue());
+    auto child = std::make_shared<ClearingView>(ui::Rect { 10, 10, 20, 20 });
+    parent->addSubview(child);
+
+    auto context = cg::RasterContext::make({ 40, 40 }, 1);
+    ASSERT_TRUE(context);
+    parent->drawHierarchy(*context);
+
+    EXPECT_EQ(context->colorAt({ 25, 25 }), cg::Color::blue()) << "the cleared part shows the superview";
+    EXPECT_EQ(context->colorAt({ 12, 12 }), cg::Color::red());
+    EXPECT_EQ(context->colorAt({ 35, 35 }), cg::Color::blue());
 }
