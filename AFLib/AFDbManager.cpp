@@ -1,0 +1,184 @@
+#include "AFLib/AFDbManager.h"
+
+#include "AFLib/AFShared.h"
+#include "AFLib/libs/sqldb/SqlDatabase.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+
+namespace {
+
+AFShared<AFDbManager> s_shared;
+
+// The column's text under `key`; a NULL column leaves the key out.
+void copyColumn(const SqlResultSet& rs, const char* column, ns::Value& row, const char* key)
+{
+    if (auto text = rs.stringForColumn(column))
+        row[key] = *text;
+}
+
+}  // namespace
+
+std::shared_ptr<AFDbManager> AFDbManager::dbManager() { return s_shared.get(); }
+void AFDbManager::resetDbManager() { s_shared.reset(); }
+
+AFDbManager::AFDbManager() { initDb(); }
+AFDbManager::~AFDbManager() = default;
+
+void AFDbManager::initDb()
+{
+    openDb();
+    createTable();
+}
+
+void AFDbManager::openDb()
+{
+    m_db = SqlDatabase::databaseWithPath((ns::AppHome::documentsDirectory() / "QVAFV201.db").string());
+    // Carry on unopened: every later statement then fails quietly.
+    if (!m_db->open())
+        ns::log("Could not open db.");
+}
+
+void AFDbManager::createTable()
+{
+    // From the second start on these fail because the tables exist; that is
+    // expected and leaves the rows alone.
+    m_db->executeUpdate("CREATE TABLE UserCustom (excode text, code text)");
+    m_db->executeUpdate("CREATE TABLE NewsCollecting (ncolumn text, nid text, title text, time text, imageurl text)");
+    m_db->executeUpdate("CREATE TABLE QVAdvert (kind text, key text, title text, url text, type text, imageurl text)");
+}
+
+bool AFDbManager::exists(const char* sql, std::string_view value)
+{
+    auto rs = m_db->executeQuery(sql, std::string(value));
+    return rs && rs->next();
+}
+
+// ---- Watch list
+
+bool AFDbManager::insertDataWithExCode(const ns::Value& excode, const ns::Value& code)
+{
+    return m_db->executeUpdate("INSERT INTO UserCustom (excode, code) VALUES (?,?)", excode, code);
+}
+
+bool AFDbManager::deleteDataWithCode(std::string_view code)
+{
+    return m_db->executeUpdate("DELETE FROM UserCustom WHERE code = ?", std::string(code));
+}
+
+bool AFDbManager::deleteAllData()
+{
+    return m_db->executeUpdate("DELETE FROM UserCustom");
+}
+
+bool AFDbManager::isExistCode(std::string_view code)
+{
+    return exists("SELECT * FROM UserCustom WHERE code = ?", code);
+}
+
+ns::Value AFDbManager::selectAllData()
+{
+    ns::Value rows = ns::Value::array();
+    auto rs = m_db->executeQuery("SELECT * FROM UserCustom");
+    while (rs && rs->next()) {
+        ns::Value row = ns::Value::object();
+        copyColumn(*rs, "excode", row, "excode");
+        copyColumn(*rs, "code", row, "code");
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+int AFDbManager::userSelfTableCount()
+{
+    auto rs = m_db->executeQuery("SELECT COUNT(*) FROM UserCustom");
+    return rs && rs->next() ? rs->intForColumnIndex(0) : 0;
+}
+
+std::optional<std::string> AFDbManager::selectKindKeyWithCode(std::string_view code)
+{
+    std::optional<std::string> kindKey = "";
+    auto rs = m_db->executeQuery("SELECT * FROM UserCustom WHERE code = ?", std::string(code));
+    while (rs && rs->next())
+        kindKey = rs->stringForColumn("KindKey");
+    return kindKey;
+}
+
+// ---- News favourites
+
+bool AFDbManager::newsCollectionInsertDataWithColumn(const ns::Value& column, const ns::Value& newsId,
+                                                     const ns::Value& title, const ns::Value& time,
+                                                     const ns::Value& imageUrl)
+{
+    return m_db->executeUpdate("INSERT INTO NewsCollecting (ncolumn, nid, title, time, imageurl) VALUES (?,?,?,?,?)",
+                        column, newsId, title, time, imageUrl);
+}
+
+bool AFDbManager::newsCollectionDeleteDataWithId(std::string_view newsId)
+{
+    return m_db->executeUpdate("DELETE FROM NewsCollecting WHERE nid = ?", std::string(newsId));
+}
+
+bool AFDbManager::newsCollectionDeleteAllData()
+{
+    return m_db->executeUpdate("DELETE FROM NewsCollecting");
+}
+
+bool AFDbManager::newsCollectionIsExistCode(std::string_view newsId)
+{
+    return exists("SELECT * FROM NewsCollecting WHERE nid = ?", newsId);
+}
+
+ns::Value AFDbManager::newsCollectioSelectAll()
+{
+    ns::Value rows = ns::Value::array();
+    auto rs = m_db->executeQuery("SELECT * FROM NewsCollecting");
+    while (rs && rs->next()) {
+        ns::Value row = ns::Value::object();
+        copyColumn(*rs, "ncolumn", row, "NewsColumn");
+        copyColumn(*rs, "nid", row, "NewsID");
+        copyColumn(*rs, "title", row, "NewsTitle");
+        copyColumn(*rs, "time", row, "NewsTime");
+        copyColumn(*rs, "imageurl", row, "FirstColImage");
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::string AFDbManager::newsCollectioContentWithId(std::string_view newsId)
+{
+    std::string content;
+    auto rs = m_db->executeQuery("SELECT * FROM NewsCollection WHERE id = ?", std::string(newsId));
+    while (rs && rs->next())
+        content = rs->stringForColumn("content").value_or("");
+    return content;
+}
+
+// ---- Advert cache
+
+bool AFDbManager::appAdvertInsertDataWithKindKind(const ns::Value& kind, const ns::Value& key, const ns::Value& title,
+                                                  const ns::Value& url, const ns::Value& type,
+                                                  const ns::Value& imageurl)
+{
+    return m_db->executeUpdate("INSERT INTO QVAdvert (kind, key, title, url, type, imageurl) VALUES (?,?,?,?,?,?)", kind,
+                        key, title, url, type, imageurl);
+}
+
+bool AFDbManager::appAdvertDeleteAllData()
+{
+    return m_db->executeUpdate("DELETE FROM QVAdvert");
+}
+
+ns::Value AFDbManager::appAdvertIsExistWithKey(std::string_view key)
+{
+    ns::Value advert;
+    auto rs = m_db->executeQuery("SELECT * FROM QVAdvert WHERE key = ?", std::string(key));
+    while (rs && rs->next()) {
+        advert = ns::Value::object();
+        copyColumn(*rs, "key", advert, "key");
+        copyColumn(*rs, "title", advert, "title");
+        copyColumn(*rs, "url", advert, "url");
+        advert["type"] = rs->stringForColumn("type").value_or("");
+        advert["imageurl"] = rs->stringForColumn("imageurl").value_or("");
+    }
+    return advert;
+}

@@ -1,0 +1,204 @@
+#include "AFLib/AFNetManager.h"
+
+#include "AFLib/AFShared.h"
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/URLConnection.h"
+#include "platform/security/Keychain.h"
+
+namespace {
+
+AFShared<AFNetManager> s_shared;
+
+constexpr const char* kKeychainService = "product-site";
+constexpr const char* kPasswordKey = "MYPASSWORD";
+
+std::optional<std::string> utf8Text(const ns::Data& bytes)
+{
+    std::string text(bytes.begin(), bytes.end());
+    return ns::isValidUtf8(text) ? std::optional(std::move(text)) : std::nullopt;
+}
+
+net::URLRequest requestFor(std::string_view url, const char* method, std::string_view contentType,
+                           std::string_view body = {})
+{
+    net::URLRequest request(net::URL::fromString(url));
+    request.setHTTPMethod(method);
+    request.setValue(std::string(contentType), "Content-Type");
+    if (std::string_view(method) == "POST")
+        request.setHTTPBody(ns::Data(body.begin(), body.end()));
+    return request;
+}
+
+// Collects one asynchronous reply on the main loop and hands it over. It
+// keeps itself alive until the connection has ended.
+class AsyncReply final : public net::URLConnectionDelegate {
+public:
+    static void start(const std::string& url, AFNetManager::Completion completion)
+    {
+        auto reply = std::make_shared<AsyncReply>(std::move(completion));
+        reply->m_self = reply;
+        auto connection = net::URLConnection::create(net::URLRequest(net::URL::fromString(url)), reply);
+        connection->scheduleInRunLoop(ns::RunLoop::main());
+        connection->start();
+    }
+
+    explicit AsyncReply(AFNetManager::Completion completion) : m_completion(std::move(completion)) {}
+
+    void didReceiveResponse(net::URLConnection&, const net::HTTPURLResponse& response) override
+    {
+        m_status = response.statusCode();
+    }
+    std::size_t didReceiveData(net::URLConnection&, std::span<const std::uint8_t> data) override
+    {
+        m_body.append(data.begin(), data.end());
+        return data.size();
+    }
+    void didFinishLoading(net::URLConnection&) override
+    {
+        if (m_status >= 200 && m_status < 300) {
+            finish(std::move(m_body), std::nullopt);
+            return;
+        }
+        finish(std::nullopt, ns::Error::make("com.marrowfen.error.serialization.response", -1011,
+                                             ns::format("Request failed: %@ (%ld)",
+                                                        net::HTTPURLResponse::localizedStringForStatusCode(m_status),
+                                                        m_status)));
+    }
+    void didFailWithError(net::URLConnection&, const ns::Error& error) override { finish(std::nullopt, error); }
+
+private:
+    void finish(std::optional<std::string> body, std::optional<ns::Error> error)
+    {
+        auto self = std::move(m_self);  // released when this call returns
+        m_completion(std::move(body), std::move(error));
+    }
+
+    AFNetManager::Completion m_completion;
+    std::shared_ptr<AsyncReply> m_self;
+    long m_status { 0 };
+    std::string m_body;
+};
+
+}  // namespace
+
+std::shared_ptr<AFNetManager> AFNetManager::manager() { return s_shared.get(); }
+void AFNetManager::resetManager() { s_shared.reset(); }
+
+// ---- Blocking requests with a status check
+
+std::optional<std::string> AFNetManager::statusChecked(const net::URLRequest& request)
+{
+    std::optional<net::HTTPURLResponse> response;
+    auto body = net::URLConnection::sendSynchronousRequest(request, &response);
+    if (!body || !response || response->statusCode() != 200)
+        return kFailure;
+    return utf8Text(*body);
+}
+
+std::optional<std::string> AFNetManager::httpRequest(std::string_view url)
+{
+    return statusChecked(requestFor(url, "GET", "text/html"));
+}
+
+std::optional<std::string> AFNetManager::httpRequestPost(std::string_view url, std::string_view postString)
+{
+    net::URLRequest request = requestFor(url, "POST", "text/html", postString);
+    request.setValue(ns::format("%d", postString.size()), "Content-Length");
+    return statusChecked(request);
+}
+
+// ---- Product-site account and advert posts
+
+std::optional<std::string> AFNetManager::accountPost(std::string_view path, const AFUtils::QueryFields& fields)
+{
+    std::string url = AFUtils::urlWithQuery(ns::Configuration::shared().string("productSite.baseUrl"),
+                                            "/varnpost/" + std::string(path), {});
+    // The platform's default type for a form body, stated so the peer never
+    // has to guess.
+    net::URLRequest request = requestFor(url, "POST", "application/x-www-form-urlencoded",
+                                         AFUtils::queryString(fields));
+    auto body = net::URLConnection::sendSynchronousRequest(request);
+    return body ? utf8Text(*body) : std::nullopt;
+}
+
+std::optional<std::string> AFNetManager::httpPostLoginWithName(std::string_view name, std::string_view password)
+{
+    return accountPost("login", { { "username", std::string(name) }, { "password", std::string(password) } });
+}
+
+std::optional<std::string> AFNetManager::httpPostRegWithName(std::string_view, std::string_view mobile,
+                                                             std::string_view code, std::string_view password,
+                                                             std::string_view)
+{
+    return accountPost("reg", { { "act", "reg" },
+                                { "module", "app" },
+                                { "phone", std::string(mobile) },
+                                { "check_code", "1" },
+                                { "code", std::string(code) },
+                                { "password", std::string(password) },
+                                { "gid", "1" } });
+}
+
+std::optional<std::string> AFNetManager::httpPostCodeVelidaWithPhone(std::string_view phone)
+{
+    return accountPost("send_sms", { { "act", "reg" }, { "phone", std::string(phone) } });
+}
+
+std::optional<std::string> AFNetManager::httpPostFindCodeVelidaWithPhone(std::string_view phone)
+{
+    return accountPost("send_sms", { { "phone", std::string(phone) }, { "tid", "1" } });
+}
+
+std::optional<std::string> AFNetManager::httpPostFindWithName(std::string_view, std::string_view mobile,
+                                                              std::string_view code, std::string_view password,
+                                                              std::string_view)
+{
+    return accountPost("retrieve", { { "phone", std::string(mobile) },
+                                     { "code", std::string(code) },
+                                     { "password", std::string(password) } });
+}
+
+std::optional<std::string> AFNetManager::httpPostPassChangeWithOldPass(std::string_view oldPassword,
+                                                                       std::string_view newPassword,
+                                                                       std::string_view repeatedPassword)
+{
+    // Without a stored phone the server would be asked about no account.
+    auto phone = ns::UserDefaults::standard().stringForKey("myMobilePhone");
+    if (!phone || phone->empty())
+        return std::nullopt;
+    return accountPost("edit", { { "phone", *phone },
+                                 { "oldpassword", std::string(oldPassword) },
+                                 { "password", std::string(newPassword) },
+                                 { "repassword", std::string(repeatedPassword) } });
+}
+
+std::optional<std::string> AFNetManager::httpPost()
+{
+    return accountPost("getAdmanage", { { "platform", "ios" } });
+}
+
+std::optional<std::string> AFNetManager::productSitePassword()
+{
+    ns::UserDefaults& defaults = ns::UserDefaults::standard();
+    if (auto stored = defaults.stringForKey(kPasswordKey); stored && setProductSitePassword(*stored))
+        defaults.removeObjectForKey(kPasswordKey);
+    return sec::Keychain().secret(kKeychainService, kPasswordKey);
+}
+
+bool AFNetManager::setProductSitePassword(std::optional<std::string_view> password)
+{
+    sec::Keychain keychain;
+    return password ? keychain.setSecret(*password, kKeychainService, kPasswordKey)
+                    : keychain.removeSecret(kKeychainService, kPasswordKey);
+}
+
+// ---- Non-blocking GET
+
+void AFNetManager::httpRequestAsync(const std::string& url, Completion completion)
+{
+    AsyncReply::start(url, std::move(completion));
+}

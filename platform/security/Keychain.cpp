@@ -1,0 +1,114 @@
+#include "platform/security/Keychain.h"
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+
+#include <mutex>
+#include <system_error>
+
+namespace sec {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One lock for every handle: two handles over one file must not interleave
+// their read-modify-write.
+std::mutex& storeMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The stored dictionary; empty when the file is missing. A file that is not
+// a dictionary is moved aside (never overwritten in place), so a damaged
+// store can still be looked at.
+ns::Value load(const fs::path& file)
+{
+    std::error_code ec;
+    if (!fs::exists(file, ec))
+        return ns::Value::object();
+    auto bytes = ns::Files::read(file);
+    if (!bytes)
+        return ns::Value::object();
+    ns::Value stored = ns::Value::parse(*bytes, nullptr, /*allow_exceptions=*/false);
+    if (stored.is_object())
+        return stored;
+    fs::rename(file, fs::path(file).concat(".corrupt"), ec);
+    ns::log("Keychain: unreadable secrets file moved aside");
+    return ns::Value::object();
+}
+
+}  // namespace
+
+Keychain::Keychain()
+    : Keychain(ns::AppHome::home() / "Library" / "Keychains" / "secrets.json")
+{
+}
+
+Keychain::Keychain(fs::path file)
+    : m_file(std::move(file))
+{
+}
+
+std::optional<std::string> Keychain::secret(std::string_view service, std::string_view account) const
+{
+    std::lock_guard lock(storeMutex());
+    ns::Value stored = load(m_file);
+    const ns::Value* accounts = ns::find(stored, service);
+    const ns::Value* value = accounts ? ns::find(*accounts, account) : nullptr;
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return value->get<std::string>();
+}
+
+bool Keychain::setSecret(std::string_view secret, std::string_view service, std::string_view account,
+                         ns::ErrorOut error)
+{
+    return update(service, account, secret, error);
+}
+
+bool Keychain::removeSecret(std::string_view service, std::string_view account, ns::ErrorOut error)
+{
+    return update(service, account, std::nullopt, error);
+}
+
+bool Keychain::update(std::string_view service, std::string_view account,
+                      const std::optional<std::string_view>& secret, ns::ErrorOut error)
+{
+    // The file is JSON, which holds only UTF-8 text.
+    if (!ns::isValidUtf8(service) || !ns::isValidUtf8(account) || (secret && !ns::isValidUtf8(*secret))) {
+        ns::setError(error, ns::Error::make(ns::Error::kCocoaDomain, 2048, "Keychain: text is not UTF-8"));
+        return false;
+    }
+    std::lock_guard lock(storeMutex());
+    fs::path folder = m_file.parent_path();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    // Only the user may list or enter the folder, whatever the umask made it.
+    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+    if (ec) {
+        ns::setError(error, ns::Error::make(ns::Error::kPOSIXDomain, ec.value(), ec.message()));
+        return false;
+    }
+
+    ns::Value stored = load(m_file);
+    std::string serviceKey(service), accountKey(account);
+    if (secret) {
+        stored[serviceKey][accountKey] = std::string(*secret);
+    } else {
+        const ns::Value* accounts = ns::find(stored, service);
+        if (!accounts || !ns::find(*accounts, account))
+            return true;
+        stored[serviceKey].erase(accountKey);
+        if (stored[serviceKey].empty())
+            stored.erase(serviceKey);
+    }
+    // The temporary file behind an atomic write is created with mode 0600.
+    return ns::Files::writeAtomically(m_file, stored.dump(), error);
+}
+
+}  // namespace sec

@@ -1,0 +1,128 @@
+#include "AFLib/AFDbManager.h"
+
+#include "AFLib/libs/sqldb/SqlDatabase.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+class AFDbManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AFDbManager::resetDbManager();
+        std::filesystem::remove(file());
+    }
+    void TearDown() override { AFDbManager::resetDbManager(); }
+
+    static std::filesystem::path file() { return ns::AppHome::documentsDirectory() / "QVAFV201.db"; }
+    // A fresh process's view of the file: the shared instance opened again.
+    static std::shared_ptr<AFDbManager> reopen()
+    {
+        AFDbManager::resetDbManager();
+        return AFDbManager::dbManager();
+    }
+};
+
+}  // namespace
+
+TEST_F(AFDbManagerTest, RowsOfAllThreeTablesSurviveAReopen)
+{
+    auto db = AFDbManager::dbManager();
+    EXPECT_TRUE(db->insertDataWithExCode("TJPME", "A"));
+    EXPECT_TRUE(db->insertDataWithExCode("WH", "B"));
+    EXPECT_TRUE(db->newsCollectionInsertDataWithColumn("NEWS_YAO_WEN", "42", "标题", "2015-06-02", "http://i/1.png"));
+    EXPECT_TRUE(db->appAdvertInsertDataWithKindKind("home", "k1", "t", "http://u", "1", "http://img"));
+
+    db = reopen();  // the CREATE statements fail now and must leave the rows alone
+    EXPECT_TRUE(std::filesystem::exists(file()));
+    EXPECT_EQ(db->selectAllData(), (ns::Value { { { "excode", "TJPME" }, { "code", "A" } },
+                                                { { "excode", "WH" }, { "code", "B" } } }));
+    EXPECT_EQ(db->userSelfTableCount(), 2);
+    EXPECT_TRUE(db->isExistCode("B"));
+    EXPECT_EQ(db->newsCollectioSelectAll(),
+              (ns::Value { { { "NewsColumn", "NEWS_YAO_WEN" }, { "NewsID", "42" }, { "NewsTitle", "标题" },
+                             { "NewsTime", "2015-06-02" }, { "FirstColImage", "http://i/1.png" } } }));
+    EXPECT_TRUE(db->newsCollectionIsExistCode("42"));
+    EXPECT_EQ(db->appAdvertIsExistWithKey("k1"), (ns::Value { { "key", "k1" }, { "title", "t" }, { "url", "http://u" },
+                                                              { "type", "1" }, { "imageurl", "http://img" } }));
+
+    // The file holds exactly the three tables.
+    SqlDatabase raw(file().string());
+    ASSERT_TRUE(raw.open());
+    for (const char* table : { "UserCustom", "NewsCollecting", "QVAdvert" })
+        EXPECT_TRUE(raw.tableExists(table)) << table;
+}
+
+TEST_F(AFDbManagerTest, WatchListKeepsDuplicatesAndDeletesEveryRowOfACode)
+{
+    auto db = AFDbManager::dbManager();
+    EXPECT_EQ(db->selectAllData(), ns::Value::array());
+    EXPECT_EQ(db->userSelfTableCount(), 0);
+    EXPECT_EQ(db->selectKindKeyWithCode("A"), "");
+
+    db->insertDataWithExCode("SGE", "A");
+    db->insertDataWithExCode("SGE", "A");
+    db->insertDataWithExCode("WH", "B");
+    EXPECT_EQ(db->userSelfTableCount(), 3);
+    EXPECT_EQ(db->selectKindKeyWithCode("A"), std::nullopt);  // a match, but no such column
+
+    db->deleteDataWithCode("A");
+    EXPECT_FALSE(db->isExistCode("A"));
+    EXPECT_EQ(db->selectAllData(), (ns::Value { { { "excode", "WH" }, { "code", "B" } } }));
+    db->deleteAllData();
+    EXPECT_EQ(db->userSelfTableCount(), 0);
+}
+
+TEST_F(AFDbManagerTest, CodesWithQuotesAreBoundNotSpliced)
+{
+    auto db = AFDbManager::dbManager();
+    db->insertDataWithExCode("SGE", "x' OR '1'='1");
+    db->insertDataWithExCode("SGE", "keep");
+    EXPECT_FALSE(db->isExistCode("y' OR '1'='1"));
+    db->deleteDataWithCode("y' OR '1'='1");
+    EXPECT_EQ(db->userSelfTableCount(), 2);
+    db->deleteDataWithCode("x' OR '1'='1");
+    EXPECT_EQ(db->selectAllData(), (ns::Value { { { "excode", "SGE" }, { "code", "keep" } } }));
+}
+
+TEST_F(AFDbManagerTest, FavouritesAndAdverts)
+{
+    auto db = AFDbManager::dbManager();
+    EXPECT_EQ(db->newsCollectioSelectAll(), ns::Value::array());
+    db->newsCollectionInsertDataWithColumn("C", "1", "t1", "d1", "");
+    db->newsCollectionInsertDataWithColumn("C", "2", "t2", "d2", "");
+    db->newsCollectionDeleteDataWithId("1");
+    EXPECT_FALSE(db->newsCollectionIsExistCode("1"));
+    EXPECT_TRUE(db->newsCollectionIsExistCode("2"));
+    EXPECT_EQ(db->newsCollectioContentWithId("2"), "");
+    db->newsCollectionDeleteAllData();
+    EXPECT_EQ(db->newsCollectioSelectAll(), ns::Value::array());
+
+    EXPECT_TRUE(db->appAdvertIsExistWithKey("k").is_null());
+    db->appAdvertInsertDataWithKindKind("a", "k", "old", "u1", "1", "i1");
+    db->appAdvertInsertDataWithKindKind("a", "k", "new", "u2", nullptr, nullptr);
+    EXPECT_EQ(db->appAdvertIsExistWithKey("k"),
+              (ns::Value { { "key", "k" }, { "title", "new" }, { "url", "u2" }, { "type", "" }, { "imageurl", "" } }));
+    db->appAdvertDeleteAllData();
+    EXPECT_TRUE(db->appAdvertIsExistWithKey("k").is_null());
+}
+
+TEST_F(AFDbManagerTest, UnopenableFileMakesUpdatesFailInsteadOfSeemingDone)
+{
+    std::filesystem::create_directory(file());  // nothing can open a folder as a database
+    ns::LogCapture log;
+    auto db = AFDbManager::dbManager();
+    EXPECT_TRUE(log.contains("Could not open db."));
+    EXPECT_FALSE(db->insertDataWithExCode("SGE", "A"));
+    EXPECT_FALSE(db->isExistCode("A"));
+    EXPECT_EQ(db->selectAllData(), ns::Value::array());
+    EXPECT_EQ(db->userSelfTableCount(), 0);
+    EXPECT_TRUE(db->appAdvertIsExistWithKey("k").is_null());
+    AFDbManager::resetDbManager();
+    std::filesystem::remove(file());
+}

@@ -1,0 +1,39 @@
+#include "tests/fakes/FakeMobileSite.h"
+
+#include "platform/foundation/Configuration.h"
+
+namespace fakes {
+
+FakeMobileSite::FakeMobileSite()
+{
+    serve("GET", "/Upgrade.aspx", [this](const Request& request) {
+        auto fields = exactly(decodeFields(request.query), { "ver" });
+        std::string expected = "Pelmora_IPHONE_" + ns::Configuration::shared().string("app.version");
+        if (!fields || (*fields)["ver"] != expected)
+            return text("unknown version", 400);
+        std::lock_guard lock(m_mutex);
+        return text(m_upgradeReply);
+    });
+    serve("GET", "/Calendar.aspx", [this](const Request& request) {
+        auto fields = exactly(decodeFields(request.query), { "date" });
+        if (!fields || (*fields)["date"].get<std::string>().empty())
+            return text("missing date", 400);
+        std::lock_guard lock(m_mutex);
+        auto day = m_calendar.find((*fields)["date"].get<std::string>());
+        return json(day == m_calendar.end() ? ns::Value::array() : day->second);
+    });
+}
+
+void FakeMobileSite::setUpgradeReply(std::string reply)
+{
+    std::lock_guard lock(m_mutex);
+    m_upgradeReply = std::move(reply);
+}
+
+void FakeMobileSite::setCalendar(std::string date, ns::Value rows)
+{
+    std::lock_guard lock(m_mutex);
+    m_calendar[std::move(date)] = std::move(rows);
+}
+
+}  // namespace fakes

@@ -1,0 +1,69 @@
+#include "platform/security/Keychain.h"
+
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Files.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+static unsigned modeOf(const fs::path& path)
+{
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+TEST(Keychain, SecretsAreKeptPerServiceAndAccountAcrossHandles)
+{
+    sec::Keychain store;
+    EXPECT_EQ(store.secret("community", "QV_USER"), std::nullopt);
+
+    ASSERT_TRUE(store.setSecret("pa&ss=密码", "community", "QV_USER"));
+    ASSERT_TRUE(store.setSecret("other", "product-site", "QV_USER"));
+    ASSERT_TRUE(store.setSecret("second", "community", "QV_USER"));
+
+    sec::Keychain again;  // a fresh handle reads the same file
+    EXPECT_EQ(again.secret("community", "QV_USER"), "second");
+    EXPECT_EQ(again.secret("product-site", "QV_USER"), "other");
+    EXPECT_EQ(again.secret("community", "other-account"), std::nullopt);
+
+    EXPECT_TRUE(again.removeSecret("community", "QV_USER"));
+    EXPECT_TRUE(again.removeSecret("community", "QV_USER"));  // nothing left to remove
+    EXPECT_EQ(store.secret("community", "QV_USER"), std::nullopt);
+    EXPECT_EQ(store.secret("product-site", "QV_USER"), "other");
+}
+
+TEST(Keychain, FileIsPrivateToTheUser)
+{
+    sec::Keychain store;
+    ASSERT_TRUE(store.setSecret("s3cret", "svc", "acct"));
+    EXPECT_EQ(store.file().parent_path(), ns::AppHome::home() / "Library" / "Keychains");
+    EXPECT_EQ(modeOf(store.file()), 0600u);
+    EXPECT_EQ(modeOf(store.file().parent_path()), 0700u);
+
+    // A folder left open by someone else is closed again on the next write.
+    fs::permissions(store.file().parent_path(), fs::perms::all, fs::perm_options::replace);
+    ASSERT_TRUE(store.setSecret("s3cret2", "svc", "acct"));
+    EXPECT_EQ(modeOf(store.file().parent_path()), 0700u);
+    EXPECT_EQ(modeOf(store.file()), 0600u);
+}
+
+TEST(Keychain, DamagedFileIsMovedAsideNotOverwritten)
+{
+    fs::path folder = ns::AppHome::makeTemporaryFolder("keychain");
+    sec::Keychain store(folder / "secrets.json");
+    ASSERT_TRUE(ns::Files::writeAtomically(store.file(), "{not json"));
+
+    EXPECT_EQ(store.secret("svc", "acct"), std::nullopt);
+    EXPECT_EQ(ns::Files::read(fs::path(store.file()).concat(".corrupt")), "{not json");
+    ASSERT_TRUE(store.setSecret("fresh", "svc", "acct"));
+    EXPECT_EQ(store.secret("svc", "acct"), "fresh");
+
+    ns::Error error;
+    EXPECT_FALSE(store.setSecret("\xff\xfe", "svc", "acct", &error));
+    EXPECT_FALSE(error.localizedDescription().empty());
+    EXPECT_EQ(store.secret("svc", "acct"), "fresh");
+    fs::remove_all(folder);
+}
