@@ -1,0 +1,18 @@
+#pragma once
+// The instrument screens (the quote detail screen, the binary-option game),
+// told on the main thread when a time-share or K-line load has ended. Only
+// the reply to the newest request of each kind arrives.
+
+#include "platform/foundation/Value.h"
+
+class AFMarketDetaileDataDelegate {
+public:
+    virtual ~AFMarketDetaileDataDelegate() = default;
+
+    // After every time-share load; the series is in AFMarketData, unchanged
+    // when the reply was unusable.
+    virtual void marketTimeDataLoadEnd() {}
+    // After every K-line load with the bars, oldest first; empty when the
+    // reply was unusable.
+    virtual void marketKLineDataLoadEnd(ns::Value& bars) {}
+};

@@ -1,0 +1,267 @@
+#include "AFLib/AFUdpManager.h"
+
+#include "AFLib/AFMarketNetData.h"
+#include "AFLib/AFShared.h"
+#include "AFLib/AFUtils.h"
+#include "AFLib/libs/sockets/AsyncUdpSocket.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/JsonSerialization.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Timer.h"
+
+#include <algorithm>
+
+namespace {
+
+AFShared<AFUdpManager> s_shared;
+
+// What the last initUdpAndStart asked for; every client of the feed shares it.
+int s_mode { AFUdpManager::kModeListAndDetail };
+std::string s_code;
+
+// "3001" may wait this long to leave before its socket closes anyway.
+constexpr double kEndTimeout = 2.0;
+
+// The fields of a "HOST:PORT:TO-HOST:TO-PORT" entry; IPv6 hosts stand in
+// brackets, which are dropped.
+std::vector<std::string> connectToFields(std::string_view entry)
+{
+    std::vector<std::string> fields(1);
+    bool inBrackets = false;
+    for (char c : entry) {
+        if (c == '[' || c == ']')
+            inBrackets = c == '[';
+        else if (c == ':' && !inBrackets)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+}  // namespace
+
+std::shared_ptr<AFUdpManager> AFUdpManager::udpManager()
+{
+    std::shared_ptr<AFUdpManager> manager = s_shared.get();
+    std::call_once(manager->m_initOnce, [&] { manager->udpInit(); });
+    return manager;
+}
+
+void AFUdpManager::resetUdpManager()
+{
+    s_shared.reset();
+    s_mode = kModeListAndDetail;
+    s_code.clear();
+}
+
+AFUdpManager::~AFUdpManager()
+{
+    stopTimer();
+}
+
+int AFUdpManager::mode() { return s_mode; }
+
+std::string AFUdpManager::code() { return s_code; }
+
+void AFUdpManager::initUdpAndStart(int mode, std::string code)
+{
+    s_mode = mode;
+    s_code = std::move(code);
+    udpStart();
+}
+
+void AFUdpManager::udpStart()
+{
+    udpCommand();
+    startTimer();
+}
+
+void AFUdpManager::udpCommand()
+{
+    m_lastDataUnixTime = AFUtils::localUnixTime();
+    if (!m_udpSocket)
+        udpInit();
+    m_isUdp = true;
+    usePushEndpoint(pushEndpoint());
+    send("1001," + s_code, -1);
+}
+
+void AFUdpManager::udpHeartbeat()
+{
+    appActive();
+    if (AFUtils::localUnixTime() - m_lastDataUnixTime < kResubscribeAfter)
+        send("2001", -1);
+    else
+        udpCommand();
+}
+
+void AFUdpManager::startTimer()
+{
+    stopTimer();
+    std::weak_ptr<AFUdpManager> weak = weak_from_this();
+    m_timer = ns::Timer::scheduled(kHeartbeatInterval, true, [weak](ns::Timer&) {
+        if (auto self = weak.lock())
+            self->udpHeartbeat();
+    });
+}
+
+void AFUdpManager::stopTimer()
+{
+    if (m_timer)
+        m_timer->invalidate();
+    m_timer.reset();
+}
+
+void AFUdpManager::udpEnd()
+{
+    stopTimer();
+    sendEndAndClose();
+    m_isUdp = false;
+}
+
+void AFUdpManager::appBackground()
+{
+    stopTimer();
+    sendEndAndClose();
+}
+
+void AFUdpManager::appActive()
+{
+    if (!m_udpSocket && m_isUdp)
+        udpStart();
+}
+
+// ---- Socket
+
+void AFUdpManager::udpInit()
+{
+    m_udpSocket = AsyncUdpSocket::create(weak_from_this(), gcd::Queue::main());
+    ns::Error error;
+    if (!m_udpSocket->bindToPort(0, &error))
+        ns::logf(" --------- udp bind error: %@ --------- ", error.localizedDescription());
+    else if (!m_udpSocket->beginReceiving(&error))
+        ns::logf(" --------- udp receive error: %@ --------- ", error.localizedDescription());
+}
+
+AFUdpManager::Endpoint AFUdpManager::pushEndpoint()
+{
+    const ns::Configuration& settings = ns::Configuration::shared();
+    Endpoint endpoint { settings.string("market.pushHost"), kPushPort };
+    std::optional<ns::Value> map = settings.value("net.connectTo");
+    if (!map || !map->is_array())
+        return endpoint;
+    for (const ns::Value& entry : *map) {
+        if (!entry.is_string())
+            continue;
+        std::vector<std::string> fields = connectToFields(entry.get_ref<const std::string&>());
+        int port = fields.size() == 4 ? ns::intValue(fields[3]) : 0;
+        if (port > 0 && port <= 0xFFFF && fields[0] == endpoint.host && fields[1] == std::to_string(kPushPort))
+            return { fields[2].empty() ? endpoint.host : fields[2], static_cast<std::uint16_t>(port) };
+    }
+    return endpoint;
+}
+
+// Works out the addresses pushes may come from. A host name is resolved off
+// the main thread; until it is, nothing is accepted.
+void AFUdpManager::usePushEndpoint(Endpoint endpoint)
+{
+    if (endpoint == m_pushEndpoint && !m_pushAddresses.empty())
+        return;
+    m_pushEndpoint = endpoint;
+    m_pushAddresses.clear();
+    ns::Data address4, address6;
+    SocketAddress::fromNumericHost(endpoint.host, endpoint.port, &address4, &address6);
+    for (ns::Data* address : { &address4, &address6 }) {
+        if (!address->empty())
+            m_pushAddresses.push_back(std::move(*address));
+    }
+    if (!m_pushAddresses.empty() || endpoint.host.empty())
+        return;
+    std::weak_ptr<AFUdpManager> weak = weak_from_this();
+    gcd::Queue::global()->async([weak, endpoint] {
+        std::optional<ns::Error> error;
+        std::vector<ns::Data> addresses = SocketAddress::resolve(endpoint.host, endpoint.port, &error);
+        if (error)
+            ns::logf(" --------- udp push host not resolved: %@ --------- ", error->localizedDescription());
+        gcd::Queue::main()->async([weak, endpoint, addresses = std::move(addresses)] {
+            if (auto self = weak.lock(); self && self->m_pushEndpoint == endpoint)
+                self->m_pushAddresses = addresses;
+        });
+    });
+}
+
+bool AFUdpManager::isFromPushServer(const ns::Data& address) const
+{
+    return std::any_of(m_pushAddresses.begin(), m_pushAddresses.end(),
+                       [&](const ns::Data& push) { return SocketAddress::sameEndpoint(push, address); });
+}
+
+void AFUdpManager::send(std::string_view command, double timeout)
+{
+    if (m_udpSocket)
+        m_udpSocket->sendData(ns::Data(command.begin(), command.end()), m_pushEndpoint.host, m_pushEndpoint.port,
+                              timeout, 0);
+}
+
+void AFUdpManager::sendEndAndClose()
+{
+    if (!m_udpSocket)
+        return;
+    send("3001", kEndTimeout);
+    // The socket keeps itself alive until "3001" has left, so the server
+    // stops pushing to a port that nobody reads any more.
+    m_udpSocket->closeAfterSending();
+    m_udpSocket.reset();
+}
+
+// ---- AsyncUdpSocketDelegate
+
+void AFUdpManager::udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpSocket& sock, const ns::Data& data,
+                                                                       const ns::Data& address, const std::any&)
+{
+    // A socket on its way out may still hand over what it had read; and only
+    // the push server may move quotes.
+    if (&sock != m_udpSocket.get() || !isFromPushServer(address))
+        return;
+    std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
+    if (!m_isUdp || text.empty() || !ns::isValidUtf8(text))
+        return;
+    std::optional<ns::Value> quote = ns::JsonSerialization::JSONObjectWithData(text);
+    if (!quote || !quote->is_object())
+        return;
+    ns::NotificationCenter& center = ns::NotificationCenter::defaultCenter();
+    if (s_mode == kModeListAndDetail || s_mode == kModeList)
+        center.post(kNotifList, this, *quote);
+    if (s_mode == kModeListAndDetail || s_mode == kModeDetail)
+        center.post(kNotifDetail, this, *quote);
+    AFMarketNetData::manager()->listDataRefershWithUdpData(*quote);
+}
+
+void AFUdpManager::udpSocketDidConnectToAddress(AsyncUdpSocket&, const ns::Data&)
+{
+    ns::log(" --------- udp connected --------- ");
+}
+
+void AFUdpManager::udpSocketDidNotConnect(AsyncUdpSocket&, const ns::Error& error)
+{
+    ns::logf(" --------- udp not connected: %@ --------- ", error.localizedDescription());
+}
+
+void AFUdpManager::udpSocketDidSendDataWithTag(AsyncUdpSocket&, long tag)
+{
+    ns::logf(" --------- udp sent %ld --------- ", tag);
+}
+
+void AFUdpManager::udpSocketDidNotSendDataWithTagDueToError(AsyncUdpSocket&, long tag, const ns::Error& error)
+{
+    ns::logf(" --------- udp send %ld failed: %@ --------- ", tag, error.localizedDescription());
+}
+
+void AFUdpManager::udpSocketDidClose(AsyncUdpSocket&, const std::optional<ns::Error>& error)
+{
+    ns::logf(" --------- udp closed%@ --------- ", error ? ": " + error->localizedDescription() : std::string());
+}

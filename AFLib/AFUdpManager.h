@@ -1,0 +1,97 @@
+#pragma once
+// The live quote feed: one UDP subscription to the market push server,
+// shared by every screen that shows quotes. The last caller of
+// initUdpAndStart sets what is subscribed and which notifications each
+// pushed quote raises; every quote is also merged into the cached lists of
+// AFMarketNetData. A heartbeat every 8 s keeps the subscription alive and
+// renews it once 21 s have passed since the last subscribe.
+//
+// Commands go to the "market.pushHost" setting on port 26001 ("net.connectTo"
+// may send that host and port elsewhere). Only datagrams from that address
+// and port are read. Main thread only.
+
+#include "AFLib/libs/sockets/AsyncUdpSocketDelegate.h"
+#include "platform/foundation/Value.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class AsyncUdpSocket;
+namespace ns {
+class Timer;
+}
+
+class AFUdpManager : public AsyncUdpSocketDelegate, public std::enable_shared_from_this<AFUdpManager> {
+public:
+    static constexpr const char* kNotifList = "K_UDP_MANAGER_NOTIF_LIST";
+    static constexpr const char* kNotifDetail = "K_UDP_MANAGER_NOTIF_DETAIL";
+    static constexpr std::uint16_t kPushPort = 26001;
+    static constexpr double kHeartbeatInterval = 8.0;
+    static constexpr long long kResubscribeAfter = 21;  // seconds since the last subscribe
+
+    // Feed modes: which notifications a pushed quote raises.
+    enum Mode : int { kModeListAndDetail = 0, kModeList = 1, kModeDetail = 2 };
+
+    // The shared instance; made on first use with its socket bound and
+    // receiving.
+    static std::shared_ptr<AFUdpManager> udpManager();
+    static void resetUdpManager();  // tests: closes the socket, stops the timer
+
+    ~AFUdpManager() override;
+
+    // Stores the mode and the code list (instrument codes joined by "|", or
+    // an exchange code) for the whole process, then subscribes.
+    void initUdpAndStart(int mode, std::string code);
+    void udpStart();    // subscribe, then (re)start the heartbeat
+    void udpCommand();  // send "1001," + the code list
+    void udpHeartbeat();
+    void startTimer();
+    void stopTimer();
+    // Ends the subscription: "3001", then the socket closes.
+    void udpEnd();
+    // The application goes to the background: like udpEnd, but the wish to
+    // be subscribed stays, so appActive subscribes again.
+    void appBackground();
+    void appActive();
+
+    static int mode();
+    static std::string code();
+    bool isUdp() const { return m_isUdp; }
+    bool hasSocket() const { return m_udpSocket != nullptr; }
+
+    // AsyncUdpSocketDelegate
+    void udpSocketDidConnectToAddress(AsyncUdpSocket& sock, const ns::Data& address) override;
+    void udpSocketDidNotConnect(AsyncUdpSocket& sock, const ns::Error& error) override;
+    void udpSocketDidSendDataWithTag(AsyncUdpSocket& sock, long tag) override;
+    void udpSocketDidNotSendDataWithTagDueToError(AsyncUdpSocket& sock, long tag, const ns::Error& error) override;
+    void udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpSocket& sock, const ns::Data& data,
+                                                             const ns::Data& address,
+                                                             const std::any& filterContext) override;
+    void udpSocketDidClose(AsyncUdpSocket& sock, const std::optional<ns::Error>& error) override;
+
+private:
+    struct Endpoint {
+        std::string host;
+        std::uint16_t port { 0 };
+        bool operator==(const Endpoint&) const = default;
+    };
+
+    void udpInit();
+    static Endpoint pushEndpoint();
+    void usePushEndpoint(Endpoint endpoint);
+    bool isFromPushServer(const ns::Data& address) const;
+    void send(std::string_view command, double timeout);
+    void sendEndAndClose();
+
+    std::once_flag m_initOnce;
+    std::shared_ptr<AsyncUdpSocket> m_udpSocket;
+    bool m_isUdp { false };
+    std::shared_ptr<ns::Timer> m_timer;
+    long long m_lastDataUnixTime { 0 };
+    Endpoint m_pushEndpoint;
+    std::vector<ns::Data> m_pushAddresses;  // where pushes may come from
+};

@@ -1,0 +1,245 @@
+// Pushed quotes through the live quote feed into a 30-row quote list that 30
+// row observers watch, as on the quotes tab, at a fixed offered rate. The
+// push server stamps each quote with its send time; the last observer to
+// hear a quote takes the latency. Beside it, in the same run and from the
+// same sender, a minimal loop on a plain socket decodes the same datagrams
+// and merges them into 30 rows. The counters give the received rate and the
+// p50/p99 latency from send to the last observer (or to the merge).
+#include "AFLib/AFMarketNetData.h"
+#include "AFLib/AFUdpManager.h"
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/JsonSerialization.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/fakes/FakeMarketDataServer.h"
+#include "tests/fakes/FakeUdpQuoteServer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <netinet/in.h>
+#include <sys/epoll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kSeconds = 1.0;
+constexpr int kRows = 30;
+
+std::int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+
+std::string codeOf(long i) { return "Q" + std::to_string(i % kRows); }
+
+ns::Value listRows()
+{
+    ns::Value rows = ns::Value::array();
+    for (int i = 0; i < kRows; ++i) {
+        rows.push_back({ { "Code", codeOf(i) }, { "Name", "行情" + std::to_string(i) }, { "Last", "100.00" },
+                         { "Open", "100.00" }, { "High", "100.00" }, { "Low", "100.00" }, { "LastClose", "99.00" },
+                         { "QuoteTime", "1700000000" }, { "Decimal", "2" }, { "Draw", "1440" } });
+    }
+    return rows;
+}
+
+// Pushes `count` quotes at `rate` a second to `to`, round robin over the
+// rows, in small bursts so that the pacing does not rest on tiny sleeps.
+std::thread startSender(fakes::FakeUdpQuoteServer& server, ns::Data to, long rate, long count)
+{
+    return std::thread([&server, to = std::move(to), rate, count] {
+        Clock::time_point start = Clock::now();
+        for (long sent = 0; sent < count;) {
+            double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+            long due = std::min(count, static_cast<long>(elapsed * double(rate)) + 1);
+            for (; sent < due; ++sent) {
+                std::string price = std::to_string(100 + sent % 7) + ".25";
+                server.pushTo(to, { { "Code", codeOf(sent) }, { "Last", price }, { "High", price }, { "Low", "99.00" },
+                                    { "QuoteTime", "1700000001" }, { "Sent", std::to_string(nowNs()) } });
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    });
+}
+
+// Latencies in arrival order and the time of the last arrival.
+struct Arrivals {
+    std::vector<std::int64_t> latencies;
+    Clock::time_point last;
+
+    void add(const ns::Value& quote)
+    {
+        latencies.push_back(nowNs() - ns::longLongValue(ns::stringForKey(quote, "Sent")));
+        last = Clock::now();
+    }
+    // Everything offered came, or nothing more for a while after the sender
+    // stopped (the system dropped some).
+    bool done(long offered, Clock::time_point senderEnd) const
+    {
+        Clock::time_point now = Clock::now();
+        return long(latencies.size()) >= offered
+            || (now > senderEnd && now - std::max(last, senderEnd) > std::chrono::milliseconds(200));
+    }
+};
+
+void report(benchmark::State& state, Arrivals& arrivals, long offered, Clock::time_point start)
+{
+    std::vector<std::int64_t>& latencies = arrivals.latencies;
+    double seconds = std::chrono::duration<double>(arrivals.last - start).count();
+    std::sort(latencies.begin(), latencies.end());
+    auto percentile = [&](double p) {
+        return latencies.empty() ? 0.0 : double(latencies[std::size_t(p * double(latencies.size() - 1))]) / 1e3;
+    };
+    state.counters["received/s"] = seconds > 0 ? double(latencies.size()) / seconds : 0.0;
+    state.counters["lost"] = double(offered - long(latencies.size()));
+    state.counters["p50_us"] = percentile(0.50);
+    state.counters["p99_us"] = percentile(0.99);
+}
+
+Clock::time_point senderEndFrom(Clock::time_point start)
+{
+    return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSeconds));
+}
+
+class ListScreen : public AFMarketListDataDelegate {
+public:
+    void marketListDataLoadEnd() override { loaded = true; }
+    bool loaded { false };
+};
+
+void BM_QuoteFeed(benchmark::State& state)
+{
+    const long rate = state.range(0);
+    const long count = static_cast<long>(double(rate) * kSeconds);
+    ns::RunLoop& loop = ns::RunLoop::main();
+    for (auto _ : state) {
+        fakes::FakeUdpQuoteServer push(0);
+        fakes::FakeMarketDataServer market;
+        market.setReply(fakes::FakeMarketDataServer::Page::List, [] {
+            fakes::FakeMarketDataServer::Reply reply;
+            reply.body = listRows().dump();
+            return reply;
+        }());
+        ns::Configuration& settings = ns::Configuration::shared();
+        settings.set("market.pushHost", "127.0.0.1");
+        settings.set("net.connectTo", ns::Value::array({ push.connectTo("127.0.0.1") }));
+        settings.set("market.baseUrl", market.url(""));
+
+        auto screen = std::make_shared<ListScreen>();
+        AFMarketNetData::manager()->setListDataDelegate(screen);
+        AFMarketNetData::manager()->listDataLoadWithExcode("BENCH");
+        if (!loop.runUntil([&] { return screen->loaded; }, 10) || !AFMarketNetData::manager()->listData().is_array()) {
+            state.SkipWithError("the quote list did not load");
+            return;
+        }
+
+        // The list's rows, each keeping its own quote as a list cell does.
+        Arrivals arrivals;
+        arrivals.latencies.reserve(std::size_t(count));
+        std::vector<std::string> shown(kRows);
+        std::vector<ns::ObserverToken> rows;
+        for (int i = 0; i < kRows; ++i) {
+            rows.push_back(ns::NotificationCenter::defaultCenter().addObserver(
+                AFUdpManager::kNotifList, nullptr, [&, i, code = codeOf(i)](const ns::Notification& n) {
+                    if (ns::stringForKey(n.userInfo, "Code") == code)
+                        shown[std::size_t(i)] = ns::stringForKey(n.userInfo, "Last");
+                    if (i == kRows - 1)
+                        arrivals.add(n.userInfo);
+                }));
+        }
+        std::shared_ptr<AFUdpManager> feed = AFUdpManager::udpManager();
+        feed->initUdpAndStart(AFUdpManager::kModeList, "BENCH");
+        if (!loop.runUntil([&] { return push.subscribers().size() == 1; }, 10)) {
+            state.SkipWithError("the feed did not subscribe");
+            return;
+        }
+
+        Clock::time_point start = Clock::now();
+        std::thread sender = startSender(push, push.subscribers().front().address, rate, count);
+        loop.runUntil([&] { return arrivals.done(count, senderEndFrom(start)); }, kSeconds + 5);
+        sender.join();
+
+        for (ns::ObserverToken token : rows)
+            ns::NotificationCenter::defaultCenter().removeObserver(token);
+        feed->udpEnd();
+        AFUdpManager::resetUdpManager();
+        AFMarketNetData::resetManager();
+        while (loop.runOnce(0)) {
+        }
+        report(state, arrivals, count, start);
+    }
+}
+
+void mergeQuote(ns::Value& rows, const ns::Value& quote)
+{
+    const ns::Value* code = ns::find(quote, "Code");
+    for (ns::Value& row : rows) {
+        if (code && row["Code"] == *code) {
+            for (const char* field : { "Last", "High", "Low", "QuoteTime" }) {
+                if (const ns::Value* value = ns::find(quote, field))
+                    row[field] = *value;
+            }
+            return;
+        }
+    }
+}
+
+void BM_DecodeAndMerge(benchmark::State& state)
+{
+    const long rate = state.range(0);
+    const long count = static_cast<long>(double(rate) * kSeconds);
+    for (auto _ : state) {
+        fakes::FakeUdpQuoteServer push(0);
+        int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        int poller = epoll_create1(0);
+        epoll_event watch {};
+        watch.events = EPOLLIN;
+        epoll_ctl(poller, EPOLL_CTL_ADD, fd, &watch);
+
+        ns::Value rows = listRows();
+        Arrivals arrivals;
+        arrivals.latencies.reserve(std::size_t(count));
+        Clock::time_point start = Clock::now();
+        auto* bytes = reinterpret_cast<const std::uint8_t*>(&address);
+        std::thread sender = startSender(push, ns::Data(bytes, bytes + sizeof address), rate, count);
+        char buffer[9216];
+        while (!arrivals.done(count, senderEndFrom(start))) {
+            epoll_event ready;
+            if (epoll_wait(poller, &ready, 1, 10) <= 0)
+                continue;
+            ssize_t got;
+            while ((got = ::recvfrom(fd, buffer, sizeof buffer, 0, nullptr, nullptr)) >= 0) {
+                std::optional<ns::Value> quote =
+                    ns::JsonSerialization::JSONObjectWithData(std::string_view(buffer, std::size_t(got)));
+                if (!quote || !quote->is_object())
+                    continue;
+                mergeQuote(rows, *quote);
+                arrivals.add(*quote);
+            }
+        }
+        sender.join();
+        ::close(poller);
+        ::close(fd);
+        report(state, arrivals, count, start);
+    }
+}
+
+// Offered quotes a second.
+BENCHMARK(BM_QuoteFeed)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Iterations(1)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeAndMerge)->Arg(1000)->Arg(10000)->Arg(30000)->Arg(100000)->Iterations(1)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,55 @@
+#pragma once
+// The local platform: the market data server (quote pages and clock), the
+// push server with a moving market, the news data server, the mobile site
+// and the product site, all on loopback with generated content. The push
+// server takes the protocol's port when it is free, any port otherwise; the
+// HTTP servers take free ports. clientSettings() says where everything is.
+
+#include "tests/fakes/FakeMarketDataServer.h"
+#include "tests/fakes/FakeMarketSimulation.h"
+#include "tests/fakes/FakeMobileSite.h"
+#include "tests/fakes/FakeNewsServer.h"
+#include "tests/fakes/FakeProductSite.h"
+#include "tests/fakes/FakeUdpQuoteServer.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ns {
+class Timer;
+}
+
+class Simulator {
+public:
+    struct Options {
+        std::uint16_t pushPort { fakes::FakeUdpQuoteServer::kDefaultPort };
+        unsigned seed { 1 };
+        double ticksPerSecond { 4 };
+    };
+    explicit Simulator(const Options& options);
+    ~Simulator();
+
+    // The settings, in the form of a BRENMOOR_CONFIG file, that point the
+    // client at these servers.
+    ns::Value clientSettings() const;
+    // One line per server.
+    std::string describe() const;
+
+    // Moves the market and pushes quotes on the main run loop.
+    void start();
+    void stop();
+
+private:
+    void seedNews();
+    void seedCalendar();
+
+    Options m_options;
+    std::shared_ptr<fakes::FakeMarketSimulation> m_market;
+    fakes::FakeMarketDataServer m_marketServer;
+    std::unique_ptr<fakes::FakeUdpQuoteServer> m_pushServer;
+    fakes::FakeNewsServer m_newsServer;
+    fakes::FakeMobileSite m_mobileSite;
+    fakes::FakeProductSite m_productSite;
+    std::shared_ptr<ns::Timer> m_timer;
+};
