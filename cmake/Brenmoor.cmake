@@ -35,7 +35,7 @@ function(brenmoor_tests)
     add_test(NAME ${rel}/${stem} COMMAND ${target})
     set_tests_properties(${rel}/${stem} PROPERTIES
       TIMEOUT 300
-      ENVIRONMENT "BRENMOOR_RESOURCES=${CMAKE_SOURCE_DIR}/resources;BRENMOOR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+      ENVIRONMENT "BRENMOOR_RESOURCES=${CMAKE_SOURCE_DIR}/resources;BRENMOOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp")
     if(ARG_LABELS)
       set_tests_properties(${rel}/${stem} PROPERTIES LABELS "${ARG_LABELS}")
     endif()
