@@ -539,40 +539,39 @@ bool AsyncUdpSocket::setUpSources(int family, int fd)
     return true;
 }
 
+// The suspended bits mirror the sources' state, so a source is never
+// suspended or resumed twice.
+void AsyncUdpSocket::setSourceSuspended(gcd::Source* source, std::uint32_t suspendedBit, bool suspended)
+{
+    if (!source || bool(m_flags & suspendedBit) == suspended)
+        return;
+    if (suspended) {
+        source->suspend();
+        m_flags |= suspendedBit;
+    } else {
+        source->resume();
+        m_flags &= ~suspendedBit;
+    }
+}
+
 void AsyncUdpSocket::suspendSendSource(int family)
 {
-    std::uint32_t bit = bitsOf(family).sendSuspended;
-    if (side(family).sendSource && !(m_flags & bit)) {
-        side(family).sendSource->suspend();
-        m_flags |= bit;
-    }
+    setSourceSuspended(side(family).sendSource.get(), bitsOf(family).sendSuspended, true);
 }
 
 void AsyncUdpSocket::resumeSendSource(int family)
 {
-    std::uint32_t bit = bitsOf(family).sendSuspended;
-    if (side(family).sendSource && (m_flags & bit)) {
-        side(family).sendSource->resume();
-        m_flags &= ~bit;
-    }
+    setSourceSuspended(side(family).sendSource.get(), bitsOf(family).sendSuspended, false);
 }
 
 void AsyncUdpSocket::suspendReceiveSource(int family)
 {
-    std::uint32_t bit = bitsOf(family).receiveSuspended;
-    if (side(family).receiveSource && !(m_flags & bit)) {
-        side(family).receiveSource->suspend();
-        m_flags |= bit;
-    }
+    setSourceSuspended(side(family).receiveSource.get(), bitsOf(family).receiveSuspended, true);
 }
 
 void AsyncUdpSocket::resumeReceiveSource(int family)
 {
-    std::uint32_t bit = bitsOf(family).receiveSuspended;
-    if (side(family).receiveSource && (m_flags & bit)) {
-        side(family).receiveSource->resume();
-        m_flags &= ~bit;
-    }
+    setSourceSuspended(side(family).receiveSource.get(), bitsOf(family).receiveSuspended, false);
 }
 
 void AsyncUdpSocket::closeSocket(int family)

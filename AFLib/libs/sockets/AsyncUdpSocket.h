@@ -226,6 +226,7 @@ private:
     bool createSockets(bool useIPv4, bool useIPv6, ns::Error& error);
     bool openSocket(int family, ns::Error& error);
     bool setUpSources(int family, int fd);
+    void setSourceSuspended(gcd::Source* source, std::uint32_t suspendedBit, bool suspended);
     void suspendSendSource(int family);
     void resumeSendSource(int family);
     void suspendReceiveSource(int family);
