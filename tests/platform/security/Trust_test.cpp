@@ -1,6 +1,6 @@
 #include "platform/security/Trust.h"
 
-#include "tests/platform/security/TestCertificates.h"
+#include "tests/fakes/TestCertificates.h"
 
 #include <gtest/gtest.h>
 

@@ -24,7 +24,8 @@ struct Validity {
     long toDays { 30 };
 };
 
-Identity makeAuthority(const std::string& commonName);
+// Self-signed, or an intermediate authority when an issuer is given.
+Identity makeAuthority(const std::string& commonName, const Identity* issuer = nullptr);
 // altNames in the configuration syntax: "DNS:localhost,IP:127.0.0.1".
 // Without an issuer the certificate signs itself.
 Identity makeServer(const std::string& commonName, const std::string& altNames, const Identity* issuer,

@@ -1,4 +1,4 @@
-#include "tests/platform/security/TestCertificates.h"
+#include "tests/fakes/TestCertificates.h"
 
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -62,9 +62,9 @@ Identity issue(const std::string& commonName, const std::string& altNames, bool 
 
 }  // namespace
 
-Identity makeAuthority(const std::string& commonName)
+Identity makeAuthority(const std::string& commonName, const Identity* issuer)
 {
-    return issue(commonName, {}, true, nullptr, {});
+    return issue(commonName, {}, true, issuer, {});
 }
 
 Identity makeServer(const std::string& commonName, const std::string& altNames, const Identity* issuer,

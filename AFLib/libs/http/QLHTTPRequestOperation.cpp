@@ -1,0 +1,153 @@
+#include "AFLib/libs/http/QLHTTPRequestOperation.h"
+
+#include "AFLib/libs/http/QLCompoundResponseSerializer.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+
+namespace {
+
+gcd::QueuePtr processingQueue()
+{
+    static const auto queue = gcd::Queue::concurrent("com.marrowfen.networking.http-request.processing");
+    return queue;
+}
+
+std::shared_ptr<gcd::Group> processingGroup()
+{
+    static const auto group = gcd::Group::create();
+    return group;
+}
+
+}  // namespace
+
+std::shared_ptr<QLHTTPRequestOperation> QLHTTPRequestOperation::initWithRequest(net::URLRequest request)
+{
+    return std::shared_ptr<QLHTTPRequestOperation>(new QLHTTPRequestOperation(std::move(request)));
+}
+
+QLHTTPRequestOperation::QLHTTPRequestOperation(net::URLRequest request)
+    : QLURLConnectionOperation(std::move(request))
+    , m_responseSerializer(QLHTTPResponseSerializer::serializer())
+{
+}
+
+std::shared_ptr<QLURLConnectionOperation> QLHTTPRequestOperation::copy() const
+{
+    auto copied = initWithRequest(request());
+    copyInto(*copied);
+    copied->m_responseSerializer = responseSerializer()->copy();
+    return copied;
+}
+
+std::shared_ptr<QLHTTPResponseSerializer> QLHTTPRequestOperation::responseSerializer() const
+{
+    std::lock_guard lock(m_lock);
+    return m_responseSerializer;
+}
+
+void QLHTTPRequestOperation::setResponseSerializer(std::shared_ptr<QLHTTPResponseSerializer> serializer)
+{
+    std::lock_guard lock(m_lock);
+    m_responseSerializer = serializer ? std::move(serializer) : QLHTTPResponseSerializer::serializer();
+    m_responseObject = {};
+    m_responseSerializationError.reset();
+}
+
+QLResponseObject QLHTTPRequestOperation::responseObject()
+{
+    std::lock_guard lock(m_lock);
+    if (std::holds_alternative<std::monostate>(m_responseObject) && isFinished() && !error()) {
+        std::optional<net::HTTPURLResponse> reply = response();
+        std::optional<ns::Error> serializationError;
+        m_responseObject = m_responseSerializer->responseObjectForResponse(reply ? &*reply : nullptr,
+                                                                           responseData().value_or(ns::Data {}),
+                                                                           &serializationError);
+        m_responseSerializationError = serializationError;
+    }
+    return m_responseObject;
+}
+
+std::optional<ns::Error> QLHTTPRequestOperation::error() const
+{
+    std::lock_guard lock(m_lock);
+    if (m_responseSerializationError)
+        return m_responseSerializationError;
+    return QLURLConnectionOperation::error();
+}
+
+void QLHTTPRequestOperation::pause()
+{
+    std::lock_guard lock(m_lock);
+    QLURLConnectionOperation::pause();
+    if (!isPaused())
+        return;
+    std::shared_ptr<net::OutputStream> stream = outputStream();
+    unsigned long long offset = 0;
+    if (auto fileOffset = stream->fileCurrentOffset())
+        offset = static_cast<unsigned long long>(*fileOffset);
+    else if (auto kept = stream->dataWrittenToMemory())
+        offset = kept->size();
+    net::URLRequest resumed = request();
+    if (auto reply = response()) {
+        if (auto etag = reply->valueForHTTPHeaderField("ETag"))
+            resumed.setValue(*etag, "If-Range");
+    }
+    resumed.setValue(ns::format("bytes=%llu-", offset), "Range");
+    setRequest(std::move(resumed));
+}
+
+void QLHTTPRequestOperation::setCompletionBlockWithSuccess(SuccessBlock success, FailureBlock failure)
+{
+    // The block holds the operation until the completion has run and is
+    // dropped.
+    auto self = std::static_pointer_cast<QLHTTPRequestOperation>(shared_from_this());
+    setCompletionBlock([self, success = std::move(success), failure = std::move(failure)] {
+        std::shared_ptr<gcd::Group> callerGroup = self->completionGroup();
+        if (callerGroup)
+            callerGroup->enter();
+        processingQueue()->async([self, success, failure, callerGroup] {
+            std::shared_ptr<gcd::Group> group = callerGroup ? callerGroup : processingGroup();
+            gcd::QueuePtr queue = self->completionQueue();
+            if (!queue)
+                queue = gcd::Queue::main();
+            auto fail = [&](const ns::Error& error) {
+                if (failure)
+                    group->async(queue, [self, failure, error] { failure(*self, error); });
+            };
+            if (auto transportError = self->error()) {
+                fail(*transportError);
+            } else {
+                QLResponseObject object = self->responseObject();
+                if (auto serializationError = self->error())
+                    fail(*serializationError);
+                else if (success)
+                    group->async(queue, [self, success, object] { success(*self, object); });
+            }
+            if (callerGroup)
+                callerGroup->leave();
+        });
+    });
+}
+
+void QLHTTPRequestOperation::encodeWithCoder(ns::KeyedArchiver& coder) const
+{
+    QLURLConnectionOperation::encodeWithCoder(coder);
+    coder.encodeObject(*responseSerializer(), "responseSerializer");
+}
+
+std::shared_ptr<QLHTTPRequestOperation> QLHTTPRequestOperation::initWithCoder(ns::KeyedUnarchiver& coder)
+{
+    auto request = coder.decodeObjectOfClass<net::URLRequest>("request");
+    if (!request) {
+        coder.failWithError(ns::Error::make(ns::Error::kCocoaDomain, ns::KeyedUnarchiver::kReadCorruptError,
+                                            "The archived operation has no request."));
+        return nullptr;
+    }
+    auto operation = initWithRequest(*request);
+    if (!operation->decodeBase(coder))
+        return nullptr;
+    if (auto serializer = QLCompoundResponseSerializer::decodeSerializer(coder, "responseSerializer"))
+        operation->m_responseSerializer = std::move(serializer);
+    return coder.failed() ? nullptr : operation;
+}

@@ -1,0 +1,159 @@
+// N concurrent 1 MB downloads from a loopback server: through the HTTP
+// request operation (network thread, processing queue, main loop), and
+// through a plain libcurl multi loop on the same server in the same run.
+// Besides throughput, "callback_us" is the time from the last body byte to
+// the completion: the success block on the main loop for the operation, the
+// finished-transfer message for the plain loop.
+#include "AFLib/libs/http/QLHTTPRequestOperation.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/fakes/FakeHttpServer.h"
+
+#include <benchmark/benchmark.h>
+#include <curl/curl.h>
+
+#include <chrono>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kBody = 1 << 20;
+
+using Clock = std::chrono::steady_clock;
+
+fakes::FakeHttpServer& server()
+{
+    static fakes::FakeHttpServer* shared = [] {
+        auto* s = new fakes::FakeHttpServer(64);
+        s->on("GET", "/mb", fakes::FakeHttpServer::Reply(std::string(kBody, 'q')).type("application/octet-stream"));
+        return s;
+    }();
+    return *shared;
+}
+
+double microseconds(Clock::duration d)
+{
+    return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// A memory sink that notes when the last byte of the body arrived.
+class TimedSink final : public net::OutputStream {
+public:
+    long write(const std::uint8_t* bytes, std::size_t length) override
+    {
+        m_data.insert(m_data.end(), bytes, bytes + length);
+        if (m_data.size() == kBody)
+            m_lastByte = Clock::now();
+        return static_cast<long>(length);
+    }
+    std::optional<ns::Data> dataWrittenToMemory() const override { return m_data; }
+    Clock::time_point lastByte() const { return m_lastByte; }
+
+private:
+    ns::Data m_data;
+    Clock::time_point m_lastByte;
+};
+
+void BM_Operation(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::string url = server().url("/mb");
+    double callbackTotal = 0;
+    std::size_t failures = 0;
+    for (auto _ : state) {
+        std::size_t done = 0;
+        std::vector<std::shared_ptr<QLHTTPRequestOperation>> operations;
+        for (std::size_t i = 0; i < count; ++i) {
+            auto operation = QLHTTPRequestOperation::initWithRequest(net::URLRequest(net::URL::fromString(url)));
+            auto sink = std::make_shared<TimedSink>();
+            operation->setOutputStream(sink);
+            operation->setCompletionBlockWithSuccess(
+                [&done, &callbackTotal, sink](QLHTTPRequestOperation&, const QLResponseObject&) {
+                    callbackTotal += microseconds(Clock::now() - sink->lastByte());
+                    ++done;
+                },
+                [&done, &failures](QLHTTPRequestOperation&, const ns::Error&) {
+                    ++failures;
+                    ++done;
+                });
+            operations.push_back(operation);
+        }
+        for (auto& operation : operations)
+            operation->start();
+        ns::RunLoop::main().runUntil([&] { return done == count; }, 60);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * count * kBody));
+    state.counters["callback_us"] = callbackTotal / static_cast<double>(state.iterations() * count);
+    state.counters["failures"] = static_cast<double>(failures);
+}
+
+struct PlainTransfer {
+    ns::Data data;
+    Clock::time_point lastByte;
+};
+
+size_t collect(char* bytes, size_t size, size_t count, void* userData)
+{
+    auto* transfer = static_cast<PlainTransfer*>(userData);
+    transfer->data.insert(transfer->data.end(), bytes, bytes + size * count);
+    if (transfer->data.size() == kBody)
+        transfer->lastByte = Clock::now();
+    return size * count;
+}
+
+void BM_CurlMulti(benchmark::State& state)
+{
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const std::string url = server().url("/mb");
+    CURLM* multi = curl_multi_init();
+    double callbackTotal = 0;
+    std::size_t failures = 0;
+    for (auto _ : state) {
+        std::vector<PlainTransfer> transfers(count);
+        std::vector<CURL*> handles;
+        for (PlainTransfer& transfer : transfers) {
+            CURL* easy = curl_easy_init();
+            curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
+            curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &collect);
+            curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+            curl_easy_setopt(easy, CURLOPT_PRIVATE, &transfer);
+            curl_easy_setopt(easy, CURLOPT_PROXY, "");
+            curl_multi_add_handle(multi, easy);
+            handles.push_back(easy);
+        }
+        std::size_t done = 0;
+        while (done < count) {
+            int running = 0;
+            curl_multi_perform(multi, &running);
+            int left = 0;
+            while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
+                if (message->msg != CURLMSG_DONE)
+                    continue;
+                PlainTransfer* transfer = nullptr;
+                curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
+                if (message->data.result == CURLE_OK)
+                    callbackTotal += microseconds(Clock::now() - transfer->lastByte);
+                else
+                    ++failures;
+                ++done;
+            }
+            if (done < count)
+                curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        }
+        for (CURL* easy : handles) {
+            curl_multi_remove_handle(multi, easy);
+            curl_easy_cleanup(easy);
+        }
+    }
+    curl_multi_cleanup(multi);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * count * kBody));
+    state.counters["callback_us"] = callbackTotal / static_cast<double>(state.iterations() * count);
+    state.counters["failures"] = static_cast<double>(failures);
+}
+
+BENCHMARK(BM_Operation)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CurlMulti)->Arg(1)->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

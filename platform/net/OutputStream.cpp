@@ -1,0 +1,122 @@
+#include "platform/net/OutputStream.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace net {
+
+namespace {
+
+class MemoryOutputStream final : public OutputStream {
+public:
+    long write(const std::uint8_t* bytes, std::size_t length) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_data.insert(m_data.end(), bytes, bytes + length);
+        return static_cast<long>(length);
+    }
+    std::optional<ns::Data> dataWrittenToMemory() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_data;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    ns::Data m_data;
+};
+
+class FileOutputStream final : public OutputStream {
+public:
+    FileOutputStream(std::filesystem::path path, bool append) : m_path(std::move(path)), m_append(append) {}
+    ~FileOutputStream() override { close(); }
+
+    void open() override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_file || m_error)
+            return;
+        m_file = std::fopen(m_path.c_str(), m_append ? "ab" : "wb");
+        if (!m_file)
+            fail(errno);
+        else if (m_append)
+            m_offset = std::ftell(m_file);
+    }
+    void close() override
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_file)
+            std::fclose(m_file);
+        m_file = nullptr;
+    }
+    long write(const std::uint8_t* bytes, std::size_t length) override
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_file) {
+            if (!m_error)
+                fail(EBADF);
+            return -1;
+        }
+        std::size_t written = std::fwrite(bytes, 1, length, m_file);
+        if (written < length) {
+            fail(errno ? errno : EIO);
+            return -1;
+        }
+        m_offset += static_cast<long long>(written);
+        return static_cast<long>(written);
+    }
+    std::optional<ns::Error> streamError() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_error;
+    }
+    std::optional<long long> fileCurrentOffset() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_offset;
+    }
+
+private:
+    void fail(int code)
+    {
+        m_error = ns::Error(ns::Error::kPOSIXDomain, code, { { ns::Error::kFilePathKey, m_path.string() } });
+    }
+
+    std::filesystem::path m_path;
+    bool m_append { false };
+    mutable std::mutex m_mutex;
+    std::FILE* m_file { nullptr };
+    long long m_offset { 0 };
+    std::optional<ns::Error> m_error;
+};
+
+}  // namespace
+
+std::shared_ptr<OutputStream> OutputStream::toMemory()
+{
+    return std::make_shared<MemoryOutputStream>();
+}
+
+std::shared_ptr<OutputStream> OutputStream::toFile(std::filesystem::path path, bool append)
+{
+    return std::make_shared<FileOutputStream>(std::move(path), append);
+}
+
+void OutputStream::setSpaceAvailableHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(m_handlerMutex);
+    m_spaceAvailable = std::move(handler);
+}
+
+void OutputStream::notifySpaceAvailable()
+{
+    std::function<void()> handler;
+    {
+        std::lock_guard lock(m_handlerMutex);
+        handler = m_spaceAvailable;
+    }
+    if (handler)
+        handler();
+}
+
+}  // namespace net

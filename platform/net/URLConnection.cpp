@@ -1,0 +1,705 @@
+#include "platform/net/URLConnection.h"
+
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/Text.h"
+#include "platform/net/CurlEngine.h"
+#include "platform/net/URLError.h"
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+#include <openssl/x509_vfy.h>
+
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace net {
+
+namespace {
+
+// HTTP's token characters: what a method name may hold.
+bool isToken(std::string_view text)
+{
+    if (text.empty())
+        return false;
+    for (unsigned char c : text) {
+        if (!(std::isalnum(c) || std::strchr("!#$%&'*+-.^_`|~", c)))
+            return false;
+    }
+    return true;
+}
+
+// A field that would split the request (line breaks, NUL) cannot be sent.
+bool isSendable(const std::string& name, const std::string& value)
+{
+    auto clean = [](const std::string& s) { return s.find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos; };
+    return isToken(name) && clean(value);
+}
+
+bool isRedirect(long status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+URLError::Code codeFor(CURLcode code)
+{
+    switch (code) {
+    case CURLE_OPERATION_TIMEDOUT: return URLError::TimedOut;
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return URLError::CannotFindHost;
+    case CURLE_COULDNT_CONNECT: return URLError::CannotConnectToHost;
+    case CURLE_PARTIAL_FILE:
+    case CURLE_RECV_ERROR:
+    case CURLE_SEND_ERROR:
+    case CURLE_GOT_NOTHING: return URLError::NetworkConnectionLost;
+    case CURLE_PEER_FAILED_VERIFICATION: return URLError::ServerCertificateUntrusted;
+    case CURLE_SSL_CONNECT_ERROR: return URLError::SecureConnectionFailed;
+    case CURLE_URL_MALFORMAT: return URLError::BadURL;
+    case CURLE_UNSUPPORTED_PROTOCOL: return URLError::UnsupportedURL;
+    case CURLE_WEIRD_SERVER_REPLY: return URLError::BadServerResponse;
+    case CURLE_BAD_CONTENT_ENCODING: return URLError::CannotDecodeContentData;
+    case CURLE_READ_ERROR: return URLError::RequestBodyStreamExhausted;
+    case CURLE_ABORTED_BY_CALLBACK: return URLError::Cancelled;
+    default: return URLError::Unknown;
+    }
+}
+
+// The host:port map of the configuration, for libcurl.
+curl_slist* connectToList()
+{
+    curl_slist* list = nullptr;
+    std::optional<ns::Value> entries = ns::Configuration::shared().value("net.connectTo");
+    if (!entries || !entries->is_array())
+        return nullptr;
+    for (const ns::Value& entry : *entries) {
+        if (entry.is_string())
+            list = curl_slist_append(list, entry.get_ref<const std::string&>().c_str());
+    }
+    return list;
+}
+
+}  // namespace
+
+// The state of one load, touched only on the engine's loop thread (except
+// the cancelled flag, which any thread may raise).
+class URLConnection::Transfer final : public CurlEngine::Transfer, public std::enable_shared_from_this<Transfer> {
+public:
+    Transfer(URLRequest request, std::weak_ptr<URLConnectionDelegate> delegate)
+        : m_delegate(std::move(delegate))
+        , m_request(std::move(request))
+    {
+    }
+
+    ~Transfer() override { release(); }
+
+    void* easyHandle() const override { return m_easy; }
+
+    void setEngine(CurlEngine& engine)
+    {
+        std::lock_guard lock(m_engineMutex);
+        if (!m_engine)
+            m_engine = &engine;
+    }
+
+    // The engine that runs the transfer; a connection that starts without
+    // one runs on the starting thread's loop.
+    CurlEngine* engine(bool starting)
+    {
+        std::lock_guard lock(m_engineMutex);
+        if (!m_engine && starting)
+            m_engine = &CurlEngine::forLoop(ns::RunLoop::current());
+        return m_engine;
+    }
+
+    void start(std::shared_ptr<URLConnection> owner)
+    {
+        engine(true)->perform([self = shared_from_this(), owner = std::move(owner)]() mutable {
+            if (self->m_started || self->m_cancelled)
+                return;
+            self->m_started = true;
+            self->m_owner = std::move(owner);
+            self->load();
+        });
+    }
+
+    void cancel()
+    {
+        m_cancelled = true;
+        if (CurlEngine* engine = this->engine(false)) {
+            engine->perform([self = shared_from_this()] {
+                self->m_engine->remove(*self);
+                self->m_owner.reset();
+            });
+        }
+    }
+
+    void resumeReceiving()
+    {
+        CurlEngine* engine = this->engine(false);
+        if (!engine)
+            return;
+        engine->perform([self = shared_from_this()] {
+            if (!self->m_paused || self->m_cancelled)
+                return;
+            self->m_paused = false;
+            self->m_engine->unpause(*self);
+        });
+    }
+
+    void transferDone(int curlCode) override
+    {
+        if (m_cancelled) {
+            m_owner.reset();
+            return;
+        }
+        auto code = static_cast<CURLcode>(curlCode);
+        if (code == CURLE_OK && m_redirect) {
+            if (++m_redirects > kMaxRedirects)
+                return fail(URLError::make(URLError::HTTPTooManyRedirects, urlString()));
+            m_request = std::move(*m_redirect);
+            load();
+            return;
+        }
+        if (code != CURLE_OK)
+            return fail(errorFor(code));
+        auto connection = m_owner;
+        auto delegate = m_delegate.lock();
+        m_owner.reset();
+        if (delegate && connection)
+            delegate->didFinishLoading(*connection);
+    }
+
+private:
+    std::string urlString() const { return m_request.url() ? m_request.url()->absoluteString() : std::string(); }
+
+    // Sets up and adds a transfer for the current request.
+    void load()
+    {
+        resetExchange();
+        if (auto error = configure())
+            return fail(*error);
+        if (!m_engine->add(shared_from_this()))
+            fail(URLError::make(URLError::Unknown, urlString()));
+    }
+
+    void resetExchange()
+    {
+        m_status = 0;
+        m_fields = {};
+        m_inHeaderBlock = false;
+        m_responseDelivered = false;
+        m_redirect.reset();
+        m_skip = 0;
+        m_paused = false;
+        m_bytesSent = 0;
+        m_bodyOffset = 0;
+        m_trustChecked = false;
+        m_trustRefusal.reset();
+        m_streamError.reset();
+        m_errorText[0] = '\0';
+    }
+
+    void fail(const ns::Error& error)
+    {
+        auto connection = m_owner;
+        auto delegate = m_delegate.lock();
+        m_owner.reset();
+        if (delegate && connection && !m_cancelled)
+            delegate->didFailWithError(*connection, error);
+    }
+
+    ns::Error errorFor(CURLcode code) const
+    {
+        if (m_trustRefusal)
+            return URLError::make(*m_trustRefusal, urlString());
+        if (m_streamError)
+            return *m_streamError;
+        return URLError::make(codeFor(code), urlString(), m_errorText);
+    }
+
+    // The easy handle for m_request; an error when it cannot be sent.
+    std::optional<ns::Error> configure()
+    {
+        if (!m_request.url())
+            return URLError::make(URLError::BadURL);
+        const URL& url = *m_request.url();
+        if (url.scheme() != "http" && url.scheme() != "https")
+            return URLError::make(URLError::UnsupportedURL, url.absoluteString());
+        if (!isToken(m_request.HTTPMethod()))
+            return URLError::make(URLError::BadURL, url.absoluteString(), "The request method is not a valid token.");
+
+        if (m_easy)
+            curl_easy_reset(m_easy);
+        else
+            m_easy = curl_easy_init();
+        freeLists();
+        if (!m_easy)
+            return URLError::make(URLError::Unknown, url.absoluteString());
+
+        CURL* easy = m_easy;
+        curl_easy_setopt(easy, CURLOPT_URL, url.absoluteString().c_str());
+        curl_easy_setopt(easy, CURLOPT_PRIVATE, this);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        // Redirects are ours to follow, after asking the delegate; proxies
+        // from the environment are not used.
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, m_errorText);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onData);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, this);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
+        // Fewer, larger deliveries: each one costs the delegate a lock and a
+        // post to the main queue.
+        curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024);
+
+        // The time-out is how long the connection may make no progress.
+        double timeout = m_request.timeoutInterval() > 0 ? m_request.timeoutInterval() : URLRequest::kDefaultTimeoutInterval;
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeout))));
+
+        if ((m_connectTo = connectToList()))
+            curl_easy_setopt(easy, CURLOPT_CONNECT_TO, m_connectTo);
+        configureMethodAndBody();
+        configureHeaders();
+        if (url.scheme() == "https" && !configureTrust())
+            return URLError::make(URLError::SecureConnectionFailed, url.absoluteString());
+        return std::nullopt;
+    }
+
+    void configureMethodAndBody()
+    {
+        const std::string& method = m_request.HTTPMethod();
+        m_bodyStream = m_request.HTTPBodyStream();
+        bool hasBody = m_bodyStream || !m_request.HTTPBody().empty();
+        if (!hasBody) {
+            if (method == "GET")
+                curl_easy_setopt(m_easy, CURLOPT_HTTPGET, 1L);
+            else if (method == "HEAD")
+                curl_easy_setopt(m_easy, CURLOPT_NOBODY, 1L);
+            else if (method == "POST")
+                curl_easy_setopt(m_easy, CURLOPT_POSTFIELDS, "");
+            else
+                curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+            return;
+        }
+        curl_easy_setopt(m_easy, CURLOPT_POST, 1L);
+        if (method != "POST")
+            curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+        curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &Transfer::onReadBody);
+        curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
+        if (m_bodyStream) {
+            // A stream's length is what the request declares; without one the
+            // body goes chunked.
+            m_bodyExpected = -1;
+            if (auto length = m_request.valueForHTTPHeaderField("Content-Length")) {
+                long long value = -1;
+                auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), value);
+                if (error == std::errc() && end == length->data() + length->size() && value >= 0)
+                    m_bodyExpected = value;
+            }
+            m_bodyStream->open();
+        } else {
+            m_bodyExpected = static_cast<long long>(m_request.HTTPBody().size());
+        }
+        curl_easy_setopt(m_easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(m_bodyExpected));
+    }
+
+    void configureHeaders()
+    {
+        for (const auto& [name, value] : m_request.allHTTPHeaderFields().fields()) {
+            // libcurl sets the length from the body it sends.
+            if (!isSendable(name, value) || ns::asciiLowercase(name) == "content-length")
+                continue;
+            std::string line = value.empty() ? name + ";" : name + ": " + value;
+            m_headerList = curl_slist_append(m_headerList, line.c_str());
+        }
+        // No waiting for "100 Continue" before a large body.
+        m_headerList = curl_slist_append(m_headerList, "Expect:");
+        curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
+    }
+
+    // The chain the server presents goes to the delegate's challenge instead
+    // of libcurl's own checks. A fresh connection each time (no reuse, no
+    // resumed sessions) so that every request's own judgement decides.
+    bool configureTrust()
+    {
+        return curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 0L) == CURLE_OK
+            && curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 0L) == CURLE_OK
+            && curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &Transfer::onSSLContext) == CURLE_OK
+            && curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_DATA, this) == CURLE_OK
+            && curl_easy_setopt(m_easy, CURLOPT_SSL_SESSIONID_CACHE, 0L) == CURLE_OK
+            && curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK
+            && curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK;
+    }
+
+    // ---- libcurl callbacks (loop thread, inside libcurl) ----------------------
+
+    static size_t onHeader(char* bytes, size_t size, size_t count, void* self)
+    {
+        return static_cast<Transfer*>(self)->header(std::string_view(bytes, size * count)) ? size * count : 0;
+    }
+
+    bool header(std::string_view line)
+    {
+        if (m_cancelled)
+            return false;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.remove_suffix(1);
+        if (line.starts_with("HTTP/")) {
+            std::size_t space = line.find(' ');
+            long status = 0;
+            if (space != std::string_view::npos)
+                std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
+            m_status = status;
+            m_fields = {};
+            m_inHeaderBlock = true;
+            return true;
+        }
+        if (!m_inHeaderBlock || m_responseDelivered || m_redirect)
+            return true;  // trailers, or a redirect's leftovers
+        if (!line.empty()) {
+            std::size_t colon = line.find(':');
+            if (colon != std::string_view::npos)
+                m_fields.add(ns::trimWhitespace(line.substr(0, colon)), ns::trimWhitespace(line.substr(colon + 1)));
+            return true;
+        }
+        m_inHeaderBlock = false;
+        if (m_status < 200)
+            return true;  // "100 Continue" and other interim replies
+        return headersComplete();
+    }
+
+    bool headersComplete()
+    {
+        // An https reply must have passed the delegate's judgement.
+        if (m_request.url()->scheme() == "https" && !m_trustChecked) {
+            m_trustRefusal = URLError::ServerCertificateUntrusted;
+            return false;
+        }
+        HTTPURLResponse response(*m_request.url(), m_status, m_fields);
+        auto connection = m_owner;
+        auto delegate = m_delegate.lock();
+        if (!delegate || !connection) {
+            m_cancelled = true;
+            return false;
+        }
+        if (isRedirect(m_status)) {
+            if (auto next = redirectRequest(response)) {
+                m_redirect = delegate->willSendRequest(*connection, std::move(*next), response);
+                if (m_cancelled)
+                    return false;
+                if (m_redirect)
+                    return true;
+            }
+        }
+        m_responseDelivered = true;
+        delegate->didReceiveResponse(*connection, response);
+        return !m_cancelled;
+    }
+
+    std::optional<URLRequest> redirectRequest(const HTTPURLResponse& response) const
+    {
+        auto location = response.valueForHTTPHeaderField("Location");
+        if (!location)
+            return std::nullopt;
+        auto target = URL::resolve(*location, *m_request.url());
+        if (!target || (target->scheme() != "http" && target->scheme() != "https"))
+            return std::nullopt;
+        URLRequest next = m_request;
+        next.setURL(*target);
+        long status = response.statusCode();
+        if ((status == 303 && next.HTTPMethod() != "HEAD") || ((status == 301 || status == 302) && next.HTTPMethod() == "POST")) {
+            next.setHTTPMethod("GET");
+            next.setHTTPBody({});
+            next.setValue(std::nullopt, "Content-Type");
+            next.setValue(std::nullopt, "Content-Length");
+        } else if (next.HTTPBodyStream()) {
+            return std::nullopt;  // a stream read once cannot be sent again
+        }
+        return next;
+    }
+
+    static size_t onData(char* bytes, size_t size, size_t count, void* self)
+    {
+        return static_cast<Transfer*>(self)->data(reinterpret_cast<const std::uint8_t*>(bytes), size * count);
+    }
+
+    size_t data(const std::uint8_t* bytes, size_t size)
+    {
+        if (m_cancelled)
+            return 0;
+        if (m_redirect)
+            return size;  // the body of a redirect that is followed
+        if (!m_responseDelivered)
+            return 0;
+        // After a pause libcurl delivers the kept bytes again; those the
+        // delegate took before are skipped.
+        std::size_t skipped = std::min(m_skip, size);
+        m_skip -= skipped;
+        if (skipped == size)
+            return size;
+        auto connection = m_owner;
+        auto delegate = m_delegate.lock();
+        if (!delegate || !connection) {
+            m_cancelled = true;
+            return 0;
+        }
+        std::size_t offered = size - skipped;
+        std::size_t taken = delegate->didReceiveData(*connection, { bytes + skipped, offered });
+        if (m_cancelled)
+            return 0;
+        if (taken >= offered)
+            return size;
+        m_paused = true;
+        m_skip = skipped + taken;
+        return CURL_WRITEFUNC_PAUSE;
+    }
+
+    static size_t onReadBody(char* buffer, size_t size, size_t count, void* self)
+    {
+        return static_cast<Transfer*>(self)->readBody(reinterpret_cast<std::uint8_t*>(buffer), size * count);
+    }
+
+    size_t readBody(std::uint8_t* buffer, size_t capacity)
+    {
+        if (m_cancelled)
+            return CURL_READFUNC_ABORT;
+        if (m_bodyStream) {
+            long n = m_bodyStream->read(buffer, capacity);
+            if (n < 0) {
+                m_streamError = m_bodyStream->streamError().value_or(URLError::make(URLError::RequestBodyStreamExhausted, urlString()));
+                return CURL_READFUNC_ABORT;
+            }
+            return static_cast<size_t>(n);
+        }
+        const ns::Data& body = m_request.HTTPBody();
+        std::size_t n = std::min(capacity, body.size() - m_bodyOffset);
+        std::memcpy(buffer, body.data() + m_bodyOffset, n);
+        m_bodyOffset += n;
+        return n;
+    }
+
+    static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)
+    {
+        return static_cast<Transfer*>(self)->progress(uploaded);
+    }
+
+    int progress(long long uploaded)
+    {
+        if (m_cancelled)
+            return 1;
+        if (uploaded <= m_bytesSent)
+            return 0;
+        long long now = uploaded - m_bytesSent;
+        m_bytesSent = uploaded;
+        auto connection = m_owner;
+        if (auto delegate = m_delegate.lock(); delegate && connection)
+            delegate->didSendBodyData(*connection, now, m_bytesSent, m_bodyExpected);
+        return m_cancelled ? 1 : 0;
+    }
+
+    static CURLcode onSSLContext(CURL*, void* context, void* self)
+    {
+        auto* ssl = static_cast<SSL_CTX*>(context);
+        // Verification is on so that a refused chain ends the handshake; the
+        // verdict is the delegate's (verifyChain).
+        SSL_CTX_set_verify(ssl, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_set_cert_verify_callback(ssl, &Transfer::verifyChain, self);
+        return CURLE_OK;
+    }
+
+    static int verifyChain(X509_STORE_CTX* context, void* self)
+    {
+        bool trusted = static_cast<Transfer*>(self)->judge(context);
+        if (!trusted)
+            X509_STORE_CTX_set_error(context, X509_V_ERR_APPLICATION_VERIFICATION);
+        return trusted ? 1 : 0;
+    }
+
+    bool judge(X509_STORE_CTX* context)
+    {
+        m_trustChecked = true;
+        std::vector<sec::Certificate> chain;
+        X509* leaf = X509_STORE_CTX_get0_cert(context);
+        if (auto certificate = sec::Certificate::fromX509(leaf))
+            chain.push_back(*certificate);
+        if (STACK_OF(X509)* presented = X509_STORE_CTX_get0_untrusted(context)) {
+            for (int i = 0; i < sk_X509_num(presented); ++i) {
+                X509* item = sk_X509_value(presented, i);
+                if (leaf && X509_cmp(item, leaf) == 0)
+                    continue;
+                if (auto certificate = sec::Certificate::fromX509(item))
+                    chain.push_back(*certificate);
+            }
+        }
+        const URL& url = *m_request.url();
+        auto policy = sec::Trust::Policy::sslServer(url.host());
+        AuthenticationChallenge challenge(url.host(), url.effectivePort(), sec::Trust(chain, policy));
+        auto connection = m_owner;
+        auto delegate = m_delegate.lock();
+        if (m_cancelled || !delegate || !connection) {
+            m_cancelled = true;
+            return false;
+        }
+        delegate->willSendRequestForAuthenticationChallenge(*connection, challenge);
+        switch (challenge.disposition()) {
+        case AuthenticationChallenge::Disposition::UseCredential:
+            return true;
+        case AuthenticationChallenge::Disposition::PerformDefaultHandling:
+        case AuthenticationChallenge::Disposition::ContinueWithoutCredential:
+            if (sec::Trust::isValid(sec::Trust(chain, policy).evaluate()))
+                return true;
+            m_trustRefusal = URLError::ServerCertificateUntrusted;
+            return false;
+        case AuthenticationChallenge::Disposition::Cancel:
+        case AuthenticationChallenge::Disposition::Unanswered:
+            break;
+        }
+        m_trustRefusal = URLError::Cancelled;
+        return false;
+    }
+
+    // ---- data -------------------------------------------------------------
+
+    void freeLists()
+    {
+        curl_slist_free_all(m_headerList);
+        curl_slist_free_all(m_connectTo);
+        m_headerList = nullptr;
+        m_connectTo = nullptr;
+    }
+
+    void release()
+    {
+        if (m_bodyStream)
+            m_bodyStream->close();
+        if (m_easy)
+            curl_easy_cleanup(m_easy);
+        freeLists();
+    }
+
+    std::weak_ptr<URLConnectionDelegate> m_delegate;
+    URLRequest m_request;
+    std::mutex m_engineMutex;
+    CurlEngine* m_engine { nullptr };
+    // The connection keeps itself alive while it runs.
+    std::shared_ptr<URLConnection> m_owner;
+    std::atomic<bool> m_cancelled { false };
+    bool m_started { false };
+
+    CURL* m_easy { nullptr };
+    curl_slist* m_headerList { nullptr };
+    curl_slist* m_connectTo { nullptr };
+    char m_errorText[CURL_ERROR_SIZE] {};
+    int m_redirects { 0 };
+
+    // One exchange (reset for each redirect).
+    long m_status { 0 };
+    HTTPHeaderFields m_fields;
+    bool m_inHeaderBlock { false };
+    bool m_responseDelivered { false };
+    std::optional<URLRequest> m_redirect;
+    std::size_t m_skip { 0 };
+    bool m_paused { false };
+    std::shared_ptr<InputStream> m_bodyStream;
+    std::size_t m_bodyOffset { 0 };
+    long long m_bodyExpected { 0 };
+    long long m_bytesSent { 0 };
+    bool m_trustChecked { false };
+    std::optional<URLError::Code> m_trustRefusal;
+    std::optional<ns::Error> m_streamError;
+};
+
+// ---- URLConnection --------------------------------------------------------------
+
+std::shared_ptr<URLConnection> URLConnection::create(URLRequest request, std::weak_ptr<URLConnectionDelegate> delegate)
+{
+    return std::shared_ptr<URLConnection>(new URLConnection(std::move(request), std::move(delegate)));
+}
+
+URLConnection::URLConnection(URLRequest request, std::weak_ptr<URLConnectionDelegate> delegate)
+    : m_originalRequest(request)
+    , m_transfer(std::make_shared<Transfer>(std::move(request), std::move(delegate)))
+{
+}
+
+URLConnection::~URLConnection() = default;
+
+void URLConnection::scheduleInRunLoop(ns::RunLoop& loop)
+{
+    m_transfer->setEngine(CurlEngine::forLoop(loop));
+}
+
+void URLConnection::start()
+{
+    m_transfer->start(shared_from_this());
+}
+
+void URLConnection::cancel()
+{
+    m_transfer->cancel();
+}
+
+void URLConnection::resumeReceiving()
+{
+    m_transfer->resumeReceiving();
+}
+
+std::optional<ns::Data> URLConnection::sendSynchronousRequest(const URLRequest& request,
+                                                              std::optional<HTTPURLResponse>* response, ns::ErrorOut error)
+{
+    struct Collector final : URLConnectionDelegate {
+        void didReceiveResponse(URLConnection&, const HTTPURLResponse& r) override { response = r; }
+        std::size_t didReceiveData(URLConnection&, std::span<const std::uint8_t> bytes) override
+        {
+            body.insert(body.end(), bytes.begin(), bytes.end());
+            return bytes.size();
+        }
+        void didFinishLoading(URLConnection&) override { done = true; }
+        void didFailWithError(URLConnection&, const ns::Error& e) override
+        {
+            failure = e;
+            done = true;
+        }
+
+        std::optional<HTTPURLResponse> response;
+        ns::Data body;
+        std::optional<ns::Error> failure;
+        bool done { false };
+    };
+
+    // A private loop on the calling thread: nothing else runs meanwhile, and
+    // it works on any thread, the network thread included.
+    ns::RunLoop loop;
+    CurlEngine engine(loop);
+    auto collector = std::make_shared<Collector>();
+    auto connection = create(request, collector);
+    connection->m_transfer->setEngine(engine);
+    connection->start();
+    // The request's own time-out ends a stalled load; this bound only
+    // guarantees the wait ends.
+    double limit = std::max(request.timeoutInterval(), 1.0) * 4 + 10;
+    if (!loop.runUntil([&] { return collector->done; }, limit)) {
+        connection->cancel();
+        collector->failure = URLError::make(URLError::TimedOut, request.url() ? request.url()->absoluteString() : std::string());
+    }
+    if (response)
+        *response = collector->response;
+    if (collector->failure) {
+        ns::setError(error, *collector->failure);
+        return std::nullopt;
+    }
+    return std::move(collector->body);
+}
+
+}  // namespace net

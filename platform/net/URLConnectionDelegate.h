@@ -1,0 +1,47 @@
+#pragma once
+// What a URLConnection tells its delegate, on the thread of the run loop the
+// connection is scheduled in. Every method is optional.
+
+#include "platform/foundation/Error.h"
+#include "platform/net/AuthenticationChallenge.h"
+#include "platform/net/HTTPURLResponse.h"
+#include "platform/net/URLRequest.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace net {
+
+class URLConnection;
+
+class URLConnectionDelegate {
+public:
+    virtual ~URLConnectionDelegate() = default;
+
+    // A redirect reply arrived: the request to send next (the proposed one by
+    // default), or nullopt to refuse it, which delivers the redirect reply
+    // itself as the response.
+    virtual std::optional<URLRequest> willSendRequest(URLConnection&, URLRequest request, const HTTPURLResponse& redirectResponse)
+    {
+        return request;
+    }
+    // The server's chain is up for judgement (https only); see
+    // AuthenticationChallenge for the answers.
+    virtual void willSendRequestForAuthenticationChallenge(URLConnection&, AuthenticationChallenge& challenge)
+    {
+        challenge.performDefaultHandling();
+    }
+    virtual void didSendBodyData(URLConnection&, long long bytesWritten, long long totalBytesWritten,
+                                 long long totalBytesExpectedToWrite) {}
+    virtual void didReceiveResponse(URLConnection&, const HTTPURLResponse&) {}
+    // Returns how many bytes were taken. Taking fewer pauses the transfer
+    // (the server is not read meanwhile) until URLConnection::resumeReceiving();
+    // then the bytes not taken come again.
+    virtual std::size_t didReceiveData(URLConnection&, std::span<const std::uint8_t> data) { return data.size(); }
+    virtual void didFinishLoading(URLConnection&) {}
+    virtual void didFailWithError(URLConnection&, const ns::Error&) {}
+};
+
+}  // namespace net

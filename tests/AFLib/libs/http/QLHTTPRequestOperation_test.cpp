@@ -1,0 +1,464 @@
+#include "AFLib/libs/http/QLHTTPRequestOperation.h"
+
+#include "AFLib/libs/http/QLCompoundResponseSerializer.h"
+#include "AFLib/libs/http/QLImageResponseSerializer.h"
+#include "AFLib/libs/http/QLJSONResponseSerializer.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/URLError.h"
+#include "tests/AFLib/libs/http/TestImages.h"
+#include "tests/fakes/FakeHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+namespace {
+
+using fakes::FakeHttpServer;
+using Reply = FakeHttpServer::Reply;
+
+struct Outcome {
+    bool succeeded { false };
+    bool failed { false };
+    bool onMainThread { false };
+    QLResponseObject object;
+    std::optional<ns::Error> error;
+
+    bool done() const { return succeeded || failed; }
+};
+
+std::string text(const ns::Data& data)
+{
+    return std::string(data.begin(), data.end());
+}
+
+std::string alphabet(std::size_t size)
+{
+    std::string body(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        body[i] = static_cast<char>('a' + i % 26);
+    return body;
+}
+
+bool runMainUntil(const std::function<bool()>& condition)
+{
+    return ns::RunLoop::main().runUntil(condition, 20);
+}
+
+class QLHTTPRequestOperationTest : public ::testing::Test {
+protected:
+    std::shared_ptr<QLHTTPRequestOperation> operationFor(const std::string& path)
+    {
+        return QLHTTPRequestOperation::initWithRequest(net::URLRequest(net::URL::fromString(server.url(path))));
+    }
+
+    std::shared_ptr<Outcome> observe(QLHTTPRequestOperation& operation)
+    {
+        auto outcome = std::make_shared<Outcome>();
+        operation.setCompletionBlockWithSuccess(
+            [outcome](QLHTTPRequestOperation&, const QLResponseObject& object) {
+                outcome->succeeded = true;
+                outcome->onMainThread = ns::RunLoop::isMainThread();
+                outcome->object = object;
+            },
+            [outcome](QLHTTPRequestOperation&, const ns::Error& error) {
+                outcome->failed = true;
+                outcome->onMainThread = ns::RunLoop::isMainThread();
+                outcome->error = error;
+            });
+        return outcome;
+    }
+
+    std::shared_ptr<Outcome> run(const std::shared_ptr<QLHTTPRequestOperation>& operation)
+    {
+        auto outcome = observe(*operation);
+        operation->start();
+        EXPECT_TRUE(runMainUntil([&] { return outcome->done(); }));
+        return outcome;
+    }
+
+    FakeHttpServer server;
+};
+
+TEST_F(QLHTTPRequestOperationTest, AGetSucceedsOnTheMainQueueWithTheNotifications)
+{
+    server.on("GET", "/list.php", Reply("[{\"Code\":\"AU\"}]").type("text/plain"));
+    auto operation = operationFor("/list.php?excode=SGE");
+    std::vector<std::string> notifications;
+    auto& center = ns::NotificationCenter::defaultCenter();
+    for (const char* name : { QLURLConnectionOperation::kDidStartNotification, QLURLConnectionOperation::kDidFinishNotification })
+        center.addObserver(name, operation.get(), [&](const ns::Notification& n) {
+            EXPECT_TRUE(ns::RunLoop::isMainThread());
+            notifications.push_back(n.name);
+        });
+
+    auto outcome = run(operation);
+    ASSERT_TRUE(outcome->succeeded) << (outcome->error ? outcome->error->debugDescription() : "");
+    EXPECT_TRUE(outcome->onMainThread);
+    EXPECT_EQ(text(std::get<ns::Data>(outcome->object)), "[{\"Code\":\"AU\"}]");
+    EXPECT_EQ(operation->responseString(), "[{\"Code\":\"AU\"}]");
+    EXPECT_EQ(operation->responseStringEncoding(), net::TextEncoding::UTF8);
+    EXPECT_EQ(operation->response()->statusCode(), 200);
+    EXPECT_TRUE(operation->isFinished());
+    EXPECT_NE(operation->description().find("state: isFinished, cancelled: NO"), std::string::npos);
+    ASSERT_TRUE(runMainUntil([&] { return notifications.size() == 2; }));
+    EXPECT_EQ(notifications[0], QLURLConnectionOperation::kDidStartNotification);
+    EXPECT_EQ(notifications[1], QLURLConnectionOperation::kDidFinishNotification);
+    center.removeAllObservers();
+}
+
+TEST_F(QLHTTPRequestOperationTest, RefusedRepliesAndBrokenBodiesReachTheFailureBlock)
+{
+    struct Case {
+        const char* what;
+        Reply reply;
+        std::function<std::shared_ptr<QLHTTPResponseSerializer>()> serializer;
+        const char* domain;
+        long code;
+    };
+    auto json = [] { return std::shared_ptr<QLHTTPResponseSerializer>(QLJSONResponseSerializer::serializer()); };
+    auto image = [] { return std::shared_ptr<QLHTTPResponseSerializer>(QLImageResponseSerializer::serializer()); };
+    const char* serialization = QLHTTPResponseSerializer::kErrorDomain;
+    const Case cases[] = {
+        { "404 with a JSON body", Reply(R"({"error":"no such code"})", 404).type("application/json"), json, serialization, -1011 },
+        { "HTML to the JSON serializer", Reply("<html></html>").type("text/html"), json, serialization, -1016 },
+        { "garbage as JSON", Reply(FakeHttpServer::garbage(4096)).type("application/json"), json, serialization, -1016 },
+        { "garbage as an image", Reply(FakeHttpServer::garbage(4096)).type("image/png"), image, serialization, -1016 },
+        { "a body cut off", Reply(alphabet(50'000)).type("application/json").cutAt(20'000), json, "NSURLErrorDomain", -1005 },
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        std::string path = "/case" + std::to_string(index++);
+        server.on("GET", path, c.reply);
+        auto operation = operationFor(path);
+        operation->setResponseSerializer(c.serializer());
+        auto outcome = run(operation);
+        ASSERT_TRUE(outcome->failed) << c.what;
+        EXPECT_TRUE(outcome->onMainThread);
+        EXPECT_EQ(outcome->error->domain(), c.domain) << c.what;
+        EXPECT_EQ(outcome->error->code(), c.code) << c.what;
+    }
+
+    // The 404's JSON body is still there to read.
+    server.on("GET", "/missing", Reply(R"({"error":"no such code"})", 404).type("application/json"));
+    auto operation = operationFor("/missing");
+    operation->setResponseSerializer(QLJSONResponseSerializer::serializer());
+    auto outcome = run(operation);
+    ASSERT_TRUE(outcome->failed);
+    EXPECT_EQ(outcome->error->localizedDescription(), "Request failed: not found (404)");
+    EXPECT_EQ(std::get<ns::Value>(operation->responseObject())["error"], "no such code");
+}
+
+TEST_F(QLHTTPRequestOperationTest, CancelBeforeOrDuringTheTransferFailsAsCancelled)
+{
+    auto early = operationFor("/anything");
+    early->cancel();
+    EXPECT_TRUE(early->isReady());
+    EXPECT_TRUE(early->isCancelled());
+    auto outcome = run(early);
+    ASSERT_TRUE(outcome->failed);
+    EXPECT_EQ(outcome->error->domain(), "NSURLErrorDomain");
+    EXPECT_EQ(outcome->error->code(), net::URLError::Cancelled);
+    EXPECT_EQ(outcome->error->userInfo()[ns::Error::kFailingURLKey], server.url("/anything"));
+    EXPECT_TRUE(early->isFinished());
+    EXPECT_TRUE(server.requests().empty());
+
+    server.on("GET", "/held", Reply(alphabet(100'000)).holdAt(1'000));
+    auto during = operationFor("/held");
+    auto held = observe(*during);
+    during->start();
+    ASSERT_TRUE(runMainUntil([&] { return during->totalBytesRead() == 1'000; }));
+    during->cancel();
+    ASSERT_TRUE(runMainUntil([&] { return held->done(); }));
+    ASSERT_TRUE(held->failed);
+    EXPECT_EQ(held->error->code(), net::URLError::Cancelled);
+
+    // Finished is final: cancel, pause and resume change nothing.
+    during->cancel();
+    during->pause();
+    during->resume();
+    EXPECT_TRUE(during->isFinished());
+}
+
+TEST_F(QLHTTPRequestOperationTest, PauseAsksForTheRestAndResumeCompletesTheBody)
+{
+    std::string body = alphabet(5'000);
+    server.on("GET", "/file", Reply(body).header("ETag", "\"v7\"").withRanges().holdAt(1'000));
+    auto operation = operationFor("/file");
+    int finishNotifications = 0;
+    ns::NotificationCenter::defaultCenter().addObserver(QLURLConnectionOperation::kDidFinishNotification, operation.get(),
+                                                        [&](const ns::Notification&) { ++finishNotifications; });
+    auto outcome = observe(*operation);
+    operation->start();
+    ASSERT_TRUE(runMainUntil([&] { return operation->totalBytesRead() == 1'000; }));
+
+    operation->pause();
+    EXPECT_TRUE(operation->isPaused());
+    EXPECT_EQ(operation->request().valueForHTTPHeaderField("Range"), "bytes=1000-");
+    EXPECT_EQ(operation->request().valueForHTTPHeaderField("If-Range"), "\"v7\"");
+    ASSERT_TRUE(runMainUntil([&] { return finishNotifications == 1; }));
+    operation->pause();
+    EXPECT_TRUE(operation->isPaused());
+
+    server.release();
+    operation->resume();
+    ASSERT_TRUE(runMainUntil([&] { return outcome->done(); }));
+    ASSERT_TRUE(outcome->succeeded) << outcome->error->debugDescription();
+    std::string received = text(std::get<ns::Data>(outcome->object));
+    EXPECT_EQ(received.size(), body.size());
+    EXPECT_TRUE(received == body);
+    auto requests = server.requests("/file");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].header("Range"));
+    EXPECT_EQ(requests[1].header("Range"), "bytes=1000-");
+    EXPECT_EQ(requests[1].header("If-Range"), "\"v7\"");
+    ns::NotificationCenter::defaultCenter().removeAllObservers();
+}
+
+TEST_F(QLHTTPRequestOperationTest, AResumedBodyThatChangedReplacesTheKeptPart)
+{
+    int served = 0;
+    server.on("GET", "/changing", [&served](const FakeHttpServer::Request&) {
+        // The second reply is a new version: "If-Range" no longer matches.
+        bool first = served++ == 0;
+        return Reply(first ? alphabet(3'000) : std::string(2'000, 'N'))
+            .header("ETag", first ? "\"old\"" : "\"new\"")
+            .withRanges()
+            .holdAt(first ? 1'000 : 2'000);
+    });
+    auto operation = operationFor("/changing");
+    auto outcome = observe(*operation);
+    operation->start();
+    ASSERT_TRUE(runMainUntil([&] { return operation->totalBytesRead() == 1'000; }));
+    operation->pause();
+    server.release();
+    operation->resume();
+    ASSERT_TRUE(runMainUntil([&] { return outcome->done(); }));
+    ASSERT_TRUE(outcome->succeeded);
+    std::string received = text(std::get<ns::Data>(outcome->object));
+    EXPECT_EQ(received.size(), 2'000u);
+    EXPECT_TRUE(received == std::string(2'000, 'N'));
+}
+
+TEST_F(QLHTTPRequestOperationTest, ProgressAddsUpToTheBodySizes)
+{
+    server.on("POST", "/upload", Reply(alphabet(700'000)));
+    net::URLRequest request(net::URL::fromString(server.url("/upload")));
+    request.setHTTPMethod("POST");
+    request.setValue("application/octet-stream", "Content-Type");
+    request.setHTTPBody(ns::Data(250'000, 'u'));
+    auto operation = QLHTTPRequestOperation::initWithRequest(request);
+
+    unsigned long long downloaded = 0, uploaded = 0;
+    long long lastTotal = 0, expected = 0, lastUploadTotal = 0;
+    operation->setDownloadProgressBlock([&](unsigned long long bytes, long long total, long long totalExpected) {
+        EXPECT_TRUE(ns::RunLoop::isMainThread());
+        downloaded += bytes;
+        lastTotal = total;
+        expected = totalExpected;
+    });
+    operation->setUploadProgressBlock([&](unsigned long long bytes, long long total, long long) {
+        uploaded += bytes;
+        lastUploadTotal = total;
+    });
+    auto outcome = run(operation);
+    ASSERT_TRUE(outcome->succeeded);
+    ASSERT_TRUE(runMainUntil([&] { return lastTotal == 700'000; }));
+    EXPECT_EQ(downloaded, 700'000u);
+    EXPECT_EQ(expected, 700'000);
+    EXPECT_EQ(uploaded, 250'000u);
+    EXPECT_EQ(lastUploadTotal, 250'000);
+}
+
+// A sink that takes bytes only up to its room, like a consumer that has
+// fallen behind.
+class NarrowSink final : public net::OutputStream {
+public:
+    bool hasSpaceAvailable() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return m_data.size() < m_room;
+    }
+    long write(const std::uint8_t* bytes, std::size_t length) override
+    {
+        std::lock_guard lock(m_mutex);
+        std::size_t count = std::min(length, m_room - m_data.size());
+        m_data.insert(m_data.end(), bytes, bytes + count);
+        return static_cast<long>(count);
+    }
+    void makeRoom(std::size_t room)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_room = room;
+        }
+        notifySpaceAvailable();
+    }
+    std::size_t size() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_data.size();
+    }
+    ns::Data data() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_data;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    ns::Data m_data;
+    std::size_t m_room { 64 * 1024 };
+};
+
+// CPU time (clock ticks) the named thread of this process has used.
+long threadTicks(const std::string& name)
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream comm(task.path() / "comm");
+        std::string threadName;
+        std::getline(comm, threadName);
+        if (threadName != name)
+            continue;
+        std::ifstream stat(task.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        std::istringstream fields(line.substr(line.rfind(')') + 2));
+        std::string field;
+        long user = 0, system = 0;
+        for (int i = 3; i <= 15 && fields >> field; ++i) {
+            if (i == 14)
+                user = std::stol(field);
+            if (i == 15)
+                system = std::stol(field);
+        }
+        return user + system;
+    }
+    return -1;
+}
+
+TEST_F(QLHTTPRequestOperationTest, ASinkWithoutSpacePausesTheTransferWhileTheNetworkThreadRests)
+{
+    std::string body = alphabet(3'000'000);
+    server.on("GET", "/stream", Reply(body));
+    auto operation = operationFor("/stream");
+    auto sink = std::make_shared<NarrowSink>();
+    operation->setOutputStream(sink);
+    auto outcome = observe(*operation);
+    operation->start();
+    ASSERT_TRUE(runMainUntil([&] { return sink->size() == 64 * 1024; }));
+
+    // The sink stays full: the transfer waits, and nothing on the network
+    // thread keeps checking meanwhile.
+    long before = threadTicks("Quillane");
+    ASSERT_GE(before, 0);
+    ns::RunLoop::main().runUntil([] { return false; }, 0.5);
+    EXPECT_LE(threadTicks("Quillane") - before, 2);
+    EXPECT_FALSE(outcome->done());
+
+    sink->makeRoom(body.size());
+    ASSERT_TRUE(runMainUntil([&] { return outcome->done(); }));
+    ASSERT_TRUE(outcome->succeeded);
+    EXPECT_EQ(sink->size(), body.size());
+    EXPECT_TRUE(text(sink->data()) == body);
+}
+
+TEST_F(QLHTTPRequestOperationTest, ImagesPastTheInflationLimitComeBackAsDecoded)
+{
+    server.on("GET", "/big.png", Reply(text(httptest::grayPNG(2000, 1000))).type("image/png"));
+    server.on("GET", "/small.png", Reply(text(httptest::grayPNG(100, 100))).type("image/png"));
+    for (const auto& [path, width, colorSpace] : { std::tuple { "/big.png", 2000, cg::Image::ColorSpace::Gray },
+                                                   std::tuple { "/small.png", 100, cg::Image::ColorSpace::RGB } }) {
+        auto operation = operationFor(path);
+        operation->setResponseSerializer(QLImageResponseSerializer::serializer());
+        auto outcome = run(operation);
+        ASSERT_TRUE(outcome->succeeded) << path;
+        const cg::Image& image = std::get<cg::Image>(outcome->object);
+        EXPECT_EQ(image.pixelWidth(), width);
+        EXPECT_EQ(image.colorSpace(), colorSpace) << path;
+    }
+}
+
+// Counts the serializer's runs.
+class CountingSerializer final : public QLHTTPResponseSerializer {
+public:
+    QLResponseObject responseObjectForResponse(const net::HTTPURLResponse* response, const ns::Data& data,
+                                               QLErrorSlot error) const override
+    {
+        ++calls;
+        return QLHTTPResponseSerializer::responseObjectForResponse(response, data, error);
+    }
+    mutable int calls { 0 };
+};
+
+TEST_F(QLHTTPRequestOperationTest, TheSerializerRunsOnlyForAFinishedTransfer)
+{
+    server.on("GET", "/cut", Reply(alphabet(10'000)).cutAt(100));
+    server.on("GET", "/ok", Reply("fine"));
+    auto counting = std::make_shared<CountingSerializer>();
+
+    auto failing = operationFor("/cut");
+    failing->setResponseSerializer(counting);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(failing->responseObject()));  // not finished yet
+    run(failing);
+    EXPECT_TRUE(std::holds_alternative<std::monostate>(failing->responseObject()));  // transport error
+    EXPECT_EQ(counting->calls, 0);
+
+    auto fine = operationFor("/ok");
+    fine->setResponseSerializer(counting);
+    run(fine);
+    fine->responseObject();
+    EXPECT_EQ(counting->calls, 1);
+}
+
+TEST_F(QLHTTPRequestOperationTest, TheTextEncodingComesFromTheCharset)
+{
+    const ns::Data gbk = { 0xD6, 0xD0, 0xCE, 0xC4 };  // 中文
+    server.on("GET", "/gbk", Reply(text(gbk)).type("text/plain; charset=gbk"));
+    server.on("GET", "/unknown", Reply("plain").type("text/plain; charset=x-unheard-of"));
+    auto operation = operationFor("/gbk");
+    run(operation);
+    EXPECT_EQ(operation->responseStringEncoding(), 0x80000421u);
+    EXPECT_EQ(operation->responseString(), "中文");
+
+    auto unknown = operationFor("/unknown");
+    run(unknown);
+    EXPECT_EQ(unknown->responseStringEncoding(), net::TextEncoding::UTF8);
+    EXPECT_EQ(unknown->responseString(), "plain");
+}
+
+TEST_F(QLHTTPRequestOperationTest, ArchivesRestoreAsReadyAndCopiesStartAfresh)
+{
+    server.on("GET", "/archived", Reply(alphabet(4'000)).header("ETag", "\"e\"").withRanges().holdAt(500));
+    auto operation = operationFor("/archived");
+    operation->setResponseSerializer(QLJSONResponseSerializer::serializer());
+    operation->start();
+    ASSERT_TRUE(runMainUntil([&] { return operation->totalBytesRead() == 500; }));
+
+    // Archiving a running operation pauses it first.
+    auto archive = ns::KeyedArchiver::archivedData(*operation);
+    ASSERT_TRUE(archive);
+    EXPECT_TRUE(operation->isPaused());
+    auto restored = ns::KeyedUnarchiver::unarchivedObjectOfClass<QLHTTPRequestOperation>(*archive);
+    ASSERT_TRUE(restored);
+    EXPECT_TRUE(restored->isReady());
+    EXPECT_EQ(restored->request().valueForHTTPHeaderField("Range"), "bytes=500-");
+    EXPECT_EQ(restored->response()->statusCode(), 200);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QLJSONResponseSerializer>(restored->responseSerializer()));
+
+    auto copied = std::dynamic_pointer_cast<QLHTTPRequestOperation>(operation->copy());
+    ASSERT_TRUE(copied);
+    EXPECT_TRUE(copied->isReady());
+    EXPECT_EQ(copied->request().url(), operation->request().url());
+    EXPECT_NE(copied->responseSerializer(), operation->responseSerializer());
+    EXPECT_TRUE(std::dynamic_pointer_cast<QLJSONResponseSerializer>(copied->responseSerializer()));
+    server.release();
+}
+
+}  // namespace

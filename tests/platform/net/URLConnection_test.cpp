@@ -1,0 +1,318 @@
+#include "platform/net/URLConnection.h"
+
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/URLError.h"
+#include "tests/fakes/FakeHttpServer.h"
+#include "tests/fakes/FakeHttpsServer.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace {
+
+using fakes::FakeHttpServer;
+
+// Records what a connection reports; optional behaviours for redirects,
+// challenges and a sink that takes only so much.
+struct Recorder final : net::URLConnectionDelegate {
+    std::optional<net::URLRequest> willSendRequest(net::URLConnection&, net::URLRequest request,
+                                                   const net::HTTPURLResponse& redirect) override
+    {
+        redirects.push_back(redirect.statusCode());
+        if (refuseRedirects)
+            return std::nullopt;
+        return request;
+    }
+    void willSendRequestForAuthenticationChallenge(net::URLConnection&, net::AuthenticationChallenge& challenge) override
+    {
+        challengedHost = challenge.host();
+        presented = challenge.serverTrust().certificateCount();
+        if (onChallenge)
+            onChallenge(challenge);
+        else
+            challenge.performDefaultHandling();
+    }
+    void didSendBodyData(net::URLConnection&, long long, long long total, long long expected) override
+    {
+        sent = total;
+        expectedToSend = expected;
+    }
+    void didReceiveResponse(net::URLConnection&, const net::HTTPURLResponse& r) override { response = r; }
+    std::size_t didReceiveData(net::URLConnection&, std::span<const std::uint8_t> data) override
+    {
+        ++chunks;
+        std::size_t taken = std::min(data.size(), room);
+        body.append(reinterpret_cast<const char*>(data.data()), taken);
+        room -= taken;
+        return taken;
+    }
+    void didFinishLoading(net::URLConnection&) override { finished = true; }
+    void didFailWithError(net::URLConnection&, const ns::Error& e) override { error = e; }
+
+    bool done() const { return finished || error; }
+
+    bool refuseRedirects { false };
+    std::function<void(net::AuthenticationChallenge&)> onChallenge;
+    std::size_t room { SIZE_MAX };
+    std::vector<long> redirects;
+    std::string challengedHost;
+    std::size_t presented { 0 };
+    long long sent { 0 };
+    long long expectedToSend { 0 };
+    std::optional<net::HTTPURLResponse> response;
+    std::string body;
+    int chunks { 0 };
+    bool finished { false };
+    std::optional<ns::Error> error;
+};
+
+net::URLRequest requestFor(const std::string& url)
+{
+    auto parsed = net::URL::fromString(url);
+    EXPECT_TRUE(parsed) << url;
+    return net::URLRequest(parsed);
+}
+
+class URLConnectionTest : public ::testing::Test {
+protected:
+    std::shared_ptr<Recorder> load(net::URLRequest request, std::function<void(Recorder&)> setUp = {})
+    {
+        auto recorder = std::make_shared<Recorder>();
+        if (setUp)
+            setUp(*recorder);
+        auto connection = net::URLConnection::create(std::move(request), recorder);
+        connection->start();
+        EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return recorder->done(); }, 20));
+        return recorder;
+    }
+
+    FakeHttpServer server;
+};
+
+TEST_F(URLConnectionTest, GetDeliversResponseAndBodyOnTheLoopThread)
+{
+    server.on("GET", "/quote", FakeHttpServer::Reply("[1,2,3]").type("application/json; charset=GBK").header("ETag", "\"v1\""));
+    auto request = requestFor(server.url("/quote?code=A%7CB"));
+    request.setValue("yes", "X-Probe");
+    auto recorder = load(request);
+
+    ASSERT_TRUE(recorder->finished) << (recorder->error ? recorder->error->debugDescription() : "");
+    ASSERT_TRUE(recorder->response);
+    EXPECT_EQ(recorder->response->statusCode(), 200);
+    EXPECT_EQ(recorder->response->MIMEType(), "application/json");
+    EXPECT_EQ(recorder->response->textEncodingName(), "gbk");
+    EXPECT_EQ(recorder->response->expectedContentLength(), 7);
+    EXPECT_EQ(recorder->response->valueForHTTPHeaderField("etag"), "\"v1\"");
+    EXPECT_EQ(recorder->body, "[1,2,3]");
+
+    auto seen = server.requests("/quote");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].query, "code=A%7CB");
+    EXPECT_EQ(seen[0].header("X-Probe"), "yes");
+    EXPECT_FALSE(seen[0].header("Expect"));
+}
+
+TEST_F(URLConnectionTest, PostSendsTheBodyAndReportsUploadProgress)
+{
+    std::string body(300'000, 'x');
+    for (const char* method : { "POST", "PUT" }) {
+        server.on(method, "/form", [](const FakeHttpServer::Request& r) {
+            return FakeHttpServer::Reply(r.method + " " + std::to_string(r.body.size()));
+        });
+        auto request = requestFor(server.url("/form"));
+        request.setHTTPMethod(method);
+        request.setValue("application/octet-stream", "Content-Type");
+        request.setHTTPBody(ns::Data(body.begin(), body.end()));
+        auto recorder = load(request);
+        ASSERT_TRUE(recorder->finished) << method;
+        EXPECT_EQ(recorder->body, std::string(method) + " 300000");
+        EXPECT_EQ(recorder->sent, 300'000);
+        EXPECT_EQ(recorder->expectedToSend, 300'000);
+    }
+
+    // A body stream of unknown length goes chunked.
+    auto streamed = requestFor(server.url("/form"));
+    streamed.setHTTPMethod("POST");
+    streamed.setValue("application/octet-stream", "Content-Type");
+    streamed.setHTTPBodyStream(net::InputStream::withData(ns::Data(body.begin(), body.end())));
+    auto recorder = load(streamed);
+    ASSERT_TRUE(recorder->finished);
+    EXPECT_EQ(recorder->body, "POST 300000");
+    EXPECT_EQ(server.requests("/form").back().header("Transfer-Encoding"), "chunked");
+}
+
+TEST_F(URLConnectionTest, RedirectsAreFollowedOrRefusedAsTheDelegateSays)
+{
+    server.on("POST", "/old", FakeHttpServer::Reply("moved", 302).header("Location", "/new?x=1"));
+    server.on("GET", "/new", FakeHttpServer::Reply("here"));
+    auto request = requestFor(server.url("/old"));
+    request.setHTTPMethod("POST");
+    request.setHTTPBody({ 'a' });
+
+    auto followed = load(request);
+    ASSERT_TRUE(followed->finished);
+    EXPECT_EQ(followed->redirects, std::vector<long> { 302 });
+    EXPECT_EQ(followed->response->statusCode(), 200);
+    EXPECT_EQ(followed->response->url().absoluteString(), server.url("/new?x=1"));
+    EXPECT_EQ(followed->body, "here");  // the redirect's own body is not delivered
+    EXPECT_EQ(server.requests("/new").at(0).method, "GET");
+
+    auto refused = load(request, [](Recorder& r) { r.refuseRedirects = true; });
+    ASSERT_TRUE(refused->finished);
+    EXPECT_EQ(refused->response->statusCode(), 302);
+    EXPECT_EQ(refused->body, "moved");
+}
+
+TEST_F(URLConnectionTest, RedirectLoopsEndWithAnError)
+{
+    server.on("GET", "/loop", FakeHttpServer::Reply("", 302).header("Location", "/loop"));
+    auto recorder = load(requestFor(server.url("/loop")));
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), net::URLError::HTTPTooManyRedirects);
+    EXPECT_EQ(server.requests("/loop").size(), std::size_t(net::URLConnection::kMaxRedirects + 1));
+}
+
+TEST_F(URLConnectionTest, FailuresMapToThePlatformsURLErrors)
+{
+    server.on("GET", "/cut", FakeHttpServer::Reply(std::string(10'000, 'c')).cutAt(4'000));
+    server.on("GET", "/slow", FakeHttpServer::Reply("late").after(5));
+    FakeHttpServer stopped;
+    std::string refusedURL = stopped.url("/");
+    stopped.stop();
+
+    auto slow = requestFor(server.url("/slow"));
+    slow.setTimeoutInterval(1);
+    const std::pair<net::URLRequest, long> cases[] = {
+        { requestFor(server.url("/cut")), net::URLError::NetworkConnectionLost },
+        { slow, net::URLError::TimedOut },
+        { requestFor(refusedURL), net::URLError::CannotConnectToHost },
+        { requestFor("ftp://127.0.0.1/file"), net::URLError::UnsupportedURL },
+        { net::URLRequest(), net::URLError::BadURL },
+    };
+    for (const auto& [request, code] : cases) {
+        auto recorder = load(request);
+        ASSERT_TRUE(recorder->error) << code;
+        EXPECT_EQ(recorder->error->domain(), "NSURLErrorDomain");
+        EXPECT_EQ(recorder->error->code(), code);
+        EXPECT_FALSE(recorder->finished);
+    }
+}
+
+TEST_F(URLConnectionTest, CancelStopsEveryCallback)
+{
+    server.on("GET", "/held", FakeHttpServer::Reply(std::string(100'000, 'h')).holdAt(1'000));
+    auto recorder = std::make_shared<Recorder>();
+    auto connection = net::URLConnection::create(requestFor(server.url("/held")), recorder);
+    connection->start();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return recorder->body.size() == 1'000; }));
+    connection->cancel();
+    server.release();
+    ns::RunLoop::main().runUntil([] { return false; }, 0.2);
+    EXPECT_EQ(recorder->body.size(), 1'000u);
+    EXPECT_FALSE(recorder->done());
+}
+
+TEST_F(URLConnectionTest, ASinkThatTakesLessPausesAndLosesNothing)
+{
+    std::string body;
+    for (int i = 0; i < 200'000; ++i)
+        body += static_cast<char>('a' + i % 26);
+    server.on("GET", "/big", FakeHttpServer::Reply(body));
+    auto recorder = std::make_shared<Recorder>();
+    recorder->room = 777;
+    auto connection = net::URLConnection::create(requestFor(server.url("/big")), recorder);
+    connection->start();
+
+    // Each time the sink is full, make a little room and let it go on.
+    int resumes = 0;
+    while (!recorder->done() && resumes < 10'000) {
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return recorder->room == 0 || recorder->done(); }));
+        if (recorder->done())
+            break;
+        int chunksBefore = recorder->chunks;
+        ns::RunLoop::main().runOnce(0.01);
+        EXPECT_EQ(recorder->chunks, chunksBefore) << "a paused transfer delivered data";
+        recorder->room = 5'000;
+        connection->resumeReceiving();
+        ++resumes;
+    }
+    ASSERT_TRUE(recorder->finished);
+    EXPECT_GT(resumes, 10);
+    EXPECT_EQ(recorder->body.size(), body.size());
+    EXPECT_TRUE(recorder->body == body);
+}
+
+TEST_F(URLConnectionTest, ConnectToSendsAPeersHostAndPortToTheLocalServer)
+{
+    server.on("GET", "/peer", FakeHttpServer::Reply("mapped"));
+    ns::Configuration::shared().set("net.connectTo", { "quotes.example:26080:127.0.0.1:" + std::to_string(server.port()) });
+    auto recorder = load(requestFor("http://quotes.example:26080/peer"));
+    ns::Configuration::shared().set("net.connectTo", ns::Value::array());
+    ASSERT_TRUE(recorder->finished);
+    EXPECT_EQ(recorder->body, "mapped");
+    EXPECT_EQ(server.requests("/peer").at(0).header("Host"), "quotes.example:26080");
+}
+
+TEST_F(URLConnectionTest, SynchronousSendWaitsForTheBodyOrTheError)
+{
+    server.on("GET", "/sync", FakeHttpServer::Reply("oops", 500));
+    std::optional<net::HTTPURLResponse> response;
+    ns::Error error;
+    auto body = net::URLConnection::sendSynchronousRequest(requestFor(server.url("/sync")), &response, &error);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(std::string(body->begin(), body->end()), "oops");
+    ASSERT_TRUE(response);
+    EXPECT_EQ(response->statusCode(), 500);
+
+    server.on("GET", "/sync-cut", FakeHttpServer::Reply("0123456789").cutAt(3));
+    EXPECT_FALSE(net::URLConnection::sendSynchronousRequest(requestFor(server.url("/sync-cut")), nullptr, &error));
+    EXPECT_EQ(error.code(), net::URLError::NetworkConnectionLost);
+}
+
+class URLConnectionTLSTest : public ::testing::Test {
+protected:
+    sec::testing::Identity authority = sec::testing::makeAuthority("Loopback Test CA");
+    sec::testing::Identity leaf = sec::testing::makeServer("localhost", "DNS:localhost,IP:127.0.0.1", &authority);
+    fakes::FakeHttpsServer server { leaf };
+
+    void SetUp() override { server.on("GET", "/secure", FakeHttpServer::Reply("sealed")); }
+
+    std::shared_ptr<Recorder> load(std::function<void(net::AuthenticationChallenge&)> answer)
+    {
+        auto recorder = std::make_shared<Recorder>();
+        recorder->onChallenge = std::move(answer);
+        auto connection = net::URLConnection::create(requestFor(server.url("/secure")), recorder);
+        connection->start();
+        EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return recorder->done(); }, 20));
+        return recorder;
+    }
+};
+
+TEST_F(URLConnectionTLSTest, TheDelegateJudgesThePresentedChain)
+{
+    auto accepted = load([](net::AuthenticationChallenge& c) { c.useCredentialForTrust(); });
+    ASSERT_TRUE(accepted->finished) << accepted->error->debugDescription();
+    EXPECT_EQ(accepted->body, "sealed");
+    EXPECT_EQ(accepted->challengedHost, "localhost");
+    EXPECT_EQ(accepted->presented, 1u);
+
+    // The authority is no system anchor: default handling refuses.
+    auto byDefault = load({});
+    ASSERT_TRUE(byDefault->error);
+    EXPECT_EQ(byDefault->error->code(), net::URLError::ServerCertificateUntrusted);
+
+    auto cancelled = load([](net::AuthenticationChallenge& c) { c.cancel(); });
+    ASSERT_TRUE(cancelled->error);
+    EXPECT_EQ(cancelled->error->code(), net::URLError::Cancelled);
+
+    auto ignored = load([](net::AuthenticationChallenge&) {});
+    ASSERT_TRUE(ignored->error);
+    EXPECT_EQ(ignored->error->code(), net::URLError::Cancelled);
+
+    // Every request is judged afresh: nothing rides on an earlier handshake.
+    EXPECT_EQ(server.requests("/secure").size(), 1u);
+}
+
+}  // namespace
