@@ -14,38 +14,20 @@
 #include "AFLib/AFVOL.h"
 #include "platform/foundation/Format.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 namespace {
 
-// Prices near 1800 as text, the way the quote server sends them.
-ns::Value makeBars(std::size_t n)
-{
-    ns::Value bars = ns::Value::array();
-    std::uint32_t seed = 7;
-    double price = 1800;
-    for (std::size_t i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        double open = price;
-        price += (static_cast<int>(seed >> 24) - 128) / 100.0;
-        bars.push_back({ { "Open", ns::format("%.2f", open) },
-                         { "High", ns::format("%.2f", std::max(open, price) + 0.5) },
-                         { "Low", ns::format("%.2f", std::min(open, price) - 0.5) },
-                         { "Close", ns::format("%.2f", price) },
-                         { "Volume", ns::format("%d", static_cast<int>(100 + (seed >> 20) % 900)) },
-                         { "UpdateTime", ns::format("%d", 1700000000 + static_cast<int>(i) * 60) } });
-    }
-    return bars;
-}
-
 void timeShareConversion(benchmark::State& state)
 {
     const auto rows = static_cast<std::size_t>(state.range(0));
     auto model = std::make_shared<AFMarketData>();
     model->setDraw(static_cast<long>(rows));
-    model->initServerTimeListArray(makeBars(rows));
+    model->initServerTimeListArray(benchsupport::makeBars(rows));
     for (auto _ : state) {
         model->serverTimeDataToLocalTimeData();
         benchmark::DoNotOptimize(model->drawTimeListArray().size());
@@ -61,7 +43,7 @@ void kLineWindowConversion(benchmark::State& state)
     while (AFSetting::AF_DRAW_COUNT() < count)
         AFSetting::AF_DRAW_COUNT_PLUS();
     auto model = std::make_shared<AFMarketData>();
-    const ns::Value window = makeBars(static_cast<std::size_t>(count));
+    const ns::Value window = benchsupport::makeBars(static_cast<std::size_t>(count));
     for (auto _ : state)
         benchmark::DoNotOptimize(model->serverKLineDataToLocalKLineDataWithArray(window));
     AFSetting::AF_SET_KLINE_DEFAULT();
@@ -72,7 +54,7 @@ BENCHMARK(kLineWindowConversion)->Arg(44)->Arg(88)->Unit(benchmark::kMicrosecond
 // of the eight types once for a new bar array.
 void allEightIndicators(benchmark::State& state)
 {
-    const ns::Value bars = makeBars(static_cast<std::size_t>(state.range(0)));
+    const ns::Value bars = benchsupport::makeBars(static_cast<std::size_t>(state.range(0)));
     const int dc = 44;
     for (auto _ : state) {
         auto macd = AFMACD::app();

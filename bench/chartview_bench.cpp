@@ -9,30 +9,13 @@
 #include "platform/foundation/Log.h"
 #include "platform/graphics/RasterContext.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 
 namespace {
-
-ns::Value makeBars(std::size_t n)
-{
-    ns::Value bars = ns::Value::array();
-    std::uint32_t seed = 7;
-    double price = 1800;
-    for (std::size_t i = 0; i < n; ++i) {
-        seed = seed * 1664525u + 1013904223u;
-        double open = price;
-        price += (static_cast<int>(seed >> 24) - 128) / 100.0;
-        bars.push_back({ { "Open", ns::format("%.2f", open) },
-                         { "High", ns::format("%.2f", std::max(open, price) + 0.5) },
-                         { "Low", ns::format("%.2f", std::min(open, price) - 0.5) },
-                         { "Close", ns::format("%.2f", price) },
-                         { "Volume", ns::format("%d", static_cast<int>(100 + (seed >> 20) % 900)) },
-                         { "UpdateTime", ns::format("%d", 1700000000 + static_cast<int>(i) * 60) } });
-    }
-    return bars;
-}
 
 ui::Touch at(double x)
 {
@@ -50,7 +33,7 @@ void BM_KLinePanStep(benchmark::State& state)
     while (AFSetting::AF_DRAW_COUNT() < state.range(1))
         AFSetting::AF_DRAW_COUNT_PLUS();
 
-    const ns::Value bars = makeBars(500);
+    const ns::Value bars = benchsupport::makeBars(500);
     auto kLine = std::make_shared<AFKLineQuartzView>(ui::Rect { 0, 0, 270, 212 });
     auto kpi = std::make_shared<AFKpiQuartzView>(ui::Rect { 0, 0, 270, 52 });
     kLine->setKpiQuartzView(kpi);

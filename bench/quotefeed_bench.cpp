@@ -14,6 +14,8 @@
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
@@ -28,11 +30,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Arrivals;
+using benchsupport::Clock;
+using benchsupport::nowNs;
 constexpr double kSeconds = 1.0;
 constexpr int kRows = 30;
-
-std::int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
 
 std::string codeOf(long i) { return "Q" + std::to_string(i % kRows); }
 
@@ -66,44 +68,7 @@ std::thread startSender(fakes::FakeUdpQuoteServer& server, ns::Data to, long rat
     });
 }
 
-// Latencies in arrival order and the time of the last arrival.
-struct Arrivals {
-    std::vector<std::int64_t> latencies;
-    Clock::time_point last;
-
-    void add(const ns::Value& quote)
-    {
-        latencies.push_back(nowNs() - ns::longLongValue(ns::stringForKey(quote, "Sent")));
-        last = Clock::now();
-    }
-    // Everything offered came, or nothing more for a while after the sender
-    // stopped (the system dropped some).
-    bool done(long offered, Clock::time_point senderEnd) const
-    {
-        Clock::time_point now = Clock::now();
-        return long(latencies.size()) >= offered
-            || (now > senderEnd && now - std::max(last, senderEnd) > std::chrono::milliseconds(200));
-    }
-};
-
-void report(benchmark::State& state, Arrivals& arrivals, long offered, Clock::time_point start)
-{
-    std::vector<std::int64_t>& latencies = arrivals.latencies;
-    double seconds = std::chrono::duration<double>(arrivals.last - start).count();
-    std::sort(latencies.begin(), latencies.end());
-    auto percentile = [&](double p) {
-        return latencies.empty() ? 0.0 : double(latencies[std::size_t(p * double(latencies.size() - 1))]) / 1e3;
-    };
-    state.counters["received/s"] = seconds > 0 ? double(latencies.size()) / seconds : 0.0;
-    state.counters["lost"] = double(offered - long(latencies.size()));
-    state.counters["p50_us"] = percentile(0.50);
-    state.counters["p99_us"] = percentile(0.99);
-}
-
-Clock::time_point senderEndFrom(Clock::time_point start)
-{
-    return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSeconds));
-}
+Clock::time_point senderEndFrom(Clock::time_point start) { return benchsupport::endAfter(start, kSeconds); }
 
 class ListScreen : public AFMarketListDataDelegate {
 public:
@@ -148,7 +113,7 @@ void BM_QuoteFeed(benchmark::State& state)
                     if (ns::stringForKey(n.userInfo, "Code") == code)
                         shown[std::size_t(i)] = ns::stringForKey(n.userInfo, "Last");
                     if (i == kRows - 1)
-                        arrivals.add(n.userInfo);
+                        arrivals.add(ns::longLongValue(ns::stringForKey(n.userInfo, "Sent")));
                 }));
         }
         std::shared_ptr<AFUdpManager> feed = AFUdpManager::udpManager();
@@ -170,7 +135,7 @@ void BM_QuoteFeed(benchmark::State& state)
         AFMarketNetData::resetManager();
         while (loop.runOnce(0)) {
         }
-        report(state, arrivals, count, start);
+        benchsupport::report(state, arrivals, count, start);
     }
 }
 
@@ -224,13 +189,13 @@ void BM_DecodeAndMerge(benchmark::State& state)
                 if (!quote || !quote->is_object())
                     continue;
                 mergeQuote(rows, *quote);
-                arrivals.add(*quote);
+                arrivals.add(ns::longLongValue(ns::stringForKey(*quote, "Sent")));
             }
         }
         sender.join();
         ::close(poller);
         ::close(fd);
-        report(state, arrivals, count, start);
+        benchsupport::report(state, arrivals, count, start);
     }
 }
 

@@ -6,6 +6,8 @@
 #include "AFLib/libs/sockets/AsyncUdpSocket.h"
 #include "platform/foundation/RunLoop.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
@@ -21,19 +23,19 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using benchsupport::Arrivals;
+using benchsupport::Clock;
+using benchsupport::nowNs;
 constexpr double kSeconds = 1.0;
 constexpr std::size_t kPayload = 64;
 
-std::int64_t nowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
-
 // The payload's first 8 bytes are the send time.
-std::int64_t decodeLatencyNs(const std::uint8_t* data, std::size_t size)
+std::int64_t sentNs(const std::uint8_t* data, std::size_t size)
 {
     std::int64_t sent = 0;
     if (size >= sizeof sent)
         std::memcpy(&sent, data, sizeof sent);
-    return nowNs() - sent;
+    return sent;
 }
 
 // Sends `count` datagrams at `rate` per second, in small bursts so that the
@@ -62,47 +64,12 @@ std::thread startSender(std::uint16_t port, long rate, long count)
     });
 }
 
-// Latencies in arrival order and the time of the last arrival.
-struct Arrivals {
-    std::vector<std::int64_t> latencies;
-    Clock::time_point last;
-
-    void add(const std::uint8_t* data, std::size_t size)
-    {
-        latencies.push_back(decodeLatencyNs(data, size));
-        last = Clock::now();
-    }
-    // Everything offered came, or nothing more for a while after the sender
-    // stopped (the system dropped some).
-    bool done(long offered, Clock::time_point senderEnd) const
-    {
-        Clock::time_point now = Clock::now();
-        return long(latencies.size()) >= offered
-            || (now > senderEnd && now - std::max(last, senderEnd) > std::chrono::milliseconds(200));
-    }
-};
-
-// The rate counts up to the last arrival, so lost datagrams do not stretch it.
-void report(benchmark::State& state, Arrivals& arrivals, long offered, Clock::time_point start)
-{
-    std::vector<std::int64_t>& latencies = arrivals.latencies;
-    double seconds = std::chrono::duration<double>(arrivals.last - start).count();
-    std::sort(latencies.begin(), latencies.end());
-    auto percentile = [&](double p) {
-        return latencies.empty() ? 0.0 : double(latencies[std::size_t(p * double(latencies.size() - 1))]) / 1e3;
-    };
-    state.counters["received/s"] = seconds > 0 ? double(latencies.size()) / seconds : 0.0;
-    state.counters["lost"] = double(offered - long(latencies.size()));
-    state.counters["p50_us"] = percentile(0.50);
-    state.counters["p99_us"] = percentile(0.99);
-}
-
 class DecodingDelegate : public AsyncUdpSocketDelegate {
 public:
     void udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpSocket&, const ns::Data& data,
                                                              const ns::Data&, const std::any&) override
     {
-        arrivals.add(data.data(), data.size());
+        arrivals.add(sentNs(data.data(), data.size()));
     }
     Arrivals arrivals;
 };
@@ -121,14 +88,14 @@ void BM_AsyncUdpSocket(benchmark::State& state)
             return;
         }
         Clock::time_point start = Clock::now();
-        Clock::time_point senderEnd = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSeconds));
+        Clock::time_point senderEnd = benchsupport::endAfter(start, kSeconds);
         std::thread sender = startSender(sock->localPort(), rate, count);
         ns::RunLoop::main().runUntil([&] { return delegate->arrivals.done(count, senderEnd); }, kSeconds + 2);
         sender.join();
         sock->close();
         while (ns::RunLoop::main().runOnce(0)) {
         }
-        report(state, delegate->arrivals, count, start);
+        benchsupport::report(state, delegate->arrivals, count, start);
     }
 }
 
@@ -152,7 +119,7 @@ void BM_EpollRecvfrom(benchmark::State& state)
         Arrivals arrivals;
         arrivals.latencies.reserve(std::size_t(count));
         Clock::time_point start = Clock::now();
-        Clock::time_point senderEnd = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kSeconds));
+        Clock::time_point senderEnd = benchsupport::endAfter(start, kSeconds);
         std::thread sender = startSender(ntohs(address.sin_port), rate, count);
         std::uint8_t buffer[9216];
         while (!arrivals.done(count, senderEnd)) {
@@ -161,12 +128,12 @@ void BM_EpollRecvfrom(benchmark::State& state)
                 continue;
             ssize_t got;
             while ((got = ::recvfrom(fd, buffer, sizeof buffer, 0, nullptr, nullptr)) >= 0)
-                arrivals.add(buffer, std::size_t(got));
+                arrivals.add(sentNs(buffer, std::size_t(got)));
         }
         sender.join();
         ::close(poller);
         ::close(fd);
-        report(state, arrivals, count, start);
+        benchsupport::report(state, arrivals, count, start);
     }
 }
 
