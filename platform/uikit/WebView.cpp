@@ -4,14 +4,64 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
+#include "platform/net/URLConnection.h"
+
+#include <utility>
 
 namespace ui {
 
 namespace {
 
+// One page load over the network, on the main run loop. It keeps itself
+// alive until the load ends or is cancelled.
+class NetworkFetch final : public net::URLConnectionDelegate {
+public:
+    static WebView::CancelFetch start(const std::string& url, WebView::FetchCompletion completion)
+    {
+        auto fetch = std::make_shared<NetworkFetch>();
+        fetch->m_completion = std::move(completion);
+        fetch->m_self = fetch;
+        // An unparsable URL or a scheme other than http(s) fails through the
+        // delegate like any other load.
+        fetch->m_connection = net::URLConnection::create(net::URLRequest(net::URL::fromString(url)), fetch);
+        fetch->m_connection->scheduleInRunLoop(ns::RunLoop::main());
+        fetch->m_connection->start();
+        return [weak = std::weak_ptr<NetworkFetch>(fetch)] {
+            if (auto fetch = weak.lock()) {
+                fetch->m_connection->cancel();
+                fetch->m_self.reset();
+            }
+        };
+    }
+
+    void didReceiveResponse(net::URLConnection&, const net::HTTPURLResponse& response) override
+    {
+        m_page = { {}, response.MIMEType(), response.textEncodingName().value_or("") };
+    }
+    std::size_t didReceiveData(net::URLConnection&, std::span<const std::uint8_t> data) override
+    {
+        m_page.content.append(data.begin(), data.end());
+        return data.size();
+    }
+    void didFinishLoading(net::URLConnection&) override { end(std::move(m_page), ns::Error()); }
+    void didFailWithError(net::URLConnection&, const ns::Error& error) override { end(std::nullopt, error); }
+
+private:
+    void end(std::optional<WebView::Page> page, const ns::Error& error)
+    {
+        auto keep = std::move(m_self);
+        m_completion(std::move(page), error);
+    }
+
+    std::shared_ptr<NetworkFetch> m_self;
+    std::shared_ptr<net::URLConnection> m_connection;
+    WebView::FetchCompletion m_completion;
+    WebView::Page m_page;
+};
+
 WebView::Fetcher& fetcher()
 {
-    static WebView::Fetcher installed;
+    static WebView::Fetcher installed = NetworkFetch::start;
     return installed;
 }
 
@@ -19,7 +69,7 @@ WebView::Fetcher& fetcher()
 
 void WebView::setFetcher(Fetcher f)
 {
-    fetcher() = std::move(f);
+    fetcher() = f ? std::move(f) : Fetcher(NetworkFetch::start);
 }
 
 WebView::WebView(Rect frame)
@@ -28,78 +78,93 @@ WebView::WebView(Rect frame)
     setBackgroundColor(Color::white());
 }
 
-WebView::~WebView() = default;
+WebView::~WebView()
+{
+    cancelFetch();
+}
 
 void WebView::loadRequest(const std::string& url)
 {
-    start(url, WebViewNavigationType::Other, true, {}, {});
+    start(url, WebViewNavigationType::Other, std::nullopt);
 }
 
 void WebView::loadHTMLString(std::string html, std::string baseURL)
 {
-    start(baseURL.empty() ? "about:blank" : std::move(baseURL), WebViewNavigationType::Other, false, std::move(html),
-        "text/html");
+    start(baseURL.empty() ? "about:blank" : std::move(baseURL), WebViewNavigationType::Other,
+        Page { std::move(html), "text/html", {} });
 }
 
-void WebView::loadData(std::vector<std::uint8_t> data, std::string mimeType, std::string, std::string baseURL)
+void WebView::loadData(std::vector<std::uint8_t> data, std::string mimeType, std::string textEncodingName,
+    std::string baseURL)
 {
-    start(baseURL.empty() ? "about:blank" : std::move(baseURL), WebViewNavigationType::Other, false,
-        std::string(data.begin(), data.end()), std::move(mimeType));
+    start(baseURL.empty() ? "about:blank" : std::move(baseURL), WebViewNavigationType::Other,
+        Page { std::string(data.begin(), data.end()), std::move(mimeType), std::move(textEncodingName) });
 }
 
 void WebView::reload()
 {
     if (!m_url.empty())
-        start(m_url, WebViewNavigationType::Reload, m_fetched, m_fetched ? std::string() : m_content, m_mimeType);
+        start(m_url, WebViewNavigationType::Reload, m_fetched ? std::nullopt : std::optional<Page>(m_page));
 }
 
 void WebView::stopLoading()
 {
+    cancelFetch();
     ++m_generation;
     m_loading = false;
 }
 
-void WebView::start(std::string url, WebViewNavigationType type, bool fetch, std::string content, std::string mimeType)
+void WebView::start(std::string url, WebViewNavigationType type, std::optional<Page> page)
 {
     if (auto d = delegate(); d && !d->shouldStartLoad(*this, url, type))
         return;
+    cancelFetch();
     std::uint64_t generation = ++m_generation;
     m_url = std::move(url);
-    m_content = std::move(content);
-    m_mimeType = std::move(mimeType);
-    m_fetched = fetch;
+    m_fetched = !page;
+    m_page = page ? std::move(*page) : Page();
     m_loading = true;
     setNeedsDisplay();
     std::weak_ptr<Responder> weak = weak_from_this();
-    ns::RunLoop::main().post([weak, generation, fetch] {
+    ns::RunLoop::main().post([weak, generation] {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->m_generation != generation)
             return;
         if (auto d = self->delegate())
             d->webViewDidStartLoad(*self);
-        if (!fetch || !fetcher()) {
-            // Nothing to fetch (or no way to): the page is what we have.
+        if (!self->m_fetched) {
+            // Nothing to fetch: the page is what we have.
             ns::RunLoop::main().post([weak, generation] {
                 if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
                     self->finish(generation, std::nullopt, nullptr);
             });
             return;
         }
-        fetcher()(self->m_url, [weak, generation](std::optional<std::string> body, const ns::Error& error) {
-            const ns::Error* failure = body ? nullptr : &error;
+        CancelFetch cancel = fetcher()(self->m_url, [weak, generation](std::optional<Page> page, const ns::Error& error) {
+            const ns::Error* failure = page ? nullptr : &error;
             if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
-                self->finish(generation, std::move(body), failure);
+                self->finish(generation, std::move(page), failure);
         });
+        // A fetcher may complete before it returns.
+        if (self->m_loading && self->m_generation == generation)
+            self->m_cancelFetch = std::move(cancel);
     });
 }
 
-void WebView::finish(std::uint64_t generation, std::optional<std::string> body, const ns::Error* error)
+void WebView::cancelFetch()
+{
+    if (auto cancel = std::exchange(m_cancelFetch, nullptr))
+        cancel();
+}
+
+void WebView::finish(std::uint64_t generation, std::optional<Page> page, const ns::Error* error)
 {
     if (generation != m_generation || !m_loading)
         return;
     m_loading = false;
-    if (body)
-        m_content = std::move(*body);
+    m_cancelFetch = nullptr;
+    if (page)
+        m_page = std::move(*page);
     setNeedsDisplay();
     auto d = delegate();
     if (error) {
@@ -118,7 +183,7 @@ void WebView::drawRect(cg::Context& context, const Rect&)
     context.setFillColor(Color::fromRGB(0xF0F0F0));
     context.fillRect(box);
     context.setFillColor(Color::fromRGB(0x808080));
-    std::string shown = m_url == "about:blank" ? "(HTML, " + std::to_string(m_content.size()) + " bytes)" : m_url;
+    std::string shown = m_url == "about:blank" ? "(HTML, " + std::to_string(m_page.content.size()) + " bytes)" : m_url;
     context.drawText(shown, box.insetBy(8, 8), cg::Font::systemFont(12), cg::LineBreakMode::CharWrap);
 }
 

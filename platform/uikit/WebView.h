@@ -4,8 +4,11 @@
 // does (should start, then did start and did finish or did fail on later
 // turns of the main run loop). It renders no page: it shows the address.
 //
-// Fetching a URL goes through one injectable fetcher that the URL-loading
-// layer installs; without one, a URL loads as an empty page.
+// A URL is fetched over the network (http and https only; any other scheme
+// fails with the URL domain's -1002), on the main run loop. A reply of any
+// status is a page, as the platform shows error pages; only a failed load
+// reaches didFailLoad, with the network's error. Tests may install a fetcher
+// of their own in its place.
 
 #include "platform/uikit/View.h"
 
@@ -36,9 +39,18 @@ public:
 
 class WebView : public View {
 public:
-    // The page's body, or none and the error. Called on the main thread.
-    using FetchCompletion = std::function<void(std::optional<std::string> body, const ns::Error& error)>;
-    using Fetcher = std::function<void(const std::string& url, FetchCompletion completion)>;
+    // What a fetch brought: the body and the reply's type and charset.
+    struct Page {
+        std::string content;
+        std::string mimeType;
+        std::string textEncodingName;
+    };
+    // The page, or none and the error. Called on the main thread.
+    using FetchCompletion = std::function<void(std::optional<Page> page, const ns::Error& error)>;
+    // Stops the fetch it came from; its completion is then never called.
+    using CancelFetch = std::function<void()>;
+    using Fetcher = std::function<CancelFetch(const std::string& url, FetchCompletion completion)>;
+    // Replaces the network fetcher; nullptr puts it back.
     static void setFetcher(Fetcher fetcher);
 
     explicit WebView(Rect frame = {});
@@ -56,9 +68,11 @@ public:
 
     // The URL asked for (or the base URL of a string or data).
     const std::string& url() const { return m_url; }
-    // The HTML given, or the body the fetcher brought.
-    const std::string& content() const { return m_content; }
-    const std::string& mimeType() const { return m_mimeType; }
+    // The HTML given, or the body the fetcher brought, with its type and
+    // charset as given or as the reply named them.
+    const std::string& content() const { return m_page.content; }
+    const std::string& mimeType() const { return m_page.mimeType; }
+    const std::string& textEncodingName() const { return m_page.textEncodingName; }
     bool isLoading() const { return m_loading; }
     bool scalesPageToFit() const { return m_scalesPageToFit; }
     void setScalesPageToFit(bool scales) { m_scalesPageToFit = scales; }
@@ -66,14 +80,15 @@ public:
     void drawRect(cg::Context& context, const Rect& rect) override;
 
 private:
-    // fetch: the URL goes to the fetcher; otherwise the content is there.
-    void start(std::string url, WebViewNavigationType type, bool fetch, std::string content, std::string mimeType);
-    void finish(std::uint64_t generation, std::optional<std::string> body, const ns::Error* error);
+    // Without a page the URL goes to the fetcher.
+    void start(std::string url, WebViewNavigationType type, std::optional<Page> page);
+    void finish(std::uint64_t generation, std::optional<Page> page, const ns::Error* error);
+    void cancelFetch();
 
     std::weak_ptr<WebViewDelegate> m_delegate;
     std::string m_url;
-    std::string m_content;
-    std::string m_mimeType;
+    Page m_page;
+    CancelFetch m_cancelFetch;
     bool m_fetched { false };
     bool m_loading { false };
     bool m_scalesPageToFit { false };

@@ -1,13 +1,17 @@
-// The web view stand-in reports a load to its delegate as the platform does
-// and fetches through the injected fetcher.
+// The web view stand-in reports a load to its delegate as the platform does,
+// fetches over the network by default and through an injected fetcher in
+// its place.
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLError.h"
 #include "platform/uikit/WebView.h"
+#include "tests/fakes/FakeHttpServer.h"
 
 #include <gtest/gtest.h>
 
 using namespace ui;
 using Log = std::vector<std::string>;
+using fakes::FakeHttpServer;
 
 namespace {
 
@@ -42,17 +46,20 @@ protected:
 
 TEST_F(WebViewTest, ALoadGoesThroughTheFetcherAndReportsItsEnd)
 {
-    WebView::setFetcher([](const std::string& url, WebView::FetchCompletion done) {
+    WebView::setFetcher([](const std::string& url, WebView::FetchCompletion done) -> WebView::CancelFetch {
         if (url.find("missing") != std::string::npos)
             done(std::nullopt, ns::Error(ns::Error::kURLDomain, -1100));
         else
-            done("<p>新闻</p>", ns::Error());
+            done(WebView::Page { "<p>新闻</p>", "text/html", "gbk" }, ns::Error());
+        return nullptr;
     });
 
     web->loadRequest("http://127.0.0.1/news/1");
     EXPECT_EQ(recorder->log, (Log { "should start http://127.0.0.1/news/1" }));
     EXPECT_TRUE(web->isLoading());
     runLoop();
+    EXPECT_EQ(web->mimeType(), "text/html");
+    EXPECT_EQ(web->textEncodingName(), "gbk");
     web->loadRequest("http://127.0.0.1/missing");
     web->loadRequest("http://127.0.0.1/blocked");
     runLoop();
@@ -63,6 +70,23 @@ TEST_F(WebViewTest, ALoadGoesThroughTheFetcherAndReportsItsEnd)
     EXPECT_FALSE(web->isLoading());
 }
 
+TEST_F(WebViewTest, StoppingOrReplacingALoadCancelsItsFetch)
+{
+    std::vector<std::string> cancelled;
+    WebView::setFetcher([&](const std::string& url, WebView::FetchCompletion) -> WebView::CancelFetch {
+        return [&cancelled, url] { cancelled.push_back(url); };
+    });
+
+    web->loadRequest("http://127.0.0.1/a");
+    runLoop();
+    web->loadRequest("http://127.0.0.1/b");
+    runLoop();
+    web->stopLoading();
+    web->stopLoading();
+    EXPECT_EQ(cancelled, (Log { "http://127.0.0.1/a", "http://127.0.0.1/b" }));
+    EXPECT_FALSE(web->isLoading());
+}
+
 TEST_F(WebViewTest, AnHTMLStringFinishesWithoutAFetch)
 {
     web->loadHTMLString("<h1>策略</h1>", "http://127.0.0.1/");
@@ -70,4 +94,39 @@ TEST_F(WebViewTest, AnHTMLStringFinishesWithoutAFetch)
     runLoop();
     EXPECT_EQ(recorder->log, (Log { "should start http://127.0.0.1/", "should start about:blank", "did start",
                                  "did finish <h1>最新</h1>" }));
+    EXPECT_EQ(web->mimeType(), "text/html");
+}
+
+TEST_F(WebViewTest, TheNetworkLoadsPagesAndErrorPagesButFailsWithoutAnAnswer)
+{
+    FakeHttpServer server;
+    server.on("GET", "/page", FakeHttpServer::Reply("<p>行情</p>").type("text/html; charset=UTF-8"));
+    server.on("GET", "/gone", FakeHttpServer::Reply("<p>gone</p>", 404).type("text/html"));
+    FakeHttpServer stopped;
+    std::string refused = stopped.url("/page");
+    stopped.stop();
+
+    const struct {
+        std::string url;
+        std::string ending;  // the delegate's last word
+        std::string mimeType;
+        std::string textEncodingName;
+    } cases[] = {
+        { server.url("/page"), "did finish <p>行情</p>", "text/html", "utf-8" },
+        // The platform shows an error page as a page.
+        { server.url("/gone"), "did finish <p>gone</p>", "text/html", "" },
+        { refused, "did fail " + std::to_string(net::URLError::CannotConnectToHost), "", "" },
+        { "file:///etc/hostname", "did fail " + std::to_string(net::URLError::UnsupportedURL), "", "" },
+        { "not a url", "did fail " + std::to_string(net::URLError::BadURL), "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        recorder->log.clear();
+        web->loadRequest(c.url);
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !web->isLoading(); }, 30));
+        EXPECT_EQ(recorder->log, (Log { "should start " + c.url, "did start", c.ending }));
+        EXPECT_EQ(web->mimeType(), c.mimeType);
+        EXPECT_EQ(web->textEncodingName(), c.textEncodingName);
+    }
+    EXPECT_EQ(server.requests("/page").size(), 1u);
 }
