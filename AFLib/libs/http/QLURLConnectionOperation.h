@@ -116,6 +116,9 @@ public:
 
     void setUploadProgressBlock(ProgressBlock block);
     void setDownloadProgressBlock(ProgressBlock block);
+    // The blocks set, so that a new one can call the one before.
+    ProgressBlock uploadProgressBlock() const { std::lock_guard lock(m_lock); return m_uploadProgress; }
+    ProgressBlock downloadProgressBlock() const { std::lock_guard lock(m_lock); return m_downloadProgress; }
     void setWillSendRequestForAuthenticationChallengeBlock(AuthenticationChallengeBlock block);
     void setRedirectResponseBlock(RedirectResponseBlock block);
 

@@ -1,0 +1,42 @@
+#pragma once
+// The builder that a multipart request's body block fills: it appends
+// parts to a body stream and, once finalized, installs the stream in the
+// request with "Content-Type: multipart/form-data; boundary=..." and the
+// exact "Content-Length".
+//
+// The boundary is "Boundary+" and sixteen random upper-case hexadecimal
+// digits, one per builder.
+
+#include "AFLib/libs/http/QLMultipartBodyStream.h"
+#include "AFLib/libs/http/QLMultipartFormData.h"
+#include "platform/net/URLRequest.h"
+
+class QLStreamingMultipartFormData final : public QLMultipartFormData {
+public:
+    QLStreamingMultipartFormData(net::URLRequest request, net::TextEncoding::Code stringEncoding);
+
+    const std::string& boundary() const { return m_boundary; }
+    const std::shared_ptr<QLMultipartBodyStream>& bodyStream() const { return m_bodyStream; }
+
+    bool appendPartWithFileURL(const net::URL& fileURL, std::string_view name, ns::ErrorOut error = nullptr) override;
+    bool appendPartWithFileURL(const net::URL& fileURL, std::string_view name, std::string_view fileName,
+                               std::string_view mimeType, ns::ErrorOut error = nullptr) override;
+    void appendPartWithInputStream(std::shared_ptr<net::InputStream> stream, std::string_view name, std::string_view fileName,
+                                   std::uint64_t length, std::string_view mimeType) override;
+    void appendPartWithFileData(ns::Data data, std::string_view name, std::string_view fileName,
+                                std::string_view mimeType) override;
+    void appendPartWithFormData(ns::Data data, std::string_view name) override;
+    void appendPartWithHeaders(net::HTTPHeaderFields headers, ns::Data body) override;
+    void throttleBandwidthWithPacketSize(std::size_t numberOfBytes, double delay) override;
+
+    // The request with the body; without parts, the request as it came.
+    net::URLRequest requestByFinalizingMultipartFormData();
+
+private:
+    void appendPart(net::HTTPHeaderFields headers, QLHTTPBodyPart::Body body, std::uint64_t length);
+
+    net::URLRequest m_request;
+    net::TextEncoding::Code m_stringEncoding;
+    std::string m_boundary;
+    std::shared_ptr<QLMultipartBodyStream> m_bodyStream;
+};

@@ -1,0 +1,40 @@
+#pragma once
+// The system's reachability: flags derived from the kernel's routing table
+// through rtnetlink, with a name resolution for host names.
+//
+// - An address is reachable when the kernel has a usable route to it; it is
+//   direct when that route needs no gateway, and local (and direct) when it
+//   is one of this machine's own addresses.
+// - The zero address (0.0.0.0 or ::) stands for "the internet": reachable
+//   when there is a default route.
+// - A host name is resolved (getaddrinfo) and takes the flags of its first
+//   reachable address; a name that does not resolve is not reachable.
+//
+// Linux has no cellular, on-demand or intervention states, so those bits are
+// never set. Changes of links, addresses and routes are watched on a
+// netlink socket while anyone observes. Nothing here changes network state.
+
+#include "platform/net/ReachabilitySource.h"
+
+namespace gcd {
+class Source;
+}
+
+namespace net {
+
+class ReachabilityNetlinkSource final : public ReachabilitySource,
+                                        public std::enable_shared_from_this<ReachabilityNetlinkSource> {
+public:
+    ~ReachabilityNetlinkSource() override;
+
+    std::optional<ReachabilityFlags> flagsForName(const std::string& host) override;
+    std::optional<ReachabilityFlags> flagsForAddress(std::span<const std::uint8_t> address) override;
+
+private:
+    void startWatching() override;
+    void stopWatching() override;
+
+    std::shared_ptr<gcd::Source> m_watch;
+};
+
+}  // namespace net
