@@ -144,13 +144,10 @@ ns::Value AFDbManager::newsCollectioSelectAll()
     return rows;
 }
 
-std::string AFDbManager::newsCollectioContentWithId(std::string_view newsId)
+// No table holds article texts, so there is nothing to ask the database.
+std::string AFDbManager::newsCollectioContentWithId(std::string_view)
 {
-    std::string content;
-    auto rs = m_db->executeQuery("SELECT * FROM NewsCollection WHERE id = ?", std::string(newsId));
-    while (rs && rs->next())
-        content = rs->stringForColumn("content").value_or("");
-    return content;
+    return {};
 }
 
 // ---- Advert cache

@@ -242,7 +242,7 @@ void AFMarketNetData::kLineDataLoadWithExcode(const std::string& excode, const s
     std::uint64_t load = ++m_loads[kKLine];
     std::string url = klineDataUrlWithExcode(excode, code, klineType);
     gcd::Queue::global()->async([self = shared_from_this(), load, excode, url] {
-        std::optional<std::string> body = AFNetManager().httpRequest(url);
+        std::optional<std::string> body = AFNetManager::manager()->httpRequest(url);
         gcd::Queue::main()->async(
             [self, load, excode, body = std::move(body)] { self->kLineReply(load, excode, body); });
     });

@@ -15,8 +15,8 @@ constexpr const char* kKeychainService = "community";
 constexpr const char* kPasswordKey = "password";
 
 // Moves the record's password, if any, to the keychain. False when the
-// keychain cannot take it; the caller then keeps the record as it is, so the
-// password is never lost.
+// keychain cannot take it: reading then leaves an old record as it is, while
+// storing a new one drops the password rather than keep it in the clear.
 bool movePassword(ns::Value& record)
 {
     const ns::Value* password = ns::find(record, kPasswordKey);
