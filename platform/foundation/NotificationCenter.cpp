@@ -32,17 +32,26 @@ struct NotificationCenter::Impl {
     std::vector<std::shared_ptr<Entry>> entries;  // registration order
     std::uint64_t nextId = 1;
 
-    // With the lock held.
+    // With the lock held. The removed entries are handed back so that the
+    // caller drops them after unlocking: a block may own the last reference
+    // to an object whose destructor calls back into the centre.
     template <typename Pred>
-    void removeIf(Pred pred)
+    std::vector<std::shared_ptr<Entry>> removeIf(Pred pred)
     {
-        auto end = std::remove_if(entries.begin(), entries.end(), [&](const std::shared_ptr<Entry>& e) {
-            if (!pred(*e))
-                return false;
-            e->removed = true;
-            return true;
-        });
-        entries.erase(end, entries.end());
+        std::vector<std::shared_ptr<Entry>> removed;
+        if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return pred(*e); }))
+            return removed;
+        std::vector<std::shared_ptr<Entry>> kept;
+        for (auto& e : entries) {
+            if (pred(*e)) {
+                e->removed = true;
+                removed.push_back(std::move(e));
+            } else {
+                kept.push_back(std::move(e));
+            }
+        }
+        entries.swap(kept);
+        return removed;
     }
 
     void add(std::shared_ptr<Entry> e)
@@ -93,24 +102,27 @@ void NotificationCenter::removeObserver(ObserverToken token)
 {
     if (!token)
         return;
+    std::vector<std::shared_ptr<Entry>> removed;
     std::lock_guard lock(m_impl->mutex);
-    m_impl->removeIf([&](const Entry& e) { return e.id == token.m_id; });
+    removed = m_impl->removeIf([&](const Entry& e) { return e.id == token.m_id; });
 }
 
 void NotificationCenter::removeObserver(const void* owner)
 {
     if (!owner)
         return;
+    std::vector<std::shared_ptr<Entry>> removed;
     std::lock_guard lock(m_impl->mutex);
-    m_impl->removeIf([&](const Entry& e) { return e.owned && e.ownerKey == owner; });
+    removed = m_impl->removeIf([&](const Entry& e) { return e.owned && e.ownerKey == owner; });
 }
 
 void NotificationCenter::removeObserver(const void* owner, std::string_view name, const void* object)
 {
     if (!owner)
         return;
+    std::vector<std::shared_ptr<Entry>> removed;
     std::lock_guard lock(m_impl->mutex);
-    m_impl->removeIf([&](const Entry& e) {
+    removed = m_impl->removeIf([&](const Entry& e) {
         return e.owned && e.ownerKey == owner && (name.empty() || e.name == name)
             && (object == nullptr || e.object == object);
     });
@@ -124,11 +136,12 @@ void NotificationCenter::post(std::string_view name, const void* object, Value u
 void NotificationCenter::post(const Notification& notification)
 {
     std::vector<std::shared_ptr<Entry>> targets;
+    std::vector<std::shared_ptr<Entry>> expired;
     {
         std::lock_guard lock(m_impl->mutex);
         // An owner that went away is forgotten here; its key may be reused
         // by a new object, which must not inherit its registrations.
-        m_impl->removeIf([](const Entry& e) { return e.owned && e.owner.expired(); });
+        expired = m_impl->removeIf([](const Entry& e) { return e.owned && e.owner.expired(); });
         for (const auto& e : m_impl->entries)
             if (e->matches(notification.name, notification.object))
                 targets.push_back(e);
@@ -149,8 +162,9 @@ std::size_t NotificationCenter::observerCount() const
 
 void NotificationCenter::removeAllObservers()
 {
+    std::vector<std::shared_ptr<Entry>> removed;
     std::lock_guard lock(m_impl->mutex);
-    m_impl->removeIf([](const Entry&) { return true; });
+    removed = m_impl->removeIf([](const Entry&) { return true; });
 }
 
 }  // namespace ns

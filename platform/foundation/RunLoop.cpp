@@ -230,6 +230,33 @@ struct RunLoop::Impl {
         return ran;
     }
 
+    // One pass of runOnce(). With `untilStop` (run()), a stop() whose wake-up
+    // an earlier non-blocking poll of this pass consumed ends the pass instead
+    // of a wait that nothing would end.
+    bool runOnce(double maxWait, bool untilStop)
+    {
+        if (!isMain)
+            owner = std::this_thread::get_id();
+        if (runReady())
+            return true;
+        if (!(maxWait > 0))
+            return false;
+        // On the real clock the wait ends at the next timer; a virtual clock
+        // only moves through advance(), which wakes every loop.
+        Clock& clock = Clock::current();
+        double next;
+        {
+            std::lock_guard lock(mutex);
+            if (untilStop && stopRequested)
+                return false;
+            next = timerOrder.empty() ? -1 : std::get<0>(*timerOrder.begin());
+        }
+        if (next >= 0 && !clock.isVirtual())
+            maxWait = std::min(maxWait, std::max(0.0, next - clock.monotonic()));
+        bool ran = pollFds(maxWait);
+        return runReady() || ran;
+    }
+
     // Registers the union of the fd's enabled watches with epoll. Under lock.
     bool updateFd(int fd)
     {
@@ -391,20 +418,7 @@ void RunLoop::rescheduleTimer(TimerId id, double fireAt)
 
 bool RunLoop::runOnce(double maxWait)
 {
-    if (!m_impl->isMain)
-        m_impl->owner = std::this_thread::get_id();
-    if (m_impl->runReady())
-        return true;
-    if (!(maxWait > 0))
-        return false;
-    // On the real clock the wait ends at the next timer; a virtual clock only
-    // moves through advance(), which wakes every loop.
-    Clock& clock = Clock::current();
-    double next = nextTimerFireTime();
-    if (next >= 0 && !clock.isVirtual())
-        maxWait = std::min(maxWait, std::max(0.0, next - clock.monotonic()));
-    bool ran = m_impl->pollFds(maxWait);
-    return m_impl->runReady() || ran;
+    return m_impl->runOnce(maxWait, false);
 }
 
 void RunLoop::run()
@@ -417,7 +431,7 @@ void RunLoop::run()
                 return;
             }
         }
-        runOnce(kForever);
+        m_impl->runOnce(kForever, true);
     }
 }
 

@@ -4,7 +4,7 @@
 // property list).
 //
 // Changes are written behind: a background thread writes them about a second
-// after the last change, synchronize() writes at once, and the store writes
+// after the first change not yet written, synchronize() writes at once, and the store writes
 // what is left when it is destroyed (the standard store at process exit).
 // Every write replaces the file atomically, so a crash leaves the old or the
 // new file, never a broken one. synchronize() also reads what another

@@ -23,17 +23,18 @@ std::mutex& storeMutex()
     return mutex;
 }
 
-// The stored dictionary; empty when the file is missing. A file that is not
-// a dictionary is moved aside (never overwritten in place), so a damaged
-// store can still be looked at.
-ns::Value load(const fs::path& file)
+// The stored dictionary; empty when the file is missing, nullopt when it is
+// there but cannot be read (an update must not replace secrets it never
+// saw). A file that is not a dictionary is moved aside (never overwritten in
+// place), so a damaged store can still be looked at.
+std::optional<ns::Value> load(const fs::path& file, ns::ErrorOut error = nullptr)
 {
     std::error_code ec;
     if (!fs::exists(file, ec))
         return ns::Value::object();
-    auto bytes = ns::Files::read(file);
+    auto bytes = ns::Files::read(file, error);
     if (!bytes)
-        return ns::Value::object();
+        return std::nullopt;
     ns::Value stored = ns::Value::parse(*bytes, nullptr, /*allow_exceptions=*/false);
     if (stored.is_object())
         return stored;
@@ -57,8 +58,10 @@ Keychain::Keychain(fs::path file)
 std::optional<std::string> Keychain::secret(std::string_view service, std::string_view account) const
 {
     std::lock_guard lock(storeMutex());
-    ns::Value stored = load(m_file);
-    const ns::Value* accounts = ns::find(stored, service);
+    std::optional<ns::Value> stored = load(m_file);
+    if (!stored)
+        return std::nullopt;
+    const ns::Value* accounts = ns::find(*stored, service);
     const ns::Value* value = accounts ? ns::find(*accounts, account) : nullptr;
     if (!value || !value->is_string())
         return std::nullopt;
@@ -95,7 +98,10 @@ bool Keychain::update(std::string_view service, std::string_view account,
         return false;
     }
 
-    ns::Value stored = load(m_file);
+    std::optional<ns::Value> loaded = load(m_file, error);
+    if (!loaded)
+        return false;
+    ns::Value& stored = *loaded;
     std::string serviceKey(service), accountKey(account);
     if (secret) {
         stored[serviceKey][accountKey] = std::string(*secret);

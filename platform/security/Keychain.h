@@ -28,7 +28,7 @@ public:
     // nullopt when no secret is stored (or the file cannot be read).
     std::optional<std::string> secret(std::string_view service, std::string_view account) const;
     // False, with the error, when a text is not UTF-8 or the file cannot be
-    // written; the old contents stay then.
+    // read or written; the old contents stay then.
     bool setSecret(std::string_view secret, std::string_view service, std::string_view account,
                    ns::ErrorOut error = nullptr);
     // True when nothing is stored afterwards (also when nothing was).

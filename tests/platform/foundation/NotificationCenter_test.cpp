@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -115,6 +117,33 @@ TEST(NotificationCenter, OwnerRemovesItselfFromItsDestructor)
     center.post("x");
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(center.observerCount(), 0u);
+}
+
+TEST(NotificationCenter, BlockOwningAnObserverThatRemovesItselfOnDestruction)
+{
+    // The block holds the last reference to an object whose destructor calls
+    // back into the centre: each kind of removal must let it.
+    struct Watcher {
+        ns::NotificationCenter* center;
+        ns::ObserverToken token;
+        ~Watcher() { center->removeObserver(token); }
+    };
+    const std::function<void(ns::NotificationCenter&, ns::ObserverToken)> removals[] = {
+        [](ns::NotificationCenter& center, ns::ObserverToken token) { center.removeObserver(token); },
+        [](ns::NotificationCenter& center, ns::ObserverToken) { center.removeAllObservers(); },
+    };
+    for (const auto& remove : removals) {
+        ns::NotificationCenter center;
+        auto watcher = std::make_shared<Watcher>();
+        watcher->center = &center;
+        ns::ObserverToken token = center.addObserver("x", nullptr, [watcher](const ns::Notification&) {});
+        watcher->token = token;
+        std::weak_ptr<Watcher> weak = watcher;
+        watcher.reset();
+        remove(center, token);
+        EXPECT_TRUE(weak.expired());
+        EXPECT_EQ(center.observerCount(), 0u);
+    }
 }
 
 TEST(NotificationCenter, PostsAndRegistrationsFromManyThreads)
