@@ -14,6 +14,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -297,6 +298,10 @@ private:
             curl_easy_setopt(m_easy, CURLOPT_CUSTOMREQUEST, method.c_str());
         curl_easy_setopt(m_easy, CURLOPT_READFUNCTION, &Transfer::onReadBody);
         curl_easy_setopt(m_easy, CURLOPT_READDATA, this);
+        // libcurl rewinds the body when it sends it again on a fresh
+        // connection (a kept-alive one that the server had closed).
+        curl_easy_setopt(m_easy, CURLOPT_SEEKFUNCTION, &Transfer::onSeekBody);
+        curl_easy_setopt(m_easy, CURLOPT_SEEKDATA, this);
         if (m_bodyStream) {
             // A stream's length is what the request declares; without one the
             // body goes chunked.
@@ -487,6 +492,20 @@ private:
         std::memcpy(buffer, body.data() + m_bodyOffset, n);
         m_bodyOffset += n;
         return n;
+    }
+
+    static int onSeekBody(void* self, curl_off_t offset, int origin)
+    {
+        return static_cast<Transfer*>(self)->seekBody(offset, origin);
+    }
+
+    // Only a body held in memory can be sent again; a stream is read once.
+    int seekBody(curl_off_t offset, int origin)
+    {
+        if (m_bodyStream || origin != SEEK_SET || offset < 0 || static_cast<std::size_t>(offset) > m_request.HTTPBody().size())
+            return CURL_SEEKFUNC_CANTSEEK;
+        m_bodyOffset = static_cast<std::size_t>(offset);
+        return CURL_SEEKFUNC_OK;
     }
 
     static int onProgress(void* self, curl_off_t, curl_off_t, curl_off_t, curl_off_t uploaded)

@@ -359,7 +359,9 @@ void QLURLConnectionOperation::setOutputStream(std::shared_ptr<net::OutputStream
         return;
     if (m_outputStream)
         m_outputStream->close();
-    m_outputStream = std::move(stream);
+    // No stream means the default one: the body kept in memory. A running
+    // transfer always has somewhere to write.
+    m_outputStream = stream ? std::move(stream) : net::OutputStream::toMemory();
 }
 
 std::shared_ptr<net::InputStream> QLURLConnectionOperation::inputStream() const

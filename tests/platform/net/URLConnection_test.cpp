@@ -8,7 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <climits>
+#include <thread>
 
 namespace {
 
@@ -269,6 +275,125 @@ TEST_F(URLConnectionTest, SynchronousSendWaitsForTheBodyOrTheError)
     server.on("GET", "/sync-cut", FakeHttpServer::Reply("0123456789").cutAt(3));
     EXPECT_FALSE(net::URLConnection::sendSynchronousRequest(requestFor(server.url("/sync-cut")), nullptr, &error));
     EXPECT_EQ(error.code(), net::URLError::NetworkConnectionLost);
+}
+
+// A peer that keeps the first connection alive for one reply, then reads
+// the next request on it and closes it unanswered, as a server does that
+// drops an idle connection; the request must come again, whole, on a new
+// connection. Records the bodies it read, in order.
+class DroppingPeer {
+public:
+    DroppingPeer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 4);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~DroppingPeer()
+    {
+        stop();
+        ::close(m_listener);
+    }
+
+    // Ends serving; bodies() is complete afterwards.
+    void stop()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(m_port) + "/upload"; }
+    std::vector<std::string> bodies;  // read after stop()
+
+private:
+    int accept() const
+    {
+        int fd = ::accept(m_listener, nullptr, nullptr);
+        if (fd >= 0) {
+            timeval timeout { 10, 0 };
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        }
+        return fd;
+    }
+    // One request's body, or nullopt when the connection ends first.
+    std::optional<std::string> readRequest(int fd, std::string& buffer)
+    {
+        char chunk[4096];
+        for (;;) {
+            std::size_t end = buffer.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                std::size_t at = buffer.find("Content-Length: ");
+                std::size_t length = at < end ? std::stoul(buffer.substr(at + 16)) : 0;
+                if (buffer.size() >= end + 4 + length) {
+                    std::string body = buffer.substr(end + 4, length);
+                    buffer.erase(0, end + 4 + length);
+                    return body;
+                }
+            }
+            ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+            if (n <= 0)
+                return std::nullopt;
+            buffer.append(chunk, static_cast<std::size_t>(n));
+        }
+    }
+    void reply(int fd) const
+    {
+        const char ok[] = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok";
+        ::send(fd, ok, sizeof ok - 1, MSG_NOSIGNAL);
+    }
+    void serve()
+    {
+        std::string buffer;
+        int first = accept();
+        if (first < 0)
+            return;
+        if (auto body = readRequest(first, buffer)) {
+            bodies.push_back(*body);
+            reply(first);
+            if (auto dropped = readRequest(first, buffer))
+                bodies.push_back(*dropped);
+        }
+        ::close(first);
+        int second = accept();
+        if (second < 0)
+            return;
+        buffer.clear();
+        if (auto body = readRequest(second, buffer)) {
+            bodies.push_back(*body);
+            reply(second);
+        }
+        ::close(second);
+    }
+
+    int m_listener { -1 };
+    int m_port { 0 };
+    std::thread m_thread;
+};
+
+TEST_F(URLConnectionTest, ABodySentOnADroppedConnectionGoesAgainWhole)
+{
+    DroppingPeer peer;
+    std::vector<std::shared_ptr<Recorder>> recorders;
+    for (std::string body : { "first", "second" }) {
+        auto request = requestFor(peer.url());
+        request.setHTTPMethod("POST");
+        request.setHTTPBody(ns::Data(body.begin(), body.end()));
+        recorders.push_back(load(request));
+    }
+    for (const auto& recorder : recorders) {
+        ASSERT_TRUE(recorder->finished) << (recorder->error ? recorder->error->debugDescription() : "");
+        EXPECT_EQ(recorder->body, "ok");
+    }
+    peer.stop();
+    EXPECT_EQ(peer.bodies, (std::vector<std::string> { "first", "second", "second" }));
 }
 
 class URLConnectionTLSTest : public ::testing::Test {
