@@ -20,6 +20,7 @@
 #include "platform/uikit/WebView.h"
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -116,6 +117,18 @@ public:
             return std::nullopt;
         });
     }
+    // A number that fits an int; a fraction is cut off.
+    std::optional<int> integer(std::string_view key)
+    {
+        return read<int>(key, "a whole number", [](const ns::Value& v) -> std::optional<int> {
+            if (!v.is_number())
+                return std::nullopt;
+            double d = v.get<double>();
+            if (!(d > std::numeric_limits<int>::min() - 1.0 && d < std::numeric_limits<int>::max() + 1.0))
+                return std::nullopt;
+            return static_cast<int>(d);
+        });
+    }
     std::optional<bool> boolean(std::string_view key)
     {
         return read<bool>(key, "true or false",
@@ -148,7 +161,7 @@ public:
         return read<cg::Font>(key, "{ \"size\": n, \"bold\": b } or { \"name\": ..., \"size\": n }",
             [](const ns::Value& v) -> std::optional<cg::Font> {
                 const ns::Value* size = ns::find(v, "size");
-                if (!size || !size->is_number() || !(size->get<double>() > 0))
+                if (!size || !size->is_number() || !(size->get<double>() > 0) || !std::isfinite(size->get<double>()))
                     return std::nullopt;
                 double points = size->get<double>();
                 const ns::Value* bold = ns::find(v, "bold");
@@ -242,8 +255,8 @@ void applyView(View& view, Properties& p)
 {
     if (auto v = p.rect("frame"))
         view.setFrame(*v);
-    if (auto v = p.number("tag"))
-        view.setTag(static_cast<int>(*v));
+    if (auto v = p.integer("tag"))
+        view.setTag(*v);
     if (auto v = p.boolean("hidden"))
         view.setHidden(*v);
     if (auto v = p.number("alpha"))
@@ -292,8 +305,8 @@ void applyLabel(Label& label, Properties& p)
         label.setFont(*v);
     if (auto v = p.choice("textAlignment", kAlignments))
         label.setTextAlignment(*v);
-    if (auto v = p.number("numberOfLines"))
-        label.setNumberOfLines(static_cast<int>(*v));
+    if (auto v = p.integer("numberOfLines"))
+        label.setNumberOfLines(*v);
     if (auto v = p.choice("lineBreakMode", kLineBreaks))
         label.setLineBreakMode(*v);
     if (auto v = p.boolean("adjustsFontSizeToFitWidth"))
@@ -500,8 +513,8 @@ void applySegmentedControl(SegmentedControl& control, Properties& p)
         if (!valid)
             p.build().fail(LayoutLoader::BadProperty, "property \"segments\" must be a list of titles");
     }
-    if (auto v = p.number("selectedSegmentIndex"))
-        control.setSelectedSegmentIndex(static_cast<int>(*v));
+    if (auto v = p.integer("selectedSegmentIndex"))
+        control.setSelectedSegmentIndex(*v);
     if (auto v = p.boolean("momentary"))
         control.setMomentary(*v);
     if (auto v = p.color("tintColor"))
@@ -510,10 +523,10 @@ void applySegmentedControl(SegmentedControl& control, Properties& p)
 
 void applyPageControl(PageControl& control, Properties& p)
 {
-    if (auto v = p.number("numberOfPages"))
-        control.setNumberOfPages(static_cast<int>(*v));
-    if (auto v = p.number("currentPage"))
-        control.setCurrentPage(static_cast<int>(*v));
+    if (auto v = p.integer("numberOfPages"))
+        control.setNumberOfPages(*v);
+    if (auto v = p.integer("currentPage"))
+        control.setCurrentPage(*v);
     if (auto v = p.boolean("hidesForSinglePage"))
         control.setHidesForSinglePage(*v);
     if (auto v = p.color("pageIndicatorTintColor"))

@@ -143,10 +143,14 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
     for (auto& old : std::vector(childViewControllers()))
         if (std::find(controllers.begin(), controllers.end(), old) == controllers.end())
             removed.push_back(detachChild(*old));
-    for (auto& old : std::vector(childViewControllers()))
+    std::vector<std::shared_ptr<ViewController>> kept(childViewControllers());
+    for (auto& old : kept)
         detachChild(*old);
     for (auto& controller : controllers)
         addChildViewController(controller);
+    // Back on the stack: off the list of those leaving.
+    for (auto& old : kept)
+        releaseChild(*old);
     transition(from, removed, animated);
 }
 

@@ -67,6 +67,7 @@ void ScrollView::setContentOffset(Point offset, bool animated)
 {
     if (!std::isfinite(offset.x) || !std::isfinite(offset.y))
         return;
+    auto keepAlive = weak_from_this().lock();  // as in handlePan
     Rect b = bounds();
     if (b.origin != offset) {
         setBounds({ offset, b.size });
@@ -123,6 +124,9 @@ bool ScrollView::panShouldBegin()
 
 void ScrollView::handlePan()
 {
+    // The delegate may take this view out of its superview, which may hold
+    // the last reference.
+    auto keepAlive = weak_from_this().lock();
     using State = GestureRecognizer::State;
     State state = m_pan->state();
     if (state == State::Began) {

@@ -86,6 +86,10 @@ TEST(LayoutLoader, WhatDoesNotFitIsAnErrorNamingTheFileAndTheName)
             "Quote.json: unknown property \"textColour\" of Label" },
         { R"({"class": "Label", "frame": [0, 0, "wide"]})", LayoutLoader::BadProperty,
             "Quote.json: property \"frame\" of Label must be [x, y, width, height]" },
+        { R"({"class": "Label", "tag": 1e20})", LayoutLoader::BadProperty,
+            "Quote.json: property \"tag\" of Label must be a whole number" },
+        { R"({"class": "Label", "numberOfLines": -3e9})", LayoutLoader::BadProperty,
+            "Quote.json: property \"numberOfLines\" of Label must be a whole number" },
         { R"({"class": "Label",)", LayoutLoader::Malformed, "Quote.json: not valid JSON" },
     };
     for (const Case& c : cases) {

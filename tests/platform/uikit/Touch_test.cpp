@@ -165,6 +165,30 @@ TEST(Touch, AScrollViewDraggedPastItsEdgeSettlesBackAfterDecelerating)
     EXPECT_EQ(scroll->contentOffset(), (Point { 0, 480 }));
 }
 
+TEST(Touch, AScrollViewItsDelegateRemovesWhileDraggingGoesAwayCleanly)
+{
+    // The delegate takes the list off the screen as the drag begins; the
+    // superview held the last reference.
+    class Remover : public ScrollViewDelegate {
+    public:
+        void scrollViewWillBeginDragging(ScrollView& s) override { s.removeFromSuperview(); }
+    };
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
+    auto scroll = std::make_shared<ScrollView>(Rect { 0, 0, 320, 480 });
+    scroll->setContentSize({ 320, 1000 });
+    scroll->addSubview(std::make_shared<View>(Rect { 0, 0, 320, 1000 }));
+    auto remover = std::make_shared<Remover>();
+    scroll->setDelegate(remover);
+    window->addSubview(scroll);
+    std::weak_ptr<ScrollView> weak = scroll;
+    scroll.reset();
+
+    uitest::drag(*window, { 160, 400 }, { 160, 100 });
+    EXPECT_TRUE(weak.expired());
+    EXPECT_TRUE(window->subviews().empty());
+    EXPECT_FALSE(window->isTracking());
+}
+
 TEST(Touch, TapsOnAControlBelongToItButTapsElsewhereReachTheRecognizer)
 {
     Buttons b;
