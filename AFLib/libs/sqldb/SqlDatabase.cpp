@@ -542,37 +542,23 @@ SqlDatabase::ExtractedSQL SqlDatabase::extractSQL(std::string_view format, const
 
 // ---- Transactions and savepoints --------------------------------------------------
 
-bool SqlDatabase::beginTransaction()
+// Runs a transaction statement and, when it succeeds, records whether a
+// transaction is now open.
+bool SqlDatabase::executeTransactionStatement(const char* sql, bool opensTransaction)
 {
-    bool ok = executeUpdate("begin exclusive transaction");
+    bool ok = executeUpdate(sql);
     if (ok)
-        m_inTransaction = true;
+        m_inTransaction = opensTransaction;
     return ok;
 }
 
-bool SqlDatabase::beginDeferredTransaction()
-{
-    bool ok = executeUpdate("begin deferred transaction");
-    if (ok)
-        m_inTransaction = true;
-    return ok;
-}
+bool SqlDatabase::beginTransaction() { return executeTransactionStatement("begin exclusive transaction", true); }
 
-bool SqlDatabase::commit()
-{
-    bool ok = executeUpdate("commit transaction");
-    if (ok)
-        m_inTransaction = false;
-    return ok;
-}
+bool SqlDatabase::beginDeferredTransaction() { return executeTransactionStatement("begin deferred transaction", true); }
 
-bool SqlDatabase::rollback()
-{
-    bool ok = executeUpdate("rollback transaction");
-    if (ok)
-        m_inTransaction = false;
-    return ok;
-}
+bool SqlDatabase::commit() { return executeTransactionStatement("commit transaction", false); }
+
+bool SqlDatabase::rollback() { return executeTransactionStatement("rollback transaction", false); }
 
 bool SqlDatabase::runSavePointStatement(std::string_view sql, std::string_view name, ns::ErrorOut error)
 {

@@ -241,6 +241,7 @@ public:
     bool validateSQL(std::string_view sql, ns::ErrorOut error = nullptr);
 
 private:
+    bool executeTransactionStatement(const char* sql, bool opensTransaction);
     struct Prepared {
         std::shared_ptr<SqlStatement> statement;
         bool cached { false };
