@@ -44,6 +44,21 @@ std::shared_ptr<MarketCell> MarketCell::dequeueOrLoad(ui::TableView& table)
     return cell;
 }
 
+std::shared_ptr<ui::TableViewCell> MarketCell::cellForQuote(ui::TableView& table, const ns::Value& rows, int row)
+{
+    std::shared_ptr<MarketCell> cell = dequeueOrLoad(table);
+    if (!cell)
+        return std::make_shared<ui::TableViewCell>();
+    const ns::Value* quote = quoteAt(rows, row);
+    cell->initData(quote ? *quote : ns::Value::object());
+    return cell;
+}
+
+const ns::Value* MarketCell::quoteAt(const ns::Value& rows, int row)
+{
+    return rows.is_array() && row >= 0 && std::size_t(row) < rows.size() ? &rows[std::size_t(row)] : nullptr;
+}
+
 std::shared_ptr<MarketCell> MarketCell::loadFromLayout()
 {
     PatternLabel::registerLayoutClass();

@@ -45,6 +45,11 @@ public:
     // cannot be loaded (logged).
     static std::shared_ptr<MarketCell> dequeueOrLoad(ui::TableView& table);
     static std::shared_ptr<MarketCell> loadFromLayout();
+    // Row `row` of a quote list in a reused or new cell (a plain empty cell
+    // when the layout cannot be loaded, an empty row past the list's end).
+    static std::shared_ptr<ui::TableViewCell> cellForQuote(ui::TableView& table, const ns::Value& rows, int row);
+    // Row `row` of a quote list, or null past its end.
+    static const ns::Value* quoteAt(const ns::Value& rows, int row);
 
     MarketCell();
     ~MarketCell() override;
