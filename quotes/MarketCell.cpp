@@ -78,6 +78,8 @@ std::shared_ptr<MarketCell> MarketCell::loadFromLayout()
 MarketCell::MarketCell()
     : ui::TableViewCell(Style::Default, kReuseIdentifier)
 {
+    // The list's dark background shows through the row.
+    setBackgroundColor(ui::Color::clear());
     m_bindings.bindOutlet("item_name", m_itemName);
     m_bindings.bindOutlet("item_last", m_itemLast);
     m_bindings.bindOutlet("item_upDown", m_itemUpDown);
