@@ -17,6 +17,7 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "quotes/MarketCell.h"
+#include "quotes/PatternLabel.h"
 #include "shell/AppServices.h"
 #include "shell/standins/RecordingStats.h"
 #include "shell/standins/StandInServices.h"
