@@ -213,10 +213,12 @@ void MarketCell::refreshData(bool isUdp)
 
 void MarketCell::handleUdpNotification(const ns::Notification& notification)
 {
-    m_udpDict = notification.userInfo;
-    m_udpCode = ns::stringForKey(m_udpDict, "Code");
-    if (m_udpCode.empty() || m_udpCode != m_code)
+    // Every row hears every push: only its own code is kept and shown.
+    const ns::Value* code = ns::find(notification.userInfo, "Code");
+    if (m_code.empty() || !code || !code->is_string() || code->get_ref<const std::string&>() != m_code)
         return;
+    m_udpDict = notification.userInfo;
+    m_udpCode = m_code;
     // Only what the push carries: a quote without "Open" keeps the open.
     for (auto [key, slot] : { std::pair { "Last", &m_last }, std::pair { "Open", &m_open },
                               std::pair { "High", &m_high }, std::pair { "Low", &m_low } }) {
