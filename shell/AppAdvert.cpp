@@ -82,16 +82,35 @@ void AppAdvert::refreshIfStale()
         appMarketAdvert();
 }
 
-void AppAdvert::applyConfiguration(const std::string& body)
+std::optional<AppAdvert::Configuration> AppAdvert::parseConfiguration(std::string_view body)
 {
     std::optional<ns::Value> document = ns::JsonSerialization::JSONObjectWithData(body);
     if (!document || !document->is_object()) {
         if (document && document->is_array())
-            ns::logf(" advert configuration is an array: %@", document->dump());
-        return;
+            ns::log(" advert configuration is an array");
+        return std::nullopt;
     }
+    Configuration configuration;
+    if (auto version = document->find("version"); version != document->end())
+        configuration.version = *version;
+    if (auto adverts = document->find("app_finance"); adverts != document->end() && adverts->is_array()) {
+        for (const ns::Value& advert : *adverts) {
+            if (!advert.is_object())
+                continue;
+            configuration.adverts.push_back({ { "key", textOf(advert, "key") }, { "title", textOf(advert, "title") },
+                { "url", textOf(advert, "url") }, { "imageurl", textOf(advert, "image_url") } });
+        }
+    }
+    return configuration;
+}
+
+void AppAdvert::applyConfiguration(const std::string& body)
+{
+    std::optional<Configuration> configuration = parseConfiguration(body);
+    if (!configuration)
+        return;
     auto& defaults = ns::UserDefaults::standard();
-    ns::Value version = document->contains("version") ? (*document)["version"] : ns::Value();
+    const ns::Value& version = configuration->version;
     std::optional<std::string> stored = defaults.stringForKey(kVersionKey);
     ns::logf(" appVersion = %@", version.is_string() ? version.get<std::string>() : version.dump());
     ns::logf(" version = %@", stored.value_or("(none)"));
@@ -104,17 +123,12 @@ void AppAdvert::applyConfiguration(const std::string& body)
     db->appAdvertDeleteAllData();
     deleteAdvertDirectoryImage();
     std::vector<std::string> images;
-    if (auto adverts = document->find("app_finance"); adverts != document->end() && adverts->is_array()) {
-        for (const ns::Value& advert : *adverts) {
-            if (!advert.is_object())
-                continue;
-            std::string imageUrl = textOf(advert, "image_url");
-            ns::logf(" advert key = %@ title = %@", textOf(advert, "key"), textOf(advert, "title"));
-            db->appAdvertInsertDataWithKindKind("app_finance", textOf(advert, "key"), textOf(advert, "title"),
-                textOf(advert, "url"), ns::Value(), imageUrl);
-            if (!imageUrl.empty())
-                images.push_back(imageUrl);
-        }
+    for (const ns::Value& advert : configuration->adverts) {
+        ns::logf(" advert key = %@ title = %@", advert["key"], advert["title"]);
+        db->appAdvertInsertDataWithKindKind("app_finance", advert["key"], advert["title"], advert["url"], ns::Value(),
+            advert["imageurl"]);
+        if (std::string image = advert["imageurl"]; !image.empty())
+            images.push_back(image);
     }
     if (version.is_null())
         defaults.removeObjectForKey(kVersionKey);

@@ -19,6 +19,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class AppAdvert : public std::enable_shared_from_this<AppAdvert> {
 public:
@@ -62,6 +64,15 @@ public:
     // Writes the data to a file of that name in the Caches folder; false
     // for a name that is not a plain file name.
     bool saveWithName(const std::string& name, const ns::Data& data);
+
+    // A configuration document read: its version (null when missing) and
+    // its adverts as table rows {"key", "title", "url", "imageurl"} (text,
+    // "" for what is missing). Null when the body is not a JSON object.
+    struct Configuration {
+        ns::Value version;
+        std::vector<ns::Value> adverts;
+    };
+    static std::optional<Configuration> parseConfiguration(std::string_view body);
 
     // <Caches>/image_advert
     static std::filesystem::path cacheDirectory();
