@@ -21,6 +21,9 @@ public:
     void initView();
     void startAnim();
     void stopAnim();
+    // A variant (unused by the screens): a black sheet over the window with
+    // the animated loading image "t_loading_ios.gif" in a small web view.
+    void showView2();
 
     const std::shared_ptr<ui::ActivityIndicatorView>& loading() const { return m_loading; }
 

@@ -1,6 +1,7 @@
 #include "shell/app/AppDelegate.h"
 
 #include "AFLib/AFUdpManager.h"
+#include "AFLib/AFUtils.h"
 #include "AFLib/AppSetting.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Configuration.h"
@@ -11,12 +12,16 @@
 #include "platform/services/AudioSession.h"
 #include "platform/services/SystemSound.h"
 #include "platform/services/URLOpener.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/Device.h"
+#include "platform/uikit/ImageView.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/PageControl.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/TabBar.h"
 #include "platform/uikit/Window.h"
 #include "quotes/M1005Udp.h"
+#include "quotes/MarketScreen.h"
 #include "quotes/SharedActions.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
@@ -276,3 +281,75 @@ void AppDelegate::playSound()
 void AppDelegate::playSound(unsigned soundId) { svc::SystemSound::play(soundId); }
 
 void AppDelegate::appAutoSettingCheckFromServer() { AppAdvert::manager()->appMarketAdvert(); }
+
+void AppDelegate::marketViewExcode(const std::string& exCode)
+{
+    if (auto* market = dynamic_cast<MarketScreen*>(m_marketView.get()))
+        market->marketDataLoadWithExcode(exCode);
+}
+
+// ---- First-run guide
+
+void AppDelegate::checkGuidView()
+{
+    auto& defaults = ns::UserDefaults::standard();
+    if (defaults.boolForKey("Vandrel_V205_GUIDE_IS_SHOW") || !m_window)
+        return;
+    defaults.setBool(true, "open_push");
+    defaults.setBool(true, "open_shake");
+    defaults.setBool(true, "open_voice");
+    defaults.setBool(false, "open_disturb");
+    defaults.setBool(true, "Vandrel_V205_GUIDE_IS_SHOW");
+
+    double width = m_window->frame().width(), height = m_window->frame().height();
+    bool tall = AFUtils::currentResolution() == 3;
+    double baseLine = tall ? 480 : 400;
+    m_guideView = std::make_shared<ui::View>(ui::Rect(0, 20, width, height));
+    auto pages = std::make_shared<ui::ScrollView>(ui::Rect(0, 0, width, height));
+    pages->setPagingEnabled(true);
+    pages->setShowsHorizontalScrollIndicator(false);
+    pages->setDelegate(weak_from_this());
+    pages->setContentSize({ 3 * width, height });
+    for (int page = 0; page < 3; ++page) {
+        auto image = std::make_shared<ui::ImageView>(ui::Rect(page * width, 0, width, height));
+        image->setImage(ui::Image::named("beginImage" + std::to_string(page + 1) + (tall ? "_5.jpg" : "_4.jpg")));
+        pages->addSubview(image);
+    }
+    auto go = std::make_shared<ui::Button>(ui::Rect(720, baseLine - 5, 163, 45));
+    go->setBackgroundImage(ui::Image::named("buttonTY.png"));
+    go->addTarget(shared_from_this(), &AppDelegate::guideGoAction, ui::Control::TouchUpInside);
+    pages->addSubview(go);
+    m_guideView->addSubview(pages);
+    m_window->addSubview(m_guideView);
+
+    m_pageControl = std::make_shared<ui::PageControl>(ui::Rect(0, baseLine + 25, 320, 44));
+    m_pageControl->setNumberOfPages(3);
+    m_pageControl->setCurrentPage(0);
+    m_pageControl->setPageIndicatorTintColor(cg::Color::fromRGB255(153, 153, 153));
+    m_pageControl->setCurrentPageIndicatorTintColor(cg::Color::fromRGB255(245, 124, 31));
+    m_guideView->addSubview(m_pageControl);
+}
+
+void AppDelegate::scrollViewDidScroll(ui::ScrollView& scrollView)
+{
+    double x = scrollView.contentOffset().x;
+    if (m_pageControl)
+        m_pageControl->setCurrentPage(static_cast<int>(x / 320));
+    // Dragged on past the last page.
+    if (x - 640 >= 20)
+        guideHidden();
+}
+
+void AppDelegate::guideGoAction(ui::Control&) { guideHidden(); }
+
+void AppDelegate::guideHidden()
+{
+    auto guide = m_guideView;
+    if (!guide)
+        return;
+    ui::View::animate(0.6, [guide] {
+        ui::Rect frame = guide->frame();
+        guide->setFrame({ -320, frame.minY(), frame.width(), frame.height() });
+    });
+}
+

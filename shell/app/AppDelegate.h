@@ -15,19 +15,23 @@
 
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TabBarController.h"
 
 #include <memory>
 #include <string>
 
 namespace ui {
+class Control;
 class NavigationController;
+class PageControl;
 class Window;
 }
 
 class AppDelegate : public ui::ApplicationDelegate,
                     public ui::TabBarControllerDelegate,
                     public ui::AlertViewDelegate,
+                    public ui::ScrollViewDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
 public:
     // Tab indexes, from 0.
@@ -57,6 +61,16 @@ public:
     void registerNotification();
     // Fetches the advert configuration.
     void appAutoSettingCheckFromServer();
+    // Shows the market's quotes on the quote tab.
+    void marketViewExcode(const std::string& exCode);
+
+    // The first-run guide: three pages over the window, once per install;
+    // it switches the push, shake and voice settings on.
+    void checkGuidView();
+    void scrollViewDidScroll(ui::ScrollView& scrollView) override;
+    void guideGoAction(ui::Control& sender);
+    void guideHidden();
+    const std::shared_ptr<ui::View>& guideView() const { return m_guideView; }
 
     const std::shared_ptr<ui::Window>& window() const { return m_window; }
     const std::shared_ptr<ui::TabBarController>& tabBarController() const { return m_tabBarController; }
@@ -75,4 +89,6 @@ private:
     std::shared_ptr<ui::NavigationController> m_navigationController;
     std::shared_ptr<ui::ViewController> m_homeView;
     std::shared_ptr<ui::ViewController> m_marketView;
+    std::shared_ptr<ui::View> m_guideView;
+    std::shared_ptr<ui::PageControl> m_pageControl;
 };

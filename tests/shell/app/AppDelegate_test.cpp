@@ -14,6 +14,8 @@
 #include "platform/services/SystemSound.h"
 #include "platform/uikit/Dialog.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/PageControl.h"
+#include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TabBar.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
@@ -42,7 +44,8 @@ using Strings = std::vector<std::string>;
 
 bool waitFor(const std::function<bool()>& condition) { return ns::RunLoop::main().runUntil(condition, 10.0); }
 
-constexpr const char* kDefaultsKeys[] = { "open_push", "open_disturb", "K_SET_NEWS_KUAI_XUN", "LIVE_REFRESH_HIGH",
+constexpr const char* kDefaultsKeys[] = { "open_push", "open_disturb", "open_shake", "open_voice",
+    "Vandrel_V205_GUIDE_IS_SHOW", "K_SET_NEWS_KUAI_XUN", "LIVE_REFRESH_HIGH",
     "LIVE_REFRESH_MIDDLE", "LIVE_REFRESH_LOW", "IS_ACTIVE", "Flage", "MUSIC_KEY", AppAdvert::kVersionKey };
 
 class AppDelegateTest : public ::testing::Test {
@@ -395,4 +398,30 @@ TEST_F(AppDelegateTest, AlertSoundFollowsTheSettings)
     svc::SystemSound::clearPlayed();
     AppDelegate::playSound(1005);
     EXPECT_EQ(svc::SystemSound::played(), std::vector<unsigned> { 1005 });
+}
+
+TEST_F(AppDelegateTest, FirstRunGuideShowsOnceAndSlidesAwayPastTheLastPage)
+{
+    launch();
+    app->checkGuidView();
+    auto guide = app->guideView();
+    ASSERT_TRUE(guide);
+    EXPECT_EQ(guide->superview(), app->window().get());
+    auto& defaults = ns::UserDefaults::standard();
+    EXPECT_TRUE(defaults.boolForKey("open_push") && defaults.boolForKey("open_shake") && defaults.boolForKey("open_voice"));
+    EXPECT_FALSE(defaults.boolForKey("open_disturb"));
+
+    auto pages = ui::testing::findByClass<ui::ScrollView>(guide);
+    auto dots = ui::testing::findByClass<ui::PageControl>(guide);
+    ASSERT_TRUE(pages && dots);
+    pages->setContentOffset({ 320, 0 });
+    EXPECT_EQ(dots->currentPage(), 1);
+    pages->setContentOffset({ 640, 0 });
+    EXPECT_EQ(guide->frame().minX(), 0);
+    pages->setContentOffset({ 660, 0 });
+    ns::RunLoop::main().advance(0.6);
+    EXPECT_EQ(guide->frame().minX(), -320);
+
+    app->checkGuidView();
+    EXPECT_EQ(app->guideView(), guide) << "the guide shows once";
 }
