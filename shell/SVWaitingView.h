@@ -1,7 +1,8 @@
 #pragma once
 // The busy overlay: a half-transparent dark sheet the size of the window
 // with a large white spinner. Hidden until startAnim, hidden again by
-// stopAnim; both may be called any number of times.
+// stopAnim; both may be called any number of times. Made with
+// std::make_shared, as every view.
 
 #include "platform/uikit/View.h"
 

@@ -274,7 +274,9 @@ void AppDelegate::playSound()
     auto& defaults = ns::UserDefaults::standard();
     if (defaults.stringForKey("Flage") != "1")
         return;
-    int sound = ns::intValue(defaults.stringForKey("MUSIC_KEY").value_or(""));
+    ns::Value music = defaults.objectForKey("MUSIC_KEY");
+    long long sound = music.is_number_integer() ? music.get<long long>()
+                                                : ns::intValue(music.is_string() ? music.get<std::string>() : "");
     playSound(sound > 0 ? static_cast<unsigned>(sound) : kDefaultSoundId);
 }
 

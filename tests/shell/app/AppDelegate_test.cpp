@@ -67,6 +67,11 @@ protected:
 
     void TearDown() override
     {
+        // Let the start-up's requests finish, so no server stops mid-request.
+        if (app) {
+            waitFor([&] { return !data.requests("/advert/app_advert.html").empty() && !mobile.requests().empty(); });
+            ns::RunLoop::main().runUntil([] { return false; }, 0.05);
+        }
         app.reset();
         resetShared();
         ns::RunLoop::main().reset();
@@ -395,6 +400,12 @@ TEST_F(AppDelegateTest, AlertSoundFollowsTheSettings)
         AppDelegate::playSound();
         EXPECT_EQ(svc::SystemSound::played(), c.played) << (c.flage ? c.flage : "-") << " " << (c.musicKey ? c.musicKey : "-");
     }
+    // The sound chooser may store the id as a number.
+    defaults.setObject("1", "Flage");
+    defaults.setInteger(1016, "MUSIC_KEY");
+    svc::SystemSound::clearPlayed();
+    AppDelegate::playSound();
+    EXPECT_EQ(svc::SystemSound::played(), std::vector<unsigned> { 1016 });
     svc::SystemSound::clearPlayed();
     AppDelegate::playSound(1005);
     EXPECT_EQ(svc::SystemSound::played(), std::vector<unsigned> { 1005 });
