@@ -105,8 +105,6 @@ bool AppDelegate::didFinishLaunching(ui::Application& application, const ns::Val
     if (auto warnings = AppServices::shared().priceWarnings())
         warnings->startCheckData();
     appAutoSettingCheckFromServer();
-    SharedActions::setManager(std::make_shared<SharedActions>(
-        m_navigationController, AppScreens::makeAdvertPage, AppScreens::makeNewsArticlePage));
     return true;
 }
 
@@ -166,6 +164,9 @@ void AppDelegate::buildWindow()
     m_navigationController = std::make_shared<ui::NavigationController>();
     m_navigationController->pushViewController(m_tabBarController, false);
     m_navigationController->setNavigationBarHidden(true);
+    // Before any screen shows, so their advert buttons work from the start.
+    SharedActions::setManager(std::make_shared<SharedActions>(
+        m_navigationController, AppScreens::makeAdvertPage, AppScreens::makeNewsArticlePage));
     m_window->setRootViewController(m_navigationController);
     m_window->makeKeyAndVisible();
 }
