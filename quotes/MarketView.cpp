@@ -13,10 +13,13 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/SwipeGestureRecognizer.h"
+#include "quotes/M1005Udp.h"
 #include "quotes/MarketCell.h"
 #include "quotes/MarketDetailView.h"
 #include "quotes/MarketWatchList.h"
+#include "quotes/SharedActions.h"
 #include "shell/AccountScreens.h"
+#include "shell/AppAdvert.h"
 #include "shell/AppCorvane.h"
 #include "shell/AppServices.h"
 #include "shell/SVWaitingView.h"
@@ -419,7 +422,7 @@ void MarketView::viewWillAppear(bool animated)
     AppCorvane::event("M_MARKET");
     AppCorvane::beginLogPageView("Market");
     ns::NotificationCenter::defaultCenter().addObserver<MarketView>(
-        self(), kLiveFlashNotification, nullptr,
+        self(), M1005Udp::kNotification, nullptr,
         [](MarketView& screen, const ns::Notification& n) { screen.handleEvent(n); });
     ns::log(" MarketView ****** viewWillAppear ****** ");
     m_isShowing = true;
@@ -583,20 +586,45 @@ void MarketView::newsShowAction()
     m_newsUIView->setHidden(true);
     ns::Value article { { "NewsID", m_lastNewsId }, { "NewsTitle", m_lastNewsTitle }, { "NewsTime", m_lastNewsTime },
                         { "FirstColImage", "" } };
-    ns::log(ns::format(" MarketView: no article service for %@", article));
+    if (auto actions = SharedActions::manager())
+        actions->kuaiXunHandle(article);
+    else
+        ns::log(" MarketView: no shared actions for the live-flash article");
 }
 
-void MarketView::marketAdvertButAction() { ns::log(ns::format(" MarketView: no advert service for %@", m_advertDict)); }
+void MarketView::showAdvert(const ns::Value& record)
+{
+    if (auto actions = SharedActions::manager())
+        actions->veVazuzoAdvertShow(record);
+    else
+        ns::log(" MarketView: no shared actions for the advert");
+}
+
+void MarketView::marketAdvertButAction() { showAdvert(m_advertDict); }
 
 void MarketView::marketNavAdvertButAction(ui::Control& sender)
 {
-    const ns::Value* advert = nullptr;
     if (&sender == m_marketNavT1AdvertBut.get())
-        advert = &m_advertNavT1Dict;
+        showAdvert(m_advertNavT1Dict);
     else if (&sender == m_marketNavT2AdvertBut.get())
-        advert = &m_advertNavT2Dict;
-    if (advert)
-        ns::log(ns::format(" MarketView: no advert service for %@", *advert));
+        showAdvert(m_advertNavT2Dict);
 }
 
-void MarketView::appMarketAdvertCheck() {}
+void MarketView::appMarketAdvertCheck()
+{
+    std::shared_ptr<AppAdvert> adverts = AppAdvert::manager();
+    m_advertDict = adverts->advertCheckWithKey(AppAdvert::marketKeyWithExcode(m_excode));
+    m_advertNavT1Dict = adverts->advertCheckWithKey("ADVERT_MARKET_NAV_T1");
+    m_advertNavT2Dict = adverts->advertCheckWithKey("ADVERT_MARKET_NAV_T2");
+    const std::pair<const std::shared_ptr<ui::Button>&, const ns::Value&> buttons[] = {
+        { m_marketAdvertBut, m_advertDict },
+        { m_marketNavT1AdvertBut, m_advertNavT1Dict },
+        { m_marketNavT2AdvertBut, m_advertNavT2Dict },
+    };
+    for (const auto& [button, record] : buttons) {
+        bool exists = record.is_object();
+        if (exists)
+            button->setTitle(ns::stringForKey(record, "title"));
+        button->setHidden(!exists);
+    }
+}

@@ -16,6 +16,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/TableView.h"
+#include "quotes/MarketScreen.h"
 #include "shell/AppViewController.h"
 
 #include <array>
@@ -38,6 +39,7 @@ class MarketDetailView;
 class SVWaitingView;
 
 class MarketView : public AppViewController,
+                   public MarketScreen,
                    public AFMarketListDataDelegate,
                    public ui::TableViewDataSource,
                    public ui::TableViewDelegate {
@@ -47,7 +49,6 @@ public:
     static constexpr int kPanelButtonCount = 26;
     static constexpr double kButtonWidth = 80;
     static constexpr double kBannerSeconds = 8;
-    static constexpr const char* kLiveFlashNotification = "M1005_Notification";
 
     MarketView();
     ~MarketView() override;
@@ -58,7 +59,7 @@ public:
     void viewWillDisappear(bool animated) override;
 
     // Only stores the market; the next appearance loads it.
-    void marketDataLoadWithExcode(const std::string& excode);
+    void marketDataLoadWithExcode(const std::string& excode) override;
     // Shows the market's name and loads its list.
     void kindDateLoadWithExcode(const std::string& excode);
     void udpStart();
@@ -79,6 +80,8 @@ public:
     void shoutBill();
     void marketAdvertButAction();
     void marketNavAdvertButAction(ui::Control& sender);
+    // Titles and shows the advert buttons whose record exists (nothing
+    // calls it: the layout decides which buttons show).
     void appMarketAdvertCheck();
 
     // The live-flash banner.
@@ -127,6 +130,7 @@ private:
     bool watchListChanged() const;
     std::shared_ptr<MarketView> self();
     void pushScreen(const std::shared_ptr<ui::ViewController>& screen, const char* what);
+    void showAdvert(const ns::Value& record);
 
     std::string m_excode;
     // The market of the load in flight, and of the rows on screen.

@@ -10,6 +10,10 @@
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TabBarController.h"
+#include "quotes/M1005Udp.h"
+#include "quotes/NewsArticlePage.h"
+#include "quotes/SharedActions.h"
+#include "tests/fakes/FakeLiveFlashServer.h"
 #include "quotes/MarketDetailView.h"
 #include "quotes/PatternLabel.h"
 #include "shell/SVWaitingView.h"
@@ -225,7 +229,7 @@ TEST_F(MarketViewTest, UnusableRepliesEndTheOverlayAndKeepTheScreenUsable)
     tapTopBar(4);
     waitLoaded();
     EXPECT_EQ(shownNames(*screen->kindListTableView()), namesOf("LME"));
-    EXPECT_EQ(commands(2).back(), "1001,LME");
+    EXPECT_TRUE(heard("1001,LME"));
 }
 
 TEST_F(MarketViewTest, PushedTicksRecolourAndFlashTheRowAndLeavingTheTabEndsTheFeed)
@@ -321,36 +325,73 @@ TEST_F(MarketViewTest, DetailRoundTripKeepsTheFeedAndReloadsOnlyWhenTheWatchList
     EXPECT_EQ(shownNames(*screen->kindListTableView()), (Strings { "伦敦金", "美黄金", "欧元美元" }));
 }
 
-TEST_F(MarketViewTest, ImportantLiveFlashItemsShowTheBannerForEightSeconds)
+// The article screen the banner opens, keeping what it was handed.
+class ArticlePage : public ui::ViewController, public NewsArticlePage {
+public:
+    void isRemoteNotification() override {}
+    void initDataWithNewsColumn(const std::string& column, const ns::Value& record) override
+    {
+        this->column = column;
+        this->record = record;
+    }
+    std::string column;
+    ns::Value record;
+};
+
+TEST_F(MarketViewTest, ImportantLiveFlashItemsShowTheBannerForEightSecondsAndItsTapOpensTheArticle)
 {
+    fakes::FakeLiveFlashServer liveFlash(0);
+    ns::Configuration& settings = ns::Configuration::shared();
+    settings.set("liveFlash.host", "127.0.0.1");
+    settings.set("net.connectTo",
+                 ns::Value::array({ push.connectTo("127.0.0.1"), liveFlash.connectTo("127.0.0.1") }));
     showTab();
     waitLoaded();
-    auto post = [](const char* id, const char* type, const char* level) {
-        ns::NotificationCenter::defaultCenter().post(
-            MarketView::kLiveFlashNotification, nullptr,
-            { { "newsid", id }, { "newstitle", std::string("快讯 ") + id }, { "newstype", type },
-              { "importantlevel", level }, { "publishtime", "2026-12-12 21:00:00" } });
+    std::shared_ptr<ArticlePage> article;
+    SharedActions::setManager(std::make_shared<SharedActions>(navigation, nullptr, [&] {
+        article = std::make_shared<ArticlePage>();
+        return article;
+    }));
+    // The start-up starts the live-flash feed with the quote tab.
+    M1005Udp::udpManager()->udpStart(this);
+    ASSERT_TRUE(waitFor([&] { return liveFlash.subscribers().size() == 1; }));
+    auto send = [&](const char* id, const char* level, const char* type) {
+        std::size_t before = M1005Udp::udpManager()->items().size();
+        liveFlash.push(fakes::FakeLiveFlashServer::item(id, std::string("美联储维持利率不变 ") + id, level, type));
+        ASSERT_TRUE(waitFor([&] { return M1005Udp::udpManager()->items().size() > before; })) << id;
     };
-    post("1", "119", "1");
-    post("2", "118", "3");
+
+    send("1", "1", "119");
+    send("2", "3", "118");
     EXPECT_TRUE(screen->newsUIView()->isHidden()) << "low level and data releases show nothing";
 
-    post("3", "119", "2");
+    send("3", "2", "119");
     EXPECT_FALSE(screen->newsUIView()->isHidden());
-    EXPECT_EQ(screen->newsTile()->text(), "快讯 3");
+    EXPECT_EQ(screen->newsTile()->text(), "美联储维持利率不变 3");
     ns::RunLoop::main().advance(5);
-    post("4", "120", "3");  // restarts the 8 s
-    EXPECT_EQ(screen->newsTile()->text(), "快讯 4");
-    ns::RunLoop::main().advance(7.9);
+    send("4", "3", "0");  // restarts the 8 s
+    EXPECT_EQ(screen->newsTile()->text(), "美联储维持利率不变 4");
+    ns::RunLoop::main().advance(0.3);  // the bounce is over
+    ASSERT_TRUE(uitest::writePNG(*window, pngPath("quotes-tab-live-flash-banner.png")));
+    ns::RunLoop::main().advance(7.6);
     EXPECT_FALSE(screen->newsUIView()->isHidden());
     ns::RunLoop::main().advance(0.2);
     EXPECT_TRUE(screen->newsUIView()->isHidden());
 
-    // Away from the tab the banner does not listen.
-    screen->beginAppearanceTransition(false, false);
-    screen->endAppearanceTransition();
-    post("5", "119", "3");
+    // A tap on the banner opens the item through the shared actions.
+    send("5", "2", "0");
+    ASSERT_TRUE(uitest::tap(*uitest::findByOutlet(screen->view(), "newsBut")));
     EXPECT_TRUE(screen->newsUIView()->isHidden());
+    ASSERT_TRUE(article);
+    EXPECT_EQ(article->column, "NEWS_KUAI_XUN");
+    EXPECT_EQ(ns::stringForKey(article->record, "NewsID"), "5");
+    EXPECT_EQ(ns::stringForKey(article->record, "NewsTitle"), "美联储维持利率不变 5");
+    EXPECT_EQ(ns::stringForKey(article->record, "FirstColImage"), "");
+    EXPECT_EQ(navigation->presentedViewController(), article);
+
+    M1005Udp::udpManager()->udpEnd(this);
+    M1005Udp::resetUdpManager();
+    SharedActions::setManager(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "AFLib/AFDbManager.h"
 #include "AFLib/AFMarketNetData.h"
 #include "AFLib/AFUdpManager.h"
+#include "AFLib/AFUtils.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/RunLoop.h"
@@ -65,6 +66,9 @@ protected:
         settings.set("market.pushHost", "127.0.0.1");
         settings.set("net.connectTo", ns::Value::array({ push.connectTo("127.0.0.1") }));
         settings.set("market.baseUrl", market.url(""));
+        // The taller phone, as the window.
+        settings.set("device.screenHeight", 568);
+        AFUtils::resetResolution();
         market.setContent(simulation);
         AFDbManager::dbManager()->deleteAllData();
         StandInServices::installMissing(AppServices::shared());
@@ -79,6 +83,7 @@ protected:
         AppServices::resetShared();
         ns::RunLoop::main().reset();
         ns::Configuration::shared().reload();
+        AFUtils::resetResolution();
     }
 
     // Shows the screen as the root of a navigation stack without a bar, as
