@@ -123,6 +123,10 @@ TEST_F(MarketCellTest, RowCasesShowTheirFiguresAndColours)
           { kWhite, kWhite, kWhite, kGreen, kGreen, kGreen }, "%.8f" },
         { "an empty quote", ns::Value::object(), { "0", "0", "0.00%", "0", "0", "0", "0" },
           { kWhite, kWhite, kWhite, kWhite, kWhite, kWhite }, "%.0f" },
+        { "values of the wrong kind read as 0",
+          { { "Name", 7 }, { "Last", ns::Value::array({ 1 }) }, { "High", { { "a", 1 } } }, { "Low", nullptr },
+            { "LastClose", "abc" }, { "Decimal", ns::Value::array() } },
+          { "0", "0", "0.00%", "0", "0", "0", "0" }, { kWhite, kWhite, kWhite, kWhite, kWhite, kWhite }, "%.0f" },
     };
     // One cell shows them all in turn, as a reused row does.
     auto cell = makeCell(gold);
@@ -175,8 +179,10 @@ TEST_F(MarketCellTest, PushOfItsCodeShowsWhatItCarriesAndFlashesForHalfASecondAf
     ns::RunLoop::main().advance(0.5);
     EXPECT_FALSE(cell->isFlashing());
 
-    // Pushes without a code, or of nothing, change nothing.
+    // Pushes without a code, with a code that is no text, or of nothing,
+    // change nothing.
     push({ { "Last", "1" } });
+    push({ { "Code", 5 }, { "Last", "1" } });
     push(ns::Value());
     EXPECT_EQ(shown(*cell).last, "99.50");
 }

@@ -202,6 +202,30 @@ TEST_F(MarketViewTest, MarketChosenDuringALoadIsLoadedAtOnceAndOnlyItsRowsShow)
     }
 }
 
+TEST_F(MarketViewTest, LoadThatEndsAfterTheTabWasLeftSubscribesNothing)
+{
+    market.script(Page::List, [&](const ns::Value& fields) -> std::optional<Reply> {
+        if (fields["excode"] != "SGE")
+            return std::nullopt;
+        Reply late(simulation->quotes("SGE").dump());
+        late.delay = 0.3;
+        return late;
+    });
+    auto other = std::make_shared<ui::ViewController>();
+    screen = std::make_shared<MarketView>();
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({ screen, other });
+    show(tabs);
+    waitLoaded();
+    ASSERT_TRUE(heard("1001,JZCEC"));
+    tapTopBar(2);
+    tabs->setSelectedIndex(1);
+    waitLoaded();
+    settle(0.1);
+    EXPECT_EQ(screen->shownExcode(), "SGE");
+    EXPECT_EQ(push.commandTexts(), (Strings { "1001,JZCEC", "3001" }));
+}
+
 TEST_F(MarketViewTest, UnusableRepliesEndTheOverlayAndKeepTheScreenUsable)
 {
     showTab();
