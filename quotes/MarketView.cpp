@@ -178,7 +178,9 @@ void MarketView::initView()
     m_newsUIView->setHidden(true);
     m_bannerFrame = m_newsUIView->frame();
 
-    m_excode = kDefaultExcode;
+    // A market handed over before the first showing is kept.
+    if (m_excode.empty())
+        m_excode = kDefaultExcode;
 
     std::weak_ptr<MarketView> weak = self();
     auto swipe = ui::SwipeGestureRecognizer::make(ui::SwipeGestureRecognizer::Left | ui::SwipeGestureRecognizer::Right,

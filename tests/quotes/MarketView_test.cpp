@@ -107,6 +107,18 @@ TEST_F(MarketViewTest, FirstShowingLoadsTheDefaultMarketAndShowsItsRowsColumnsAn
     EXPECT_EQ(stats().calls.last("event")->args, Strings { "M_MARKET_JZCEC" });
 }
 
+TEST_F(MarketViewTest, MarketHandedOverIsLoadedAtTheNextShowingEvenTheFirst)
+{
+    screen = std::make_shared<MarketView>();
+    screen->marketDataLoadWithExcode("HFCE");
+    EXPECT_EQ(listRequestCount(), 0u) << "only stored";
+    show(screen);
+    waitLoaded();
+    EXPECT_EQ(listRequests(), Strings { "HFCE" });
+    EXPECT_EQ(screen->kindNameLab()->text(), "兰溪汇丰");
+    EXPECT_EQ(screen->selectIndex(), 0) << "not on the top bar: the marker stays";
+}
+
 TEST_F(MarketViewTest, EveryMarketOfTheBarAndThePanelReachesItsRequest)
 {
     showTab();
