@@ -69,6 +69,7 @@ void MarketSelfView::viewWillAppear(bool animated)
 {
     AppViewController::viewWillAppear(animated);
     AppCorvane::beginLogPageView("Custom");
+    m_isShowing = true;
     if (!m_isGoDetailView) {
         refreshData();
         return;
@@ -93,6 +94,7 @@ void MarketSelfView::viewWillDisappear(bool animated)
 {
     AppViewController::viewWillDisappear(animated);
     AppCorvane::endLogPageView("Custom");
+    m_isShowing = false;
     if (m_isGoDetailView) {
         ns::log(" ****** MarketSelfView viewWillDisappear isGoDetailView ****** ");
         return;
@@ -119,7 +121,9 @@ void MarketSelfView::marketSelfCodeDataLoadEnd()
     if (rows.is_null())
         return;
     m_codeListTableView->reloadData();
-    udpStart();
+    // A load that ends after the screen has gone subscribes nothing.
+    if (m_isShowing || m_isGoDetailView)
+        udpStart();
 }
 
 const ns::Value& MarketSelfView::customCodeListArray() const

@@ -65,6 +65,7 @@ private:
 
     bool m_loadDataEnd { true };
     bool m_isGoDetailView { false };
+    bool m_isShowing { false };
     ns::Value m_tempDict;
     std::shared_ptr<SVWaitingView> m_svWaitingView;
     std::shared_ptr<MarketDetailView> m_marketDetailView;

@@ -114,6 +114,22 @@ TEST_F(MarketSelfViewTest, LeavingBackwardsEndsTheFeedAndFreesTheRows)
     EXPECT_EQ(stats().calls.last("endLogPageView")->args, Strings { "Custom" });
 }
 
+TEST_F(MarketSelfViewTest, LoadThatEndsAfterLeavingSubscribesNothing)
+{
+    storeWatchList({ { "SGE", "AUTD" } });
+    Reply late(simulation->quotes("SGE").dump());
+    late.delay = 0.3;
+    market.setReply(Page::Custom, late);
+    open();
+    auto kept = screen;  // a home screen keeps the watch list it pushed
+    back();
+    ASSERT_TRUE(waitFor([&] { return screen->isLoadDataEnd(); }));
+    settle(0.1);
+    for (const std::string& command : push.commandTexts())
+        EXPECT_NE(command.rfind("1001", 0), 0u) << command;
+    EXPECT_FALSE(AFUdpManager::udpManager()->isUdp());
+}
+
 TEST_F(MarketSelfViewTest, UnusableReplyEndsTheOverlayWithNoRows)
 {
     storeWatchList({ { "SGE", "AUTD" } });
