@@ -16,7 +16,9 @@
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "quotes/MarketDetailView.h"
 #include "quotes/PatternLabel.h"
+#include "platform/uikit/SwipeGestureRecognizer.h"
 #include "shell/SVWaitingView.h"
+#include "shell/standins/PlaceholderScreen.h"
 #include "tests/quotes/QuoteScreenTesting.h"
 
 namespace {
@@ -169,6 +171,43 @@ TEST_F(MarketViewTest, EveryMarketOfTheBarAndThePanelReachesItsRequest)
     EXPECT_TRUE(log.contains("typeButAction same key"));
     EXPECT_FALSE(screen->isLoading());
     EXPECT_EQ(listRequests(mark), Strings { "SGE" });
+}
+
+TEST_F(MarketViewTest, PanelClosesOnASwipeAndTheAccountButtonOpensTheLoginWithoutTheSiteFlag)
+{
+    showTab();
+    waitLoaded();
+    ASSERT_TRUE(uitest::tap(*uitest::findByOutlet(screen->view(), "navBut")));
+    ns::RunLoop::main().advance(0.3);
+    EXPECT_FALSE(screen->navScrollView()->isHidden());
+    EXPECT_EQ(screen->navScrollView()->frame().origin.x, 0);
+    ASSERT_TRUE(uitest::swipe(*uitest::findByOutlet(screen->view(), "navView"), ui::SwipeGestureRecognizer::Left));
+    ns::RunLoop::main().advance(0.5);
+    EXPECT_TRUE(screen->navScrollView()->isHidden());
+    EXPECT_EQ(screen->navScrollView()->frame().origin.x, -320);
+
+    ASSERT_TRUE(uitest::tap(*uitest::findByText(screen->view(), "开户")));
+    ns::RunLoop::main().advance(0.4);
+    auto login = std::dynamic_pointer_cast<PlaceholderScreen>(navigation->topViewController());
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->screenName(), "M0001MainView");
+    EXPECT_FALSE(screen->isGoDetailView());
+    EXPECT_TRUE(heard("3001")) << "leaving for another screen ends the feed";
+}
+
+TEST_F(MarketViewTest, ShorterPhonesShortenTheListAndThePanelAndRaiseTheBanner)
+{
+    ns::Configuration::shared().set("device.screenHeight", 480);
+    AFUtils::resetResolution();
+    screen = std::make_shared<MarketView>();
+    ASSERT_EQ(AFUtils::currentResolution(), 2);
+    screen->view();
+    // The layout's list is 443 high, its panel 479, its banner at y 453.
+    auto heightOf = [](const std::shared_ptr<ui::View>& view) { return view->frame().height(); };
+    EXPECT_EQ(heightOf(uitest::findByOutlet(screen->view(), "kindScrollView")), 443 - 88);
+    EXPECT_EQ(heightOf(screen->navScrollView()), 479 - 88);
+    EXPECT_EQ(screen->newsUIView()->frame().origin.y, 453 - 88);
+    EXPECT_EQ(screen->kindListTableView()->frame().height(), 443 - 88);
 }
 
 TEST_F(MarketViewTest, MarketChosenDuringALoadIsLoadedAtOnceAndOnlyItsRowsShow)
