@@ -49,6 +49,7 @@ TEST_F(MarketSelfViewTest, ShowsTheStoredCodesInOrderAndSubscribesThem)
     EXPECT_TRUE(heard("1001,AUTD|XAU|EURUSD"));
     EXPECT_EQ(screen->codeListTableView()->frame().width(), 640);
     EXPECT_EQ(stats().calls.last("beginLogPageView")->args, Strings { "Custom" });
+    ASSERT_TRUE(uitest::writePNG(*window, pngPath("watch-list.png")));
 
     // Pushes of its codes move its rows.
     push.push({ { "Code", "XAU" }, { "Last", "2001.25" }, { "High", "2001.25" }, { "Low", "1900" } });
