@@ -1,5 +1,8 @@
 #include "ui/ViewConvenience.h"
 
+#include "platform/graphics/RasterContext.h"
+#include "platform/uikit/Screen.h"
+
 namespace ui {
 
 void ViewConvenience::setFrameOrigin(View& v, Point origin)
@@ -56,6 +59,17 @@ bool ViewConvenience::containsSubViewOfClassType(const View& v, const std::type_
         if (typeid(*s) == type)
             return true;
     return false;
+}
+
+Image ViewConvenience::snapshot(View& v, const Rect& area)
+{
+    v.layoutIfNeeded();
+    auto context = cg::RasterContext::make(area.size, Screen::main().scale());
+    if (!context)
+        return {};
+    context->translate(-area.origin.x, -area.origin.y);
+    v.drawHierarchy(*context);
+    return Image(context->image());
 }
 
 }  // namespace ui

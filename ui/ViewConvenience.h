@@ -3,6 +3,7 @@
 // other fields (setting the right or bottom edge moves the view, keeping
 // its size); and questions about a view's direct subviews.
 
+#include "platform/uikit/Image.h"
 #include "platform/uikit/View.h"
 
 #include <typeinfo>
@@ -31,6 +32,10 @@ public:
     static bool containsSubView(const View& v, const View& subview);
     // A direct subview of exactly the class (not a subclass).
     static bool containsSubViewOfClassType(const View& v, const std::type_info& type);
+
+    // A picture of part of the view (in its bounds space) with its subviews,
+    // at the main screen's scale; a null image when it cannot be made.
+    static Image snapshot(View& v, const Rect& area);
 };
 
 }  // namespace ui
