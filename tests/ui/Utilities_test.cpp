@@ -228,9 +228,11 @@ TEST(ExpandedColor, TextRoundTripComponentsAndArithmetic)
     EXPECT_FALSE(base.colorByAddingColor(cmyk));
     EXPECT_FALSE(cmyk.arrayFromRGBAComponents());
 
-    auto random = ExpandedColor::randomColor();
-    for (double c : *random.arrayFromRGBAComponents())
-        EXPECT_TRUE(c >= 0 && c <= 1);
+    auto random = ExpandedColor::randomColor().arrayFromRGBAComponents();
+    ASSERT_TRUE(random);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE((*random)[i] >= 0 && (*random)[i] < 1) << i;
+    EXPECT_EQ((*random)[3], 1);
 }
 
 TEST(ViewConvenience, FrameAccessorsKeepTheOtherFields)
