@@ -165,7 +165,7 @@ std::optional<ExpandedColor> ExpandedColor::withString(std::string_view text)
     };
     auto readFloat = [&](double& out) {
         skipSpaces();
-        std::string rest(text.substr(i, 64));
+        std::string rest(text.substr(i));
         char* end = nullptr;
         out = std::strtod(rest.c_str(), &end);
         if (end == rest.c_str() || !std::isfinite(out))
@@ -303,14 +303,17 @@ std::string ExpandedColor::hexStringFromColor() const
 
 std::optional<std::string> ExpandedColor::stringFromColor() const
 {
-    char text[128];
+    // Sized for any value: a huge component must not be cut off.
+    auto print = [](const char* format, auto... values) {
+        std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, format, values...)), '\0');
+        std::snprintf(text.data(), text.size() + 1, format, values...);
+        return text;
+    };
     if (m_model == Model::Monochrome)
-        std::snprintf(text, sizeof text, "{%0.3f, %0.3f}", white(), alpha());
-    else if (m_model == Model::RGB)
-        std::snprintf(text, sizeof text, "{%0.3f, %0.3f, %0.3f, %0.3f}", red(), green(), blue(), alpha());
-    else
-        return std::nullopt;
-    return std::string(text);
+        return print("{%0.3f, %0.3f}", white(), alpha());
+    if (m_model == Model::RGB)
+        return print("{%0.3f, %0.3f, %0.3f, %0.3f}", red(), green(), blue(), alpha());
+    return std::nullopt;
 }
 
 cg::Color ExpandedColor::color() const
