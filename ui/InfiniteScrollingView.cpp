@@ -107,6 +107,8 @@ std::shared_ptr<ActivityIndicatorView> InfiniteScrollingView::activityIndicatorV
 
 void InfiniteScrollingView::setActivityIndicatorViewStyle(int style)
 {
+    if (style < 0 || style > 2)  // white large, white, grey
+        return;
     m_activityIndicatorViewStyle = style;
     activityIndicatorView()->setStyle(static_cast<ActivityIndicatorView::Style>(style));
 }

@@ -39,6 +39,8 @@ public:
     double originalBottomInset() const { return m_originalBottomInset; }
     std::shared_ptr<ScrollView> scrollView() const { return m_scrollView.lock(); }
     std::shared_ptr<ActivityIndicatorView> activityIndicatorView();
+    // The platform's spinner styles: 0 white large, 1 white, 2 grey (the
+    // default); any other value is ignored.
     void setActivityIndicatorViewStyle(int style);
 
     void startAnimating();  // Loading

@@ -33,11 +33,18 @@ int compareMonths(const ns::Date& a, const ns::Date& b)
     return (ka > kb) - (ka < kb);
 }
 
-// The locale's short weekday names, Monday first.
-std::vector<std::string> weekdayNames()
+// The locale's short weekday names, Monday first (kept per locale: the
+// calendar draws on the main thread only).
+const std::vector<std::string>& weekdayNames()
 {
-    ns::DateFormatter formatter("EEE", {}, Device::current().localeIdentifier());
-    std::vector<std::string> names;
+    static std::string locale;
+    static std::vector<std::string> names;
+    std::string current = Device::current().localeIdentifier();
+    if (!names.empty() && locale == current)
+        return names;
+    locale = current;
+    names.clear();
+    ns::DateFormatter formatter("EEE", {}, current);
     ns::Date sunday(1672574400);  // Sunday 2023-01-01 12:00 UTC, a Sunday in every zone
     for (int i = 0; i < 7; ++i)
         names.push_back(formatter.stringFromDate(sunday.addingTimeInterval(i * 86400.0)));
@@ -342,7 +349,7 @@ void MonthCalendarView::drawRect(cg::Context& context, const Rect&)
     context.fillPath();
 
     // Weekday names, Monday first.
-    auto names = weekdayNames();
+    const auto& names = weekdayNames();
     Font nameFont = Font::named("HelveticaNeue", 12);
     context.setFillColor(dark);
     for (int i = 0; i < 7; ++i)
