@@ -128,10 +128,10 @@ void ModalAlertView::addButtonsToView(View& box)
         const char* image;
         int tag;
     } buttons[] = { { { 31, 186, 100, 30 }, "m2002_submitbtn", 0 }, { { 139, 186, 100, 30 }, "m2002_cancelbtn", 1 } };
-    for (auto& spec : buttons) {
-        auto button = std::make_shared<Button>(spec.frame);
-        button->setBackgroundImage(Image::named(spec.image));
-        button->setTag(spec.tag);
+    for (auto& item : buttons) {
+        auto button = std::make_shared<Button>(item.frame);
+        button->setBackgroundImage(Image::named(item.image));
+        button->setTag(item.tag);
         button->addAction(Control::Action([weak](Control& sender) {
             if (auto self = weak.lock())
                 self->customIOS7dialogButtonTouchUpInside(sender);
