@@ -2,7 +2,7 @@
 // Attaching pull-to-refresh strips to a scroll view (a table view in
 // practice) and driving them:
 //
-//   ScrollViewPullRefresh::addHeaderWithTarget(*table, screen, &Screen::headerRereshing);
+//   ScrollViewPullRefresh::addHeaderWithTarget(*table, screen, &Screen::headerRefreshing);
 //   ScrollViewPullRefresh::addFooterWithCallback(*table, [weak] { ...load more... });
 //   ScrollViewPullRefresh::headerBeginRefreshing(*table);   // refresh at once
 //   ...data in: ScrollViewPullRefresh::headerEndRefreshing(*table);
