@@ -8,6 +8,8 @@
 #include "platform/uikit/LayoutLoader.h"
 #include "quotes/M1005Constant.h"
 
+#include <algorithm>
+
 namespace {
 
 const ui::Color kImportantRed = ui::Color::fromRGB255(214, 48, 48);
@@ -68,17 +70,30 @@ QVCalendarCell::QVCalendarCell()
 
 void QVCalendarCell::initCell()
 {
-    m_itemItem->setNumberOfLines(2);
+    // The frame's height (two lines at most) cuts the text; a line limit
+    // would count the font's own line height and keep too few lines.
+    m_itemItem->setNumberOfLines(0);
     m_itemItem->setLineBreakMode(ui::LineBreakMode::WordWrap);
 }
 
+double QVCalendarCell::twoLinesHeight()
+{
+    return cg::TextLayout::measure("国\n国", ui::Font::boldSystemFont(kItemFontSize)).height;
+}
+
+// The label's frame keeps the lines: it is as high as the first two lines
+// of the text (lines of Chinese are higher than the font's own line).
 double QVCalendarCell::labelHeight(std::string_view text)
 {
-    double height = cg::TextLayout::measure(text, ui::Font::boldSystemFont(15), { kItemWidth, 1000 },
-        ui::LineBreakMode::WordWrap)
-                        .height;
+    ui::Font font = ui::Font::boldSystemFont(kItemFontSize);
+    cg::TextLayout all(text, font, { kItemWidth, 1000 }, ui::LineBreakMode::WordWrap);
+    double height = all.size().height;
+    if (all.lineCount() > 2)
+        height = cg::TextLayout(text, font, { kItemWidth, twoLinesHeight() + 1 }, ui::LineBreakMode::WordWrap)
+                     .size()
+                     .height;
     ns::logf("height-->%f", height);
-    return height > kTwoLines ? kTwoLinesCap : height;
+    return height;
 }
 
 double QVCalendarCell::cellHeight(const ns::Value& row)
@@ -117,7 +132,8 @@ void QVCalendarCell::setData(const ns::Value& row)
     frame.size.height = height;
     setFrame(frame);
     setFrameY(*m_leftLineImage, m_leftLineImage->frame().minY(), height);
-    setFrameY(*m_itemItem, h < 35 ? 8 : 0, h);
+    // One line sits a little lower; two start at the top.
+    setFrameY(*m_itemItem, h < twoLinesHeight() - 1 ? 8 : 0, h);
     setFrameY(*m_itemUIView, m_itemItem->frame().minY() + h);
     setFrameY(*m_itemSeparator, height - 1);
 

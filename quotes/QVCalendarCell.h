@@ -31,8 +31,7 @@ public:
     static constexpr const char* kRemindTitle = "     点击提醒";
     static constexpr const char* kRemindedTitle = "     已加提醒";
     static constexpr double kItemWidth = 159;
-    static constexpr double kTwoLines = 36;
-    static constexpr double kTwoLinesCap = 35.79;
+    static constexpr double kItemFontSize = 15;
 
     // A new cell from the layout, after initCell; null when the layout
     // cannot be loaded (logged).
@@ -47,6 +46,8 @@ public:
     // The height of "country item" in the bold 15-point font within 159
     // points, no more than two lines.
     static double labelHeight(std::string_view text);
+    // The height of two lines of the event name: a longer name is cut there.
+    static double twoLinesHeight();
     static double cellHeight(const ns::Value& row);
     static const ui::Color& remindColor();
 

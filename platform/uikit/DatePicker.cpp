@@ -25,9 +25,7 @@ ns::DateComponents stepped(ns::DateComponents c, DatePicker::Wheel wheel, int st
     if (wheel == DatePicker::Year) {
         c.year += steps;
     } else if (wheel == DatePicker::Month) {
-        int months = c.year * 12 + (c.month - 1) + steps;
-        c.year = months / 12;
-        c.month = months % 12 + 1;
+        c.month = ((c.month - 1 + steps) % 12 + 12) % 12 + 1;
     } else {
         int count = daysInMonth(c.year, c.month);
         c.day = ((c.day - 1 + steps) % count + count) % count + 1;

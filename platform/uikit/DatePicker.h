@@ -1,8 +1,10 @@
 #pragma once
 // A date picker in date mode: three wheels (year, month, day) in the local
 // time zone, each showing the chosen value between its neighbours. A tap on
-// a neighbour turns that wheel one step and sends ValueChanged; the day is
-// kept within the month (31 March, one month back, is 28 or 29 February).
+// a neighbour turns that wheel one step and sends ValueChanged. Each wheel
+// goes round on its own (December is before January of the same year, the
+// 1st after the last day of the month), and the day is kept within the
+// month (31 March, one month back, is 28 or 29 February).
 // The time of day of the date set is kept.
 
 #include "platform/foundation/Date.h"
