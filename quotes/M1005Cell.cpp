@@ -37,7 +37,10 @@ std::string typeIcon(int type, bool red)
     return std::string(base) + (red ? "_red.png" : ".png");
 }
 
-const char* stars(int level) { return level == 3 ? "news_star_5.png" : level == 2 ? "news_star_3.png" : "news_star_1.png"; }
+const char* stars(int level)
+{
+    return level == 3 ? "news_star_5.png" : level == 2 ? "news_star_3.png" : "news_star_1.png";
+}
 
 }  // namespace
 

@@ -145,8 +145,8 @@ long long M1005MainView::serverNow()
 std::string M1005MainView::historyUrl(const std::string& lastId, long long now)
 {
     const auto& settings = ns::Configuration::shared();
-    std::string url = "http://" + settings.string("liveFlash.webHost") + "/index.php?page=qvnews&time="
-        + ns::format("%lld", now) + "&last_id=" + AFUtils::percentEncode(lastId);
+    std::string url = "http://" + settings.string("liveFlash.webHost")
+        + "/index.php?page=qvnews&time=" + ns::format("%lld", now) + "&last_id=" + AFUtils::percentEncode(lastId);
     std::string stamp = ns::DateFormatter::format(ns::Date(static_cast<double>(now)), "ddHHmm").substr(0, 5) + "0";
     return url + "&key=" + AFUtils::signature({ url, stamp, settings.string("liveFlash.signingKey") });
 }
@@ -165,8 +165,8 @@ void M1005MainView::httpRequest(const std::string& lastId)
         });
 }
 
-void M1005MainView::historyReply(const std::string& lastId, const std::optional<std::string>& body,
-    const std::optional<ns::Error>& error)
+void M1005MainView::historyReply(
+    const std::string& lastId, const std::optional<std::string>& body, const std::optional<ns::Error>& error)
 {
     newsDataLoadWithRefreshEnd();
     if (error) {

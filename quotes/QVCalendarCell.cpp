@@ -103,8 +103,8 @@ double QVCalendarCell::cellHeight(const ns::Value& row)
 
 void QVCalendarCell::setData(const ns::Value& row)
 {
-    for (auto* view : std::initializer_list<ui::View*> { m_itemCountry.get(), m_itemItem.get(), m_itemLastValue.get(),
-             m_itemPrediction.get(), m_itemActual.get() })
+    for (auto* view : std::initializer_list<ui::View*> {
+             m_itemCountry.get(), m_itemItem.get(), m_itemLastValue.get(), m_itemPrediction.get(), m_itemActual.get() })
         view->setBackgroundColor(ui::Color::clear());
     m_country = ns::stringForKey(row, "Country");
     m_item = ns::stringForKey(row, "Item");
@@ -121,8 +121,9 @@ void QVCalendarCell::setData(const ns::Value& row)
     } else {
         m_stateButton->setTitleColor(ui::Color::white());
         m_stateButton->setTitle("已公布");
-        m_stateButton->setBackgroundImage(ui::Image::named(
-            m_importance == "高" ? "lv_red" : m_importance == "中" ? "lv_orange" : "lv_green"));
+        m_stateButton->setBackgroundImage(ui::Image::named(m_importance == "高" ? "lv_red"
+                : m_importance == "中"                                          ? "lv_orange"
+                                                                                : "lv_green"));
     }
 
     std::string title = m_country + " " + m_item;
@@ -151,11 +152,13 @@ void QVCalendarCell::setData(const ns::Value& row)
         (*label)->setTextColor(ui::Color::black());
     if (important) {
         m_itemItem->setTextColor(ui::Color::red());
-        for (auto* label : { &m_itemLastValue, &m_itemPrediction, &m_itemActual, &m_itemLab1, &m_itemLab2, &m_itemLab3 })
+        for (auto* label :
+            { &m_itemLastValue, &m_itemPrediction, &m_itemActual, &m_itemLab1, &m_itemLab2, &m_itemLab3 })
             (*label)->setTextColor(kImportantRed);
     }
-    m_itemImportanceImageView->setImage(ui::Image::named(
-        important ? "news_star_5.png" : m_importance == "中" ? "news_star_3.png" : "news_star_1.png"));
+    m_itemImportanceImageView->setImage(ui::Image::named(important ? "news_star_5.png"
+            : m_importance == "中"                                 ? "news_star_3.png"
+                                                                   : "news_star_1.png"));
 
     std::string flag = M1005Constant::manager()->imageNameWihtCountry(m_country);
     m_itemCountry->setImage(flag.empty() ? ui::Image() : ui::Image::named(flag));

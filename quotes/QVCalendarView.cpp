@@ -214,8 +214,8 @@ void QVCalendarView::dateLabUpdate(const std::string& date)
 {
     if (m_dateLab)
         m_dateLab->setText((date.size() >= 7 ? date.substr(5, 2) : std::string()) + "月");
-    ns::NotificationCenter::defaultCenter().post(QVCalendarCollectionCell::kNotification, this,
-        { { "selectDay", date } });
+    ns::NotificationCenter::defaultCenter().post(
+        QVCalendarCollectionCell::kNotification, this, { { "selectDay", date } });
     auto day = m_dateDict.find(date);
     if (day != m_dateDict.end() && m_dateScrollView)
         m_dateScrollView->scrollRectToVisible({ std::stoi(day->second) * 46.0 - 112.0, 0, 270, 49 }, true);
@@ -417,8 +417,8 @@ void QVCalendarView::accessGrantedForCalendar() { m_defaultCalendar = m_eventSto
 
 void QVCalendarView::showPrivacyWarning()
 {
-    std::make_shared<ui::AlertView>("Privacy Warning", "Permission was not granted for Calendar",
-        std::weak_ptr<ui::AlertViewDelegate>(), "OK")
+    std::make_shared<ui::AlertView>(
+        "Privacy Warning", "Permission was not granted for Calendar", std::weak_ptr<ui::AlertViewDelegate>(), "OK")
         ->show();
 }
 

@@ -101,8 +101,9 @@ void DatePicker::drawRect(cg::Context& context, const Rect&)
             Font font = step == 0 ? Font::boldSystemFont(20) : Font::systemFont(17);
             context.setFillColor(step == 0 ? Color::black() : Color::fromRGB(0xA0A0A0));
             double lineTop = row * (step + 1) + (row - font.lineHeight()) / 2;
-            context.drawText(wheelText(stepped(now, wheel, step), wheel), { column.minX(), lineTop, column.width(), row },
-                font, LineBreakMode::TruncateTail, TextAlignment::Center);
+            context.drawText(wheelText(stepped(now, wheel, step), wheel),
+                { column.minX(), lineTop, column.width(), row }, font, LineBreakMode::TruncateTail,
+                TextAlignment::Center);
         }
     }
 }

@@ -22,7 +22,8 @@ void PlaceholderScreen::viewDidLoad()
     label->setIdentifier("placeholderName");
     root->insertSubview(label, 0);
     for (std::size_t i = 0; i < m_links.size(); ++i) {
-        auto button = std::make_shared<ui::Button>(ui::Rect(bounds.width() / 2 - 70, bounds.height() / 2 + 30 + 50.0 * i, 140, 40));
+        double y = bounds.height() / 2 + 30 + 50.0 * double(i);
+        auto button = std::make_shared<ui::Button>(ui::Rect(bounds.width() / 2 - 70, y, 140, 40));
         button->setTitle(m_links[i].title);
         button->setTitleColor(cg::Color::fromRGB255(28, 81, 125));
         button->layer().borderWidth = 1;

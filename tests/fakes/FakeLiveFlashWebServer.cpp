@@ -35,7 +35,8 @@ bool FakeLiveFlashWebServer::signatureHolds(const Request& request, const ns::Va
     std::string time = fields["time"].get<std::string>();
     std::optional<std::string> host = request.header("Host");
     std::size_t keyAt = request.query.rfind("&key=");
-    if (!host || keyAt == std::string::npos || time.empty() || time.find_first_not_of("0123456789") != std::string::npos)
+    if (!host || keyAt == std::string::npos || time.empty()
+        || time.find_first_not_of("0123456789") != std::string::npos)
         return false;
     std::string zone;
     {
@@ -43,8 +44,8 @@ bool FakeLiveFlashWebServer::signatureHolds(const Request& request, const ns::Va
         zone = m_timeZone;
     }
     std::string url = "http://" + *host + request.path + "?" + request.query.substr(0, keyAt);
-    std::string stamp = ns::DateFormatter::format(ns::Date(static_cast<double>(ns::longLongValue(time))), "ddHHmm", zone)
-                            .substr(0, 5)
+    std::string stamp
+        = ns::DateFormatter::format(ns::Date(static_cast<double>(ns::longLongValue(time))), "ddHHmm", zone).substr(0, 5)
         + "0";
     return fields["key"] == signature({ url, stamp, ns::Configuration::shared().string("liveFlash.signingKey") });
 }

@@ -30,7 +30,7 @@ using Strings = std::vector<std::string>;
 
 class RecordingArticle : public ui::ViewController, public NewsArticlePage {
 public:
-    void isRemoteNotification() override {}
+    void isRemoteNotification() override { }
     void initDataWithNewsColumn(const std::string& column, const ns::Value& record) override
     {
         opened.push_back(column + " " + ns::stringForKey(record, "NewsID"));
@@ -235,15 +235,14 @@ TEST_F(M1005MainViewTest, BackLeavesTheFeedToTheQuotesTabAndEndsItWhenAlone)
 TEST_F(M1005MainViewTest, OnlyNewsWithEighteenCharacterIdsOpenTheirArticle)
 {
     showScreen();
-    SharedActions::setManager(std::make_shared<SharedActions>(navigation, nullptr,
-        [] { return std::make_shared<RecordingArticle>(); }));
+    SharedActions::setManager(
+        std::make_shared<SharedActions>(navigation, nullptr, [] { return std::make_shared<RecordingArticle>(); }));
     auto item = [](std::string id, std::string type) {
         ns::Value v = FakeLiveFlashServer::item(id, "t", "1", type);
         return v;
     };
     for (const auto& v : { item("123456789012345678", "0"), item("12345678901234567", "0"),
-             item("1234567890123456789", "119"), item("223456789012345678", "118"),
-             item("323456789012345678", "119") })
+             item("1234567890123456789", "119"), item("223456789012345678", "118"), item("323456789012345678", "119") })
         screen->handleEvent(live(v));
     auto table = screen->newsTableview();
     for (int row = 0; row < 5; ++row) {
@@ -251,7 +250,8 @@ TEST_F(M1005MainViewTest, OnlyNewsWithEighteenCharacterIdsOpenTheirArticle)
         if (auto presented = navigation->presentedViewController())
             presented->dismissViewController(false);
     }
-    EXPECT_EQ(RecordingArticle::opened, (Strings { "NEWS_KUAI_XUN 323456789012345678", "NEWS_KUAI_XUN 123456789012345678" }));
+    EXPECT_EQ(
+        RecordingArticle::opened, (Strings { "NEWS_KUAI_XUN 323456789012345678", "NEWS_KUAI_XUN 123456789012345678" }));
     EXPECT_EQ(screen->selectedItemArray(), (Strings { "323456789012345678", "123456789012345678" }));
     table->layoutIfNeeded();
     auto read = std::dynamic_pointer_cast<M1005Cell>(table->cellForRow({ 0, 0 }));
@@ -279,21 +279,25 @@ TEST(M1005CellTest, RowsByTypeLevelAndImpactAndAReusedCellKeepsNothing)
     } cases[] = {
         { "0", "1", "", "", "m1005_news.png", nullptr, nullptr, nullptr, nullptr },
         { "119", "2", "", "", "m1005_talk_red.png", nullptr, nullptr, nullptr, nullptr },
-        { "118", "3", "金银|美元", "美国", "m1005_date_red.png", "news_star_5.png", "利多:金银", "利空:美元", "usa.png" },
+        { "118", "3", "金银|美元", "美国", "m1005_date_red.png", "news_star_5.png", "利多:金银", "利空:美元",
+            "usa.png" },
         { "118", "1", "", "无此国", "m1005_date.png", "news_star_1.png", "影响较小", nullptr, nullptr },
         { "118", "2", "||", "OECD", "m1005_date_red.png", "news_star_3.png", "影响较小", nullptr, "oecd.png" },
-        { "118", "1", "只有一边", "欧元区", "m1005_date.png", "news_star_1.png", "影响较小", nullptr, "european_union.png" },
+        { "118", "1", "只有一边", "欧元区", "m1005_date.png", "news_star_1.png", "影响较小", nullptr,
+            "european_union.png" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.type) + " level " + c.level + " " + c.newsanal);
-        ns::Value item = FakeLiveFlashServer::item("1", "一条很长的标题，会在二百四十六点宽的标签里折成两行或更多行的文字", c.level, c.type);
+        ns::Value item = FakeLiveFlashServer::item(
+            "1", "一条很长的标题，会在二百四十六点宽的标签里折成两行或更多行的文字", c.level, c.type);
         item["newsanal"] = c.newsanal;
         item["country"] = c.country;
         item["previousvalue"] = "1.2%";
         cell->setItem(item);
         bool release = c.up != nullptr;
         EXPECT_EQ(cell->leftTypeImage()->image().name(), c.icon);
-        EXPECT_EQ(cell->newsTitleLabel()->textColor(), std::string(c.level) >= "2" ? ui::Color::red() : ui::Color::black());
+        EXPECT_EQ(
+            cell->newsTitleLabel()->textColor(), std::string(c.level) >= "2" ? ui::Color::red() : ui::Color::black());
         EXPECT_EQ(cell->timeLabel()->text(), "21:30:00");
         double title = M1005Cell::uiLabelHeight(ns::stringForKey(item, "newstitle"));
         EXPECT_GT(title, 40);  // two lines or more
@@ -304,7 +308,8 @@ TEST(M1005CellTest, RowsByTypeLevelAndImpactAndAReusedCellKeepsNothing)
         if (!release)
             continue;
         EXPECT_EQ(cell->calendarPreviousLab()->text(), "前值:1.2%");
-        EXPECT_EQ(cell->calendarPreviousLab()->textColor(), std::string(c.level) >= "2" ? red : ui::Color::fromRGB255(102, 102, 102));
+        EXPECT_EQ(cell->calendarPreviousLab()->textColor(),
+            std::string(c.level) >= "2" ? red : ui::Color::fromRGB255(102, 102, 102));
         EXPECT_EQ(cell->calendarLevelImageView()->image().name(), c.stars);
         EXPECT_EQ(cell->calendarUpLab()->text(), c.up);
         EXPECT_EQ(cell->calendarUpLab()->backgroundColor(), c.down ? red : grey);
@@ -327,8 +332,8 @@ TEST(M1005CellTest, RowsByTypeLevelAndImpactAndAReusedCellKeepsNothing)
 TEST(M1005ConstantTest, FlagsByCountryName)
 {
     auto flags = M1005Constant::manager();
-    for (auto [country, flag] : std::initializer_list<std::pair<const char*, const char*>> {
-             { "美国", "usa.png" }, { "欧元区", "european_union.png" }, { "OECD", "oecd.png" }, { "印度", "indea.png" },
+    for (auto [country, flag] : std::initializer_list<std::pair<const char*, const char*>> { { "美国", "usa.png" },
+             { "欧元区", "european_union.png" }, { "OECD", "oecd.png" }, { "印度", "indea.png" },
              { "土尔其", "turkey.png" }, { "土耳其", "" }, { "oecd", "" }, { "", "" } })
         EXPECT_EQ(flags->imageNameWihtCountry(country), flag) << country;
 }

@@ -29,8 +29,8 @@ double shanghai(const char* text)
     return ns::DateFormatter("yyyy-MM-dd HH:mm", "Asia/Shanghai").dateFromString(text)->timeIntervalSince1970();
 }
 
-ns::Value row(const std::string& time, const char* country, const char* item, const char* importance,
-    const char* actual)
+ns::Value row(
+    const std::string& time, const char* country, const char* item, const char* importance, const char* actual)
 {
     return { { "Time", time }, { "Country", country }, { "Item", item }, { "Importance", importance },
         { "LastValue", "0.3%" }, { "Prediction", "0.2%" }, { "Actual", actual } };
@@ -116,7 +116,8 @@ TEST_F(QVCalendarViewTest, TodayLoadsWithTheMonthStripAndTheSwitchSplitsPublishe
     EXPECT_EQ(lastRequestedDate(), "date=2026-12-12");
     EXPECT_EQ(screen->dateLab()->text(), "12月");
     ASSERT_EQ(screen->dateArray().size(), 31u);
-    EXPECT_EQ(screen->dateArray()[11], (ns::Value { { "day", "12" }, { "week", "周六" }, { "yyyy-mm-dd", "2026-12-12" } }));
+    EXPECT_EQ(
+        screen->dateArray()[11], (ns::Value { { "day", "12" }, { "week", "周六" }, { "yyyy-mm-dd", "2026-12-12" } }));
     EXPECT_EQ(screen->dateScrollView()->contentSize().width, 48.0 * 31);
     EXPECT_EQ(chosenDays(), Strings { "12" });
     EXPECT_EQ(screen->dayCells()[11]->imageView()->backgroundColor(), ui::Color::white());
@@ -232,8 +233,8 @@ TEST(QVCalendarCellTest, StarsColoursStateButtonHeightAndFlag)
     double one = QVCalendarCell::cellHeight(row("12-12 20:30", "美国", "非农", "高", ""));
     double longName = QVCalendarCell::cellHeight(
         row("20:30", "美国", "密歇根大学消费者信心指数初值与一年期通胀预期以及五年期通胀预期终值", "高", ""));
-    double longer = QVCalendarCell::cellHeight(
-        row("20:30", "美国", "密歇根大学消费者信心指数初值与一年期通胀预期以及五年期通胀预期终值，另附十年期预期", "高", ""));
+    double longer = QVCalendarCell::cellHeight(row("20:30", "美国",
+        "密歇根大学消费者信心指数初值与一年期通胀预期以及五年期通胀预期终值，另附十年期预期", "高", ""));
     EXPECT_LT(one, QVCalendarCell::twoLinesHeight() + 70 - 10);
     EXPECT_NEAR(longName, QVCalendarCell::twoLinesHeight() + 70, 1);
     EXPECT_EQ(longer, longName);
@@ -250,7 +251,8 @@ TEST_F(QVCalendarViewTest, AReminderIsSavedWithAnAlarmInTheYearOfTheChosenDay)
     screen->dataButAction();
     for (auto wheel : { ui::DatePicker::Year, ui::DatePicker::Month, ui::DatePicker::Day })
         screen->datePicker()->turn(wheel, -1);
-    screen->datePickerButAction(*std::dynamic_pointer_cast<ui::Control>(ui::testing::findByText(screen->view(), "确定")));
+    screen->datePickerButAction(
+        *std::dynamic_pointer_cast<ui::Control>(ui::testing::findByText(screen->view(), "确定")));
     ASSERT_TRUE(waitFor([&] { return loadsDone(2); }));
     ASSERT_EQ(screen->dateSelect(), "2026-12-31");
     screen->changeAction();  // an earlier day opens on the published rows
@@ -328,21 +330,23 @@ TEST_F(QVCalendarViewTest, CalendarAccessIsAskedOnceAndADenialOffersNoEditor)
 
 TEST_F(QVCalendarViewTest, RendersTheDayWithItsRows)
 {
-    mobile.setCalendar("2026-12-12", ns::Value::array({
-        row("12-12 08:30", "日本", "10月工业产出月率", "中", "0.5%"),
-        row("12-12 15:00", "德国", "11月消费者物价指数年率终值", "低", "1.1%"),
-        row("12-12 17:30", "英国", "10月工业产出月率", "高", "-0.2%"),
-        row("12-12 18:00", "OECD", "综合领先指标", "低", "100.2"),
-        row("12-12 21:30", "美国", "11月零售销售月率", "高", "0.6%"),
-    }));
+    mobile.setCalendar("2026-12-12",
+        ns::Value::array({
+            row("12-12 08:30", "日本", "10月工业产出月率", "中", "0.5%"),
+            row("12-12 15:00", "德国", "11月消费者物价指数年率终值", "低", "1.1%"),
+            row("12-12 17:30", "英国", "10月工业产出月率", "高", "-0.2%"),
+            row("12-12 18:00", "OECD", "综合领先指标", "低", "100.2"),
+            row("12-12 21:30", "美国", "11月零售销售月率", "高", "0.6%"),
+        }));
     showScreen();
     std::string path = screentest::pngPath("QVCalendarView.png");
     ASSERT_TRUE(ui::testing::writePNG(*window, path));
     std::cout << "PNG: " << path << "\n";
-    mobile.setCalendar("2026-12-13", ns::Value::array({
-        row("12-13 09:30", "中国", "11月社会消费品零售总额年率", "高", "待公布"),
-        row("12-13 20:30", "美国", "密歇根大学消费者信心指数初值与通胀预期", "中", "待公布"),
-    }));
+    mobile.setCalendar("2026-12-13",
+        ns::Value::array({
+            row("12-13 09:30", "中国", "11月社会消费品零售总额年率", "高", "待公布"),
+            row("12-13 20:30", "美国", "密歇根大学消费者信心指数初值与通胀预期", "中", "待公布"),
+        }));
     selectDay(12, 2);
     path = screentest::pngPath("QVCalendarView-pending.png");
     ASSERT_TRUE(ui::testing::writePNG(*window, path));
