@@ -133,8 +133,10 @@ TEST_F(QVCalendarViewTest, TodayLoadsWithTheMonthStripAndTheSwitchSplitsPublishe
     EXPECT_EQ(screen->changeBut()->titleColorForState(ui::Control::Normal), ui::Color::black());
     EXPECT_EQ(shownItems(), (Strings { "非农就业人数", "消费者信心指数" }));
 
-    // A later day opens on the pending rows, an earlier one on the published.
-    selectDay(12, 2);
+    // A later day (tapped in the strip) opens on the pending rows, an
+    // earlier one on the published.
+    ASSERT_TRUE(ui::testing::tap(*screen->dayCells()[12]));
+    ASSERT_TRUE(waitFor([&] { return loadsDone(2); }));
     EXPECT_EQ(lastRequestedDate(), "date=2026-12-13");
     EXPECT_EQ(screen->changeBut()->currentTitle(), "待公布");
     EXPECT_EQ(shownItems(), (Strings { "非农就业人数", "消费者信心指数" }));
