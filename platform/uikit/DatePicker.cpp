@@ -72,7 +72,7 @@ void DatePicker::turn(Wheel wheel, int steps)
 Rect DatePicker::wheelRect(Wheel wheel) const
 {
     double width = bounds().width() / 3;
-    return { width * wheel, 0, width, bounds().height() };
+    return { width * static_cast<int>(wheel), 0, width, bounds().height() };
 }
 
 void DatePicker::endTracking(const Touch& touch, bool inside)

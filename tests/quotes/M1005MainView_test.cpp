@@ -320,8 +320,9 @@ TEST(M1005CellTest, RowsByTypeLevelAndImpactAndAReusedCellKeepsNothing)
             EXPECT_EQ(cell->calendarDownLab()->backgroundColor(), green);
             EXPECT_EQ(cell->calendarDownLab()->frame().minX(), cell->calendarUpLab()->frame().maxX() + 6);
         }
-        if (c.flag)
+        if (c.flag) {
             EXPECT_EQ(cell->calendarCountry()->image().name(), c.flag);
+        }
     }
     // A publish time too short for its clock part shows none.
     cell->setItem({ { "newsid", "1" }, { "publishtime", "08:30" }, { "newstitle", "" } });

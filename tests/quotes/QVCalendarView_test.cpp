@@ -319,8 +319,9 @@ TEST_F(QVCalendarViewTest, CalendarAccessIsAskedOnceAndADenialOffersNoEditor)
         auto editor = std::dynamic_pointer_cast<svc::EventEditViewController>(screen->presentedViewController());
         EXPECT_EQ(editor != nullptr, c.editor);
         EXPECT_EQ(ui::Dialog::shownDialogs().size(), c.editor ? 0u : 1u);
-        if (!c.editor)
+        if (!c.editor) {
             EXPECT_EQ(ui::Dialog::shownDialogs()[0]->title(), "Privacy Warning");
+        }
         if (editor) {
             editor->cancel();
             ns::RunLoop::main().advance(1);
