@@ -4,6 +4,7 @@
 #include "platform/foundation/Log.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -32,11 +33,14 @@ long long KLineTickMerger::periodSeconds(std::string_view kLineType)
 long long KLineTickMerger::barTimeFor(std::string_view kLineType, long long lastTime, long long tickTime)
 {
     long long period = periodSeconds(kLineType);
-    long long s = tickTime - lastTime;
+    // Wide arithmetic: a pushed time is outside data and may be anything.
+    __int128 s = __int128(tickTime) - lastTime;
     if (period == 0 || s <= 0)
         return lastTime;
-    long long periods = (s + period - 1) / period;
-    return lastTime + periods * period;
+    __int128 barTime = lastTime + (s + period - 1) / period * period;
+    if (barTime > std::numeric_limits<long long>::max())
+        return lastTime;  // no bar can end there: the tick updates the newest one
+    return static_cast<long long>(barTime);
 }
 
 KLineTickMerger::Result KLineTickMerger::merge(ns::Value& bars, std::string_view kLineType, const std::string& last,

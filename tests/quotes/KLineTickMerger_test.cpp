@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 constexpr long long kLast = 1'000'000;
@@ -87,6 +89,10 @@ TEST(KLineTickMergerTest, NothingToMergeIntoOrNoPrice)
     for (const char* last : { "", "0", "-3", "abc" })
         EXPECT_EQ(KLineTickMerger::merge(bars, "min1", last, kLast + 30), KLineTickMerger::Result::None) << last;
     EXPECT_EQ(bars, ns::Value::array({ bar(kLast) }));
+    // Times at the ends of the range neither overflow nor open a bar past them.
+    EXPECT_EQ(KLineTickMerger::barTimeFor("min1", -kLast, LLONG_MAX), -kLast);
+    EXPECT_EQ(KLineTickMerger::barTimeFor("min1", LLONG_MAX - 10, LLONG_MAX), LLONG_MAX - 10);
+    EXPECT_EQ(KLineTickMerger::barTimeFor("min1", LLONG_MAX, LLONG_MIN), LLONG_MAX);
     // A bar without a time counts as time 0: a tick opens the bar after it.
     ns::Value timeless = ns::Value::array({ ns::Value { { "Close", "1" } } });
     EXPECT_EQ(KLineTickMerger::barTimeFor("min1", 0, 90), 120);

@@ -486,12 +486,16 @@ TEST_F(MarketDetailViewTest, CrosshairShowsTheBarUnderTheFinger)
     render();
     auto kLine = screen->kLineQuartzView();
     auto finger = screen->afFingerView();
-    // A touch in the upper third of the chart shows the crosshair.
-    ui::Point inChart = kLine->convertPointToWindow({ 135, 40 });
-    uitest::drag(*window, inChart, { inChart.x + 1, inChart.y });
-    finger->fingerViewType(2);
-    finger->setHidden(false);
-    screen->afFinagerMoveX(135);
+    // A finger held in the upper third of the chart shows the crosshair,
+    // which reports its moves to the screen.
+    auto touchAt = [&](double x) {
+        ui::Touch touch;
+        touch.location = kLine->convertPointToWindow({ x, 40 });
+        return touch;
+    };
+    kLine->touchesBegan({ touchAt(100) });
+    kLine->touchesMoved({ touchAt(135) });
+    EXPECT_FALSE(finger->isHidden());
     const ns::Value& bar = kLine->fingerKLine();
     ASSERT_TRUE(bar.is_object());
     ASSERT_TRUE(finger->openLabel());
