@@ -128,6 +128,8 @@ TEST_F(MarketDetailViewTest, ShowsTheHeaderAndTheThreePagesFromTheLoadedSeries)
     EXPECT_FALSE(screen->svWaitingView()->isHidden());
     waitLoaded();
     EXPECT_EQ(market.requests("/time.php").size(), 2u) << "the load and the first appearance both ask";
+    EXPECT_EQ(outlet("klineUIView")->frame(), (ui::Rect { 0, MarketDetailView::kSubviewY, 320, 392 }));
+    EXPECT_EQ(outlet("footUIView")->frame(), (ui::Rect { 0, 464, 320, 44 }));
 
     EXPECT_EQ(text("codeNameLab"), "黄金T+D");
     EXPECT_EQ(text("codeLastLab"), "452.30");
@@ -188,6 +190,20 @@ TEST_F(MarketDetailViewTest, ShowsTheHeaderAndTheThreePagesFromTheLoadedSeries)
     EXPECT_EQ(cell->contentView()->backgroundColor(), ui::Color::fromRGB255(50, 50, 56));
     ns::RunLoop::main().advance(MarketDetailView::kFlashSeconds);
     ASSERT_TRUE(uitest::writePNG(*window, pngPath("detail-ticks.png")));
+}
+
+TEST_F(MarketDetailViewTest, ShorterPhoneKeepsThePagesAndFooterInView)
+{
+    ns::Configuration::shared().set("device.screenHeight", 480);
+    AFUtils::resetResolution();
+    window->setFrame({ 0, 0, 320, 480 });
+    openLoaded();
+    EXPECT_EQ(outlet("timeUIView")->frame(), (ui::Rect { 0, MarketDetailView::kSubviewY, 320, 304 }));
+    EXPECT_EQ(outlet("footUIView")->frame().origin.y, 376);
+    EXPECT_EQ(outlet("timeLeftLab")->frame().origin.y, 290);
+    EXPECT_EQ(outlet("kpiLab2")->frame().origin.y, 292);
+    EXPECT_EQ(outlet("kpiTypeUIView")->frame().origin.y, 480 - 44 - 186 + 51);
+    ASSERT_TRUE(uitest::writePNG(*window, pngPath("detail-short-phone.png")));
 }
 
 TEST_F(MarketDetailViewTest, PriceFormatFollowsTheRowsDecimalsAndZeroPricesShowNoChange)
