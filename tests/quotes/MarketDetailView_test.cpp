@@ -10,6 +10,7 @@
 #include "AFLib/AFKpiQuartzView.h"
 #include "AFLib/AFMarketData.h"
 #include "AFLib/AFSetting.h"
+#include "AFLib/AppSetting.h"
 #include "AFLib/MarketKpiInfo.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -196,6 +197,12 @@ TEST_F(MarketDetailViewTest, ShorterPhoneKeepsThePagesAndFooterInView)
 {
     ns::Configuration::shared().set("device.screenHeight", 480);
     AFUtils::resetResolution();
+    // The app keeps the screen height it measured first: measure again here
+    // and once more for the tests after this one.
+    AppSetting::resetManager();
+    struct Remeasure {
+        ~Remeasure() { AppSetting::resetManager(); }
+    } remeasure;
     window->setFrame({ 0, 0, 320, 480 });
     openLoaded();
     EXPECT_EQ(outlet("timeUIView")->frame(), (ui::Rect { 0, MarketDetailView::kSubviewY, 320, 304 }));
