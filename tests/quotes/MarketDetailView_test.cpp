@@ -579,6 +579,11 @@ TEST_F(MarketDetailViewTest, PriceWarningOpensTheEditorWithTheShownQuote)
     tick(tickOf("455.55", 1'700'000'500));
     EXPECT_EQ(text("codeLastLab"), "455.55");
     EXPECT_EQ(button("codeSelfBut")->currentTitle(), "-自选");
+
+    // Without the product-site login the account button opens the login.
+    ASSERT_TRUE(uitest::tap(*uitest::findByText(screen->view(), "开户")));
+    ASSERT_TRUE(accountScreens().calls.last("M0001MainView"));
+    EXPECT_TRUE(waitFor([&] { return navigation->topViewController() != screen; }));
 }
 
 TEST_F(MarketDetailViewTest, LiveFeedMovesTheChartsOfTheOpenQuote)
