@@ -200,6 +200,10 @@ void MarketDetailView::initDataWithKey(const std::string& excode, const ns::Valu
 void MarketDetailView::viewDidLoad()
 {
     AppViewController::viewDidLoad();
+    if (!m_firstUIView) {
+        ns::log(" MarketDetailView: no layout, the screen stays empty");
+        return;
+    }
     initView();
     AFMarketNetData::manager()->setDetaileDataDelegate(std::static_pointer_cast<AFMarketDetaileDataDelegate>(self()));
     needInitUIView();
@@ -215,6 +219,8 @@ void MarketDetailView::viewWillAppear(bool animated)
 void MarketDetailView::viewDidAppear(bool animated)
 {
     AppViewController::viewDidAppear(animated);
+    if (!m_kLineQuartzView)
+        return;  // the layout did not load
     if (!m_observing) {
         m_observing = true;
         ns::NotificationCenter::defaultCenter().addObserver<MarketDetailView>(
