@@ -339,8 +339,9 @@ TEST_F(MarketDetailViewTest, TicksOpenIntradayBarsByTheirTime)
         ASSERT_EQ(screen->kLineBars("min1").size(), count);
         EXPECT_EQ(lastBarTime("min1"), d + step.barTime);
         base = lastBarTime("min1");
-        if (step.added)
+        if (step.added) {
             EXPECT_EQ(screen->kLineBars("min1").back()["Volume"], "0");
+        }
     }
     EXPECT_EQ(screen->kLineQuartzView()->kLineDrawArray().back()["UpdateTime"], ns::format("%lld", base));
     // The day bars were not touched by these ticks.
