@@ -149,6 +149,12 @@ TEST_F(URLConnectionTest, PostSendsTheBodyAndReportsUploadProgress)
     ASSERT_TRUE(recorder->finished);
     EXPECT_EQ(recorder->body, "POST 300000");
     EXPECT_EQ(server.requests("/form").back().header("Transfer-Encoding"), "chunked");
+
+    // An empty stream (an empty form part) is an empty body.
+    streamed.setHTTPBodyStream(net::InputStream::withData({}));
+    recorder = load(streamed);
+    ASSERT_TRUE(recorder->finished);
+    EXPECT_EQ(recorder->body, "POST 0");
 }
 
 TEST_F(URLConnectionTest, RedirectsAreFollowedOrRefusedAsTheDelegateSays)
