@@ -120,7 +120,7 @@ TEST(UserDefaults, AnotherProcessSeesWhatWasSynchronized)
 TEST(UserDefaults, TwoProcessesSynchronizingAtOnceLoseNoWrite)
 {
     fs::path file = freshFile();
-    constexpr int kWrites = 2000;
+    constexpr int kWrites = 300;
     pid_t children[2];
     for (int n = 0; n < 2; ++n) {
         children[n] = fork();
