@@ -524,15 +524,14 @@ void QLURLConnectionOperation::didReceiveResponse(net::URLConnection& connection
     m_response = response;
     // A resumed request that gets the whole body back (the server ignored
     // the range, or the entity changed) must not append it to the part kept
-    // in memory.
-    if (m_request.valueForHTTPHeaderField("Range") && response.statusCode() != 206 && m_outputStream
-        && m_outputStream->dataWrittenToMemory()) {
-        m_outputStream = net::OutputStream::toMemory();
-        std::weak_ptr<QLURLConnectionOperation> weak = weak_from_this();
-        m_outputStream->setSpaceAvailableHandler([weak] {
-            if (auto operation = weak.lock())
-                operation->spaceAvailable();
-        });
+    // in memory or in the file: the kept part goes. A sink that could not
+    // drop it would end up with mixed content, so the load fails instead.
+    if (m_request.valueForHTTPHeaderField("Range") && response.statusCode() != 206 && !m_outputStream->discardContents()) {
+        if (auto streamError = m_outputStream->streamError()) {
+            connection.cancel();
+            didFailWithError(connection, *streamError);
+            return;
+        }
     }
     m_outputStream->open();
 }
