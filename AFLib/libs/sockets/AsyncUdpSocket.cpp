@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -110,6 +111,16 @@ unsigned long nextDatagramSize(int fd)
 {
     int waiting = 0;
     return ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<unsigned long>(waiting) : 0;
+}
+
+// The estimate of a socket whose own readiness event has not come yet: at
+// least 1 while any datagram waits, an empty one included.
+unsigned long waitingDatagramSize(int fd)
+{
+    pollfd watch { fd, POLLIN, 0 };
+    if (::poll(&watch, 1, 0) != 1 || !(watch.revents & POLLIN))
+        return 0;
+    return std::max<unsigned long>(1, nextDatagramSize(fd));
 }
 
 }  // namespace
@@ -1271,12 +1282,21 @@ AsyncUdpSocket::Received AsyncUdpSocket::receiveDatagram()
     int family;
     if (m_flags & kConnected) {
         family = m_ipv4.fd != -1 ? AF_INET : AF_INET6;
-    } else if ((m_ipv4.bytesAvailable > 0) != (m_ipv6.bytesAvailable > 0)) {
-        family = m_ipv4.bytesAvailable > 0 ? AF_INET : AF_INET6;
     } else {
-        // Both have data: take turns, IPv6 first.
-        family = m_flags & kReceiveAlternate ? AF_INET : AF_INET6;
-        m_flags ^= kReceiveAlternate;
+        // A family's estimate is otherwise refreshed only by its own event
+        // or read: look at the other one too, so that datagrams waiting on
+        // both are taken in turns.
+        for (Side* other : { &m_ipv4, &m_ipv6 }) {
+            if (other->fd != -1 && other->bytesAvailable == 0)
+                other->bytesAvailable = waitingDatagramSize(other->fd);
+        }
+        if ((m_ipv4.bytesAvailable > 0) != (m_ipv6.bytesAvailable > 0)) {
+            family = m_ipv4.bytesAvailable > 0 ? AF_INET : AF_INET6;
+        } else {
+            // Both have data: take turns, IPv6 first.
+            family = m_flags & kReceiveAlternate ? AF_INET : AF_INET6;
+            m_flags ^= kReceiveAlternate;
+        }
     }
     Side& s = side(family);
     std::size_t limit = family == AF_INET ? m_max4ReceiveSize : m_max6ReceiveSize;

@@ -332,6 +332,25 @@ TEST_F(AsyncUdpSocketTest, LongDatagramArrivesCutAndTheNextOneWhole)
     EXPECT_EQ(delegate->received[1].text, next);
 }
 
+TEST_F(AsyncUdpSocketTest, DatagramsWaitingOnBothFamiliesAreTakenInTurns)
+{
+    if (!hasIPv6Loopback())
+        GTEST_SKIP() << "no IPv6 loopback here";
+    ns::Error error;
+    ASSERT_TRUE(sock->bindToPort(0, "loopback", &error)) << error.localizedDescription();
+    RawPeer peer4(AF_INET), peer6(AF_INET6);
+    for (int i = 1; i <= 3; ++i) {
+        peer4.sendTo(loopback(AF_INET, sock->localPort_IPv4()), bytes("v4 " + std::to_string(i)));
+        peer6.sendTo(loopback(AF_INET6, sock->localPort_IPv6()), bytes("v6 " + std::to_string(i)));
+    }
+    ASSERT_TRUE(sock->beginReceiving(&error)) << error.localizedDescription();
+    ASSERT_TRUE(waitFor([&] { return delegate->received.size() == 6; }));
+    std::vector<std::string> order;
+    for (const Datagram& d : delegate->received)
+        order.push_back(d.text);
+    EXPECT_EQ(order, (std::vector<std::string> { "v6 1", "v4 1", "v6 2", "v4 2", "v6 3", "v4 3" }));
+}
+
 TEST_F(AsyncUdpSocketTest, ReceiveFilterDropsWhatItRejectsAndPassesItsContext)
 {
     for (bool once : { false, true }) {
