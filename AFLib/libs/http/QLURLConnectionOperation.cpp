@@ -1,5 +1,6 @@
 #include "AFLib/libs/http/QLURLConnectionOperation.h"
 
+#include "AFLib/libs/http/QLBlockOperation.h"
 #include "AFLib/libs/http/QLSecurityPolicy.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -103,6 +104,57 @@ const char* QLURLConnectionOperation::keyForState(long state)
     case Finished: return "isFinished";
     default: return "state";
     }
+}
+
+std::vector<std::shared_ptr<QLOperation>> QLURLConnectionOperation::batchOfRequestOperations(
+    const std::vector<std::shared_ptr<QLURLConnectionOperation>>& operations, BatchProgressBlock progress,
+    BatchCompletionBlock completion)
+{
+    if (operations.empty()) {
+        return { QLBlockOperation::blockOperationWithBlock([completion = std::move(completion)] {
+            gcd::Queue::main()->async([completion] {
+                if (completion)
+                    completion({});
+            });
+        }) };
+    }
+    auto group = gcd::Group::create();
+    auto batchedOperation = QLBlockOperation::blockOperationWithBlock([group, operations, completion = std::move(completion)] {
+        group->notify(gcd::Queue::main(), [operations, completion] {
+            if (completion)
+                completion(operations);
+        });
+    });
+    // Each operation's completion block reports the progress and leaves the
+    // group; it holds the operations only weakly, the last operation holds
+    // them (as its dependencies) until it has run.
+    std::vector<std::weak_ptr<QLURLConnectionOperation>> weakOperations(operations.begin(), operations.end());
+    for (const auto& operation : operations) {
+        operation->setCompletionGroup(group);
+        CompletionBlock original = operation->completionBlock();
+        std::weak_ptr<QLURLConnectionOperation> weak = operation;
+        operation->setCompletionBlock([weak, weakOperations, group, original, progress] {
+            auto strong = weak.lock();
+            gcd::QueuePtr queue = strong ? strong->completionQueue() : nullptr;
+            group->async(queue ? queue : gcd::Queue::main(), [weakOperations, group, original, progress] {
+                if (original)
+                    original();
+                unsigned long finished = 0;
+                for (const auto& each : weakOperations) {
+                    if (auto batched = each.lock(); batched && batched->isFinished())
+                        ++finished;
+                }
+                if (progress)
+                    progress(finished, static_cast<unsigned long>(weakOperations.size()));
+                group->leave();
+            });
+        });
+        group->enter();
+        batchedOperation->addDependency(operation);
+    }
+    std::vector<std::shared_ptr<QLOperation>> batch(operations.begin(), operations.end());
+    batch.push_back(std::move(batchedOperation));
+    return batch;
 }
 
 std::shared_ptr<QLURLConnectionOperation> QLURLConnectionOperation::copy() const
@@ -231,8 +283,10 @@ void QLURLConnectionOperation::setState(State state)
         return;
     std::lock_guard lock(m_lock);
     m_state = state;
-    if (state == Finished)
+    if (state == Finished) {
         runCompletionBlock();
+        didFinish();
+    }
 }
 
 void QLURLConnectionOperation::finish()

@@ -15,6 +15,7 @@
 // while it waits. A running operation keeps itself alive until it finishes
 // or pauses.
 
+#include "AFLib/libs/http/QLOperation.h"
 #include "platform/dispatch/Group.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Coding.h"
@@ -32,10 +33,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLSecurityPolicy;
 
-class QLURLConnectionOperation : public net::URLConnectionDelegate,
+class QLURLConnectionOperation : public QLOperation,
+                                 public net::URLConnectionDelegate,
                                  public ns::Coding,
                                  public std::enable_shared_from_this<QLURLConnectionOperation> {
 public:
@@ -60,6 +63,18 @@ public:
     // "isPaused", "isReady", "isExecuting", "isFinished", else "state".
     static const char* keyForState(long state);
 
+    // (operations finished so far, operations in the batch)
+    using BatchProgressBlock = std::function<void(unsigned long finished, unsigned long total)>;
+    using BatchCompletionBlock = std::function<void(const std::vector<std::shared_ptr<QLURLConnectionOperation>>&)>;
+    // The operations to put on a queue together: the given ones, whose
+    // completion blocks then also report progress, followed by one that
+    // depends on all of them and calls `completion` on the main queue once
+    // their completion blocks have run. With no operations, only that last
+    // one, which hands `completion` an empty list.
+    static std::vector<std::shared_ptr<QLOperation>> batchOfRequestOperations(
+        const std::vector<std::shared_ptr<QLURLConnectionOperation>>& operations, BatchProgressBlock progress,
+        BatchCompletionBlock completion);
+
     ~QLURLConnectionOperation() override;
 
     // A new, ready operation with the same request, hooks, completion queue
@@ -67,16 +82,17 @@ public:
     virtual std::shared_ptr<QLURLConnectionOperation> copy() const;
 
     // ---- the operation -----------------------------------------------------
-    void start();
-    void cancel();
+    void start() override;
+    void cancel() override;
     // Stops the transfer and keeps what came so far; resume() starts again.
     virtual void pause();
     void resume();
     bool isPaused() const { return m_state == Paused; }
-    bool isReady() const { return m_state == Ready; }
+    // Ready, and every operation it depends on has finished.
+    bool isReady() const override { return m_state == Ready && QLOperation::isReady(); }
     bool isExecuting() const { return m_state == Executing; }
-    bool isFinished() const { return m_state == Finished; }
-    bool isCancelled() const { return m_cancelled; }
+    bool isFinished() const override { return m_state == Finished; }
+    bool isCancelled() const override { return m_cancelled; }
     bool isConcurrent() const { return true; }
 
     // Runs once when the operation finishes, in completionGroup (or a shared
