@@ -498,6 +498,18 @@ void QLURLConnectionOperation::setWillSendRequestForAuthenticationChallengeBlock
     m_authenticationChallenge = std::move(block);
 }
 
+std::optional<net::URLCredential> QLURLConnectionOperation::credential() const
+{
+    std::lock_guard lock(m_lock);
+    return m_credential;
+}
+
+void QLURLConnectionOperation::setCredential(std::optional<net::URLCredential> credential)
+{
+    std::lock_guard lock(m_lock);
+    m_credential = std::move(credential);
+}
+
 void QLURLConnectionOperation::setRedirectResponseBlock(RedirectResponseBlock block)
 {
     std::lock_guard lock(m_lock);
@@ -548,6 +560,14 @@ void QLURLConnectionOperation::willSendRequestForAuthenticationChallenge(net::UR
     }
     if (hook) {
         hook(connection, challenge);
+        return;
+    }
+    if (std::string_view(challenge.authenticationMethod()) != net::AuthenticationChallenge::kServerTrustMethod) {
+        std::optional<net::URLCredential> offered = credential();
+        if (challenge.previousFailureCount() == 0 && offered)
+            challenge.useCredential(*offered);
+        else
+            challenge.continueWithoutCredential();
         return;
     }
     if (policy && policy->evaluateServerTrust(challenge.serverTrust(), challenge.host()))

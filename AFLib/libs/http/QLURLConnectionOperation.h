@@ -25,6 +25,7 @@
 #include "platform/net/OutputStream.h"
 #include "platform/net/TextEncoding.h"
 #include "platform/net/URLConnection.h"
+#include "platform/net/URLCredential.h"
 #include "platform/net/URLRequest.h"
 
 #include <atomic>
@@ -136,6 +137,16 @@ public:
     ProgressBlock uploadProgressBlock() const { std::lock_guard lock(m_lock); return m_uploadProgress; }
     ProgressBlock downloadProgressBlock() const { std::lock_guard lock(m_lock); return m_downloadProgress; }
     void setWillSendRequestForAuthenticationChallengeBlock(AuthenticationChallengeBlock block);
+
+    // Offered when the server asks for a user and password (a 401), once:
+    // a second request for them (the server refused it) gets none, and the
+    // 401 reply is the response.
+    std::optional<net::URLCredential> credential() const;
+    void setCredential(std::optional<net::URLCredential> credential);
+    // The answer to whether the platform's credential store may be used; true
+    // at first. This stand-in has no such store, so nothing asks it.
+    bool shouldUseCredentialStorage() const { return m_shouldUseCredentialStorage; }
+    void setShouldUseCredentialStorage(bool use) { m_shouldUseCredentialStorage = use; }
     void setRedirectResponseBlock(RedirectResponseBlock block);
 
     // "<Class: 0x...; state: isReady, cancelled: NO request: ..., response: ...>"
@@ -203,6 +214,8 @@ private:
     ProgressBlock m_downloadProgress;
     AuthenticationChallengeBlock m_authenticationChallenge;
     RedirectResponseBlock m_redirectResponse;
+    std::optional<net::URLCredential> m_credential;
+    std::atomic<bool> m_shouldUseCredentialStorage { true };
     std::atomic<long long> m_totalBytesRead { 0 };
     std::shared_ptr<net::URLConnection> m_connection;
     // Held while a connection runs, as a connection keeps its delegate.

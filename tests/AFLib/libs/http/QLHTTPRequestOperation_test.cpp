@@ -287,6 +287,54 @@ TEST_F(QLHTTPRequestOperationTest, AResumedBodyThatChangedReplacesTheKeptPart)
     std::filesystem::remove(file);
 }
 
+TEST_F(QLHTTPRequestOperationTest, AServerAskingForAPasswordGetsTheCredentialOnce)
+{
+    server.on("GET", "/private", [](const FakeHttpServer::Request& request) {
+        if (request.header("Authorization") == "Basic dXNlcjpzZWNyZXQ=")
+            return Reply("welcome");
+        return Reply("denied", 401).header("WWW-Authenticate", "Basic realm=\"brenmoor\"");
+    });
+    using Credential = net::URLCredential;
+    struct Case {
+        const char* what;
+        std::optional<Credential> credential;
+        bool cancelChallenge;
+        std::size_t requests;
+        long status;     // of the response
+        long errorCode;  // 0: success
+    };
+    const Case cases[] = {
+        { "right password", Credential::credentialWithUser("user", "secret", Credential::Persistence::None), false, 2, 200, 0 },
+        { "no credential", std::nullopt, false, 1, 401, -1011 },
+        { "wrong password: asked once", Credential::credentialWithUser("user", "guess", Credential::Persistence::None), false, 2,
+          401, -1011 },
+        { "challenge cancelled", std::nullopt, true, 1, 0, net::URLError::UserCancelledAuthentication },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t before = server.requests("/private").size();
+        auto operation = operationFor("/private");
+        operation->setCredential(c.credential);
+        if (c.cancelChallenge) {
+            operation->setWillSendRequestForAuthenticationChallengeBlock(
+                [&](net::URLConnection&, net::AuthenticationChallenge& challenge) { challenge.cancel(); });
+        }
+        auto outcome = run(operation);
+        ASSERT_TRUE(outcome->done());
+        EXPECT_EQ(server.requests("/private").size() - before, c.requests);
+        if (c.errorCode == 0) {
+            ASSERT_TRUE(outcome->succeeded) << outcome->error->debugDescription();
+            EXPECT_EQ(text(std::get<ns::Data>(outcome->object)), "welcome");
+        } else {
+            ASSERT_TRUE(outcome->failed);
+            EXPECT_EQ(outcome->error->code(), c.errorCode);
+        }
+        EXPECT_EQ(operation->response() ? operation->response()->statusCode() : 0, c.status);
+    }
+    auto requests = server.requests("/private");
+    EXPECT_FALSE(requests[0].header("Authorization")) << "nothing is sent before the server asks";
+}
+
 TEST_F(QLHTTPRequestOperationTest, ProgressAddsUpToTheBodySizes)
 {
     server.on("POST", "/upload", Reply(alphabet(700'000)));
