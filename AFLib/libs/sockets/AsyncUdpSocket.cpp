@@ -1,5 +1,7 @@
 #include "AFLib/libs/sockets/AsyncUdpSocket.h"
 
+#include "AFLib/libs/sockets/SocketReadStream.h"
+#include "AFLib/libs/sockets/SocketWriteStream.h"
 #include "platform/dispatch/Source.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -590,6 +592,7 @@ void AsyncUdpSocket::closeSocket(int family)
     Side& s = side(family);
     if (s.fd == -1)
         return;
+    closeStreams(s);
     s.sendSource->cancel();
     s.receiveSource->cancel();
     // A cancelled source runs its cancel handler only once resumed.
@@ -1539,5 +1542,51 @@ int AsyncUdpSocket::socketFD() const
 }
 
 int AsyncUdpSocket::socket4FD() const { return isOnSocketQueue() ? m_ipv4.fd : -1; }
+
+std::shared_ptr<net::InputStream> AsyncUdpSocket::readStream()
+{
+    ns::Error error;
+    if (!isOnSocketQueue() || !createReadAndWriteStreams(error))
+        return nullptr;
+    return m_ipv4.readStream ? m_ipv4.readStream : m_ipv6.readStream;
+}
+
+std::shared_ptr<net::OutputStream> AsyncUdpSocket::writeStream()
+{
+    ns::Error error;
+    if (!isOnSocketQueue() || !createReadAndWriteStreams(error))
+        return nullptr;
+    return m_ipv4.writeStream ? m_ipv4.writeStream : m_ipv6.writeStream;
+}
+
+bool AsyncUdpSocket::createReadAndWriteStreams(ns::Error& error)
+{
+    if (m_ipv4.readStream || m_ipv6.readStream)
+        return true;
+    if (m_ipv4.fd == -1 && m_ipv6.fd == -1) {
+        error = otherError("Cannot create streams without a file descriptor");
+        return false;
+    }
+    for (int family : kFamilies) {
+        Side& s = side(family);
+        if (s.fd == -1)
+            continue;
+        s.readStream = std::make_shared<SocketReadStream>(s.fd);
+        s.writeStream = std::make_shared<SocketWriteStream>(s.fd);
+    }
+    return true;
+}
+
+void AsyncUdpSocket::closeStreams(Side& s)
+{
+    // A stream kept by its caller must not go on using a descriptor number
+    // that another file may get next.
+    if (s.readStream)
+        s.readStream->close();
+    if (s.writeStream)
+        s.writeStream->close();
+    s.readStream.reset();
+    s.writeStream.reset();
+}
 
 int AsyncUdpSocket::socket6FD() const { return isOnSocketQueue() ? m_ipv6.fd : -1; }
