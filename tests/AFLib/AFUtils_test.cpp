@@ -155,6 +155,8 @@ TEST(AFUtils, ScreenClassFollowsTheDeviceAndIsKept)
     const Case cases[] = {
         { "phone", 480, 1, 1 }, { "phone", 480, 2, 2 }, { "phone", 568, 2, 3 },
         { "phone", 667, 2, 3 }, { "pad", 1024, 1, 5 },  { "pad", 1024, 2, 5 },
+        // Screens that cannot report a scale (setting 0), whatever their height.
+        { "phone", 480, 0, 1 }, { "phone", 568, 0, 1 }, { "pad", 1024, 0, 4 },
     };
     ns::Configuration& settings = ns::Configuration::shared();
     for (const Case& c : cases) {
@@ -165,7 +167,7 @@ TEST(AFUtils, ScreenClassFollowsTheDeviceAndIsKept)
         EXPECT_EQ(AFUtils::currentResolution(), c.resolution) << c.idiom << " " << c.height << "x" << c.scale;
     }
     settings.set("device.idiom", "phone");  // worked out once: a later change is not seen
-    EXPECT_EQ(AFUtils::currentResolution(), 5);
+    EXPECT_EQ(AFUtils::currentResolution(), 4);
     settings.reload();
     AFUtils::resetResolution();
 }
