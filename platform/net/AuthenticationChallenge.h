@@ -22,6 +22,10 @@ public:
     static constexpr const char* kServerTrustMethod = "NSURLAuthenticationMethodServerTrust";
     static constexpr const char* kHTTPBasicMethod = "NSURLAuthenticationMethodHTTPBasic";
 
+    // The realm of a 401 reply's Basic challenge ("" when it names none), or
+    // nullopt when its WWW-Authenticate offers no Basic scheme.
+    static std::optional<std::string> basicRealm(const HTTPURLResponse& response);
+
     // A server-trust challenge.
     AuthenticationChallenge(std::string host, int port, sec::Trust serverTrust);
     // An HTTP challenge: the 401 reply, and how many answers to this

@@ -41,32 +41,6 @@ bool isSendable(const std::string& name, const std::string& value)
     return isToken(name) && clean(value);
 }
 
-// The realm of a 401 reply's Basic challenge ("" when it names none), or
-// nullopt when the reply offers no Basic scheme.
-std::optional<std::string> basicRealm(const HTTPURLResponse& response)
-{
-    auto offer = response.valueForHTTPHeaderField("WWW-Authenticate");
-    if (!offer)
-        return std::nullopt;
-    std::string lower = ns::asciiLowercase(*offer);
-    std::size_t scheme = 0;
-    while ((scheme = lower.find("basic", scheme)) != std::string::npos) {
-        bool starts = scheme == 0 || lower[scheme - 1] == ' ' || lower[scheme - 1] == ',';
-        bool ends = scheme + 5 == lower.size() || lower[scheme + 5] == ' ' || lower[scheme + 5] == ',';
-        if (starts && ends)
-            break;
-        scheme += 5;
-    }
-    if (scheme == std::string::npos)
-        return std::nullopt;
-    std::size_t realm = lower.find("realm=\"", scheme);
-    if (realm == std::string::npos)
-        return std::string();
-    realm += 7;
-    std::size_t close = offer->find('"', realm);
-    return offer->substr(realm, close == std::string::npos ? std::string::npos : close - realm);
-}
-
 // Where a credential was asked for: it goes only back there.
 std::string protectionSpace(const URL& url)
 {
@@ -473,7 +447,7 @@ private:
     // stream cannot be sent twice, so its request gets the reply.
     std::optional<bool> authenticate(const HTTPURLResponse& response, URLConnectionDelegate& delegate, URLConnection& connection)
     {
-        auto realm = basicRealm(response);
+        auto realm = AuthenticationChallenge::basicRealm(response);
         if (!realm || m_request.HTTPBodyStream() || m_authFailures > kMaxRedirects)
             return std::nullopt;
         const URL& url = *m_request.url();
