@@ -1,5 +1,6 @@
 #include "AFLib/AFFingerView.h"
 
+#include "AFLib/AFSetting.h"
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Format.h"
 #include "platform/uikit/Label.h"
@@ -35,11 +36,13 @@ ui::Rect atX(ui::Rect r, float x)
 
 AFFingerView::AFFingerView(ui::Rect frame) : ui::View(frame)
 {
-    // The lower segment spans the volume or indicator chart, which is 88
-    // higher on the tall phones.
-    const bool tall = AFUtils::currentResolution() == 3;
-    m_timeLayout = { { 190, 0, 80, 92 }, { 0, 0, 80, 92 }, { 0, 0, 1, 180 }, { 0, 188, 1, tall ? 158.0 : 70.0 } };
-    m_kLineLayout = { { 190, 20, 80, 110 }, { 0, 20, 80, 110 }, { 0, 20, 1, 212 }, { 0, 252, 1, tall ? 140.0 : 52.0 } };
+    // The lower segment spans the volume or indicator chart (the volume
+    // line also the 10 points above its chart), whose heights grow on the
+    // tall phones: they come from the same setting as the charts'.
+    const double volumeLine = AFSetting::QUARTZ_VOLUME_H() + 10;
+    const double kpiLine = AFSetting::QUARTZ_KPI_H();
+    m_timeLayout = { { 190, 0, 80, 92 }, { 0, 0, 80, 92 }, { 0, 0, 1, 180 }, { 0, 188, 1, volumeLine } };
+    m_kLineLayout = { { 190, 20, 80, 110 }, { 0, 20, 80, 110 }, { 0, 20, 1, 212 }, { 0, 252, 1, kpiLine } };
 }
 
 int AFFingerView::decimalDigits(const ns::Value& decimal)

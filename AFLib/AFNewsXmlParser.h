@@ -1,7 +1,9 @@
 #pragma once
 // Parsers of the news feeds' XML forms: the news list, the headlines, the
 // first calendar page and one article. Each takes the document's text; a
-// missing child element gives an empty text. A document that cannot be
+// missing child element gives an empty text. Texts come with the five
+// predefined entities and the character references decoded ("&amp;" reads
+// "&"), except markup from a CDATA section. A document that cannot be
 // parsed gives an empty list (or no article) and a log line, never a crash.
 
 #include "platform/foundation/Value.h"

@@ -4,10 +4,14 @@
 
 class AFSetting {
 public:
-    // Run once at start with the screen's resolution class (AFUtils
+    // Runs once with the screen's resolution class (AFUtils
     // currentResolution): the tall phones of class 3 get 88 more units of
-    // volume and indicator height. Later calls change nothing.
+    // volume and indicator height. The first read of a chart height runs it
+    // with the current screen when nothing has; later calls change nothing.
     static void load(int resolutionClass);
+    // Back to the state before the first load, so that tests and the chart
+    // renderer can switch phones.
+    static void reset();
 
     static float QUARTZ_TIME_W();
     static float QUARTZ_TIME_H();

@@ -183,7 +183,7 @@ int AFUtils::currentResolution()
     if (int cached = s_resolution.load(); cached > 0)
         return cached;
     ui::Screen screen = ui::Screen::main();
-    bool hasScale = screen.scale() > 0;
+    bool hasScale = screen.reportsScale();
     int resolution;
     if (ui::Device::current().userInterfaceIdiom() == ui::Device::Idiom::Pad) {
         resolution = hasScale ? 5 : 4;

@@ -1,5 +1,7 @@
 #include "platform/net/OutputStream.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -20,6 +22,12 @@ public:
         std::lock_guard lock(m_mutex);
         return m_data;
     }
+    bool discardContents() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_data.clear();
+        return true;
+    }
 
 private:
     mutable std::mutex m_mutex;
@@ -34,13 +42,7 @@ public:
     void open() override
     {
         std::lock_guard lock(m_mutex);
-        if (m_file || m_error)
-            return;
-        m_file = std::fopen(m_path.c_str(), m_append ? "ab" : "wb");
-        if (!m_file)
-            fail(errno);
-        else if (m_append)
-            m_offset = std::ftell(m_file);
+        openLocked();
     }
     void close() override
     {
@@ -75,8 +77,32 @@ public:
         std::lock_guard lock(m_mutex);
         return m_offset;
     }
+    bool discardContents() override
+    {
+        std::lock_guard lock(m_mutex);
+        openLocked();
+        if (!m_file)
+            return false;
+        if (std::fflush(m_file) != 0 || ::ftruncate(::fileno(m_file), 0) != 0) {
+            fail(errno ? errno : EIO);
+            return false;
+        }
+        std::rewind(m_file);
+        m_offset = 0;
+        return true;
+    }
 
 private:
+    void openLocked()
+    {
+        if (m_file || m_error)
+            return;
+        m_file = std::fopen(m_path.c_str(), m_append ? "ab" : "wb");
+        if (!m_file)
+            fail(errno);
+        else if (m_append)
+            m_offset = std::ftell(m_file);
+    }
     void fail(int code)
     {
         m_error = ns::Error(ns::Error::kPOSIXDomain, code, { { ns::Error::kFilePathKey, m_path.string() } });

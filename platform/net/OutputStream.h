@@ -39,6 +39,10 @@ public:
     virtual std::optional<ns::Data> dataWrittenToMemory() const { return std::nullopt; }
     // Where the next byte goes in a file stream; nullopt for other streams.
     virtual std::optional<long long> fileCurrentOffset() const { return std::nullopt; }
+    // Drops every byte taken so far, so that writing starts again from the
+    // beginning (a memory stream empties, a file stream truncates its file).
+    // False when the stream cannot (streamError() may say why).
+    virtual bool discardContents() { return false; }
 
     void setSpaceAvailableHandler(std::function<void()> handler);
 

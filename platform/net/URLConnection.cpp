@@ -41,6 +41,12 @@ bool isSendable(const std::string& name, const std::string& value)
     return isToken(name) && clean(value);
 }
 
+// Where a credential was asked for: it goes only back there.
+std::string protectionSpace(const URL& url)
+{
+    return url.scheme() + "://" + url.host() + ":" + std::to_string(url.effectivePort());
+}
+
 bool isRedirect(long status)
 {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -169,6 +175,10 @@ public:
             return;
         }
         auto code = static_cast<CURLcode>(curlCode);
+        if (code == CURLE_OK && m_authRetry) {
+            load();
+            return;
+        }
         if (code == CURLE_OK && m_redirect) {
             if (++m_redirects > kMaxRedirects)
                 return fail(URLError::make(URLError::HTTPTooManyRedirects, urlString()));
@@ -211,6 +221,8 @@ private:
         m_bodyOffset = 0;
         m_trustChecked = false;
         m_trustRefusal.reset();
+        m_authRetry = false;
+        m_authRefusal = false;
         m_streamError.reset();
         m_redirectRefusal.reset();
         m_errorText[0] = '\0';
@@ -229,6 +241,8 @@ private:
     {
         if (m_trustRefusal)
             return URLError::make(*m_trustRefusal, urlString());
+        if (m_authRefusal)
+            return URLError::make(URLError::UserCancelledAuthentication, urlString());
         if (m_streamError)
             return *m_streamError;
         if (m_redirectRefusal)
@@ -286,6 +300,7 @@ private:
             curl_easy_setopt(easy, CURLOPT_CONNECT_TO, m_connectTo);
         configureMethodAndBody();
         configureHeaders();
+        configureCredential(url);
         if (url.scheme() == "https" && !configureTrust())
             return URLError::make(URLError::SecureConnectionFailed, url.absoluteString());
         return std::nullopt;
@@ -347,6 +362,17 @@ private:
         curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
     }
 
+    // A credential the delegate gave for a 401 goes with every later request
+    // of this load to the same server, and nowhere else.
+    void configureCredential(const URL& url)
+    {
+        if (!m_credential || protectionSpace(url) != m_credentialSpace)
+            return;
+        curl_easy_setopt(m_easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        curl_easy_setopt(m_easy, CURLOPT_USERNAME, m_credential->user().c_str());
+        curl_easy_setopt(m_easy, CURLOPT_PASSWORD, m_credential->password().c_str());
+    }
+
     // The chain the server presents goes to the delegate's challenge instead
     // of libcurl's own checks. A fresh connection each time (no reuse, no
     // resumed sessions) so that every request's own judgement decides.
@@ -384,8 +410,8 @@ private:
             m_inHeaderBlock = true;
             return true;
         }
-        if (!m_inHeaderBlock || m_responseDelivered || m_redirect)
-            return true;  // trailers, or a redirect's leftovers
+        if (!m_inHeaderBlock || m_responseDelivered || m_redirect || m_authRetry)
+            return true;  // trailers, or a redirect's or a refused reply's leftovers
         if (!line.empty()) {
             std::size_t colon = line.find(':');
             if (colon != std::string_view::npos)
@@ -412,6 +438,10 @@ private:
             m_cancelled = true;
             return false;
         }
+        if (m_status == 401) {
+            if (auto answer = authenticate(response, *delegate, *connection))
+                return *answer;
+        }
         if (isRedirect(m_status)) {
             if (auto next = redirectRequest(response)) {
                 // What was sent over https (a password, a cookie) is never
@@ -431,6 +461,37 @@ private:
         m_responseDelivered = true;
         delegate->didReceiveResponse(*connection, response);
         return !m_cancelled;
+    }
+
+    // A 401 asking for Basic credentials is a challenge for the delegate:
+    // the header callback's answer, or nullopt to deliver the reply. A body
+    // stream cannot be sent twice, so its request gets the reply.
+    std::optional<bool> authenticate(const HTTPURLResponse& response, URLConnectionDelegate& delegate, URLConnection& connection)
+    {
+        auto realm = AuthenticationChallenge::basicRealm(response);
+        if (!realm || m_request.HTTPBodyStream() || m_authFailures > kMaxRedirects)
+            return std::nullopt;
+        const URL& url = *m_request.url();
+        bool sentCredential = m_credential && protectionSpace(url) == m_credentialSpace;
+        AuthenticationChallenge challenge(url.host(), url.effectivePort(), *realm, sentCredential ? m_authFailures : 0, response);
+        delegate.willSendRequestForAuthenticationChallenge(connection, challenge);
+        if (m_cancelled)
+            return false;
+        switch (challenge.disposition()) {
+        case AuthenticationChallenge::Disposition::UseCredential:
+            if (!challenge.credential())
+                return std::nullopt;
+            m_credential = challenge.credential();
+            m_credentialSpace = protectionSpace(url);
+            ++m_authFailures;
+            m_authRetry = true;  // transferDone sends the request again
+            return true;
+        case AuthenticationChallenge::Disposition::Cancel:
+            m_authRefusal = true;
+            return false;
+        default:
+            return std::nullopt;
+        }
     }
 
     std::optional<URLRequest> redirectRequest(const HTTPURLResponse& response) const
@@ -469,8 +530,8 @@ private:
     {
         if (m_cancelled)
             return 0;
-        if (m_redirect)
-            return size;  // the body of a redirect that is followed
+        if (m_redirect || m_authRetry)
+            return size;  // the body of a redirect that is followed, or of a 401 answered
         if (!m_responseDelivered)
             return 0;
         // After a pause libcurl delivers the kept bytes again; those the
@@ -647,6 +708,10 @@ private:
     curl_slist* m_connectTo { nullptr };
     char m_errorText[CURL_ERROR_SIZE] {};
     int m_redirects { 0 };
+    // The credential of the last 401 answered, for its protection space.
+    std::optional<URLCredential> m_credential;
+    std::string m_credentialSpace;
+    long m_authFailures { 0 };
 
     // One exchange (reset for each redirect).
     long m_status { 0 };
@@ -662,6 +727,8 @@ private:
     long long m_bytesSent { 0 };
     bool m_trustChecked { false };
     std::optional<URLError::Code> m_trustRefusal;
+    bool m_authRetry { false };
+    bool m_authRefusal { false };
     std::optional<ns::Error> m_streamError;
     std::optional<ns::Error> m_redirectRefusal;
 };

@@ -5,8 +5,11 @@
 // Failures are errors of the platform's URL domain (see URLError):
 // cancellation by a trust refusal -999, time-out -1001, unknown host -1003,
 // refused connection -1004, a reply cut off -1005, an untrusted server
-// certificate -1202. Redirects are followed (at most kMaxRedirects) after
-// asking the delegate. Only http and https are loaded.
+// certificate -1202, an HTTP challenge cancelled -1012. Redirects are
+// followed (at most kMaxRedirects) after asking the delegate; a 401 reply
+// offering Basic authentication is a challenge for the delegate, and a
+// credential it gives is sent again (to that server only) with the request.
+// Only http and https are loaded.
 //
 // "net.connectTo" in the configuration (an array of
 // "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT" strings) sends connections for

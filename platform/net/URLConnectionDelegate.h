@@ -27,8 +27,9 @@ public:
     {
         return request;
     }
-    // The server's chain is up for judgement (https only); see
-    // AuthenticationChallenge for the answers.
+    // The server's chain is up for judgement (https only), or a 401 reply
+    // asks for Basic credentials; see AuthenticationChallenge for the
+    // answers.
     virtual void willSendRequestForAuthenticationChallenge(URLConnection&, AuthenticationChallenge& challenge)
     {
         challenge.performDefaultHandling();

@@ -16,6 +16,7 @@ const char* descriptionFor(URLError::Code code)
     case URLError::NetworkConnectionLost: return "The network connection was lost.";
     case URLError::HTTPTooManyRedirects: return "too many HTTP redirects";
     case URLError::BadServerResponse: return "bad server response";
+    case URLError::UserCancelledAuthentication: return "cancelled";
     case URLError::CannotDecodeContentData: return "cannot decode raw data";
     case URLError::RequestBodyStreamExhausted: return "request body stream exhausted";
     case URLError::SecureConnectionRequired: return "The resource could not be loaded because a secure connection is required.";

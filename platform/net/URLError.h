@@ -21,6 +21,7 @@ public:
         NetworkConnectionLost = -1005,
         HTTPTooManyRedirects = -1007,
         BadServerResponse = -1011,
+        UserCancelledAuthentication = -1012,
         CannotDecodeContentData = -1016,
         RequestBodyStreamExhausted = -1021,
         SecureConnectionRequired = -1022,

@@ -15,9 +15,11 @@ Screen Screen::main()
         width = 320;
     if (!(height > 0 && height < 10000))
         height = 480;
+    if (scale == 0)
+        return Screen({ 0, 0, width, height }, 1, false);
     if (!(scale >= 1 && scale <= 4))
         scale = 2;
-    return Screen({ 0, 0, width, height }, scale);
+    return Screen({ 0, 0, width, height }, scale, true);
 }
 
 cg::Rect Screen::applicationFrame() const

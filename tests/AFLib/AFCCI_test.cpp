@@ -49,6 +49,22 @@ TEST_F(AFCCITest, FollowsADoublePrecisionReference)
     EXPECT_EQ(AFCCI::kpiMinCCI(), *std::min_element(line.begin() + 13, line.end()));
 }
 
+TEST_F(AFCCITest, AFlatStretchAfterMovementCarriesTheLastValueOn)
+{
+    // 20 moving bars, then 20 at one price: from bar 33 on the window holds
+    // only the flat bars, whose deviation is 0.
+    std::vector<double> closes = testbars::walk(20, 1800);
+    closes.insert(closes.end(), 20, 1812.25);
+    cci->initKlineArray(testbars::fromCloses(closes));
+    cci->cciData();
+    ASSERT_TRUE(cci->kCCIArray());
+    const AFSeries& line = *cci->kCCIArray();
+    ASSERT_EQ(line.size(), 40u);
+    ASSERT_NE(line[32], 0.0f) << "the last window with movement in it";
+    for (std::size_t i = 33; i < 40; ++i)
+        EXPECT_EQ(line[i], line[32]) << i;
+}
+
 TEST_F(AFCCITest, IdenticalBarsGiveZerosAndShortSeriesNothing)
 {
     cci->initKlineArray(testbars::fromCloses(std::vector<double>(20, 1800.5)));

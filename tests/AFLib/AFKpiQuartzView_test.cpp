@@ -89,9 +89,16 @@ TEST_F(KpiChartTest, EachIndicatorDrawsItsLinesInItsColours)
         SCOPED_TRACE(type);
         draw(type, bars);
         EXPECT_EQ(colours(1), expected[static_cast<std::size_t>(type)]);
-        for (const Operation& op : lines(context))
-            if (op.state.lineWidth == 1)
-                EXPECT_EQ(points(op).size(), 44u);
+        // Point i sits at the left of slot i; MACD's in its middle.
+        const double shift = type == AFKpiQuartzView::MACD ? u / 2 : 0;
+        for (const Operation& op : lines(context)) {
+            if (op.state.lineWidth != 1)
+                continue;
+            const auto p = points(op);
+            ASSERT_EQ(p.size(), 44u);
+            for (std::size_t i = 0; i < p.size(); ++i)
+                ASSERT_NEAR(p[i].x, u * static_cast<double>(i) + shift, 1e-4) << "point " << i;
+        }
         EXPECT_TRUE(charttest::allFinite(context));
     }
 }
@@ -107,6 +114,8 @@ TEST_F(KpiChartTest, MacdHistogramRisesRedAndFallsGreenFromTheZeroLevel)
             continue;
         const auto p = points(op);
         EXPECT_NEAR(p[0].y, y0, 1e-9);
+        EXPECT_NEAR(p[0].x, u * (red + green) + u / 2, 1e-4);
+        EXPECT_EQ(p[1].x, p[0].x);
         if (p[1].y < y0) {
             EXPECT_EQ(op.color(), Color::red());
             ++red;
@@ -118,6 +127,37 @@ TEST_F(KpiChartTest, MacdHistogramRisesRedAndFallsGreenFromTheZeroLevel)
     EXPECT_GT(red, 0);
     EXPECT_GT(green, 0);
     EXPECT_EQ(red + green, 44);
+}
+
+TEST_F(KpiChartTest, MacdOfOneSignKeepsItsSmallestValueAsTheLowerBound)
+{
+    // A rise that keeps speeding up: DIF, DEA and their difference are all
+    // above zero in the window.
+    std::vector<double> closes;
+    for (int i = 0; i < 120; ++i)
+        closes.push_back(1000 + 0.05 * i * i);
+    draw(AFKpiQuartzView::MACD, testbars::fromCloses(closes));
+    ASSERT_GT(view->macdMin(), 0) << "the lower bound is the smallest value shown, not 0";
+    const double k = h / (view->macdMax() + view->macdMin());
+    const double y0 = view->macdMax() * k;  // |max| / (|max| + |min|) of the height
+    EXPECT_GT(y0, h / 2);
+    EXPECT_LT(y0, h);
+    int bars = 0;
+    for (const Operation& op : lines(context)) {
+        const auto p = points(op);
+        if (op.state.lineWidth == 2) {
+            ++bars;
+            EXPECT_EQ(op.color(), Color::red());
+            EXPECT_NEAR(p[0].y, y0, 1e-6);
+            EXPECT_LT(p[1].y, y0);
+        } else {
+            for (const cg::Point& point : p) {
+                EXPECT_GE(point.y, -1e-4);
+                EXPECT_LT(point.y, y0);
+            }
+        }
+    }
+    EXPECT_EQ(bars, 44);
 }
 
 TEST_F(KpiChartTest, VolumeBarsOutlinedRedWhenRisingFilledGreenOtherwise)

@@ -147,6 +147,15 @@ TEST(AFNetManager, BlockingGetAnswersMinus100ForEveryFailure)
     EXPECT_EQ(net.httpRequest(server.url("/binary")), std::nullopt);
     EXPECT_EQ(net.httpRequest("not a url"), "-100");
 
+    // Only a 200 counts: a 204 is no answer; a redirect is followed to its
+    // reply, and one that leads nowhere is no answer either.
+    server.on("GET", "/nothing", FakeHttpServer::Reply("", 204));
+    server.on("GET", "/moved", FakeHttpServer::Reply("", 302).header("Location", "/ok"));
+    server.on("GET", "/lost", FakeHttpServer::Reply("see elsewhere", 302));
+    EXPECT_EQ(net.httpRequest(server.url("/nothing")), "-100");
+    EXPECT_EQ(net.httpRequest(server.url("/moved")), "体");
+    EXPECT_EQ(net.httpRequest(server.url("/lost")), "-100");
+
     server.on("POST", "/post", ok);
     EXPECT_EQ(net.httpRequestPost(server.url("/post"), "a=中"), "体");
     EXPECT_EQ(server.requests("/post").back().body, "a=中");

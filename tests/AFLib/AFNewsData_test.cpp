@@ -208,10 +208,31 @@ TEST_F(AFNewsDataTest, ALoadThatNeverAnswersCallsBackOnceReleased)
 
 TEST_F(AFNewsDataTest, AGoneScreenIsNotCalled)
 {
-    m_screen.reset();  // the screen went away with a load on the way
+    // The calls are counted outside the screen: a screen kept alive by the
+    // loader, and called, would count them.
+    struct CountingScreen final : AFNewsDataDelegate, AFCalendarDataDelegate {
+        explicit CountingScreen(std::shared_ptr<int> calls) : calls(std::move(calls)) {}
+        void newsDataLoadEnd(const std::optional<ns::Error>&) override { ++*calls; }
+        void calendarDataLoadEnd(const std::optional<ns::Error>&) override { ++*calls; }
+        std::shared_ptr<int> calls;
+    };
+    auto calls = std::make_shared<int>(0);
+    std::weak_ptr<CountingScreen> gone;
+    {
+        auto screen = std::make_shared<CountingScreen>(calls);
+        gone = screen;
+        m_data->setNewsDelegate(screen);
+        m_data->setCalendarDelegate(screen);
+        m_screen.reset();
+    }  // the screen went away before its loads answered
+    m_site.setCalendar("2015-06-02", { { { "Time", "20:30" } } });
     m_data->newsDataLoadWithNewsColumn("NEWS_WAI_HUI", 1, "0");
-    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !m_news.requests().empty(); }, 20));
-    ns::RunLoop::main().runUntil([&] { return m_data->newsDataWithNewsColumn("NEWS_WAI_HUI").is_array(); }, 20);
+    m_data->calendarDataLoadWithData("2015-06-02");
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [&] { return m_data->newsDataWithNewsColumn("NEWS_WAI_HUI").is_array() && m_data->calendarArray().size() == 1; }, 20));
+    ns::RunLoop::main().runUntil([] { return false; }, 0.05);  // anything still posted runs
+    EXPECT_TRUE(gone.expired()) << "the loader does not keep the screen";
+    EXPECT_EQ(*calls, 0);
     EXPECT_EQ(ids("NEWS_WAI_HUI").size(), 20u);
 }
 

@@ -40,6 +40,44 @@ TEST(AFNewsXmlParser, ArticleWithoutAuthorGivesAnEmptyAuthor)
                                      { "author", "" } }));
 }
 
+TEST(AFNewsXmlParser, EntitiesAndCharacterReferencesAreDecodedInEveryRecord)
+{
+    struct Case {
+        const char* written;
+        const char* reads;
+    };
+    const Case cases[] = {
+        { "Gold &amp; Silver", "Gold & Silver" },
+        { "&lt;b&gt; &quot;x&quot; &apos;y&apos;", "<b> \"x\" 'y'" },
+        { "&#38;&#x26;&#X4E2D;&#25991;", "&&中文" },
+        { "&#x1F600;", "\xF0\x9F\x98\x80" },
+        { "&amp;amp;", "&amp;" },  // decoded once, not twice
+        // Not references XML defines: kept as written.
+        { "&nbsp;&copy; AT&T &amp &#; &#x; &#xZZ; &#0; &#xD800; &#x110000; &#99999999999;",
+          "&nbsp;&copy; AT&T &amp &#; &#x; &#xZZ; &#0; &#xD800; &#x110000; &#99999999999;" },
+        { "trailing &", "trailing &" },
+        // Markup from a CDATA section keeps the entities of its own.
+        { "<![CDATA[<p>a &lt; b</p>]]>", "<p>a &lt; b</p>" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        std::string item = std::string("<item><title>") + c.written + "</title><pubDate>" + c.written + "</pubDate></item>";
+        ns::Value list = AFNewsXmlParser::newsListXmlParser("<rss><channel>" + item + "</channel></rss>");
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0]["title"], c.reads);
+        EXPECT_EQ(list[0]["pubDate"], c.reads);
+    }
+    // The calendar rows and the article are built the same way.
+    ns::Value rows = AFNewsXmlParser::firstCalendarNewsListXmlParser(
+        "<r><channel><items><Country>美国&amp;加拿大</Country><Item>CPI &gt; 2%</Item></items></channel></r>");
+    EXPECT_EQ(rows[0]["Country"], "美国&加拿大");
+    EXPECT_EQ(rows[0]["Item"], "CPI > 2%");
+    auto article = AFNewsXmlParser::newsContentXmlParser("<news><NewsTitle>A &amp; B</NewsTitle><author>&#x5F20;</author></news>");
+    ASSERT_TRUE(article);
+    EXPECT_EQ((*article)["NewsTitle"], "A & B");
+    EXPECT_EQ((*article)["author"], "张");
+}
+
 TEST(AFNewsXmlParser, GarbageGivesEmptyResultsNotACrash)
 {
     ns::LogCapture log;

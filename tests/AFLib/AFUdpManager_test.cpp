@@ -151,6 +151,24 @@ TEST_F(AFUdpManagerTest, BackgroundEndsTheSubscriptionAndActiveRenewsIt)
     EXPECT_EQ(commands(5), (Strings { "1001,AUTD|EURUSD", "3001", "1001,AUTD|EURUSD", "3001", "1001," }));
 }
 
+// The socket closes only once "3001" has left: closing it at once loses the
+// command while the push host is still being looked up, which a host name
+// (not an address) and a few rounds make sure to meet.
+TEST_F(AFUdpManagerTest, EveryEndLeavesBeforeItsSocketCloses)
+{
+    ns::Configuration& settings = ns::Configuration::shared();
+    settings.set("market.pushHost", "localhost");
+    settings.set("net.connectTo", ns::Value::array({ "localhost:26001::" + std::to_string(push.port()) }));
+    subscribe(AFUdpManager::kModeList, "SGE");
+    Strings expected { "1001,SGE" };
+    for (int round = 0; round < 8; ++round) {
+        feed()->appBackground();
+        feed()->appActive();
+        expected.insert(expected.end(), { "3001", "1001,SGE" });
+        ASSERT_EQ(commands(expected.size()), expected) << "round " << round;
+    }
+}
+
 TEST_F(AFUdpManagerTest, PushedQuoteRaisesTheNotificationsOfTheModeBeforeTheMerge)
 {
     loadList("SGE");

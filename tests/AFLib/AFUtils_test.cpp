@@ -1,5 +1,6 @@
 #include "AFLib/AFUtils.h"
 
+#include "AFLib/AFNewsData.h"
 #include "AFLib/AppSetting.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
@@ -90,6 +91,24 @@ TEST_F(MarketSettings, SignedMarketUrlsMatchGoldenStrings)
               "http://market.test:8080/kline.php?excode=SGE&code=AUTD&type=min5" + tail + sgeKey);
 }
 
+// The keys the client ships with, not the fakes' copy of them: the expected
+// keys were worked out by hand from the texts in resources/config.
+TEST(AFUtils, ShippedSettingsSignWithTheirOwnKeys)
+{
+    ns::Configuration::shared().reload();
+    ns::ScopedVirtualClock clock(1700000123.0);
+    ns::Value pair = AppSetting::manager()->httpUnixTime();
+    // md5("SGE" "000123" "w_095_7i1g1q5n3e2l3364j8e8v9j7u08i764v" "qdw_tag_bazaar_5183")
+    EXPECT_EQ(AFUtils::marketUrl("/list.php", { { "excode", "SGE" } }, "SGE", pair),
+              "http://127.0.0.1:18101/list.php?excode=SGE&time=1700000123&token=w_095_7i1g1q5n3e2l3364j8e8v9j7u08i764v"
+              "&key=dd1b7c086b526dab19bc21bcb4cad281");
+    // md5("NEWS_YAO_WEN" "0" "000123" "vyj_gms_mfrldvzq_5478")
+    EXPECT_EQ(AFNewsData::manager()->newsListUrl("NEWS_YAO_WEN", "0"),
+              "http://127.0.0.1:18102/news/news.aspx?column=NEWS_YAO_WEN&last_id=0&time=1700000123"
+              "&key=7d4ce3696a31db8baec7834a1bbc9acd");
+    AFNewsData::resetManager();
+}
+
 TEST(AFUtils, EpochTextsFormatInTheDeviceZone)
 {
     ScopedTimeZone zone("Asia/Shanghai");
@@ -155,6 +174,8 @@ TEST(AFUtils, ScreenClassFollowsTheDeviceAndIsKept)
     const Case cases[] = {
         { "phone", 480, 1, 1 }, { "phone", 480, 2, 2 }, { "phone", 568, 2, 3 },
         { "phone", 667, 2, 3 }, { "pad", 1024, 1, 5 },  { "pad", 1024, 2, 5 },
+        // Screens that cannot report a scale (setting 0), whatever their height.
+        { "phone", 480, 0, 1 }, { "phone", 568, 0, 1 }, { "pad", 1024, 0, 4 },
     };
     ns::Configuration& settings = ns::Configuration::shared();
     for (const Case& c : cases) {
@@ -165,7 +186,7 @@ TEST(AFUtils, ScreenClassFollowsTheDeviceAndIsKept)
         EXPECT_EQ(AFUtils::currentResolution(), c.resolution) << c.idiom << " " << c.height << "x" << c.scale;
     }
     settings.set("device.idiom", "phone");  // worked out once: a later change is not seen
-    EXPECT_EQ(AFUtils::currentResolution(), 5);
+    EXPECT_EQ(AFUtils::currentResolution(), 4);
     settings.reload();
     AFUtils::resetResolution();
 }

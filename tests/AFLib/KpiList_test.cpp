@@ -1,9 +1,13 @@
 // The indicator chooser: its rows in type order and the type it reports.
 #include "AFLib/KpiList.h"
+#include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/Testing.h"
 #include "platform/uikit/TableViewCell.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -31,7 +35,17 @@ TEST(KpiListTest, RowsAreTheIndicatorsAndTheChosenRowIsTheType)
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(), titles[static_cast<std::size_t>(row)]);
         EXPECT_EQ(list->heightForRow(table, { 0, row }), 44.0);
+        // The shipped background, not the placeholder of a missing image.
+        std::shared_ptr<ui::ImageView> background;
+        for (const auto& view : cell->contentView()->subviews())
+            if (auto imageView = std::dynamic_pointer_cast<ui::ImageView>(view); imageView && imageView->frame().width() == 320)
+                background = imageView;
+        ASSERT_NE(background, nullptr);
+        EXPECT_FALSE(background->image().isPlaceholder());
+        EXPECT_EQ(background->image().size(), (cg::Size { 320, 52 }));
     }
+    if (const char* out = std::getenv("KPI_LIST_PNG"))  // for a person to look at
+        ui::testing::writePNG(*list->view(), out);
 
     list->didSelectRow(table, { 0, 3 });
     EXPECT_EQ(chooser->chosen, std::vector<int> { 3 });

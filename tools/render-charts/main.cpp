@@ -1,5 +1,7 @@
 // Renders every chart of the quote detail screen for a generated series into
-// PNG files, so a person can see what the charts look like:
+// PNG files, so a person can see what the charts look like, once for each
+// phone height: the folders screen-480 and screen-568 (the taller phone, whose
+// volume and indicator charts are taller) each hold
 //   timeshare.png        the time-share chart over its volume chart
 //   kline.png            the K-line chart with its MA5, MA10 and MA20 lines
 //   kpi-<type>-<name>.png each indicator sub-chart under its caption row
@@ -16,6 +18,7 @@
 #include "AFLib/AFUtils.h"
 #include "AFLib/AFVolumeQuartzView.h"
 #include "AFLib/MarketKpiInfo.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -147,22 +150,9 @@ struct CrosshairOwner : AFFingerViewDelegate {
 
 }  // namespace
 
-int main(int argc, char** argv)
+// Every chart into `out`, at the current screen's chart heights.
+static bool renderCharts(const std::filesystem::path& out, double scale)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: render-charts <output folder> [scale]\n");
-        return 2;
-    }
-    const std::filesystem::path out = argv[1];
-    const double scale = argc > 2 ? std::atof(argv[2]) : 2;
-    std::error_code ec;
-    std::filesystem::create_directories(out, ec);
-    if (ec) {
-        std::fprintf(stderr, "render-charts: %s: %s\n", out.c_str(), ec.message().c_str());
-        return 1;
-    }
-    ns::LogCapture quiet;  // the charts' diagnostic lines are not wanted here
-    AFSetting::load(AFUtils::currentResolution());
     const double w = AFSetting::QUARTZ_KLINE_W();
     const double kLineH = AFSetting::QUARTZ_KLINE_H();
     const double kpiH = AFSetting::QUARTZ_KPI_H();
@@ -236,6 +226,33 @@ int main(int argc, char** argv)
         placeOverlay(*page, *finger);
         kLine->touchesEnded({});
         ok &= write(*page, out / "crosshair.png");
+    }
+    return ok;
+}
+
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: render-charts <output folder> [scale]\n");
+        return 2;
+    }
+    const std::filesystem::path out = argv[1];
+    const double scale = argc > 2 ? std::atof(argv[2]) : 2;
+    ns::LogCapture quiet;  // the charts' diagnostic lines are not wanted here
+    bool ok = true;
+    for (int screenHeight : { 480, 568 }) {
+        const std::filesystem::path folder = out / ns::format("screen-%d", screenHeight);
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (ec) {
+            std::fprintf(stderr, "render-charts: %s: %s\n", folder.c_str(), ec.message().c_str());
+            return 1;
+        }
+        ns::Configuration::shared().set("device.screenHeight", screenHeight);
+        AFUtils::resetResolution();
+        AFSetting::reset();
+        ok &= renderCharts(folder, scale);
     }
     return ok ? 0 : 1;
 }

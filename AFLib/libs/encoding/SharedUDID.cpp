@@ -36,10 +36,10 @@ std::string SharedUDID::valueWithError(ns::ErrorOut error)
         return *m_cache;
     }
     ns::UserDefaults& store = defaults();
-    std::string appUID = store.stringForKey(kAppUIDKey).value_or(sec::Random::uuidString());
-
     ns::Value local = store.dictionaryForKey(kDefaultsKey);
     const bool hadLocal = local.is_object();
+    const std::string appUID = applicationID(store, local);
+
     std::string identifier = hadLocal ? ns::stringForKey(local, kIdentifierKey) : "";
     std::string ownSlot = hadLocal ? ns::stringForKey(local, kSlotKey) : "";
     const ns::Value* optOutDate = hadLocal ? ns::find(local, kOptOutKey) : nullptr;
@@ -125,6 +125,19 @@ void SharedUDID::setOptOut(bool optOut)
     else
         local.erase(kOptOutKey);
     defaults().setObject(local, kDefaultsKey);
+    // A later start re-reads a local opt-out from this program's slot: the
+    // slot must say the same, or the choice would be lost on the next start.
+    const std::string ownSlot = ns::stringForKey(local, kSlotKey);
+    std::shared_ptr<ui::Pasteboard> slot = ownSlot.empty() ? nullptr : ui::Pasteboard::pasteboardWithName(ownSlot, false);
+    ns::Value dict = slot ? getDictFromPasteboard(*slot) : ns::Value::object();
+    const std::string appUID = defaults().stringForKey(kAppUIDKey).value_or("");
+    if (slot && !appUID.empty() && ns::stringForKey(dict, kAppUIDKey) == appUID) {
+        if (optOut)
+            dict[kOptOutKey] = local[kOptOutKey];
+        else
+            dict.erase(kOptOutKey);
+        setDict(dict, *slot);
+    }
     m_cache.reset();
 }
 
@@ -145,6 +158,19 @@ bool SharedUDID::setDict(const ns::Value& dict, ui::Pasteboard& slot)
 {
     std::optional<ns::Data> data = ns::KeyedArchiver::archivedData(dict);
     return data && slot.setData(*data, kPasteboardType);
+}
+
+std::string SharedUDID::applicationID(ns::UserDefaults& store, const ns::Value& local)
+{
+    if (auto stored = store.stringForKey(kAppUIDKey); stored && !stored->empty())
+        return *stored;
+    // Kept from the first use on, so that the program finds its own slot
+    // again; a local copy made before names the id its slot carries.
+    std::string appUID = ns::stringForKey(local, kAppUIDKey);
+    if (appUID.empty())
+        appUID = sec::Random::uuidString();
+    store.setObject(appUID, kAppUIDKey);
+    return appUID;
 }
 
 ns::UserDefaults& SharedUDID::defaults() const

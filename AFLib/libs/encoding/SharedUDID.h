@@ -3,7 +3,8 @@
 // on: 40 lower-case hexadecimal characters. Each program keeps its own copy in
 // its user defaults and one copy in a numbered pasteboard slot
 // ("org.SharedUDID.slot.0" to ".99"); a newcomer adopts the identifier found
-// in most slots. Opting out is stored locally and answers 40 zeros.
+// in most slots. Opting out is stored locally (and in the program's own slot,
+// which a later start reads it from) and answers 40 zeros.
 //
 // The first answer is kept for the life of the object (the process, for the
 // shared instance); calls from several threads wait for each other.
@@ -60,6 +61,9 @@ public:
 
 private:
     ns::UserDefaults& defaults() const;
+    // This program's id ("SharedUDID_appUID" at the top level of the user
+    // defaults), written on first use.
+    static std::string applicationID(ns::UserDefaults& store, const ns::Value& local);
 
     ns::UserDefaults* m_defaults { nullptr };  // null: the standard store
     std::mutex m_mutex;

@@ -121,12 +121,38 @@ void QLHTTPRequestOperationManager::setCompletionGroup(std::shared_ptr<gcd::Grou
 
 // ---- operations ---------------------------------------------------------------------
 
+std::optional<net::URLCredential> QLHTTPRequestOperationManager::credential() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_credential;
+}
+
+void QLHTTPRequestOperationManager::setCredential(std::optional<net::URLCredential> credential)
+{
+    std::lock_guard lock(m_mutex);
+    m_credential = std::move(credential);
+}
+
+bool QLHTTPRequestOperationManager::shouldUseCredentialStorage() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_shouldUseCredentialStorage;
+}
+
+void QLHTTPRequestOperationManager::setShouldUseCredentialStorage(bool use)
+{
+    std::lock_guard lock(m_mutex);
+    m_shouldUseCredentialStorage = use;
+}
+
 std::shared_ptr<QLHTTPRequestOperation> QLHTTPRequestOperationManager::HTTPRequestOperationWithRequest(net::URLRequest request,
                                                                                                       SuccessBlock success,
                                                                                                       FailureBlock failure) const
 {
     auto operation = QLHTTPRequestOperation::initWithRequest(std::move(request));
     operation->setResponseSerializer(responseSerializer());
+    operation->setShouldUseCredentialStorage(shouldUseCredentialStorage());
+    operation->setCredential(credential());
     operation->setSecurityPolicy(securityPolicy());
     operation->setCompletionBlockWithSuccess(std::move(success), std::move(failure));
     operation->setCompletionQueue(completionQueue());

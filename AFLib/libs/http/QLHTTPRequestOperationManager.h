@@ -44,6 +44,11 @@ public:
     void setResponseSerializer(std::shared_ptr<QLHTTPResponseSerializer> serializer);
     std::shared_ptr<QLSecurityPolicy> securityPolicy() const;
     void setSecurityPolicy(std::shared_ptr<QLSecurityPolicy> policy);
+    // Given to the operations made from now on (see QLURLConnectionOperation).
+    std::optional<net::URLCredential> credential() const;
+    void setCredential(std::optional<net::URLCredential> credential);
+    bool shouldUseCredentialStorage() const;
+    void setShouldUseCredentialStorage(bool use);
     // The shared monitor; not started here.
     const std::shared_ptr<QLNetworkReachabilityManager>& reachabilityManager() const { return m_reachabilityManager; }
     QLOperationQueue& operationQueue() { return m_operationQueue; }
@@ -98,6 +103,8 @@ private:
     std::shared_ptr<QLHTTPRequestSerializer> m_requestSerializer;
     std::shared_ptr<QLHTTPResponseSerializer> m_responseSerializer;
     std::shared_ptr<QLSecurityPolicy> m_securityPolicy;
+    std::optional<net::URLCredential> m_credential;
+    bool m_shouldUseCredentialStorage { true };
     gcd::QueuePtr m_completionQueue;
     std::shared_ptr<gcd::Group> m_completionGroup;
     QLOperationQueue m_operationQueue;

@@ -1,10 +1,12 @@
 #pragma once
 // The queue that request managers and image loaders put their operations
-// on. Its width is not limited, so an added operation starts at once (its
-// transfer runs on the shared network thread, and a running operation keeps
-// itself alive); the queue lists it until it has finished.
+// on. Its width is not limited, so an added operation starts at once when it
+// is ready (its transfer runs on the shared network thread, and a running
+// operation keeps itself alive); one that waits for operations it depends on
+// is kept here and started, from a background thread, once they have all
+// finished. The queue lists an operation until it has finished.
 
-#include "AFLib/libs/http/QLURLConnectionOperation.h"
+#include "AFLib/libs/http/QLOperation.h"
 
 #include <memory>
 #include <mutex>
@@ -13,14 +15,29 @@
 
 class QLOperationQueue {
 public:
-    void addOperation(std::shared_ptr<QLURLConnectionOperation> operation);
+    QLOperationQueue();
+
+    void addOperation(std::shared_ptr<QLOperation> operation);
     // The operations that have not finished yet, in the order added.
-    std::vector<std::shared_ptr<QLURLConnectionOperation>> operations() const;
+    std::vector<std::shared_ptr<QLOperation>> operations() const;
     // "<QLOperationQueue: 0x...>{operations = N}"
     std::string description() const;
 
 private:
-    mutable std::mutex m_mutex;
-    // Weak: a finished operation and its body are not kept here.
-    std::vector<std::weak_ptr<QLURLConnectionOperation>> m_operations;
+    struct Entry {
+        // Weak once started: a finished operation and its body are not kept
+        // here.
+        std::weak_ptr<QLOperation> operation;
+        std::shared_ptr<QLOperation> waiting;
+    };
+    struct State {
+        std::mutex mutex;
+        std::vector<Entry> entries;
+    };
+    // Starts `operation` when it is still waiting and now ready.
+    static void startIfReady(const std::shared_ptr<State>& state, const std::shared_ptr<QLOperation>& operation);
+
+    // Shared with the dependencies' finish observers, which may outlive the
+    // queue.
+    std::shared_ptr<State> m_state;
 };

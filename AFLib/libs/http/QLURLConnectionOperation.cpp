@@ -1,5 +1,6 @@
 #include "AFLib/libs/http/QLURLConnectionOperation.h"
 
+#include "AFLib/libs/http/QLBlockOperation.h"
 #include "AFLib/libs/http/QLSecurityPolicy.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -103,6 +104,57 @@ const char* QLURLConnectionOperation::keyForState(long state)
     case Finished: return "isFinished";
     default: return "state";
     }
+}
+
+std::vector<std::shared_ptr<QLOperation>> QLURLConnectionOperation::batchOfRequestOperations(
+    const std::vector<std::shared_ptr<QLURLConnectionOperation>>& operations, BatchProgressBlock progress,
+    BatchCompletionBlock completion)
+{
+    if (operations.empty()) {
+        return { QLBlockOperation::blockOperationWithBlock([completion = std::move(completion)] {
+            gcd::Queue::main()->async([completion] {
+                if (completion)
+                    completion({});
+            });
+        }) };
+    }
+    auto group = gcd::Group::create();
+    auto batchedOperation = QLBlockOperation::blockOperationWithBlock([group, operations, completion = std::move(completion)] {
+        group->notify(gcd::Queue::main(), [operations, completion] {
+            if (completion)
+                completion(operations);
+        });
+    });
+    // Each operation's completion block reports the progress and leaves the
+    // group; it holds the operations only weakly, the last operation holds
+    // them (as its dependencies) until it has run.
+    std::vector<std::weak_ptr<QLURLConnectionOperation>> weakOperations(operations.begin(), operations.end());
+    for (const auto& operation : operations) {
+        operation->setCompletionGroup(group);
+        CompletionBlock original = operation->completionBlock();
+        std::weak_ptr<QLURLConnectionOperation> weak = operation;
+        operation->setCompletionBlock([weak, weakOperations, group, original, progress] {
+            auto strong = weak.lock();
+            gcd::QueuePtr queue = strong ? strong->completionQueue() : nullptr;
+            group->async(queue ? queue : gcd::Queue::main(), [weakOperations, group, original, progress] {
+                if (original)
+                    original();
+                unsigned long finished = 0;
+                for (const auto& each : weakOperations) {
+                    if (auto batched = each.lock(); batched && batched->isFinished())
+                        ++finished;
+                }
+                if (progress)
+                    progress(finished, static_cast<unsigned long>(weakOperations.size()));
+                group->leave();
+            });
+        });
+        group->enter();
+        batchedOperation->addDependency(operation);
+    }
+    std::vector<std::shared_ptr<QLOperation>> batch(operations.begin(), operations.end());
+    batch.push_back(std::move(batchedOperation));
+    return batch;
 }
 
 std::shared_ptr<QLURLConnectionOperation> QLURLConnectionOperation::copy() const
@@ -231,8 +283,10 @@ void QLURLConnectionOperation::setState(State state)
         return;
     std::lock_guard lock(m_lock);
     m_state = state;
-    if (state == Finished)
+    if (state == Finished) {
         runCompletionBlock();
+        didFinish();
+    }
 }
 
 void QLURLConnectionOperation::finish()
@@ -444,6 +498,18 @@ void QLURLConnectionOperation::setWillSendRequestForAuthenticationChallengeBlock
     m_authenticationChallenge = std::move(block);
 }
 
+std::optional<net::URLCredential> QLURLConnectionOperation::credential() const
+{
+    std::lock_guard lock(m_lock);
+    return m_credential;
+}
+
+void QLURLConnectionOperation::setCredential(std::optional<net::URLCredential> credential)
+{
+    std::lock_guard lock(m_lock);
+    m_credential = std::move(credential);
+}
+
 void QLURLConnectionOperation::setRedirectResponseBlock(RedirectResponseBlock block)
 {
     std::lock_guard lock(m_lock);
@@ -496,6 +562,14 @@ void QLURLConnectionOperation::willSendRequestForAuthenticationChallenge(net::UR
         hook(connection, challenge);
         return;
     }
+    if (std::string_view(challenge.authenticationMethod()) != net::AuthenticationChallenge::kServerTrustMethod) {
+        std::optional<net::URLCredential> offered = credential();
+        if (challenge.previousFailureCount() == 0 && offered)
+            challenge.useCredential(*offered);
+        else
+            challenge.continueWithoutCredential();
+        return;
+    }
     if (policy && policy->evaluateServerTrust(challenge.serverTrust(), challenge.host()))
         challenge.useCredentialForTrust();
     else
@@ -524,15 +598,14 @@ void QLURLConnectionOperation::didReceiveResponse(net::URLConnection& connection
     m_response = response;
     // A resumed request that gets the whole body back (the server ignored
     // the range, or the entity changed) must not append it to the part kept
-    // in memory.
-    if (m_request.valueForHTTPHeaderField("Range") && response.statusCode() != 206 && m_outputStream
-        && m_outputStream->dataWrittenToMemory()) {
-        m_outputStream = net::OutputStream::toMemory();
-        std::weak_ptr<QLURLConnectionOperation> weak = weak_from_this();
-        m_outputStream->setSpaceAvailableHandler([weak] {
-            if (auto operation = weak.lock())
-                operation->spaceAvailable();
-        });
+    // in memory or in the file: the kept part goes. A sink that could not
+    // drop it would end up with mixed content, so the load fails instead.
+    if (m_request.valueForHTTPHeaderField("Range") && response.statusCode() != 206 && !m_outputStream->discardContents()) {
+        if (auto streamError = m_outputStream->streamError()) {
+            connection.cancel();
+            didFailWithError(connection, *streamError);
+            return;
+        }
     }
     m_outputStream->open();
 }

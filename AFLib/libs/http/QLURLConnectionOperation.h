@@ -15,6 +15,7 @@
 // while it waits. A running operation keeps itself alive until it finishes
 // or pauses.
 
+#include "AFLib/libs/http/QLOperation.h"
 #include "platform/dispatch/Group.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Coding.h"
@@ -24,6 +25,7 @@
 #include "platform/net/OutputStream.h"
 #include "platform/net/TextEncoding.h"
 #include "platform/net/URLConnection.h"
+#include "platform/net/URLCredential.h"
 #include "platform/net/URLRequest.h"
 
 #include <atomic>
@@ -32,10 +34,12 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QLSecurityPolicy;
 
-class QLURLConnectionOperation : public net::URLConnectionDelegate,
+class QLURLConnectionOperation : public QLOperation,
+                                 public net::URLConnectionDelegate,
                                  public ns::Coding,
                                  public std::enable_shared_from_this<QLURLConnectionOperation> {
 public:
@@ -60,6 +64,18 @@ public:
     // "isPaused", "isReady", "isExecuting", "isFinished", else "state".
     static const char* keyForState(long state);
 
+    // (operations finished so far, operations in the batch)
+    using BatchProgressBlock = std::function<void(unsigned long finished, unsigned long total)>;
+    using BatchCompletionBlock = std::function<void(const std::vector<std::shared_ptr<QLURLConnectionOperation>>&)>;
+    // The operations to put on a queue together: the given ones, whose
+    // completion blocks then also report progress, followed by one that
+    // depends on all of them and calls `completion` on the main queue once
+    // their completion blocks have run. With no operations, only that last
+    // one, which hands `completion` an empty list.
+    static std::vector<std::shared_ptr<QLOperation>> batchOfRequestOperations(
+        const std::vector<std::shared_ptr<QLURLConnectionOperation>>& operations, BatchProgressBlock progress,
+        BatchCompletionBlock completion);
+
     ~QLURLConnectionOperation() override;
 
     // A new, ready operation with the same request, hooks, completion queue
@@ -67,16 +83,17 @@ public:
     virtual std::shared_ptr<QLURLConnectionOperation> copy() const;
 
     // ---- the operation -----------------------------------------------------
-    void start();
-    void cancel();
+    void start() override;
+    void cancel() override;
     // Stops the transfer and keeps what came so far; resume() starts again.
     virtual void pause();
     void resume();
     bool isPaused() const { return m_state == Paused; }
-    bool isReady() const { return m_state == Ready; }
+    // Ready, and every operation it depends on has finished.
+    bool isReady() const override { return m_state == Ready && QLOperation::isReady(); }
     bool isExecuting() const { return m_state == Executing; }
-    bool isFinished() const { return m_state == Finished; }
-    bool isCancelled() const { return m_cancelled; }
+    bool isFinished() const override { return m_state == Finished; }
+    bool isCancelled() const override { return m_cancelled; }
     bool isConcurrent() const { return true; }
 
     // Runs once when the operation finishes, in completionGroup (or a shared
@@ -120,6 +137,16 @@ public:
     ProgressBlock uploadProgressBlock() const { std::lock_guard lock(m_lock); return m_uploadProgress; }
     ProgressBlock downloadProgressBlock() const { std::lock_guard lock(m_lock); return m_downloadProgress; }
     void setWillSendRequestForAuthenticationChallengeBlock(AuthenticationChallengeBlock block);
+
+    // Offered when the server asks for a user and password (a 401), once:
+    // a second request for them (the server refused it) gets none, and the
+    // 401 reply is the response.
+    std::optional<net::URLCredential> credential() const;
+    void setCredential(std::optional<net::URLCredential> credential);
+    // The answer to whether the platform's credential store may be used; true
+    // at first. This stand-in has no such store, so nothing asks it.
+    bool shouldUseCredentialStorage() const { return m_shouldUseCredentialStorage; }
+    void setShouldUseCredentialStorage(bool use) { m_shouldUseCredentialStorage = use; }
     void setRedirectResponseBlock(RedirectResponseBlock block);
 
     // "<Class: 0x...; state: isReady, cancelled: NO request: ..., response: ...>"
@@ -187,6 +214,8 @@ private:
     ProgressBlock m_downloadProgress;
     AuthenticationChallengeBlock m_authenticationChallenge;
     RedirectResponseBlock m_redirectResponse;
+    std::optional<net::URLCredential> m_credential;
+    std::atomic<bool> m_shouldUseCredentialStorage { true };
     std::atomic<long long> m_totalBytesRead { 0 };
     std::shared_ptr<net::URLConnection> m_connection;
     // Held while a connection runs, as a connection keeps its delegate.

@@ -1,11 +1,14 @@
 #include "AFLib/libs/sockets/AsyncUdpSocket.h"
 
+#include "AFLib/libs/sockets/SocketReadStream.h"
+#include "AFLib/libs/sockets/SocketWriteStream.h"
 #include "platform/dispatch/Source.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -110,6 +113,16 @@ unsigned long nextDatagramSize(int fd)
 {
     int waiting = 0;
     return ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<unsigned long>(waiting) : 0;
+}
+
+// The estimate of a socket whose own readiness event has not come yet: at
+// least 1 while any datagram waits, an empty one included.
+unsigned long waitingDatagramSize(int fd)
+{
+    pollfd watch { fd, POLLIN, 0 };
+    if (::poll(&watch, 1, 0) != 1 || !(watch.revents & POLLIN))
+        return 0;
+    return std::max<unsigned long>(1, nextDatagramSize(fd));
 }
 
 }  // namespace
@@ -579,6 +592,7 @@ void AsyncUdpSocket::closeSocket(int family)
     Side& s = side(family);
     if (s.fd == -1)
         return;
+    closeStreams(s);
     s.sendSource->cancel();
     s.receiveSource->cancel();
     // A cancelled source runs its cancel handler only once resumed.
@@ -1271,12 +1285,21 @@ AsyncUdpSocket::Received AsyncUdpSocket::receiveDatagram()
     int family;
     if (m_flags & kConnected) {
         family = m_ipv4.fd != -1 ? AF_INET : AF_INET6;
-    } else if ((m_ipv4.bytesAvailable > 0) != (m_ipv6.bytesAvailable > 0)) {
-        family = m_ipv4.bytesAvailable > 0 ? AF_INET : AF_INET6;
     } else {
-        // Both have data: take turns, IPv6 first.
-        family = m_flags & kReceiveAlternate ? AF_INET : AF_INET6;
-        m_flags ^= kReceiveAlternate;
+        // A family's estimate is otherwise refreshed only by its own event
+        // or read: look at the other one too, so that datagrams waiting on
+        // both are taken in turns.
+        for (Side* other : { &m_ipv4, &m_ipv6 }) {
+            if (other->fd != -1 && other->bytesAvailable == 0)
+                other->bytesAvailable = waitingDatagramSize(other->fd);
+        }
+        if ((m_ipv4.bytesAvailable > 0) != (m_ipv6.bytesAvailable > 0)) {
+            family = m_ipv4.bytesAvailable > 0 ? AF_INET : AF_INET6;
+        } else {
+            // Both have data: take turns, IPv6 first.
+            family = m_flags & kReceiveAlternate ? AF_INET : AF_INET6;
+            m_flags ^= kReceiveAlternate;
+        }
     }
     Side& s = side(family);
     std::size_t limit = family == AF_INET ? m_max4ReceiveSize : m_max6ReceiveSize;
@@ -1519,5 +1542,51 @@ int AsyncUdpSocket::socketFD() const
 }
 
 int AsyncUdpSocket::socket4FD() const { return isOnSocketQueue() ? m_ipv4.fd : -1; }
+
+std::shared_ptr<net::InputStream> AsyncUdpSocket::readStream()
+{
+    ns::Error error;
+    if (!isOnSocketQueue() || !createReadAndWriteStreams(error))
+        return nullptr;
+    return m_ipv4.readStream ? m_ipv4.readStream : m_ipv6.readStream;
+}
+
+std::shared_ptr<net::OutputStream> AsyncUdpSocket::writeStream()
+{
+    ns::Error error;
+    if (!isOnSocketQueue() || !createReadAndWriteStreams(error))
+        return nullptr;
+    return m_ipv4.writeStream ? m_ipv4.writeStream : m_ipv6.writeStream;
+}
+
+bool AsyncUdpSocket::createReadAndWriteStreams(ns::Error& error)
+{
+    if (m_ipv4.readStream || m_ipv6.readStream)
+        return true;
+    if (m_ipv4.fd == -1 && m_ipv6.fd == -1) {
+        error = otherError("Cannot create streams without a file descriptor");
+        return false;
+    }
+    for (int family : kFamilies) {
+        Side& s = side(family);
+        if (s.fd == -1)
+            continue;
+        s.readStream = std::make_shared<SocketReadStream>(s.fd);
+        s.writeStream = std::make_shared<SocketWriteStream>(s.fd);
+    }
+    return true;
+}
+
+void AsyncUdpSocket::closeStreams(Side& s)
+{
+    // A stream kept by its caller must not go on using a descriptor number
+    // that another file may get next.
+    if (s.readStream)
+        s.readStream->close();
+    if (s.writeStream)
+        s.writeStream->close();
+    s.readStream.reset();
+    s.writeStream.reset();
+}
 
 int AsyncUdpSocket::socket6FD() const { return isOnSocketQueue() ? m_ipv6.fd : -1; }

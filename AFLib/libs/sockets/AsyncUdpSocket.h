@@ -29,6 +29,10 @@
 #include <string_view>
 #include <vector>
 
+namespace net {
+class InputStream;
+class OutputStream;
+}  // namespace net
 namespace gcd {
 class Source;
 }
@@ -165,6 +169,13 @@ public:
     int socketFD() const;
     int socket4FD() const;
     int socket6FD() const;
+    // A read and a write stream over the socket (the IPv4 one when there is
+    // one), made on first ask for each socket there is. Answered only on the
+    // socket queue (inside performBlock), nullptr elsewhere or before a
+    // socket exists. The streams never close the sockets; closing the socket
+    // closes them.
+    std::shared_ptr<net::InputStream> readStream();
+    std::shared_ptr<net::OutputStream> writeStream();
     // No background mode here.
     bool enableBackgroundingOnSockets() { return false; }
 
@@ -200,6 +211,8 @@ private:
         std::shared_ptr<gcd::Source> receiveSource;
         unsigned long bytesAvailable { 0 };
         mutable Endpoint local;  // filled on demand
+        std::shared_ptr<net::InputStream> readStream;
+        std::shared_ptr<net::OutputStream> writeStream;
     };
     enum class Received { Delivered, Ignored, Pending, Stopped };
 
@@ -233,6 +246,8 @@ private:
     void resumeReceiveSource(int family);
     void closeSocket(int family);
     void closeSockets();
+    bool createReadAndWriteStreams(ns::Error& error);
+    static void closeStreams(Side& side);
     void closeWithError(std::optional<ns::Error> error, bool notify = true);
 
     // Binding and queries.

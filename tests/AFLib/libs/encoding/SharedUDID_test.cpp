@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <tuple>
 #include <set>
 #include <thread>
 #include <vector>
@@ -139,6 +142,98 @@ TEST_F(SharedUDIDTest, ConcurrentFirstCallsShareOneAnswer)
         t.join();
     EXPECT_EQ(std::set<std::string>(answers.begin(), answers.end()).size(), 1u);
     EXPECT_EQ(ui::Pasteboard::pasteboardWithName(slotName(1), false), nullptr);
+}
+
+// A run of one program in a process of its own: this test program started
+// again for the test below, on that test's home, doing one action.
+constexpr const char* kRelaunchVariable = "BRENMOOR_SHAREDUDID_RELAUNCH";  // "<home>|<action>"
+
+TEST(SharedUDIDRelaunch, RunsOneActionWhenStartedByTheTestBelow)
+{
+    const char* request = std::getenv(kRelaunchVariable);
+    if (!request)
+        GTEST_SKIP() << "only run as a child of ProgramStartedAgainKeepsItsIdAndItsChoice";
+    std::string text = request;
+    std::string action = text.substr(text.find('|') + 1);
+    setenv("BRENMOOR_HOME", text.substr(0, text.find('|')).c_str(), 1);
+    std::string answer;
+    ns::Error error;
+    {
+        ns::UserDefaults defaults(ns::AppHome::preferencesDirectory() / "relaunched.plist");
+        SharedUDID program(defaults);
+        if (action == "optOut" || action == "optIn")
+            program.setOptOut(action == "optOut");
+        answer = program.valueWithError(&error);
+    }
+    std::ofstream(ns::AppHome::temporaryDirectory() / "answer.txt")
+        << answer << " " << error.code() << " " << ns::stringForKey(error.userInfo(), "description");
+}
+
+TEST_F(SharedUDIDTest, ProgramStartedAgainKeepsItsIdAndItsChoice)
+{
+    auto run = [](const std::string& action) {
+        std::string command = std::string(kRelaunchVariable) + "='" + ns::AppHome::home().string() + "|" + action + "' '"
+                              + fs::read_symlink("/proc/self/exe").string()
+                              + "' --gtest_filter=SharedUDIDRelaunch.* >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << action;
+        std::ifstream in(ns::AppHome::temporaryDirectory() / "answer.txt");
+        std::string answer, code, description;
+        in >> answer >> code;
+        std::getline(in, description);
+        return std::tuple(answer, code, description);
+    };
+    fs::remove(ns::AppHome::preferencesDirectory() / "relaunched.plist");
+    auto [identifier, code, description] = run("value");
+    EXPECT_EQ(code, "0");
+    // The program's id is stored once and its slot carries it.
+    ns::UserDefaults stored(ns::AppHome::preferencesDirectory() / "relaunched.plist");
+    const std::string appUID = stored.stringForKey(SharedUDID::kAppUIDKey).value_or("");
+    ASSERT_FALSE(appUID.empty());
+    EXPECT_EQ(ns::stringForKey(slotDict(0), SharedUDID::kAppUIDKey), appUID);
+
+    struct Step {
+        const char* action;
+        std::string answer;
+        const char* code;
+    };
+    const Step steps[] = {
+        { "value", identifier, "0" },
+        { "optOut", std::string(40, '0'), "1" },
+        { "value", std::string(40, '0'), "1" },  // the opt-out outlives the process
+        { "optIn", identifier, "0" },
+        { "value", identifier, "0" },
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.action);
+        auto [answer, code, description] = run(step.action);
+        EXPECT_EQ(answer, step.answer);
+        EXPECT_EQ(code, step.code);
+        if (code == "1")
+            EXPECT_NE(description.find("unique id " + appUID + " "), std::string::npos) << description;
+    }
+    stored.synchronize();
+    EXPECT_EQ(stored.stringForKey(SharedUDID::kAppUIDKey), appUID);
+    EXPECT_EQ(ui::Pasteboard::pasteboardWithName(slotName(1), false), nullptr) << "one program, one slot";
+}
+
+TEST_F(SharedUDIDTest, AProgramWithoutAStoredIdTakesTheOneItsSlotCarries)
+{
+    // A local copy made while the id was not yet stored names the id of the
+    // slot it wrote.
+    const std::string identifier(40, 'c');
+    auto slot = ui::Pasteboard::pasteboardWithName(slotName(0), true);
+    ASSERT_TRUE(SharedUDID::setDict({ { SharedUDID::kIdentifierKey, identifier }, { SharedUDID::kAppUIDKey, "OLD-ID" },
+                                      { SharedUDID::kSlotKey, slotName(0) } },
+                                    *slot));
+    ns::UserDefaults& defaults = programDefaults("upgraded");
+    defaults.setObject({ { SharedUDID::kIdentifierKey, identifier }, { SharedUDID::kAppUIDKey, "OLD-ID" },
+                         { SharedUDID::kSlotKey, slotName(0) } },
+                       SharedUDID::kDefaultsKey);
+    SharedUDID program(defaults);
+    EXPECT_EQ(program.value(), identifier);
+    EXPECT_EQ(defaults.stringForKey(SharedUDID::kAppUIDKey), "OLD-ID");
+    program.setOptOut(true);
+    EXPECT_NE(ns::find(slotDict(0), SharedUDID::kOptOutKey), nullptr);
 }
 
 TEST_F(SharedUDIDTest, FreshIdentifiersAreFortyHexDigits)

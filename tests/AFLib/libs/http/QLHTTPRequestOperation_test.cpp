@@ -3,6 +3,7 @@
 #include "AFLib/libs/http/QLCompoundResponseSerializer.h"
 #include "AFLib/libs/http/QLImageResponseSerializer.h"
 #include "AFLib/libs/http/QLJSONResponseSerializer.h"
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -221,29 +222,117 @@ TEST_F(QLHTTPRequestOperationTest, PauseAsksForTheRestAndResumeCompletesTheBody)
     ns::NotificationCenter::defaultCenter().removeAllObservers();
 }
 
+// A sink that takes bytes but can never give them back.
+class AppendOnlyStream final : public net::OutputStream {
+public:
+    long write(const std::uint8_t*, std::size_t length) override { return static_cast<long>(length); }
+    std::optional<ns::Error> streamError() const override { return ns::Error(ns::Error::kPOSIXDomain, ESPIPE); }
+};
+
 TEST_F(QLHTTPRequestOperationTest, AResumedBodyThatChangedReplacesTheKeptPart)
 {
-    int served = 0;
-    server.on("GET", "/changing", [&served](const FakeHttpServer::Request&) {
-        // The second reply is a new version: "If-Range" no longer matches.
-        bool first = served++ == 0;
-        return Reply(first ? alphabet(3'000) : std::string(2'000, 'N'))
-            .header("ETag", first ? "\"old\"" : "\"new\"")
-            .withRanges()
-            .holdAt(first ? 1'000 : 2'000);
+    std::filesystem::create_directories(ns::AppHome::temporaryDirectory());
+    std::filesystem::path file = ns::AppHome::temporaryDirectory() / "resume.bin";
+    struct Case {
+        const char* sink;
+        std::function<std::shared_ptr<net::OutputStream>()> stream;
+    };
+    const Case cases[] = {
+        { "memory", [] { return nullptr; } },
+        { "new file", [&] { return net::OutputStream::toFile(file, false); } },
+        { "appended file", [&] { return net::OutputStream::toFile(file, true); } },
+        { "sink that cannot drop", [] { return std::make_shared<AppendOnlyStream>(); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sink);
+        std::filesystem::remove(file);
+        // The second reply is a new version: "If-Range" no longer matches,
+        // so the whole new body comes with 200.
+        FakeHttpServer changing;
+        int served = 0;
+        changing.on("GET", "/changing", [&served](const FakeHttpServer::Request&) {
+            bool first = served++ == 0;
+            return Reply(first ? alphabet(3'000) : std::string(2'000, 'N'))
+                .header("ETag", first ? "\"old\"" : "\"new\"")
+                .withRanges()
+                .holdAt(first ? 1'000 : 2'000);
+        });
+        auto operation = QLHTTPRequestOperation::initWithRequest(net::URLRequest(net::URL::fromString(changing.url("/changing"))));
+        if (auto stream = c.stream())
+            operation->setOutputStream(stream);
+        auto outcome = observe(*operation);
+        operation->start();
+        ASSERT_TRUE(runMainUntil([&] { return operation->totalBytesRead() == 1'000; }));
+        operation->pause();
+        ASSERT_TRUE(operation->request().valueForHTTPHeaderField("Range"));
+        changing.release();
+        operation->resume();
+        ASSERT_TRUE(runMainUntil([&] { return outcome->done(); }));
+        if (std::string(c.sink) == "sink that cannot drop") {
+            ASSERT_TRUE(outcome->failed);
+            EXPECT_EQ(outcome->error->code(), ESPIPE);
+            continue;
+        }
+        ASSERT_TRUE(outcome->succeeded) << outcome->error->debugDescription();
+        std::string received;
+        if (auto data = operation->responseData()) {
+            received = text(*data);
+        } else {
+            std::ifstream in(file, std::ios::binary);
+            received.assign(std::istreambuf_iterator<char>(in), {});
+        }
+        EXPECT_EQ(received.size(), 2'000u);
+        EXPECT_TRUE(received == std::string(2'000, 'N'));
+    }
+    std::filesystem::remove(file);
+}
+
+TEST_F(QLHTTPRequestOperationTest, AServerAskingForAPasswordGetsTheCredentialOnce)
+{
+    server.on("GET", "/private", [](const FakeHttpServer::Request& request) {
+        if (request.header("Authorization") == "Basic dXNlcjpzZWNyZXQ=")
+            return Reply("welcome");
+        return Reply("denied", 401).header("WWW-Authenticate", "Basic realm=\"brenmoor\"");
     });
-    auto operation = operationFor("/changing");
-    auto outcome = observe(*operation);
-    operation->start();
-    ASSERT_TRUE(runMainUntil([&] { return operation->totalBytesRead() == 1'000; }));
-    operation->pause();
-    server.release();
-    operation->resume();
-    ASSERT_TRUE(runMainUntil([&] { return outcome->done(); }));
-    ASSERT_TRUE(outcome->succeeded);
-    std::string received = text(std::get<ns::Data>(outcome->object));
-    EXPECT_EQ(received.size(), 2'000u);
-    EXPECT_TRUE(received == std::string(2'000, 'N'));
+    using Credential = net::URLCredential;
+    struct Case {
+        const char* what;
+        std::optional<Credential> credential;
+        bool cancelChallenge;
+        std::size_t requests;
+        long status;     // of the response
+        long errorCode;  // 0: success
+    };
+    const Case cases[] = {
+        { "right password", Credential::credentialWithUser("user", "secret", Credential::Persistence::None), false, 2, 200, 0 },
+        { "no credential", std::nullopt, false, 1, 401, -1011 },
+        { "wrong password: asked once", Credential::credentialWithUser("user", "guess", Credential::Persistence::None), false, 2,
+          401, -1011 },
+        { "challenge cancelled", std::nullopt, true, 1, 0, net::URLError::UserCancelledAuthentication },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t before = server.requests("/private").size();
+        auto operation = operationFor("/private");
+        operation->setCredential(c.credential);
+        if (c.cancelChallenge) {
+            operation->setWillSendRequestForAuthenticationChallengeBlock(
+                [&](net::URLConnection&, net::AuthenticationChallenge& challenge) { challenge.cancel(); });
+        }
+        auto outcome = run(operation);
+        ASSERT_TRUE(outcome->done());
+        EXPECT_EQ(server.requests("/private").size() - before, c.requests);
+        if (c.errorCode == 0) {
+            ASSERT_TRUE(outcome->succeeded) << outcome->error->debugDescription();
+            EXPECT_EQ(text(std::get<ns::Data>(outcome->object)), "welcome");
+        } else {
+            ASSERT_TRUE(outcome->failed);
+            EXPECT_EQ(outcome->error->code(), c.errorCode);
+        }
+        EXPECT_EQ(operation->response() ? operation->response()->statusCode() : 0, c.status);
+    }
+    auto requests = server.requests("/private");
+    EXPECT_FALSE(requests[0].header("Authorization")) << "nothing is sent before the server asks";
 }
 
 TEST_F(QLHTTPRequestOperationTest, ProgressAddsUpToTheBodySizes)

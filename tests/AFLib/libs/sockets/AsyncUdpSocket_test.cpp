@@ -2,6 +2,9 @@
 
 #include "tests/AFLib/libs/sockets/UdpTestSupport.h"
 
+#include "platform/net/InputStream.h"
+#include "platform/net/OutputStream.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
@@ -330,6 +333,72 @@ TEST_F(AsyncUdpSocketTest, LongDatagramArrivesCutAndTheNextOneWhole)
     ASSERT_TRUE(waitFor([&] { return delegate->received.size() == 2; }));
     EXPECT_EQ(delegate->received[0].text, longOne.substr(0, 9216));
     EXPECT_EQ(delegate->received[1].text, next);
+}
+
+TEST_F(AsyncUdpSocketTest, DatagramsWaitingOnBothFamiliesAreTakenInTurns)
+{
+    if (!hasIPv6Loopback())
+        GTEST_SKIP() << "no IPv6 loopback here";
+    ns::Error error;
+    ASSERT_TRUE(sock->bindToPort(0, "loopback", &error)) << error.localizedDescription();
+    RawPeer peer4(AF_INET), peer6(AF_INET6);
+    for (int i = 1; i <= 3; ++i) {
+        peer4.sendTo(loopback(AF_INET, sock->localPort_IPv4()), bytes("v4 " + std::to_string(i)));
+        peer6.sendTo(loopback(AF_INET6, sock->localPort_IPv6()), bytes("v6 " + std::to_string(i)));
+    }
+    ASSERT_TRUE(sock->beginReceiving(&error)) << error.localizedDescription();
+    ASSERT_TRUE(waitFor([&] { return delegate->received.size() == 6; }));
+    std::vector<std::string> order;
+    for (const Datagram& d : delegate->received)
+        order.push_back(d.text);
+    EXPECT_EQ(order, (std::vector<std::string> { "v6 1", "v4 1", "v6 2", "v4 2", "v6 3", "v4 3" }));
+}
+
+TEST_F(AsyncUdpSocketTest, StreamsOverTheSocketNeverCloseIt)
+{
+    std::shared_ptr<net::InputStream> input;
+    std::shared_ptr<net::OutputStream> output;
+    sock->performBlock([&] { input = sock->readStream(); });
+    EXPECT_EQ(input, nullptr) << "no socket yet";
+    EXPECT_EQ(sock->readStream(), nullptr) << "only on the socket queue";
+
+    RawPeer peer;
+    ns::Error error;
+    ASSERT_TRUE(sock->connectToAddress(peer.address(), &error)) << error.localizedDescription();
+    int fd = -1;
+    sock->performBlock([&] {
+        input = sock->readStream();
+        output = sock->writeStream();
+        fd = sock->socket4FD();
+        EXPECT_EQ(sock->readStream(), input);  // made once
+    });
+    ASSERT_TRUE(input && output);
+
+    const std::string hello = "hello";
+    EXPECT_EQ(output->write(reinterpret_cast<const std::uint8_t*>(hello.data()), hello.size()), 5);
+    EXPECT_TRUE(waitFor([&] { return !peer.receive().empty(); }));
+    EXPECT_EQ(peer.receive().front(), "hello");
+    peer.sendTo(loopback(AF_INET, sock->localPort()), bytes("back"));
+    ASSERT_TRUE(waitFor([&] { return input->hasBytesAvailable(); }));
+    std::uint8_t buffer[16];
+    ASSERT_EQ(input->read(buffer, sizeof buffer), 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), 4), "back");
+
+    // Closing or dropping the streams leaves the socket as it was.
+    input->close();
+    output->close();
+    input.reset();
+    output.reset();
+    EXPECT_NE(::fcntl(fd, F_GETFD), -1) << "the descriptor is still open";
+    sock->sendData(bytes("still"), 5.0, 7);
+    ASSERT_TRUE(waitFor([&] { return delegate->sent == std::vector<long> { 7 }; }));
+
+    // Closing the socket closes streams a caller kept.
+    sock->performBlock([&] { input = sock->readStream(); });
+    ASSERT_NE(input, nullptr);
+    sock->close();
+    EXPECT_EQ(input->read(buffer, sizeof buffer), -1);
+    EXPECT_EQ(input->streamError()->code(), EBADF);
 }
 
 TEST_F(AsyncUdpSocketTest, ReceiveFilterDropsWhatItRejectsAndPassesItsContext)

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -83,6 +88,36 @@ TEST(SqlDatabasePool, UnitsOfWorkRunAtTheSameTimeOnSeparateConnections)
 {
     auto pool = SqlDatabasePool::databasePoolWithPath(freshPath("threads.db"));
     pool->inDatabase([](SqlDatabase* db) { ASSERT_TRUE(db->executeUpdate("CREATE TABLE t (v)")); });
+
+    // Two units meet inside: each waits (a bounded while) for the other to
+    // be in before it leaves, which only works if they run at once.
+    {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int inside = 0;
+        std::set<SqlDatabase*> connections;
+        bool met[2] = { false, false };
+        std::vector<std::thread> pair;
+        for (int t = 0; t < 2; ++t) {
+            pair.emplace_back([&, t] {
+                pool->inDatabase([&](SqlDatabase* db) {
+                    EXPECT_EQ(db->intForQuery("SELECT count(*) FROM t"), 0);
+                    std::unique_lock lock(mutex);
+                    connections.insert(db);
+                    ++inside;
+                    changed.notify_all();
+                    met[t] = changed.wait_for(lock, std::chrono::seconds(5), [&] { return inside == 2; });
+                });
+            });
+        }
+        for (auto& thread : pair)
+            thread.join();
+        EXPECT_TRUE(met[0] && met[1]) << "the units ran one after the other";
+        EXPECT_EQ(connections.size(), 2u);
+        EXPECT_EQ(pool->countOfOpenDatabases(), 2u);
+        EXPECT_EQ(pool->countOfCheckedInDatabases(), 2u);
+    }
+
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {
         threads.emplace_back([&, t] {

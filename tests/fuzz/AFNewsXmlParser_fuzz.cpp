@@ -1,0 +1,16 @@
+#include "AFLib/AFNewsXmlParser.h"
+
+#include <string_view>
+
+// Every record the news feeds' parsers build must be valid UTF-8 text,
+// whatever the references in the document.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string_view xml(reinterpret_cast<const char*>(data), size);
+    (void)AFNewsXmlParser::newsListXmlParser(xml).dump();
+    (void)AFNewsXmlParser::toutiaoListXmlParser(xml).dump();
+    (void)AFNewsXmlParser::firstCalendarNewsListXmlParser(xml).dump();
+    if (auto article = AFNewsXmlParser::newsContentXmlParser(xml))
+        (void)article->dump();
+    return 0;
+}

@@ -1,0 +1,91 @@
+// The local simulator as a person starts it: it writes the client's settings,
+// the client's own code gets an answer of every kind from it, and it stops
+// on SIGTERM.
+#include "AFLib/AFMarketNetData.h"
+#include "AFLib/AFNetManager.h"
+#include "AFLib/AFNewsData.h"
+#include "AFLib/AFUdpManager.h"
+#include "AFLib/AFUtils.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/tools/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct Screen final : AFMarketListDataDelegate, AFNewsDataDelegate, AFCalendarDataDelegate {
+    void marketListDataLoadEnd() override { ++lists; }
+    void newsDataLoadEnd(const std::optional<ns::Error>&) override { ++news; }
+    void calendarDataLoadEnd(const std::optional<ns::Error>&) override { ++calendars; }
+    int lists { 0 };
+    int news { 0 };
+    int calendars { 0 };
+};
+
+bool runUntil(const std::function<bool()>& condition) { return ns::RunLoop::main().runUntil(condition, 20); }
+
+}  // namespace
+
+TEST(Simulator, ServesEveryKindOfRequestAndStopsOnSigterm)
+{
+    const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
+    const std::filesystem::path config = folder / "sim.json", output = folder / "sim.out";
+    tooltest::ChildProcess simulator(BRENMOOR_SIMULATOR, { "--config", config.string(), "--push-port", "0", "--rate", "20" },
+                                     output);
+    ASSERT_TRUE(simulator.started());
+    // The settings file appears (written whole) once every server listens.
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(config) || simulator.stop(0, 0); }));
+    ASSERT_FALSE(simulator.stop(0, 0)) << "the simulator ended early";
+    setenv("BRENMOOR_CONFIG", config.c_str(), 1);
+    ns::Configuration::shared().reload();
+
+    auto screen = std::make_shared<Screen>();
+    // Market data over HTTP: an exchange's quote list.
+    AFMarketNetData::manager()->setListDataDelegate(screen);
+    AFMarketNetData::manager()->listDataLoadWithExcode("SGE");
+    ASSERT_TRUE(runUntil([&] { return screen->lists == 1; }));
+    EXPECT_FALSE(AFMarketNetData::manager()->listData().empty());
+
+    // Quote pushes over UDP after subscribing.
+    int pushes = 0;
+    ns::ObserverToken token = ns::NotificationCenter::defaultCenter().addObserver(
+        AFUdpManager::kNotifList, nullptr, [&](const ns::Notification&) { ++pushes; });
+    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeList, "SGE");
+    EXPECT_TRUE(runUntil([&] { return pushes > 0; })) << "no quote was pushed";
+    ns::NotificationCenter::defaultCenter().removeObserver(token);
+    AFUdpManager::resetUdpManager();
+
+    // News, the calendar of today, and the product site.
+    AFNewsData::manager()->setNewsDelegate(screen);
+    AFNewsData::manager()->setCalendarDelegate(screen);
+    AFNewsData::manager()->newsDataLoadWithNewsColumn("NEWS_YAO_WEN", 1, "0");
+    AFNewsData::manager()->calendarDataLoadWithData(
+        AFUtils::unixTimePoint(std::to_string(static_cast<long long>(ns::Clock::current().now()))));
+    ASSERT_TRUE(runUntil([&] { return screen->news == 1 && screen->calendars == 1; }));
+    EXPECT_FALSE(AFNewsData::manager()->newsDataWithNewsColumn("NEWS_YAO_WEN").empty());
+    EXPECT_EQ(AFNewsData::manager()->calendarArray().size(), 4u);
+    auto adverts = AFNetManager().httpPost();
+    ASSERT_TRUE(adverts);
+    EXPECT_NE(adverts->find("\"frame\""), std::string::npos) << *adverts;
+
+    AFNewsData::resetManager();
+    AFMarketNetData::resetManager();
+    std::optional<int> status = simulator.stop(SIGTERM, 10);
+    ASSERT_TRUE(status) << "the simulator did not stop on SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    std::ifstream in(output);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("stopped"), std::string::npos) << text.str();
+    unsetenv("BRENMOOR_CONFIG");
+    ns::Configuration::shared().reload();
+}
