@@ -94,6 +94,8 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, ns:
         ns::setError(error, sdlError("cannot make the window's texture"));
         return nullptr;
     }
+    // The frame replaces what was there: clear parts stay black, as on a device.
+    SDL_SetTextureBlendMode(sdl->texture, SDL_BLENDMODE_NONE);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(sdl->window, &info) && info.subsystem == SDL_SYSWM_X11)
