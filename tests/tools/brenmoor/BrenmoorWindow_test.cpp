@@ -1,0 +1,182 @@
+// brenmoor in a window on an X server (Xvfb) against the simulator: a click
+// sent as an X event changes the screen, and the window shows what the
+// headless render of the same state shows.
+#include "tests/tools/brenmoor/ProgramHarness.h"
+
+#include "tools/brenmoor/DemoAppDelegate.h"
+
+#include "platform/desktop/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/RasterContext.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/SegmentedControl.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/Window.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+// Last: Xlib's macros (None, Bool) clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// An X server of our own, on the first free display.
+struct XServer {
+    std::unique_ptr<testsupport::ChildProcess> process;
+    std::string display;
+    std::string why;  // when it could not start
+
+    XServer()
+    {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            why = "no pipe";
+            return;
+        }
+        testsupport::ChildProcess::Options options;
+        options.passFd = pipeFds[1];
+        process = testsupport::ChildProcess::start(
+            { "Xvfb", "-displayfd", "3", "-screen", "0", "800x1300x24", "-nolisten", "tcp" }, options);
+        ::close(pipeFds[1]);
+        std::string number;
+        pollfd ready { pipeFds[0], POLLIN, 0 };
+        while (process && ::poll(&ready, 1, 10000) > 0) {
+            char c;
+            if (::read(pipeFds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(pipeFds[0]);
+        if (number.empty()) {
+            why = process ? "Xvfb started but gave no display" : "Xvfb is not installed";
+            process.reset();
+            return;
+        }
+        display = ":" + number;
+    }
+};
+
+Window findWindow(Display* display, const char* name)
+{
+    Window root = DefaultRootWindow(display);
+    Window parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* title = nullptr;
+            if (XFetchName(display, children[i], &title) && title) {
+                if (std::string(title) == name)
+                    found = children[i];
+                XFree(title);
+            }
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+// The share of pixels whose colour differs from the render by more than
+// antialiasing would make it differ.
+double differingShare(Display* display, Window window, const cg::RasterContext& expected)
+{
+    auto pixels = expected.pixels();
+    XImage* image = XGetImage(display, window, 0, 0, pixels.width, pixels.height, AllPlanes, ZPixmap);
+    if (!image)
+        return 1;
+    long differing = 0;
+    for (int y = 0; y < pixels.height; ++y) {
+        auto row = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(pixels.data) + y * pixels.stride);
+        for (int x = 0; x < pixels.width; ++x) {
+            unsigned long shown = XGetPixel(image, x, y);
+            std::uint32_t want = row[x];
+            int worst = 0;
+            for (int shift : { 16, 8, 0 })
+                worst = std::max(worst, std::abs(int((shown >> shift) & 0xFF) - int((want >> shift) & 0xFF)));
+            if (worst > 40)
+                ++differing;
+        }
+    }
+    XDestroyImage(image);
+    return double(differing) / (double(pixels.width) * pixels.height);
+}
+
+bool showsWithin(Display* display, Window window, const cg::RasterContext& expected, double seconds, double& share)
+{
+    for (int i = 0; i < seconds * 20; ++i) {
+        share = differingShare(display, window, expected);
+        if (share < 0.01)
+            return true;
+        ::usleep(50000);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(BrenmoorWindow, AClickUnderXvfbChangesTheScreenAsTheHeadlessRenderDoes)
+{
+    XServer server;
+    if (!server.process)
+        GTEST_SKIP() << "no X server for the window test: " << server.why;
+
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.startSimulator());
+    testsupport::ChildProcess::Options options;
+    options.environment["DISPLAY"] = server.display;
+    options.unsetEnvironment = { "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" };
+    auto brenmoor = harness.startBrenmoor({}, options);
+    ASSERT_TRUE(brenmoor);
+
+    // The same start-up, headless in this process, before and after the
+    // same tap.
+    desktop::DeviceProfile::standard().apply();
+    auto delegate = std::make_shared<DemoAppDelegate>();
+    ui::Application::shared().setDelegate(delegate);
+    ui::Application::shared().launch();
+    auto window = ui::Application::shared().keyWindow();
+    ASSERT_TRUE(window);
+    auto before = ui::testing::render(*window, 2);
+    auto period = ui::testing::findByClass<ui::SegmentedControl>(window);
+    ASSERT_TRUE(period);
+    ui::Rect box = period->bounds();
+    ui::Point target = period->convertPointToWindow({ box.width() / period->numberOfSegments() * 1.5, box.midY() });
+    ui::testing::tap(*window, target);
+    ns::RunLoop::main().runFor(0.1);
+    ASSERT_EQ(period->selectedSegmentIndex(), 1);
+    auto after = ui::testing::render(*window, 2);
+
+    Display* display = XOpenDisplay(server.display.c_str());
+    ASSERT_TRUE(display);
+    Window shown = 0;
+    for (int i = 0; i < 200 && !shown && brenmoor->isRunning(); ++i, ::usleep(50000))
+        shown = findWindow(display, "Brenmoor");
+    ASSERT_TRUE(shown) << brenmoor->output();
+
+    double share = 1;
+    EXPECT_TRUE(showsWithin(display, shown, *before, 10, share)) << "differing share " << share;
+    EXPECT_GT(differingShare(display, shown, *after), 0.001) << "the tap must change what is shown";
+
+    testsupport::ChildProcess::Options click;
+    click.environment["DISPLAY"] = server.display;
+    auto xdotool = testsupport::ChildProcess::start({ "xdotool", "mousemove", "--window", std::to_string(shown),
+                                                        std::to_string(int(target.x * 2)), std::to_string(int(target.y * 2)),
+                                                        "click", "1" },
+        click);
+    ASSERT_TRUE(xdotool) << "xdotool is not installed";
+    EXPECT_EQ(xdotool->wait(10), 0);
+    EXPECT_TRUE(showsWithin(display, shown, *after, 10, share)) << "differing share " << share;
+
+    XCloseDisplay(display);
+    // A stop request ends the application cleanly.
+    EXPECT_EQ(brenmoor->stop(), 0) << brenmoor->output();
+    ui::Application::resetShared();
+}
