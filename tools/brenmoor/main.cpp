@@ -3,6 +3,10 @@
 //
 //   brenmoor [--device NAME] [--headless --tour DIR [--timeout SECONDS]] [--snapshot FILE.png]
 //
+// Exit status: 0 when the application ended normally, 1 on a failure, 2
+// for bad options, 3 when no window could be opened (no display, or the
+// display refused it).
+//
 // The settings come from BRENMOOR_CONFIG, the data folder from
 // BRENMOOR_HOME, as for every part of the system.
 
@@ -29,6 +33,9 @@
 #include <string_view>
 
 namespace {
+
+// The exit status when the display will not take the window.
+constexpr int kNoWindow = 3;
 
 struct Arguments {
     const desktop::DeviceProfile* device { &desktop::DeviceProfile::standard() };
@@ -171,7 +178,7 @@ int main(int argc, char** argv)
         if (!desktopWindow) {
             std::fprintf(stderr, "brenmoor: cannot open a window: %s; try brenmoor --headless --tour DIR\n",
                 error.localizedDescription().c_str());
-            return 1;
+            return kNoWindow;
         }
     }
 

@@ -85,8 +85,8 @@ TEST(Brenmoor, BadStartsSayWhyInOneLine)
         int status;
         const char* says;
     } cases[] = {
-        { "no display", {}, { "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" }, {}, 1, "--headless" },
-        { "a display that is not there", {}, { "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" }, { { "DISPLAY", ":65000" } }, 1,
+        { "no display", {}, { "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" }, {}, 3, "--headless" },
+        { "a display that is not there", {}, { "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" }, { { "DISPLAY", ":65000" } }, 3,
             "--headless" },
         { "unknown device", { "--device", "toaster", "--snapshot", "x.png" }, {}, {}, 2, "no device named \"toaster\"" },
         { "headless without a task", { "--headless" }, {}, {}, 2, "--headless needs" },
