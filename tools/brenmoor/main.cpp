@@ -10,6 +10,7 @@
 // The settings come from BRENMOOR_CONFIG, the data folder from
 // BRENMOOR_HOME, as for every part of the system.
 
+#include "ApplicationEnd.h"
 #include "DemoAppDelegate.h"
 #include "ScreenTour.h"
 
@@ -96,20 +97,11 @@ bool fontsInstalled()
 {
     for (const char* family : { cg::Font::kSystemFamily, cg::Font::kFallbackFamily })
         if (!cg::Font::isInstalled(family)) {
-            std::fprintf(stderr, "brenmoor: the font \"%s\" is not installed (scripts/install-deps installs it)\n", family);
+            std::fprintf(stderr, "brenmoor: the font \"%s\" is not installed (scripts/install-deps installs it)\n",
+                family);
             return false;
         }
     return true;
-}
-
-// The application ends as the platform ends a program in front: it
-// resigns active, goes to the background, then terminates.
-void endApplication()
-{
-    auto& application = ui::Application::shared();
-    application.enterBackground();
-    application.terminate();
-    ns::RunLoop::main().stop();
 }
 
 // SIGINT and SIGTERM end the application the same way, on the main loop.

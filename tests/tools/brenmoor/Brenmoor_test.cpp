@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -77,6 +78,9 @@ TEST(Brenmoor, SnapshotWritesTheFirstScreen)
 TEST(Brenmoor, BadStartsSayWhyInOneLine)
 {
     ProgramHarness harness;
+    // A font set-up that knows no fonts.
+    auto noFonts = harness.directory() / "fonts.conf";
+    ASSERT_TRUE(ns::Files::writeAtomically(noFonts, "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n"));
     struct Case {
         const char* name;
         std::vector<std::string> arguments;
@@ -88,6 +92,8 @@ TEST(Brenmoor, BadStartsSayWhyInOneLine)
         { "no display", {}, { "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" }, {}, 3, "--headless" },
         { "a display that is not there", {}, { "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" }, { { "DISPLAY", ":65000" } }, 3,
             "--headless" },
+        { "missing font", { "--snapshot", "x.png" }, {}, { { "FONTCONFIG_FILE", noFonts.string() } }, 1,
+            "is not installed" },
         { "unknown device", { "--device", "toaster", "--snapshot", "x.png" }, {}, {}, 2, "no device named \"toaster\"" },
         { "headless without a task", { "--headless" }, {}, {}, 2, "--headless needs" },
     };
@@ -103,6 +109,8 @@ TEST(Brenmoor, BadStartsSayWhyInOneLine)
         EXPECT_EQ(*status, c.status);
         std::string output = brenmoor->output();
         EXPECT_NE(output.find(c.says), std::string::npos) << output;
-        EXPECT_EQ(output.find("Segmentation"), std::string::npos);
+        // One line, no crash (bad options add the usage).
+        if (c.status != 2)
+            EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
     }
 }
