@@ -3,7 +3,6 @@
 #include "platform/uikit/KeyInput.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Responder.h"
-#include "platform/uikit/TabBarController.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 
@@ -133,26 +132,17 @@ void EventTranslator::text(const char* utf8)
 
 bool EventTranslator::navigateBack()
 {
-    // The deepest navigation stack on screen that has somewhere to go back to.
-    std::shared_ptr<ui::NavigationController> target;
-    for (auto controller = m_window->rootViewController(); controller;) {
-        auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(controller);
-        if (navigation && navigation->viewControllers().size() > 1)
-            target = navigation;
-        std::shared_ptr<ui::ViewController> next = controller->presentedViewController();
-        if (next == controller)
-            next = nullptr;
-        if (!next && navigation)
-            next = navigation->topViewController();
-        else if (!next)
-            if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(controller))
-                next = tabs->selectedViewController();
-        controller = next;
+    // The nearest navigation stack around the screen on top that has
+    // somewhere to go back to.
+    auto top = ui::testing::visibleViewController(*m_window);
+    for (auto* navigation = top ? top->navigationController() : nullptr; navigation;
+         navigation = navigation->navigationController()) {
+        if (navigation->viewControllers().size() > 1) {
+            navigation->popViewController(true);
+            return true;
+        }
     }
-    if (!target)
-        return false;
-    target->popViewController(true);
-    return true;
+    return false;
 }
 
 }  // namespace desktop

@@ -307,9 +307,8 @@ bool ScreenTour::tapText(const std::vector<std::string>& texts)
 {
     auto root = visibleView();
     for (const auto& text : texts)
-        for (auto& view : uitest::findAll(root, [&](const ui::View& v) { return isShown(v); }))
-            if (view == uitest::findByText(view, text) && uitest::tap(*view))
-                return true;
+        if (auto view = uitest::findByText(root, text); view && isShown(*view) && uitest::tap(*view))
+            return true;
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/TabBarController.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 
@@ -182,19 +183,28 @@ TEST_F(EventTranslatorTest, TypingGoesToTheFirstResponder)
     EXPECT_EQ(field->text(), "ab九");
 }
 
-TEST_F(EventTranslatorTest, EscapePopsTheNavigationStackOnTop)
+TEST_F(EventTranslatorTest, EscapePopsTheNearestStackThatCanGoBack)
 {
+    // The application's shape: a root stack around the tabs, a stack in a tab.
     auto first = std::make_shared<ui::ViewController>();
-    auto second = std::make_shared<ui::ViewController>();
-    auto navigation = std::make_shared<ui::NavigationController>(first);
-    window->setRootViewController(navigation);
+    auto inner = std::make_shared<ui::NavigationController>(first);
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({ inner });
+    auto root = std::make_shared<ui::NavigationController>(tabs);
+    window->setRootViewController(root);
     window->makeKeyAndVisible();
     EventTranslator input(window, 2);
+    auto& loop = ns::RunLoop::main();
 
-    EXPECT_FALSE(input.handle(keyDown(SDLK_ESCAPE)));  // at the root: nowhere to go back to
-    navigation->pushViewController(second, false);
+    EXPECT_FALSE(input.handle(keyDown(SDLK_ESCAPE)));  // nowhere to go back to
+
+    inner->pushViewController(std::make_shared<ui::ViewController>(), false);
     EXPECT_TRUE(input.handle(keyDown(SDLK_ESCAPE)));
-    ns::RunLoop::main().advance(ui::ViewController::kTransitionDuration);
-    EXPECT_EQ(navigation->topViewController(), first);
-    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+    loop.advance(ui::ViewController::kTransitionDuration);
+    EXPECT_EQ(inner->viewControllers().size(), 1u);
+
+    root->pushViewController(std::make_shared<ui::ViewController>(), false);
+    EXPECT_TRUE(input.handle(keyDown(SDLK_ESCAPE)));
+    loop.advance(ui::ViewController::kTransitionDuration);
+    EXPECT_EQ(root->topViewController(), tabs);
 }
