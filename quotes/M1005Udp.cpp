@@ -167,6 +167,17 @@ bool M1005Udp::filterDateWithDict(const ns::Value& item)
     return !(stored.is_string() && stored.get<std::string>() == "0");
 }
 
+std::optional<ns::Value> M1005Udp::itemFromDatagram(const ns::Data& data)
+{
+    std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    if (bytes.empty() || !ns::isValidUtf8(bytes))
+        return std::nullopt;
+    std::optional<ns::Value> item = ns::JsonSerialization::JSONObjectWithData(bytes);
+    if (!item || !item->is_object())
+        return std::nullopt;
+    return item;
+}
+
 bool M1005Udp::remember(const ns::Value& item)
 {
     std::string id = text(item, "newsid");
@@ -189,11 +200,10 @@ void M1005Udp::udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpSocke
     // the live-flash server may send items.
     if (&sock != m_udpSocket.get() || !m_server.isFrom(address))
         return;
-    std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
-    if (!m_isUdp || bytes.empty() || !ns::isValidUtf8(bytes))
+    if (!m_isUdp)
         return;
-    std::optional<ns::Value> item = ns::JsonSerialization::JSONObjectWithData(bytes);
-    if (!item || !item->is_object())
+    std::optional<ns::Value> item = itemFromDatagram(data);
+    if (!item)
         return;
     ns::logf(" ----- news jsonObject----  %@", item->dump());
     if (!filterDateWithDict(*item) || !remember(*item))

@@ -21,6 +21,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -59,6 +60,9 @@ public:
     void appActive();
     void udpHeartbeat();
 
+    // The item a datagram holds: a JSON object in UTF-8; null for anything
+    // else (empty, not UTF-8, not JSON, an array or another value).
+    static std::optional<ns::Value> itemFromDatagram(const ns::Data& data);
     // YES when the item is to be shown by the user's level settings;
     // remembers its id under NEWS_ID.
     static bool filterDateWithDict(const ns::Value& item);

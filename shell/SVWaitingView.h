@@ -1,7 +1,8 @@
 #pragma once
 // The busy overlay: a half-transparent dark sheet the size of the window
 // with a large white spinner. Hidden until startAnim, hidden again by
-// stopAnim; both may be called any number of times.
+// stopAnim; both may be called any number of times. Made with
+// std::make_shared, as every view.
 
 #include "platform/uikit/View.h"
 
@@ -21,6 +22,9 @@ public:
     void initView();
     void startAnim();
     void stopAnim();
+    // A variant (unused by the screens): a black sheet over the window with
+    // the animated loading image "t_loading_ios.gif" in a small web view.
+    void showView2();
 
     const std::shared_ptr<ui::ActivityIndicatorView>& loading() const { return m_loading; }
 

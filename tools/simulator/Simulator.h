@@ -1,10 +1,13 @@
 #pragma once
 // The local platform: the market data server (quote pages and clock), the
-// push server with a moving market, the news data server, the mobile site
-// and the product site, all on loopback with generated content. The push
+// push server with a moving market, the news data server, the mobile site,
+// the product site, the data server (advert configuration) and the live
+// news-flash server with an item every few seconds, all on loopback with generated content. The push
 // server takes the protocol's port when it is free, any port otherwise; the
 // HTTP servers take free ports. clientSettings() says where everything is.
 
+#include "tests/fakes/FakeDataServer.h"
+#include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeMobileSite.h"
@@ -24,6 +27,7 @@ class Simulator {
 public:
     struct Options {
         std::uint16_t pushPort { fakes::FakeUdpQuoteServer::kDefaultPort };
+        std::uint16_t liveFlashPort { fakes::FakeLiveFlashServer::kDefaultPort };
         unsigned seed { 1 };
         double ticksPerSecond { 4 };
     };
@@ -43,6 +47,8 @@ public:
 private:
     void seedNews();
     void seedCalendar();
+    void seedAdverts();
+    void pushLiveFlash();
 
     Options m_options;
     std::shared_ptr<fakes::FakeMarketSimulation> m_market;
@@ -51,5 +57,9 @@ private:
     fakes::FakeNewsServer m_newsServer;
     fakes::FakeMobileSite m_mobileSite;
     fakes::FakeProductSite m_productSite;
+    fakes::FakeDataServer m_dataServer;
+    std::unique_ptr<fakes::FakeLiveFlashServer> m_liveFlashServer;
     std::shared_ptr<ns::Timer> m_timer;
+    std::shared_ptr<ns::Timer> m_liveFlashTimer;
+    int m_liveFlashCount { 0 };
 };
