@@ -1,9 +1,7 @@
-// The desktop front-end: one frame of the first screen at scale 2 (the view
+// The desktop front-end: one frame of the quotes tab at scale 2 (the view
 // tree drawn by cairo, then put into the window's texture and shown),
 // against drawing alone; and the CPU the running program uses while
 // nothing changes, against a front-end that redraws every 1/60 s.
-
-#include "tools/brenmoor/DemoAppDelegate.h"
 
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/DeviceProfile.h"
@@ -12,6 +10,8 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/app/BrenmoorApp.h"
 #include "tests/support/ChildProcess.h"
 
 #include <benchmark/benchmark.h>
@@ -27,14 +27,15 @@
 
 namespace {
 
-// The application's first screen in this process, at the standard phone.
-std::shared_ptr<ui::Window> firstScreen()
+// The application's quotes tab in this process, at the standard phone.
+std::shared_ptr<ui::Window> quotesTab()
 {
-    static auto delegate = std::make_shared<DemoAppDelegate>();
-    desktop::DeviceProfile::standard().apply();
-    if (!ui::Application::shared().keyWindow()) {
-        ui::Application::shared().setDelegate(delegate);
-        ui::Application::shared().launch();
+    static std::shared_ptr<AppDelegate> delegate;
+    if (!delegate) {
+        desktop::DeviceProfile::standard().apply();
+        delegate = startBrenmoorApp();
+        delegate->tabBarController()->setSelectedIndex(AppDelegate::kTabMarket);
+        ns::RunLoop::main().runFor(0.5);
     }
     return ui::Application::shared().keyWindow();
 }
@@ -47,7 +48,7 @@ std::unique_ptr<desktop::DesktopWindow> offscreenWindow()
 
 void BM_FrameDrawOnly(benchmark::State& state)
 {
-    auto window = firstScreen();
+    auto window = quotesTab();
     for (auto _ : state) {
         auto context = ui::testing::render(*window, 2);
         benchmark::DoNotOptimize(context->pixels().data);
@@ -57,7 +58,7 @@ BENCHMARK(BM_FrameDrawOnly)->Unit(benchmark::kMillisecond);
 
 void BM_FrameDrawAndUpload(benchmark::State& state)
 {
-    auto window = firstScreen();
+    auto window = quotesTab();
     auto desktop = offscreenWindow();
     if (!desktop) {
         state.SkipWithError("no SDL window");
@@ -140,7 +141,7 @@ BENCHMARK(BM_IdleCpuOfTheProgram)->Iterations(1)->UseManualTime()->Unit(benchmar
 // The baseline: the same screen drawn and shown every 1/60 s regardless.
 void BM_IdleCpuRedrawingEveryFrame(benchmark::State& state)
 {
-    auto window = firstScreen();
+    auto window = quotesTab();
     auto desktop = offscreenWindow();
     if (!desktop) {
         state.SkipWithError("no SDL window");

@@ -13,6 +13,7 @@
 #include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
+#include "shell/standins/PlaceholderScreen.h"
 
 #include <cxxabi.h>
 
@@ -124,6 +125,11 @@ bool ScreenTour::run(ns::ErrorOut error)
 
 bool ScreenTour::shoot(const std::string& screen, const Ready& ready, ns::ErrorOut error)
 {
+    // The first screen is shown whatever it is; later ones only once built.
+    if (auto name = placeholderName(); name && !m_entries.empty()) {
+        skip(screen, *name + " is not built yet");
+        return true;
+    }
     Entry entry;
     entry.screen = screen;
     entry.file = ns::format("%02d-%@.png", ++m_shots, screen);
@@ -171,6 +177,11 @@ bool ScreenTour::tourQuotes(ns::ErrorOut error)
     backToRoot();
     if (auto tab = tabTitled("行情"))
         selectTab(*tab);
+    if (auto name = placeholderName()) {
+        for (const char* screen : { "quote-list", "quote-time-share", "quote-k-line" })
+            skip(screen, *name + " is not built yet");
+        return true;
+    }
     waitForLoad([this] { return shownTableWithRows() != nullptr; }, m_timeout);
     auto table = shownTableWithRows();
     if (!table) {
@@ -224,6 +235,10 @@ bool ScreenTour::tourFromHome(const std::string& screen, const std::vector<std::
 {
     backToRoot();
     selectTab(0);
+    if (auto name = placeholderName()) {
+        skip(screen, *name + " is not built yet, so nothing leads there");
+        return true;
+    }
     waitForLoad(m_timeout);
     if (!opensScreen([&] { return tapText(texts); })) {
         skip(screen, "no way to it from the first tab yet");
@@ -319,6 +334,14 @@ bool ScreenTour::opensScreen(const std::function<bool()>& tap)
         return false;
     ns::RunLoop::main().runUntil([&] { return visible() != before; }, 1.0);
     return visible() != before;
+}
+
+std::optional<std::string> ScreenTour::placeholderName() const
+{
+    auto placeholder = std::dynamic_pointer_cast<PlaceholderScreen>(visible());
+    if (!placeholder)
+        return std::nullopt;
+    return placeholder->screenName();
 }
 
 std::shared_ptr<ui::TableView> ScreenTour::shownTableWithRows() const

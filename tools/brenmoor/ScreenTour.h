@@ -4,8 +4,8 @@
 // time-share and K-line pages, the news list and an article, the live
 // flash, the calendar, the "我" tab), waits for each screen to finish
 // loading, and writes one PNG per screen and an index (screen, file, load
-// time). A screen that cannot be reached is skipped with a line saying
-// why; one that does not finish loading in time is drawn as it is and
+// time). A screen that cannot be reached, or is still a placeholder, is
+// skipped with a line saying why; one that does not finish loading in time is drawn as it is and
 // marked as timed out. Runs on the main run loop with the real clock.
 
 #include "platform/foundation/Error.h"
@@ -75,6 +75,8 @@ private:
     // Taps and waits for another screen; false when none came.
     bool opensScreen(const std::function<bool()>& tap);
     std::shared_ptr<ui::TableView> shownTableWithRows() const;
+    // The name of the screen on top when it is a stand-in for one not built.
+    std::optional<std::string> placeholderName() const;
 
     std::filesystem::path m_directory;
     double m_timeout;

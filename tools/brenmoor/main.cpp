@@ -11,7 +11,6 @@
 // BRENMOOR_HOME, as for every part of the system.
 
 #include "ApplicationEnd.h"
-#include "DemoAppDelegate.h"
 #include "ScreenTour.h"
 
 #include "platform/desktop/DesktopWindow.h"
@@ -22,6 +21,8 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/app/BrenmoorApp.h"
 
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -174,10 +175,9 @@ int main(int argc, char** argv)
         }
     }
 
-    auto delegate = std::make_shared<DemoAppDelegate>();
+    // The application holds its delegate weakly: keep it while it runs.
+    std::shared_ptr<AppDelegate> delegate = startBrenmoorApp();
     auto& application = ui::Application::shared();
-    application.setDelegate(delegate);
-    application.launch();
     int status = 0;
     if (desktopWindow) {
         auto window = application.keyWindow();

@@ -1,17 +1,18 @@
 // brenmoor in a window on an X server (Xvfb) against the simulator: a click
-// sent as an X event changes the screen, and the window shows what the
-// headless render of the same state shows.
+// on the tab bar sent as an X event switches to the quotes tab, and the
+// window shows what the headless render of the same state shows.
 #include "tests/tools/brenmoor/ProgramHarness.h"
 
-#include "tools/brenmoor/DemoAppDelegate.h"
 
 #include "platform/desktop/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/Application.h"
-#include "platform/uikit/SegmentedControl.h"
+#include "platform/uikit/TabBar.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/app/BrenmoorApp.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -122,7 +123,7 @@ bool showsWithin(Display* display, Window window, const cg::RasterContext& expec
 
 }  // namespace
 
-TEST(BrenmoorWindow, AClickUnderXvfbChangesTheScreenAsTheHeadlessRenderDoes)
+TEST(BrenmoorWindow, AClickOnTheTabBarUnderXvfbShowsTheQuotesTabAsTheHeadlessRenderDoes)
 {
     XServer server;
     if (!server.process)
@@ -137,21 +138,20 @@ TEST(BrenmoorWindow, AClickUnderXvfbChangesTheScreenAsTheHeadlessRenderDoes)
     ASSERT_TRUE(brenmoor);
 
     // The same start-up, headless in this process, before and after the
-    // same tap.
+    // same tap on the quotes tab.
+    setenv("BRENMOOR_CONFIG", harness.config().c_str(), 1);
     desktop::DeviceProfile::standard().apply();
-    auto delegate = std::make_shared<DemoAppDelegate>();
-    ui::Application::shared().setDelegate(delegate);
-    ui::Application::shared().launch();
+    auto delegate = startBrenmoorApp();
     auto window = ui::Application::shared().keyWindow();
     ASSERT_TRUE(window);
+    ns::RunLoop::main().runFor(0.5);
     auto before = ui::testing::render(*window, 2);
-    auto period = ui::testing::findByClass<ui::SegmentedControl>(window);
-    ASSERT_TRUE(period);
-    ui::Rect box = period->bounds();
-    ui::Point target = period->convertPointToWindow({ box.width() / period->numberOfSegments() * 1.5, box.midY() });
+    auto bar = ui::testing::findByClass<ui::TabBar>(window);
+    ASSERT_TRUE(bar);
+    ui::Point target = bar->convertPointToWindow(bar->itemFrame(AppDelegate::kTabMarket).mid());
     ui::testing::tap(*window, target);
-    ns::RunLoop::main().runFor(0.1);
-    ASSERT_EQ(period->selectedSegmentIndex(), 1);
+    ns::RunLoop::main().runFor(0.5);
+    ASSERT_EQ(delegate->tabBarController()->selectedIndex(), AppDelegate::kTabMarket);
     auto after = ui::testing::render(*window, 2);
 
     Display* display = XOpenDisplay(server.display.c_str());
@@ -179,4 +179,5 @@ TEST(BrenmoorWindow, AClickUnderXvfbChangesTheScreenAsTheHeadlessRenderDoes)
     // A stop request ends the application cleanly.
     EXPECT_EQ(brenmoor->stop(), 0) << brenmoor->output();
     ui::Application::resetShared();
+    unsetenv("BRENMOOR_CONFIG");
 }
