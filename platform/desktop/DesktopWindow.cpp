@@ -68,7 +68,6 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, ns:
     // every X server (Xvfb and remote displays included).
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         ns::setError(error, sdlError("cannot open the display"));
         return nullptr;

@@ -42,7 +42,8 @@ bool EventTranslator::handle(const SDL_Event& event)
         released(event.button.x, event.button.y);
         return true;
     case SDL_MOUSEWHEEL: {
-        if (m_touching)
+        // A finger that does not move would be a tap.
+        if (m_touching || (event.wheel.x == 0 && event.wheel.y == 0))
             return false;
         double direction = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
         wheel(event.wheel.x * direction, event.wheel.y * direction);

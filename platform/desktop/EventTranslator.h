@@ -37,7 +37,7 @@ private:
     void moved(double x, double y);
     void released(double x, double y);
     void cancel();
-    void wheel(double steps_x, double steps_y);
+    void wheel(double stepsX, double stepsY);
     bool key(int keycode);
     void text(const char* utf8);
     bool navigateBack();
