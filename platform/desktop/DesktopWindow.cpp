@@ -11,6 +11,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace desktop {
@@ -30,6 +31,8 @@ ns::Error sdlError(const std::string& what)
 // Where the video driver has no descriptor to watch, events are looked
 // for this often.
 constexpr double kPumpInterval = 1.0 / 60;
+// The shortest time between two frames: a display's refresh.
+constexpr double kFrameInterval = 1.0 / 60;
 
 }  // namespace
 
@@ -120,6 +123,8 @@ DesktopWindow::~DesktopWindow()
         loop.removeWatch(m_watch);
     if (m_pumpTimer)
         loop.cancelTimer(m_pumpTimer);
+    if (m_frameTimer)
+        loop.cancelTimer(m_frameTimer);
 }
 
 void DesktopWindow::show(std::shared_ptr<ui::Window> window)
@@ -149,14 +154,15 @@ void DesktopWindow::show(std::shared_ptr<ui::Window> window)
 
 void DesktopWindow::scheduleFrame()
 {
-    if (m_framePosted)
+    if (m_frameTimer)
         return;
-    m_framePosted = true;
+    // At most one frame per display refresh, however often the views change.
+    double due = std::max(ns::Clock::current().monotonic(), m_lastFrameTime + kFrameInterval);
     std::weak_ptr<bool> alive = m_alive;
-    ns::RunLoop::main().post([this, alive] {
+    m_frameTimer = ns::RunLoop::main().addTimer(due, 0, [this, alive] {
         if (!alive.lock())
             return;
-        m_framePosted = false;
+        m_frameTimer = 0;
         drawFrame();
     });
 }
@@ -172,6 +178,7 @@ void DesktopWindow::drawFrame()
     m_window->drawHierarchy(*context);
     ui::DisplayChanges::markDisplayed();
     ++m_framesDrawn;
+    m_lastFrameTime = ns::Clock::current().monotonic();
     cg::RasterContext::Pixels pixels = context->pixels();
     SDL_UpdateTexture(m_sdl->texture, nullptr, pixels.data, pixels.stride);
     present();

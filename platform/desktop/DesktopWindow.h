@@ -2,7 +2,8 @@
 // The view kit's key window in a desktop window: a window of the screen's
 // size in points times its scale, showing the view tree drawn with the
 // cairo raster context. A frame is drawn only after the view tree changed
-// (ui::DisplayChanges) or input was handled, never while nothing happens.
+// (ui::DisplayChanges) or input was handled, never while nothing happens,
+// and at most one per 1/60 s.
 //
 // Input comes from the main run loop: a watch on the display connection
 // (or, where the video driver has none, a timer) pumps the events into the
@@ -62,7 +63,8 @@ private:
     std::unique_ptr<EventTranslator> m_input;
     std::function<void()> m_onClose;
     std::uint64_t m_framesDrawn { 0 };
-    bool m_framePosted { false };
+    std::uint64_t m_frameTimer { 0 };  // the next frame, when one is due
+    double m_lastFrameTime { -1 };      // monotonic seconds
     std::uint64_t m_watch { 0 };
     std::uint64_t m_pumpTimer { 0 };
     // Cleared on destruction, so tasks posted before it do nothing.

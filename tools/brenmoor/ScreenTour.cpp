@@ -110,13 +110,13 @@ bool ScreenTour::run(ns::ErrorOut error)
     std::filesystem::create_directories(m_directory, ec);
     m_entries.clear();
     m_shots = 0;
-    bool written = window() && shoot("first-screen", {}, error) && tourTabs(error) && tourQuotes(error)
-        && tourNews(error) && tourFromHome("live-flash", { "直播", "快讯", "快讯直播", "24小时直播" }, error)
-        && tourFromHome("calendar", { "财经日历", "日历" }, error) && tourTab("me-tab", "我", error);
     if (!window()) {
         ns::setError(error, ns::Error("ScreenTour", 1, { { ns::Error::kDescriptionKey, "the application shows no window" } }));
         return false;
     }
+    bool written = shoot("first-screen", {}, error) && tourTabs(error) && tourQuotes(error) && tourNews(error)
+        && tourFromHome("live-flash", { "直播", "快讯", "快讯直播", "24小时直播" }, error)
+        && tourFromHome("calendar", { "财经日历", "日历" }, error) && tourTab("me-tab", "我", error);
     std::string index = "# screen\tfile\tload time\n";
     for (auto& entry : m_entries)
         index += entry.line() + "\n";

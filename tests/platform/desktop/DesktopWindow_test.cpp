@@ -80,16 +80,30 @@ TEST_F(DesktopWindowTest, DrawsOnlyWhenSomethingChanged)
     loop.advance(1);
     EXPECT_EQ(desktop->framesDrawn(), 3u);
 
+    // A screen that changes all the time is drawn at most 60 times a second.
+    int ticks = 0;
+    auto busy = loop.addTimer(ns::Clock::current().monotonic(), 0.001, [&] { label->setText(std::to_string(++ticks)); });
+    auto framesBefore = desktop->framesDrawn();
+    loop.advance(1);
+    loop.cancelTimer(busy);
+    EXPECT_GE(ticks, 999);
+    EXPECT_GE(desktop->framesDrawn() - framesBefore, 55u);
+    EXPECT_LE(desktop->framesDrawn() - framesBefore, 61u);
+    loop.advance(0.1);
+
     // So does input.
     SDL_Event press {};
     press.type = SDL_MOUSEBUTTONDOWN;
     press.button.button = SDL_BUTTON_LEFT;
     press.button.x = 40;
     press.button.y = 240;
+    auto framesBeforePress = desktop->framesDrawn();
     push(press);
     loop.advance(0.1);
     EXPECT_TRUE(button->isHighlighted());
-    EXPECT_EQ(desktop->framesDrawn(), 4u);
+    EXPECT_EQ(desktop->framesDrawn(), framesBeforePress + 1);
+    loop.advance(2);
+    EXPECT_EQ(desktop->framesDrawn(), framesBeforePress + 1);
 }
 
 TEST_F(DesktopWindowTest, ClosingTheWindowCallsTheCloseHandler)
