@@ -175,24 +175,29 @@ bool ScreenTour::tourTabs(ns::ErrorOut error)
 bool ScreenTour::tourQuotes(ns::ErrorOut error)
 {
     backToRoot();
-    if (auto tab = tabTitled("行情"))
+    // Without a tab bar, the first screen may be the list itself.
+    std::optional<std::size_t> tab = tabTitled("行情");
+    if (tab)
         selectTab(*tab);
-    if (auto name = placeholderName()) {
+    std::optional<std::string> missing;
+    if (!tab && uitest::findByClass<ui::TabBar>(window()))
+        missing = "no tab titled \"行情\" yet";
+    else if (auto name = placeholderName())
+        missing = *name + " is not built yet";
+    if (missing) {
         for (const char* screen : { "quote-list", "quote-time-share", "quote-k-line" })
-            skip(screen, *name + " is not built yet");
+            skip(screen, *missing);
         return true;
     }
-    waitForLoad([this] { return shownTableWithRows() != nullptr; }, m_timeout);
-    auto table = shownTableWithRows();
-    if (!table) {
-        skip("quote-list", "no quote list on the quotes tab yet");
-        skip("quote-time-share", "no quote list to open a quote from");
-        skip("quote-k-line", "no quote list to open a quote from");
-        return true;
-    }
+    // The list is drawn once its rows are there, or as it is at the time-out.
     if (!shoot("quote-list", [this] { return shownTableWithRows() != nullptr; }, error))
         return false;
-
+    auto table = shownTableWithRows();
+    if (!table) {
+        skip("quote-time-share", "no quote in the list to open");
+        skip("quote-k-line", "no quote in the list to open");
+        return true;
+    }
     bool opened = opensScreen([&] {
         auto cells = table->visibleCells();
         return !cells.empty() && uitest::tap(*cells.front());
