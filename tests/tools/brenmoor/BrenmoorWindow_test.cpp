@@ -110,11 +110,15 @@ double differingShare(Display* display, Window window, const cg::RasterContext& 
     return double(differing) / (double(pixels.width) * pixels.height);
 }
 
-bool showsWithin(Display* display, Window window, const cg::RasterContext& expected, double seconds, double& share)
+// Waits for the window to show `expected` rather than `other`: nearly all
+// pixels as in `expected` (live prices may have moved a few digits) and
+// clearly closer to it than to `other`.
+bool showsWithin(Display* display, Window window, const cg::RasterContext& expected, const cg::RasterContext& other,
+    double seconds, double& share)
 {
     for (int i = 0; i < seconds * 20; ++i) {
         share = differingShare(display, window, expected);
-        if (share < 0.01)
+        if (share < 0.03 && share * 2 < differingShare(display, window, other))
             return true;
         ::usleep(50000);
     }
@@ -162,8 +166,7 @@ TEST(BrenmoorWindow, AClickOnTheTabBarUnderXvfbShowsTheQuotesTabAsTheHeadlessRen
     ASSERT_TRUE(shown) << brenmoor->output();
 
     double share = 1;
-    EXPECT_TRUE(showsWithin(display, shown, *before, 10, share)) << "differing share " << share;
-    EXPECT_GT(differingShare(display, shown, *after), 0.001) << "the tap must change what is shown";
+    EXPECT_TRUE(showsWithin(display, shown, *before, *after, 10, share)) << "differing share " << share;
 
     testsupport::ChildProcess::Options click;
     click.environment["DISPLAY"] = server.display;
@@ -173,7 +176,7 @@ TEST(BrenmoorWindow, AClickOnTheTabBarUnderXvfbShowsTheQuotesTabAsTheHeadlessRen
         click);
     ASSERT_TRUE(xdotool) << "xdotool is not installed";
     EXPECT_EQ(xdotool->wait(10), 0);
-    EXPECT_TRUE(showsWithin(display, shown, *after, 10, share)) << "differing share " << share;
+    EXPECT_TRUE(showsWithin(display, shown, *after, *before, 10, share)) << "differing share " << share;
 
     XCloseDisplay(display);
     // A stop request ends the application cleanly.
