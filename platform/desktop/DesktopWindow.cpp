@@ -200,7 +200,9 @@ void DesktopWindow::pumpEvents()
     while (SDL_PollEvent(&event)) {
         if (event.type == SDL_QUIT
             || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
-            if (m_onClose) {
+            // Closing the last window sends both events: end once.
+            if (m_onClose && !m_closed) {
+                m_closed = true;
                 auto onClose = m_onClose;
                 onClose();
             }

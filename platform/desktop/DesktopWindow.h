@@ -62,6 +62,7 @@ private:
     std::shared_ptr<ui::Window> m_window;
     std::unique_ptr<EventTranslator> m_input;
     std::function<void()> m_onClose;
+    bool m_closed { false };
     std::uint64_t m_framesDrawn { 0 };
     std::uint64_t m_frameTimer { 0 };  // the next frame, when one is due
     double m_lastFrameTime { -1 };      // monotonic seconds

@@ -110,6 +110,11 @@ TEST_F(DesktopWindowTest, ClosingTheWindowCallsTheCloseHandler)
 {
     int closed = 0;
     desktop->setCloseHandler([&] { ++closed; });
+    // The close button of the last window sends both of these.
+    SDL_Event close {};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    push(close);
     SDL_Event quit {};
     quit.type = SDL_QUIT;
     push(quit);
