@@ -3,7 +3,9 @@
 // draws a frame only then. Views note a change when they need display or
 // layout, move, show or hide, fade, or reorder their subviews, and when an
 // animation completes. The observer is called on the first change after a
-// frame was drawn (markDisplayed), once until the next frame.
+// frame was drawn (markDisplayed), once until the next frame. Layer
+// properties set through View::layer() are not seen: views set them with
+// a change that is.
 //
 // Main thread only, like the views.
 
