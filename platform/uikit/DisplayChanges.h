@@ -4,8 +4,8 @@
 // layout, move, show or hide, fade, or reorder their subviews, and when an
 // animation completes. The observer is called on the first change after a
 // frame was drawn (markDisplayed), once until the next frame. Layer
-// properties set through View::layer() are not seen: views set them with
-// a change that is.
+// properties set through View::layer() are not noted; they show with the
+// next change that is.
 //
 // Main thread only, like the views.
 
