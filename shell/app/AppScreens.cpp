@@ -1,5 +1,6 @@
 #include "shell/app/AppScreens.h"
 
+#include "quotes/MarketView.h"
 #include "shell/app/PlaceholderPages.h"
 #include "shell/standins/PlaceholderScreen.h"
 
@@ -7,7 +8,7 @@ namespace AppScreens {
 
 std::shared_ptr<ui::ViewController> makeHomeView() { return std::make_shared<PlaceholderScreen>("HomeView"); }
 
-std::shared_ptr<ui::ViewController> makeMarketView() { return std::make_shared<PlaceholderScreen>("MarketView"); }
+std::shared_ptr<ui::ViewController> makeMarketView() { return std::make_shared<MarketView>(); }
 
 std::shared_ptr<ui::ViewController> makeStrategyView() { return std::make_shared<PlaceholderScreen>("EMViewKaihu"); }
 
