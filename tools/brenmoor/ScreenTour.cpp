@@ -200,15 +200,26 @@ bool ScreenTour::tourQuotes(ns::ErrorOut error)
     }
     bool opened = opensScreen([&] {
         auto cells = table->visibleCells();
-        return !cells.empty() && uitest::tap(*cells.front());
+        return !cells.empty() && tapShownPart(*cells.front());
     });
     if (!opened) {
         skip("quote-time-share", "tapping a quote opens no detail screen yet");
         skip("quote-k-line", "tapping a quote opens no detail screen yet");
         return true;
     }
-    if (!shoot("quote-time-share", [this] { return shownViewOfClass(visibleView(), "TimeQuartzView") != nullptr; }, error))
-        return false;
+    // The detail screen opens on its time-share page; until it has the
+    // chart, the screen is drawn as it is.
+    auto timeShare = [this] { return shownViewOfClass(visibleView(), "TimeQuartzView") != nullptr; };
+    waitForLoad(m_timeout);
+    if (!uitest::findAll(visibleView(), [](const ui::View& v) { return className(v).find("TimeQuartzView") != std::string::npos; })
+             .empty()) {
+        if (!shoot("quote-time-share", timeShare, error))
+            return false;
+    } else {
+        if (!shoot("quote-detail", {}, error))
+            return false;
+        skip("quote-time-share", "the detail screen has no time-share chart yet");
+    }
     if (!tapText({ "日K", "日线", "K线" })) {
         skip("quote-k-line", "the detail screen has no K-line button yet");
         return true;
@@ -227,7 +238,7 @@ bool ScreenTour::tourNews(ns::ErrorOut error)
     auto table = shownTableWithRows();
     bool opened = table && opensScreen([&] {
         auto cells = table->visibleCells();
-        return !cells.empty() && uitest::tap(*cells.front());
+        return !cells.empty() && tapShownPart(*cells.front());
     });
     if (!opened) {
         skip("news-article", "tapping a news item opens no article yet");
@@ -329,6 +340,24 @@ bool ScreenTour::tapText(const std::vector<std::string>& texts)
     for (const auto& text : texts)
         if (auto view = uitest::findByText(root, text); view && isShown(*view) && uitest::tap(*view))
             return true;
+    return false;
+}
+
+bool ScreenTour::tapShownPart(const ui::View& view)
+{
+    // A row may be wider than the window (a list on a sideways pager): tap
+    // the middle of the part on screen.
+    auto w = window();
+    ui::Point origin = view.convertPointToWindow(view.bounds().origin);
+    ui::Rect shown = ui::Rect { origin, view.bounds().size }.intersection(w->bounds());
+    if (shown.isEmpty())
+        return false;
+    ui::Point p = shown.mid();
+    for (auto* v = w->hitTest(p).get(); v; v = v->superview())
+        if (v == &view) {
+            uitest::tap(*w, p);
+            return true;
+        }
     return false;
 }
 

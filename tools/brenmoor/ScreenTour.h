@@ -72,6 +72,9 @@ private:
     std::optional<std::size_t> tabTitled(const std::string& title) const;
     // Taps the first shown view with one of the texts; false when none.
     bool tapText(const std::vector<std::string>& texts);
+    // Taps the middle of the part of the view inside the window, when the
+    // finger lands on it there.
+    bool tapShownPart(const ui::View& view);
     // Taps and waits for another screen; false when none came.
     bool opensScreen(const std::function<bool()>& tap);
     std::shared_ptr<ui::TableView> shownTableWithRows() const;
