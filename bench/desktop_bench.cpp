@@ -27,15 +27,40 @@
 
 namespace {
 
-// The application's quotes tab in this process, at the standard phone.
+// A scratch folder for the programs' settings and homes.
+const std::filesystem::path& scratch()
+{
+    static const std::filesystem::path folder = [] {
+        auto path = std::filesystem::temp_directory_path() / ("brenmoor-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(path);
+        return path;
+    }();
+    return folder;
+}
+
+// The simulator, once its settings file is written (its path).
+std::unique_ptr<testsupport::ChildProcess> startSimulator(const std::filesystem::path& config)
+{
+    auto simulator = testsupport::ChildProcess::start({ BRENMOOR_SIMULATOR, "--config", config.string() });
+    for (int i = 0; simulator && i < 500 && !std::filesystem::exists(config); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return simulator;
+}
+
+// The application's quotes tab in this process, at the standard phone,
+// with the simulator's quotes in it.
 std::shared_ptr<ui::Window> quotesTab()
 {
     static std::shared_ptr<AppDelegate> delegate;
+    static std::unique_ptr<testsupport::ChildProcess> simulator;
     if (!delegate) {
+        auto config = scratch() / "quotes-tab.json";
+        simulator = startSimulator(config);
+        setenv("BRENMOOR_CONFIG", config.c_str(), 1);
         desktop::DeviceProfile::standard().apply();
         delegate = startBrenmoorApp();
         delegate->tabBarController()->setSelectedIndex(AppDelegate::kTabMarket);
-        ns::RunLoop::main().runFor(0.5);
+        ns::RunLoop::main().runFor(1);
     }
     return ui::Application::shared().keyWindow();
 }
@@ -95,7 +120,7 @@ constexpr double kIdleSeconds = 10;
 void BM_IdleCpuOfTheProgram(benchmark::State& state)
 {
     using testsupport::ChildProcess;
-    auto home = std::filesystem::temp_directory_path() / ("brenmoor-bench-" + std::to_string(getpid()));
+    auto home = scratch() / "idle";
     std::filesystem::create_directories(home);
     for (auto _ : state) {
         int fds[2];
@@ -118,9 +143,7 @@ void BM_IdleCpuOfTheProgram(benchmark::State& state)
             break;
         }
         auto config = home / "sim.json";
-        auto simulator = ChildProcess::start({ BRENMOOR_SIMULATOR, "--config", config.string() });
-        for (int i = 0; i < 500 && !std::filesystem::exists(config); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        auto simulator = startSimulator(config);
         ChildProcess::Options appOptions;
         appOptions.environment = { { "DISPLAY", ":" + number }, { "BRENMOOR_CONFIG", config.string() },
             { "BRENMOOR_HOME", (home / "home").string() } };
@@ -133,8 +156,6 @@ void BM_IdleCpuOfTheProgram(benchmark::State& state)
         state.counters["cpu_percent"] = used / kIdleSeconds * 100;
         state.SetIterationTime(kIdleSeconds);
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
 }
 BENCHMARK(BM_IdleCpuOfTheProgram)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -162,4 +183,12 @@ BENCHMARK(BM_IdleCpuRedrawingEveryFrame)->Iterations(1)->UseManualTime()->Unit(b
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch(), ignored);
+    return 0;
+}
