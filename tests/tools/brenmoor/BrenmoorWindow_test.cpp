@@ -3,12 +3,15 @@
 // window shows what the headless render of the same state shows.
 #include "tests/tools/brenmoor/ProgramHarness.h"
 
+#include "tools/brenmoor/ScreenTour.h"
+
 
 #include "platform/desktop/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/TabBar.h"
+#include "platform/uikit/TableView.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "shell/app/AppDelegate.h"
@@ -148,14 +151,21 @@ TEST(BrenmoorWindow, AClickOnTheTabBarUnderXvfbShowsTheQuotesTabAsTheHeadlessRen
     auto delegate = startBrenmoorApp();
     auto window = ui::Application::shared().keyWindow();
     ASSERT_TRUE(window);
-    ns::RunLoop::main().runFor(0.5);
+    ScreenTour::waitForLoad(10);
     auto before = ui::testing::render(*window, 2);
     auto bar = ui::testing::findByClass<ui::TabBar>(window);
     ASSERT_TRUE(bar);
     ui::Point target = bar->convertPointToWindow(bar->itemFrame(AppDelegate::kTabMarket).mid());
     ui::testing::tap(*window, target);
-    ns::RunLoop::main().runFor(0.5);
     ASSERT_EQ(delegate->tabBarController()->selectedIndex(), AppDelegate::kTabMarket);
+    // Drawn once the quotes are in, as the window will be.
+    auto quotesShown = [&] {
+        for (auto& table : ui::testing::findAllOfClass<ui::TableView>(window))
+            if (table->numberOfRows(0) > 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(ScreenTour::waitForLoad(quotesShown, 10));
     auto after = ui::testing::render(*window, 2);
 
     Display* display = XOpenDisplay(server.display.c_str());
