@@ -2,12 +2,13 @@
 // The local platform: the market data server (quote pages and clock), the
 // push server with a moving market, the news data server, the mobile site,
 // the product site, the data server (advert configuration) and the live
-// news-flash server with an item every few seconds, all on loopback with generated content. The push
+// news-flash server with an item every few seconds and its history, all on loopback with generated content. The push
 // server takes the protocol's port when it is free, any port otherwise; the
 // HTTP servers take free ports. clientSettings() says where everything is.
 
 #include "tests/fakes/FakeDataServer.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
+#include "tests/fakes/FakeLiveFlashWebServer.h"
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeMobileSite.h"
@@ -59,6 +60,7 @@ private:
     fakes::FakeProductSite m_productSite;
     fakes::FakeDataServer m_dataServer;
     std::unique_ptr<fakes::FakeLiveFlashServer> m_liveFlashServer;
+    fakes::FakeLiveFlashWebServer m_liveFlashWebServer;
     std::shared_ptr<ns::Timer> m_timer;
     std::shared_ptr<ns::Timer> m_liveFlashTimer;
     int m_liveFlashCount { 0 };
