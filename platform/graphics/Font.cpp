@@ -29,6 +29,11 @@ double Font::lineHeight() const
     return height;
 }
 
+bool Font::isInstalled(std::string_view family)
+{
+    return isFontFamilyInstalled(family);
+}
+
 std::string Font::description() const
 {
     std::ostringstream out;

@@ -28,6 +28,9 @@ public:
     // Ascent plus descent: the height of one line of text.
     double lineHeight() const;
 
+    // Whether fontconfig knows the family (case-insensitive).
+    static bool isInstalled(std::string_view family);
+
     // "DejaVu Sans Bold 14".
     std::string description() const;
 

@@ -166,6 +166,12 @@ Image RasterContext::image() const
     return copy ? Image(std::move(*copy), m_scale, {}) : Image();
 }
 
+RasterContext::Pixels RasterContext::pixels() const
+{
+    cairo_surface_flush(m_bitmap.surface());
+    return { m_bitmap.row(0), m_bitmap.width(), m_bitmap.height(), m_bitmap.stride() };
+}
+
 std::optional<ns::Data> RasterContext::pngData(ns::ErrorOut error) const { return image().pngData(error); }
 
 bool RasterContext::writePNG(const std::string& path, ns::ErrorOut error) const

@@ -34,6 +34,17 @@ public:
     std::optional<ns::Data> pngData(ns::ErrorOut error = nullptr) const;
     bool writePNG(const std::string& path, ns::ErrorOut error = nullptr) const;
 
+    // The pixels themselves, for handing to a display without a copy:
+    // premultiplied ARGB, one native-endian 32-bit word each. Valid while
+    // the context lives.
+    struct Pixels {
+        const void* data { nullptr };
+        int width { 0 };
+        int height { 0 };
+        int stride { 0 };  // bytes from one row to the next
+    };
+    Pixels pixels() const;
+
 private:
     RasterContext(Bitmap bitmap, Size size, double scale);
 

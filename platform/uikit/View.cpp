@@ -2,6 +2,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Context.h"
+#include "platform/uikit/DisplayChanges.h"
 #include "platform/uikit/GestureRecognizer.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
@@ -76,12 +77,15 @@ View::~View()
 void View::setFrame(const Rect& frame)
 {
     Size oldSize = m_size;
+    Point oldOrigin = m_origin;
     m_origin = frame.origin;
     m_size = frame.size;
     if (oldSize != m_size) {
         resizeSubviews(oldSize);
         setNeedsLayout();
         setNeedsDisplay();
+    } else if (oldOrigin != m_origin) {
+        DisplayChanges::note();
     }
 }
 
@@ -101,7 +105,10 @@ void View::setBounds(const Rect& bounds)
 
 void View::setCenter(Point c)
 {
-    m_origin = { c.x - m_size.width / 2, c.y - m_size.height / 2 };
+    Point origin { c.x - m_size.width / 2, c.y - m_size.height / 2 };
+    if (origin != m_origin)
+        DisplayChanges::note();
+    m_origin = origin;
 }
 
 void View::resizeSubviews(Size oldSize)
@@ -208,15 +215,19 @@ void View::removeFromSuperview()
 void View::bringSubviewToFront(const View& view)
 {
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& s) { return s.get() == &view; });
-    if (it != m_subviews.end())
+    if (it != m_subviews.end()) {
         std::rotate(it, it + 1, m_subviews.end());
+        DisplayChanges::note();
+    }
 }
 
 void View::sendSubviewToBack(const View& view)
 {
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& s) { return s.get() == &view; });
-    if (it != m_subviews.end())
+    if (it != m_subviews.end()) {
         std::rotate(m_subviews.begin(), it, it + 1);
+        DisplayChanges::note();
+    }
 }
 
 bool View::isDescendantOf(const View& view) const
@@ -241,12 +252,17 @@ std::shared_ptr<View> View::viewWithTag(int tag)
 
 void View::setHidden(bool hidden)
 {
+    if (hidden != m_hidden)
+        DisplayChanges::note();
     m_hidden = hidden;
 }
 
 void View::setAlpha(double alpha)
 {
-    m_alpha = std::clamp(std::isfinite(alpha) ? alpha : 1.0, 0.0, 1.0);
+    double clamped = std::clamp(std::isfinite(alpha) ? alpha : 1.0, 0.0, 1.0);
+    if (clamped != m_alpha)
+        DisplayChanges::note();
+    m_alpha = clamped;
 }
 
 void View::setBackgroundColor(const Color& color)
@@ -262,6 +278,12 @@ void View::setContentMode(ContentMode mode)
 }
 
 // ---- Drawing ----------------------------------------------------------------
+
+void View::setNeedsDisplay()
+{
+    m_needsDisplay = true;
+    DisplayChanges::note();
+}
 
 void View::drawHierarchy(cg::Context& context)
 {
@@ -321,6 +343,12 @@ void View::drawHierarchy(cg::Context& context)
 }
 
 // ---- Layout -----------------------------------------------------------------
+
+void View::setNeedsLayout()
+{
+    m_needsLayout = true;
+    DisplayChanges::note();
+}
 
 void View::layoutIfNeeded()
 {
@@ -416,7 +444,10 @@ void View::animate(double duration, double delay, const Animations& animations, 
         return;
     double wait = g_animationsEnabled ? std::max(0.0, duration) + std::max(0.0, delay) : 0;
     // Even a zero-length animation completes on a later turn of the loop.
-    ns::performAfterDelay(wait, [completion = std::move(completion)] { completion(true); });
+    ns::performAfterDelay(wait, [completion = std::move(completion)] {
+        DisplayChanges::note();
+        completion(true);
+    });
 }
 
 void View::setAnimationsEnabled(bool enabled)

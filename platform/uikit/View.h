@@ -109,7 +109,7 @@ public:
     const Layer& layer() const { return m_layer; }
 
     // ---- Drawing -------------------------------------------------------
-    void setNeedsDisplay() { m_needsDisplay = true; }
+    void setNeedsDisplay();
     bool needsDisplay() const { return m_needsDisplay; }
     // Draws this view's own content in its bounds space; `rect` is the
     // part to draw (the bounds).
@@ -119,7 +119,7 @@ public:
     void drawHierarchy(cg::Context& context);
 
     // ---- Layout --------------------------------------------------------
-    void setNeedsLayout() { m_needsLayout = true; }
+    void setNeedsLayout();
     bool needsLayout() const { return m_needsLayout; }
     // Runs layoutSubviews where needed in this subtree, top down.
     void layoutIfNeeded();

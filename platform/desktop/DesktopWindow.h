@@ -1,0 +1,75 @@
+#pragma once
+// The view kit's key window in a desktop window: a window of the screen's
+// size in points times its scale, showing the view tree drawn with the
+// cairo raster context. A frame is drawn only after the view tree changed
+// (ui::DisplayChanges) or input was handled, never while nothing happens,
+// and at most one per 1/60 s.
+//
+// Input comes from the main run loop: a watch on the display connection
+// (or, where the video driver has none, a timer) pumps the events into the
+// EventTranslator. There is no second event loop. Closing the window calls
+// the close handler, which ends the application.
+
+#include "platform/foundation/Error.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ui {
+class Window;
+}
+
+namespace desktop {
+
+class EventTranslator;
+
+class DesktopWindow {
+public:
+    // Opens a window of the main screen's size at its scale. None, with an
+    // error saying why, when there is no display or it refuses the window.
+    static std::unique_ptr<DesktopWindow> open(const std::string& title, ns::ErrorOut error = nullptr);
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // Shows the window's view tree from now on and starts taking input.
+    void show(std::shared_ptr<ui::Window> window);
+    void setCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
+
+    // Draws the view tree and puts it on the screen now.
+    void drawFrame();
+    // Handles every event waiting.
+    void pumpEvents();
+
+    std::uint64_t framesDrawn() const { return m_framesDrawn; }
+    double scale() const { return m_scale; }
+    // The window's size in pixels.
+    int pixelWidth() const { return m_pixelWidth; }
+    int pixelHeight() const { return m_pixelHeight; }
+
+private:
+    struct Sdl;
+    explicit DesktopWindow(std::unique_ptr<Sdl> sdl, double scale, int width, int height);
+    void scheduleFrame();
+    void present();
+
+    std::unique_ptr<Sdl> m_sdl;
+    double m_scale;
+    int m_pixelWidth;
+    int m_pixelHeight;
+    std::shared_ptr<ui::Window> m_window;
+    std::unique_ptr<EventTranslator> m_input;
+    std::function<void()> m_onClose;
+    bool m_closed { false };
+    std::uint64_t m_framesDrawn { 0 };
+    std::uint64_t m_frameTimer { 0 };  // the next frame, when one is due
+    double m_lastFrameTime { -1 };      // monotonic seconds
+    std::uint64_t m_watch { 0 };
+    std::uint64_t m_pumpTimer { 0 };
+    // Cleared on destruction, so tasks posted before it do nothing.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+};
+
+}  // namespace desktop

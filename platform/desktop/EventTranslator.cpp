@@ -1,0 +1,149 @@
+#include "platform/desktop/EventTranslator.h"
+
+#include "platform/uikit/KeyInput.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/Responder.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/Window.h"
+
+#include <SDL.h>
+
+namespace desktop {
+
+EventTranslator::EventTranslator(std::shared_ptr<ui::Window> window, double scale)
+    : m_window(std::move(window))
+    , m_scale(scale > 0 ? scale : 1)
+{
+}
+
+bool EventTranslator::handle(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button != SDL_BUTTON_LEFT)
+            return false;
+        pressed(event.button.x, event.button.y);
+        return true;
+    case SDL_MOUSEMOTION:
+        m_pointerX = event.motion.x / m_scale;
+        m_pointerY = event.motion.y / m_scale;
+        if (!m_touching)
+            return false;
+        // While a button is held the pointer is captured: a position
+        // outside the window is the finger leaving the screen.
+        if (!insideWindow(event.motion.x, event.motion.y))
+            cancel();
+        else
+            moved(event.motion.x, event.motion.y);
+        return true;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT || !m_touching)
+            return false;
+        released(event.button.x, event.button.y);
+        return true;
+    case SDL_MOUSEWHEEL: {
+        // A finger that does not move would be a tap.
+        if (m_touching || (event.wheel.x == 0 && event.wheel.y == 0))
+            return false;
+        double direction = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        wheel(event.wheel.x * direction, event.wheel.y * direction);
+        return true;
+    }
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_LEAVE && m_touching) {
+            cancel();
+            return true;
+        }
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && m_touching) {
+            cancel();
+            return true;
+        }
+        return false;
+    case SDL_TEXTINPUT:
+        text(event.text.text);
+        return true;
+    case SDL_KEYDOWN:
+        return key(event.key.keysym.sym);
+    default:
+        return false;
+    }
+}
+
+bool EventTranslator::insideWindow(double x, double y) const
+{
+    ui::Rect bounds = m_window->bounds();
+    double px = x / m_scale;
+    double py = y / m_scale;
+    return px >= 0 && py >= 0 && px < bounds.width() && py < bounds.height();
+}
+
+void EventTranslator::pressed(double x, double y)
+{
+    m_touching = true;
+    m_window->touchDown({ x / m_scale, y / m_scale });
+}
+
+void EventTranslator::moved(double x, double y)
+{
+    m_window->touchMove({ x / m_scale, y / m_scale });
+}
+
+void EventTranslator::released(double x, double y)
+{
+    m_touching = false;
+    m_window->touchUp({ x / m_scale, y / m_scale });
+}
+
+void EventTranslator::cancel()
+{
+    m_touching = false;
+    m_window->touchCancel();
+}
+
+void EventTranslator::wheel(double stepsX, double stepsY)
+{
+    // Turning the wheel away from the user shows what is above: the finger
+    // pulls the content down.
+    ui::Point from { m_pointerX, m_pointerY };
+    ui::Point to { from.x - stepsX * kPointsPerWheelStep, from.y + stepsY * kPointsPerWheelStep };
+    ui::testing::drag(*m_window, from, to, 4);
+}
+
+bool EventTranslator::key(int keycode)
+{
+    if (keycode == SDLK_ESCAPE)
+        return navigateBack();
+    auto input = std::dynamic_pointer_cast<ui::KeyInput>(ui::Responder::firstResponder());
+    if (!input)
+        return false;
+    switch (keycode) {
+    case SDLK_BACKSPACE: input->deleteBackward(); return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: input->insertText("\n"); return true;
+    case SDLK_TAB: input->insertText("\t"); return true;
+    default: return false;
+    }
+}
+
+void EventTranslator::text(const char* utf8)
+{
+    if (auto input = std::dynamic_pointer_cast<ui::KeyInput>(ui::Responder::firstResponder()))
+        input->insertText(utf8);
+}
+
+bool EventTranslator::navigateBack()
+{
+    // The nearest navigation stack around the screen on top that has
+    // somewhere to go back to.
+    auto top = ui::testing::visibleViewController(*m_window);
+    for (auto* navigation = top ? top->navigationController() : nullptr; navigation;
+         navigation = navigation->navigationController()) {
+        if (navigation->viewControllers().size() > 1) {
+            navigation->popViewController(true);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace desktop

@@ -1,0 +1,144 @@
+// The desktop window on SDL's display-less video driver: it draws a frame
+// when the view tree changes or input arrives, never while idle, and its
+// close button ends the application through the close handler.
+#include "platform/desktop/DesktopWindow.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/Window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+class DesktopWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ui::Application::resetShared();
+        ns::Error error;
+        desktop = desktop::DesktopWindow::open("test", &error);
+        ASSERT_TRUE(desktop) << error.localizedDescription();
+        window->addSubview(label);
+        window->addSubview(button);
+        window->makeKeyAndVisible();
+        desktop->show(window);
+    }
+    void TearDown() override
+    {
+        desktop.reset();
+        ui::Application::resetShared();
+    }
+
+    void push(SDL_Event event) { SDL_PushEvent(&event); }
+
+    ns::ScopedVirtualClock clock;
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
+    std::shared_ptr<ui::Label> label = std::make_shared<ui::Label>(ui::Rect { 10, 40, 200, 30 });
+    std::shared_ptr<ui::Button> button = std::make_shared<ui::Button>(ui::Rect { 10, 100, 100, 44 });
+    std::unique_ptr<desktop::DesktopWindow> desktop;
+};
+
+}  // namespace
+
+TEST_F(DesktopWindowTest, WindowIsTheScreenTimesItsScale)
+{
+    EXPECT_EQ(desktop->pixelWidth(), 640);
+    EXPECT_EQ(desktop->pixelHeight(), 960);
+    EXPECT_EQ(desktop->scale(), 2);
+}
+
+TEST_F(DesktopWindowTest, DrawsOnlyWhenSomethingChanged)
+{
+    auto& loop = ns::RunLoop::main();
+    loop.advance(0.1);
+    EXPECT_EQ(desktop->framesDrawn(), 1u);  // the first screen
+
+    // Two seconds of nothing: the events are looked at, nothing is drawn.
+    loop.advance(2);
+    EXPECT_EQ(desktop->framesDrawn(), 1u);
+
+    // Changes in one turn of the loop make one frame.
+    label->setText("九州银");
+    label->setTextColor(ui::Color::fromRGB(0xF23B3B));
+    loop.advance(0.1);
+    EXPECT_EQ(desktop->framesDrawn(), 2u);
+    loop.advance(2);
+    EXPECT_EQ(desktop->framesDrawn(), 2u);
+
+    // A timer that changes the screen draws when it fires.
+    ns::performAfterDelay(1, [this] { label->setHidden(true); });
+    loop.advance(0.5);
+    EXPECT_EQ(desktop->framesDrawn(), 2u);
+    loop.advance(1);
+    EXPECT_EQ(desktop->framesDrawn(), 3u);
+
+    // A screen that changes all the time is drawn at most 60 times a second.
+    int ticks = 0;
+    auto busy = loop.addTimer(ns::Clock::current().monotonic(), 0.001, [&] { label->setText(std::to_string(++ticks)); });
+    auto framesBefore = desktop->framesDrawn();
+    loop.advance(1);
+    loop.cancelTimer(busy);
+    EXPECT_GE(ticks, 999);
+    EXPECT_GE(desktop->framesDrawn() - framesBefore, 55u);
+    EXPECT_LE(desktop->framesDrawn() - framesBefore, 61u);
+    loop.advance(0.1);
+
+    // So does input.
+    SDL_Event press {};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 40;
+    press.button.y = 240;
+    auto framesBeforePress = desktop->framesDrawn();
+    push(press);
+    loop.advance(0.1);
+    EXPECT_TRUE(button->isHighlighted());
+    EXPECT_EQ(desktop->framesDrawn(), framesBeforePress + 1);
+    loop.advance(2);
+    EXPECT_EQ(desktop->framesDrawn(), framesBeforePress + 1);
+}
+
+TEST_F(DesktopWindowTest, ClosingTheWindowCallsTheCloseHandler)
+{
+    int closed = 0;
+    desktop->setCloseHandler([&] { ++closed; });
+    // The close button of the last window sends both of these.
+    SDL_Event close {};
+    close.type = SDL_WINDOWEVENT;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    push(close);
+    SDL_Event quit {};
+    quit.type = SDL_QUIT;
+    push(quit);
+    ns::RunLoop::main().advance(0.1);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST(DesktopWindowOpen, NoDisplayIsAnErrorNotACrash)
+{
+    unsetenv("SDL_VIDEODRIVER");
+    const char* display = std::getenv("DISPLAY");
+    std::string saved = display ? display : "";
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    ns::Error error;
+    EXPECT_FALSE(desktop::DesktopWindow::open("test", &error));
+    EXPECT_NE(error.localizedDescription().find("no display"), std::string::npos);
+
+    // A display that is not there refuses the window.
+    setenv("DISPLAY", ":99999", 1);
+    EXPECT_FALSE(desktop::DesktopWindow::open("test", &error));
+    EXPECT_FALSE(error.localizedDescription().empty());
+    if (display)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}

@@ -1,0 +1,52 @@
+#pragma once
+// A program a test (or benchmark) starts: its output goes to a file, and
+// it is stopped by its pid when the object goes (SIGTERM, then SIGKILL),
+// so no test leaves a process behind.
+
+#include <sys/types.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class ChildProcess {
+public:
+    struct Options {
+        std::map<std::string, std::string> environment;  // added to this process's
+        std::vector<std::string> unsetEnvironment;
+        std::string outputFile;  // stdout and stderr; /dev/null when empty
+        int passFd { -1 };       // handed to the program as descriptor 3
+    };
+
+    // None when the program cannot be started.
+    static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments, const Options& options);
+    static std::unique_ptr<ChildProcess> start(const std::vector<std::string>& arguments)
+    {
+        return start(arguments, Options {});
+    }
+    ~ChildProcess();
+
+    pid_t pid() const { return m_pid; }
+    bool isRunning();
+    // The exit status (128 + signal when killed), or none when it still
+    // runs after `timeout` seconds.
+    std::optional<int> wait(double timeout);
+    // SIGTERM, and SIGKILL when it has not ended after `grace` seconds.
+    std::optional<int> stop(double grace = 3);
+
+    // The whole output file.
+    std::string output() const;
+
+private:
+    ChildProcess(pid_t pid, std::string outputFile) : m_pid(pid), m_outputFile(std::move(outputFile)) {}
+
+    pid_t m_pid;
+    std::string m_outputFile;
+    std::optional<int> m_status;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,196 @@
+// brenmoor in a window on an X server (Xvfb) against the simulator: a click
+// on the tab bar sent as an X event switches to the quotes tab, and the
+// window shows what the headless render of the same state shows.
+#include "tests/tools/brenmoor/ProgramHarness.h"
+
+#include "tools/brenmoor/ScreenTour.h"
+
+
+#include "platform/desktop/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/RasterContext.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/TabBar.h"
+#include "platform/uikit/TableView.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/Window.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/app/BrenmoorApp.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+// Last: Xlib's macros (None, Bool) clash with the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+// An X server of our own, on the first free display.
+struct XServer {
+    std::unique_ptr<testsupport::ChildProcess> process;
+    std::string display;
+    std::string why;  // when it could not start
+
+    XServer()
+    {
+        int pipeFds[2];
+        if (::pipe(pipeFds) != 0) {
+            why = "no pipe";
+            return;
+        }
+        testsupport::ChildProcess::Options options;
+        options.passFd = pipeFds[1];
+        process = testsupport::ChildProcess::start(
+            { "Xvfb", "-displayfd", "3", "-screen", "0", "800x1300x24", "-nolisten", "tcp" }, options);
+        ::close(pipeFds[1]);
+        std::string number;
+        pollfd ready { pipeFds[0], POLLIN, 0 };
+        while (process && ::poll(&ready, 1, 10000) > 0) {
+            char c;
+            if (::read(pipeFds[0], &c, 1) != 1 || c == '\n')
+                break;
+            number += c;
+        }
+        ::close(pipeFds[0]);
+        if (number.empty()) {
+            why = process ? "Xvfb started but gave no display" : "Xvfb is not installed";
+            process.reset();
+            return;
+        }
+        display = ":" + number;
+    }
+};
+
+Window findWindow(Display* display, const char* name)
+{
+    Window root = DefaultRootWindow(display);
+    Window parent;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* title = nullptr;
+            if (XFetchName(display, children[i], &title) && title) {
+                if (std::string(title) == name)
+                    found = children[i];
+                XFree(title);
+            }
+        }
+        XFree(children);
+    }
+    return found;
+}
+
+// The share of pixels whose colour differs from the render by more than
+// antialiasing would make it differ.
+double differingShare(Display* display, Window window, const cg::RasterContext& expected)
+{
+    auto pixels = expected.pixels();
+    XImage* image = XGetImage(display, window, 0, 0, pixels.width, pixels.height, AllPlanes, ZPixmap);
+    if (!image)
+        return 1;
+    long differing = 0;
+    for (int y = 0; y < pixels.height; ++y) {
+        auto row = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(pixels.data) + y * pixels.stride);
+        for (int x = 0; x < pixels.width; ++x) {
+            unsigned long shown = XGetPixel(image, x, y);
+            std::uint32_t want = row[x];
+            int worst = 0;
+            for (int shift : { 16, 8, 0 })
+                worst = std::max(worst, std::abs(int((shown >> shift) & 0xFF) - int((want >> shift) & 0xFF)));
+            if (worst > 40)
+                ++differing;
+        }
+    }
+    XDestroyImage(image);
+    return double(differing) / (double(pixels.width) * pixels.height);
+}
+
+// Waits for the window to show `expected` rather than `other`: nearly all
+// pixels as in `expected` (live prices may have moved a few digits) and
+// clearly closer to it than to `other`.
+bool showsWithin(Display* display, Window window, const cg::RasterContext& expected, const cg::RasterContext& other,
+    double seconds, double& share)
+{
+    for (int i = 0; i < seconds * 20; ++i) {
+        share = differingShare(display, window, expected);
+        if (share < 0.03 && share * 2 < differingShare(display, window, other))
+            return true;
+        ::usleep(50000);
+    }
+    return false;
+}
+
+}  // namespace
+
+TEST(BrenmoorWindow, AClickOnTheTabBarUnderXvfbShowsTheQuotesTabAsTheHeadlessRenderDoes)
+{
+    XServer server;
+    if (!server.process)
+        GTEST_SKIP() << "no X server for the window test: " << server.why;
+
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.startSimulator());
+    testsupport::ChildProcess::Options options;
+    options.environment["DISPLAY"] = server.display;
+    options.unsetEnvironment = { "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" };
+    auto brenmoor = harness.startBrenmoor({}, options);
+    ASSERT_TRUE(brenmoor);
+
+    // The same start-up, headless in this process, before and after the
+    // same tap on the quotes tab.
+    setenv("BRENMOOR_CONFIG", harness.config().c_str(), 1);
+    desktop::DeviceProfile::standard().apply();
+    auto delegate = startBrenmoorApp();
+    auto window = ui::Application::shared().keyWindow();
+    ASSERT_TRUE(window);
+    ScreenTour::waitForLoad(10);
+    auto before = ui::testing::render(*window, 2);
+    auto bar = ui::testing::findByClass<ui::TabBar>(window);
+    ASSERT_TRUE(bar);
+    ui::Point target = bar->convertPointToWindow(bar->itemFrame(AppDelegate::kTabMarket).mid());
+    ui::testing::tap(*window, target);
+    ASSERT_EQ(delegate->tabBarController()->selectedIndex(), AppDelegate::kTabMarket);
+    // Drawn once the quotes are in, as the window will be.
+    auto quotesShown = [&] {
+        for (auto& table : ui::testing::findAllOfClass<ui::TableView>(window))
+            if (table->numberOfRows(0) > 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(ScreenTour::waitForLoad(quotesShown, 10));
+    auto after = ui::testing::render(*window, 2);
+
+    Display* display = XOpenDisplay(server.display.c_str());
+    ASSERT_TRUE(display);
+    Window shown = 0;
+    for (int i = 0; i < 200 && !shown && brenmoor->isRunning(); ++i, ::usleep(50000))
+        shown = findWindow(display, "Brenmoor");
+    ASSERT_TRUE(shown) << brenmoor->output();
+
+    double share = 1;
+    EXPECT_TRUE(showsWithin(display, shown, *before, *after, 10, share)) << "differing share " << share;
+
+    testsupport::ChildProcess::Options click;
+    click.environment["DISPLAY"] = server.display;
+    auto xdotool = testsupport::ChildProcess::start({ "xdotool", "mousemove", "--window", std::to_string(shown),
+                                                        std::to_string(int(target.x * 2)), std::to_string(int(target.y * 2)),
+                                                        "click", "1" },
+        click);
+    ASSERT_TRUE(xdotool) << "xdotool is not installed";
+    EXPECT_EQ(xdotool->wait(10), 0);
+    EXPECT_TRUE(showsWithin(display, shown, *after, *before, 10, share)) << "differing share " << share;
+
+    XCloseDisplay(display);
+    // A stop request ends the application cleanly.
+    EXPECT_EQ(brenmoor->stop(), 0) << brenmoor->output();
+    ui::Application::resetShared();
+    unsetenv("BRENMOOR_CONFIG");
+}

@@ -1,0 +1,116 @@
+// The brenmoor program against the simulator, headless: the tour writes a
+// PNG per screen it reaches and an index, the snapshot writes the first
+// screen, and a missing display or a bad flag is one clear line.
+#include "tests/tools/brenmoor/ProgramHarness.h"
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace {
+
+bool isPNG(const std::filesystem::path& path)
+{
+    auto bytes = ns::Files::read(path);
+    return bytes && bytes->size() > 8 && bytes->compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+
+std::vector<std::vector<std::string>> indexRows(const std::filesystem::path& file)
+{
+    std::vector<std::vector<std::string>> rows;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#')
+            rows.push_back(ns::split(line, "\t"));
+    return rows;
+}
+
+}  // namespace
+
+TEST(Brenmoor, HeadlessTourWritesAPNGPerScreenAndAnIndex)
+{
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.startSimulator());
+    auto tourDirectory = harness.directory() / "tour";
+    auto brenmoor = harness.startBrenmoor({ "--headless", "--tour", tourDirectory.string(), "--timeout", "5" });
+    ASSERT_TRUE(brenmoor);
+    auto status = brenmoor->wait(120);
+    ASSERT_TRUE(status) << "the tour did not end";
+    ASSERT_EQ(*status, 0) << brenmoor->output();
+
+    auto rows = indexRows(tourDirectory / "index.txt");
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.front()[0], "first-screen");
+    int shown = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row[0]);
+        ASSERT_EQ(row.size(), 3u);
+        if (row[1] == "-") {
+            EXPECT_TRUE(row[2].starts_with("skipped: "));
+            continue;
+        }
+        ++shown;
+        EXPECT_TRUE(isPNG(tourDirectory / row[1]));
+        EXPECT_TRUE(row[2].ends_with(" s")) << row[2];
+        // The program prints what it wrote.
+        EXPECT_NE(brenmoor->output().find(row[1]), std::string::npos);
+    }
+    EXPECT_GE(shown, 1);
+}
+
+TEST(Brenmoor, SnapshotWritesTheFirstScreen)
+{
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.startSimulator());
+    auto png = harness.directory() / "first.png";
+    auto brenmoor = harness.startBrenmoor({ "--snapshot", png.string(), "--device", "phone-480" });
+    ASSERT_TRUE(brenmoor);
+    auto status = brenmoor->wait(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << brenmoor->output();
+    EXPECT_TRUE(isPNG(png));
+}
+
+TEST(Brenmoor, BadStartsSayWhyInOneLine)
+{
+    ProgramHarness harness;
+    // A font set-up that knows no fonts.
+    auto noFonts = harness.directory() / "fonts.conf";
+    ASSERT_TRUE(ns::Files::writeAtomically(noFonts, "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n"));
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::string> unset;
+        std::map<std::string, std::string> environment;
+        int status;
+        const char* says;
+    } cases[] = {
+        { "no display", {}, { "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" }, {}, 3, "--headless" },
+        { "a display that is not there", {}, { "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" }, { { "DISPLAY", ":65000" } }, 3,
+            "--headless" },
+        { "missing font", { "--snapshot", "x.png" }, {}, { { "FONTCONFIG_FILE", noFonts.string() } }, 1,
+            "is not installed" },
+        { "unknown device", { "--device", "toaster", "--snapshot", "x.png" }, {}, {}, 2, "no device named \"toaster\"" },
+        { "headless without a task", { "--headless" }, {}, {}, 2, "--headless needs" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ChildProcess::Options options;
+        options.unsetEnvironment = c.unset;
+        options.environment = c.environment;
+        auto brenmoor = harness.startBrenmoor(c.arguments, options);
+        ASSERT_TRUE(brenmoor);
+        auto status = brenmoor->wait(30);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, c.status);
+        std::string output = brenmoor->output();
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        // One line, no crash (bad options add the usage).
+        if (c.status != 2)
+            EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+    }
+}

@@ -1,0 +1,71 @@
+#pragma once
+// Starts the simulator and the brenmoor program the way scripts/run does,
+// in a temporary folder that goes with the harness; every process started
+// here is stopped by its pid.
+
+#include "tests/support/ChildProcess.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+class ProgramHarness {
+public:
+    ProgramHarness()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "brenmoor-program-XXXXXX").string();
+        if (mkdtemp(pattern.data()))
+            m_directory = pattern;
+    }
+    ~ProgramHarness()
+    {
+        m_simulator.reset();
+        std::error_code ignored;
+        if (!m_directory.empty())
+            std::filesystem::remove_all(m_directory, ignored);
+    }
+
+    const std::filesystem::path& directory() const { return m_directory; }
+    std::filesystem::path config() const { return m_directory / "sim.json"; }
+
+    static std::string program(const char* variable)
+    {
+        const char* path = std::getenv(variable);
+        return path ? path : "";
+    }
+
+    // True once the simulator has written its settings file.
+    bool startSimulator()
+    {
+        testsupport::ChildProcess::Options options;
+        options.outputFile = (m_directory / "simulator.log").string();
+        m_simulator = testsupport::ChildProcess::start(
+            { program("BRENMOOR_SIMULATOR"), "--config", config().string(), "--seed", "7" }, options);
+        for (int i = 0; m_simulator && i < 1000; ++i) {
+            if (std::filesystem::exists(config()))
+                return true;
+            if (!m_simulator->isRunning())
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    std::unique_ptr<testsupport::ChildProcess> startBrenmoor(std::vector<std::string> arguments,
+        testsupport::ChildProcess::Options options = {})
+    {
+        arguments.insert(arguments.begin(), program("BRENMOOR_PROGRAM"));
+        options.environment["BRENMOOR_CONFIG"] = config().string();
+        options.environment["BRENMOOR_HOME"] = (m_directory / "home").string();
+        if (options.outputFile.empty())
+            options.outputFile = (m_directory / "brenmoor.log").string();
+        return testsupport::ChildProcess::start(arguments, options);
+    }
+
+private:
+    std::filesystem::path m_directory;
+    std::unique_ptr<testsupport::ChildProcess> m_simulator;
+};

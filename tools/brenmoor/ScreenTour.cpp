@@ -1,0 +1,387 @@
+#include "ScreenTour.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/ActivityIndicatorView.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/TabBar.h"
+#include "platform/uikit/TabBarController.h"
+#include "platform/uikit/TableView.h"
+#include "platform/uikit/TableViewCell.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/Window.h"
+#include "shell/standins/PlaceholderScreen.h"
+
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <typeinfo>
+
+namespace {
+
+namespace uitest = ui::testing;
+
+// Longer than a navigation transition, so a pushed screen has arrived.
+constexpr double kSettleSeconds = 0.4;
+
+std::string className(const ui::View& view)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status);
+    std::string name = status == 0 && demangled ? demangled : typeid(view).name();
+    std::free(demangled);
+    return name;
+}
+
+bool isShown(const ui::View& view)
+{
+    for (const ui::View* v = &view; v; v = v->superview())
+        if (v->isHidden() || v->alpha() <= 0.01)
+            return false;
+    return view.window() != nullptr;
+}
+
+std::shared_ptr<ui::View> shownViewOfClass(const std::shared_ptr<ui::View>& root, const std::string& part)
+{
+    auto found = uitest::findAll(root, [&](const ui::View& v) {
+        return className(v).find(part) != std::string::npos && isShown(v);
+    });
+    return found.empty() ? nullptr : found.front();
+}
+
+// Something on screen says it is still loading.
+bool isBusy()
+{
+    auto& application = ui::Application::shared();
+    if (application.isNetworkActivityIndicatorVisible())
+        return true;
+    auto window = application.keyWindow();
+    if (!window)
+        return false;
+    for (auto& spinner : uitest::findAllOfClass<ui::ActivityIndicatorView>(window))
+        if (spinner->isAnimating() && isShown(*spinner))
+            return true;
+    return shownViewOfClass(window, "WaitingView") != nullptr;
+}
+
+}  // namespace
+
+std::string ScreenTour::Entry::line() const
+{
+    switch (outcome) {
+    case Outcome::Shown: return ns::format("%@\t%@\t%.2f s", screen, file, loadSeconds);
+    case Outcome::TimedOut: return ns::format("%@\t%@\ttimed out after %.1f s", screen, file, loadSeconds);
+    case Outcome::Skipped: break;
+    }
+    return screen + "\t-\tskipped: " + note;
+}
+
+ScreenTour::ScreenTour(std::filesystem::path directory, double timeout)
+    : m_directory(std::move(directory))
+    , m_timeout(timeout)
+{
+}
+
+std::optional<double> ScreenTour::waitForLoad(const std::function<bool()>& ready, double timeout)
+{
+    auto& loop = ns::RunLoop::main();
+    double start = ns::Clock::current().monotonic();
+    loop.runFor(std::min(kSettleSeconds, timeout));
+    double left = timeout - (ns::Clock::current().monotonic() - start);
+    if (!loop.runUntil([&] { return !isBusy() && (!ready || ready()); }, std::max(0.0, left)))
+        return std::nullopt;
+    return ns::Clock::current().monotonic() - start;
+}
+
+std::optional<double> ScreenTour::waitForLoad(double timeout)
+{
+    return waitForLoad({}, timeout);
+}
+
+// ---- The tour ---------------------------------------------------------------
+
+bool ScreenTour::run(ns::ErrorOut error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(m_directory, ec);
+    m_entries.clear();
+    m_shots = 0;
+    if (!window()) {
+        ns::setError(error, ns::Error("ScreenTour", 1, { { ns::Error::kDescriptionKey, "the application shows no window" } }));
+        return false;
+    }
+    bool written = shoot("first-screen", {}, error) && tourTabs(error) && tourQuotes(error) && tourNews(error)
+        && tourFromHome("live-flash", { "直播", "快讯", "快讯直播", "24小时直播" }, error)
+        && tourFromHome("calendar", { "财经日历", "日历" }, error) && tourTab("me-tab", "我", error);
+    std::string index = "# screen\tfile\tload time\n";
+    for (auto& entry : m_entries)
+        index += entry.line() + "\n";
+    return written && ns::Files::writeAtomically(m_directory / kIndexFile, index, error);
+}
+
+bool ScreenTour::shoot(const std::string& screen, const Ready& ready, ns::ErrorOut error)
+{
+    // The first screen is shown whatever it is; later ones only once built.
+    if (auto name = placeholderName(); name && !m_entries.empty()) {
+        skip(screen, *name + " is not built yet");
+        return true;
+    }
+    Entry entry;
+    entry.screen = screen;
+    entry.file = ns::format("%02d-%@.png", ++m_shots, screen);
+    std::optional<double> seconds = waitForLoad(ready, m_timeout);
+    entry.outcome = seconds ? Entry::Outcome::Shown : Entry::Outcome::TimedOut;
+    entry.loadSeconds = seconds.value_or(m_timeout);
+    if (!uitest::writePNG(*window(), (m_directory / entry.file).string(), 0, error))
+        return false;
+    std::printf("%s\n", entry.line().c_str());
+    m_entries.push_back(std::move(entry));
+    return true;
+}
+
+void ScreenTour::skip(const std::string& screen, std::string why)
+{
+    Entry entry;
+    entry.screen = screen;
+    entry.outcome = Entry::Outcome::Skipped;
+    entry.note = std::move(why);
+    std::printf("%s\n", entry.line().c_str());
+    m_entries.push_back(std::move(entry));
+}
+
+bool ScreenTour::tourTabs(ns::ErrorOut error)
+{
+    backToRoot();
+    auto bar = uitest::findByClass<ui::TabBar>(window());
+    if (!bar) {
+        skip("tabs", "the first screen has no tab bar yet");
+        return true;
+    }
+    for (std::size_t i = 0; i < bar->items().size(); ++i) {
+        if (!selectTab(i)) {
+            skip(ns::format("tab-%d", static_cast<int>(i + 1)), "its tab bar item cannot be tapped");
+            continue;
+        }
+        if (!shoot(ns::format("tab-%d", static_cast<int>(i + 1)), {}, error))
+            return false;
+    }
+    return true;
+}
+
+bool ScreenTour::tourQuotes(ns::ErrorOut error)
+{
+    backToRoot();
+    // Without a tab bar, the first screen may be the list itself.
+    std::optional<std::size_t> tab = tabTitled("行情");
+    if (tab)
+        selectTab(*tab);
+    std::optional<std::string> missing;
+    if (!tab && uitest::findByClass<ui::TabBar>(window()))
+        missing = "no tab titled \"行情\" yet";
+    else if (auto name = placeholderName())
+        missing = *name + " is not built yet";
+    if (missing) {
+        for (const char* screen : { "quote-list", "quote-time-share", "quote-k-line" })
+            skip(screen, *missing);
+        return true;
+    }
+    // The list is drawn once its rows are there, or as it is at the time-out.
+    if (!shoot("quote-list", [this] { return shownTableWithRows() != nullptr; }, error))
+        return false;
+    auto table = shownTableWithRows();
+    if (!table) {
+        skip("quote-time-share", "no quote in the list to open");
+        skip("quote-k-line", "no quote in the list to open");
+        return true;
+    }
+    bool opened = opensScreen([&] {
+        auto cells = table->visibleCells();
+        return !cells.empty() && tapShownPart(*cells.front());
+    });
+    if (!opened) {
+        skip("quote-time-share", "tapping a quote opens no detail screen yet");
+        skip("quote-k-line", "tapping a quote opens no detail screen yet");
+        return true;
+    }
+    // The detail screen opens on its time-share page; until it has the
+    // chart, the screen is drawn as it is.
+    auto timeShare = [this] { return shownViewOfClass(visibleView(), "TimeQuartzView") != nullptr; };
+    waitForLoad(m_timeout);
+    if (!uitest::findAll(visibleView(), [](const ui::View& v) { return className(v).find("TimeQuartzView") != std::string::npos; })
+             .empty()) {
+        if (!shoot("quote-time-share", timeShare, error))
+            return false;
+    } else {
+        if (!shoot("quote-detail", {}, error))
+            return false;
+        skip("quote-time-share", "the detail screen has no time-share chart yet");
+    }
+    if (!tapText({ "日K", "日线", "K线" })) {
+        skip("quote-k-line", "the detail screen has no K-line button yet");
+        return true;
+    }
+    return shoot("quote-k-line", [this] { return shownViewOfClass(visibleView(), "KLineQuartzView") != nullptr; }, error);
+}
+
+bool ScreenTour::tourNews(ns::ErrorOut error)
+{
+    if (!tourFromHome("news-list", { "资讯", "新闻", "财经资讯", "要闻" }, error))
+        return false;
+    if (m_entries.back().outcome == Entry::Outcome::Skipped) {
+        skip("news-article", "no news list to open an article from");
+        return true;
+    }
+    auto table = shownTableWithRows();
+    bool opened = table && opensScreen([&] {
+        auto cells = table->visibleCells();
+        return !cells.empty() && tapShownPart(*cells.front());
+    });
+    if (!opened) {
+        skip("news-article", "tapping a news item opens no article yet");
+        return true;
+    }
+    return shoot("news-article", {}, error);
+}
+
+bool ScreenTour::tourFromHome(const std::string& screen, const std::vector<std::string>& texts, ns::ErrorOut error)
+{
+    backToRoot();
+    selectTab(0);
+    if (auto name = placeholderName()) {
+        skip(screen, *name + " is not built yet, so nothing leads there");
+        return true;
+    }
+    waitForLoad(m_timeout);
+    if (!opensScreen([&] { return tapText(texts); })) {
+        skip(screen, "no way to it from the first tab yet");
+        return true;
+    }
+    return shoot(screen, [this] { return shownTableWithRows() != nullptr; }, error);
+}
+
+bool ScreenTour::tourTab(const std::string& screen, const std::string& title, ns::ErrorOut error)
+{
+    backToRoot();
+    auto tab = tabTitled(title);
+    if (!tab || !selectTab(*tab)) {
+        skip(screen, "no tab titled \"" + title + "\" yet");
+        return true;
+    }
+    return shoot(screen, {}, error);
+}
+
+// ---- Navigation -------------------------------------------------------------
+
+std::shared_ptr<ui::Window> ScreenTour::window() const
+{
+    return ui::Application::shared().keyWindow();
+}
+
+std::shared_ptr<ui::ViewController> ScreenTour::visible() const
+{
+    auto w = window();
+    return w ? uitest::visibleViewController(*w) : nullptr;
+}
+
+std::shared_ptr<ui::View> ScreenTour::visibleView() const
+{
+    auto controller = visible();
+    return controller ? controller->view() : nullptr;
+}
+
+void ScreenTour::backToRoot()
+{
+    auto w = window();
+    if (!w)
+        return;
+    for (int guard = 0; guard < 8; ++guard) {
+        auto top = visible();
+        if (!top || !top->presentingViewController())
+            break;
+        top->presentingViewController()->dismissViewController(false);
+    }
+    for (auto& navigation : uitest::findAll(w, [](const ui::View& v) {
+             return dynamic_cast<ui::NavigationController*>(v.viewController()) != nullptr;
+         }))
+        static_cast<ui::NavigationController*>(navigation->viewController())->popToRootViewController(false);
+    if (auto root = std::dynamic_pointer_cast<ui::NavigationController>(w->rootViewController()))
+        root->popToRootViewController(false);
+    ns::RunLoop::main().runFor(0.05);
+}
+
+bool ScreenTour::selectTab(std::size_t index)
+{
+    auto bar = uitest::findByClass<ui::TabBar>(window());
+    if (!bar || index >= bar->items().size() || !isShown(*bar))
+        return false;
+    bar->layoutIfNeeded();
+    uitest::tap(*window(), bar->convertPointToWindow(bar->itemFrame(index).mid()));
+    return bar->selectedIndex() == index;
+}
+
+std::optional<std::size_t> ScreenTour::tabTitled(const std::string& title) const
+{
+    auto bar = uitest::findByClass<ui::TabBar>(window());
+    if (!bar)
+        return std::nullopt;
+    for (std::size_t i = 0; i < bar->items().size(); ++i)
+        if (bar->items()[i].title == title)
+            return i;
+    return std::nullopt;
+}
+
+bool ScreenTour::tapText(const std::vector<std::string>& texts)
+{
+    auto root = visibleView();
+    for (const auto& text : texts)
+        if (auto view = uitest::findByText(root, text); view && isShown(*view) && uitest::tap(*view))
+            return true;
+    return false;
+}
+
+bool ScreenTour::tapShownPart(const ui::View& view)
+{
+    // A row may be wider than the window (a list on a sideways pager): tap
+    // the middle of the part on screen.
+    auto w = window();
+    ui::Point origin = view.convertPointToWindow(view.bounds().origin);
+    ui::Rect shown = ui::Rect { origin, view.bounds().size }.intersection(w->bounds());
+    if (shown.isEmpty())
+        return false;
+    ui::Point p = shown.mid();
+    for (auto* v = w->hitTest(p).get(); v; v = v->superview())
+        if (v == &view) {
+            uitest::tap(*w, p);
+            return true;
+        }
+    return false;
+}
+
+bool ScreenTour::opensScreen(const std::function<bool()>& tap)
+{
+    auto before = visible();
+    if (!tap())
+        return false;
+    ns::RunLoop::main().runUntil([&] { return visible() != before; }, 1.0);
+    return visible() != before;
+}
+
+std::optional<std::string> ScreenTour::placeholderName() const
+{
+    auto placeholder = std::dynamic_pointer_cast<PlaceholderScreen>(visible());
+    if (!placeholder)
+        return std::nullopt;
+    return placeholder->screenName();
+}
+
+std::shared_ptr<ui::TableView> ScreenTour::shownTableWithRows() const
+{
+    for (auto& table : uitest::findAllOfClass<ui::TableView>(visibleView()))
+        if (isShown(*table) && table->numberOfRows(0) > 0)
+            return table;
+    return nullptr;
+}

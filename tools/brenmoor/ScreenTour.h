@@ -1,0 +1,88 @@
+#pragma once
+// Walks the application's main screens the way a person would, with taps
+// on the key window (each tab, a quote list, a quote's detail with its
+// time-share and K-line pages, the news list and an article, the live
+// flash, the calendar, the "我" tab), waits for each screen to finish
+// loading, and writes one PNG per screen and an index (screen, file, load
+// time). A screen that cannot be reached, or is still a placeholder, is
+// skipped with a line saying why; one that does not finish loading in time is drawn as it is and
+// marked as timed out. Runs on the main run loop with the real clock.
+
+#include "platform/foundation/Error.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+class TableView;
+class View;
+class ViewController;
+class Window;
+}
+
+class ScreenTour {
+public:
+    struct Entry {
+        enum class Outcome { Shown, TimedOut, Skipped };
+        std::string screen;
+        Outcome outcome { Outcome::Shown };
+        std::string file;  // in the directory; empty when skipped
+        double loadSeconds { 0 };
+        std::string note;  // why it was skipped
+
+        // One line of the index: screen, file, load time or what happened.
+        std::string line() const;
+    };
+
+    ScreenTour(std::filesystem::path directory, double timeout);
+
+    // Walks every screen; false (with the error) only when a PNG or the
+    // index cannot be written.
+    bool run(ns::ErrorOut error = nullptr);
+    const std::vector<Entry>& entries() const { return m_entries; }
+
+    // Runs the main loop until the key window's screen is done loading
+    // (no busy indicator, no transition, `ready` holds) or `timeout` real
+    // seconds pass; the seconds it took, or none on time-out.
+    static std::optional<double> waitForLoad(const std::function<bool()>& ready, double timeout);
+    static std::optional<double> waitForLoad(double timeout);
+
+    static constexpr const char* kIndexFile = "index.txt";
+
+private:
+    using Ready = std::function<bool()>;
+    bool shoot(const std::string& screen, const Ready& ready, ns::ErrorOut error);
+    void skip(const std::string& screen, std::string why);
+    bool tourTabs(ns::ErrorOut error);
+    bool tourQuotes(ns::ErrorOut error);
+    bool tourNews(ns::ErrorOut error);
+    bool tourFromHome(const std::string& screen, const std::vector<std::string>& texts, ns::ErrorOut error);
+    bool tourTab(const std::string& screen, const std::string& title, ns::ErrorOut error);
+
+    // Navigation.
+    std::shared_ptr<ui::Window> window() const;
+    std::shared_ptr<ui::ViewController> visible() const;
+    std::shared_ptr<ui::View> visibleView() const;
+    void backToRoot();
+    bool selectTab(std::size_t index);
+    std::optional<std::size_t> tabTitled(const std::string& title) const;
+    // Taps the first shown view with one of the texts; false when none.
+    bool tapText(const std::vector<std::string>& texts);
+    // Taps the middle of the part of the view inside the window, when the
+    // finger lands on it there.
+    bool tapShownPart(const ui::View& view);
+    // Taps and waits for another screen; false when none came.
+    bool opensScreen(const std::function<bool()>& tap);
+    std::shared_ptr<ui::TableView> shownTableWithRows() const;
+    // The name of the screen on top when it is a stand-in for one not built.
+    std::optional<std::string> placeholderName() const;
+
+    std::filesystem::path m_directory;
+    double m_timeout;
+    std::vector<Entry> m_entries;
+    int m_shots { 0 };  // PNGs written
+};

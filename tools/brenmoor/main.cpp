@@ -1,0 +1,199 @@
+// brenmoor: the application. In a desktop window by default; headless, it
+// walks the main screens into PNG files or writes the first screen.
+//
+//   brenmoor [--device NAME] [--headless --tour DIR [--timeout SECONDS]] [--snapshot FILE.png]
+//
+// Exit status: 0 when the application ended normally, 1 on a failure, 2
+// for bad options, 3 when no window could be opened (no display, or the
+// display refused it).
+//
+// The settings come from BRENMOOR_CONFIG, the data folder from
+// BRENMOOR_HOME, as for every part of the system.
+
+#include "ApplicationEnd.h"
+#include "ScreenTour.h"
+
+#include "platform/desktop/DesktopWindow.h"
+#include "platform/desktop/DeviceProfile.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/graphics/Font.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/Window.h"
+#include "shell/app/AppDelegate.h"
+#include "shell/app/BrenmoorApp.h"
+
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace {
+
+// The exit status when the display will not take the window.
+constexpr int kNoWindow = 3;
+
+struct Arguments {
+    const desktop::DeviceProfile* device { &desktop::DeviceProfile::standard() };
+    bool headless { false };
+    std::string tourDirectory;
+    std::string snapshot;
+    double timeout { 10 };
+};
+
+void usage()
+{
+    std::fputs("usage: brenmoor [--device NAME] [--headless --tour DIR [--timeout SECONDS]] [--snapshot FILE.png]\n"
+               "devices:\n",
+        stderr);
+    for (const auto& profile : desktop::DeviceProfile::all())
+        std::fprintf(stderr, "  %-14s %s\n", profile.name.c_str(), profile.description.c_str());
+}
+
+std::optional<Arguments> parse(int argc, char** argv)
+{
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view flag = argv[i];
+        bool hasValue = i + 1 < argc;
+        if (flag == "--headless") {
+            arguments.headless = true;
+        } else if (flag == "--device" && hasValue) {
+            arguments.device = desktop::DeviceProfile::named(argv[++i]);
+            if (!arguments.device) {
+                std::fprintf(stderr, "brenmoor: no device named \"%s\"\n", argv[i]);
+                return std::nullopt;
+            }
+        } else if (flag == "--tour" && hasValue) {
+            arguments.tourDirectory = argv[++i];
+        } else if (flag == "--snapshot" && hasValue) {
+            arguments.snapshot = argv[++i];
+        } else if (flag == "--timeout" && hasValue) {
+            arguments.timeout = ns::doubleValue(argv[++i]);
+            if (!(arguments.timeout > 0 && arguments.timeout <= 3600)) {
+                std::fputs("brenmoor: --timeout takes seconds between 0 and 3600\n", stderr);
+                return std::nullopt;
+            }
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!arguments.tourDirectory.empty() || !arguments.snapshot.empty())
+        arguments.headless = true;
+    if (arguments.headless && arguments.tourDirectory.empty() && arguments.snapshot.empty()) {
+        std::fputs("brenmoor: --headless needs --tour DIR or --snapshot FILE.png\n", stderr);
+        return std::nullopt;
+    }
+    return arguments;
+}
+
+// Text without its fonts would be boxes: say so rather than draw them.
+bool fontsInstalled()
+{
+    for (const char* family : { cg::Font::kSystemFamily, cg::Font::kFallbackFamily })
+        if (!cg::Font::isInstalled(family)) {
+            std::fprintf(stderr, "brenmoor: the font \"%s\" is not installed (scripts/install-deps installs it)\n",
+                family);
+            return false;
+        }
+    return true;
+}
+
+// SIGINT and SIGTERM end the application the same way, on the main loop.
+int watchStopSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    int fd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
+    if (fd >= 0)
+        ns::RunLoop::main().addWatch(fd, ns::RunLoop::kReadable, [fd](unsigned) {
+            signalfd_siginfo info;
+            while (::read(fd, &info, sizeof info) == sizeof info) {
+            }
+            endApplication();
+        });
+    return fd;
+}
+
+int runHeadless(const Arguments& arguments)
+{
+    ns::Error error;
+    if (!arguments.snapshot.empty()) {
+        auto window = ui::Application::shared().keyWindow();
+        if (!ScreenTour::waitForLoad(arguments.timeout))
+            std::fprintf(stderr, "brenmoor: the first screen did not finish loading in %.0f s\n", arguments.timeout);
+        if (!window || !ui::testing::writePNG(*window, arguments.snapshot, 0, &error)) {
+            std::fprintf(stderr, "brenmoor: cannot write %s: %s\n", arguments.snapshot.c_str(),
+                window ? error.localizedDescription().c_str() : "the application shows no window");
+            return 1;
+        }
+        std::printf("%s\n", arguments.snapshot.c_str());
+    }
+    if (!arguments.tourDirectory.empty()) {
+        ScreenTour tour(arguments.tourDirectory, arguments.timeout);
+        if (!tour.run(&error)) {
+            std::fprintf(stderr, "brenmoor: the tour stopped: %s\n", error.localizedDescription().c_str());
+            return 1;
+        }
+        std::printf("index in %s/%s\n", arguments.tourDirectory.c_str(), ScreenTour::kIndexFile);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::optional<Arguments> arguments = parse(argc, argv);
+    if (!arguments) {
+        usage();
+        return 2;
+    }
+    arguments->device->apply();
+    if (!fontsInstalled())
+        return 1;
+    int signals = watchStopSignals();
+
+    // The window first: without one there is nothing to start.
+    std::unique_ptr<desktop::DesktopWindow> desktopWindow;
+    if (!arguments->headless) {
+        ns::Error error;
+        desktopWindow = desktop::DesktopWindow::open("Brenmoor", &error);
+        if (!desktopWindow) {
+            std::fprintf(stderr, "brenmoor: cannot open a window: %s; try brenmoor --headless --tour DIR\n",
+                error.localizedDescription().c_str());
+            return kNoWindow;
+        }
+    }
+
+    // The application holds its delegate weakly: keep it while it runs.
+    std::shared_ptr<AppDelegate> delegate = startBrenmoorApp();
+    auto& application = ui::Application::shared();
+    int status = 0;
+    if (desktopWindow) {
+        auto window = application.keyWindow();
+        if (!window) {
+            std::fputs("brenmoor: the application shows no window\n", stderr);
+            return 1;
+        }
+        desktopWindow->setCloseHandler(endApplication);
+        desktopWindow->show(window);
+        ns::RunLoop::main().run();
+    } else {
+        status = runHeadless(*arguments);
+        application.terminate();
+    }
+    desktopWindow.reset();
+    if (signals >= 0)
+        ::close(signals);
+    return status;
+}
