@@ -128,8 +128,9 @@ TEST(ExpandedColor, HexTextForms)
     for (auto& c : cases) {
         auto color = ExpandedColor::withHexString(c.text);
         ASSERT_EQ(color.has_value(), c.hex.has_value()) << c.text;
-        if (c.hex)
+        if (c.hex) {
             EXPECT_EQ(color->rgbHex(), *c.hex) << c.text;
+        }
     }
     auto fff = *ExpandedColor::withHexString("0xfff");
     EXPECT_DOUBLE_EQ(fff.red(), 0);
@@ -154,8 +155,9 @@ TEST(ExpandedColor, NamesComeFromTheLowerCaseTableAndAreRemembered)
     for (auto& c : cases) {
         auto color = ExpandedColor::withName(c.name);
         ASSERT_EQ(color.has_value(), c.hex.has_value()) << c.name;
-        if (c.hex)
+        if (c.hex) {
             EXPECT_EQ(color->rgbHex(), *c.hex) << c.name;
+        }
         // Cached answers, hit or miss, are the same.
         EXPECT_EQ(ExpandedColor::withName(c.name), color) << c.name;
     }
@@ -182,8 +184,9 @@ TEST(ExpandedColor, TextRoundTripComponentsAndArithmetic)
     for (auto& s : strings) {
         auto color = ExpandedColor::withString(s.text);
         ASSERT_EQ(color.has_value(), s.back.has_value()) << s.text;
-        if (color)
+        if (color) {
             EXPECT_EQ(color->stringFromColor(), s.back) << s.text;
+        }
     }
     auto grey = *ExpandedColor::withString("{0.5, 1}");
     EXPECT_EQ(grey.colorSpaceModel(), ExpandedColor::Model::Monochrome);

@@ -110,7 +110,8 @@ TEST(Brenmoor, BadStartsSayWhyInOneLine)
         std::string output = brenmoor->output();
         EXPECT_NE(output.find(c.says), std::string::npos) << output;
         // One line, no crash (bad options add the usage).
-        if (c.status != 2)
+        if (c.status != 2) {
             EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
+        }
     }
 }

@@ -208,8 +208,9 @@ TEST_F(SharedUDIDTest, ProgramStartedAgainKeepsItsIdAndItsChoice)
         auto [answer, code, description] = run(step.action);
         EXPECT_EQ(answer, step.answer);
         EXPECT_EQ(code, step.code);
-        if (code == "1")
+        if (code == "1") {
             EXPECT_NE(description.find("unique id " + appUID + " "), std::string::npos) << description;
+        }
     }
     stored.synchronize();
     EXPECT_EQ(stored.stringForKey(SharedUDID::kAppUIDKey), appUID);
