@@ -1,12 +1,18 @@
 #include "shell/app/AppScreens.h"
 
 #include "quotes/MarketView.h"
+#include "quotes/QVNewsView.h"
+#include "quotes/QVNewsViewDetail.h"
 #include "shell/app/PlaceholderPages.h"
 #include "shell/standins/PlaceholderScreen.h"
 
 namespace AppScreens {
 
-std::shared_ptr<ui::ViewController> makeHomeView() { return std::make_shared<PlaceholderScreen>("HomeView"); }
+// Until the home screen (which pushes the news list) is built, its tab
+// shows the news list.
+std::shared_ptr<ui::ViewController> makeHomeView() { return makeNewsView(); }
+
+std::shared_ptr<ui::ViewController> makeNewsView() { return std::make_shared<QVNewsView>(); }
 
 std::shared_ptr<ui::ViewController> makeMarketView() { return std::make_shared<MarketView>(); }
 
@@ -21,6 +27,6 @@ std::shared_ptr<ui::ViewController> makeSocialView() { return std::make_shared<P
 
 std::shared_ptr<ui::ViewController> makeAdvertPage() { return std::make_shared<PlaceholderAdvertPage>(); }
 
-std::shared_ptr<ui::ViewController> makeNewsArticlePage() { return std::make_shared<PlaceholderArticlePage>(); }
+std::shared_ptr<ui::ViewController> makeNewsArticlePage() { return std::make_shared<QVNewsViewDetail>(); }
 
 }  // namespace AppScreens

@@ -94,10 +94,11 @@ void Simulator::seedNews()
         for (const ns::Value& item : items) {
             std::string id = ns::stringForKey(item, "NewsID");
             m_newsServer.setArticle(column, id,
-                                    ns::format("<root><NewsTime>%@</NewsTime><NewsTitle>%@</NewsTitle>"
-                                               "<NewsContent>%@ %@</NewsContent><author>模拟</author></root>",
-                                               ns::stringForKey(item, "NewsTime"), ns::stringForKey(item, "NewsTitle"),
-                                               name.get<std::string>(), id));
+                                    ns::format("<html><head><title>%@</title></head><body><h2>%@</h2>"
+                                               "<p>%@ %@</p><p>%@栏目的模拟新闻正文，供本地运行时阅读。</p>"
+                                               "<img src=\"chart.png\" alt=\"行情走势\"></body></html>",
+                                               ns::stringForKey(item, "NewsTitle"), ns::stringForKey(item, "NewsTitle"),
+                                               ns::stringForKey(item, "NewsTime"), id, name.get<std::string>()));
         }
         m_newsServer.setNews(column, std::move(items));
     }
