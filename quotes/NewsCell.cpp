@@ -88,6 +88,11 @@ void NewsCell::initData(const ns::Value& record)
     double h = uiLabelHeight(m_dataTitle);
     setFrame({ frame().origin.x, frame().origin.y, frame().width(), h + kBelowTitle });
     contentView()->setFrame(bounds());
+    for (const auto& content : contentView()->subviews())
+        content->setFrame(bounds());
+    ui::Rect separator = m_itemSeparator->frame();
+    m_itemSeparator->setFrame({ separator.origin.x, h + kBelowTitle - separator.height(), separator.width(),
+        separator.height() });
     ui::Rect title = m_itemTitle->frame();
     m_itemTitle->setFrame({ title.origin.x, title.origin.y, title.width(), h });
     ui::Rect time = m_itemTime->frame();

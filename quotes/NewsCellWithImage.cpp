@@ -29,7 +29,10 @@ NewsCellWithImage::NewsCellWithImage()
 void NewsCellWithImage::initCell()
 {
     m_itemTitle->setLineBreakMode(ui::LineBreakMode::WordWrap);
-    m_itemTitle->setNumberOfLines(2);
+    // Two lines: the label's height holds two, and the view kit's line
+    // count measures by the Latin font's line height, which would drop the
+    // second line of a Chinese headline.
+    m_itemTitle->setNumberOfLines(0);
 }
 
 void NewsCellWithImage::initData(const ns::Value& record)

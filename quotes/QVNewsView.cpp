@@ -71,6 +71,8 @@ void QVNewsView::initView()
     ui::Rect list = m_newsListTableView->frame();
     double height = AFUtils::currentResolution() == 3 ? kTallListHeight : kShortListHeight;
     m_newsListTableView->setFrame({ list.origin.x, list.origin.y, list.width(), height });
+    // The rows draw their own separators.
+    m_newsListTableView->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     m_newsListTableView->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
     m_newsListTableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
 

@@ -264,10 +264,12 @@ void PullToRefreshView::startAnimating()
 
 void PullToRefreshView::stopAnimating()
 {
-    bool byUser = m_wasTriggeredByUser;
     setState(Stopped);
+    // The content slides back under the strip unless a finger holds it. (A
+    // scroll view here keeps its offset when the inset shrinks, so this also
+    // does what the inset animation does after a user's pull.)
     auto scroll = m_scrollView.lock();
-    if (scroll && m_position == Top && !byUser && scroll->contentOffset().y < -m_originalTopInset)
+    if (scroll && m_position == Top && !scroll->isDragging() && scroll->contentOffset().y < -m_originalTopInset)
         scroll->setContentOffset({ scroll->contentOffset().x, -m_originalTopInset }, true);
 }
 
@@ -349,6 +351,7 @@ void PullToRefreshView::updateDateLabel()
         m_dateFormatter = shortDateTimeFormatter();
     std::string when = m_lastUpdatedDate ? m_dateFormatter->stringFromDate(*m_lastUpdatedDate) : mainText("Never");
     setSubtitle(ns::format(mainText("Last Updated: %@"), when), All);
+    layoutIfNeeded();
 }
 
 std::shared_ptr<Label> PullToRefreshView::dateLabel() { return m_showsDateLabel ? subtitleLabel() : nullptr; }

@@ -16,6 +16,7 @@
 #include "quotes/QVNewsItemsChooseController.h"
 #include "quotes/QVNewsViewDetail.h"
 #include "shell/QVShareView.h"
+#include "shell/SVWaitingView.h"
 #include "shell/standins/RecordingSharing.h"
 #include "tests/fakes/FakeNewsServer.h"
 #include "tests/quotes/QuoteScreenTesting.h"
@@ -155,6 +156,7 @@ TEST_F(QVNewsViewTest, ReadRowsTurnGreyAndFavouritesComeFromTheDatabase)
 {
     open();
     tapRow(1);
+    ns::RunLoop::main().advance(1);  // presented
     auto article = screen->newsViewDetail();
     EXPECT_EQ(screen->presentedViewController(), article);
     EXPECT_EQ(article->newsId(), "NEWS_YAO_WEN-2");
@@ -167,18 +169,22 @@ TEST_F(QVNewsViewTest, ReadRowsTurnGreyAndFavouritesComeFromTheDatabase)
     EXPECT_EQ(page.find("www.brenmoor.example"), std::string::npos);
     EXPECT_NE(page.find("Nolbury 讯"), std::string::npos);
     EXPECT_NE(page.find("Brenmoor 观察"), std::string::npos);
-    ASSERT_TRUE(uitest::writePNG(*window, pngPath("news-article.png")));
 
     // The star saves the favourite; twice leaves nothing.
     EXPECT_FALSE(article->isFavourite());
     article->collectionAction();
     EXPECT_TRUE(article->isFavourite());
+    ASSERT_TRUE(uitest::writePNG(*window, pngPath("news-article.png")));
     article->backAction();
     settle(0.05);
-    clock.advance(1);
+    ns::RunLoop::main().advance(1);
     EXPECT_TRUE(waitFor([&] { return !screen->presentedViewController(); }));
+    EXPECT_TRUE(screen->isRead("NEWS_YAO_WEN-2"));
+    auto names = stats().calls.names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "beginLogPageView"), 2);
     EXPECT_EQ(newsCell(1)->titleLabel()->textColor(), ui::Color::gray());
     EXPECT_EQ(newsCell(0)->titleLabel()->textColor(), ui::Color::black());
+    ASSERT_TRUE(uitest::writePNG(*window, pngPath("news-list-read.png")));
 
     screen->newsLoadWithNewsIndex(14);
     ASSERT_EQ(screen->newsListArray().size(), 1u);
@@ -260,9 +266,10 @@ TEST_F(QVNewsViewTest, ChooserSaveKeepsTheOrderAndTheBarFollowsIt)
     show(std::make_shared<ui::ViewController>());
     navigation->pushViewController(chooser, false);
     auto table = chooser->itemsTableView();
+    table->layoutIfNeeded();
     EXPECT_FALSE(chooser->canMoveRow(*table, { 0, 0 }));
     // 直播 to the hidden columns, 收藏 to the top of the shown ones.
-    EXPECT_TRUE(table->userMovesRow({ 0, 1 }, { 1, 5 }));
+    EXPECT_TRUE(table->userMovesRow({ 0, 1 }, { 1, 0 }));
     EXPECT_TRUE(table->userMovesRow({ 0, 13 }, { 0, 0 }));
     EXPECT_EQ(chooser->newsUnchooseItemsArray(), ns::Value::array({ "NEWS_ZHI_BO" }));
     EXPECT_EQ(chooser->newsItemsArray()[0], "NEWS_SHOU_CANG");
@@ -272,6 +279,7 @@ TEST_F(QVNewsViewTest, ChooserSaveKeepsTheOrderAndTheBarFollowsIt)
     EXPECT_EQ(QVNewsItemsChooseController::shownColumns(), AFNewsData::newsKindArray());
     auto again = std::make_shared<QVNewsItemsChooseController>();
     navigation->pushViewController(again, false);
+    again->itemsTableView()->layoutIfNeeded();
     again->itemsTableView()->userMovesRow({ 0, 1 }, { 1, 0 });
     again->save();
     ns::Value shown = QVNewsItemsChooseController::shownColumns();

@@ -46,9 +46,12 @@ TEST_F(PullToRefreshViewTest, APullPastTheStripLoadsOnceAndAShortOneDoesNot)
     EXPECT_EQ(actions, 1);
     EXPECT_EQ(strip->titleLabel()->text(), "正在加载...");
     EXPECT_EQ(scroll->contentInset().top, 60);
+    ns::RunLoop::main().advance(1);
+    EXPECT_EQ(scroll->contentOffset().y, -60) << "the strip stays in view while loading";
     strip->stopAnimating();
     EXPECT_EQ(strip->state(), ui::PullToRefreshView::Stopped);
     EXPECT_EQ(scroll->contentInset().top, 0);
+    EXPECT_EQ(scroll->contentOffset().y, 0);
     EXPECT_EQ(actions, 1);
 
     // A second strip is refused: the first keeps its action.
