@@ -122,13 +122,18 @@ std::string QVNewsViewDetail::treatedArticle(std::string_view html)
     return replacedAll(std::move(page), settings.string("news.brandDomainText"), settings.string("news.partnerBrand"));
 }
 
-void QVNewsViewDetail::newsContentWithColumn(const std::string& column, const std::string& newsId)
+std::string QVNewsViewDetail::detailUrl(const std::string& column, const std::string& newsId)
 {
     const auto& settings = ns::Configuration::shared();
     auto [time, last6] = timePair();
     std::string key = AFUtils::signature({ column, newsId, last6, settings.string("news.signingKey") });
-    std::string url = AFUtils::urlWithQuery(settings.string("news.baseUrl"), "/news/newsDetail.aspx",
+    return AFUtils::urlWithQuery(settings.string("news.baseUrl"), "/news/newsDetail.aspx",
         { { "column", column }, { "news_id", newsId }, { "time", time }, { "key", key } });
+}
+
+void QVNewsViewDetail::newsContentWithColumn(const std::string& column, const std::string& newsId)
+{
+    std::string url = detailUrl(column, newsId);
     ns::log(ns::format("%@ urlStr = %@", "QVNewsViewDetail", url));
     // A reused screen shows only the article it was last opened for.
     std::uint64_t generation = ++m_loadGeneration;

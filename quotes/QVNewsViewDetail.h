@@ -53,6 +53,8 @@ public:
     // every occurrence (the settings "news.articleEndNotice",
     // "news.brandDomainText", "news.partnerBrand").
     static std::string treatedArticle(std::string_view html);
+    // The signed detail request of an article (every value percent-encoded).
+    static std::string detailUrl(const std::string& column, const std::string& newsId);
     // The signed share-page link of an article.
     static std::string shareUrl(const std::string& column, const std::string& newsId);
 

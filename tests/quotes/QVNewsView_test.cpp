@@ -6,6 +6,7 @@
 
 #include "AFLib/AFNewsData.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ScrollView.h"
@@ -13,6 +14,8 @@
 #include "platform/uikit/WebView.h"
 #include "quotes/NewsCell.h"
 #include "quotes/NewsCellWithImage.h"
+#include "quotes/NewsView.h"
+#include "quotes/SharedActions.h"
 #include "quotes/QVNewsItemsChooseController.h"
 #include "quotes/QVNewsViewDetail.h"
 #include "shell/QVShareView.h"
@@ -294,6 +297,48 @@ TEST_F(QVNewsViewTest, ChooserSaveKeepsTheOrderAndTheBarFollowsIt)
     open();
     EXPECT_EQ(screen->columnArray(), shown);
     EXPECT_EQ(uitest::findAllOfClass<ui::Button>(screen->typeScrollView()).size(), 14u);
+}
+
+TEST_F(QVNewsViewTest, PushedArticleOpensByIdAsScreenAndAsPanel)
+{
+    news.setArticle("NEWS_REMOTE_PUSH", "88", kArticle);
+    show(std::make_shared<ui::ViewController>());
+    SharedActions actions(navigation, nullptr, [] { return std::make_shared<QVNewsViewDetail>(); });
+    actions.apnsHandle({ { "NewsID", "88" }, { "NewsTitle", "推送新闻" }, { "NewsTime", "2015-06-02 08:30" } });
+    auto article = std::dynamic_pointer_cast<QVNewsViewDetail>(navigation->presentedViewController());
+    ASSERT_TRUE(article);
+    EXPECT_EQ(article->newsColumn(), "NEWS_REMOTE_PUSH");
+    ASSERT_TRUE(waitFor([&] { return !article->detailWebView()->textBlocks().empty(); }));
+    EXPECT_EQ(article->detailWebView()->textBlocks()[0].text, "美联储维持利率不变");
+    // Its favourite keeps the pushed column and no thumbnail.
+    article->collectionAction();
+    ns::Value saved = AFDbManager::dbManager()->newsCollectioSelectAll();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(ns::stringForKey(saved[0], "NewsColumn"), "NEWS_REMOTE_PUSH");
+    EXPECT_EQ(ns::stringForKey(saved[0], "FirstColImage"), "");
+
+    auto panel = std::make_shared<NewsView>();
+    panel->initView();
+    EXPECT_EQ(panel->frame(), (ui::Rect { 20, 70, 280, 428 }));
+    panel->newsContentWithId("88");
+    EXPECT_TRUE(panel->loading()->isAnimating());
+    ASSERT_TRUE(waitFor([&] { return panel->newsWebView()->content().find("美联储") != std::string::npos; }));
+    EXPECT_FALSE(panel->loading()->isAnimating());
+    panel->closeButAction();
+    EXPECT_FALSE(panel->superview());
+}
+
+TEST_F(QVNewsViewTest, PanelPageFromTheArticlesXml)
+{
+    auto page = NewsView::pageFromArticleXml("<root><NewsTime>2015-06-02 08:30</NewsTime><NewsTitle>A&lt;B 上涨</NewsTitle>"
+                                             "<NewsContent><![CDATA[<br><br>第一段<br><br>第二段]]></NewsContent>"
+                                             "<author>x</author></root>");
+    ASSERT_TRUE(page);
+    EXPECT_NE(page->find("A&lt;B 上涨"), std::string::npos) << "references stay escaped";
+    std::string indent = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
+    EXPECT_NE(page->find("</div>" + indent + "第一段<br><br> " + indent + "第二段</body>"), std::string::npos) << *page;
+    EXPECT_NE(page->find("Brenmoor网</span> 2015-06-02 08:30"), std::string::npos);
+    EXPECT_FALSE(NewsView::pageFromArticleXml("not xml"));
 }
 
 }  // namespace
