@@ -62,6 +62,7 @@ public:
     const std::string& newsColumn() const { return m_newsColumn; }
     const std::string& advertColumn() const { return m_advertColumn; }
     const std::string& newsId() const { return m_newsId; }
+    bool is4APNS() const { return m_is4APNS; }
     bool isFavourite() const;
     const std::shared_ptr<ui::WebView>& detailWebView() const { return m_detailWebView; }
     const std::shared_ptr<ui::Button>& collectionBut() const { return m_collectionBut; }

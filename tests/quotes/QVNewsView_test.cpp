@@ -214,6 +214,7 @@ TEST_F(QVNewsViewTest, ShareChoiceReachesTheSharingServiceWithTheSignedLink)
     auto panel = article->shareView();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->shareArray().size(), 3u);
+    ASSERT_TRUE(uitest::writePNG(*window, pngPath("news-share.png")));
     ASSERT_TRUE(uitest::tap(*uitest::findByText(panel->strip(), "微博")->superview()->subviews()[2]));
     EXPECT_TRUE(panel->isHidden());
     auto& sharing = static_cast<RecordingSharing&>(*AppServices::shared().sharing());
@@ -294,6 +295,8 @@ TEST_F(QVNewsViewTest, ChooserSaveKeepsTheOrderAndTheBarFollowsIt)
     EXPECT_EQ(QVNewsItemsChooseController::shownColumns(), AFNewsData::newsKindArray());
     QVNewsItemsChooseController::saveColumns(shown, ns::Value::array({ "NEWS_ZHI_BO" }));
 
+    // After a restart the store is read back from its file.
+    ns::UserDefaults::resetStandard();
     open();
     EXPECT_EQ(screen->columnArray(), shown);
     EXPECT_EQ(uitest::findAllOfClass<ui::Button>(screen->typeScrollView()).size(), 14u);
@@ -324,6 +327,8 @@ TEST_F(QVNewsViewTest, PushedArticleOpensByIdAsScreenAndAsPanel)
     EXPECT_TRUE(panel->loading()->isAnimating());
     ASSERT_TRUE(waitFor([&] { return panel->newsWebView()->content().find("美联储") != std::string::npos; }));
     EXPECT_FALSE(panel->loading()->isAnimating());
+    ASSERT_TRUE(waitFor([&] { return !panel->newsWebView()->textBlocks().empty(); })) << "drawn as a page";
+    ASSERT_TRUE(uitest::writePNG(*window, pngPath("news-pushed.png")));
     panel->closeButAction();
     EXPECT_FALSE(panel->superview());
 }
