@@ -144,7 +144,7 @@ TEST_F(QVNewsViewTest, SwipesChangeColumnsWithinTheBar)
     open();
     screen->handleSwipe(ui::SwipeGestureRecognizer::Right);
     EXPECT_EQ(screen->newsColumnIndex(), 0);
-    screen->handleSwipe(ui::SwipeGestureRecognizer::Left);
+    ASSERT_TRUE(uitest::swipe(*screen->newsListTableView(), ui::SwipeGestureRecognizer::Left));
     EXPECT_EQ(screen->newsColumn(), "NEWS_ZHI_BO");
     screen->handleSwipe(ui::SwipeGestureRecognizer::Left);
     ASSERT_TRUE(waitFor([&] { return screen->newsListArray().size() == 3; }));

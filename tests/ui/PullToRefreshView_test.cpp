@@ -94,4 +94,25 @@ TEST_F(PullToRefreshViewTest, DateLineFormsAndTitlesForAllStates)
     EXPECT_EQ(strip->titleForState(ui::PullToRefreshView::Loading), "");
 }
 
+TEST_F(PullToRefreshViewTest, BottomStripSitsBelowTheContentOrTheView)
+{
+    auto list = std::make_shared<ui::ScrollView>(ui::Rect { 0, 0, 320, 480 });
+    window->addSubview(list);
+    list->setContentSize({ 320, 1000 });
+    ui::PullToRefreshView::addPullToRefreshWithActionHandler(*list, [] {}, ui::PullToRefreshView::Bottom);
+    auto bottom = ui::PullToRefreshView::pullToRefreshView(*list);
+    ASSERT_TRUE(bottom);
+    EXPECT_EQ(bottom->frame().origin.y, 1000);
+    list->setContentSize({ 320, 100 });
+    EXPECT_EQ(bottom->frame().origin.y, 480) << "below a view taller than its content";
+
+    // An unknown position attaches nothing; hiding stops following the view.
+    auto other = std::make_shared<ui::ScrollView>(ui::Rect { 0, 0, 320, 480 });
+    ui::PullToRefreshView::addPullToRefreshWithActionHandler(*other, [] {}, 7);
+    EXPECT_FALSE(ui::PullToRefreshView::pullToRefreshView(*other));
+    ui::PullToRefreshView::setShowsPullToRefresh(*list, false);
+    EXPECT_FALSE(bottom->showsPullToRefresh());
+    EXPECT_FALSE(bottom->isObserving());
+}
+
 }  // namespace
