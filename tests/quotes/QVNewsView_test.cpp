@@ -346,4 +346,37 @@ TEST_F(QVNewsViewTest, PanelPageFromTheArticlesXml)
     EXPECT_FALSE(NewsView::pageFromArticleXml("not xml"));
 }
 
+TEST_F(QVNewsViewTest, ArticleTreatmentOnPagesWithAndWithoutTheMarkers)
+{
+    struct Case {
+        std::string page;
+        std::string treated;
+    };
+    const std::string notice = "(本文结束 来自: Brenmoor网 www.brenmoor.example)";
+    const std::string brand = "Brenmoor网 www.brenmoor.example";
+    for (const Case& c : { Case { "", "" }, Case { "<p>没有标记</p>", "<p>没有标记</p>" },
+             Case { notice + notice + "尾", "尾" }, Case { brand + "与" + brand, "Nolbury与Nolbury" },
+             Case { "Brenmoor网 www.brenmoor.exampl", "Brenmoor网 www.brenmoor.exampl" } })
+        EXPECT_EQ(QVNewsViewDetail::treatedArticle(c.page), c.treated) << c.page;
+
+    // Without configured texts nothing is replaced.
+    ns::Configuration::shared().set("news.articleEndNotice", "");
+    ns::Configuration::shared().set("news.brandDomainText", "");
+    EXPECT_EQ(QVNewsViewDetail::treatedArticle("<p>x</p>"), "<p>x</p>");
+}
+
+TEST_F(QVNewsViewTest, ChooserDeleteTakesAColumnOffTheScreen)
+{
+    auto chooser = std::make_shared<QVNewsItemsChooseController>();
+    show(chooser);
+    auto table = chooser->itemsTableView();
+    table->layoutIfNeeded();
+    EXPECT_FALSE(table->userCommitsEditing({ 0, 0 })) << "the first column stays";
+    EXPECT_TRUE(table->userMovesRow({ 0, 2 }, { 1, 0 }));
+    EXPECT_TRUE(table->userCommitsEditing({ 1, 0 }));
+    EXPECT_TRUE(chooser->newsUnchooseItemsArray().empty());
+    EXPECT_EQ(chooser->newsItemsArray().size(), 14u);
+    EXPECT_EQ(table->numberOfRows(1), 0);
+}
+
 }  // namespace
