@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
 #include "platform/net/URLConnection.h"
@@ -123,6 +124,7 @@ void WebView::start(std::string url, WebViewNavigationType type, std::optional<P
     m_url = std::move(url);
     m_fetched = !page;
     m_page = page ? std::move(*page) : Page();
+    m_blocks.reset();
     m_loading = true;
     setNeedsDisplay();
     std::weak_ptr<Responder> weak = weak_from_this();
@@ -163,8 +165,10 @@ void WebView::finish(std::uint64_t generation, std::optional<Page> page, const n
         return;
     m_loading = false;
     m_cancelFetch = nullptr;
-    if (page)
+    if (page) {
         m_page = std::move(*page);
+        m_blocks.reset();
+    }
     setNeedsDisplay();
     auto d = delegate();
     if (error) {
@@ -175,10 +179,65 @@ void WebView::finish(std::uint64_t generation, std::optional<Page> page, const n
     }
 }
 
+const std::vector<HTMLText::Block>& WebView::textBlocks() const
+{
+    if (!m_blocks)
+        m_blocks = ns::hasPrefix(m_page.mimeType, "text/html") ? HTMLText::blocks(m_page.content)
+                                                               : std::vector<HTMLText::Block>();
+    return *m_blocks;
+}
+
+void WebView::drawPage(cg::Context& context) const
+{
+    constexpr double kMargin = 12;
+    constexpr double kGap = 10;
+    constexpr double kImageHeight = 90;
+    Rect b = bounds();
+    double width = b.width() - 2 * kMargin;
+    double y = kMargin;
+    for (const auto& block : textBlocks()) {
+        if (y > b.height() || width <= 0)
+            break;
+        Rect room { kMargin, y, width, b.height() - y };
+        Rect used;
+        switch (block.kind) {
+        case HTMLText::Kind::Title:
+            context.setFillColor(Color::fromRGB(0x222222));
+            used = context.drawText(block.text, room, cg::Font::boldSystemFont(18), cg::LineBreakMode::WordWrap,
+                cg::TextAlignment::Center);
+            break;
+        case HTMLText::Kind::Heading:
+            context.setFillColor(Color::fromRGB(0x222222));
+            used = context.drawText(block.text, room, cg::Font::boldSystemFont(17));
+            break;
+        case HTMLText::Kind::Paragraph:
+            context.setFillColor(Color::fromRGB(0x333333));
+            used = context.drawText(block.text, room, cg::Font::systemFont(16));
+            break;
+        case HTMLText::Kind::Image: {
+            Rect box { kMargin, y, width, kImageHeight };
+            context.setFillColor(Color::fromRGB(0xE4E4E4));
+            context.fillRect(box);
+            context.setFillColor(Color::fromRGB(0x888888));
+            std::string caption = block.text.empty() ? "[图片]" : "[图片] " + block.text;
+            context.drawText(caption, box.insetBy(8, 34), cg::Font::systemFont(13), cg::LineBreakMode::TruncateTail,
+                cg::TextAlignment::Center);
+            used = box;
+            break;
+        }
+        }
+        y = used.maxY() + kGap;
+    }
+}
+
 void WebView::drawRect(cg::Context& context, const Rect&)
 {
     if (m_url.empty())
         return;
+    if (ns::hasPrefix(m_page.mimeType, "text/html")) {
+        drawPage(context);
+        return;
+    }
     Rect box = bounds().insetBy(8, 8);
     context.setFillColor(Color::fromRGB(0xF0F0F0));
     context.fillRect(box);

@@ -9,7 +9,12 @@
 // status is a page, as the platform shows error pages; only a failed load
 // reaches didFailLoad, with the network's error. Tests may install a fetcher
 // of their own in its place.
+//
+// An HTML page is drawn as readable text (HTMLText: title, headings,
+// paragraphs, images as placeholders), from the top; anything else shows
+// its address. No script runs.
 
+#include "platform/uikit/HTMLText.h"
 #include "platform/uikit/View.h"
 
 #include <cstdint>
@@ -77,9 +82,14 @@ public:
     bool scalesPageToFit() const { return m_scalesPageToFit; }
     void setScalesPageToFit(bool scales) { m_scalesPageToFit = scales; }
 
+    // The text blocks of the page, when it is HTML.
+    const std::vector<HTMLText::Block>& textBlocks() const;
+
     void drawRect(cg::Context& context, const Rect& rect) override;
 
 private:
+    void drawPage(cg::Context& context) const;
+
     // Without a page the URL goes to the fetcher.
     void start(std::string url, WebViewNavigationType type, std::optional<Page> page);
     void finish(std::uint64_t generation, std::optional<Page> page, const ns::Error* error);
@@ -93,6 +103,7 @@ private:
     bool m_loading { false };
     bool m_scalesPageToFit { false };
     std::uint64_t m_generation { 0 };
+    mutable std::optional<std::vector<HTMLText::Block>> m_blocks;
 };
 
 }  // namespace ui

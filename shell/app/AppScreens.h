@@ -16,6 +16,8 @@ namespace AppScreens {
 
 // Tab 1: the home tab (HomeView, layout "HomeView_iPhone").
 std::shared_ptr<ui::ViewController> makeHomeView();
+// The news list (pushed by the home screen).
+std::shared_ptr<ui::ViewController> makeNewsView();
 // Tab 2: the quote tab (MarketView, layout "MarketView_iPhone").
 std::shared_ptr<ui::ViewController> makeMarketView();
 // Tab 3: the trading-strategy page (EMViewKaihu with flag 3; layout

@@ -21,7 +21,9 @@ FakeNewsServer::FakeNewsServer()
         if (article == m_articles.end())
             return text("no such article", 404);
         Reply reply = text(article->second);
-        reply.contentType = "text/xml";
+        // An article is an HTML page, or (the pop-up's other form) XML.
+        bool html = article->second.rfind("<html", 0) == 0 || article->second.rfind("<!DOCTYPE", 0) == 0;
+        reply.contentType = html ? "text/html; charset=utf-8" : "text/xml";
         return reply;
     });
 }

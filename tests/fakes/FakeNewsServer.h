@@ -25,7 +25,8 @@ public:
     void setNews(std::string column, ns::Value items);
     // `count` items "<column>-<n>" numbered from `first`.
     static ns::Value makeItems(const std::string& column, int first, int count);
-    // The document newsDetail.aspx answers for one article.
+    // The document newsDetail.aspx answers for one article: served as HTML
+    // when it starts as an HTML page, else as XML.
     void setArticle(std::string column, std::string newsId, std::string document);
     // The key the server signs with; the setting's value unless one is set.
     void setSigningKey(std::optional<std::string> key);

@@ -90,6 +90,18 @@ std::string Simulator::describe() const
                       m_liveFlashWebServer.url("/index.php"));
 }
 
+namespace {
+
+// A news article page as the news data server answers it.
+std::string articlePage(const std::string& title, const std::string& time, const std::string& text)
+{
+    return ns::format("<html><head><title>%@</title></head><body><h2>%@</h2><p>%@</p><p>%@</p>"
+                      "<img src=\"chart.png\" alt=\"行情走势\"></body></html>",
+                      title, title, time, text);
+}
+
+}  // namespace
+
 void Simulator::seedNews()
 {
     for (const auto& [column, name] : AFNewsData::newsInfoDict().items()) {
@@ -97,10 +109,8 @@ void Simulator::seedNews()
         for (const ns::Value& item : items) {
             std::string id = ns::stringForKey(item, "NewsID");
             m_newsServer.setArticle(column, id,
-                                    ns::format("<root><NewsTime>%@</NewsTime><NewsTitle>%@</NewsTitle>"
-                                               "<NewsContent>%@ %@</NewsContent><author>模拟</author></root>",
-                                               ns::stringForKey(item, "NewsTime"), ns::stringForKey(item, "NewsTitle"),
-                                               name.get<std::string>(), id));
+                                    articlePage(ns::stringForKey(item, "NewsTitle"), ns::stringForKey(item, "NewsTime"),
+                                                name.get<std::string>() + "栏目的模拟新闻正文，供本地运行时阅读。"));
         }
         m_newsServer.setNews(column, std::move(items));
     }
@@ -151,5 +161,7 @@ void Simulator::pushLiveFlash()
         item["forecasevalue"] = "1.3%";
         item["newsanal"] = "利多|利空";
     }
+    // Openable from the live-flash list and banner as an article.
+    m_newsServer.setArticle("NEWS_KUAI_XUN", id, articlePage(ns::stringForKey(item, "newstitle"), id, "模拟快讯的正文。"));
     m_liveFlashServer->push(item);
 }

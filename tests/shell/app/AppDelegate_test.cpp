@@ -24,6 +24,7 @@
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
 #include "shell/app/BrenmoorApp.h"
+#include "quotes/QVNewsViewDetail.h"
 #include "shell/app/PlaceholderPages.h"
 #include "shell/standins/RecordingPriceWarnings.h"
 #include "shell/standins/RecordingPush.h"
@@ -353,15 +354,15 @@ TEST_F(AppDelegateTest, SharedActionsWorkFromTheStartWithoutAnyHomeMenu)
 
     ns::Value news = { { "NewsID", "201512120001234567" }, { "NewsTitle", "快讯" }, { "NewsTime", "21:30" },
         { "FirstColImage", "" } };
-    std::vector<std::shared_ptr<PlaceholderArticlePage>> articles;
+    std::vector<std::shared_ptr<QVNewsViewDetail>> articles;
     for (int round = 0; round < 2; ++round) {
         actions->kuaiXunHandle(news);
         ns::RunLoop::main().advance(ui::ViewController::kTransitionDuration);
-        auto article = std::dynamic_pointer_cast<PlaceholderArticlePage>(navigation->presentedViewController());
+        auto article = std::dynamic_pointer_cast<QVNewsViewDetail>(navigation->presentedViewController());
         ASSERT_TRUE(article);
-        EXPECT_TRUE(article->remoteNotification);
-        EXPECT_EQ(article->column, "NEWS_KUAI_XUN");
-        EXPECT_EQ(article->record, news);
+        EXPECT_TRUE(article->is4APNS());
+        EXPECT_EQ(article->newsColumn(), "NEWS_KUAI_XUN");
+        EXPECT_EQ(article->newsId(), "201512120001234567");
         articles.push_back(article);
         article->dismissViewController(false);
     }
