@@ -339,7 +339,7 @@ TEST_F(QVNewsViewTest, PanelPageFromTheArticlesXml)
                                              "<NewsContent><![CDATA[<br><br>第一段<br><br>第二段]]></NewsContent>"
                                              "<author>x</author></root>");
     ASSERT_TRUE(page);
-    EXPECT_NE(page->find("A&lt;B 上涨"), std::string::npos) << "references stay escaped";
+    EXPECT_NE(page->find("A&lt;B 上涨"), std::string::npos) << "the decoded title is escaped again for the page";
     std::string indent = "&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;";
     EXPECT_NE(page->find("</div>" + indent + "第一段<br><br> " + indent + "第二段</body>"), std::string::npos) << *page;
     EXPECT_NE(page->find("Brenmoor网</span> 2015-06-02 08:30"), std::string::npos);

@@ -89,15 +89,24 @@ Window findWindow(Display* display, const char* name)
 }
 
 // The share of pixels whose colour differs from the render by more than
-// antialiasing would make it differ.
+// antialiasing would make it differ. Only the screen's top bar and the tab
+// bar are compared: the rows between them move with the live prices and
+// the pushed news-flash banner, which the two programs see at other times.
 double differingShare(Display* display, Window window, const cg::RasterContext& expected)
 {
     auto pixels = expected.pixels();
     XImage* image = XGetImage(display, window, 0, 0, pixels.width, pixels.height, AllPlanes, ZPixmap);
     if (!image)
         return 1;
+    const int scale = 2;
+    const int topBar = 64 * scale;
+    const int tabBar = pixels.height - 49 * scale;
     long differing = 0;
+    long compared = 0;
     for (int y = 0; y < pixels.height; ++y) {
+        if (y >= topBar && y < tabBar)
+            continue;
+        compared += pixels.width;
         auto row = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(pixels.data) + y * pixels.stride);
         for (int x = 0; x < pixels.width; ++x) {
             unsigned long shown = XGetPixel(image, x, y);
@@ -110,7 +119,7 @@ double differingShare(Display* display, Window window, const cg::RasterContext& 
         }
     }
     XDestroyImage(image);
-    return double(differing) / (double(pixels.width) * pixels.height);
+    return compared ? double(differing) / double(compared) : 1;
 }
 
 // Waits for the window to show `expected` rather than `other`: nearly all
