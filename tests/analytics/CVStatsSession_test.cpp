@@ -3,6 +3,7 @@
 #include "AnalyticsTestSupport.h"
 
 #include "analytics/CVStats.h"
+#include "analytics/CVTActivateMsg.h"
 #include "analytics/CVTEvent.h"
 #include "analytics/CVTInstantMsg.h"
 #include "analytics/CVTPage.h"
