@@ -125,6 +125,7 @@ void CVStatsSession::appLaunch()
     auto& store = CVStatsInternal::shared();
     store.moveHoldingIntoLists();
     store.loadCache();
+    CVStatsCrash::collectPendingCrash();
     if (store.launchHasBegan())
         store.setSessionID(CVANUtil::sessionId());
     store.setLastLaunchTime(ns::Clock::current().now());
