@@ -2,6 +2,8 @@
 
 #include "analytics/CVANUtil.h"
 #include "analytics/CVStatsApp.h"
+#include "analytics/CVStatsCheckUpdate.h"
+#include "analytics/CVStatsOnlineConfig.h"
 #include "analytics/CVStatsCrash.h"
 #include "analytics/CVStatsEvent.h"
 #include "analytics/CVStatsInternal.h"
@@ -82,3 +84,20 @@ void CVStats::endEventWithPrimaryKey(const std::string& eventId, const std::stri
 }
 
 bool CVStats::isJailbroken() { return CVANUtil::isDeviceJailBreak(); }
+
+void CVStats::checkUpdate() { CVStatsCheckUpdate::shared()->checkUpdate(); }
+
+void CVStats::checkUpdate(const std::string& title, const std::string& cancelButtonTitle, const std::string& otherButtonTitle)
+{
+    CVStatsCheckUpdate::shared()->checkUpdate(title, cancelButtonTitle, otherButtonTitle);
+}
+
+void CVStats::checkUpdateWithDelegate(std::function<void(const ns::Value&)> receiver)
+{
+    CVStatsCheckUpdate::shared()->checkUpdateWithDelegate(std::move(receiver));
+}
+
+void CVStats::updateOnlineConfig() { CVStatsOnlineConfig::shared().updateOnlineConfig(); }
+ns::Value CVStats::getConfigParams() { return CVStatsOnlineConfig::shared().getConfigParams(); }
+std::optional<std::string> CVStats::getConfigParams(const std::string& key) { return CVStatsOnlineConfig::shared().getConfigParams(key); }
+std::string CVStats::getAdURL() { return CVStatsOnlineConfig::shared().getAdURLFromServer(); }

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -46,4 +47,16 @@ public:
     static void endEventWithPrimaryKey(const std::string& eventId, const std::string& primaryKey);
 
     static bool isJailbroken();
+
+    // The update check: an alert offering the store page, or the answer to
+    // `receiver` when one is given.
+    static void checkUpdate();
+    static void checkUpdate(const std::string& title, const std::string& cancelButtonTitle,
+                            const std::string& otherButtonTitle);
+    static void checkUpdateWithDelegate(std::function<void(const ns::Value&)> receiver);
+    // The online configuration and its free parameters.
+    static void updateOnlineConfig();
+    static ns::Value getConfigParams();
+    static std::optional<std::string> getConfigParams(const std::string& key);
+    static std::string getAdURL();
 };
