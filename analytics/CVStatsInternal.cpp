@@ -21,6 +21,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace {
 
@@ -308,8 +309,11 @@ void CVStatsInternal::markSending(const Records& included)
 {
     std::lock_guard lock(m_mutex);
     auto mark = [](const auto& all, const auto& chosen) {
+        std::unordered_set<const void*> included;
+        for (const auto& record : chosen)
+            included.insert(record.get());
         for (const auto& record : all)
-            record->setSendingFlag(std::find(chosen.begin(), chosen.end(), record) != chosen.end());
+            record->setSendingFlag(included.count(record.get()) > 0);
     };
     mark(m_records.launches, included.launches);
     mark(m_records.terminates, included.terminates);

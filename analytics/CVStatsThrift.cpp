@@ -106,28 +106,46 @@ void store(const CVTRecord& record, const char* key)
     defaults().synchronize();
 }
 
-std::shared_ptr<CVTInstantMsg> lastMessageFor(std::vector<std::shared_ptr<CVTInstantMsg>>& messages,
-                                               const std::string& sessionId)
-{
-    for (auto it = messages.rbegin(); it != messages.rend(); ++it) {
-        if ((*it)->id() == sessionId)
-            return *it;
-    }
-    auto message = std::make_shared<CVTInstantMsg>();
-    message->setId(sessionId);
-    message->setEvents(std::vector<std::shared_ptr<CVTEvent>> {});
-    messages.push_back(message);
-    return message;
-}
+// Instant messages as they are built: each message with the events it
+// collects, set on it once at the end.
+struct MessageList {
+    std::vector<std::shared_ptr<CVTInstantMsg>> messages;
+    std::vector<std::optional<std::vector<std::shared_ptr<CVTEvent>>>> events;
 
-void appendEvent(CVTInstantMsg& message, std::shared_ptr<CVTEvent> event)
-{
-    if (!message.events())
-        message.setEvents(std::vector<std::shared_ptr<CVTEvent>> {});
-    auto events = *message.events();
-    events.push_back(std::move(event));
-    message.setEvents(std::move(events));
-}
+    // The last message of the session, or a new one holding events.
+    std::size_t lastFor(const std::string& sessionId)
+    {
+        for (std::size_t i = messages.size(); i-- > 0;) {
+            if (messages[i]->id() == sessionId)
+                return i;
+        }
+        auto message = std::make_shared<CVTInstantMsg>();
+        message->setId(sessionId);
+        messages.push_back(message);
+        events.emplace_back(std::vector<std::shared_ptr<CVTEvent>> {});
+        return messages.size() - 1;
+    }
+    void appendEvent(const std::string& sessionId, std::shared_ptr<CVTEvent> event)
+    {
+        auto index = lastFor(sessionId);
+        if (!events[index])
+            events[index].emplace();
+        events[index]->push_back(std::move(event));
+    }
+    void appendError(std::shared_ptr<CVTInstantMsg> message)
+    {
+        messages.push_back(std::move(message));
+        events.emplace_back(std::nullopt);
+    }
+    std::vector<std::shared_ptr<CVTInstantMsg>> finish()
+    {
+        for (std::size_t i = 0; i < messages.size(); ++i) {
+            if (events[i])
+                messages[i]->setEvents(std::move(*events[i]));
+        }
+        return std::move(messages);
+    }
+};
 
 // The first `count` records of the sendable lists, oldest kinds first:
 // sessions, events, errors, key-value events. Launches always go along.
@@ -338,7 +356,7 @@ std::shared_ptr<CVTUALogEntry> CVStatsThrift::buildEntry(const Selection& record
         sessions.push_back(buildSessionFrom(*terminate));
     entry->setSessions(std::move(sessions));
 
-    std::vector<std::shared_ptr<CVTInstantMsg>> messages;
+    MessageList messages;
     for (const auto& record : records.events) {
         auto event = std::make_shared<CVTEvent>();
         event->setName(record->event_id());
@@ -348,13 +366,13 @@ std::shared_ptr<CVTUALogEntry> CVStatsThrift::buildEntry(const Selection& record
         event->setDuration(record->du());
         event->setAcc(record->acc());
         event->setTs(milliseconds(record->ts()));
-        appendEvent(*lastMessageFor(messages, record->session_id()), event);
+        messages.appendEvent(record->session_id(), event);
     }
     for (const auto& record : records.errors) {
         auto message = std::make_shared<CVTInstantMsg>();
         message->setId(record->session_id());
         message->setErrors(std::vector { std::make_shared<CVTError>(milliseconds(record->ts()), record->context()) });
-        messages.push_back(message);
+        messages.appendError(message);
     }
     for (const auto& record : records.ekv) {
         auto event = std::make_shared<CVTEvent>();
@@ -371,9 +389,9 @@ std::shared_ptr<CVTUALogEntry> CVStatsThrift::buildEntry(const Selection& record
         event->setProperties(std::move(properties));
         event->setDuration(record->du());
         event->setTs(milliseconds(record->ts()));
-        appendEvent(*lastMessageFor(messages, record->session_id()), event);
+        messages.appendEvent(record->session_id(), event);
     }
-    entry->setInstant_msgs(std::move(messages));
+    entry->setInstant_msgs(messages.finish());
 
     auto imprint = storedImprint();
     if (validateImprintChecksum(imprint))

@@ -48,6 +48,11 @@ ns::Value Simulator::clientSettings() const
         { "news", { { "baseUrl", m_newsServer.url("") } } },
         { "mobileSite", { { "baseUrl", m_mobileSite.url("") } } },
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
+        { "analytics",
+          { { "logUrls", ns::Value::array({ m_analyticsCollector.logUrl(), m_analyticsCollector.logUrl() }) },
+            { "onlineConfigUrls", ns::Value::array({ m_analyticsCollector.url("/check_config_update") }) },
+            { "adUrl", m_analyticsCollector.url("/api/get_ad_url") },
+            { "updateUrls", ns::Value::array({ m_analyticsCollector.url("/api/check_app_update") }) } } },
         // The push protocol's port stays in what the client sends.
         { "net", { { "connectTo", ns::Value::array({ m_pushServer->connectTo("127.0.0.1") }) } } },
     };
@@ -59,9 +64,11 @@ std::string Simulator::describe() const
                       "quote pushes  udp 127.0.0.1:%d  (%d exchanges, %.1f ticks a second)\n"
                       "news data     %@\n"
                       "mobile site   %@\n"
-                      "product site  %@\n",
+                      "product site  %@\n"
+                      "analytics     %@\n",
                       m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
-                      m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""));
+                      m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
+                      m_analyticsCollector.logUrl());
 }
 
 void Simulator::seedNews()

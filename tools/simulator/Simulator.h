@@ -1,10 +1,12 @@
 #pragma once
 // The local platform: the market data server (quote pages and clock), the
-// push server with a moving market, the news data server, the mobile site
-// and the product site, all on loopback with generated content. The push
-// server takes the protocol's port when it is free, any port otherwise; the
-// HTTP servers take free ports. clientSettings() says where everything is.
+// push server with a moving market, the news data server, the mobile site,
+// the product site and the analytics collector, all on loopback with
+// generated content. The push server takes the protocol's port when it is
+// free, any port otherwise; the HTTP servers take free ports.
+// clientSettings() says where everything is.
 
+#include "tests/fakes/FakeAnalyticsCollector.h"
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeMobileSite.h"
@@ -51,5 +53,7 @@ private:
     fakes::FakeNewsServer m_newsServer;
     fakes::FakeMobileSite m_mobileSite;
     fakes::FakeProductSite m_productSite;
+    // Takes uploads under any application key.
+    fakes::FakeAnalyticsCollector m_analyticsCollector { "" };
     std::shared_ptr<ns::Timer> m_timer;
 };
