@@ -153,6 +153,9 @@ TEST(CVANUtil, DeviceDescriptionFromInjectedValues)
     EXPECT_NE(CVANUtil::sessionId(), CVANUtil::sessionId());
 
     // The version set by the host application wins over the bundle's.
+    CVStatsApp::shared().reset();
+    EXPECT_EQ(CVANUtil::appVersionString(), "101");
+    CVStatsApp::shared().setAppVersion("  ");
     EXPECT_EQ(CVANUtil::appVersionString(), "101");
     CVStatsApp::shared().setAppVersion("2.0");
     EXPECT_EQ(CVANUtil::appVersionString(), "2.0");
