@@ -72,10 +72,8 @@ void CVANWorker::postData()
     store.endJob();
     // Left in the background: what was not delivered goes to the cache file
     // and leaves memory.
-    if (store.appInBackground()) {
-        store.saveCacheFile();
-        store.removeInstanceData();
-    }
+    if (store.appInBackground())
+        store.saveCacheFileAndRemoveInstanceData();
 }
 
 net::URLRequest CVANWorker::setupRequest(const std::string& url) const

@@ -114,6 +114,7 @@ CVStatsInternal::CVStatsInternal()
     , m_sendLogQueue(gcd::Queue::serial("analytics.send"))
     , m_otherQueue(gcd::Queue::concurrent("analytics.other"))
 {
+    m_memoryHoldsCache = !std::filesystem::exists(cacheFile());
 }
 
 CVStatsInternal::~CVStatsInternal() = default;
@@ -293,6 +294,7 @@ void CVStatsInternal::clearData()
         return;
     m_records = {};
     m_eventBeginTimes.clear();
+    m_memoryHoldsCache = false;
 }
 
 void CVStatsInternal::removeMarkedRecords()
@@ -347,17 +349,25 @@ std::filesystem::path CVStatsInternal::cacheFile() const
 
 void CVStatsInternal::loadCache()
 {
-    auto path = cacheFile();
-    auto bytes = ns::Files::read(path);
-    if (!bytes)
-        return;
-    auto root = ns::PropertyList::propertyListWithData(*bytes);
-    if (!root || !root->is_object())
-        return;
-    auto found = root->find("body");
-    if (found == root->end() || !found->is_object() || found->empty())
-        return;
-    const auto& body = *found;
+    std::lock_guard saving(m_saveMutex);
+    loadCacheLocked();
+}
+
+void CVStatsInternal::reloadFromCache()
+{
+    std::lock_guard saving(m_saveMutex);
+    removeInstanceData();
+    moveHoldingIntoLists();
+    loadCacheLocked();
+}
+
+void CVStatsInternal::loadCacheLocked()
+{
+    auto bytes = ns::Files::read(cacheFile());
+    auto root = bytes ? ns::PropertyList::propertyListWithData(*bytes) : std::nullopt;
+    ns::Value body = ns::Value::object();
+    if (root && root->is_object() && root->contains("body") && (*root)["body"].is_object())
+        body = (*root)["body"];
     Records loaded;
     unarchiveInto(body, "launch", loaded.launches);
     unarchiveInto(body, "terminate", loaded.terminates);
@@ -369,6 +379,7 @@ void CVStatsInternal::loadCache()
         unarchiveInto(body, "error", loaded.errors);
 
     std::lock_guard lock(m_mutex);
+    m_memoryHoldsCache = true;
     auto append = [](auto& to, auto& from) { to.insert(to.end(), from.begin(), from.end()); };
     append(m_records.launches, loaded.launches);
     append(m_records.terminates, loaded.terminates);
@@ -401,8 +412,28 @@ std::optional<std::string> CVStatsInternal::archiveCacheLocked(const Records& re
 void CVStatsInternal::saveCacheFile()
 {
     std::lock_guard saving(m_saveMutex);
+    saveCacheFileLocked();
+}
+
+void CVStatsInternal::saveCacheFileAndRemoveInstanceData()
+{
+    std::lock_guard saving(m_saveMutex);
+    saveCacheFileLocked();
+    removeInstanceData();
+    std::lock_guard lock(m_mutex);
+    m_memoryHoldsCache = false;
+}
+
+void CVStatsInternal::saveCacheFileLocked()
+{
     CVStatsEnvelope::shared().saveEnvelopeFile();
-    auto records = snapshot();
+    Records records;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_memoryHoldsCache)
+            return;
+        records = m_records;
+    }
     auto path = cacheFile();
     if (records.empty()) {
         std::error_code ignored;
@@ -423,14 +454,10 @@ void CVStatsInternal::saveCacheFile()
 
 void CVStatsInternal::saveCacheAndClean(bool clean)
 {
-    if (!hasJob()) {
-        // Nothing in memory: a stale file would bring back delivered records.
-        std::lock_guard saving(m_saveMutex);
-        CVStatsEnvelope::shared().saveEnvelopeFile();
-        std::error_code ignored;
-        std::filesystem::remove(cacheFile(), ignored);
+    // Nothing in memory: what the file holds (an upload in the background may
+    // just have moved the records there) stays as it is.
+    if (!hasJob())
         return;
-    }
     saveCacheFile();
     if (clean)
         clearData();

@@ -97,11 +97,16 @@ public:
     // only when "CVAppVersion" equals the running version. The file stays
     // until the next save rewrites it.
     void loadCache();
+    // At a session start: memory becomes the held events and the saved
+    // records, with no save in between.
+    void reloadFromCache();
     // Writes the pending envelope file, then the cache file (or deletes it
     // when there are no records). Synchronous.
     void saveCacheFile();
-    // saveCacheFile, then clearData when `clean`.
+    // When records are in memory: saveCacheFile, then clearData when `clean`.
     void saveCacheAndClean(bool clean);
+    // Saves and then empties memory, with no reload in between.
+    void saveCacheFileAndRemoveInstanceData();
 
     // ---- Upload job -----------------------------------------------------------
     // Marks the job running; the body when there is something to send (at
@@ -151,6 +156,9 @@ public:
 
 private:
     std::optional<std::string> archiveCacheLocked(const Records& records) const;
+    // With m_saveMutex held.
+    void loadCacheLocked();
+    void saveCacheFileLocked();
 
     mutable std::mutex m_mutex;
     Records m_records;
@@ -163,11 +171,15 @@ private:
     bool m_launchHasBegan { false };
     bool m_appBeKilling { false };
     bool m_jobRunning { false };
+    // Memory holds every record the cache file holds, so a save may replace
+    // the file. False once memory has been emptied after a save, until the
+    // file is read again.
+    bool m_memoryHoldsCache { true };
     std::string m_json;
     std::string m_wrapperType;
     std::string m_wrapperVersion;
     ns::Value m_errorSupportInfo = ns::Value::object();
-    // Serialises cache-file writes, which run outside m_mutex.
+    // Serialises the cache file's reads and writes, which run outside m_mutex.
     std::mutex m_saveMutex;
     std::shared_ptr<gcd::Queue> m_sendLogQueue;
     std::shared_ptr<gcd::Queue> m_otherQueue;

@@ -116,15 +116,16 @@ void CVStatsSession::startSession()
         std::lock_guard lock(m_mutex);
         m_firstStartSessionHasFinished = true;
     }
-    store.removeInstanceData();
+    // The records this process holds are in the cache file since the last
+    // session end: memory starts again from the held events and that file,
+    // here, so that nothing recorded from now on is dropped by it.
+    store.reloadFromCache();
     m_launchQueue->async([this] { appLaunch(); });
 }
 
 void CVStatsSession::appLaunch()
 {
     auto& store = CVStatsInternal::shared();
-    store.moveHoldingIntoLists();
-    store.loadCache();
     CVStatsCrash::collectPendingCrash();
     if (store.launchHasBegan())
         store.setSessionID(CVANUtil::sessionId());

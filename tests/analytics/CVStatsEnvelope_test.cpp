@@ -11,7 +11,9 @@
 #include "platform/security/Digest.h"
 #include "tests/fakes/AnalyticsEnvelopeDecoder.h"
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 
 using analytics_test::AnalyticsTest;
@@ -136,4 +138,40 @@ TEST_F(CVStatsEnvelopeTest, NothingToSendBuildsNothing)
     EXPECT_FALSE(CVStatsInternal::shared().beginPerformJob());
     EXPECT_FALSE(std::filesystem::exists(CVStatsEnvelope::shared().envelopeFile()));
     EXPECT_FALSE(CVStatsInternal::shared().jobRunning());
+}
+
+TEST_F(CVStatsEnvelopeTest, CollectorRefusesTamperedEnvelopes)
+{
+    addEvent("a");
+    auto body = CVStatsEnvelope::shared().loadEnvelopeData();
+    ASSERT_TRUE(body);
+    CVEnvelope original;
+    ASSERT_TRUE(original.fromBinary(*body));
+    struct Case {
+        const char* what;
+        std::function<void(CVEnvelope&)> tamper;
+    };
+    const Case cases[] = {
+        { "checksum", [](CVEnvelope& e) { e.setChecksum(std::string(32, '0')); } },
+        { "time stamp", [](CVEnvelope& e) { e.setTs_secs(e.ts_secs() + 1); } },
+        { "length", [](CVEnvelope& e) { e.setLength(e.length() + 1); } },
+        { "entity", [](CVEnvelope& e) { e.setEntity(*e.entity() + "x"); } },
+        { "key", [](CVEnvelope& e) { e.setAddress("another key"); } },
+        { "missing guid", [](CVEnvelope& e) { e.unsetGuid(); } },
+        { "version", [](CVEnvelope& e) { e.setVersion("V2.0"); } },
+    };
+    for (const auto& c : cases) {
+        CVEnvelope tampered;
+        ASSERT_TRUE(tampered.fromBinary(*body));
+        c.tamper(tampered);
+        std::string error;
+        EXPECT_FALSE(fakes::AnalyticsEnvelopeDecoder::decode(*tampered.toBinary(), kAppKey, &error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+    // The fuzz corpus keeps a valid envelope, so mutations reach the entry.
+    auto seed = ns::Files::read(std::filesystem::path(std::getenv("BRENMOOR_SOURCE_DIR"))
+                                / "tests/fuzz/corpus/AnalyticsRecord/valid_envelope.bin");
+    ASSERT_TRUE(seed);
+    std::string error;
+    EXPECT_TRUE(fakes::AnalyticsEnvelopeDecoder::decode(*seed, "key", &error)) << error;
 }

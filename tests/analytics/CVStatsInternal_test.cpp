@@ -64,8 +64,10 @@ TEST_F(CVStatsInternalTest, CacheSurvivesARestartAndStaysUntilRewritten)
     EXPECT_TRUE(std::filesystem::exists(next.cacheFile()));
 
     // Nothing left to keep: the next save removes the file.
-    next.removeInstanceData();
-    next.saveCacheAndClean(true);
+    next.removeMarkedRecords();
+    next.markSending(next.snapshot());
+    next.removeMarkedRecords();
+    next.saveCacheFile();
     EXPECT_FALSE(std::filesystem::exists(next.cacheFile()));
 }
 
@@ -171,4 +173,20 @@ TEST_F(CVStatsInternalTest, KillAtAnyMomentLosesAndDuplicatesNothing)
         saved = now;
     }
     EXPECT_GT(saved.size(), 0u);
+}
+
+// The session end saves and empties memory while an upload in the background
+// ends and saves too: whichever comes second must not replace the file with
+// an empty memory.
+TEST_F(CVStatsInternalTest, SaveAfterMemoryWasEmptiedKeepsTheFile)
+{
+    auto& store = CVStatsInternal::shared();
+    store.addEvent(eventNamed("a"));
+    store.saveCacheAndClean(true);
+    store.saveCacheFileAndRemoveInstanceData();
+    store.saveCacheAndClean(true);
+    store.saveCacheFile();
+    restartProcess();
+    CVStatsInternal::shared().reloadFromCache();
+    EXPECT_EQ(eventIds(CVStatsInternal::shared().snapshot()), std::vector<std::string> { "a" });
 }

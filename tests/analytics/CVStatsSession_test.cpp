@@ -178,3 +178,26 @@ TEST_F(CVStatsSessionTest, PrimaryFailureFallsBackWithTheSameBytes)
     EXPECT_EQ(defaultsInteger("cvSuccessfulRequests"), 1);
     EXPECT_FALSE(CVStatsInternal::shared().hasJob());
 }
+
+TEST_F(CVStatsSessionTest, RefusalKeepsTheRecordsUnderEveryPolicy)
+{
+    // Under the session-end policy 2 as well, a refused upload leaves its
+    // records for the next one.
+    m_primary.setMode(FakeAnalyticsCollector::Mode::Refuse);
+    m_fallback.setMode(FakeAnalyticsCollector::Mode::Refuse);
+    CVStats::startWithAppkey(kAppKey, 7, std::nullopt);
+    CVStatsApp::storeReportPolicy(2);
+    becomeActive();
+    CVStats::event("kept");
+    resignActive();
+    ASSERT_EQ(m_primary.uploads().size(), 1u);
+    m_primary.setMode(FakeAnalyticsCollector::Mode::Accept);
+    becomeActive();
+    resignActive();
+    auto uploads = m_primary.uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    const auto& messages = *uploads[1].decoded.entry->instant_msgs();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(*messages[0]->events()->at(0)->name(), "kept");
+    EXPECT_EQ(uploads[1].decoded.entry->sessions()->size(), 2u);
+}

@@ -12,15 +12,22 @@ namespace fakes {
 
 namespace {
 
-std::string md5LowerHex(std::string_view text)
+std::string md5Bytes(std::string_view text)
 {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
     EVP_Digest(text.data(), text.size(), digest, &size, EVP_md5(), nullptr);
+    return std::string(reinterpret_cast<const char*>(digest), size);
+}
+
+std::string md5LowerHex(std::string_view text)
+{
+    auto digest = md5Bytes(text);
+    auto size = digest.size();
     std::string hex;
     char pair[3];
     for (unsigned i = 0; i < size; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(digest[i]));
         hex += pair;
     }
     return hex;
@@ -85,6 +92,15 @@ std::optional<AnalyticsEnvelopeDecoder::Upload> AnalyticsEnvelopeDecoder::decode
     bool stampOk = hidden == static_cast<std::uint32_t>(envelope.ts_secs()) || (envelope.serial_num() == 1 && hidden == 0);
     if (!stampOk)
         return fail(error, "time stamp hidden in the guid does not match");
+
+    // The guid's even bytes are the entity's digest (but for the two ends,
+    // which carry the signature) XOR the time stamp.
+    auto entityDigest = md5Bytes(*envelope.entity());
+    for (int k = 1; k < 15; ++k) {
+        auto stampByte = static_cast<std::uint8_t>(static_cast<std::uint32_t>(envelope.ts_secs()) >> (8 * ((2 * k) % 4)));
+        if ((static_cast<std::uint8_t>((*guid)[2 * k]) ^ stampByte) != static_cast<std::uint8_t>(entityDigest[k]))
+            return fail(error, "guid does not carry the entity's digest");
+    }
 
     if (envelope.length() <= 0 || static_cast<std::size_t>(envelope.length()) > kMaxEntryLength)
         return fail(error, "entry length out of range");
