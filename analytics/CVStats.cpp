@@ -17,6 +17,7 @@ void CVStats::startWithAppkey(const std::string& appkey, int reportPolicy, const
 }
 
 void CVStats::startWithAppkey(const std::string& appkey) { startWithAppkey(appkey, 1, std::nullopt); }
+void CVStats::startSession() { CVStatsSession::shared().startSession(); }
 void CVStats::setAppVersion(const std::string& version) { CVStatsApp::shared().setAppVersion(version); }
 void CVStats::setCrashReportEnabled(bool enabled) { CVStatsCrash::setCrashReportEnabled(enabled); }
 void CVStats::setLogEnabled(bool enabled) { CVStatsApp::shared().setLogEnabled(enabled); }

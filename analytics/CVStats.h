@@ -17,6 +17,8 @@ public:
     // system log). A blank channel keeps "App Store".
     static void startWithAppkey(const std::string& appkey, int reportPolicy, const std::optional<std::string>& channelId);
     static void startWithAppkey(const std::string& appkey);
+    // Starts a session as becoming active does.
+    static void startSession();
 
     static void setAppVersion(const std::string& version);
     static void setCrashReportEnabled(bool enabled);
