@@ -69,6 +69,11 @@ ns::Value Simulator::clientSettings() const
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
         { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
         { "liveFlash", { { "host", "127.0.0.1" }, { "webHost", m_liveFlashWebServer.hostAndPort() } } },
+        { "analytics",
+          { { "logUrls", ns::Value::array({ m_analyticsCollector.logUrl(), m_analyticsCollector.logUrl() }) },
+            { "onlineConfigUrls", ns::Value::array({ m_analyticsCollector.url("/check_config_update") }) },
+            { "adUrl", m_analyticsCollector.url("/api/get_ad_url") },
+            { "updateUrls", ns::Value::array({ m_analyticsCollector.url("/api/check_app_update") }) } } },
         // The UDP protocols' ports stay in what the client sends.
         { "net", { { "connectTo", ns::Value::array({ m_pushServer->connectTo("127.0.0.1"),
                                                       m_liveFlashServer->connectTo("127.0.0.1") }) } } },
@@ -83,11 +88,12 @@ std::string Simulator::describe() const
                       "mobile site   %@\n"
                       "product site  %@\n"
                       "data server   %@  (advert configuration)\n"
-                      "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n",
+                      "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n"
+                      "analytics     %@\n",
                       m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
                       m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
                       m_dataServer.url(""), int(m_liveFlashServer->port()), kLiveFlashEvery,
-                      m_liveFlashWebServer.url("/index.php"));
+                      m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl());
 }
 
 namespace {

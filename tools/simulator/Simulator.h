@@ -1,11 +1,13 @@
 #pragma once
 // The local platform: the market data server (quote pages and clock), the
 // push server with a moving market, the news data server, the mobile site,
-// the product site, the data server (advert configuration) and the live
-// news-flash server with an item every few seconds and its history, all on loopback with generated content. The push
+// the product site, the data server (advert configuration), the live
+// news-flash server with an item every few seconds and its history, and the
+// analytics collector, all on loopback with generated content. The push
 // server takes the protocol's port when it is free, any port otherwise; the
 // HTTP servers take free ports. clientSettings() says where everything is.
 
+#include "tests/fakes/FakeAnalyticsCollector.h"
 #include "tests/fakes/FakeDataServer.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeLiveFlashWebServer.h"
@@ -61,6 +63,8 @@ private:
     fakes::FakeDataServer m_dataServer;
     std::unique_ptr<fakes::FakeLiveFlashServer> m_liveFlashServer;
     fakes::FakeLiveFlashWebServer m_liveFlashWebServer;
+    // Takes uploads under any application key.
+    fakes::FakeAnalyticsCollector m_analyticsCollector { "" };
     std::shared_ptr<ns::Timer> m_timer;
     std::shared_ptr<ns::Timer> m_liveFlashTimer;
     int m_liveFlashCount { 0 };

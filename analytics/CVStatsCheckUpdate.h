@@ -1,0 +1,54 @@
+#pragma once
+// Asks the analytics server whether a newer version of the application
+// exists and offers it: an alert whose store button opens the answer's
+// "path", and only when that is an https URL under the configured store
+// prefix ("analytics.storeUrlPrefix"). A receiver set by the application
+// gets the answer instead. A check asked for before the client has its key
+// runs once the key arrives.
+
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Value.h"
+#include "platform/uikit/AlertView.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+class CVStatsCheckUpdate : public ui::AlertViewDelegate, public std::enable_shared_from_this<CVStatsCheckUpdate> {
+public:
+    static std::shared_ptr<CVStatsCheckUpdate> shared();
+    static void resetShared();
+
+    void checkUpdate();
+    void checkUpdate(std::string title, std::string cancelButtonTitle, std::string otherButtonTitle);
+    // The answer goes to `receiver` (on the main queue) instead of an alert.
+    void checkUpdateWithDelegate(std::function<void(const ns::Value&)> receiver);
+    void gotAppkey();
+
+    // The answer of the update service (run on the client's other queue).
+    void checkAppUpdateResult();
+    void excuteUpdate(const std::string& data);
+    void appUpdateWithAlert(const ns::Value& answer);
+    // Whether the store button may open this URL.
+    static bool isAllowedStoreURL(const std::string& url);
+
+    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
+
+    const std::string& appHomeUrl() const { return m_appHomeUrl; }
+    ns::Value updateInfo() const;
+
+    CVStatsCheckUpdate();
+    ~CVStatsCheckUpdate() override;
+
+private:
+    mutable std::mutex m_mutex;
+    std::string m_updateTitle;
+    std::string m_updateCancelButtonTitle;
+    std::string m_updateOtherButtonTitles;
+    std::string m_appHomeUrl;
+    std::function<void(const ns::Value&)> m_receiver;
+    ns::Value m_updateInfo = ns::Value::object();
+    bool m_checkUpdateJobFlag { false };
+    ns::ObserverToken m_observer;
+};

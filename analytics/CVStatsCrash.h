@@ -1,0 +1,32 @@
+#pragma once
+// Crash capture. Installing prepares everything a crash report needs (the
+// open report file, the application version, the executable's description)
+// and installs handlers for SIGABRT, SIGILL, SIGSEGV, SIGFPE and SIGBUS, on
+// an alternate stack, and for uncaught C++ exceptions. The signal handler
+// only writes the prepared text, the signal's name and the stack frames to
+// the report file with write(2), puts the previous handler back and raises
+// the signal again: no allocation, lock, run loop or sleep. The next run
+// turns a report of the same application version into an error record.
+
+#include "platform/foundation/Value.h"
+
+#include <filesystem>
+#include <string>
+
+class CVStatsCrash {
+public:
+    // Stores the switch; switching it on installs the capture once.
+    static void setCrashReportEnabled(bool enabled);
+    static void installUncaughtExceptionHandler();
+    // Turns the reports that earlier runs left into error records (only for
+    // the running application version), saves them with the cached records
+    // and removes the reports.
+    static void collectPendingCrash();
+
+    // The executable's description: "image_name", "image_base_address",
+    // "slide_address", "binary_uuid" (from the build id) and "cpu_arch".
+    static ns::Value imageDescription();
+    // The error text around a crash reason and stack.
+    static std::string errorContext(const std::string& text, const ns::Value& image);
+    static std::filesystem::path reportFolder();
+};

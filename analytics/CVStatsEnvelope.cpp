@@ -1,0 +1,187 @@
+#include "analytics/CVStatsEnvelope.h"
+
+#include "analytics/CVANLog.h"
+#include "analytics/CVANUtil.h"
+#include "analytics/CVEnvelope.h"
+#include "analytics/CVStatsApp.h"
+#include "analytics/CVStatsInternal.h"
+#include "analytics/CVStatsThrift.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+
+#include <cmath>
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+std::mutex& sharedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unique_ptr<CVStatsEnvelope>& sharedEnvelope()
+{
+    static std::unique_ptr<CVStatsEnvelope> envelope;
+    return envelope;
+}
+
+ns::UserDefaults& defaults() { return ns::UserDefaults::standard(); }
+
+std::optional<std::string> storedSignature()
+{
+    auto data = defaults().dataForKey(CVStatsEnvelope::kSignatureKey);
+    if (!data || data->size() != 32)
+        return std::nullopt;
+    return std::string(data->begin(), data->end());
+}
+
+}  // namespace
+
+CVStatsEnvelope& CVStatsEnvelope::shared()
+{
+    std::lock_guard lock(sharedMutex());
+    if (!sharedEnvelope())
+        sharedEnvelope() = std::make_unique<CVStatsEnvelope>();
+    return *sharedEnvelope();
+}
+
+void CVStatsEnvelope::resetShared()
+{
+    std::lock_guard lock(sharedMutex());
+    sharedEnvelope().reset();
+}
+
+std::filesystem::path CVStatsEnvelope::envelopeFile() const
+{
+    return ns::AppHome::cachesDirectory() / ("." + CVANUtil::appPackageNameString() + "_corvane_envelope.log");
+}
+
+std::string CVStatsEnvelope::buildIdentity()
+{
+    return CVANUtil::md5BytesWithString(CVANUtil::idfv() + CVANUtil::sharedUDIDString());
+}
+
+std::string CVStatsEnvelope::buildGUID(const std::string& entityMD5, const std::string& identityMD5, int timestamp,
+                                       const std::string* signature)
+{
+    std::string merged(32, '\0');
+    for (int k = 0; k < 16; ++k) {
+        merged[2 * k] = entityMD5[k];
+        merged[2 * k + 1] = identityMD5[k];
+    }
+    for (int i : { 0, 1, 30, 31 })
+        merged[i] = signature ? (*signature)[i] : '\0';
+    auto stamp = static_cast<std::uint32_t>(timestamp);
+    for (int i = 0; i < 32; ++i)
+        merged[i] = static_cast<char>(static_cast<std::uint8_t>(merged[i]) ^ ((stamp >> (8 * (i % 4))) & 0xFF));
+    return merged;
+}
+
+std::string CVStatsEnvelope::generateChecksum(const std::string& signatureHex, int serial, int timestamp, int length,
+                                              const std::string& guidHex)
+{
+    return ns::asciiLowercase(CVANUtil::md5(ns::format("%@%d%d%d%@", signatureHex, serial, timestamp, length, guidHex)));
+}
+
+int CVStatsEnvelope::buildSerialNum()
+{
+    auto stored = defaults().objectForKey(CVStatsInternal::kSerialNumKey);
+    if (!stored.is_null())
+        return static_cast<int>(defaults().integerForKey(CVStatsInternal::kSerialNumKey));
+    defaults().setInteger(1, CVStatsInternal::kSerialNumKey);
+    defaults().synchronize();
+    return 1;
+}
+
+std::optional<std::string> CVStatsEnvelope::toDataWithEntity(const std::string& entity, int length, int timestamp)
+{
+    std::lock_guard lock(m_mutex);
+    int serial = buildSerialNum();
+    auto entityMD5 = CVANUtil::md5DataWithData(entity);
+    auto identityMD5 = buildIdentity();
+    auto signature = storedSignature();
+    if (!signature) {
+        // The first envelope of an installation: its first-pass guid becomes
+        // the signature for good.
+        signature = buildGUID(entityMD5, identityMD5, timestamp, nullptr);
+        defaults().setObject(ns::Value::binary(ns::Data(signature->begin(), signature->end())), kSignatureKey);
+        defaults().synchronize();
+    }
+    auto guid = buildGUID(entityMD5, identityMD5, timestamp, &*signature);
+    auto guidHex = ns::hexEncode(guid);
+    auto signatureHex = ns::hexEncode(*signature);
+
+    CVEnvelope envelope;
+    envelope.setVersion("V1.0");
+    envelope.setAddress(CVStatsApp::shared().appid());
+    envelope.setSignature(signatureHex);
+    envelope.setSerial_num(serial);
+    envelope.setTs_secs(timestamp);
+    envelope.setLength(length);
+    envelope.setEntity(entity);
+    envelope.setGuid(guidHex);
+    envelope.setChecksum(generateChecksum(signatureHex, serial, timestamp, length, guidHex));
+    std::string error;
+    auto bytes = envelope.toBinary(&error);
+    if (!bytes) {
+        cvanLog("Exception occurred: %@, %@", error, "");
+        m_envelopeData.reset();
+        return std::nullopt;
+    }
+    m_envelopeData = bytes;
+    return bytes;
+}
+
+void CVStatsEnvelope::saveEnvelopeFile()
+{
+    std::optional<std::string> data;
+    {
+        std::lock_guard lock(m_mutex);
+        data = m_envelopeData;
+    }
+    auto path = envelopeFile();
+    if (!data || std::filesystem::exists(path))
+        return;
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    ns::Files::writeAtomically(path, *data);
+}
+
+void CVStatsEnvelope::removePendingFile()
+{
+    std::error_code ignored;
+    std::filesystem::remove(envelopeFile(), ignored);
+    std::lock_guard lock(m_mutex);
+    m_envelopeData.reset();
+}
+
+std::optional<std::string> CVStatsEnvelope::loadEnvelopeData()
+{
+    auto path = envelopeFile();
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        // The file is written once and never rewritten, so its modification
+        // time is its creation time.
+        auto age = static_cast<long>(std::trunc(ns::Clock::current().now() - static_cast<double>(info.st_mtime)));
+        auto bytes = ns::Files::read(path);
+        if (bytes && bytes->size() < kMaxPendingBytes && age <= kMaxPendingAgeSeconds)
+            return bytes;
+        CVStatsInternal::shared().updateSerialNum(1);
+        CVStatsInternal::shared().removeEnvelopeData();
+        return std::nullopt;
+    }
+    auto entity = CVStatsThrift::shared().entityData();
+    if (!entity)
+        return std::nullopt;
+    auto timestamp = static_cast<int>(std::floor(ns::Clock::current().now()));
+    auto bytes = toDataWithEntity(entity->compressed, entity->length, timestamp);
+    if (bytes)
+        saveEnvelopeFile();
+    return bytes;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// Times named pages: a page viewed for at least a whole second is recorded
+// with its whole seconds and travels with the next terminate record.
+
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+class CVStatsPageView {
+public:
+    static CVStatsPageView& shared();
+
+    static void logPageView(const std::string& name, int seconds);
+    static void beginLogPageView(const std::string& name);
+    static void endLogPageView(const std::string& name);
+
+    // The finished page views, emptied.
+    std::vector<std::pair<std::string, double>> takePageViews();
+    void reset();
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::pair<std::string, double>> m_pageViews;
+    std::unordered_map<std::string, double> m_pageViewsHash;
+};

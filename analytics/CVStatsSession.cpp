@@ -1,0 +1,171 @@
+#include "analytics/CVStatsSession.h"
+
+#include "analytics/CVANLaunch.h"
+#include "analytics/CVANLog.h"
+#include "analytics/CVANTerminate.h"
+#include "analytics/CVANUtil.h"
+#include "analytics/CVStatsApp.h"
+#include "analytics/CVStatsCrash.h"
+#include "analytics/CVStatsInternal.h"
+#include "analytics/CVStatsJob.h"
+#include "analytics/CVStatsPageView.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/Application.h"
+
+#include <cmath>
+
+namespace {
+
+std::mutex& sharedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::unique_ptr<CVStatsSession>& sharedSession()
+{
+    static std::unique_ptr<CVStatsSession> session;
+    return session;
+}
+
+}  // namespace
+
+CVStatsSession& CVStatsSession::shared()
+{
+    std::lock_guard lock(sharedMutex());
+    if (!sharedSession())
+        sharedSession() = std::make_unique<CVStatsSession>();
+    return *sharedSession();
+}
+
+void CVStatsSession::resetShared()
+{
+    std::unique_ptr<CVStatsSession> old;
+    {
+        std::lock_guard lock(sharedMutex());
+        old = std::move(sharedSession());
+    }
+    if (old)
+        old->drain();
+}
+
+CVStatsSession::CVStatsSession() : m_launchQueue(gcd::Queue::serial("analytics.session")) {}
+
+CVStatsSession::~CVStatsSession()
+{
+    for (auto token : m_observers)
+        ns::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+void CVStatsSession::startWithAppkey(const std::string& key, int policy, const std::optional<std::string>& channel)
+{
+    auto& app = CVStatsApp::shared();
+    cvanLog("analytics sdk version %@ , app version %@", CVANUtil::sdkVersionString(), CVANUtil::appVersionString());
+    if (ns::trimWhitespace(key).empty()) {
+        app.noAppKeyException();
+        return;
+    }
+    app.setAppid(key);
+    ns::NotificationCenter::defaultCenter().post("cvGotAppkeyNotification");
+    if (channel && !ns::trimWhitespace(*channel).empty())
+        app.setChannel(*channel);
+    app.setReportPolicy(policy);
+    shared().addObserverForSession();
+    ns::performAfterDelay(1.0, [] { shared().ensureFirstLaunch(); });
+}
+
+void CVStatsSession::addObserverForSession()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_observerAdded)
+            return;
+        m_observerAdded = true;
+        auto& center = ns::NotificationCenter::defaultCenter();
+        m_observers.push_back(center.addObserver(ui::Application::kDidBecomeActiveNotification, nullptr,
+                                                 [](const ns::Notification&) { shared().startSession(); }));
+        m_observers.push_back(center.addObserver(ui::Application::kWillResignActiveNotification, nullptr,
+                                                 [](const ns::Notification&) { shared().stopSession(false); }));
+        m_observers.push_back(center.addObserver(ui::Application::kWillTerminateNotification, nullptr,
+                                                 [](const ns::Notification&) { shared().stopSession(true); }));
+    }
+    CVStatsCrash::setCrashReportEnabled(CVStatsApp::shared().postCrashReportEnabled());
+}
+
+void CVStatsSession::ensureFirstLaunch()
+{
+    if (!firstStartSessionHasFinished())
+        startSession();
+}
+
+bool CVStatsSession::firstStartSessionHasFinished() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_firstStartSessionHasFinished;
+}
+
+void CVStatsSession::startSession()
+{
+    auto& store = CVStatsInternal::shared();
+    store.setAppInBackground(false);
+    {
+        std::lock_guard lock(m_mutex);
+        m_firstStartSessionHasFinished = true;
+    }
+    // The records this process holds are in the cache file since the last
+    // session end: memory starts again from the held events and that file,
+    // here, so that nothing recorded from now on is dropped by it.
+    store.reloadFromCache();
+    m_launchQueue->async([this] { appLaunch(); });
+}
+
+void CVStatsSession::appLaunch()
+{
+    auto& store = CVStatsInternal::shared();
+    CVStatsCrash::collectPendingCrash();
+    if (store.launchHasBegan())
+        store.setSessionID(CVANUtil::sessionId());
+    store.setLastLaunchTime(ns::Clock::current().now());
+    store.addLaunch(std::make_shared<CVANLaunch>());
+    store.setLaunchHasBegan(true);
+    CVStatsJob::preparePerformJob(CVStatsJob::kLaunchJob);
+}
+
+void CVStatsSession::stopSession(bool terminating)
+{
+    // The session start's reading of the cache must be done before the
+    // session end saves it.
+    drain();
+    auto& store = CVStatsInternal::shared();
+    if (terminating)
+        store.setAppBeKilling(true);
+    store.setAppInBackground(true);
+    appTerminate();
+}
+
+void CVStatsSession::appTerminate()
+{
+    buildTerminateRecord();
+    if (!CVStatsApp::shared().appCrashed())
+        CVStatsJob::preparePerformJob(CVStatsJob::kTerminateJob);
+    CVStatsInternal::shared().saveCacheAndClean(true);
+}
+
+void CVStatsSession::buildTerminateRecord()
+{
+    auto& store = CVStatsInternal::shared();
+    auto record = std::make_shared<CVANTerminate>();
+    record->setPageViews(CVStatsPageView::shared().takePageViews());
+    // The true length: the collector is not known to need the 2-hour cap.
+    record->setDuration(std::trunc(ns::Clock::current().now() - store.lastLaunchTime()));
+    store.addTerminate(record);
+}
+
+void CVStatsSession::drain()
+{
+    m_launchQueue->sync([] {});
+}

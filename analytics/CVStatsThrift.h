@@ -1,0 +1,97 @@
+#pragma once
+// Builds the log entry of each upload from the records in the store, with
+// the device, application and environment descriptions made once per
+// process, the identity tracking record and the imprint the collector handed
+// out; serialises and compresses it for the envelope; reads the collector's
+// replies.
+//
+// An entry too large for one upload is split: the oldest records go first
+// and the rest wait in the store for the next envelope; a single record too
+// large for any upload is dropped and counted. Only the records that went
+// into the entry are marked as being sent. Callable from any thread; one
+// build runs at a time.
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+class CVANEkv;
+class CVANError;
+class CVANEvent;
+class CVANTerminate;
+class CVTAppInfo;
+class CVTActivateMsg;
+class CVTDeviceInfo;
+class CVTIdTracking;
+class CVTImprint;
+class CVTInstantMsg;
+class CVTMiscInfo;
+class CVTSession;
+class CVTUALogEntry;
+
+class CVStatsThrift {
+public:
+    static CVStatsThrift& shared();
+    static void resetShared();
+
+    struct Entity {
+        std::string compressed;
+        int length { 0 };  // bytes before compression
+    };
+    // The compressed entry for the next envelope; nothing when it cannot be
+    // built (a serialisation or compression failure) or nothing is left.
+    std::optional<Entity> entityData();
+    // The serialised entry of everything in the store (no size limit, no
+    // marking); nothing on a serialisation failure.
+    std::optional<std::string> toData();
+    std::shared_ptr<CVTUALogEntry> fromData(const std::string& bytes);
+
+    // Whether the reply accepts the upload (resp_code 1); a valid imprint in
+    // an accepting reply is taken over.
+    bool isResponseOK(const std::string& reply);
+    // After an accepted upload: the activation message is stored and no
+    // longer sent.
+    void setActivateMsgFlag();
+    // After an accepted upload: the journals are emptied and the identity
+    // record stored.
+    void saveIdTracking();
+    void updateImprint(const CVTImprint& serverImprint);
+
+    std::shared_ptr<CVTIdTracking> idTracking() const;
+    std::shared_ptr<CVTActivateMsg> activateMsg() const;
+
+    // Lower-case MD5 over every property (name, value, time stamp, guid, in
+    // case-insensitive name order) and then the version.
+    static std::string generateImprintChecksum(const CVTImprint& imprint);
+    // False for no imprint or no property map; else whether the checksum holds.
+    static bool validateImprintChecksum(const std::shared_ptr<CVTImprint>& imprint);
+
+    // Session and event records as the entry carries them.
+    static std::shared_ptr<CVTSession> buildSessionFrom(const CVANTerminate& record);
+
+    static constexpr std::size_t kMaxEntryBytes = 4194304;
+    static constexpr std::size_t kMaxCompressedBytes = 209920;
+    static constexpr int kMaxIdentityChanges = 19;
+    static constexpr const char* kIdTrackingKey = "cvIDTracking";
+    static constexpr const char* kImprintKey = "cvImprint";
+    static constexpr const char* kActivateMsgKey = "cvActivateMsg";
+
+    CVStatsThrift();
+    ~CVStatsThrift();
+
+private:
+    struct Selection;
+    std::shared_ptr<CVTUALogEntry> buildEntry(const Selection& records);
+    void buildIdTracking();
+    std::shared_ptr<CVTImprint> storedImprint() const;
+
+    mutable std::mutex m_mutex;
+    std::shared_ptr<CVTDeviceInfo> m_deviceInfo;
+    std::shared_ptr<CVTAppInfo> m_appInfo;
+    std::shared_ptr<CVTMiscInfo> m_miscInfo;
+    std::shared_ptr<CVTIdTracking> m_idTracking;
+    std::shared_ptr<CVTActivateMsg> m_activateMsg;
+    std::shared_ptr<CVTImprint> m_imprint;
+};

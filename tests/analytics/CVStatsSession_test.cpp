@@ -1,0 +1,203 @@
+// Sessions, page views and uploads end to end against the fake collector,
+// the send decision of every policy, and what failed uploads leave behind.
+#include "AnalyticsTestSupport.h"
+
+#include "analytics/CVStats.h"
+#include "analytics/CVTActivateMsg.h"
+#include "analytics/CVTEvent.h"
+#include "analytics/CVTInstantMsg.h"
+#include "analytics/CVTPage.h"
+#include "analytics/CVTSession.h"
+#include "analytics/CVTUALogEntry.h"
+#include "analytics/CVEnvelope.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/uikit/Application.h"
+#include "tests/fakes/FakeAnalyticsCollector.h"
+
+using analytics_test::AnalyticsTest;
+using fakes::FakeAnalyticsCollector;
+
+namespace {
+
+class CVStatsSessionTest : public AnalyticsTest {
+protected:
+    void SetUp() override
+    {
+        AnalyticsTest::SetUp();
+        CVStatsJob::setSender(nullptr);  // the real worker posts
+        useEndpoints(m_primary, m_fallback);
+    }
+    void TearDown() override
+    {
+        waitForUploads();
+        ns::Configuration::shared().reload();
+        AnalyticsTest::TearDown();
+    }
+    void useEndpoints(FakeAnalyticsCollector& primary, FakeAnalyticsCollector& fallback)
+    {
+        ns::Configuration::shared().set("analytics.logUrls", ns::Value::array({ primary.logUrl(), fallback.logUrl() }));
+    }
+    static void post(const char* name) { ns::NotificationCenter::defaultCenter().post(name); }
+    static void becomeActive()
+    {
+        post(ui::Application::kDidBecomeActiveNotification);
+        CVStatsSession::shared().drain();
+        waitForUploads();
+    }
+    static void resignActive()
+    {
+        post(ui::Application::kWillResignActiveNotification);
+        waitForUploads();
+    }
+    static void waitForUploads() { CVStatsInternal::shared().sendLogQueue()->sync([] {}); }
+    static long long defaultsInteger(const char* key) { return ns::UserDefaults::standard().integerForKey(key); }
+
+    FakeAnalyticsCollector m_primary { kAppKey };
+    FakeAnalyticsCollector m_fallback { kAppKey };
+};
+
+}  // namespace
+
+TEST_F(CVStatsSessionTest, SessionEndUploadsUnderTheBackgroundPolicy)
+{
+    CVStats::startWithAppkey(kAppKey, 7, std::nullopt);
+    becomeActive();
+    EXPECT_TRUE(m_primary.uploads().empty());  // policy 7 never sends a launch
+    CVStats::beginLogPageView("Market");
+    clock().advance(3.4);
+    CVStats::endLogPageView("Market");
+    CVStats::event("buy");
+    CVStats::beginLogPageView("Short");
+    clock().advance(0.9);
+    CVStats::endLogPageView("Short");  // under a second: not recorded
+    clock().advance(10);
+    resignActive();
+
+    auto uploads = m_primary.uploads();
+    ASSERT_EQ(uploads.size(), 1u) << m_primary.lastProblem();
+    EXPECT_TRUE(m_fallback.uploads().empty());
+    const auto& entry = *uploads[0].decoded.entry;
+    ASSERT_EQ(entry.sessions()->size(), 1u);
+    auto session = entry.sessions()->at(0);
+    EXPECT_EQ(session->duration(), 14000);
+    ASSERT_EQ(session->pages()->size(), 1u);
+    EXPECT_EQ(*session->pages()->at(0)->page_name(), "Market");
+    EXPECT_EQ(session->pages()->at(0)->duration(), 3000);
+    EXPECT_EQ(*entry.instant_msgs()->at(0)->events()->at(0)->name(), "buy");
+    EXPECT_TRUE(entry.activate_msgIsSet());
+
+    // Accepted: records gone (also from the cache), serial advanced, the
+    // activation message stored, the counters kept.
+    EXPECT_FALSE(CVStatsInternal::shared().hasJob());
+    EXPECT_FALSE(std::filesystem::exists(CVStatsInternal::shared().cacheFile()));
+    EXPECT_FALSE(std::filesystem::exists(CVStatsEnvelope::shared().envelopeFile()));
+    EXPECT_EQ(defaultsInteger("cvSerialNum"), 2);
+    EXPECT_EQ(defaultsInteger("cvActivateMsg"), entry.activate_msg()->ts());
+    EXPECT_EQ(defaultsInteger("cvSuccessfulRequests"), 1);
+
+    // The next session has a new id and sends no activation message.
+    becomeActive();
+    CVStats::event("sell");
+    resignActive();
+    uploads = m_primary.uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    const auto& next = *uploads[1].decoded.entry;
+    EXPECT_FALSE(next.activate_msgIsSet());
+    EXPECT_NE(*next.sessions()->at(0)->id(), *session->id());
+    EXPECT_EQ(uploads[1].decoded.envelope->serial_num(), 2);
+    EXPECT_EQ(*uploads[1].decoded.envelope->signature(), *uploads[0].decoded.envelope->signature());
+}
+
+TEST_F(CVStatsSessionTest, LongSessionsKeepTheirTrueLength)
+{
+    CVStats::startWithAppkey(kAppKey, 7, std::nullopt);
+    becomeActive();
+    clock().advance(7201);
+    resignActive();
+    ASSERT_EQ(m_primary.uploads().size(), 1u);
+    EXPECT_EQ(m_primary.uploads()[0].decoded.entry->sessions()->at(0)->duration(), 7201000);
+}
+
+TEST_F(CVStatsSessionTest, FailedUploadsKeepEveryRecord)
+{
+    using Mode = FakeAnalyticsCollector::Mode;
+    struct Case {
+        Mode mode;
+        const char* what;
+        bool refused;  // a readable answer that is not an acceptance
+    };
+    const Case cases[] = {
+        { Mode::Refuse, "refusal", true },   { Mode::Garbage, "garbage", true }, { Mode::ServerError, "500", false },
+        { Mode::Empty, "empty answer", false }, { Mode::Cut, "cut connection", false },
+    };
+    for (const auto& c : cases) {
+        waitForUploads();
+        analytics_test::clearDefaults();
+        std::error_code ignored;
+        std::filesystem::remove_all(ns::AppHome::cachesDirectory(), ignored);
+        restartProcess();
+        FakeAnalyticsCollector primary(kAppKey);
+        FakeAnalyticsCollector fallback(kAppKey);
+        primary.setMode(c.mode);
+        fallback.setMode(c.mode);
+        useEndpoints(primary, fallback);
+        CVStats::startWithAppkey(kAppKey, 7, std::nullopt);
+        becomeActive();
+        CVStats::event("kept");
+        resignActive();
+
+        auto sentPrimary = primary.uploads();
+        auto sentFallback = fallback.uploads();
+        ASSERT_EQ(sentPrimary.size(), 1u) << c.what;
+        ASSERT_EQ(sentFallback.size(), 1u) << c.what;
+        EXPECT_EQ(sentFallback[0].body, sentPrimary[0].body) << c.what;  // the same bytes
+        EXPECT_EQ(defaultsInteger("cvFailedRequests"), 2) << c.what;
+        EXPECT_EQ(defaultsInteger("cvSerialNum"), c.refused ? 3 : 1) << c.what;
+        EXPECT_EQ(std::filesystem::exists(CVStatsEnvelope::shared().envelopeFile()), !c.refused) << c.what;
+
+        // Nothing lost: the next run finds the event in the cache.
+        restartProcess();
+        CVStatsInternal::shared().loadCache();
+        EXPECT_EQ(CVStatsInternal::shared().snapshot().events.size(), 1u) << c.what;
+        restartProcess();
+    }
+}
+
+TEST_F(CVStatsSessionTest, PrimaryFailureFallsBackWithTheSameBytes)
+{
+    m_primary.setMode(FakeAnalyticsCollector::Mode::ServerError);
+    CVStats::startWithAppkey(kAppKey, 7, std::nullopt);
+    becomeActive();
+    CVStats::event("e");
+    resignActive();
+    ASSERT_EQ(m_fallback.uploads().size(), 1u);
+    EXPECT_EQ(m_fallback.uploads()[0].body, m_primary.uploads()[0].body);
+    EXPECT_EQ(defaultsInteger("cvFailedRequests"), 1);
+    EXPECT_EQ(defaultsInteger("cvSuccessfulRequests"), 1);
+    EXPECT_FALSE(CVStatsInternal::shared().hasJob());
+}
+
+TEST_F(CVStatsSessionTest, RefusalKeepsTheRecordsUnderEveryPolicy)
+{
+    // Under the session-end policy 2 as well, a refused upload leaves its
+    // records for the next one.
+    m_primary.setMode(FakeAnalyticsCollector::Mode::Refuse);
+    m_fallback.setMode(FakeAnalyticsCollector::Mode::Refuse);
+    CVStats::startWithAppkey(kAppKey, 7, std::nullopt);
+    CVStatsApp::storeReportPolicy(2);
+    becomeActive();
+    CVStats::event("kept");
+    resignActive();
+    ASSERT_EQ(m_primary.uploads().size(), 1u);
+    m_primary.setMode(FakeAnalyticsCollector::Mode::Accept);
+    becomeActive();
+    resignActive();
+    auto uploads = m_primary.uploads();
+    ASSERT_EQ(uploads.size(), 2u);
+    const auto& messages = *uploads[1].decoded.entry->instant_msgs();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(*messages[0]->events()->at(0)->name(), "kept");
+    EXPECT_EQ(uploads[1].decoded.entry->sessions()->size(), 2u);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The analytics collector on loopback: "POST /app_logs" takes an envelope,
+// checks its headers and, with AnalyticsEnvelopeDecoder, its checksum, time
+// stamp, compression and log entry, and answers a Thrift Response. It can be
+// told to refuse, fail with 500, answer nothing, cut the connection or send
+// garbage, and to hand out an imprint. The online configuration answers
+// "/check_config_update", "/api/get_ad_url" and "/api/check_app_update" with
+// scripted JSON.
+
+#include "tests/fakes/AnalyticsEnvelopeDecoder.h"
+#include "tests/fakes/FakeHttpServer.h"
+
+#include "platform/foundation/Value.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CVTImprint;
+
+namespace fakes {
+
+class FakeAnalyticsCollector {
+public:
+    enum class Mode { Accept, Refuse, ServerError, Empty, Cut, Garbage };
+
+    explicit FakeAnalyticsCollector(std::string appKey);
+
+    FakeHttpServer& server() { return m_server; }
+    // "http://127.0.0.1:<port>/app_logs"
+    std::string logUrl() const { return m_server.url("/app_logs"); }
+    std::string url(std::string_view path) const { return m_server.url(path); }
+
+    void setMode(Mode mode);
+    // Sent with every accepting answer from now on.
+    void setImprint(std::shared_ptr<CVTImprint> imprint);
+    // Scripted JSON answers of the configuration endpoints.
+    void setOnlineConfig(const ns::Value& answer);
+    void setAdAnswer(const ns::Value& answer);
+    void setUpdateAnswer(const ns::Value& answer);
+
+    struct Upload {
+        AnalyticsEnvelopeDecoder::Upload decoded;
+        std::string body;
+    };
+    // Every well-formed envelope that arrived, accepted or not.
+    std::vector<Upload> uploads() const;
+    // Why the last malformed envelope was refused; empty when none was.
+    std::string lastProblem() const;
+    // The "content" JSON of each configuration request to `path`.
+    std::vector<ns::Value> formRequests(std::string_view path) const;
+
+    // The minimal accepting answer: resp_code 1.
+    static std::string acceptBody();
+
+private:
+    FakeHttpServer::Reply handleLog(const FakeHttpServer::Request& request);
+
+    std::string m_appKey;
+    mutable std::mutex m_mutex;
+    Mode m_mode { Mode::Accept };
+    std::shared_ptr<CVTImprint> m_imprint;
+    std::vector<Upload> m_uploads;
+    std::string m_lastProblem;
+    FakeHttpServer m_server;
+};
+
+}  // namespace fakes
