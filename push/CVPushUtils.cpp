@@ -3,12 +3,20 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Text.h"
 #include "platform/security/Random.h"
+#include "platform/foundation/Log.h"
+#include "platform/graphics/RasterContext.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/Screen.h"
+#include "platform/uikit/View.h"
 #include "social/platforms/ClientUtilities.h"
 #include "social/platforms/ConsoleLog.h"
 #include "social/platforms/DeviceDescription.h"
 
+#include <cxxabi.h>
+
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -37,6 +45,16 @@ bool skipDigits(std::string_view text, std::size_t& at)
     while (at < text.size() && text[at] >= '0' && text[at] <= '9')
         ++at;
     return at > start;
+}
+
+std::string viewDescription(const ui::View& view)
+{
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status);
+    const std::string type = status == 0 && demangled ? demangled : typeid(view).name();
+    std::free(demangled);
+    const ui::Rect frame = view.frame();
+    return ns::format("<%@; frame = (%g %g; %g %g)>", type, frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
 }
 
 }  // namespace
@@ -168,6 +186,32 @@ long long CVPushUtils::getRand(long long min, long long max)
     const unsigned long long span = (unsigned long long)(max - min) + 1;
     const unsigned long long random = sec::Random::uint32();
     return min + (long long)(span == 0 ? random : random % span);
+}
+
+void CVPushUtils::printViewHierarchy(const ui::View& view, int depth) { printViews(view.subviews(), depth); }
+
+void CVPushUtils::printViews(const std::vector<std::shared_ptr<ui::View>>& views, int depth)
+{
+    std::string indent;
+    for (int i = 0; i < depth; ++i)
+        indent += i % 2 == 0 ? '|' : '-';
+    for (const auto& view : views) {
+        ns::log(indent + viewDescription(*view));
+        if (!view->subviews().empty())
+            printViews(view->subviews(), depth + 2);
+    }
+    ns::log("");
+}
+
+ui::Image CVPushUtils::addImage(const ui::Image& image, const ui::Image& base)
+{
+    const ui::Size size = base.size();
+    std::unique_ptr<cg::RasterContext> canvas = cg::RasterContext::make(size, ui::Screen::main().scale());
+    if (!canvas)
+        return {};
+    base.drawInRect(*canvas, { { 0, 0 }, size });
+    image.drawInRect(*canvas, { { 0, 0 }, image.size() });
+    return ui::Image(canvas->image());
 }
 
 std::optional<std::string> CVPushUtils::getBundleRes(std::string_view resource, std::string_view bundleName)

@@ -10,8 +10,14 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <memory>
+#include <vector>
 
 class ConsoleLog;
+namespace ui {
+class Image;
+class View;
+}
 
 class CVPushUtils {
 public:
@@ -47,6 +53,14 @@ public:
     // A random integer from `min` to `max` inclusive; `min` when the range is
     // empty.
     static long long getRand(long long min, long long max);
+
+    // Debugging aids: one system-log line per subview (recursively), indented
+    // by `depth` characters of "|-|-...", and a blank line after each level.
+    static void printViewHierarchy(const ui::View& view, int depth);
+    static void printViews(const std::vector<std::shared_ptr<ui::View>>& views, int depth);
+    // `image` drawn over `base` at the origin, at the screen's scale, on a
+    // canvas of `base`'s size.
+    static ui::Image addImage(const ui::Image& image, const ui::Image& base);
 
     // The path of a resource inside "<bundleName>.bundle" of the resources.
     static std::optional<std::string> getBundleRes(std::string_view resource, std::string_view bundleName);

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <unordered_map>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -23,17 +23,49 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // the control bytes (the zero byte is the end of the input).
 bool endsRun(unsigned char c) { return c == '"' || c == '\\' || c < 0x20; }
 
-constexpr std::size_t kIndexedMembers = 16;
+// Objects up to this size find a repeated key as it is read; larger ones
+// sort their keys once when they close.
+constexpr std::size_t kSmallObject = 16;
+
+using Members = CVJsonValue::object_t::Container;
+
+// A later equal key replaces the earlier value, in the earlier place.
+void mergeRepeatedKeys(Members& members)
+{
+    std::vector<std::size_t> order(members.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return members[a].first < members[b].first; });
+    std::vector<bool> dropped(members.size(), false);
+    bool any = false;
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        if (members[order[i]].first != members[order[i - 1]].first)
+            continue;
+        // order[i] is later than order[i - 1]; move its value to the first.
+        std::size_t first = i - 1;
+        while (dropped[order[first]])
+            --first;
+        members[order[first]].second = std::move(members[order[i]].second);
+        dropped[order[i]] = true;
+        any = true;
+    }
+    if (!any)
+        return;
+    Members kept;
+    kept.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (!dropped[i])
+            kept.emplace_back(members[i].first, std::move(members[i].second));
+    }
+    members.swap(kept);
+}
 
 }  // namespace
 
-// One open array or object. Objects with many members keep an index of their
-// keys so that a repeated key replaces its earlier value without a linear
-// search per member.
+// One open array or object.
 struct CVJsonParser::Frame {
     CVJsonValue* container;
     std::string key;  // the member being read
-    std::unordered_map<std::string, std::size_t> index;
 };
 
 std::optional<CVJsonValue> CVJsonParser::objectWithString(std::optional<std::string_view> text)
@@ -112,30 +144,21 @@ bool CVJsonParser::scanValue(CVJsonValue& out)
         if (peek() != ':')
             return failInContainer(kParse, "Expected ':' separating key and value");
         ++m_c;
-        auto& members = static_cast<CVJsonValue::object_t::Container&>(frame.container->get_ref<CVJsonValue::object_t&>());
-        // A later equal key replaces the earlier value, in its place.
+        Members& members = static_cast<Members&>(frame.container->get_ref<CVJsonValue::object_t&>());
         std::size_t slot = members.size();
-        if (frame.index.empty()) {
+        if (members.size() <= kSmallObject) {
             for (std::size_t i = 0; i < members.size(); ++i) {
                 if (members[i].first == key) {
                     slot = i;
                     break;
                 }
             }
-        } else if (auto known = frame.index.find(key); known != frame.index.end()) {
-            slot = known->second;
         }
         if (slot < members.size()) {
             target = &members[slot].second;
             *target = nullptr;
         } else {
             members.emplace_back(key, nullptr);
-            if (!frame.index.empty()) {
-                frame.index.emplace(key, members.size() - 1);
-            } else if (members.size() == kIndexedMembers) {
-                for (std::size_t i = 0; i < members.size(); ++i)
-                    frame.index.emplace(members[i].first, i);
-            }
             target = &members.back().second;
         }
         frame.key = std::move(key);
@@ -159,7 +182,7 @@ bool CVJsonParser::scanValue(CVJsonValue& out)
                 *target = CVJsonValue::object();
                 target->get_ref<CVJsonValue::object_t&>().reserve(7);
             }
-            stack.push_back(Frame { target, {}, {} });
+            stack.push_back(Frame { target, {} });
             skipWhitespace();
             Frame& frame = stack.back();
             const char close = frame.container->is_array() ? ']' : '}';
@@ -210,6 +233,8 @@ bool CVJsonParser::scanValue(CVJsonValue& out)
                 ++m_c;
                 if (maxDepth() != 0)
                     --m_depth;
+                if (!isArray && frame.container->size() > kSmallObject)
+                    mergeRepeatedKeys(static_cast<Members&>(frame.container->get_ref<CVJsonValue::object_t&>()));
                 stack.pop_back();
                 continue;  // the container is a complete value of its parent
             }

@@ -78,3 +78,48 @@ TEST(CVPushStringEncoding, PresetsDecode)
 }
 
 }  // namespace
+
+#include "platform/foundation/Log.h"
+#include "platform/graphics/RasterContext.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/View.h"
+
+namespace {
+
+TEST(CVPushUtils, PrintsViewHierarchy)
+{
+    ui::View root({ 0, 0, 320, 480 });
+    auto bar = std::make_shared<ui::View>(ui::Rect { 0, 0, 320, 44 });
+    bar->addSubview(std::make_shared<ui::View>(ui::Rect { 8, 6, 30, 30 }));
+    root.addSubview(bar);
+    root.addSubview(std::make_shared<ui::View>(ui::Rect { 0, 44, 320, 436 }));
+    ns::LogCapture capture;
+    CVPushUtils::printViewHierarchy(root, 1);
+    EXPECT_EQ(capture.lines(), (std::vector<std::string> {
+                                   "|<ui::View; frame = (0 0; 320 44)>",
+                                   "|-|<ui::View; frame = (8 6; 30 30)>",
+                                   "",
+                                   "|<ui::View; frame = (0 44; 320 436)>",
+                                   "",
+                               }));
+}
+
+ui::Image filled(cg::Color color, double side)
+{
+    auto context = cg::RasterContext::make({ side, side }, 2);
+    context->setFillColor(color);
+    context->fillRect({ 0, 0, side, side });
+    return ui::Image(context->image());
+}
+
+TEST(CVPushUtils, AddImageDrawsOverTheBase)
+{
+    const ui::Image joined = CVPushUtils::addImage(filled(cg::Color::blue(), 2), filled(cg::Color::red(), 4));
+    ASSERT_NE(joined.cgImage(), nullptr);
+    EXPECT_EQ(joined.size().width, 4);
+    const cg::Image& pixels = *joined.cgImage();
+    EXPECT_EQ(pixels.pixelAt(0, 0), cg::Color::blue());
+    EXPECT_EQ(pixels.pixelAt(pixels.pixelWidth() - 1, pixels.pixelHeight() - 1), cg::Color::red());
+}
+
+}  // namespace

@@ -99,6 +99,18 @@ TEST(CVJsonParser, ReadsValuesStringsAndNumbers)
     EXPECT_EQ(value->size(), 7u);
     EXPECT_EQ(value->begin().key(), "s");
 
+    // Also in a large object.
+    std::string large = "{";
+    for (int i = 0; i < 40; ++i)
+        large += "\"k" + std::to_string(i % 30) + "\":" + std::to_string(i) + ",";
+    large += "\"k3\":99}";
+    auto merged = parser.objectWithString(large);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(merged->size(), 30u);
+    EXPECT_EQ((*merged)["k3"], 99);
+    EXPECT_EQ((*merged)["k5"], 35);
+    EXPECT_EQ(std::next(merged->begin(), 3).key(), "k3");
+
     // The last scalar surrogate pair the escape allows.
     auto edge = parser.objectWithString(R"(["\uD800\uDFFF"])");
     ASSERT_TRUE(edge);
