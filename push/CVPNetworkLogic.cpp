@@ -150,8 +150,11 @@ void CVPNetworkLogic::sendClickMsgId(const std::optional<std::string>& msgId, st
                 onMain(finish);
             return;
         }
-        CVPushUtils::outLog("click param [%@]", CVPTools::redactedForLog(body));
-        const CVPTools::Outcome outcome = postNow("/push_logs", body);
+        // Without a device token the service cannot place the report: it
+        // waits in the cache for one.
+        const CVPTools::Outcome outcome = body.contains("device_token")
+            ? (CVPushUtils::outLog("click param [%@]", CVPTools::redactedForLog(body)), postNow("/push_logs", body))
+            : CVPTools::Outcome { std::nullopt, CVPTools::errorWithType(4) };
         if (outcome.succeeded()) {
             CVPushUtils::outLog("click ok for msgid [%@]!", msgId.value_or(""));
             data.clearCacheMsgs();

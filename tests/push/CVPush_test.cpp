@@ -117,8 +117,20 @@ ns::Value payload(const char* msgId, ns::Value policy, const char* alert = "Gold
 
 TEST_F(PushTest, OpenedNotificationsByClickPolicy)
 {
+    // Opened before the device has a token: kept for a later report.
+    CVPush::startWithAppkey(kAppKey, { { CVPush::kLaunchOptionsRemoteNotificationKey, payload("m0", 0) } });
+    ui::Application::shared().launch();
+    settle();
+    EXPECT_EQ(CVPCoreData::sharedInstance().cachedMessageCount(), 1u);
+    CVPush::registerDeviceToken(token(1));
+    settle();
+    ui::Application::shared().enterBackground();
+    CVPCoreData::sharedInstance().clearCacheMsgs();
+
     // Policy 0: reported when the application becomes active, then its time.
-    launch(token(1), { { CVPush::kLaunchOptionsRemoteNotificationKey, payload("m0", 0) } });
+    CVPush::didReceiveRemoteNotification(payload("m0", 0));
+    ui::Application::shared().enterForeground();
+    settle();
     auto logs = service.bodies("/push_logs");
     ASSERT_EQ(logs.size(), 1u);
     EXPECT_EQ(logs[0]["actions"].size(), 1u);
