@@ -9,6 +9,10 @@
 
 void CVPIntermediateLogic::registerDeviceToken(const ns::Data& token)
 {
+    if (token.empty()) {
+        CVPushUtils::outLog("error,registerDeviceToken: empty token");
+        return;
+    }
     CVPInstallation::currentInstallation().setDeviceTokenData(token);
     CVPCoreData& data = CVPCoreData::sharedInstance();
     if (data.token() != token) {

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Text.h"
+#include "push/CVPCoreData.h"
 #include "push/CVPushUtils.h"
 #include "social/platforms/DeviceDescription.h"
 
@@ -64,6 +65,12 @@ std::vector<std::string> CVPTools::getTagsWithString(std::string_view tags)
             parts.push_back(std::move(part));
     }
     return parts;
+}
+
+void CVPTools::resetAllData()
+{
+    CVPCoreData::sharedInstance().clearAllData();
+    CVPCoreData::sharedInstance().sync();
 }
 
 ns::Error CVPTools::errorWithType(long code, std::string_view reason)

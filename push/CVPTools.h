@@ -37,6 +37,9 @@ public:
     static std::optional<std::string> getStringWithTags(const ns::Value& tags);
     static std::vector<std::string> getTagsWithString(std::string_view tags);
 
+    // Forgets everything the push client stored.
+    static void resetAllData();
+
     static ns::Error errorWithType(long code, std::string_view reason = {});
 
     // A POST of the parameters as compact JSON; nullopt when the URL or the

@@ -38,6 +38,14 @@ TEST_F(PushTest, RegistersOnceThenReportsAtMostOneLaunchADay)
     settle();
     EXPECT_EQ(service.bodies("/launch").size(), 1u);
     EXPECT_EQ(service.bodies("/register").size(), 1u);
+
+    // Any token is sent whole; no token sends and stores nothing.
+    CVPush::registerDeviceToken({});
+    CVPush::registerDeviceToken(token(3, 8));
+    settle();
+    ASSERT_EQ(service.bodies("/register").size(), 2u);
+    EXPECT_EQ(service.bodies("/register")[1]["device_token"], "030a11181f262d34");
+    EXPECT_EQ(CVPCoreData::sharedInstance().token(), token(3, 8));
 }
 
 TEST_F(PushTest, LaunchPoliciesAndAChangedToken)

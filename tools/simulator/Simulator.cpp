@@ -3,6 +3,7 @@
 #include "AFLib/AFNewsData.h"
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Timer.h"
 
@@ -17,6 +18,7 @@ Simulator::Simulator(const Options& options)
     : m_options(options)
     , m_market(std::make_shared<fakes::FakeMarketSimulation>(options.seed))
     , m_pushServer(std::make_unique<fakes::FakeUdpQuoteServer>(options.pushPort))
+    , m_pushService(ns::Configuration::shared().string("push.appKey"))
 {
     if (!m_pushServer->isListening())
         m_pushServer = std::make_unique<fakes::FakeUdpQuoteServer>(0);
@@ -48,6 +50,7 @@ ns::Value Simulator::clientSettings() const
         { "news", { { "baseUrl", m_newsServer.url("") } } },
         { "mobileSite", { { "baseUrl", m_mobileSite.url("") } } },
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
+        { "push", { { "baseUrl", m_pushService.url("") } } },
         // The push protocol's port stays in what the client sends.
         { "net", { { "connectTo", ns::Value::array({ m_pushServer->connectTo("127.0.0.1") }) } } },
     };
@@ -59,9 +62,11 @@ std::string Simulator::describe() const
                       "quote pushes  udp 127.0.0.1:%d  (%d exchanges, %.1f ticks a second)\n"
                       "news data     %@\n"
                       "mobile site   %@\n"
-                      "product site  %@\n",
+                      "product site  %@\n"
+                      "push service  %@  (register launch push_logs tag/* alias*)\n",
                       m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
-                      m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""));
+                      m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
+                      m_pushService.url(""));
 }
 
 void Simulator::seedNews()

@@ -1,15 +1,17 @@
 #pragma once
 // The local platform: the market data server (quote pages and clock), the
-// push server with a moving market, the news data server, the mobile site
-// and the product site, all on loopback with generated content. The push
-// server takes the protocol's port when it is free, any port otherwise; the
-// HTTP servers take free ports. clientSettings() says where everything is.
+// push server with a moving market, the news data server, the mobile site,
+// the product site and the notification push service, all on loopback with
+// generated content. The push server takes the protocol's port when it is
+// free, any port otherwise; the HTTP servers take free ports.
+// clientSettings() says where everything is.
 
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeNewsServer.h"
 #include "tests/fakes/FakeProductSite.h"
+#include "tests/fakes/FakePushService.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
 
 #include <cstdint>
@@ -51,5 +53,6 @@ private:
     fakes::FakeNewsServer m_newsServer;
     fakes::FakeMobileSite m_mobileSite;
     fakes::FakeProductSite m_productSite;
+    fakes::FakePushService m_pushService;  // notification registrations
     std::shared_ptr<ns::Timer> m_timer;
 };
