@@ -25,23 +25,6 @@ std::string s_code;
 // "3001" may wait this long to leave before its socket closes anyway.
 constexpr double kEndTimeout = 2.0;
 
-// The fields of a "HOST:PORT:TO-HOST:TO-PORT" entry; IPv6 hosts stand in
-// brackets, which are dropped.
-std::vector<std::string> connectToFields(std::string_view entry)
-{
-    std::vector<std::string> fields(1);
-    bool inBrackets = false;
-    for (char c : entry) {
-        if (c == '[' || c == ']')
-            inBrackets = c == '[';
-        else if (c == ':' && !inBrackets)
-            fields.emplace_back();
-        else
-            fields.back() += c;
-    }
-    return fields;
-}
-
 }  // namespace
 
 std::shared_ptr<AFUdpManager> AFUdpManager::udpManager()
@@ -86,7 +69,7 @@ void AFUdpManager::udpCommand()
     if (!m_udpSocket)
         udpInit();
     m_isUdp = true;
-    usePushEndpoint(pushEndpoint());
+    m_pushServer.use(UdpServerEndpoint::configured(ns::Configuration::shared().string("market.pushHost"), kPushPort));
     send("1001," + s_code, -1);
 }
 
@@ -147,63 +130,13 @@ void AFUdpManager::udpInit()
         ns::logf(" --------- udp receive error: %@ --------- ", error.localizedDescription());
 }
 
-AFUdpManager::Endpoint AFUdpManager::pushEndpoint()
-{
-    const ns::Configuration& settings = ns::Configuration::shared();
-    Endpoint endpoint { settings.string("market.pushHost"), kPushPort };
-    std::optional<ns::Value> map = settings.value("net.connectTo");
-    if (!map || !map->is_array())
-        return endpoint;
-    for (const ns::Value& entry : *map) {
-        if (!entry.is_string())
-            continue;
-        std::vector<std::string> fields = connectToFields(entry.get_ref<const std::string&>());
-        int port = fields.size() == 4 ? ns::intValue(fields[3]) : 0;
-        if (port > 0 && port <= 0xFFFF && fields[0] == endpoint.host && fields[1] == std::to_string(kPushPort))
-            return { fields[2].empty() ? endpoint.host : fields[2], static_cast<std::uint16_t>(port) };
-    }
-    return endpoint;
-}
-
-// Works out the addresses pushes may come from. A host name is resolved off
-// the main thread; until it is, nothing is accepted.
-void AFUdpManager::usePushEndpoint(Endpoint endpoint)
-{
-    if (endpoint == m_pushEndpoint && !m_pushAddresses.empty())
-        return;
-    m_pushEndpoint = endpoint;
-    m_pushAddresses.clear();
-    ns::Data address4, address6;
-    SocketAddress::fromNumericHost(endpoint.host, endpoint.port, &address4, &address6);
-    for (ns::Data* address : { &address4, &address6 }) {
-        if (!address->empty())
-            m_pushAddresses.push_back(std::move(*address));
-    }
-    if (!m_pushAddresses.empty() || endpoint.host.empty())
-        return;
-    std::weak_ptr<AFUdpManager> weak = weak_from_this();
-    gcd::Queue::global()->async([weak, endpoint] {
-        std::optional<ns::Error> error;
-        std::vector<ns::Data> addresses = SocketAddress::resolve(endpoint.host, endpoint.port, &error);
-        if (error)
-            ns::logf(" --------- udp push host not resolved: %@ --------- ", error->localizedDescription());
-        gcd::Queue::main()->async([weak, endpoint, addresses = std::move(addresses)] {
-            if (auto self = weak.lock(); self && self->m_pushEndpoint == endpoint)
-                self->m_pushAddresses = addresses;
-        });
-    });
-}
-
-bool AFUdpManager::isFromPushServer(const ns::Data& address) const
-{
-    return std::any_of(m_pushAddresses.begin(), m_pushAddresses.end(),
-                       [&](const ns::Data& push) { return SocketAddress::sameEndpoint(push, address); });
-}
+bool AFUdpManager::isFromPushServer(const ns::Data& address) const { return m_pushServer.isFrom(address); }
 
 void AFUdpManager::send(std::string_view command, double timeout)
 {
     if (m_udpSocket)
-        m_udpSocket->sendData(ns::Data(command.begin(), command.end()), m_pushEndpoint.host, m_pushEndpoint.port,
+        m_udpSocket->sendData(ns::Data(command.begin(), command.end()), m_pushServer.endpoint().host,
+                              m_pushServer.endpoint().port,
                               timeout, 0);
 }
 

@@ -11,6 +11,7 @@
 // and port are read. Main thread only.
 
 #include "AFLib/libs/sockets/AsyncUdpSocketDelegate.h"
+#include "AFLib/libs/sockets/UdpServerEndpoint.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
@@ -74,15 +75,7 @@ public:
     void udpSocketDidClose(AsyncUdpSocket& sock, const std::optional<ns::Error>& error) override;
 
 private:
-    struct Endpoint {
-        std::string host;
-        std::uint16_t port { 0 };
-        bool operator==(const Endpoint&) const = default;
-    };
-
     void udpInit();
-    static Endpoint pushEndpoint();
-    void usePushEndpoint(Endpoint endpoint);
     bool isFromPushServer(const ns::Data& address) const;
     void send(std::string_view command, double timeout);
     void sendEndAndClose();
@@ -92,6 +85,5 @@ private:
     bool m_isUdp { false };
     std::shared_ptr<ns::Timer> m_timer;
     long long m_lastDataUnixTime { 0 };
-    Endpoint m_pushEndpoint;
-    std::vector<ns::Data> m_pushAddresses;  // where pushes may come from
+    UdpServerEndpoint m_pushServer;  // where pushes may come from
 };

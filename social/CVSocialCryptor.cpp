@@ -34,7 +34,7 @@ CVSocialCryptor& CVSocialCryptor::sharedInstance()
 {
     static CVSocialCryptor* instance = [] {
         std::lock_guard lock(appKeyMutex());
-        return new CVSocialCryptor(pendingAppKey(), ns::Configuration::shared().string("social.envelopeIV"));
+        return new CVSocialCryptor(pendingAppKey(), ns::Configuration::shared().string("sharing.envelopeIV"));
     }();
     return *instance;
 }

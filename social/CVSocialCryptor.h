@@ -4,7 +4,7 @@
 // block when it already ends on one), written as Base64.
 //
 // The key is the first 16 characters of the upper-case hex MD5 of the
-// application key; the vector is the setting "social.envelopeIV". The
+// application key; the vector is the setting "sharing.envelopeIV". The
 // envelope hides nothing from someone who knows the application key, so it
 // is no protection by itself: the transport must be.
 

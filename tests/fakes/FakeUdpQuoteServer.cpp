@@ -64,8 +64,11 @@ std::string junkBytes(FakeUdpQuoteServer::Junk junk)
 
 }  // namespace
 
-FakeUdpQuoteServer::FakeUdpQuoteServer(std::uint16_t port, double expiry)
+FakeUdpQuoteServer::FakeUdpQuoteServer(std::uint16_t port, double expiry, Subscribe subscribe,
+                                       std::uint16_t defaultPort)
     : m_expiry(expiry)
+    , m_subscribe(subscribe)
+    , m_defaultPort(defaultPort)
 {
     m_fd = boundSocket(loopback("127.0.0.1", port));
     if (m_fd == -1)
@@ -96,7 +99,7 @@ void FakeUdpQuoteServer::stop()
 
 std::string FakeUdpQuoteServer::connectTo(std::string_view host) const
 {
-    return std::string(host) + ':' + std::to_string(kDefaultPort) + ":127.0.0.1:" + std::to_string(m_port);
+    return std::string(host) + ':' + std::to_string(m_defaultPort) + ":127.0.0.1:" + std::to_string(m_port);
 }
 
 void FakeUdpQuoteServer::serve()
@@ -125,10 +128,11 @@ void FakeUdpQuoteServer::heard(std::string text, const ns::Data& from)
     m_commands.push_back({ text, from });
     auto subscriber = std::find_if(m_subscribers.begin(), m_subscribers.end(),
                                    [&](const Subscriber& s) { return s.address == from; });
-    if (ns::hasPrefix(text, "1001,")) {
+    bool subscribes = m_subscribe == Subscribe::WithCodes ? ns::hasPrefix(text, "1001,") : text == "1001";
+    if (subscribes) {
         if (subscriber == m_subscribers.end())
             subscriber = m_subscribers.insert(m_subscribers.end(), Subscriber { from, {}, 0 });
-        subscriber->codes = text.substr(5);
+        subscriber->codes = m_subscribe == Subscribe::WithCodes ? text.substr(5) : std::string();
         subscriber->lastHeard = now();
     } else if (text == "2001" && subscriber != m_subscribers.end()) {
         subscriber->lastHeard = now();

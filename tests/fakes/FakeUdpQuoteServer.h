@@ -38,15 +38,21 @@ public:
     // A second socket: 127.0.0.1 at another port, or 127.0.0.2 at this port.
     enum class Foreign { Port, Address };
 
+    // How a client subscribes: "1001," and its codes (the quote feed), or a
+    // bare "1001" (the live news flash); anything else is only recorded.
+    enum class Subscribe { WithCodes, Bare };
+
     // Port 0 takes a free one. When the port is taken nothing listens.
-    explicit FakeUdpQuoteServer(std::uint16_t port = kDefaultPort, double expiry = kDefaultExpiry);
+    explicit FakeUdpQuoteServer(std::uint16_t port = kDefaultPort, double expiry = kDefaultExpiry,
+                                Subscribe subscribe = Subscribe::WithCodes, std::uint16_t defaultPort = kDefaultPort);
     ~FakeUdpQuoteServer();
     FakeUdpQuoteServer(const FakeUdpQuoteServer&) = delete;
     FakeUdpQuoteServer& operator=(const FakeUdpQuoteServer&) = delete;
 
     bool isListening() const { return m_fd != -1; }
     std::uint16_t port() const { return m_port; }
-    // The "net.connectTo" entry that sends a client's `host`:26001 here.
+    // The "net.connectTo" entry that sends a client's `host` and default
+    // port (26001 unless given) here.
     std::string connectTo(std::string_view host) const;
 
     std::vector<Command> commands() const;
@@ -76,6 +82,8 @@ private:
     int m_wake { -1 };  // eventfd that ends serve()
     std::uint16_t m_port { 0 };
     double m_expiry;
+    Subscribe m_subscribe;
+    std::uint16_t m_defaultPort;
     std::thread m_thread;
     mutable std::mutex m_mutex;
     std::vector<Command> m_commands;

@@ -29,7 +29,7 @@ TEST(CVSocialCryptor, KnownAnswers)
 
 TEST(CVSocialCryptor, SharedInstanceUsesTheConfiguredVectorAndFirstAppKey)
 {
-    EXPECT_EQ(ns::Configuration::shared().string("social.envelopeIV"), kIV);
+    EXPECT_EQ(ns::Configuration::shared().string("sharing.envelopeIV"), kIV);
     CVSocialCryptor::setAppKey(kAppKey);
     EXPECT_EQ(CVSocialCryptor::AES128Encrypt("{\"st\":200}"), "Uf/vb2sJdppnHiGrRMgh9w==");
     CVSocialCryptor::setAppKey("another");

@@ -11,6 +11,16 @@ namespace {
 
 constexpr int kNewsPerColumn = 60;
 constexpr int kCalendarDays = 3;  // before and after today
+constexpr double kLiveFlashEvery = 8;  // seconds between live-flash items
+
+// A 2 x 2 orange PNG, the image of every simulated advert.
+const unsigned char kAdvertPng[] = {
+    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
+    0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00,
+    0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0x5a, 0x23, 0x0f, 0x44, 0x0c, 0x10, 0x0a, 0x00, 0x2f,
+    0x26, 0x06, 0x41, 0x08, 0xc9, 0xe4, 0xc7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60,
+    0x82,
+};
 
 }  // namespace
 
@@ -18,13 +28,17 @@ Simulator::Simulator(const Options& options)
     : m_options(options)
     , m_market(std::make_shared<fakes::FakeMarketSimulation>(options.seed))
     , m_pushServer(std::make_unique<fakes::FakeUdpQuoteServer>(options.pushPort))
-    , m_pushService(ns::Configuration::shared().string("push.appKey"))
+    , m_liveFlashServer(std::make_unique<fakes::FakeLiveFlashServer>(options.liveFlashPort))
+    , m_pushService(ns::Configuration::shared().string("app.appKey"))
 {
     if (!m_pushServer->isListening())
         m_pushServer = std::make_unique<fakes::FakeUdpQuoteServer>(0);
+    if (!m_liveFlashServer->isListening())
+        m_liveFlashServer = std::make_unique<fakes::FakeLiveFlashServer>(0);
     m_marketServer.setContent(m_market);
     seedNews();
     seedCalendar();
+    seedAdverts();
 }
 
 Simulator::~Simulator() { stop(); }
@@ -34,13 +48,16 @@ void Simulator::start()
     stop();
     m_timer = ns::Timer::scheduled(1 / m_options.ticksPerSecond, true,
                                    [this](ns::Timer&) { m_market->push(*m_pushServer, m_market->tick()); });
+    m_liveFlashTimer = ns::Timer::scheduled(kLiveFlashEvery, true, [this](ns::Timer&) { pushLiveFlash(); });
 }
 
 void Simulator::stop()
 {
-    if (m_timer)
-        m_timer->invalidate();
-    m_timer.reset();
+    for (auto* timer : { &m_timer, &m_liveFlashTimer }) {
+        if (*timer)
+            (*timer)->invalidate();
+        timer->reset();
+    }
 }
 
 ns::Value Simulator::clientSettings() const
@@ -51,8 +68,11 @@ ns::Value Simulator::clientSettings() const
         { "mobileSite", { { "baseUrl", m_mobileSite.url("") } } },
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
         { "push", { { "baseUrl", m_pushService.url("") } } },
-        // The push protocol's port stays in what the client sends.
-        { "net", { { "connectTo", ns::Value::array({ m_pushServer->connectTo("127.0.0.1") }) } } },
+        { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
+        { "liveFlash", { { "host", "127.0.0.1" } } },
+        // The UDP protocols' ports stay in what the client sends.
+        { "net", { { "connectTo", ns::Value::array({ m_pushServer->connectTo("127.0.0.1"),
+                                                      m_liveFlashServer->connectTo("127.0.0.1") }) } } },
     };
 }
 
@@ -63,9 +83,12 @@ std::string Simulator::describe() const
                       "news data     %@\n"
                       "mobile site   %@\n"
                       "product site  %@\n"
+                      "data server   %@  (advert configuration)\n"
+                      "live flash    udp 127.0.0.1:%d  (an item every %.0f s)\n"
                       "push service  %@  (register launch push_logs tag/* alias*)\n",
                       m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
                       m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
+                      m_dataServer.url(""), int(m_liveFlashServer->port()), kLiveFlashEvery,
                       m_pushService.url(""));
 }
 
@@ -99,4 +122,31 @@ void Simulator::seedCalendar()
         }
         m_mobileSite.setCalendar(AFUtils::unixTimePoint(std::to_string(today + day * 86400LL)), std::move(rows));
     }
+}
+
+void Simulator::seedAdverts()
+{
+    std::vector<std::string> keys { "ADVERT_MARKET_NAV_T1", "ADVERT_MARKET_NAV_T2", "ADVERT_HOME_T1", "ADVERT_HOME_T2",
+                                     "ADVERT_HOME_T3", "ADVERT_CALENDAR", "ADVERT_LIVE", "ADVERT_GOLD_PRICE" };
+    for (const char* excode : { "SGE", "JZCEC", "WH" })
+        keys.push_back(std::string("ADVERT_MARKET_") + excode);
+    for (const std::string& key : keys)
+        m_dataServer.setImage(key + ".png", std::string(std::begin(kAdvertPng), std::end(kAdvertPng)));
+    m_dataServer.setAdvertConfig(m_dataServer.advertConfigFor("sim-1", keys));
+}
+
+void Simulator::pushLiveFlash()
+{
+    static const char* const levels[] = { "1", "2", "3" };
+    static const char* const types[] = { "0", "119", "118" };
+    int n = ++m_liveFlashCount;
+    std::string id = ns::format("20261212%010d", n);
+    ns::Value item = fakes::FakeLiveFlashServer::item(id, ns::format("模拟快讯第 %d 条", n), levels[n % 3], types[n % 3]);
+    if (n % 3 == 2) {
+        item["currentvalue"] = "1.4%";
+        item["previousvalue"] = "1.2%";
+        item["forecasevalue"] = "1.3%";
+        item["newsanal"] = "利多|利空";
+    }
+    m_liveFlashServer->push(item);
 }

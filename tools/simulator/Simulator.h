@@ -1,11 +1,14 @@
 #pragma once
 // The local platform: the market data server (quote pages and clock), the
 // push server with a moving market, the news data server, the mobile site,
-// the product site and the notification push service, all on loopback with
-// generated content. The push server takes the protocol's port when it is
-// free, any port otherwise; the HTTP servers take free ports.
-// clientSettings() says where everything is.
+// the product site, the data server (advert configuration), the live
+// news-flash server with an item every few seconds and the notification push
+// service, all on loopback with generated content. The push server takes the
+// protocol's port when it is free, any port otherwise; the HTTP servers take
+// free ports. clientSettings() says where everything is.
 
+#include "tests/fakes/FakeDataServer.h"
+#include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeMobileSite.h"
@@ -26,6 +29,7 @@ class Simulator {
 public:
     struct Options {
         std::uint16_t pushPort { fakes::FakeUdpQuoteServer::kDefaultPort };
+        std::uint16_t liveFlashPort { fakes::FakeLiveFlashServer::kDefaultPort };
         unsigned seed { 1 };
         double ticksPerSecond { 4 };
     };
@@ -45,6 +49,8 @@ public:
 private:
     void seedNews();
     void seedCalendar();
+    void seedAdverts();
+    void pushLiveFlash();
 
     Options m_options;
     std::shared_ptr<fakes::FakeMarketSimulation> m_market;
@@ -53,6 +59,10 @@ private:
     fakes::FakeNewsServer m_newsServer;
     fakes::FakeMobileSite m_mobileSite;
     fakes::FakeProductSite m_productSite;
+    fakes::FakeDataServer m_dataServer;
+    std::unique_ptr<fakes::FakeLiveFlashServer> m_liveFlashServer;
     fakes::FakePushService m_pushService;  // notification registrations
     std::shared_ptr<ns::Timer> m_timer;
+    std::shared_ptr<ns::Timer> m_liveFlashTimer;
+    int m_liveFlashCount { 0 };
 };

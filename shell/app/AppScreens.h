@@ -1,0 +1,37 @@
+#pragma once
+// Where the start-up gets the screens of the tab bar and the pages of the
+// shared actions: one function per screen. A screen that is not built yet
+// comes up as a placeholder titled with the screen's name; the helper who
+// builds the screen replaces the one line in its function, e.g.
+//     return std::make_shared<MarketView>("MarketView_iPhone");
+// The start-up sets the tab titles and images itself.
+
+#include <memory>
+
+namespace ui {
+class ViewController;
+}
+
+namespace AppScreens {
+
+// Tab 1: the home tab (HomeView, layout "HomeView_iPhone").
+std::shared_ptr<ui::ViewController> makeHomeView();
+// Tab 2: the quote tab (MarketView, layout "MarketView_iPhone").
+std::shared_ptr<ui::ViewController> makeMarketView();
+// Tab 3: the trading-strategy page (EMViewKaihu with flag 3; layout
+// "EMViewKaihu" at resolution class 3, else "EMViewKaihu_iPhone").
+std::shared_ptr<ui::ViewController> makeStrategyView();
+// Tab 4: the account-opening page (EMViewYuyuekaihu; layout
+// "EMViewYuyuekaihu" at resolution class 3, else "EMViewYuyuekaihu_iPhone4").
+std::shared_ptr<ui::ViewController> makeAccountOpeningView();
+// Tab 5: the "我" tab (QVSocialView, layout "QVSocialView_iPhone").
+std::shared_ptr<ui::ViewController> makeSocialView();
+
+// The shared advert page (VEVazuzoAdvert, layout "VEVazuzoAdvert_iPhone");
+// an AdvertPage.
+std::shared_ptr<ui::ViewController> makeAdvertPage();
+// A news article screen (QVNewsViewDetail, layout
+// "QVNewsViewDetail_iPhone"); a NewsArticlePage.
+std::shared_ptr<ui::ViewController> makeNewsArticlePage();
+
+}  // namespace AppScreens

@@ -1,0 +1,16 @@
+#pragma once
+// A screen of a part of the app that is not built yet: the base screen with
+// the screen's name as its title and, in the middle, as a label.
+
+#include "shell/AppViewController.h"
+
+class PlaceholderScreen : public AppViewController {
+public:
+    explicit PlaceholderScreen(std::string screenName);
+
+    const std::string& screenName() const { return m_screenName; }
+    void viewDidLoad() override;
+
+private:
+    std::string m_screenName;
+};

@@ -1,0 +1,34 @@
+#pragma once
+// The platform's data server, advert part: GET /advert/app_advert.html
+// answers the advert configuration {"version", "app_finance": [{"key",
+// "title", "url", "image_url"}]} (a query or body is refused with 400), and
+// GET /advert/images/<name> answers the image bytes set for the name
+// (404 for any other name).
+
+#include "tests/fakes/FakePeer.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace fakes {
+
+class FakeDataServer : public FakePeer {
+public:
+    FakeDataServer();
+
+    void setAdvertConfig(ns::Value config);
+    // Served at /advert/images/<name>; imageUrl() gives its address.
+    void setImage(const std::string& name, std::string bytes);
+    std::string imageUrl(const std::string& name) const { return url("/advert/images/" + name); }
+    // A configuration with one advert per key, titled "<key> 广告", each
+    // with an image at /advert/images/<key>.png.
+    ns::Value advertConfigFor(const std::string& version, const std::vector<std::string>& keys) const;
+
+private:
+    std::mutex m_mutex;
+    ns::Value m_config = ns::Value::object();
+    std::map<std::string, std::string> m_images;
+};
+
+}  // namespace fakes

@@ -1,0 +1,16 @@
+#include "quotes/M1005Udp.h"
+
+#include <cstdlib>
+
+// A datagram gives an object item or nothing, and the level filter takes
+// any object.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    auto item = M1005Udp::itemFromDatagram(ns::Data(data, data + size));
+    if (!item)
+        return 0;
+    if (!item->is_object())
+        std::abort();
+    M1005Udp::filterDateWithDict(*item);
+    return 0;
+}
