@@ -324,3 +324,26 @@ TEST_F(PushTest, HeaderCarriesInstallationAndLocationAndTheLogHidesIdentifiers)
 }
 
 }  // namespace
+
+namespace {
+
+using namespace pushtesting;
+
+TEST_F(PushTest, NotificationRegistrationFollowsTheSystemVersion)
+{
+    ui::Application& app = ui::Application::shared();
+    CVPush::registerRemoteNotificationAndUserNotificationSettings({ { "types", 7 } });
+    EXPECT_FALSE(app.isRegisteredForRemoteNotifications());  // 7.1 has no user-notification settings
+    CVPush::registerForRemoteNotificationTypes(7);
+    EXPECT_TRUE(app.isRegisteredForRemoteNotifications());
+    EXPECT_EQ(CVPInstallation::currentInstallation().registerRemoteNotificationTypes(), 7u);
+    CVPush::unregisterForRemoteNotifications();
+    EXPECT_FALSE(app.isRegisteredForRemoteNotifications());
+
+    ns::Configuration::shared().set("device.systemVersion", "8.1");
+    CVPush::registerRemoteNotificationAndUserNotificationSettings({ { "types", 7 } });
+    EXPECT_TRUE(app.isRegisteredForRemoteNotifications());
+    EXPECT_EQ(app.userNotificationSettings()["types"], 7);
+}
+
+}  // namespace
