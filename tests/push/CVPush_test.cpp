@@ -305,6 +305,12 @@ TEST_F(PushTest, HeaderCarriesInstallationAndLocationAndTheLogHidesIdentifiers)
     ConsoleLog::setSink(nullptr);
 
     const auto header = service.bodies("/register").at(0)["header"];
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : header.items())
+        keys.push_back(key);
+    std::vector<std::string> expected = fakes::FakePushService::headerKeys();
+    expected.insert(expected.end(), { "unique_id", "req_time", "lng", "lat", "gps_time" });
+    EXPECT_EQ(keys, expected);
     EXPECT_EQ(header["channel"], "App Store");
     EXPECT_EQ(header["unique_id"], "user-1");
     EXPECT_EQ(header["lat"], 31.23);
