@@ -3,8 +3,13 @@
 void CVJsonBase::addErrorWithCode(long code, std::string description)
 {
     ns::Error error(kErrorDomain, code, { { ns::Error::kDescriptionKey, std::move(description) } });
-    if (!m_errorTrace.empty())
-        error.setUnderlyingError(m_errorTrace.back());
+    // The previous error, without its own underlying one: the trace already
+    // holds them all, and a chain as long as the trace would be freed by
+    // recursion as deep as the input's nesting.
+    if (!m_errorTrace.empty()) {
+        const ns::Error& previous = m_errorTrace.back();
+        error.setUnderlyingError(ns::Error(previous.domain(), previous.code(), previous.userInfo()));
+    }
     m_errorTrace.push_back(std::move(error));
 }
 

@@ -23,7 +23,7 @@ public:
 
     // The errors of the last call, innermost cause first; empty when it
     // succeeded. From the second error on, each carries the one before it as
-    // its underlying error.
+    // its underlying error (one level: the trace holds the rest).
     const std::vector<ns::Error>& errorTrace() const { return m_errorTrace; }
     // The trace as one line for a log: "code: text; code: text".
     std::string errorTraceDescription() const;

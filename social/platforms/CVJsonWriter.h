@@ -5,7 +5,8 @@
 //
 // Failures give nullopt with the causes in errorTrace(): 1 a value JSON cannot
 // hold (data, or a number that is not finite), 4 a scalar given to
-// stringWithObject, 7 nested deeper than maxDepth().
+// stringWithObject, 7 nested deeper than maxDepth(). Nesting is written by
+// recursion: keep the depth limit for values read from outside.
 
 #include "social/platforms/CVJsonBase.h"
 

@@ -154,6 +154,7 @@ TEST(CVJsonParser, NestingIsLimitedAndNeverExhaustsTheStack)
     parser.setMaxDepth(0);
     EXPECT_TRUE(parser.objectWithString(nested(513)));
     EXPECT_TRUE(parser.objectWithString(nested(200000)));
+    // Its trace, as deep as the input, is also freed without deep recursion.
     EXPECT_FALSE(parser.objectWithString(std::string(200000, '[')));
     EXPECT_EQ(parser.errorTrace().front().code(), 11);
 }
