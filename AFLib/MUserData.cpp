@@ -11,21 +11,42 @@ namespace {
 AFShared<MUserData> s_shared;
 
 constexpr const char* kUserKey = "QV_USER";
-constexpr const char* kKeychainService = "community";
 constexpr const char* kPasswordKey = "password";
+constexpr const char* kTokenKey = "token";
 
-// Moves the record's password, if any, to the keychain. False when the
-// keychain cannot take it: reading then leaves an old record as it is, while
-// storing a new one drops the password rather than keep it in the clear.
-bool movePassword(ns::Value& record)
+// The record's secrets and where each is kept in the keychain (account
+// "QV_USER").
+struct Secret {
+    const char* key;
+    const char* service;
+};
+constexpr Secret kSecrets[] = { { kPasswordKey, "community" }, { kTokenKey, "community-token" } };
+
+// Moves the record's secrets, if any, to the keychain. False when the
+// keychain cannot take one: reading then leaves it in the old record, while
+// storing a new record drops it rather than keep it in the clear.
+bool moveSecrets(ns::Value& record)
 {
-    const ns::Value* password = ns::find(record, kPasswordKey);
-    if (!password)
-        return true;
-    if (!sec::Keychain().setSecret(ns::description(*password), kKeychainService, kUserKey))
-        return false;
-    record.erase(kPasswordKey);
-    return true;
+    bool moved = true;
+    for (const Secret& secret : kSecrets) {
+        const ns::Value* value = ns::find(record, secret.key);
+        if (!value)
+            continue;
+        if (sec::Keychain().setSecret(ns::description(*value), secret.service, kUserKey))
+            record.erase(secret.key);
+        else
+            moved = false;
+    }
+    return moved;
+}
+
+std::optional<std::string> keychainSecret(const char* key)
+{
+    for (const Secret& secret : kSecrets) {
+        if (std::string_view(secret.key) == key)
+            return sec::Keychain().secret(secret.service, kUserKey);
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -37,14 +58,17 @@ void MUserData::setUserDict(const ns::Value& record)
 {
     if (!record.is_object()) {
         ns::UserDefaults::standard().removeObjectForKey(kUserKey);
-        sec::Keychain().removeSecret(kKeychainService, kUserKey);
+        for (const Secret& secret : kSecrets)
+            sec::Keychain().removeSecret(secret.service, kUserKey);
         return;
     }
-    // A record without a password (a rename) keeps the one already stored.
+    // A record without a password or token (a rename) keeps the one already
+    // stored.
     ns::Value stored = record;
-    if (!movePassword(stored)) {
-        ns::log("MUserData: keychain unavailable, password not stored");
-        stored.erase(kPasswordKey);
+    if (!moveSecrets(stored)) {
+        ns::log("MUserData: keychain unavailable, password or token not stored");
+        for (const Secret& secret : kSecrets)
+            stored.erase(secret.key);
     }
     ns::UserDefaults::standard().setObject(stored, kUserKey);
 }
@@ -54,7 +78,9 @@ ns::Value MUserData::userDict() const
     ns::Value record = ns::UserDefaults::standard().dictionaryForKey(kUserKey);
     if (!record.is_object())
         return ns::Value();
-    if (ns::find(record, kPasswordKey) && movePassword(record))
+    std::size_t entries = record.size();
+    moveSecrets(record);
+    if (record.size() != entries)
         ns::UserDefaults::standard().setObject(record, kUserKey);
     return record;
 }
@@ -84,14 +110,17 @@ std::string MUserData::userMobile() const
     return ns::format("%lld", mobile ? ns::longLongValue(*mobile) : 0LL);
 }
 
-std::optional<std::string> MUserData::userPassword() const
-{
-    ns::Value record = userDict();  // moves a stored password to the keychain first
-    if (record.is_null())
-        return std::nullopt;
-    return sec::Keychain().secret(kKeychainService, kUserKey);
-}
-
+std::optional<std::string> MUserData::userPassword() const { return secret(kPasswordKey); }
 std::optional<std::string> MUserData::userAvatarSmall() const { return entry("avatar_small"); }
 std::optional<std::string> MUserData::userAvatarOriginal() const { return entry("avatar_original"); }
-std::optional<std::string> MUserData::userToken() const { return entry("token"); }
+std::optional<std::string> MUserData::userToken() const { return secret(kTokenKey); }
+
+std::optional<std::string> MUserData::secret(const char* key) const
+{
+    ns::Value record = userDict();  // moves a secret left in the defaults first
+    if (record.is_null())
+        return std::nullopt;
+    if (const ns::Value* unmoved = ns::find(record, key))  // the keychain could not take it
+        return ns::description(*unmoved);
+    return keychainSecret(key);
+}

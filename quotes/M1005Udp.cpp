@@ -161,9 +161,14 @@ bool M1005Udp::filterDateWithDict(const ns::Value& item)
         defaults.setObject(*id, "NEWS_ID");
     else
         defaults.removeObjectForKey("NEWS_ID");
+    return isShownByLevel(item);
+}
+
+bool M1005Udp::isShownByLevel(const ns::Value& item)
+{
     std::string level = text(item, "importantlevel");
     const char* setting = level == "1" ? "LIVE_REFRESH_LOW" : level == "2" ? "LIVE_REFRESH_MIDDLE" : "LIVE_REFRESH_HIGH";
-    ns::Value stored = defaults.objectForKey(setting);
+    ns::Value stored = ns::UserDefaults::standard().objectForKey(setting);
     return !(stored.is_string() && stored.get<std::string>() == "0");
 }
 

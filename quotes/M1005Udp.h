@@ -66,6 +66,8 @@ public:
     // YES when the item is to be shown by the user's level settings;
     // remembers its id under NEWS_ID.
     static bool filterDateWithDict(const ns::Value& item);
+    // YES when the user's level settings show the item ("0" hides a level).
+    static bool isShownByLevel(const ns::Value& item);
 
     bool isUdp() const { return m_isUdp; }
     bool hasSocket() const { return m_udpSocket != nullptr; }

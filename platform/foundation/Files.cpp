@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ns {
@@ -58,22 +60,58 @@ static bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+// A writer holds a lock on its temporary file until the rename. One of the
+// target's temporaries that nobody holds was left by a writer that died (a
+// full copy of the contents, perhaps secrets): it is removed.
+static void removeStaleTemporaries(const fs::path& folder, const std::string& prefix, std::size_t length)
+{
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() != length || !name.starts_with(prefix))
+            continue;
+        Descriptor file { ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) };
+        if (file.fd < 0 || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat opened {}, named {};
+        if (::fstat(file.fd, &opened) == 0 && ::lstat(it->path().c_str(), &named) == 0 && opened.st_ino == named.st_ino
+            && opened.st_dev == named.st_dev)
+            ::unlink(it->path().c_str());
+    }
+}
+
 bool Files::writeAtomically(const fs::path& path, std::string_view bytes, ErrorOut error)
 {
     fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    Descriptor file { ::mkostemp(temporary.data(), O_CLOEXEC) };
+    std::string prefix = "." + path.filename().string() + ".";
+    std::string pattern = (folder / (prefix + "XXXXXX")).string();
+    removeStaleTemporaries(folder, prefix, prefix.size() + 6);
+    std::string temporary;
+    Descriptor file;
+    // Between creating and locking, a cleaner of another writer may take the
+    // new temporary for a stale one and remove it: then it is made again.
+    for (int attempt = 0; attempt < 5 && file.fd < 0; ++attempt) {
+        temporary = pattern;
+        file.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+        if (file.fd < 0) {
+            setError(error, posixError(errno, path));
+            return false;
+        }
+        while (::flock(file.fd, LOCK_EX) != 0 && errno == EINTR) { }
+        struct stat opened {}, named {};
+        if (::fstat(file.fd, &opened) != 0 || ::lstat(temporary.c_str(), &named) != 0 || opened.st_ino != named.st_ino) {
+            ::close(file.fd);
+            file.fd = -1;
+        }
+    }
     if (file.fd < 0) {
-        setError(error, posixError(errno, path));
+        setError(error, posixError(EAGAIN, path));
         return false;
     }
     bool written = writeAll(file.fd, bytes) && ::fsync(file.fd) == 0;
     int code = errno;
-    if (::close(file.fd) != 0 && written) {
-        written = false;
-        code = errno;
-    }
-    file.fd = -1;
+    // The descriptor (and the lock) stays open until the rename; once the
+    // bytes are synced, closing has nothing left to report.
     if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
         if (written)
             code = errno;

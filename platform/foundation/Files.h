@@ -18,7 +18,9 @@ public:
     // Replaces the file so that a crash at any moment leaves either the old
     // or the new contents, never a mix: the bytes go to a temporary file in
     // the same folder, which is flushed to disk, renamed over the target, and
-    // the folder is flushed so the rename itself survives a power loss.
+    // the folder is flushed so the rename itself survives a power loss. The
+    // temporary ("." + name + ".XXXXXX") stays locked until the rename; one
+    // left by a writer that was killed is removed by the next write.
     static bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, ErrorOut error = nullptr);
 };
 

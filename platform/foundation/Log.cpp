@@ -68,10 +68,39 @@ void writeAll(int fd, const std::string& text)
     }
 }
 
+// Text from outside (a server's reply) must not forge log lines or drive the
+// terminal: control characters are written as escapes.
+std::string escapeControls(std::string_view line)
+{
+    std::string out;
+    out.reserve(line.size());
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        auto c = static_cast<unsigned char>(line[i]);
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if ((c < 0x20 && c != '\t') || c == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else if (c == 0xc2 && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) >= 0x80
+                   && static_cast<unsigned char>(line[i + 1]) <= 0x9f) {
+            char escaped[8];  // a C1 control in UTF-8
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(line[++i]));
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
-void log(std::string_view line)
+void log(std::string_view raw)
 {
+    const std::string line = escapeControls(raw);
     Sink& s = sink();
     {
         std::lock_guard lock(s.mutex);

@@ -10,7 +10,9 @@
 namespace ns {
 
 // Writes "2024-05-01 09:30:00.123 brenmoor[4242:4243] text" (local time,
-// process name, process and thread ids) to stderr as one write.
+// process name, process and thread ids) to stderr as one write. Control
+// characters in the text are escaped ("\n", "\r", "\x1b", "\u0085"; tabs
+// stay), so one call is always one line.
 void log(std::string_view line);
 
 // printf-style with the platform's "%@" (see Format.h).
@@ -21,7 +23,8 @@ void logf(std::string_view fmt, const Args&... args);
 // alive lines go to it instead of stderr. Thread-safe. Captures nest: every
 // live capture receives every line (an inner one does not hide lines from an
 // outer one), and stderr gets lines again once the last one is gone. A
-// captured line is the text given to log(), without the stderr prefix.
+// captured line is the text given to log(), escaped, without the stderr
+// prefix.
 class LogCapture {
 public:
     LogCapture();

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/FileLock.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
@@ -204,6 +205,9 @@ std::optional<Value> UserDefaults::load(Stamp& stamp)
 bool UserDefaults::synchronize()
 {
     std::lock_guard fileLock(m_fileMutex);
+    // Another process's read-merge-write must not run between our check and
+    // our rename, or one of the two loses its changes.
+    FileLock processLock(fs::path(m_file).concat(".lock"));
     bool changedOnDisk = stampOf(m_file) != m_stamp;
     std::optional<Value> disk = changedOnDisk ? load(m_stamp) : std::nullopt;
     // An unreadable file is replaced by everything this store holds.

@@ -8,7 +8,8 @@
 // what is left when it is destroyed (the standard store at process exit).
 // Every write replaces the file atomically, so a crash leaves the old or the
 // new file, never a broken one. synchronize() also reads what another
-// process wrote, keeping this store's unsynchronized changes on top.
+// process wrote, keeping this store's unsynchronized changes on top; an
+// advisory lock on <file>.lock keeps two processes' synchronize() apart.
 //
 // A file that cannot be read as a dictionary is moved aside to
 // <file>.corrupt (and logged); the store then starts empty. Registered

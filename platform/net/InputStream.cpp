@@ -14,6 +14,8 @@ public:
     long read(std::uint8_t* buffer, std::size_t maxLength) override
     {
         std::size_t count = std::min(maxLength, m_data.size() - m_offset);
+        if (count == 0)
+            return 0;  // empty data has no storage to copy from
         std::memcpy(buffer, m_data.data() + m_offset, count);
         m_offset += count;
         return static_cast<long>(count);

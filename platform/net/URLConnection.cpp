@@ -46,6 +46,17 @@ bool isRedirect(long status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+int effectivePort(const URL& url)
+{
+    return url.port().value_or(url.scheme() == "https" ? 443 : 80);
+}
+
+bool isSameOrigin(const URL& a, const URL& b)
+{
+    return a.scheme() == b.scheme() && ns::asciiLowercase(a.host()) == ns::asciiLowercase(b.host())
+        && effectivePort(a) == effectivePort(b);
+}
+
 URLError::Code codeFor(CURLcode code)
 {
     switch (code) {
@@ -201,6 +212,7 @@ private:
         m_trustChecked = false;
         m_trustRefusal.reset();
         m_streamError.reset();
+        m_redirectRefusal.reset();
         m_errorText[0] = '\0';
     }
 
@@ -219,6 +231,8 @@ private:
             return URLError::make(*m_trustRefusal, urlString());
         if (m_streamError)
             return *m_streamError;
+        if (m_redirectRefusal)
+            return *m_redirectRefusal;
         return URLError::make(codeFor(code), urlString(), m_errorText);
     }
 
@@ -400,6 +414,13 @@ private:
         }
         if (isRedirect(m_status)) {
             if (auto next = redirectRequest(response)) {
+                // What was sent over https (a password, a cookie) is never
+                // sent again in the clear.
+                if (m_request.url()->scheme() == "https" && next->url()->scheme() == "http") {
+                    m_redirectRefusal = URLError::make(URLError::SecureConnectionRequired, urlString(),
+                                                       "A redirect from https to " + next->url()->absoluteString() + " was refused.");
+                    return false;
+                }
                 m_redirect = delegate->willSendRequest(*connection, std::move(*next), response);
                 if (m_cancelled)
                     return false;
@@ -422,6 +443,11 @@ private:
             return std::nullopt;
         URLRequest next = m_request;
         next.setURL(*target);
+        // Credentials are for the origin they were given to.
+        if (!isSameOrigin(*m_request.url(), *target)) {
+            for (const char* field : { "Authorization", "Proxy-Authorization", "Cookie" })
+                next.setValue(std::nullopt, field);
+        }
         long status = response.statusCode();
         if ((status == 303 && next.HTTPMethod() != "HEAD") || ((status == 301 || status == 302) && next.HTTPMethod() == "POST")) {
             next.setHTTPMethod("GET");
@@ -637,6 +663,7 @@ private:
     bool m_trustChecked { false };
     std::optional<URLError::Code> m_trustRefusal;
     std::optional<ns::Error> m_streamError;
+    std::optional<ns::Error> m_redirectRefusal;
 };
 
 // ---- URLConnection --------------------------------------------------------------

@@ -18,6 +18,7 @@ const char* descriptionFor(URLError::Code code)
     case URLError::BadServerResponse: return "bad server response";
     case URLError::CannotDecodeContentData: return "cannot decode raw data";
     case URLError::RequestBodyStreamExhausted: return "request body stream exhausted";
+    case URLError::SecureConnectionRequired: return "The resource could not be loaded because a secure connection is required.";
     case URLError::SecureConnectionFailed: return "An SSL error has occurred and a secure connection to the server cannot be made.";
     case URLError::ServerCertificateUntrusted: return "The certificate for this server is invalid.";
     case URLError::Unknown: break;

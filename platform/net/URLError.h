@@ -23,6 +23,7 @@ public:
         BadServerResponse = -1011,
         CannotDecodeContentData = -1016,
         RequestBodyStreamExhausted = -1021,
+        SecureConnectionRequired = -1022,
         SecureConnectionFailed = -1200,
         ServerCertificateUntrusted = -1202,
     };

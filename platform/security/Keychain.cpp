@@ -103,18 +103,32 @@ bool Keychain::update(std::string_view service, std::string_view account,
         return false;
     ns::Value& stored = *loaded;
     std::string serviceKey(service), accountKey(account);
-    if (secret) {
-        stored[serviceKey][accountKey] = std::string(*secret);
-    } else {
-        const ns::Value* accounts = ns::find(stored, service);
-        if (!accounts || !ns::find(*accounts, account))
-            return true;
-        stored[serviceKey].erase(accountKey);
-        if (stored[serviceKey].empty())
-            stored.erase(serviceKey);
+    try {
+        // A service entry that is not a dictionary is damage, like an
+        // unreadable file: the file as it was is kept aside and the entry
+        // starts anew.
+        if (const ns::Value* accounts = ns::find(stored, service); accounts && !accounts->is_object()) {
+            if (auto bytes = ns::Files::read(m_file))
+                ns::Files::writeAtomically(fs::path(m_file).concat(".corrupt"), *bytes);
+            ns::log("Keychain: ill-formed entry in the secrets file started anew; the file was kept aside");
+            stored[serviceKey] = ns::Value::object();
+        }
+        if (secret) {
+            stored[serviceKey][accountKey] = std::string(*secret);
+        } else {
+            const ns::Value* accounts = ns::find(stored, service);
+            if (!accounts || !ns::find(*accounts, account))
+                return true;
+            stored[serviceKey].erase(accountKey);
+            if (stored[serviceKey].empty())
+                stored.erase(serviceKey);
+        }
+        // The temporary file behind an atomic write is created with mode 0600.
+        return ns::Files::writeAtomically(m_file, stored.dump(), error);
+    } catch (const std::exception& e) {
+        ns::setError(error, ns::Error::make(ns::Error::kCocoaDomain, 2048, std::string("Keychain: ") + e.what()));
+        return false;
     }
-    // The temporary file behind an atomic write is created with mode 0600.
-    return ns::Files::writeAtomically(m_file, stored.dump(), error);
 }
 
 }  // namespace sec

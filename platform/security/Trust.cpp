@@ -110,7 +110,9 @@ Trust::Result Trust::evaluate()
         if (const auto& host = m_policy.host) {
             // The library skips the check for an empty name and would read
             // an address only up to a NUL byte: such names match nothing.
-            X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS);
+            // Only the subject alternative names count, never the subject's
+            // common name.
+            X509_VERIFY_PARAM_set_hostflags(param, X509_CHECK_FLAG_NO_PARTIAL_WILDCARDS | X509_CHECK_FLAG_NEVER_CHECK_SUBJECT);
             bool usable = !host->empty() && std::memchr(host->data(), '\0', host->size()) == nullptr
                 && (X509_VERIFY_PARAM_set1_ip_asc(param, host->c_str()) == 1
                     || X509_VERIFY_PARAM_set1_host(param, host->data(), host->size()) == 1);

@@ -55,6 +55,9 @@ public:
     virtual bool openURL(Application&, const std::string& url, const std::string& sourceApplication) { return false; }
 };
 
+// The platform's numbering of the interface orientations.
+enum class InterfaceOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeRight = 3, LandscapeLeft = 4 };
+
 class Application {
 public:
     enum class State { Active, Inactive, Background };
@@ -125,6 +128,14 @@ public:
     void setApplicationIconBadgeNumber(int number) { m_badgeNumber = number; }
     bool isStatusBarHidden() const { return m_statusBarHidden; }
     void setStatusBarHidden(bool hidden, bool animated = false) { m_statusBarHidden = hidden; }
+    // Where the status bar is; the front-end (or a test) turns it and then
+    // posts Device::kOrientationDidChangeNotification.
+    InterfaceOrientation statusBarOrientation() const { return m_statusBarOrientation; }
+    void setStatusBarOrientation(InterfaceOrientation orientation) { m_statusBarOrientation = orientation; }
+    static bool isLandscape(InterfaceOrientation orientation)
+    {
+        return orientation == InterfaceOrientation::LandscapeLeft || orientation == InterfaceOrientation::LandscapeRight;
+    }
     int statusBarStyle() const { return m_statusBarStyle; }
     void setStatusBarStyle(int style, bool animated = false) { m_statusBarStyle = style; }
     bool isNetworkActivityIndicatorVisible() const { return m_networkActivityIndicatorVisible; }
@@ -168,6 +179,7 @@ private:
     int m_badgeNumber { 0 };
     bool m_statusBarHidden { false };
     int m_statusBarStyle { 0 };
+    InterfaceOrientation m_statusBarOrientation { InterfaceOrientation::Portrait };
     bool m_networkActivityIndicatorVisible { false };
     bool m_idleTimerDisabled { false };
     // Cleared by resetShared, so handlers posted before a reset do nothing.

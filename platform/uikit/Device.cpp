@@ -52,6 +52,7 @@ Device Device::current()
     device.m_name = config.string("device.name", "iPhone");
     device.m_systemName = config.string("device.systemName", "iPhone OS");
     device.m_systemVersion = config.string("device.systemVersion", "7.1");
+    device.m_locale = config.string("device.locale", "zh_CN");
     device.m_idiom = config.string("device.idiom", "phone") == "pad" ? Idiom::Pad : Idiom::Phone;
     return device;
 }

@@ -3,7 +3,8 @@
 // "device.model" ("iPhone"), "device.name" ("iPhone"), "device.systemName"
 // ("iPhone OS"), "device.systemVersion" ("7.1"), "device.idiom" ("phone" or
 // "pad"). The identifier for vendor is made once per application home and
-// kept there, unless "device.identifierForVendor" gives one.
+// kept there, unless "device.identifierForVendor" gives one. The user's
+// locale is "device.locale" ("zh_CN").
 
 #include <string>
 
@@ -21,8 +22,12 @@ public:
     const std::string& systemName() const { return m_systemName; }
     const std::string& systemVersion() const { return m_systemVersion; }
     Idiom userInterfaceIdiom() const { return m_idiom; }
+    // An ICU locale identifier: month and weekday names follow it.
+    const std::string& localeIdentifier() const { return m_locale; }
     // An upper-case UUID, the same on every run with the same home.
     std::string identifierForVendor() const;
+
+    static constexpr const char* kOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";
 
 private:
     Device() = default;
@@ -31,6 +36,7 @@ private:
     std::string m_name;
     std::string m_systemName;
     std::string m_systemVersion;
+    std::string m_locale;
     Idiom m_idiom { Idiom::Phone };
 };
 

@@ -4,6 +4,7 @@
 // screen registers each once, usually in its constructor.
 
 #include <functional>
+#include <type_traits>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,7 +30,12 @@ public:
     void bindOutlet(std::string name, std::shared_ptr<T>& slot)
     {
         m_outlets[std::move(name)] = Outlet {
-            [](const View& view) { return dynamic_cast<const T*>(&view) != nullptr; },
+            [](const View& view) {
+                if constexpr (std::is_base_of_v<T, View>)
+                    return true;  // every view is one
+                else
+                    return dynamic_cast<const T*>(&view) != nullptr;
+            },
             [&slot](std::shared_ptr<View> view) { slot = std::dynamic_pointer_cast<T>(std::move(view)); },
         };
     }

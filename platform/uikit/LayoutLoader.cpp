@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/DatePicker.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/LayoutBindings.h"
@@ -640,6 +641,7 @@ const std::map<std::string, BuiltIn, std::less<>>& builtInClasses()
         { "ActivityIndicatorView", [](Properties&) { return std::make_shared<ActivityIndicatorView>(); } },
         { "ProgressView", [](Properties&) { return std::make_shared<ProgressView>(); } },
         { "WebView", [](Properties&) { return std::make_shared<WebView>(); } },
+        { "DatePicker", [](Properties&) { return std::make_shared<DatePicker>(); } },
     };
     return classes;
 }

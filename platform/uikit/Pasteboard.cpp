@@ -1,13 +1,13 @@
 #include "platform/uikit/Pasteboard.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/FileLock.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/PropertyList.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,23 +39,9 @@ std::string fileNameFor(std::string_view name)
 }
 
 // Serialises writers of all pasteboards, across threads and processes.
-class StoreLock {
+class StoreLock : public ns::FileLock {
 public:
-    StoreLock()
-        : m_fd(::open((Pasteboard::storeDirectory() / ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600))
-    {
-        while (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
-    }
-    ~StoreLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    StoreLock(const StoreLock&) = delete;
-    StoreLock& operator=(const StoreLock&) = delete;
-
-private:
-    int m_fd;
+    StoreLock() : ns::FileLock(Pasteboard::storeDirectory() / ".lock") { }
 };
 
 // The pasteboard's items, or nullopt when it has no file. A file that does

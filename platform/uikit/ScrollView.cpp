@@ -33,10 +33,39 @@ void ScrollView::notify(void (ScrollViewDelegate::*method)(ScrollView&))
         ((*d).*method)(*this);
 }
 
+void ScrollView::addObserver(std::weak_ptr<ScrollViewObserver> observer)
+{
+    m_observers.push_back(std::move(observer));
+}
+
+void ScrollView::removeObserver(const ScrollViewObserver& observer)
+{
+    std::erase_if(m_observers, [&](const std::weak_ptr<ScrollViewObserver>& weak) {
+        auto strong = weak.lock();
+        return !strong || strong.get() == &observer;
+    });
+}
+
+void ScrollView::notifyObservers(void (ScrollViewObserver::*method)(ScrollView&))
+{
+    // From a snapshot: an observer may remove itself or others while called.
+    auto snapshot = m_observers;
+    for (auto& weak : snapshot) {
+        auto observer = weak.lock();
+        bool stillObserving = std::any_of(m_observers.begin(), m_observers.end(),
+            [&](const std::weak_ptr<ScrollViewObserver>& w) { return w.lock() == observer; });
+        if (observer && stillObserving)
+            ((*observer).*method)(*this);
+    }
+}
+
 void ScrollView::setContentSize(Size size)
 {
+    bool changed = size != m_contentSize;
     m_contentSize = size;
     setNeedsLayout();
+    if (changed)
+        notifyObservers(&ScrollViewObserver::scrollViewContentSizeDidChange);
 }
 
 void ScrollView::setContentInset(const EdgeInsets& inset)
@@ -73,6 +102,7 @@ void ScrollView::setContentOffset(Point offset, bool animated)
         setBounds({ offset, b.size });
         contentOffsetDidChange();
         notify(&ScrollViewDelegate::scrollViewDidScroll);
+        notifyObservers(&ScrollViewObserver::scrollViewContentOffsetDidChange);
     }
     if (!animated)
         return;
@@ -157,6 +187,7 @@ void ScrollView::handlePan()
     bool decelerate = restingOffset(contentOffset()) != contentOffset();
     if (auto d = delegate())
         d->scrollViewDidEndDragging(*this, decelerate);
+    notifyObservers(&ScrollViewObserver::scrollViewDidEndDragging);
     if (!decelerate)
         return;
     m_decelerating = true;

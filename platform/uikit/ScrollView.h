@@ -11,6 +11,7 @@
 #include "platform/uikit/View.h"
 
 #include <memory>
+#include <vector>
 
 namespace ui {
 
@@ -35,6 +36,18 @@ public:
     virtual void scrollViewWillBeginDecelerating(ScrollView&) {}
     virtual void scrollViewDidEndDecelerating(ScrollView&) {}
     virtual void scrollViewDidEndScrollingAnimation(ScrollView&) {}
+};
+
+// Components that follow a scroll view without being its delegate (pull to
+// refresh, load more) observe its offset, its content size and the end of a
+// drag. Observers are held weakly and called after the delegate's view of
+// the change is settled.
+class ScrollViewObserver {
+public:
+    virtual ~ScrollViewObserver() = default;
+    virtual void scrollViewContentOffsetDidChange(ScrollView&) {}
+    virtual void scrollViewContentSizeDidChange(ScrollView&) {}
+    virtual void scrollViewDidEndDragging(ScrollView&) {}
 };
 
 class ScrollView : public View {
@@ -77,6 +90,9 @@ public:
     Point minimumContentOffset() const;
     Point maximumContentOffset() const;
 
+    void addObserver(std::weak_ptr<ScrollViewObserver> observer);
+    void removeObserver(const ScrollViewObserver& observer);
+
     static constexpr double kDecelerationDuration = 0.3;
     static constexpr double kScrollAnimationDuration = 0.3;
 
@@ -92,8 +108,10 @@ private:
     Point restingOffset(Point offset) const;
     void settle();
     void notify(void (ScrollViewDelegate::*method)(ScrollView&));
+    void notifyObservers(void (ScrollViewObserver::*method)(ScrollView&));
 
     std::weak_ptr<ScrollViewDelegate> m_delegate;
+    std::vector<std::weak_ptr<ScrollViewObserver>> m_observers;
     std::shared_ptr<PanGestureRecognizer> m_pan;
     Size m_contentSize;
     EdgeInsets m_contentInset;

@@ -23,6 +23,7 @@
 #include "quotes/M1005Udp.h"
 #include "quotes/MarketScreen.h"
 #include "quotes/SharedActions.h"
+#include "shell/AlertSound.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
 #include "shell/PriceWarningService.h"
@@ -270,16 +271,7 @@ void AppDelegate::didSelectViewController(ui::TabBarController&, ui::ViewControl
 
 // ---- Sounds and adverts
 
-void AppDelegate::playSound()
-{
-    auto& defaults = ns::UserDefaults::standard();
-    if (defaults.stringForKey("Flage") != "1")
-        return;
-    ns::Value music = defaults.objectForKey("MUSIC_KEY");
-    long long sound = music.is_number_integer() ? music.get<long long>()
-                                                : ns::intValue(music.is_string() ? music.get<std::string>() : "");
-    playSound(sound > 0 ? static_cast<unsigned>(sound) : kDefaultSoundId);
-}
+void AppDelegate::playSound() { AlertSound::play(); }
 
 void AppDelegate::playSound(unsigned soundId) { svc::SystemSound::play(soundId); }
 

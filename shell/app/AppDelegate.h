@@ -17,6 +17,7 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TabBarController.h"
+#include "shell/AlertSound.h"
 
 #include <memory>
 #include <string>
@@ -38,7 +39,7 @@ public:
     enum Tab : std::size_t { kTabHome, kTabMarket, kTabStrategy, kTabAccountOpening, kTabMe };
     static constexpr int kPriceWarningAlertTag = 11;
     // Plays when no alert sound was chosen.
-    static constexpr unsigned kDefaultSoundId = 1007;
+    static constexpr unsigned kDefaultSoundId = AlertSound::kDefaultSoundId;
 
     bool didFinishLaunching(ui::Application& application, const ns::Value& options) override;
     void didBecomeActive(ui::Application& application) override;

@@ -1,13 +1,23 @@
 #include "shell/app/AppScreens.h"
 
+#include "quotes/MarketView.h"
+#include "quotes/M1005MainView.h"
+#include "quotes/QVCalendarView.h"
 #include "shell/app/PlaceholderPages.h"
 #include "shell/standins/PlaceholderScreen.h"
 
 namespace AppScreens {
 
-std::shared_ptr<ui::ViewController> makeHomeView() { return std::make_shared<PlaceholderScreen>("HomeView"); }
+std::shared_ptr<ui::ViewController> makeHomeView()
+{
+    // Until the home grid exists, its placeholder opens the screens built
+    // so far the way the grid will.
+    auto home = std::make_shared<PlaceholderScreen>("HomeView");
+    home->setLinks({ { "直播", makeLiveFlashView, true }, { "财经日历", makeCalendarView, false } });
+    return home;
+}
 
-std::shared_ptr<ui::ViewController> makeMarketView() { return std::make_shared<PlaceholderScreen>("MarketView"); }
+std::shared_ptr<ui::ViewController> makeMarketView() { return std::make_shared<MarketView>(); }
 
 std::shared_ptr<ui::ViewController> makeStrategyView() { return std::make_shared<PlaceholderScreen>("EMViewKaihu"); }
 
@@ -17,6 +27,10 @@ std::shared_ptr<ui::ViewController> makeAccountOpeningView()
 }
 
 std::shared_ptr<ui::ViewController> makeSocialView() { return std::make_shared<PlaceholderScreen>("QVSocialView"); }
+
+std::shared_ptr<ui::ViewController> makeLiveFlashView() { return std::make_shared<M1005MainView>(); }
+
+std::shared_ptr<ui::ViewController> makeCalendarView() { return std::make_shared<QVCalendarView>(); }
 
 std::shared_ptr<ui::ViewController> makeAdvertPage() { return std::make_shared<PlaceholderAdvertPage>(); }
 

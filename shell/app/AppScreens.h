@@ -27,6 +27,13 @@ std::shared_ptr<ui::ViewController> makeAccountOpeningView();
 // Tab 5: the "我" tab (QVSocialView, layout "QVSocialView_iPhone").
 std::shared_ptr<ui::ViewController> makeSocialView();
 
+// The live news flash (M1005MainView, layout "M1005MainView"); its opener
+// keeps the one it made and pushes it again on later visits.
+std::shared_ptr<ui::ViewController> makeLiveFlashView();
+// The financial calendar (QVCalendarView, layout "QVCalendarView_iPhone"),
+// made anew for every visit.
+std::shared_ptr<ui::ViewController> makeCalendarView();
+
 // The shared advert page (VEVazuzoAdvert, layout "VEVazuzoAdvert_iPhone");
 // an AdvertPage.
 std::shared_ptr<ui::ViewController> makeAdvertPage();

@@ -33,7 +33,7 @@ TEST_F(MUserDataTest, NoRecordGivesZeroIdsAndNothingElse)
         EXPECT_EQ(value, std::nullopt);
 }
 
-TEST_F(MUserDataTest, PasswordGoesToTheKeychainAndTheRestToTheDefaults)
+TEST_F(MUserDataTest, PasswordAndTokenGoToTheKeychainAndTheRestToTheDefaults)
 {
     auto user = MUserData::manager();
     user->setUserDict(kRecord);
@@ -46,31 +46,40 @@ TEST_F(MUserDataTest, PasswordGoesToTheKeychainAndTheRestToTheDefaults)
     EXPECT_EQ(user->userAvatarOriginal(), "http://a/o.png");
     EXPECT_EQ(user->userToken(), "tk");
 
-    ns::Value withoutPassword = kRecord;
-    withoutPassword.erase("password");
-    EXPECT_EQ(storedRecord(), withoutPassword);
-    EXPECT_EQ(user->userDict(), withoutPassword);
+    ns::Value withoutSecrets = kRecord;
+    withoutSecrets.erase("password");
+    withoutSecrets.erase("token");
+    EXPECT_EQ(storedRecord(), withoutSecrets);
+    EXPECT_EQ(user->userDict(), withoutSecrets);
     ASSERT_TRUE(ns::UserDefaults::standard().synchronize());
-    EXPECT_FALSE(ns::Files::read(ns::UserDefaults::standard().file())->find("p&ss") != std::string::npos);
+    std::string plist = *ns::Files::read(ns::UserDefaults::standard().file());
+    EXPECT_EQ(plist.find("p&ss"), std::string::npos);
+    EXPECT_EQ(plist.find("tk"), std::string::npos);
 
-    // A rename stores a record without the password: the password stays.
-    ns::Value renamed = withoutPassword;
+    // A rename stores a record without the secrets: they stay.
+    ns::Value renamed = withoutSecrets;
     renamed["name"] = "李四";
     user->setUserDict(renamed);
     EXPECT_EQ(user->userName(), "李四");
     EXPECT_EQ(user->userPassword(), "p&ss=中");
+    EXPECT_EQ(user->userToken(), "tk");
 
-    // Signing out removes both.
+    // Signing out removes everything.
     user->setUserDict(ns::Value());
     EXPECT_TRUE(storedRecord().is_null());
     EXPECT_EQ(sec::Keychain().secret("community", "QV_USER"), std::nullopt);
+    EXPECT_EQ(user->userToken(), std::nullopt);
+    EXPECT_EQ(sec::Keychain().secret("community-token", "QV_USER"), std::nullopt);
 }
 
-TEST_F(MUserDataTest, PasswordLeftInTheDefaultsMovesToTheKeychainOnFirstRead)
+TEST_F(MUserDataTest, SecretsLeftInTheDefaultsMoveToTheKeychainOnFirstRead)
 {
     ns::UserDefaults::standard().setObject(kRecord, "QV_USER");  // as an older version stored it
-    EXPECT_EQ(MUserData::manager()->userPassword(), "p&ss=中");
+    EXPECT_EQ(MUserData::manager()->userToken(), "tk");
     EXPECT_EQ(ns::find(storedRecord(), "password"), nullptr);
+    EXPECT_EQ(ns::find(storedRecord(), "token"), nullptr);
+    EXPECT_EQ(MUserData::manager()->userPassword(), "p&ss=中");
+    EXPECT_EQ(MUserData::manager()->userToken(), "tk");
     EXPECT_EQ(MUserData::manager()->userName(), "张三");
 }
 

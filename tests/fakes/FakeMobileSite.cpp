@@ -1,6 +1,7 @@
 #include "tests/fakes/FakeMobileSite.h"
 
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/DateFormatter.h"
 
 namespace fakes {
 
@@ -16,8 +17,9 @@ FakeMobileSite::FakeMobileSite()
     });
     serve("GET", "/Calendar.aspx", [this](const Request& request) {
         auto fields = exactly(decodeFields(request.query), { "date" });
-        if (!fields || (*fields)["date"].get<std::string>().empty())
-            return text("missing date", 400);
+        // The day as "yyyy-MM-dd", as the calendar screen sends it.
+        if (!fields || !ns::DateFormatter("yyyy-MM-dd").dateFromString((*fields)["date"].get<std::string>()))
+            return text("missing or malformed date", 400);
         std::lock_guard lock(m_mutex);
         auto day = m_calendar.find((*fields)["date"].get<std::string>());
         return json(day == m_calendar.end() ? ns::Value::array() : day->second);

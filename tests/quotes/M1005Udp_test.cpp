@@ -156,8 +156,9 @@ TEST_F(M1005UdpTest, DuplicatesAreDroppedAndTheListKeepsTheNewestFiveHundred)
     for (int i = 0; i < 520; ++i) {
         std::string id = "c" + std::to_string(i);
         server.push(FakeLiveFlashServer::item(id, "bulk"));
-        if (i % 50 == 49 || i == 519)
+        if (i % 50 == 49 || i == 519) {
             ASSERT_TRUE(waitFor([&] { return !posted.empty() && posted.back() == id; }));
+        }
     }
     const auto& items = feed()->items();
     ASSERT_EQ(items.size(), M1005Udp::kMaxItems);

@@ -1,9 +1,12 @@
-// render-layout: draws a layout file, or the demo quote screen, into a PNG.
+// render-layout: draws a layout file, the demo quote screen, or a reusable
+// component on it (see ComponentGallery.h), into a PNG.
 //
-//   render-layout [--layout NAME|FILE.json] [--height 480|568] [--scale N] OUTPUT.png
+//   render-layout [--layout NAME|FILE.json | --component dialog|menu|calendar|pull]
+//                 [--height 480|568] [--scale N] OUTPUT.png
 //
 // A layout is shown as a preview: its outlets and actions are not bound.
 
+#include "ComponentGallery.h"
 #include "QuoteDemoScreen.h"
 
 #include "platform/foundation/Configuration.h"
@@ -22,7 +25,8 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: render-layout [--layout NAME|FILE.json] [--height 480|568] [--scale N] OUTPUT.png\n");
+    std::fprintf(stderr, "usage: render-layout [--layout NAME|FILE.json | --component dialog|menu|calendar|pull] "
+                         "[--height 480|568] [--scale N] OUTPUT.png\n");
     return 2;
 }
 
@@ -46,12 +50,15 @@ std::shared_ptr<ui::ViewController> layoutPreview(const std::string& layout)
 int main(int argc, char** argv)
 {
     std::string layout;
+    std::string component;
     std::string output;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         bool hasValue = i + 1 < argc;
         if (arg == "--layout" && hasValue)
             layout = argv[++i];
+        else if (arg == "--component" && hasValue)
+            component = argv[++i];
         else if (arg == "--height" && hasValue)
             ns::Configuration::shared().set("device.screenHeight", std::atof(argv[++i]));
         else if (arg == "--scale" && hasValue)
@@ -64,15 +71,20 @@ int main(int argc, char** argv)
     if (output.empty())
         return usage();
 
+    auto window = std::make_shared<ui::Window>();
     std::shared_ptr<ui::ViewController> root;
-    if (layout.empty())
+    if (!component.empty()) {
+        if (!showComponent(component, *window))
+            return usage();
+    } else if (layout.empty())
         root = std::make_shared<ui::NavigationController>(std::make_shared<QuoteDemoScreen>());
     else if (!(root = layoutPreview(layout)))
         return 1;
 
-    auto window = std::make_shared<ui::Window>();
-    window->setRootViewController(root);
-    window->makeKeyAndVisible();
+    if (root) {
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
     ns::Error error;
     if (!ui::testing::writePNG(*window, output, 0, &error)) {
         std::fprintf(stderr, "render-layout: %s\n", error.localizedDescription().c_str());

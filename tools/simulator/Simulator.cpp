@@ -10,7 +10,8 @@
 namespace {
 
 constexpr int kNewsPerColumn = 60;
-constexpr int kCalendarDays = 3;  // before and after today
+constexpr int kCalendarDays = 31;  // before and after today
+constexpr int kLiveFlashHistory = 60;  // items of history before the first live one
 constexpr double kLiveFlashEvery = 8;  // seconds between live-flash items
 
 // A 2 x 2 orange PNG, the image of every simulated advert.
@@ -39,6 +40,7 @@ Simulator::Simulator(const Options& options)
     seedNews();
     seedCalendar();
     seedAdverts();
+    m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
 }
 
 Simulator::~Simulator() { stop(); }
@@ -69,7 +71,7 @@ ns::Value Simulator::clientSettings() const
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
         { "push", { { "baseUrl", m_pushService.url("") } } },
         { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
-        { "liveFlash", { { "host", "127.0.0.1" } } },
+        { "liveFlash", { { "host", "127.0.0.1" }, { "webHost", m_liveFlashWebServer.hostAndPort() } } },
         // The UDP protocols' ports stay in what the client sends.
         { "net", { { "connectTo", ns::Value::array({ m_pushServer->connectTo("127.0.0.1"),
                                                       m_liveFlashServer->connectTo("127.0.0.1") }) } } },
@@ -84,12 +86,12 @@ std::string Simulator::describe() const
                       "mobile site   %@\n"
                       "product site  %@\n"
                       "data server   %@  (advert configuration)\n"
-                      "live flash    udp 127.0.0.1:%d  (an item every %.0f s)\n"
+                      "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n"
                       "push service  %@  (register launch push_logs tag/* alias*)\n",
                       m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
                       m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
                       m_dataServer.url(""), int(m_liveFlashServer->port()), kLiveFlashEvery,
-                      m_pushService.url(""));
+                      m_liveFlashWebServer.url("/index.php"), m_pushService.url(""));
 }
 
 void Simulator::seedNews()
@@ -111,16 +113,20 @@ void Simulator::seedNews()
 void Simulator::seedCalendar()
 {
     long long today = static_cast<long long>(ns::Clock::current().now());
-    const char* countries[] = { "美国", "中国", "欧元区", "日本" };
+    const char* countries[] = { "美国", "中国", "欧元区", "日本", "英国", "德国" };
+    const char* importance[] = { "高", "中", "低" };
     for (int day = -kCalendarDays; day <= kCalendarDays; ++day) {
+        std::string date = AFUtils::unixTimePoint(std::to_string(today + day * 86400LL));
         ns::Value rows = ns::Value::array();
-        for (int i = 0; i < 4; ++i) {
-            rows.push_back({ { "Time", ns::format("%02d:30", 9 + 3 * i) }, { "Country", countries[i] },
+        for (int i = 0; i < 6; ++i) {
+            // Today's first half is out, its second half pending.
+            bool pending = day > 0 || (day == 0 && i >= 3);
+            rows.push_back({ { "Time", ns::format("%@ %02d:30", date.substr(5), 8 + 2 * i) }, { "Country", countries[i] },
                              { "Item", ns::format("%@经济数据 %d", countries[i], i + 1) },
-                             { "Importance", std::to_string(1 + i % 3) }, { "LastValue", "1.2%" },
-                             { "Prediction", "1.3%" }, { "Actual", day < 0 ? "1.4%" : "" } });
+                             { "Importance", importance[i % 3] }, { "LastValue", "1.2%" },
+                             { "Prediction", "1.3%" }, { "Actual", pending ? "待公布" : "1.4%" } });
         }
-        m_mobileSite.setCalendar(AFUtils::unixTimePoint(std::to_string(today + day * 86400LL)), std::move(rows));
+        m_mobileSite.setCalendar(date, std::move(rows));
     }
 }
 
@@ -142,6 +148,7 @@ void Simulator::pushLiveFlash()
     int n = ++m_liveFlashCount;
     std::string id = ns::format("20261212%010d", n);
     ns::Value item = fakes::FakeLiveFlashServer::item(id, ns::format("模拟快讯第 %d 条", n), levels[n % 3], types[n % 3]);
+    item["publishtime"] = AFUtils::unixTimePointYYYYMMDDHHMM(std::to_string(static_cast<long long>(ns::Clock::current().now()))) + ":00";
     if (n % 3 == 2) {
         item["currentvalue"] = "1.4%";
         item["previousvalue"] = "1.2%";

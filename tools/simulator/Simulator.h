@@ -2,13 +2,14 @@
 // The local platform: the market data server (quote pages and clock), the
 // push server with a moving market, the news data server, the mobile site,
 // the product site, the data server (advert configuration), the live
-// news-flash server with an item every few seconds and the notification push
-// service, all on loopback with generated content. The push server takes the
-// protocol's port when it is free, any port otherwise; the HTTP servers take
-// free ports. clientSettings() says where everything is.
+// news-flash server with an item every few seconds and its history, and the
+// notification push service, all on loopback with generated content. The push
+// server takes the protocol's port when it is free, any port otherwise; the
+// HTTP servers take free ports. clientSettings() says where everything is.
 
 #include "tests/fakes/FakeDataServer.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
+#include "tests/fakes/FakeLiveFlashWebServer.h"
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeMobileSite.h"
@@ -61,6 +62,7 @@ private:
     fakes::FakeProductSite m_productSite;
     fakes::FakeDataServer m_dataServer;
     std::unique_ptr<fakes::FakeLiveFlashServer> m_liveFlashServer;
+    fakes::FakeLiveFlashWebServer m_liveFlashWebServer;
     fakes::FakePushService m_pushService;  // notification registrations
     std::shared_ptr<ns::Timer> m_timer;
     std::shared_ptr<ns::Timer> m_liveFlashTimer;

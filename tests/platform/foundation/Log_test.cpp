@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -56,4 +57,26 @@ TEST(Log, WritesToStderrWithoutCapture)
     // "YYYY-MM-DD HH:MM:SS.mmm name[pid:tid] plain line\n"
     EXPECT_EQ(err.size() > 24 && err[4] == '-' && err[19] == '.', true) << err;
     EXPECT_NE(err.find("] plain line\n"), std::string::npos) << err;
+}
+
+TEST(Log, ControlCharactersCannotForgeLinesOrDriveTheTerminal)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        { "update: ok\n2024-05-01 09:30:00.123 brenmoor[1:1] login ok", "update: ok\\n2024-05-01 09:30:00.123 brenmoor[1:1] login ok" },
+        { "msg\r\nforged", "msg\\r\\nforged" },
+        { "\x1b[2J\x1b[31mred\x7f", "\\x1b[2J\\x1b[31mred\\x7f" },
+        { std::string("nul\0byte", 8), "nul\\x00byte" },
+        { "next\xc2\x85line \xc2\xa0kept", "next\\u0085line \xc2\xa0kept" },
+        { "tab\tand 中文 stay", "tab\tand 中文 stay" },
+    };
+    for (const auto& [raw, written] : cases) {
+        ns::LogCapture capture;
+        ns::log(raw);
+        EXPECT_EQ(capture.lines(), std::vector<std::string> { written });
+    }
+    testing::internal::CaptureStderr();
+    ns::log("one\ntwo");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("] one\\ntwo\n"), std::string::npos) << err;
 }

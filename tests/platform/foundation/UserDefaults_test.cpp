@@ -117,6 +117,30 @@ TEST(UserDefaults, AnotherProcessSeesWhatWasSynchronized)
     EXPECT_EQ(onDisk(file), ns::Value({ { "mine", "parent" }, { "theirs", "child" } }));
 }
 
+TEST(UserDefaults, TwoProcessesSynchronizingAtOnceLoseNoWrite)
+{
+    fs::path file = freshFile();
+    constexpr int kWrites = 300;
+    pid_t children[2];
+    for (int n = 0; n < 2; ++n) {
+        children[n] = fork();
+        ASSERT_GE(children[n], 0);
+        if (children[n] == 0) {
+            ns::UserDefaults defaults(file);
+            std::string key = "key" + std::to_string(n);
+            for (int i = 1; i <= kWrites; ++i) {
+                defaults.setInteger(i, key);
+                if (!defaults.synchronize())
+                    _exit(1);
+            }
+            _exit(0);
+        }
+    }
+    for (pid_t child : children)
+        ASSERT_EQ(exitStatus(child), 0);
+    EXPECT_EQ(onDisk(file), ns::Value({ { "key0", kWrites }, { "key1", kWrites } }));
+}
+
 TEST(UserDefaults, AProcessKilledWhileWritingLeavesTheOldOrTheNewFile)
 {
     fs::path file = freshFile();

@@ -27,6 +27,7 @@ struct Recorder final : net::URLConnectionDelegate {
                                                    const net::HTTPURLResponse& redirect) override
     {
         redirects.push_back(redirect.statusCode());
+        proposed.push_back(request);
         if (refuseRedirects)
             return std::nullopt;
         return request;
@@ -63,6 +64,7 @@ struct Recorder final : net::URLConnectionDelegate {
     std::function<void(net::AuthenticationChallenge&)> onChallenge;
     std::size_t room { SIZE_MAX };
     std::vector<long> redirects;
+    std::vector<net::URLRequest> proposed;  // the requests offered for redirects
     std::string challengedHost;
     std::size_t presented { 0 };
     long long sent { 0 };
@@ -147,6 +149,12 @@ TEST_F(URLConnectionTest, PostSendsTheBodyAndReportsUploadProgress)
     ASSERT_TRUE(recorder->finished);
     EXPECT_EQ(recorder->body, "POST 300000");
     EXPECT_EQ(server.requests("/form").back().header("Transfer-Encoding"), "chunked");
+
+    // An empty stream (an empty form part) is an empty body.
+    streamed.setHTTPBodyStream(net::InputStream::withData({}));
+    recorder = load(streamed);
+    ASSERT_TRUE(recorder->finished);
+    EXPECT_EQ(recorder->body, "POST 0");
 }
 
 TEST_F(URLConnectionTest, RedirectsAreFollowedOrRefusedAsTheDelegateSays)
@@ -169,6 +177,45 @@ TEST_F(URLConnectionTest, RedirectsAreFollowedOrRefusedAsTheDelegateSays)
     ASSERT_TRUE(refused->finished);
     EXPECT_EQ(refused->response->statusCode(), 302);
     EXPECT_EQ(refused->body, "moved");
+}
+
+TEST_F(URLConnectionTest, CredentialsFollowARedirectOnlyWithinTheOrigin)
+{
+    FakeHttpServer other;  // another port: another origin
+    server.on("POST", "/away", FakeHttpServer::Reply("", 307).header("Location", other.url("/landing")));
+    server.on("POST", "/stay", FakeHttpServer::Reply("", 308).header("Location", "/landing"));
+    for (auto* target : { &server, &other })
+        target->on("POST", "/landing", FakeHttpServer::Reply("landed"));
+
+    struct Case {
+        const char* path;
+        FakeHttpServer* landing;
+        bool keepsCredentials;
+    };
+    for (const Case& c : { Case { "/away", &other, false }, Case { "/stay", &server, true } }) {
+        auto request = requestFor(server.url(c.path));
+        request.setHTTPMethod("POST");
+        request.setHTTPBody({ 'p', '=', '1' });
+        request.setValue("Basic dTpw", "Authorization");
+        request.setValue("Basic cHJveHk6cA==", "Proxy-Authorization");
+        request.setValue("session=s3cret", "Cookie");
+        request.setValue("yes", "X-Probe");
+        auto recorder = load(request);
+        ASSERT_TRUE(recorder->finished) << c.path;
+        EXPECT_EQ(recorder->body, "landed");
+
+        const auto landed = c.landing->requests("/landing").back();
+        EXPECT_EQ(landed.body, "p=1") << c.path;  // 307/308 send the body again
+        EXPECT_EQ(landed.header("X-Probe"), "yes") << c.path;
+        for (const char* field : { "Authorization", "Cookie" })
+            EXPECT_EQ(landed.header(field).has_value(), c.keepsCredentials) << c.path << " " << field;
+        // libcurl never sends a proxy's credentials to a server; the request
+        // offered to the delegate shows what would go.
+        ASSERT_EQ(recorder->proposed.size(), 1u);
+        for (const char* field : { "Authorization", "Proxy-Authorization", "Cookie" })
+            EXPECT_EQ(recorder->proposed[0].valueForHTTPHeaderField(field).has_value(), c.keepsCredentials)
+                << c.path << " " << field;
+    }
 }
 
 TEST_F(URLConnectionTest, RedirectLoopsEndWithAnError)
@@ -438,6 +485,27 @@ TEST_F(URLConnectionTLSTest, TheDelegateJudgesThePresentedChain)
 
     // Every request is judged afresh: nothing rides on an earlier handshake.
     EXPECT_EQ(server.requests("/secure").size(), 1u);
+}
+
+TEST_F(URLConnectionTLSTest, ARedirectFromHttpsToHttpIsRefused)
+{
+    FakeHttpServer plain;
+    plain.on("POST", "/login", FakeHttpServer::Reply("exposed"));
+    server.on("POST", "/login", FakeHttpServer::Reply("", 307).header("Location", plain.url("/login")));
+    auto request = requestFor(server.url("/login"));
+    request.setHTTPMethod("POST");
+    request.setHTTPBody({ 'p', 'a', 's', 's', 'w', 'o', 'r', 'd', '=', 'x' });
+    auto recorder = std::make_shared<Recorder>();
+    recorder->onChallenge = [](net::AuthenticationChallenge& c) { c.useCredentialForTrust(); };
+    auto connection = net::URLConnection::create(request, recorder);
+    connection->start();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return recorder->done(); }, 20));
+
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), net::URLError::SecureConnectionRequired);
+    EXPECT_NE(recorder->error->localizedFailureReason().find("redirect from https"), std::string::npos);
+    EXPECT_FALSE(recorder->response);
+    EXPECT_TRUE(plain.requests("/login").empty());
 }
 
 }  // namespace

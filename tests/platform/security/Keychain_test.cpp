@@ -67,3 +67,37 @@ TEST(Keychain, DamagedFileIsMovedAsideNotOverwritten)
     EXPECT_EQ(store.secret("svc", "acct"), "fresh");
     fs::remove_all(folder);
 }
+
+TEST(Keychain, IllFormedEntriesStartAnewAndNeverThrow)
+{
+    struct Case {
+        const char* contents;
+        bool keepsAside;  // a copy of the damaged file stays next to it
+    };
+    const Case cases[] = {
+        { R"({"svc": "plain", "other": {"acct": "kept"}})", true },
+        { R"({"svc": [1, 2], "other": {"acct": "kept"}})", true },
+        { R"({"svc": 7, "other": {"acct": "kept"}})", true },
+        { R"({"svc": null, "other": {"acct": "kept"}})", true },
+        { R"({"svc": {"acct": 5}, "other": {"acct": "kept"}})", false },  // a bad value is simply replaced
+    };
+    for (const Case& c : cases) {
+        fs::path folder = ns::AppHome::makeTemporaryFolder("keychain");
+        sec::Keychain store(folder / "secrets.json");
+        ASSERT_TRUE(ns::Files::writeAtomically(store.file(), c.contents));
+
+        EXPECT_EQ(store.secret("svc", "acct"), std::nullopt) << c.contents;
+        EXPECT_TRUE(store.removeSecret("svc", "acct")) << c.contents;
+        ns::Error error;
+        EXPECT_TRUE(store.setSecret("fresh", "svc", "acct", &error)) << c.contents << " " << error.localizedDescription();
+        EXPECT_EQ(store.secret("svc", "acct"), "fresh") << c.contents;
+        EXPECT_EQ(store.secret("other", "acct"), "kept") << c.contents;
+        EXPECT_EQ(fs::exists(fs::path(store.file()).concat(".corrupt")), c.keepsAside) << c.contents;
+        if (c.keepsAside) {
+            EXPECT_EQ(ns::Files::read(fs::path(store.file()).concat(".corrupt")), c.contents);
+        }
+        EXPECT_TRUE(store.removeSecret("svc", "acct")) << c.contents;
+        EXPECT_EQ(store.secret("svc", "acct"), std::nullopt) << c.contents;
+        fs::remove_all(folder);
+    }
+}

@@ -84,6 +84,7 @@ TEST_F(TrustTest, UnknownIssuerAndSelfSignedAreRefusedUnlessAnchored)
 TEST_F(TrustTest, HostNames)
 {
     const Identity wildcard = sec::testing::makeServer("wildcard", "DNS:*.brenmoor.test", &*s_authority);
+    const Identity nameOnlyInSubject = sec::testing::makeServer("quotes.brenmoor.test", "", &*s_authority);
     struct Case {
         const Identity* server;
         std::optional<std::string> host;
@@ -101,6 +102,7 @@ TEST_F(TrustTest, HostNames)
         { &wildcard, "quotes.brenmoor.test", true },
         { &wildcard, "brenmoor.test", false },
         { &wildcard, "a.quotes.brenmoor.test", false },
+        { &nameOnlyInSubject, "quotes.brenmoor.test", false },  // the common name is never a host name
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.host.value_or("(no host)"));

@@ -97,9 +97,12 @@ TEST(Rendering, DrawRectRunsInTheViewsPlaceWithBackgroundsAndBordersAround)
 TEST(Rendering, AMissingImageIsAVisiblePlaceholderLoggedOnce)
 {
     ns::LogCapture log;
+    // A name of its own on each run: the process logs a missing name only once.
+    static int run = 0;
+    std::string name = "no_such_picture_" + std::to_string(++run);
     auto view = std::make_shared<ImageView>(Rect { 0, 0, 40, 30 });
-    view->setImage(Image::named("no_such_picture"));
-    view->setImage(Image::named("no_such_picture"));
+    view->setImage(Image::named(name));
+    view->setImage(Image::named(name));
 
     EXPECT_TRUE(view->image().isPlaceholder());
     auto pixels = ui::testing::render(*view, 1);
@@ -107,6 +110,6 @@ TEST(Rendering, AMissingImageIsAVisiblePlaceholderLoggedOnce)
     EXPECT_GT(pixels->colorAt({ 20, 5 }).a(), 0.9);
     int mentions = 0;
     for (auto& line : log.lines())
-        mentions += line.find("no_such_picture") != std::string::npos;
+        mentions += line.find(name) != std::string::npos;
     EXPECT_EQ(mentions, 1);
 }

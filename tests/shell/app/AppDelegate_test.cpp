@@ -220,6 +220,9 @@ TEST_F(AppDelegateTest, ResignAndBecomeActiveMoveTheQuoteFeedOnly)
     auto& application = ui::Application::shared();
     application.resignActive();
     EXPECT_FALSE(application.isIdleTimerDisabled());
+    // The goodbye leaves on the old socket and the renewal on a new one, so
+    // the server sees them in order only once the first has arrived.
+    EXPECT_EQ(commands(quotes, 2), (Strings { "1001,AUTD|AGTD", "3001" }));
     application.becomeActive();
     EXPECT_EQ(commands(quotes, 3), (Strings { "1001,AUTD|AGTD", "3001", "1001,AUTD|AGTD" }));
     EXPECT_TRUE(application.isIdleTimerDisabled());

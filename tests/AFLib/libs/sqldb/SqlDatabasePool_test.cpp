@@ -1,16 +1,17 @@
 #include "AFLib/libs/sqldb/SqlDatabasePool.h"
 
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
 namespace {
 
-std::string homePath(const std::string& name) { return std::string(std::getenv("BRENMOOR_HOME")) + "/" + name; }
+// A path in a new folder, so that a repeated run starts from nothing.
+std::string freshPath(const std::string& name) { return (ns::AppHome::makeTemporaryFolder("sqldb") / name).string(); }
 
 class Refuser : public SqlDatabasePoolDelegate {
 public:
@@ -20,7 +21,7 @@ public:
 
 TEST(SqlDatabasePool, HandsOutAndReusesDatabasesWithinItsMaximum)
 {
-    auto pool = SqlDatabasePool::databasePoolWithPath(homePath("limit.db"));
+    auto pool = SqlDatabasePool::databasePoolWithPath(freshPath("limit.db"));
     pool->setMaximumNumberOfDatabasesToCreate(2);
     EXPECT_EQ(pool->countOfOpenDatabases(), 0u) << "a pool opens nothing up front";
 
@@ -50,7 +51,7 @@ TEST(SqlDatabasePool, HandsOutAndReusesDatabasesWithinItsMaximum)
 
 TEST(SqlDatabasePool, SuccessiveUnitsOfWorkOnOneThreadShareAConnection)
 {
-    auto pool = SqlDatabasePool::databasePoolWithPath(homePath("share.db"));
+    auto pool = SqlDatabasePool::databasePoolWithPath(freshPath("share.db"));
     SqlDatabase* first = nullptr;
     SqlDatabase* second = nullptr;
     pool->inDatabase([&](SqlDatabase* db) { first = db; });
@@ -62,7 +63,7 @@ TEST(SqlDatabasePool, SuccessiveUnitsOfWorkOnOneThreadShareAConnection)
 
 TEST(SqlDatabasePool, RefusedDatabasesLeaveThePool)
 {
-    auto pool = SqlDatabasePool::databasePoolWithPath(homePath("refuse.db"));
+    auto pool = SqlDatabasePool::databasePoolWithPath(freshPath("refuse.db"));
     auto delegate = std::make_shared<Refuser>();
     pool->setDelegate(delegate);
     pool->inDatabase([](SqlDatabase* db) { ASSERT_NE(db, nullptr); });
@@ -80,7 +81,7 @@ TEST(SqlDatabasePool, RefusedDatabasesLeaveThePool)
 
 TEST(SqlDatabasePool, UnitsOfWorkRunAtTheSameTimeOnSeparateConnections)
 {
-    auto pool = SqlDatabasePool::databasePoolWithPath(homePath("threads.db"));
+    auto pool = SqlDatabasePool::databasePoolWithPath(freshPath("threads.db"));
     pool->inDatabase([](SqlDatabase* db) { ASSERT_TRUE(db->executeUpdate("CREATE TABLE t (v)")); });
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t) {

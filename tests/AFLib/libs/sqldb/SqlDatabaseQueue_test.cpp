@@ -1,17 +1,18 @@
 #include "AFLib/libs/sqldb/SqlDatabaseQueue.h"
 
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
 namespace {
 
-std::string homePath(const std::string& name) { return std::string(std::getenv("BRENMOOR_HOME")) + "/" + name; }
+// A path in a new folder, so that a repeated run starts from nothing.
+std::string freshPath(const std::string& name) { return (ns::AppHome::makeTemporaryFolder("queue") / name).string(); }
 
 int rowCount(SqlDatabaseQueue& queue)
 {
@@ -23,7 +24,7 @@ int rowCount(SqlDatabaseQueue& queue)
 // A file name in the test's home, or nullopt for an in-memory database.
 std::shared_ptr<SqlDatabaseQueue> queueWithTable(std::optional<std::string> name)
 {
-    auto queue = SqlDatabaseQueue::databaseQueueWithPath(name ? std::optional(homePath(*name)) : std::nullopt);
+    auto queue = SqlDatabaseQueue::databaseQueueWithPath(name ? std::optional(freshPath(*name)) : std::nullopt);
     if (queue)
         queue->inDatabase([](SqlDatabase* db) { db->executeUpdate("CREATE TABLE t (v)"); });
     return queue;
@@ -32,8 +33,9 @@ std::shared_ptr<SqlDatabaseQueue> queueWithTable(std::optional<std::string> name
 TEST(SqlDatabaseQueue, IsNotCreatedForAFileThatCannotBeOpened)
 {
     ns::LogCapture log;
-    EXPECT_EQ(SqlDatabaseQueue::databaseQueueWithPath(homePath("missing/x.db")), nullptr);
-    EXPECT_TRUE(log.contains("Could not create database queue for path " + homePath("missing/x.db")));
+    std::string path = freshPath("missing/x.db");
+    EXPECT_EQ(SqlDatabaseQueue::databaseQueueWithPath(path), nullptr);
+    EXPECT_TRUE(log.contains("Could not create database queue for path " + path));
 }
 
 TEST(SqlDatabaseQueue, RunsBlocksOneAtATimeInOrderOnItsOwnThread)

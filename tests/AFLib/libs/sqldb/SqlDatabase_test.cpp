@@ -1,5 +1,6 @@
 #include "AFLib/libs/sqldb/SqlDatabase.h"
 
+#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 
 #include <gtest/gtest.h>
@@ -9,12 +10,12 @@
 #include <unistd.h>
 
 #include <climits>
-#include <cstdlib>
 #include <filesystem>
 
 namespace {
 
-std::string homePath(const std::string& name) { return std::string(std::getenv("BRENMOOR_HOME")) + "/" + name; }
+// A path in a new folder, so that a repeated run starts from nothing.
+std::string freshPath(const std::string& name) { return (ns::AppHome::makeTemporaryFolder("sqldb") / name).string(); }
 
 class SqlDatabaseTest : public ::testing::Test {
 protected:
@@ -35,7 +36,7 @@ TEST(SqlDatabaseOpen, PathsNameMemoryTemporaryAndFileDatabases)
     EXPECT_EQ(temporary.sqlitePath(), "");
     EXPECT_TRUE(temporary.open());
 
-    std::string path = homePath("open.db");
+    std::string path = freshPath("open.db");
     auto file = SqlDatabase::databaseWithPath(path);
     EXPECT_FALSE(file->goodConnection());
     ASSERT_TRUE(file->open());
@@ -50,7 +51,7 @@ TEST(SqlDatabaseOpen, PathsNameMemoryTemporaryAndFileDatabases)
 TEST(SqlDatabaseOpen, FailureLeavesTheDatabaseClosed)
 {
     ns::LogCapture log;
-    SqlDatabase db(homePath("no/such/folder/x.db"));
+    SqlDatabase db(freshPath("no/such/folder/x.db"));
     EXPECT_FALSE(db.open());
     EXPECT_TRUE(log.contains("error opening!: 14"));
     EXPECT_EQ(db.sqliteHandle(), nullptr);
@@ -363,7 +364,7 @@ TEST_F(SqlDatabaseTest, CloseThatFailsKeepsTheConnection)
 // after the busy time-out instead of waiting for the lock to go.
 TEST(SqlDatabaseBusy, AnotherProcessHoldingTheLockMakesOperationsFailInsteadOfHanging)
 {
-    std::string path = homePath("busy.db");
+    std::string path = freshPath("busy.db");
     int locked[2], commands[2];
     ASSERT_EQ(pipe(locked), 0);
     ASSERT_EQ(pipe(commands), 0);

@@ -1,0 +1,148 @@
+// The quotes tab under pushed quotes: a 30-row list, all rows in view, fed
+// through the live quote feed at a fixed offered rate. Each quote updates
+// its row at once (figures, colours and the flash); the rows it changed are
+// redrawn at scale 2 by the next frame, as the window redraws what is
+// dirty at 60 frames a second (second argument 60), or right after each
+// quote (second argument 0). The latency runs from the push server's send
+// stamp to the end of the redraw of the quote's row. It is built together
+// with the quote feed's own benchmark (quotefeed_bench.cpp), whose
+// BM_QuoteFeed runs in the same program on the same sender: the ratio of
+// the two is what the screen adds to the feed.
+#include "AFLib/AFMarketNetData.h"
+#include "AFLib/AFUdpManager.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/RasterContext.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/Window.h"
+#include "quotes/MarketCell.h"
+#include "quotes/MarketView.h"
+#include "tests/fakes/FakeMarketDataServer.h"
+#include "tests/fakes/FakeUdpQuoteServer.h"
+
+#include "bench/BenchSupport.h"
+#include "bench/QuoteFeedSupport.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+
+namespace {
+
+using benchsupport::Arrivals;
+using quotefeed::kRows;
+
+constexpr double kRowHeight = 44;
+constexpr double kScale = 2;
+
+void BM_QuoteListScreen(benchmark::State& state)
+{
+    const long rate = state.range(0);
+    const long framesPerSecond = state.range(1);
+    const long count = static_cast<long>(double(rate) * quotefeed::kSeconds);
+    ns::RunLoop& loop = ns::RunLoop::main();
+    for (auto _ : state) {
+        fakes::FakeUdpQuoteServer push(0);
+        fakes::FakeMarketDataServer market;
+        market.setReply(fakes::FakeMarketDataServer::Page::List,
+                        fakes::FakeMarketDataServer::Reply(quotefeed::listRows().dump()));
+        ns::Configuration& settings = ns::Configuration::shared();
+        settings.set("market.pushHost", "127.0.0.1");
+        settings.set("net.connectTo", ns::Value::array({ push.connectTo("127.0.0.1") }));
+        settings.set("market.baseUrl", market.url(""));
+
+        // A window tall enough for every row.
+        auto window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 120 + kRowHeight * (kRows + 1) });
+        window->makeKeyAndVisible();
+        auto screen = std::make_shared<MarketView>();
+        auto navigation = std::make_shared<ui::NavigationController>(screen);
+        navigation->setNavigationBarHidden(true);
+        window->setRootViewController(navigation);
+        if (!loop.runUntil([&] { return !screen->isLoading() && push.subscribers().size() == 1; }, 10)) {
+            state.SkipWithError("the quotes tab did not load and subscribe");
+            return;
+        }
+        std::shared_ptr<ui::TableView> table = screen->kindListTableView();
+        table->setFrame({ 0, 0, 640, kRowHeight * (kRows + 1) });
+        table->layoutIfNeeded();
+        std::map<std::string, std::shared_ptr<MarketCell>> rows;
+        for (int row = 0; row < kRows; ++row) {
+            if (auto cell = std::dynamic_pointer_cast<MarketCell>(table->cellForRow({ 0, row })))
+                rows[cell->code()] = cell;
+        }
+        if (int(rows.size()) != kRows) {
+            state.SkipWithError("not every row is in view");
+            return;
+        }
+
+        // The frame: every dirty row drawn into a row-sized bitmap; then the
+        // quotes it showed have arrived.
+        auto bitmap = cg::RasterContext::make({ 640, kRowHeight }, kScale);
+        Arrivals arrivals;
+        arrivals.latencies.reserve(std::size_t(count));
+        std::set<MarketCell*> dirty;
+        std::vector<long long> shown;
+        long rowsDrawn = 0;
+        std::int64_t drawNs = 0;
+        auto drawFrame = [&] {
+            std::int64_t begin = benchsupport::nowNs();
+            rowsDrawn += long(dirty.size());
+            for (MarketCell* cell : dirty) {
+                bitmap->clearRect({ 0, 0, 640, kRowHeight });
+                cell->drawHierarchy(*bitmap);
+            }
+            dirty.clear();
+            drawNs += benchsupport::nowNs() - begin;
+            for (long long sent : shown)
+                arrivals.add(sent);
+            shown.clear();
+        };
+        // Registered after the rows, so it hears each quote after they did.
+        ns::ObserverToken observer = ns::NotificationCenter::defaultCenter().addObserver(
+            AFUdpManager::kNotifList, nullptr, [&](const ns::Notification& n) {
+                auto row = rows.find(ns::stringForKey(n.userInfo, "Code"));
+                if (row == rows.end())
+                    return;
+                dirty.insert(row->second.get());
+                shown.push_back(ns::longLongValue(ns::stringForKey(n.userInfo, "Sent")));
+                if (framesPerSecond == 0)
+                    drawFrame();
+            });
+        ns::RunLoop::TimerId frames = 0;
+        if (framesPerSecond > 0) {
+            double period = 1.0 / double(framesPerSecond);
+            frames = loop.addTimer(ns::Clock::current().monotonic() + period, period, drawFrame);
+        }
+
+        benchsupport::Clock::time_point start = benchsupport::Clock::now();
+        std::thread sender = quotefeed::startSender(push, push.subscribers().front().address, rate, count);
+        loop.runUntil([&] { return arrivals.done(count, quotefeed::senderEndFrom(start)); },
+                      quotefeed::kSeconds + 5);
+        sender.join();
+
+        if (frames)
+            loop.cancelTimer(frames);
+        ns::NotificationCenter::defaultCenter().removeObserver(observer);
+        rows.clear();
+        window->setRootViewController(nullptr);
+        AFUdpManager::resetUdpManager();
+        AFMarketNetData::resetManager();
+        while (loop.runOnce(0)) {
+        }
+        benchsupport::report(state, arrivals, count, start);
+        // What one row's redraw costs: the screen's floor per frame.
+        state.counters["row_redraw_us"] = rowsDrawn ? double(drawNs) / 1e3 / double(rowsDrawn) : 0.0;
+    }
+}
+
+// Offered quotes a second, as the quote feed's benchmark; frames a second
+// (0: a redraw after every quote).
+BENCHMARK(BM_QuoteListScreen)
+    ->Args({ 1000, 60 })->Args({ 10000, 60 })->Args({ 30000, 60 })->Args({ 100000, 60 })->Args({ 1000, 0 })
+    ->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,67 @@
+#include "quotes/KLineTickMerger.h"
+
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+
+#include <cmath>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr std::pair<std::string_view, long long> kPeriods[] = {
+    { "min1", 60 },    { "min5", 300 },  { "min15", 900 },  { "min30", 1800 },
+    { "min60", 3600 }, { "hr2", 7200 },  { "hr4", 14400 },
+};
+
+long long number(const ns::Value& bar, std::string_view key)
+{
+    const ns::Value* value = ns::find(bar, key);
+    return value ? ns::longLongValue(*value) : 0;
+}
+
+}  // namespace
+
+long long KLineTickMerger::periodSeconds(std::string_view kLineType)
+{
+    for (const auto& [type, seconds] : kPeriods)
+        if (type == kLineType)
+            return seconds;
+    return 0;
+}
+
+long long KLineTickMerger::barTimeFor(std::string_view kLineType, long long lastTime, long long tickTime)
+{
+    long long period = periodSeconds(kLineType);
+    // Wide arithmetic: a pushed time is outside data and may be anything.
+    __int128 s = __int128(tickTime) - lastTime;
+    if (period == 0 || s <= 0)
+        return lastTime;
+    __int128 barTime = lastTime + (s + period - 1) / period * period;
+    if (barTime > std::numeric_limits<long long>::max())
+        return lastTime;  // no bar can end there: the tick updates the newest one
+    return static_cast<long long>(barTime);
+}
+
+KLineTickMerger::Result KLineTickMerger::merge(ns::Value& bars, std::string_view kLineType, const std::string& last,
+                                               long long tickTime)
+{
+    double price = ns::doubleValue(last);
+    if (!bars.is_array() || bars.empty() || !bars.back().is_object() || !(price > 0) || !std::isfinite(price))
+        return Result::None;
+    ns::Value& lastBar = bars.back();
+    long long lastTime = number(lastBar, "UpdateTime");
+    long long barTime = barTimeFor(kLineType, lastTime, tickTime);
+    ns::log(ns::format(" code_time = %lld, lastDate = %lld, bar of the tick = %lld", tickTime, lastTime, barTime));
+    if (barTime != lastTime) {
+        bars.push_back({ { "Open", last }, { "High", last }, { "Low", last }, { "Close", last }, { "Volume", "0" },
+                         { "UpdateTime", ns::format("%lld", barTime) } });
+        return Result::Opened;
+    }
+    if (!(ns::doubleValue(lastBar["High"]) > price))
+        lastBar["High"] = last;
+    if (!(ns::doubleValue(lastBar["Low"]) < price))
+        lastBar["Low"] = last;
+    lastBar["Close"] = last;
+    return Result::Updated;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// Merges a pushed quote into the bars of one K-line period: the forming
+// (newest) bar takes the tick, or a new bar opens for it.
+//
+// Bar times are the end of each bar, as the server sends them. A tick s
+// seconds after the newest bar (s > 0) belongs to the bar ending at
+// d + ceil(s / period) * period, so a gap of several periods opens the bar
+// the tick really falls in. Day and week bars, and ticks at or before the
+// newest bar's time, update the newest bar. Pushed quotes carry no volume:
+// an updated bar keeps the server's volume and a new bar starts at 0.
+
+#include "platform/foundation/Value.h"
+
+#include <string>
+#include <string_view>
+
+class KLineTickMerger {
+public:
+    // The length of an intraday period in seconds; 0 for "day", "week" and
+    // anything unknown (their ticks always update the newest bar).
+    static long long periodSeconds(std::string_view kLineType);
+
+    // The end time of the bar a tick at `tickTime` belongs to, given the
+    // newest bar's time; `lastTime` itself when the tick updates that bar.
+    static long long barTimeFor(std::string_view kLineType, long long lastTime, long long tickTime);
+
+    enum class Result { None, Updated, Opened };
+    // Merges the last price (as pushed) at `tickTime` into `bars` (an array
+    // of bar dictionaries, oldest first). Nothing happens to an empty array,
+    // a newest bar that is not a dictionary, or a price that is not positive.
+    static Result merge(ns::Value& bars, std::string_view kLineType, const std::string& last, long long tickTime);
+};

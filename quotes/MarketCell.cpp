@@ -1,0 +1,250 @@
+#include "quotes/MarketCell.h"
+
+#include "AFLib/AFUdpManager.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Text.h"
+#include "platform/uikit/Device.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/LayoutLoader.h"
+#include "platform/uikit/TableView.h"
+#include "quotes/PatternLabel.h"
+
+#include <algorithm>
+
+namespace {
+
+const ui::Color kSeparatorColor = ui::Color::fromRGB255(46, 46, 46);
+constexpr double kSelectedBackgroundWidth = 320;
+constexpr double kRowHeight = 44;
+
+// A price field of a quote; null when the quote lacks it.
+ns::Value field(const ns::Value& quote, const char* key)
+{
+    const ns::Value* value = ns::find(quote, key);
+    return value ? *value : ns::Value();
+}
+
+}  // namespace
+
+// ---- Making rows
+
+std::shared_ptr<MarketCell> MarketCell::dequeueOrLoad(ui::TableView& table)
+{
+    if (auto reused = std::dynamic_pointer_cast<MarketCell>(table.dequeueReusableCell(kReuseIdentifier)))
+        return reused;
+    auto cell = loadFromLayout();
+    if (!cell)
+        return nullptr;
+    auto selected = std::make_shared<ui::ImageView>(ui::Rect { 0, 0, kSelectedBackgroundWidth, kRowHeight });
+    selected->setImage(ui::Image::named("cell_selected_bg"));
+    cell->setSelectedBackgroundView(selected);
+    cell->initCell();
+    return cell;
+}
+
+std::shared_ptr<ui::TableViewCell> MarketCell::cellForQuote(ui::TableView& table, const ns::Value& rows, int row)
+{
+    std::shared_ptr<MarketCell> cell = dequeueOrLoad(table);
+    if (!cell)
+        return std::make_shared<ui::TableViewCell>();
+    const ns::Value* quote = quoteAt(rows, row);
+    cell->initData(quote ? *quote : ns::Value::object());
+    return cell;
+}
+
+const ns::Value* MarketCell::quoteAt(const ns::Value& rows, int row)
+{
+    return rows.is_array() && row >= 0 && std::size_t(row) < rows.size() ? &rows[std::size_t(row)] : nullptr;
+}
+
+std::shared_ptr<MarketCell> MarketCell::loadFromLayout()
+{
+    PatternLabel::registerLayoutClass();
+    auto cell = std::make_shared<MarketCell>();
+    ns::Error error;
+    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(kLayoutName, &cell->m_bindings, &error);
+    if (!content) {
+        ns::log("MarketCell: " + error.localizedDescription());
+        return nullptr;
+    }
+    cell->setFrame({ { 0, 0 }, content->frame().size });
+    cell->contentView()->setFrame(cell->bounds());
+    cell->contentView()->addSubview(content);
+    return cell;
+}
+
+MarketCell::MarketCell()
+    : ui::TableViewCell(Style::Default, kReuseIdentifier)
+{
+    // The list's dark background shows through the row.
+    setBackgroundColor(ui::Color::clear());
+    m_bindings.bindOutlet("item_name", m_itemName);
+    m_bindings.bindOutlet("item_last", m_itemLast);
+    m_bindings.bindOutlet("item_upDown", m_itemUpDown);
+    m_bindings.bindOutlet("item_upDownRate", m_itemUpDownRate);
+    m_bindings.bindOutlet("item_open", m_itemOpen);
+    m_bindings.bindOutlet("item_high", m_itemHigh);
+    m_bindings.bindOutlet("item_low", m_itemLow);
+    m_bindings.bindOutlet("item_lastClose", m_itemLastClose);
+    m_bindings.bindOutlet("item_separator", m_itemSeparator);
+}
+
+MarketCell::~MarketCell()
+{
+    if (m_observing)
+        ns::NotificationCenter::defaultCenter().removeObserver(this);
+    if (m_flashTimer)
+        ns::RunLoop::main().cancelTimer(m_flashTimer);
+}
+
+void MarketCell::initCell()
+{
+    if (m_itemSeparator)
+        m_itemSeparator->setBackgroundColor(kSeparatorColor);
+    if (m_observing)
+        return;
+    m_observing = true;
+    auto self = std::static_pointer_cast<MarketCell>(shared_from_this());
+    ns::NotificationCenter::defaultCenter().addObserver<MarketCell>(
+        self, AFUdpManager::kNotifList, nullptr,
+        [](MarketCell& cell, const ns::Notification& n) { cell.handleUdpNotification(n); });
+}
+
+// ---- Showing a quote
+
+void MarketCell::initData(const ns::Value& quote)
+{
+    m_name = ns::stringForKey(quote, "Name");
+    m_code = ns::stringForKey(quote, "Code");
+    m_last = field(quote, "Last");
+    m_open = field(quote, "Open");
+    m_high = field(quote, "High");
+    m_low = field(quote, "Low");
+    m_lastClose = field(quote, "LastClose");
+    // The digit count goes into a format: only a small number may.
+    int decimals = std::clamp(ns::intValue(field(quote, "Decimal")), 0, kMaxDecimals);
+    m_decimalFormat = ns::format("%%.%df", decimals);
+    if (m_itemName)
+        m_itemName->setText(m_name);
+    refreshData(false);
+}
+
+std::string MarketCell::formatted(float value) const { return ns::format(m_decimalFormat, double(value)); }
+
+MarketCell::Comparison MarketCell::compare(float price, float lastClose)
+{
+    if (price > lastClose)
+        return Comparison::Ascending;
+    if (price < lastClose)
+        return Comparison::Descending;
+    return Comparison::Same;
+}
+
+ui::Color MarketCell::colorOf(Comparison comparison)
+{
+    switch (comparison) {
+    case Comparison::Ascending: return ui::Color::red();
+    case Comparison::Descending: return ui::Color::green();
+    case Comparison::Same: break;
+    }
+    return ui::Color::white();
+}
+
+void MarketCell::refreshData(bool isUdp)
+{
+    if (!m_itemLast)
+        return;  // a cell without its layout shows nothing
+    const std::shared_ptr<ui::Label> figures[] = { m_itemLast, m_itemUpDown, m_itemUpDownRate, m_itemOpen,
+                                                   m_itemHigh, m_itemLow, m_itemLastClose };
+    if (ns::doubleValue(ui::Device::current().systemVersion()) >= 9.0) {
+        for (const auto& label : figures)
+            label->setFont(ui::Font::systemFont(15));
+    }
+
+    float last = ns::floatValue(m_last);
+    float open = ns::floatValue(m_open);
+    float high = ns::floatValue(m_high);
+    float low = ns::floatValue(m_low);
+    float lastClose = ns::floatValue(m_lastClose);
+    float upDown = 0;
+    float rate = 0;
+    if (last > 0 && lastClose > 0) {
+        upDown = last - lastClose;
+        rate = upDown / lastClose * 100;
+    }
+    m_itemLast->setText(formatted(last));
+    m_itemUpDown->setText(formatted(upDown));
+    m_itemUpDownRate->setText(ns::format("%.2f%%", double(rate)));
+    m_itemOpen->setText(formatted(open));
+    m_itemHigh->setText(formatted(high));
+    m_itemLow->setText(formatted(low));
+    m_itemLastClose->setText(formatted(lastClose));
+
+    m_result = compare(last, lastClose);
+    m_kindColor = colorOf(m_result);
+    m_itemLast->setTextColor(m_kindColor);
+    m_itemUpDown->setTextColor(m_kindColor);
+    m_itemUpDownRate->setTextColor(m_kindColor);
+    m_itemOpen->setTextColor(colorOf(compare(open, lastClose)));
+    m_itemHigh->setTextColor(colorOf(compare(high, lastClose)));
+    m_itemLow->setTextColor(colorOf(compare(low, lastClose)));
+
+    if (!isUdp) {
+        if (m_flashTimer) {
+            ns::RunLoop::main().cancelTimer(m_flashTimer);
+            m_flashTimer = 0;
+        }
+        cancelBgColorAction();
+        return;
+    }
+    // A push at the previous close does not flash, but a flash still
+    // showing ends half a second after it, as after any push.
+    if (m_result != Comparison::Same) {
+        m_itemLast->setTextColor(ui::Color::white());
+        m_itemLast->setPatternImage(
+            ui::Image::named(m_result == Comparison::Ascending ? "market_up_bg" : "market_down_bg"));
+    }
+    delayAction();
+}
+
+// ---- Pushed quotes
+
+void MarketCell::handleUdpNotification(const ns::Notification& notification)
+{
+    // Every row hears every push: only its own code is kept and shown.
+    const ns::Value* code = ns::find(notification.userInfo, "Code");
+    if (m_code.empty() || !code || !code->is_string() || code->get_ref<const std::string&>() != m_code)
+        return;
+    m_udpDict = notification.userInfo;
+    m_udpCode = m_code;
+    // Only what the push carries: a quote without "Open" keeps the open.
+    for (auto [key, slot] : { std::pair { "Last", &m_last }, std::pair { "Open", &m_open },
+                              std::pair { "High", &m_high }, std::pair { "Low", &m_low } }) {
+        const ns::Value* value = ns::find(m_udpDict, key);
+        if (value && !value->is_null())
+            *slot = *value;
+    }
+    refreshData(true);
+}
+
+void MarketCell::delayAction()
+{
+    if (m_flashTimer)
+        ns::RunLoop::main().cancelTimer(m_flashTimer);
+    std::weak_ptr<MarketCell> weak = std::static_pointer_cast<MarketCell>(shared_from_this());
+    m_flashTimer = ns::performAfterDelay(kFlashDuration, [weak] {
+        if (auto cell = weak.lock()) {
+            cell->m_flashTimer = 0;
+            cell->cancelBgColorAction();
+        }
+    });
+}
+
+void MarketCell::cancelBgColorAction()
+{
+    m_itemLast->setPatternImage({});
+    m_itemLast->setBackgroundColor(ui::Color::clear());
+    m_itemLast->setTextColor(m_kindColor);
+}

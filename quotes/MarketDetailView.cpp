@@ -1,0 +1,992 @@
+#include "quotes/MarketDetailView.h"
+
+#include "AFLib/AFDbManager.h"
+#include "AFLib/AFFingerView.h"
+#include "AFLib/AFKLineQuartzView.h"
+#include "AFLib/AFKpiQuartzView.h"
+#include "AFLib/AFMarketData.h"
+#include "AFLib/AFMarketNetData.h"
+#include "AFLib/AFSetting.h"
+#include "AFLib/AFTimeQuartzView.h"
+#include "AFLib/AFUdpManager.h"
+#include "AFLib/AFUtils.h"
+#include "AFLib/AFVolumeQuartzView.h"
+#include "AFLib/AppSetting.h"
+#include "AFLib/MarketKpiInfo.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/AlertView.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/ScrollView.h"
+#include "platform/uikit/TableViewCell.h"
+#include "platform/uikit/TapGestureRecognizer.h"
+#include "quotes/KLineTickMerger.h"
+#include "quotes/PatternLabel.h"
+#include "quotes/SharedActions.h"
+#include "shell/AccountScreens.h"
+#include "shell/AppAdvert.h"
+#include "shell/AppServices.h"
+#include "shell/SVWaitingView.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr double kScreenWidth = 320;
+constexpr double kFootHeight = 44;
+constexpr double kMenuCornerRadius = 6;
+constexpr double kKpiStripSeconds = 0.25;
+constexpr const char* kTickCellIdentifier = "TimeHandCellIdentifier";
+constexpr int kTickTimeTag = 5005;
+constexpr int kTickLastTag = 5006;
+constexpr int kTickVolumeTag = 5007;
+constexpr const char* kAddSelf = "+自选";
+constexpr const char* kRemoveSelf = "-自选";
+const ui::Color kActivePageColor = ui::Color::fromRGB255(22, 126, 251);
+const ui::Color kEvenRowColor = ui::Color::fromRGB255(50, 50, 56);
+const ui::Color kOddRowColor = ui::Color::fromRGB255(35, 35, 40);
+
+// The period menu, button by button.
+constexpr const char* kKLineTypes[] = { "min1", "min5", "min15", "min30", "min60", "hr2", "hr4", "day", "week" };
+
+const ns::Value& none()
+{
+    static const ns::Value value;
+    return value;
+}
+
+// A field of the pushed quote, or the value held so far when the quote
+// does not carry it.
+std::string pushedOr(const ns::Value& quote, const char* key, const std::string& held)
+{
+    const ns::Value* value = ns::find(quote, key);
+    if (!value || value->is_null())
+        return held;
+    return value->is_string() ? value->get<std::string>() : ns::description(*value);
+}
+
+}  // namespace
+
+MarketDetailView::MarketDetailView()
+    : AppViewController(kLayoutName)
+{
+    PatternLabel::registerLayoutClass();
+    bindOutlet("firstUIView", m_firstUIView);
+    bindOutlet("codeNameLab", m_codeNameLab);
+    bindOutlet("codeLastLab", m_codeLastLab);
+    bindOutlet("codeUpDownLab", m_codeUpDownLab);
+    bindOutlet("codeUpDownRateLab", m_codeUpDownRateLab);
+    bindOutlet("codeOpenLab", m_codeOpenLab);
+    bindOutlet("codeHighLab", m_codeHighLab);
+    bindOutlet("codeLowLab", m_codeLowLab);
+    bindOutlet("codeLastCloseLab", m_codeLastCloseLab);
+    bindOutlet("codeTimeLab", m_codeTimeLab);
+    bindOutlet("codeBuyLab", m_codeBuyLab);
+    bindOutlet("codeSellLab", m_codeSellLab);
+    bindOutlet("codeSelfBut", m_codeSelfBut);
+    bindOutlet("marketAdvertBut", m_marketAdvertBut);
+    bindOutlet("timeUIView", m_timeUIView);
+    bindOutlet("timeScrollView", m_timeScrollView);
+    bindOutlet("timeVolumeScrollView", m_timeVolumeScrollView);
+    for (std::size_t i = 0; i < m_timeLabs.size(); ++i)
+        bindOutlet(ns::format("timeLab%d", int(i + 1)), m_timeLabs[i]);
+    bindOutlet("timeMaxVolumeLab", m_timeMaxVolumeLab);
+    bindOutlet("timeLeftLab", m_timeLeftLab);
+    bindOutlet("timeCenterLab", m_timeCenterLab);
+    bindOutlet("timeRightLab", m_timeRightLab);
+    bindOutlet("timeMessageLab", m_timeMessageLab);
+    bindOutlet("klineUIView", m_klineUIView);
+    bindOutlet("klineScrollView", m_klineScrollView);
+    bindOutlet("kpiScrollView", m_kpiScrollView);
+    for (std::size_t i = 0; i < m_klineMALabs.size(); ++i)
+        bindOutlet(ns::format("klineMALab%d", int(i + 1)), m_klineMALabs[i]);
+    bindOutlet("klineTypeLab", m_klineTypeLab);
+    for (std::size_t i = 0; i < m_klineLabs.size(); ++i)
+        bindOutlet(ns::format("klineLab%d", int(i + 1)), m_klineLabs[i]);
+    bindOutlet("kpiTypeLab", m_kpiTypeLab);
+    bindOutlet("kpiLab1", m_kpiLab1);
+    bindOutlet("kpiLab2", m_kpiLab2);
+    bindOutlet("kpiInfoUIView", m_kpiInfoUIView);
+    bindOutlet("klinePlusBut", m_klinePlusBut);
+    bindOutlet("klineMinusBut", m_klineMinusBut);
+    bindOutlet("klineMessageLab", m_klineMessageLab);
+    bindOutlet("handUIView", m_handUIView);
+    bindOutlet("handUITableView", m_handUITableView);
+    bindOutlet("klineTypeUIView", m_klineTypeUIView);
+    for (std::size_t i = 0; i < m_klineTypeButs.size(); ++i)
+        bindOutlet(ns::format("klineTypeBut%d", int(i + 1)), m_klineTypeButs[i]);
+    bindOutlet("kpiTypeUIView", m_kpiTypeUIView);
+    for (std::size_t i = 0; i < m_kpiTypeButs.size(); ++i)
+        bindOutlet(ns::format("kpiTypeBut%d", int(i + 1)), m_kpiTypeButs[i]);
+    bindOutlet("footUIView", m_footUIView);
+    bindOutlet("footTimeBut", m_footTimeBut);
+    bindOutlet("footKlineBut", m_footKlineBut);
+    bindOutlet("footKlineTypeBut", m_footKlineTypeBut);
+    bindOutlet("footKlineKpiBut", m_footKlineKpiBut);
+    bindOutlet("footTimeHandBut", m_footTimeHandBut);
+
+    // The layout's actions run while the screen is alive: the view, which
+    // holds them, belongs to the screen.
+    bindAction("backAction:", std::function<void()>([this] { backAction(); }));
+    bindAction("footButAction:", [this](ui::Control& sender) { footButAction(sender); });
+    bindAction("footButLineAction:", [this](ui::Control& sender) { footButLineAction(sender); });
+    bindAction("klineTypeAction:", [this](ui::Control& sender) { klineTypeAction(sender); });
+    bindAction("kpiTypeAction:", [this](ui::Control& sender) { kpiTypeAction(sender); });
+    bindAction("klinePlusMinusAction:", [this](ui::Control& sender) { klinePlusMinusAction(sender); });
+    bindAction("codeSelfAction:", std::function<void()>([this] { codeSelfAction(); }));
+    bindAction("PricewarningButClick:", std::function<void()>([this] { PricewarningButClick(); }));
+    bindAction("handanBtn:", std::function<void()>([this] { handanBtn(); }));
+    bindAction("shoutBill:", std::function<void()>([this] { shoutBill(); }));
+    bindAction("marketAdvertButAction:", std::function<void()>([this] { marketAdvertButAction(); }));
+}
+
+MarketDetailView::~MarketDetailView()
+{
+    ns::NotificationCenter::defaultCenter().removeObserver(this);
+    stopTimer();
+    if (m_flashTimer)
+        ns::RunLoop::main().cancelTimer(m_flashTimer);
+}
+
+std::shared_ptr<MarketDetailView> MarketDetailView::self()
+{
+    return std::static_pointer_cast<MarketDetailView>(shared_from_this());
+}
+
+const ns::Value& MarketDetailView::kLineBars(const std::string& kLineType) const
+{
+    const ns::Value* bars = ns::find(m_kLineAllTypeDictionary, kLineType);
+    return bars ? *bars : none();
+}
+
+std::string MarketDetailView::price(double value) const { return AFFingerView::priceText(value, m_digits); }
+
+// ---- Opening
+
+void MarketDetailView::initDataWithKey(const std::string& excode, const ns::Value& codeDict)
+{
+    m_excode = excode;
+    m_codeDict = codeDict.is_object() ? codeDict : ns::Value::object();
+    m_codeName = ns::stringForKey(m_codeDict, "Name");
+    m_codeCode = ns::stringForKey(m_codeDict, "Code");
+    m_codeLast = pushedOr(m_codeDict, "Last", "");
+    m_codeOpen = pushedOr(m_codeDict, "Open", "");
+    m_codeHigh = pushedOr(m_codeDict, "High", "");
+    m_codeLow = pushedOr(m_codeDict, "Low", "");
+    m_codeLastClose = pushedOr(m_codeDict, "LastClose", "");
+    m_codeTime = pushedOr(m_codeDict, "QuoteTime", "");
+    m_codeDecimal = pushedOr(m_codeDict, "Decimal", "");
+    // The row only chooses how many digits a price shows (0 to 8); it never
+    // becomes part of a format text.
+    m_digits = AFFingerView::decimalDigits(m_codeDecimal);
+    m_priceFormat = ns::format("%%.%df", m_digits);
+    ns::log(ns::format(" code_decimal = %@, code_decimal_format = %@", m_codeDecimal, m_priceFormat));
+    m_draw = ns::intValue(pushedOr(m_codeDict, "Draw", "0"));
+    AFMarketData::data()->setDraw(m_draw);
+    // A screen opened again for another instrument starts afresh: no reply
+    // asked for the one before is taken, and its series is cleared first.
+    m_kLineRequestType.clear();
+    m_timeSeriesCleared = false;
+    m_isNeedInitView = true;
+}
+
+// ---- Life cycle
+
+void MarketDetailView::viewDidLoad()
+{
+    AppViewController::viewDidLoad();
+    if (!m_firstUIView) {
+        ns::log(" MarketDetailView: no layout, the screen stays empty");
+        return;
+    }
+    initView();
+    AFMarketNetData::manager()->setDetaileDataDelegate(std::static_pointer_cast<AFMarketDetaileDataDelegate>(self()));
+    needInitUIView();
+    refresh();
+}
+
+void MarketDetailView::viewWillAppear(bool animated)
+{
+    AppViewController::viewWillAppear(animated);
+    AFMarketNetData::manager()->setDetaileDataDelegate(std::static_pointer_cast<AFMarketDetaileDataDelegate>(self()));
+}
+
+void MarketDetailView::viewDidAppear(bool animated)
+{
+    AppViewController::viewDidAppear(animated);
+    if (!m_kLineQuartzView)
+        return;  // the layout did not load
+    if (!m_observing) {
+        m_observing = true;
+        ns::NotificationCenter::defaultCenter().addObserver<MarketDetailView>(
+            self(), AFUdpManager::kNotifDetail, nullptr,
+            [](MarketDetailView& screen, const ns::Notification& n) { screen.handleUdpNotification(n); });
+    }
+    AFMarketNetData::manager()->setDetaileDataDelegate(std::static_pointer_cast<AFMarketDetaileDataDelegate>(self()));
+    needInitUIView();
+    refresh();
+    ns::log(" ********** MaettDetailView viewDidAppear ********** ");
+}
+
+void MarketDetailView::viewWillDisappear(bool animated)
+{
+    AppViewController::viewWillDisappear(animated);
+    ns::NotificationCenter::defaultCenter().removeObserver(this);
+    m_observing = false;
+    stopTimer();
+    fingerViewDestory();
+}
+
+void MarketDetailView::viewDidDisappear(bool animated)
+{
+    AppViewController::viewDidDisappear(animated);
+    destory();
+}
+
+void MarketDetailView::destory()
+{
+    for (AFQuartzView* chart : std::initializer_list<AFQuartzView*> {
+             m_quartzTimeView.get(), m_quartzVolumeView.get(), m_kLineQuartzView.get(), m_kpiQuartzView.get() })
+        if (chart)
+            chart->distory();
+    m_timeHandArray = ns::Value::array();
+    if (m_handUITableView)
+        m_handUITableView->reloadData();
+}
+
+// ---- Set-up
+
+void MarketDetailView::initView()
+{
+    auto root = view();
+    AFSetting::load(AFUtils::currentResolution());
+    m_subviewH = kSubviewH;
+    if (AFUtils::currentResolution() == 3) {
+        m_subviewH = kSubviewH + kTallExtra;
+        for (const auto& label : { m_timeLeftLab, m_timeCenterLab, m_timeRightLab, m_kpiLab2 })
+            label->setFrame(label->frame().offsetBy(0, kTallExtra));
+        m_footUIView->setFrame({ 0, 464, kScreenWidth, kFootHeight });
+    }
+    for (const auto& page : { m_timeUIView, m_klineUIView, m_handUIView }) {
+        page->setFrame({ 0, kSubviewY, kScreenWidth, m_subviewH });
+        m_firstUIView->addSubview(page);
+    }
+    m_timeUIView->setHidden(false);
+    m_klineUIView->setHidden(true);
+    m_handUIView->setHidden(true);
+
+    // The menus pop up from the footer with rounded corners.
+    double screenHeight = AppSetting::manager()->appScreenHeight();
+    ns::log(ns::format(" view_h = %f", screenHeight));
+    for (const auto& menu : { m_klineTypeUIView, m_kpiTypeUIView }) {
+        menu->layer().cornerRadius = kMenuCornerRadius;
+        menu->setClipsToBounds(true);
+        menu->setHidden(true);
+    }
+    m_klineTypeUIView->setFrame({ 130, screenHeight - 44 - 184 + 8, 80, 180 });
+    m_kpiTypeUIView->setFrame({ 176, screenHeight - 44 - 186 + 51, 80, 190 });
+
+    // While a menu is open a clear mask over the screen closes it on a tap.
+    ui::Rect bounds = root->bounds();
+    m_footMaskUIView = std::make_shared<ui::View>(ui::Rect { 0, 0, bounds.width(), bounds.height() - kFootHeight });
+    m_footMaskUIView->setHidden(true);
+    std::weak_ptr<MarketDetailView> weak = self();
+    m_footMaskUIView->addGestureRecognizer(ui::TapGestureRecognizer::make([weak](ui::GestureRecognizer&) {
+        if (auto screen = weak.lock())
+            screen->footTapGestureEvent();
+    }));
+    root->addSubview(m_footMaskUIView);
+    root->addSubview(m_klineTypeUIView);
+    root->addSubview(m_kpiTypeUIView);
+
+    m_handUITableView->setShowsHorizontalScrollIndicator(false);
+    m_handUITableView->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+    m_handUITableView->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self()));
+    m_handUITableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self()));
+
+    AFMarketNetData::manager()->setDetaileDataDelegate(std::static_pointer_cast<AFMarketDetaileDataDelegate>(self()));
+    initQuartzView();
+
+    m_afFingerView = std::make_shared<AFFingerView>(ui::Rect { 0, kSubviewY, 270, m_subviewH });
+    m_afFingerView->setDelegate(std::static_pointer_cast<AFFingerViewDelegate>(self()));
+    m_afFingerView->setHidden(true);
+    m_firstUIView->addSubview(m_afFingerView);
+    m_kLineQuartzView->setAfFingerView(m_afFingerView);
+
+    m_svWaitingView = std::make_shared<SVWaitingView>();
+    m_svWaitingView->initView();
+    m_firstUIView->addSubview(m_svWaitingView);
+    // The footer stays usable during a load: the period can change meanwhile.
+    m_firstUIView->bringSubviewToFront(*m_footUIView);
+
+    for (const auto& button : { m_footKlineTypeBut, m_footKlineKpiBut }) {
+        button->setTitleColor(ui::Color::red(), ui::Control::Highlighted);
+        button->setTitleColor(ui::Color::gray(), ui::Control::Disabled);
+    }
+}
+
+void MarketDetailView::initQuartzView()
+{
+    auto place = [](const std::shared_ptr<ui::ScrollView>& scroller, const std::shared_ptr<AFQuartzView>& chart) {
+        chart->setFrame(scroller->bounds());
+        chart->setBackgroundColor(ui::Color::clear());
+        scroller->addSubview(chart);
+        scroller->setContentSize(scroller->bounds().size);
+    };
+    m_quartzTimeView = std::make_shared<AFTimeQuartzView>();
+    m_quartzVolumeView = std::make_shared<AFVolumeQuartzView>();
+    m_kLineQuartzView = std::make_shared<AFKLineQuartzView>();
+    m_kpiQuartzView = std::make_shared<AFKpiQuartzView>();
+    m_kLineQuartzView->setDelegate(std::static_pointer_cast<AFKLineQuartzViewDelegate>(self()));
+    m_kpiQuartzView->setDelegate(std::static_pointer_cast<AFKpiQuartzViewDelegate>(self()));
+    place(m_timeScrollView, m_quartzTimeView);
+    place(m_timeVolumeScrollView, m_quartzVolumeView);
+    place(m_klineScrollView, m_kLineQuartzView);
+    place(m_kpiScrollView, m_kpiQuartzView);
+    m_kLineQuartzView->setKpiQuartzView(m_kpiQuartzView);
+    m_klineScrollView->setShowsHorizontalScrollIndicator(false);
+    m_kpiScrollView->setShowsHorizontalScrollIndicator(false);
+    MarketKpiInfo::manager()->setKpiInfoView(m_kpiInfoUIView);
+    MarketKpiInfo::manager()->setKpi(m_kpiQuartzView);
+}
+
+void MarketDetailView::needInitUIView()
+{
+    if (!m_isNeedInitView)
+        return;
+    m_isNeedInitView = false;
+    m_activeFootBut = kTimePage;
+    footActiveButColor();
+    initTimeUIView();
+    initKLineUIView();
+    m_kLineQuartzView->initKLineArray(ns::Value::array(), m_kLineType, false);
+    m_kpiQuartzView->initKLineArray(ns::Value::array(), m_kpiType, false);
+    m_timeHandArray = ns::Value::array();
+    m_handUITableView->reloadData();
+    m_advertDict = AppAdvert::manager()->advertCheckWithKey(AppAdvert::marketKeyWithExcode(m_excode));
+    if (m_advertDict.is_object())
+        m_marketAdvertBut->setTitle(ns::stringForKey(m_advertDict, "title"));
+    else
+        m_marketAdvertBut->setHidden(true);
+}
+
+void MarketDetailView::initTimeUIView()
+{
+    for (const auto& label : m_timeLabs)
+        label->setText("0000.00");
+    m_timeMaxVolumeLab->setText("0000.00");
+    for (const auto& label : { m_timeLeftLab, m_timeCenterLab, m_timeRightLab })
+        label->setText("00.00");
+}
+
+void MarketDetailView::initKLineUIView()
+{
+    m_kLineAllTypeDictionary = ns::Value::object();
+    m_kLineType = "day";
+    m_kpiType = 0;
+    m_klineTypeLab->setText("日线");
+    m_footKlineTypeBut->setTitle("日线");
+    m_kpiTypeLab->setText("MACD");
+    m_footKlineKpiBut->setTitle("MACD");
+}
+
+// ---- Refresh and header
+
+void MarketDetailView::refresh()
+{
+    codeInfoRefreshWithIsUdp(false);
+    AFSetting::AF_SET_KLINE_DEFAULT();
+    m_timeLeftLab->setText(ns::stringForKey(m_codeDict, "Start"));
+    m_timeCenterLab->setText(ns::stringForKey(m_codeDict, "Middle"));
+    m_timeRightLab->setText(ns::stringForKey(m_codeDict, "End"));
+    codeIsSelf();
+    timeDataLoad();
+    kLineUIViewShow();
+}
+
+void MarketDetailView::codeInfoRefreshWithIsUdp(bool isUdp)
+{
+    double last = ns::doubleValue(m_codeLast);
+    double lastClose = ns::doubleValue(m_codeLastClose);
+    m_codeNameLab->setText(m_codeName);
+    m_codeLastLab->setText(price(last));
+    m_codeOpenLab->setText(price(ns::doubleValue(m_codeOpen)));
+    m_codeHighLab->setText(price(ns::doubleValue(m_codeHigh)));
+    m_codeLowLab->setText(price(ns::doubleValue(m_codeLow)));
+    m_codeLastCloseLab->setText(price(lastClose));
+    m_codeTimeLab->setText(AFUtils::unixTimeHand(m_codeTime));
+
+    double change = 0;
+    double rate = 0;
+    if (last > 0 && lastClose > 0) {
+        change = last - lastClose;
+        rate = (last - lastClose) / lastClose * 100;
+    }
+    m_codeUpDownLab->setText(price(change));
+    m_codeUpDownRateLab->setText(ns::format("%.2f%@", rate, std::string("%")));
+
+    m_result = last > lastClose ? 1 : (last < lastClose ? -1 : 0);
+    m_codeColor = m_result > 0 ? ui::Color::red() : (m_result < 0 ? ui::Color::green() : ui::Color::white());
+    for (const auto& label : { std::static_pointer_cast<ui::Label>(m_codeLastLab), m_codeUpDownLab, m_codeUpDownRateLab })
+        label->setTextColor(m_codeColor);
+
+    if (!isUdp) {
+        m_codeLastLab->setPatternImage({});
+        return;
+    }
+    if (m_result != 0) {
+        m_codeLastLab->setTextColor(ui::Color::white());
+        m_codeLastLab->setPatternImage(ui::Image::named(m_result > 0 ? "market_up_bg" : "market_down_bg"));
+    }
+    codeLastLabDelayAction();
+}
+
+void MarketDetailView::codeLastLabDelayAction()
+{
+    if (m_flashTimer)
+        ns::RunLoop::main().cancelTimer(m_flashTimer);
+    std::weak_ptr<MarketDetailView> weak = self();
+    m_flashTimer = ns::performAfterDelay(kFlashSeconds, [weak] {
+        if (auto screen = weak.lock()) {
+            screen->m_flashTimer = 0;
+            screen->codeLastLabDelayActionCancel();
+        }
+    });
+}
+
+void MarketDetailView::codeLastLabDelayActionCancel()
+{
+    m_codeLastLab->setPatternImage({});
+    m_codeLastLab->setTextColor(m_codeColor);
+}
+
+// ---- Time-share
+
+void MarketDetailView::showLoadMessage(const std::shared_ptr<ui::Label>& label, bool unusable)
+{
+    label->setText(unusable ? kNoDataMessage : "");
+    label->setHidden(!unusable);
+}
+
+void MarketDetailView::timeDataLoad()
+{
+    m_svWaitingView->startAnim();
+    if (!m_timeSeriesCleared) {
+        // The shared model may still hold the series of the instrument shown
+        // before; it never appears under this header, even when the load fails.
+        m_timeSeriesCleared = true;
+        AFMarketData::data()->initServerTimeListArray(ns::Value::array());
+        marketTimeViewRefresh();
+    }
+    AFMarketNetData::manager()->timeDataLoadWithExcode(m_excode, m_codeCode);
+}
+
+void MarketDetailView::marketTimeDataLoadEnd()
+{
+    m_svWaitingView->stopAnim();
+    const ns::Value& rows = AFMarketData::data()->serverTimeListArray();
+    showLoadMessage(m_timeMessageLab, !rows.is_array() || rows.empty());
+    marketTimeViewRefresh();
+    startTimer();
+}
+
+void MarketDetailView::marketTimeViewRefresh()
+{
+    m_quartzTimeView->setNeedsDisplay();
+    m_quartzVolumeView->setNeedsDisplay();
+    timeDataRefresh();
+}
+
+void MarketDetailView::timeDataRefresh()
+{
+    auto model = AFMarketData::data();
+    double high = model->timeHigh();
+    double low = model->timeLow();
+    if (high == 0) {
+        for (const auto& label : m_timeLabs)
+            label->setText(price(0));
+    } else {
+        for (std::size_t i = 0; i < m_timeLabs.size(); ++i)
+            m_timeLabs[i]->setText(price(i + 1 == m_timeLabs.size() ? low : high - (high - low) * 0.25 * double(i)));
+    }
+    m_timeMaxVolumeLab->setText(ns::format("%0.0f", double(model->timeMaxVolume())));
+}
+
+// ---- K-line
+
+void MarketDetailView::kLineUIViewShow()
+{
+    const ns::Value& bars = kLineBars(m_kLineType);
+    if (bars.is_array() && !bars.empty()) {
+        showLoadMessage(m_klineMessageLab, false);
+        marketKLineViewRefreshWithArray(bars, false);
+        return;
+    }
+    kLineDataLoad();
+}
+
+void MarketDetailView::kLineDataLoad()
+{
+    m_svWaitingView->startAnim();
+    m_kLineRequestType = m_kLineType;
+    AFMarketNetData::manager()->kLineDataLoadWithExcode(m_excode, m_codeCode, m_kLineType);
+}
+
+void MarketDetailView::marketKLineDataLoadEnd(ns::Value& bars)
+{
+    m_svWaitingView->stopAnim();
+    if (m_kLineRequestType.empty())
+        return;  // not a load of this screen
+    // The bars belong to the period they were asked for, whatever is shown now.
+    std::string type = std::exchange(m_kLineRequestType, std::string());
+    m_kLineAllTypeDictionary[type] = bars.is_array() ? bars : ns::Value::array();
+    if (type != m_kLineType)
+        return;
+    const ns::Value& stored = kLineBars(type);
+    showLoadMessage(m_klineMessageLab, stored.empty());
+    marketKLineViewRefreshWithArray(stored, false);
+}
+
+void MarketDetailView::marketKLineViewRefreshWithArray(const ns::Value& bars, bool isLast)
+{
+    if (!bars.is_array() || bars.empty())
+        return;
+    m_kLineQuartzView->initKLineArray(bars, m_kLineType, isLast);
+    m_kpiQuartzView->initKLineArray(bars, m_kpiType, isLast);
+}
+
+void MarketDetailView::kLineQuartzViewDataRefresh()
+{
+    auto model = AFMarketData::data();
+    double high = model->lastKLineHigh();
+    double low = model->lastKLineLow();
+    for (std::size_t i = 0; i < m_klineLabs.size(); ++i)
+        m_klineLabs[i]->setText(price(i + 1 == m_klineLabs.size() ? low : high - (high - low) * 0.25 * double(i)));
+    m_klineMALabs[0]->setText("5=" + price(m_kLineQuartzView->lastMa5()));
+    m_klineMALabs[1]->setText("10=" + price(m_kLineQuartzView->lastMa10()));
+    m_klineMALabs[2]->setText("20=" + price(m_kLineQuartzView->lastMa20()));
+}
+
+void MarketDetailView::kpiQuartzViewDrawEnd()
+{
+    const AFKpiQuartzView& kpi = *m_kpiQuartzView;
+    std::pair<double, double> bounds { 0, 0 };
+    switch (m_kpiType) {
+    case AFKpiQuartzView::MACD: bounds = { kpi.macdMax(), kpi.macdMin() }; break;
+    case AFKpiQuartzView::VOL: break;
+    case AFKpiQuartzView::RSI: bounds = { kpi.rsiMax(), kpi.rsiMin() }; break;
+    case AFKpiQuartzView::BOLL: bounds = { kpi.boolMax(), kpi.boolMin() }; break;
+    case AFKpiQuartzView::KDJ: bounds = { kpi.kdjMax(), kpi.kdjMin() }; break;
+    case AFKpiQuartzView::OBV: bounds = { kpi.obvMax(), kpi.obvMin() }; break;
+    case AFKpiQuartzView::CCI: bounds = { kpi.cciMax(), kpi.cciMin() }; break;
+    case AFKpiQuartzView::PSY: bounds = { kpi.psyMax(), kpi.psyMin() }; break;
+    default: break;
+    }
+    if (m_kpiType == AFKpiQuartzView::VOL) {
+        m_kpiLab1->setText(ns::format("%.2f万", double(kpi.volMax()) / 10000));
+        m_kpiLab2->setText("0万");
+    } else {
+        m_kpiLab1->setText(ns::format("%.2f", bounds.first));
+        m_kpiLab2->setText(ns::format("%.2f", bounds.second));
+    }
+    MarketKpiInfo::manager()->kpiInfoDataRefreshWithKpiType(m_kpiType);
+}
+
+// ---- Minute timer
+
+void MarketDetailView::startTimer()
+{
+    stopTimer();
+    std::weak_ptr<MarketDetailView> weak = self();
+    m_timer = ns::Timer::scheduled(kTimerSeconds, true, [weak](ns::Timer&) {
+        if (auto screen = weak.lock())
+            screen->onTimer();
+    });
+    m_timerCount = 0;
+    m_timeAddPoint = false;
+}
+
+void MarketDetailView::stopTimer()
+{
+    if (m_timer)
+        m_timer->invalidate();
+    m_timer.reset();
+}
+
+void MarketDetailView::onTimer()
+{
+    ++m_timerCount;
+    if (m_timerCount % kTimeAddMinute == 0)
+        m_timeAddPoint = true;
+}
+
+// ---- Live ticks
+
+void MarketDetailView::handleUdpNotification(const ns::Notification& notification)
+{
+    const ns::Value& quote = notification.userInfo;
+    std::string code = ns::stringForKey(quote, "Code");
+    ns::log(ns::format(" my code  = %@, udp code = %@", m_codeCode, code));
+    if (code.empty() || code != m_codeCode)
+        return;
+    // Quotes that carry an open of 0 are not trading; a quote without an
+    // open keeps the one held.
+    const ns::Value* open = ns::find(quote, "Open");
+    if (open && !open->is_null() && ns::floatValue(*open) == 0) {
+        ns::log(" open is 0 ");
+        return;
+    }
+    m_prevCodeLast = m_codeLast;
+    m_codeLast = pushedOr(quote, "Last", m_codeLast);
+    m_codeOpen = pushedOr(quote, "Open", m_codeOpen);
+    m_codeHigh = pushedOr(quote, "High", m_codeHigh);
+    m_codeLow = pushedOr(quote, "Low", m_codeLow);
+    m_codeTime = pushedOr(quote, "QuoteTime", m_codeTime);
+
+    codeInfoRefreshWithIsUdp(true);
+    addTimeSharePoint(m_codeLast != m_prevCodeLast);
+
+    m_timeHandArray.insert(m_timeHandArray.begin(),
+                           ns::Value { { "time", m_codeTime }, { "last", m_codeLast }, { "volume", "1" } });
+    while (m_timeHandArray.size() > std::size_t(kTickRows))
+        m_timeHandArray.erase(m_timeHandArray.end() - 1);
+    m_handUITableView->reloadData();
+
+    kLineLastLineDataRefresh();
+}
+
+void MarketDetailView::addTimeSharePoint(bool priceChanged)
+{
+    auto model = AFMarketData::data();
+    ns::Value& rows = model->serverTimeListArray();
+    if (!rows.is_array())
+        return;  // no series has arrived yet
+    ns::Value point { { "Open", m_codeOpen }, { "Low", m_codeLow },       { "High", m_codeHigh },
+                      { "Volume", "1" },      { "Close", m_codeLast },    { "UpdateTime", m_codeTime } };
+    if (m_timeAddPoint) {
+        m_timeAddPoint = false;
+        ns::log("---- 开始插入新的分时数据 ----");
+        rows.push_back(std::move(point));
+    } else if (!priceChanged) {
+        return;
+    } else if (rows.empty()) {
+        rows.push_back(std::move(point));
+    } else {
+        rows.back() = std::move(point);
+    }
+    model->serverTimeDataToLocalTimeData();
+    marketTimeViewRefresh();
+}
+
+void MarketDetailView::kLineLastLineDataRefresh()
+{
+    auto found = m_kLineAllTypeDictionary.find(m_kLineType);
+    if (found == m_kLineAllTypeDictionary.end() || !found->is_array() || found->empty())
+        return;  // the tick waits for the period's series
+    ns::Value& bars = *found;
+    KLineTickMerger::Result merged =
+        KLineTickMerger::merge(bars, m_kLineType, m_codeLast, ns::longLongValue(m_codeTime));
+    if (merged == KLineTickMerger::Result::None)
+        return;
+    ns::log(" --------- udp kLine 重新绘制 --------- ");
+    marketKLineViewRefreshWithArray(bars, true);
+    if (m_afFingerView)
+        m_afFingerView->kLineLastRefresh();
+}
+
+// ---- Tick table
+
+int MarketDetailView::numberOfRows(ui::TableView&, int) { return int(m_timeHandArray.size()); }
+
+std::optional<double> MarketDetailView::heightForRow(ui::TableView&, const ui::IndexPath&) { return kTickRowHeight; }
+
+std::shared_ptr<ui::TableViewCell> MarketDetailView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
+{
+    auto cell = table.dequeueReusableCell(kTickCellIdentifier);
+    if (!cell) {
+        cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kTickCellIdentifier);
+        cell->setSelectionStyle(ui::TableViewCell::SelectionStyle::None);
+        const std::pair<int, double> columns[] = { { kTickTimeTag, 10 }, { kTickLastTag, 120 }, { kTickVolumeTag, 230 } };
+        for (const auto& [tag, x] : columns) {
+            auto label = std::make_shared<ui::Label>(ui::Rect { x, 1, 80, 30 });
+            label->setTag(tag);
+            label->setTextColor(ui::Color::white());
+            label->setFont(ui::Font::systemFont(14));
+            label->setTextAlignment(ui::TextAlignment::Center);
+            label->setBackgroundColor(ui::Color::clear());
+            cell->contentView()->addSubview(label);
+        }
+    }
+    int row = indexPath.row;
+    if (row >= 0 && std::size_t(row) < m_timeHandArray.size()) {
+        const ns::Value& tick = m_timeHandArray[std::size_t(row)];
+        auto text = [&](int tag, std::string value) {
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(cell->contentView()->viewWithTag(tag)))
+                label->setText(std::move(value));
+        };
+        text(kTickTimeTag, AFUtils::unixTimeHand(ns::stringForKey(tick, "time")));
+        text(kTickLastTag, ns::stringForKey(tick, "last"));
+        text(kTickVolumeTag, ns::stringForKey(tick, "volume"));
+    }
+    cell->contentView()->setBackgroundColor(row % 2 == 0 ? kEvenRowColor : kOddRowColor);
+    return cell;
+}
+
+// ---- Pages and menus
+
+void MarketDetailView::footButAction(ui::Control& sender)
+{
+    fingerViewDestory();
+    footSubUIViewHidden();
+    if (&sender == m_footTimeBut.get())
+        m_activeFootBut = kTimePage;
+    else if (&sender == m_footKlineBut.get())
+        m_activeFootBut = kKLinePage;
+    else if (&sender == m_footTimeHandBut.get())
+        m_activeFootBut = kTickPage;
+    footActiveButColor();
+}
+
+void MarketDetailView::footActiveButColor()
+{
+    for (const auto& button : { m_footTimeBut, m_footKlineBut, m_footTimeHandBut })
+        button->setTitleColor(ui::Color::white());
+    const std::shared_ptr<ui::Button>* active = nullptr;
+    switch (m_activeFootBut) {
+    case kTimePage: active = &m_footTimeBut; break;
+    case kKLinePage: active = &m_footKlineBut; break;
+    case kTickPage: active = &m_footTimeHandBut; break;
+    default: return;  // a swipe beyond the pages: they stay as they are
+    }
+    m_timeUIView->setHidden(m_activeFootBut != kTimePage);
+    m_klineUIView->setHidden(m_activeFootBut != kKLinePage);
+    m_handUIView->setHidden(m_activeFootBut != kTickPage);
+    m_footKlineTypeBut->setEnabled(m_activeFootBut == kKLinePage);
+    m_footKlineKpiBut->setEnabled(m_activeFootBut == kKLinePage);
+    (*active)->setTitleColor(kActivePageColor);
+}
+
+void MarketDetailView::scrollViewDidScroll(ui::ScrollView& scrollView)
+{
+    double x = scrollView.contentOffset().x;
+    if (x == 0)
+        return;
+    double width = scrollView.frame().width();
+    if (width <= 0)
+        return;
+    m_activeFootBut = int(std::floor((x - width * 0.5) / width)) + 2;
+    footActiveButColor();
+}
+
+void MarketDetailView::footButLineAction(ui::Control& sender)
+{
+    auto toggle = [this](const std::shared_ptr<ui::View>& open, const std::shared_ptr<ui::View>& other) {
+        other->setHidden(true);
+        bool show = open->isHidden();
+        open->setHidden(!show);
+        m_footMaskUIView->setHidden(!show);
+    };
+    if (&sender == m_footKlineTypeBut.get())
+        toggle(m_klineTypeUIView, m_kpiTypeUIView);
+    else if (&sender == m_footKlineKpiBut.get())
+        toggle(m_kpiTypeUIView, m_klineTypeUIView);
+}
+
+void MarketDetailView::footSubUIViewHidden()
+{
+    m_footMaskUIView->setHidden(true);
+    m_klineTypeUIView->setHidden(true);
+    m_kpiTypeUIView->setHidden(true);
+}
+
+void MarketDetailView::footTapGestureEvent() { footSubUIViewHidden(); }
+
+void MarketDetailView::klineTypeAction(ui::Control& sender)
+{
+    fingerViewDestory();
+    klineTypeSelectButAction(sender);
+}
+
+void MarketDetailView::klineTypeButAction()
+{
+    fingerViewDestory();
+    m_footMaskUIView->setHidden(true);
+    m_klineTypeUIView->setHidden(true);
+}
+
+void MarketDetailView::klineTypeSelectButAction(ui::Control& sender)
+{
+    AFSetting::AF_SET_KLINE_DEFAULT();
+    klineTypeButAction();
+    std::string type;
+    for (std::size_t i = 0; i < m_klineTypeButs.size(); ++i)
+        if (m_klineTypeButs[i].get() == &sender)
+            type = kKLineTypes[i];
+    if (type.empty() || type == m_kLineType)
+        return;
+    m_kLineType = type;
+    std::string title = static_cast<ui::Button&>(sender).titleForState(ui::Control::Normal);
+    m_klineTypeLab->setText(title);
+    m_footKlineTypeBut->setTitle(title);
+    kLineUIViewShow();
+}
+
+void MarketDetailView::kpiTypeAction(ui::Control& sender)
+{
+    fingerViewDestory();
+    kpiTypeSelectButAction(sender);
+}
+
+void MarketDetailView::kpiTypeButAction()
+{
+    if (!m_kpiTypeUIView->isHidden()) {
+        m_kpiTypeUIView->setHidden(true);
+        m_footMaskUIView->setHidden(true);
+        return;
+    }
+    m_kpiTypeUIView->setFrame({ 0, 200, 0, 22 });
+    m_kpiTypeUIView->setHidden(false);
+    ui::View::animate(kKpiStripSeconds, [menu = m_kpiTypeUIView] { menu->setFrame({ 50, 200, 270, 22 }); });
+}
+
+void MarketDetailView::kpiTypeSelectButAction(ui::Control& sender)
+{
+    if (!m_kpiTypeUIView->isHidden())
+        kpiTypeButAction();
+    int type = 0;
+    std::shared_ptr<ui::Button> chosen;
+    for (std::size_t i = 0; i < m_kpiTypeButs.size(); ++i)
+        if (m_kpiTypeButs[i].get() == &sender) {
+            type = int(i);
+            chosen = m_kpiTypeButs[i];
+        }
+    if (type == m_kpiType)
+        return;
+    m_kpiType = type;
+    std::string title = chosen ? chosen->titleForState(ui::Control::Normal) : m_kpiTypeButs[0]->titleForState(ui::Control::Normal);
+    m_kpiTypeLab->setText(title);
+    m_footKlineKpiBut->setTitle(title);
+    m_kpiQuartzView->changeKpiType(type);
+}
+
+// ---- Zoom and crosshair
+
+void MarketDetailView::klinePlusMinusAction(ui::Control& sender)
+{
+    bool changed = false;
+    if (&sender == m_klinePlusBut.get())
+        changed = AFSetting::AF_DRAW_COUNT_PLUS();
+    else if (&sender == m_klineMinusBut.get())
+        changed = AFSetting::AF_DRAW_COUNT_MINUS();
+    if (changed)
+        marketKLineViewRefreshWithArray(kLineBars(m_kLineType), false);
+}
+
+void MarketDetailView::afFinagerMoveX(float x)
+{
+    m_kLineQuartzView->kLineCurrentPointInfo(x);
+    m_afFingerView->fingerKLineDataRefresh(m_kLineQuartzView->fingerKLine(), m_kLineType, m_digits);
+    m_klineMALabs[0]->setText("5=" + price(m_kLineQuartzView->fingerMA5()));
+    m_klineMALabs[1]->setText("10=" + price(m_kLineQuartzView->fingerMA10()));
+    m_klineMALabs[2]->setText("20=" + price(m_kLineQuartzView->fingerMA20()));
+    ns::Value info = m_kpiQuartzView->kpiCurrentPointInfo(x);
+    if (info.is_null())
+        return;
+    MarketKpiInfo::manager()->kpiDatarefreshWithKpiType(m_kpiType, ns::floatValue(info["kipPointA"]),
+                                                        ns::floatValue(info["kipPointB"]),
+                                                        ns::floatValue(info["kipPointC"]));
+}
+
+void MarketDetailView::fingerViewDestory()
+{
+    if (!m_afFingerView || m_afFingerView->isHidden())
+        return;
+    m_afFingerView->setHidden(true);
+    m_afFingerView->destioy();
+}
+
+// ---- Watch list
+
+void MarketDetailView::codeIsSelf()
+{
+    bool stored = AFDbManager::dbManager()->isExistCode(m_codeCode);
+    m_codeSelfBut->setTitle(stored ? kRemoveSelf : kAddSelf);
+}
+
+void MarketDetailView::codeSelfAction()
+{
+    auto db = AFDbManager::dbManager();
+    if (m_codeSelfBut->titleForState(ui::Control::Normal) == kAddSelf) {
+        int count = db->userSelfTableCount();
+        ns::log(ns::format(" count = %i", count));
+        if (count < kMaxWatchList) {
+            db->insertDataWithExCode(m_excode, m_codeCode);
+            m_codeSelfBut->setTitle(kRemoveSelf);
+            ns::log(" addAndRemoveSelf add ");
+        } else {
+            std::make_shared<ui::AlertView>("提示", "添加自选不能超过10个品种。", std::weak_ptr<ui::AlertViewDelegate>(),
+                                            "好")
+                ->show();
+        }
+        return;
+    }
+    db->deleteDataWithCode(m_codeCode);
+    m_codeSelfBut->setTitle(kAddSelf);
+}
+
+// ---- Other screens
+
+void MarketDetailView::pushScreen(const std::shared_ptr<ui::ViewController>& screen, const char* what)
+{
+    ui::NavigationController* navigation = navigationController();
+    if (!screen || !navigation) {
+        ns::log(ns::format(" MarketDetailView: cannot open %@", std::string(what)));
+        return;
+    }
+    navigation->pushViewController(screen, true);
+}
+
+void MarketDetailView::PricewarningButClick()
+{
+    std::shared_ptr<AccountScreens> account = AppServices::shared().accountScreens();
+    PriceWarningQuote quote { m_codeName, m_excode, m_codeCode, m_codeLastLab->text(), m_codeUpDownLab->text(),
+                              m_codeUpDownRateLab->text() };
+    pushScreen(account ? account->priceWarningEditor(quote) : nullptr, "the price-warning editor");
+}
+
+void MarketDetailView::handanBtn()
+{
+    std::optional<std::string> flag = ns::UserDefaults::standard().stringForKey("MYFLAGTAG");
+    if (flag && *flag == "YES") {
+        // The account-opening web page is not part of this build yet.
+        pushScreen(nullptr, "the account-opening page");
+        return;
+    }
+    std::shared_ptr<AccountScreens> account = AppServices::shared().accountScreens();
+    pushScreen(account ? account->loginScreen(false) : nullptr, "the login screen");
+}
+
+void MarketDetailView::shoutBill()
+{
+    // The forum web page is not part of this build yet.
+    pushScreen(nullptr, "the forum page");
+}
+
+void MarketDetailView::marketAdvertButAction()
+{
+    if (auto actions = SharedActions::manager())
+        actions->veVazuzoAdvertShow(m_advertDict);
+    else
+        ns::log(" MarketDetailView: no shared actions for the advert");
+}
+
+void MarketDetailView::backAction()
+{
+    if (auto navigation = navigationController())
+        navigation->popViewController(true);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The live-flash web server: GET /index.php?page=qvnews&time=&last_id=&key=
+// answers a JSON array of live-flash items, newest first: the newest page
+// for last_id "0", else the page after that id. The key must be the
+// lower-case md5 of the request's own URL up to "&key" ("http://", the
+// Host header, the path and the query as sent), the ten-minute stamp of
+// `time` in the server's time zone ("ddHHmm" cut to 5 characters, then
+// "0") and the "liveFlash.signingKey" setting; anything else is refused
+// with 403.
+
+#include "tests/fakes/FakePeer.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace fakes {
+
+class FakeLiveFlashWebServer : public FakePeer {
+public:
+    static constexpr std::size_t kPageSize = 20;
+
+    FakeLiveFlashWebServer();
+
+    // The items, newest first.
+    void setItems(ns::Value items);
+    // The zone the server reads `time` in ("" = the process's local zone).
+    void setTimeZone(std::string zone);
+    // The host:port the client names, e.g. for the "liveFlash.webHost" setting.
+    std::string hostAndPort() const;
+
+    // `count` items numbered down from `newest`, ids of 18 characters; every
+    // third one a data release.
+    static ns::Value makeItems(int newest, int count);
+
+private:
+    bool signatureHolds(const Request& request, const ns::Value& fields);
+
+    std::mutex m_mutex;
+    ns::Value m_items = ns::Value::array();
+    std::string m_timeZone;
+};
+
+}  // namespace fakes

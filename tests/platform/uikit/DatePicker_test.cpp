@@ -1,0 +1,65 @@
+// The date picker's wheels: each goes round on its own, the day stays
+// inside its month, and a tap above or below the middle row turns the
+// wheel under the finger.
+#include "platform/uikit/DatePicker.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/Window.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string shown(const ui::DatePicker& picker)
+{
+    return ns::DateFormatter::format(picker.date(), "yyyy-MM-dd HH:mm", "UTC");
+}
+
+ns::Date utc(const char* text) { return *ns::DateFormatter("yyyy-MM-dd HH:mm", "UTC").dateFromString(text); }
+
+}  // namespace
+
+TEST(DatePickerTest, WheelsGoRoundOnTheirOwnAndTheDayStaysInItsMonth)
+{
+    setenv("TZ", "UTC", 1);
+    struct Case {
+        const char* from;
+        ui::DatePicker::Wheel wheel;
+        int steps;
+        const char* to;
+    } cases[] = {
+        { "2027-01-01 09:30", ui::DatePicker::Month, -1, "2027-12-01 09:30" },
+        { "2027-01-01 09:30", ui::DatePicker::Day, -1, "2027-01-31 09:30" },
+        { "2027-03-31 09:30", ui::DatePicker::Month, -1, "2027-02-28 09:30" },
+        { "2028-03-31 09:30", ui::DatePicker::Month, -1, "2028-02-29 09:30" },
+        { "2028-02-29 09:30", ui::DatePicker::Year, 1, "2029-02-28 09:30" },
+        { "2026-12-31 23:59", ui::DatePicker::Day, 1, "2026-12-01 23:59" },
+        { "2026-10-12 00:00", ui::DatePicker::Month, 14, "2026-12-12 00:00" },
+    };
+    auto picker = std::make_shared<ui::DatePicker>(ui::Rect(0, 0, 320, 216));
+    int changes = 0;
+    picker->addAction([&] { ++changes; }, ui::Control::ValueChanged);
+    for (const auto& c : cases) {
+        picker->setDate(utc(c.from));
+        picker->turn(c.wheel, c.steps);
+        EXPECT_EQ(shown(*picker), c.to) << c.from << " wheel " << c.wheel << " by " << c.steps;
+    }
+    EXPECT_EQ(changes, 7);
+}
+
+TEST(DatePickerTest, ATapAboveOrBelowTheMiddleTurnsTheWheelUnderTheFinger)
+{
+    setenv("TZ", "UTC", 1);
+    ns::ScopedVirtualClock clock;
+    auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
+    auto picker = std::make_shared<ui::DatePicker>(ui::Rect(0, 100, 320, 216));
+    window->addSubview(picker);
+    window->makeKeyAndVisible();
+    picker->setDate(utc("2026-12-12 10:00"));
+    ui::testing::tap(*window, { 53, 110 });   // the year above
+    ui::testing::tap(*window, { 160, 300 });  // the month below
+    ui::testing::tap(*window, { 266, 208 });  // the day in the middle: nothing
+    EXPECT_EQ(shown(*picker), "2025-01-12 10:00");
+}

@@ -1,0 +1,166 @@
+#pragma once
+// What the quote screen tests share: the market server with simulated
+// quotes and the push server on loopback, a virtual clock, the stand-in
+// services, a window with a navigation stack, and readers of the rows a
+// table shows.
+
+#include "AFLib/AFDbManager.h"
+#include "AFLib/AFMarketNetData.h"
+#include "AFLib/AFUdpManager.h"
+#include "AFLib/AFUtils.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/TableView.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/Window.h"
+#include "quotes/MarketCell.h"
+#include "quotes/PatternLabel.h"
+#include "shell/AppServices.h"
+#include "shell/standins/RecordingStats.h"
+#include "shell/standins/StandInServices.h"
+#include "tests/fakes/FakeMarketDataServer.h"
+#include "tests/fakes/FakeMarketSimulation.h"
+#include "tests/fakes/FakeUdpQuoteServer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace quotetest {
+
+using Strings = std::vector<std::string>;
+using Page = fakes::FakeMarketDataServer::Page;
+using Reply = fakes::FakeMarketDataServer::Reply;
+
+inline bool waitFor(const std::function<bool()>& condition, double seconds = 10.0)
+{
+    return ns::RunLoop::main().runUntil(condition, seconds);
+}
+
+// Real time passes (the fake servers' delays are real); the clock does not.
+inline void settle(double seconds) { ns::RunLoop::main().runUntil([] { return false; }, seconds); }
+
+// Where a test writes the PNGs a person looks at: $BRENMOOR_PNG_DIR when
+// set, else the test's home.
+inline std::string pngPath(const std::string& name)
+{
+    const char* dir = std::getenv("BRENMOOR_PNG_DIR");
+    std::filesystem::path folder = dir ? dir : std::getenv("BRENMOOR_HOME");
+    return (folder / name).string();
+}
+
+class QuoteScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ns::Configuration& settings = ns::Configuration::shared();
+        settings.set("market.pushHost", "127.0.0.1");
+        settings.set("net.connectTo", ns::Value::array({ push.connectTo("127.0.0.1") }));
+        settings.set("market.baseUrl", market.url(""));
+        // The taller phone, as the window.
+        settings.set("device.screenHeight", 568);
+        AFUtils::resetResolution();
+        market.setContent(simulation);
+        AFDbManager::dbManager()->deleteAllData();
+        StandInServices::installMissing(AppServices::shared());
+        window->makeKeyAndVisible();
+    }
+
+    void TearDown() override
+    {
+        window->setRootViewController(nullptr);
+        AFUdpManager::resetUdpManager();
+        AFMarketNetData::resetManager();
+        AppServices::resetShared();
+        ns::RunLoop::main().reset();
+        ns::Configuration::shared().reload();
+        AFUtils::resetResolution();
+    }
+
+    // Shows the screen as the root of a navigation stack without a bar, as
+    // the app does.
+    void show(std::shared_ptr<ui::ViewController> screen)
+    {
+        navigation = std::make_shared<ui::NavigationController>(std::move(screen));
+        navigation->setNavigationBarHidden(true);
+        window->setRootViewController(navigation);
+    }
+
+    RecordingStats& stats() { return static_cast<RecordingStats&>(*AppServices::shared().stats()); }
+
+    void storeWatchList(const std::vector<std::pair<std::string, std::string>>& rows)
+    {
+        AFDbManager::dbManager()->deleteAllData();
+        for (const auto& [excode, code] : rows)
+            AFDbManager::dbManager()->insertDataWithExCode(excode, code);
+    }
+
+    // The commands the push server heard, once there are `count` of them.
+    Strings commands(std::size_t count)
+    {
+        EXPECT_TRUE(waitFor([&] { return push.commands().size() >= count; })) << "heard " << push.commandTexts().size();
+        return push.commandTexts();
+    }
+    // Waits until the push server has heard the command.
+    bool heard(const std::string& command)
+    {
+        return waitFor([&] {
+            Strings texts = push.commandTexts();
+            return std::find(texts.begin(), texts.end(), command) != texts.end();
+        });
+    }
+    // The "excode" of every list request so far, from the `from`th on.
+    Strings listRequests(std::size_t from = 0)
+    {
+        Strings excodes;
+        std::vector<fakes::FakeHttpServer::Request> requests = market.requests("/list.php");
+        for (std::size_t i = from; i < requests.size(); ++i) {
+            const auto& request = requests[i];
+            auto fields = fakes::FakePeer::decodeFields(request.query);
+            for (const auto& [name, value] : fields.value_or(fakes::FakePeer::Fields {}))
+                if (name == "excode")
+                    excodes.push_back(value);
+        }
+        return excodes;
+    }
+
+    std::size_t listRequestCount() { return market.requests("/list.php").size(); }
+
+    // The rows a table shows: each visible cell's name and last price.
+    static Strings shownNames(ui::TableView& table)
+    {
+        table.layoutIfNeeded();
+        Strings names;
+        for (int row = 0; row < table.numberOfRows(0); ++row) {
+            auto cell = std::dynamic_pointer_cast<MarketCell>(table.cellForRow({ 0, row }));
+            names.push_back(cell ? cell->nameLabel()->text() : "(no cell)");
+        }
+        return names;
+    }
+    // The names of an exchange as the server lists them.
+    Strings namesOf(const std::string& excode)
+    {
+        Strings names;
+        for (const ns::Value& row : simulation->quotes(excode))
+            names.push_back(ns::stringForKey(row, "Name"));
+        return names;
+    }
+
+    ns::ScopedVirtualClock clock;
+    fakes::FakeUdpQuoteServer push { 0 };
+    fakes::FakeMarketDataServer market;
+    std::shared_ptr<fakes::FakeMarketSimulation> simulation = std::make_shared<fakes::FakeMarketSimulation>();
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
+    std::shared_ptr<ui::NavigationController> navigation;
+};
+
+}  // namespace quotetest
