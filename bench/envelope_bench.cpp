@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <malloc.h>
 #include <new>
 #include <string>
 
@@ -30,23 +31,22 @@ void noteAllocation(std::size_t size)
 
 }  // namespace
 
-// Each block carries its size in front, so frees can be counted.
-void* operator new(std::size_t size)
+// Counted by the allocator's own block size, so frees match their
+// allocations. Kept out of line so the compiler never sees free() meet new.
+__attribute__((noinline)) void* operator new(std::size_t size)
 {
-    auto* block = static_cast<std::size_t*>(std::malloc(size + sizeof(std::max_align_t)));
+    void* block = std::malloc(size ? size : 1);
     if (!block)
         throw std::bad_alloc();
-    *block = size;
-    noteAllocation(size);
-    return reinterpret_cast<char*>(block) + sizeof(std::max_align_t);
+    noteAllocation(malloc_usable_size(block));
+    return block;
 }
-void operator delete(void* pointer) noexcept
+__attribute__((noinline)) void operator delete(void* pointer) noexcept
 {
     if (!pointer)
         return;
-    auto* block = reinterpret_cast<std::size_t*>(static_cast<char*>(pointer) - sizeof(std::max_align_t));
-    g_current.fetch_sub(static_cast<long long>(*block));
-    std::free(block);
+    g_current.fetch_sub(static_cast<long long>(malloc_usable_size(pointer)));
+    std::free(pointer);
 }
 void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
 
