@@ -50,10 +50,6 @@ bool versionAtLeast(const std::string& version, const std::string& minimum)
     return true;
 }
 
-}  // namespace
-
-namespace {
-
 std::unique_ptr<CVPush::State>& slot()
 {
     static std::unique_ptr<CVPush::State> state;
