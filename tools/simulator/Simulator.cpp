@@ -3,6 +3,7 @@
 #include "AFLib/AFNewsData.h"
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Timer.h"
 
@@ -29,6 +30,7 @@ Simulator::Simulator(const Options& options)
     , m_market(std::make_shared<fakes::FakeMarketSimulation>(options.seed))
     , m_pushServer(std::make_unique<fakes::FakeUdpQuoteServer>(options.pushPort))
     , m_liveFlashServer(std::make_unique<fakes::FakeLiveFlashServer>(options.liveFlashPort))
+    , m_pushService(ns::Configuration::shared().string("app.appKey"))
 {
     if (!m_pushServer->isListening())
         m_pushServer = std::make_unique<fakes::FakeUdpQuoteServer>(0);
@@ -67,6 +69,7 @@ ns::Value Simulator::clientSettings() const
         { "news", { { "baseUrl", m_newsServer.url("") } } },
         { "mobileSite", { { "baseUrl", m_mobileSite.url("") } } },
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
+        { "push", { { "baseUrl", m_pushService.url("") } } },
         { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
         { "liveFlash", { { "host", "127.0.0.1" }, { "webHost", m_liveFlashWebServer.hostAndPort() } } },
         { "analytics",
@@ -89,11 +92,12 @@ std::string Simulator::describe() const
                       "product site  %@\n"
                       "data server   %@  (advert configuration)\n"
                       "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n"
-                      "analytics     %@\n",
+                      "analytics     %@\n"
+                      "push service  %@  (register launch push_logs tag/* alias*)\n",
                       m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
                       m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
                       m_dataServer.url(""), int(m_liveFlashServer->port()), kLiveFlashEvery,
-                      m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl());
+                      m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""));
 }
 
 namespace {

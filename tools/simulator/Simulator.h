@@ -3,7 +3,8 @@
 // push server with a moving market, the news data server, the mobile site,
 // the product site, the data server (advert configuration), the live
 // news-flash server with an item every few seconds and its history, and the
-// analytics collector, all on loopback with generated content. The push
+// analytics collector and the notification push service, all on loopback
+// with generated content. The push
 // server takes the protocol's port when it is free, any port otherwise; the
 // HTTP servers take free ports. clientSettings() says where everything is.
 
@@ -16,6 +17,7 @@
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeNewsServer.h"
 #include "tests/fakes/FakeProductSite.h"
+#include "tests/fakes/FakePushService.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
 
 #include <cstdint>
@@ -65,6 +67,7 @@ private:
     fakes::FakeLiveFlashWebServer m_liveFlashWebServer;
     // Takes uploads under any application key.
     fakes::FakeAnalyticsCollector m_analyticsCollector { "" };
+    fakes::FakePushService m_pushService;  // notification registrations
     std::shared_ptr<ns::Timer> m_timer;
     std::shared_ptr<ns::Timer> m_liveFlashTimer;
     int m_liveFlashCount { 0 };

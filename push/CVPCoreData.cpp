@@ -1,0 +1,238 @@
+#include "push/CVPCoreData.h"
+
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/UserDefaults.h"
+#include "push/CVHashArray.h"
+#include "push/CVPushUtils.h"
+
+#include <algorithm>
+
+namespace {
+
+ns::UserDefaults& store() { return ns::UserDefaults::standard(); }
+
+std::unique_ptr<CVPCoreData>& sharedSlot()
+{
+    static std::unique_ptr<CVPCoreData> slot;
+    return slot;
+}
+
+std::mutex& sharedMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool isPushPolicy(long long policy) { return policy >= 0 && policy <= 2; }
+
+}  // namespace
+
+CVPCoreData& CVPCoreData::sharedInstance()
+{
+    std::lock_guard lock(sharedMutex());
+    if (!sharedSlot())
+        sharedSlot().reset(new CVPCoreData());
+    return *sharedSlot();
+}
+
+void CVPCoreData::resetSharedInstance()
+{
+    std::lock_guard lock(sharedMutex());
+    sharedSlot().reset();
+}
+
+CVPCoreData::CVPCoreData()
+    : m_queue(gcd::Queue::serial("push.messageCache"))
+{
+    if (std::optional<ns::Data> data = store().dataForKey(kLocationKey)) {
+        if (auto location = ns::KeyedUnarchiver::unarchivedObjectOfClass<CVPLocation>(*data))
+            m_location = *location;
+    }
+    const ns::Value own = store().objectForKey(kReportPolicyKey);
+    if (own.is_number()) {
+        m_reportPolicy = ns::integerValue(own);
+    } else {
+        // Carried over once from the key the analytics client also writes;
+        // only a value that means something to the push client is taken.
+        const long long shared = store().integerForKey(kSharedReportPolicyKey);
+        m_reportPolicy = isPushPolicy(shared) ? shared : 0;
+        store().setInteger(m_reportPolicy, kReportPolicyKey);
+    }
+    m_tagPolicy = store().integerForKey(kTagPolicyKey);
+    if (std::optional<ns::Data> data = store().dataForKey(kMsgsKey)) {
+        if (auto cache = ns::KeyedUnarchiver::unarchivedObjectOfClass<CVHashArray>(*data))
+            m_msgCache = std::make_unique<CVHashArray>(*cache);
+    }
+    if (!m_msgCache)
+        m_msgCache = std::make_unique<CVHashArray>();
+}
+
+CVPCoreData::~CVPCoreData() = default;
+
+std::optional<ns::Data> CVPCoreData::token() const
+{
+    std::optional<ns::Data> token = store().dataForKey(kTokenKey);
+    if (token && token->empty())
+        return std::nullopt;
+    return token;
+}
+
+void CVPCoreData::setToken(const ns::Data& token)
+{
+    if (!token.empty())
+        store().setObject(ns::makeData(token), kTokenKey);
+}
+
+std::optional<CVPLocation> CVPCoreData::location() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_location;
+}
+
+void CVPCoreData::setLocation(std::optional<CVPLocation> location)
+{
+    std::lock_guard lock(m_mutex);
+    m_location = location;
+    if (!location) {
+        store().removeObjectForKey(kLocationKey);
+        return;
+    }
+    if (std::optional<ns::Data> data = ns::KeyedArchiver::archivedData(*location))
+        store().setObject(ns::makeData(*data), kLocationKey);
+}
+
+long long CVPCoreData::reportPolicy() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_reportPolicy;
+}
+
+void CVPCoreData::setReportPolicy(long long policy)
+{
+    std::lock_guard lock(m_mutex);
+    if (policy == m_reportPolicy)
+        return;
+    m_reportPolicy = policy;
+    store().setInteger(policy, kReportPolicyKey);
+}
+
+long long CVPCoreData::tagPolicy() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_tagPolicy;
+}
+
+void CVPCoreData::setTagPolicy(long long policy)
+{
+    std::lock_guard lock(m_mutex);
+    if (policy == m_tagPolicy)
+        return;
+    m_tagPolicy = policy;
+    store().setInteger(policy, kTagPolicyKey);
+}
+
+std::string CVPCoreData::today()
+{
+    return ns::DateFormatter::format(ns::Date::now(), "yyyy-MM-dd");
+}
+
+bool CVPCoreData::launchDailySended() const
+{
+    const bool sent = store().stringForKey(kLatestDateKey) == today();
+    if (sent)
+        CVPushUtils::outLog("Today has already being reported for register!");
+    return sent;
+}
+
+void CVPCoreData::updateRegisterSendedDate() { store().setObject(today(), kLatestDateKey); }
+void CVPCoreData::updateLocationSendedDate() { store().setObject(today(), kLatestLocDateKey); }
+void CVPCoreData::clearRegisterSendedDate() { store().removeObjectForKey(kLatestDateKey); }
+
+void CVPCoreData::saveMsgId(const std::string& msgId, std::optional<double> ts, std::optional<double> duration)
+{
+    if (msgId.empty() || !ts) {
+        CVPushUtils::outLog("error:saveCacheMessage:msgId or ts error!");
+        return;
+    }
+    m_queue->async([this, msgId, ts, duration] { saveMsgIdOnQueue(msgId, *ts, duration); });
+}
+
+void CVPCoreData::saveMsgIdOnQueue(const std::string& msgId, double ts, std::optional<double> duration)
+{
+    if (msgId.empty())
+        return;
+    std::lock_guard lock(m_mutex);
+    if (duration && *duration > 0) {
+        m_msgCache->addObject({ { "msg_id", msgId }, { "duration", std::min(*duration, kMaxDuration) }, { "ts", ts } }, msgId);
+    } else {
+        const ns::Value* cached = m_msgCache->objectForKey(msgId);
+        if (!(cached && ns::find(*cached, "duration")))
+            m_msgCache->addObject({ { "msg_id", msgId }, { "ts", ts } }, msgId);
+    }
+    while (m_msgCache->count() > kMaxCachedMessages)
+        m_msgCache->removeObjectAtIndex(0);
+    writeCacheLocked();
+}
+
+void CVPCoreData::writeCacheLocked()
+{
+    if (std::optional<ns::Data> data = ns::KeyedArchiver::archivedData(*m_msgCache))
+        store().setObject(ns::makeData(*data), kMsgsKey);
+}
+
+std::optional<ns::Value> CVPCoreData::cacheMsgsArrayExceptMsgId(const std::string& exceptMsgId) const
+{
+    std::lock_guard lock(m_mutex);
+    if (m_msgCache->count() == 0)
+        return std::nullopt;
+    ns::Value actions = ns::Value::array();
+    for (std::size_t i = m_msgCache->count(); i-- > 0;) {
+        const ns::Value& entry = m_msgCache->objectAtIndex(i);
+        const ns::Value* duration = ns::find(entry, "duration");
+        const std::string id = ns::stringForKey(entry, "msg_id");
+        ns::Value record = { { "msg_id", id }, { "action_type", 1 }, { "ts", entry.value("ts", ns::Value()) } };
+        if (duration && ns::doubleValue(*duration) != 0) {
+            record["duration"] = *duration;
+        } else if (id == exceptMsgId) {
+            continue;
+        }
+        actions.push_back(std::move(record));
+    }
+    return actions;
+}
+
+std::size_t CVPCoreData::cachedMessageCount() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_msgCache->count();
+}
+
+void CVPCoreData::clearCacheMsgs()
+{
+    std::lock_guard lock(m_mutex);
+    m_msgCache->removeAllObjects();
+    store().removeObjectForKey(kMsgsKey);
+}
+
+void CVPCoreData::clearLocation() { setLocation(std::nullopt); }
+
+void CVPCoreData::clearAllData()
+{
+    clearCacheMsgs();
+    clearLocation();
+    clearRegisterSendedDate();
+    store().removeObjectForKey(kLatestLocDateKey);
+    store().removeObjectForKey(kReportPolicyKey);
+    store().removeObjectForKey(kTagPolicyKey);
+    store().removeObjectForKey(kTokenKey);
+    std::lock_guard lock(m_mutex);
+    m_reportPolicy = 0;
+    m_tagPolicy = 0;
+}
+
+void CVPCoreData::sync() { store().synchronize(); }

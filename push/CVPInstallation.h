@@ -1,0 +1,52 @@
+#pragma once
+// What identifies this installation to the push service, and the "header"
+// object every request carries (keys in a fixed order). Set by CVPush at
+// start-up; nothing of it is persisted. Main thread and the push queues.
+
+#include "push/CVPLocation.h"
+#include "social/platforms/CVJsonBase.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+class CVPInstallation {
+public:
+    static CVPInstallation& currentInstallation();
+    // Tests: back to the defaults.
+    static void resetCurrentInstallation();
+
+    std::string appKey() const;
+    void setAppKey(std::string appKey);
+    std::string channel() const;
+    void setChannel(std::string channel);  // "" gives "App Store"
+    std::string uniqueId() const;
+    void setUniqueId(std::string uniqueId);  // "" keeps the previous value
+    // The device token in hexadecimal; else the stored token's; nullopt when
+    // there is none.
+    std::optional<std::string> deviceToken() const;
+    void setDeviceTokenData(const ns::Data& token);
+    unsigned registerRemoteNotificationTypes() const;
+    void setRegisterRemoteNotificationTypes(unsigned types);
+    bool badgeClear() const;
+    void setBadgeClear(bool clear);
+    bool autoAlert() const;
+    void setAutoAlert(bool autoAlert);
+
+    // "req_time" only with a time stamp; "lng", "lat", "gps_time" only with a
+    // location.
+    CVJsonValue headerDictionaryWithTs(std::optional<double> ts, const std::optional<CVPLocation>& location) const;
+    CVJsonValue headerDictionaryWithLocation(const std::optional<CVPLocation>& location) const;
+
+private:
+    CVPInstallation() = default;
+
+    mutable std::mutex m_mutex;
+    std::string m_appKey;
+    std::string m_channel { "App Store" };
+    std::string m_uniqueId;
+    std::string m_deviceToken;
+    unsigned m_types { 0 };
+    bool m_badgeClear { true };
+    bool m_autoAlert { true };
+};

@@ -1,0 +1,5 @@
+#include "push/CVPushProtocolData.h"
+
+#include "push/CVPushSharedUDID.h"
+
+std::string CVPushProtocolData::sharedUDIDString() { return CVPushSharedUDID::value(); }

@@ -1,0 +1,20 @@
+#include "push/CVPushSharedUDID.h"
+
+#include "AFLib/libs/encoding/SharedUDID.h"
+
+namespace {
+
+SharedUDID& identifier()
+{
+    static SharedUDID instance;  // its own kept value, over the common storage
+    return instance;
+}
+
+}  // namespace
+
+std::string CVPushSharedUDID::value() { return identifier().value(); }
+std::string CVPushSharedUDID::valueWithError(ns::ErrorOut error) { return identifier().valueWithError(error); }
+void CVPushSharedUDID::setOptOut(bool optOut) { identifier().setOptOut(optOut); }
+std::string CVPushSharedUDID::generateFreshSharedUDID() { return SharedUDID::generateFreshSharedUDID(); }
+ns::Value CVPushSharedUDID::getDictFromPasteboard(const ui::Pasteboard& slot) { return SharedUDID::getDictFromPasteboard(slot); }
+bool CVPushSharedUDID::setDict(const ns::Value& dict, ui::Pasteboard& slot) { return SharedUDID::setDict(dict, slot); }

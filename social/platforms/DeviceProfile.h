@@ -1,0 +1,29 @@
+#pragma once
+// What the client tells its services about the device that the platform does
+// not already describe (ui::Device, ui::Screen): the hardware model code, the
+// carrier, the orientation, the network interfaces, the country and language.
+// Each comes from a setting, so that tests and the simulator can play any
+// phone; without one the Linux host answers.
+//
+// Settings: "device.machine" (default: the host's machine name, as the
+// simulator reports its processor), "device.carrier" (""),
+// "device.orientation" (1, portrait), "device.interfaces" (a list of
+// interface names with an IPv4 address; default: the host's),
+// "device.country" and "device.language" (default: from LANG).
+// The advertising identifier is always empty: the client does not track.
+// Read on every call.
+
+#include <string>
+#include <vector>
+
+struct DeviceProfile {
+    std::string machine;
+    std::string carrier;
+    int orientation { 1 };
+    std::vector<std::string> ipv4Interfaces;  // loopback excluded
+    std::string country;
+    std::string language;
+    std::string advertisingIdentifier;
+
+    static DeviceProfile current();
+};
