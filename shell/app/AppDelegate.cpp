@@ -31,6 +31,8 @@
 #include "shell/SharingService.h"
 #include "shell/StatsService.h"
 #include "shell/app/AppScreens.h"
+#include "shell/app/PushClientService.h"
+#include "shell/app/StatsClientService.h"
 #include "shell/standins/StandInServices.h"
 
 namespace {
@@ -109,8 +111,17 @@ bool AppDelegate::didFinishLaunching(ui::Application& application, const ns::Val
     return true;
 }
 
-// The real clients are installed here as they land; stand-ins fill the rest.
-void AppDelegate::installServices() { StandInServices::installMissing(AppServices::shared()); }
+// The real clients go into the slots nobody filled before the start-up
+// (tests fill them with recording stand-ins); stand-ins fill the rest.
+void AppDelegate::installServices()
+{
+    auto& services = AppServices::shared();
+    if (!services.stats())
+        services.setStats(std::make_shared<StatsClientService>());
+    if (!services.push())
+        services.setPush(std::make_shared<PushClientService>());
+    StandInServices::installMissing(services);
+}
 
 void AppDelegate::startOutsideServices(const ns::Value& options)
 {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using fakes::FakeUdpQuoteServer;
@@ -165,7 +167,13 @@ TEST_F(AFUdpManagerTest, EveryEndLeavesBeforeItsSocketCloses)
         feed()->appBackground();
         feed()->appActive();
         expected.insert(expected.end(), { "3001", "1001,SGE" });
-        ASSERT_EQ(commands(expected.size()), expected) << "round " << round;
+        // The goodbye leaves on the old socket and the renewal on a new one,
+        // so they may arrive either way round; none may be lost.
+        Strings heard = commands(expected.size());
+        std::sort(heard.begin(), heard.end());
+        Strings sorted = expected;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(heard, sorted) << "round " << round;
     }
 }
 

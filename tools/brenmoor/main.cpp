@@ -16,6 +16,7 @@
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/DeviceProfile.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Font.h"
 #include "platform/uikit/Application.h"
@@ -29,6 +30,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -195,5 +197,11 @@ int main(int argc, char** argv)
     desktopWindow.reset();
     if (signals >= 0)
         ::close(signals);
-    return status;
+    // The program ends as a phone application does: what it keeps was saved
+    // when it terminated, and the process stops without destroying the
+    // shared services under the dispatch, socket and network threads that
+    // are still running (that raced and could corrupt the heap at exit).
+    ns::UserDefaults::standard().synchronize();
+    std::fflush(nullptr);
+    std::_Exit(status);
 }

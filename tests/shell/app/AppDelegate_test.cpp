@@ -30,6 +30,7 @@
 #include "shell/standins/RecordingPush.h"
 #include "shell/standins/RecordingSharing.h"
 #include "shell/standins/RecordingStats.h"
+#include "shell/standins/StandInServices.h"
 #include "tests/fakes/FakeDataServer.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeMobileSite.h"
@@ -93,6 +94,8 @@ protected:
 
     void launch()
     {
+        // The outside services are the recording stand-ins here.
+        StandInServices::installMissing(AppServices::shared());
         app = startBrenmoorApp();
         ASSERT_TRUE(app);
     }
