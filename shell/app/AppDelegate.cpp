@@ -3,6 +3,7 @@
 #include "AFLib/AFUdpManager.h"
 #include "AFLib/AFUtils.h"
 #include "AFLib/AppSetting.h"
+#include "community/CommunityAccountScreens.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/DateFormatter.h"
@@ -31,6 +32,8 @@
 #include "shell/SharingService.h"
 #include "shell/StatsService.h"
 #include "shell/app/AppScreens.h"
+#include "shell/standins/PlaceholderAccountScreens.h"
+#include "shell/standins/PlaceholderScreen.h"
 #include "shell/standins/StandInServices.h"
 
 namespace {
@@ -51,25 +54,6 @@ const TabSpec kTabs[] = {
     { AppScreens::makeAccountOpeningView, "开户", false, "tabbar_account.png" },
     { AppScreens::makeSocialView, "我", false, "tabbar_me.png" },
 };
-
-// The notification settings of the newer systems: badge, sound and alert,
-// with one category of an accept and a reject action.
-ns::Value userNotificationSettings()
-{
-    return {
-        { "types", PushService::kNotificationTypesAll },
-        { "categories", ns::Value::array({ {
-                            { "identifier", "category1" },
-                            { "actions", ns::Value::array({
-                                             { { "identifier", "action1_identifier" }, { "title", "Accept" },
-                                                 { "activationMode", 0 } },
-                                             { { "identifier", "action2_identifier" }, { "title", "Reject" },
-                                                 { "activationMode", 1 }, { "authenticationRequired", true },
-                                                 { "destructive", true } },
-                                         }) },
-                        } }) },
-    };
-}
 
 bool systemBelow8() { return ns::doubleValue(ui::Device::current().systemVersion()) < 8.0; }
 
@@ -110,7 +94,14 @@ bool AppDelegate::didFinishLaunching(ui::Application& application, const ns::Val
 }
 
 // The real clients are installed here as they land; stand-ins fill the rest.
-void AppDelegate::installServices() { StandInServices::installMissing(AppServices::shared()); }
+void AppDelegate::installServices()
+{
+    // The account-opening page after a login is the web screens' part; a
+    // placeholder stands in for it until it exists.
+    AppServices::shared().setAccountScreens(std::make_shared<CommunityAccountScreens>(
+        std::make_shared<PlaceholderAccountScreens>(), [] { return std::make_shared<PlaceholderScreen>("EMViewKaihu"); }));
+    StandInServices::installMissing(AppServices::shared());
+}
 
 void AppDelegate::startOutsideServices(const ns::Value& options)
 {
@@ -141,7 +132,7 @@ void AppDelegate::registerForPushWhenAllowed(ui::Application& application)
     if (systemBelow8())
         push->registerForRemoteNotificationTypes(PushService::kNotificationTypesAll);
     else
-        push->registerRemoteNotificationAndUserNotificationSettings(userNotificationSettings());
+        push->registerRemoteNotificationAndUserNotificationSettings(PushService::userNotificationSettings());
 }
 
 void AppDelegate::buildWindow()

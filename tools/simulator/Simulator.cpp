@@ -68,6 +68,7 @@ ns::Value Simulator::clientSettings() const
         { "mobileSite", { { "baseUrl", m_mobileSite.url("") } } },
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
         { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
+        { "community", { { "baseUrl", m_community.url("") }, { "signingKey", m_communityKey } } },
         { "liveFlash", { { "host", "127.0.0.1" }, { "webHost", m_liveFlashWebServer.hostAndPort() } } },
         // The UDP protocols' ports stay in what the client sends.
         { "net", { { "connectTo", ns::Value::array({ m_pushServer->connectTo("127.0.0.1"),
@@ -81,12 +82,15 @@ std::string Simulator::describe() const
                       "quote pushes  udp 127.0.0.1:%d  (%d exchanges, %.1f ticks a second)\n"
                       "news data     %@\n"
                       "mobile site   %@\n"
-                      "product site  %@\n"
+                      "product site  %@  (accounts; SMS code %@)\n"
                       "data server   %@  (advert configuration)\n"
+                      "community     %@  (/society/user/: SMS code %@)\n"
                       "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n",
                       m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
                       m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
-                      m_dataServer.url(""), int(m_liveFlashServer->port()), kLiveFlashEvery,
+                      fakes::FakeProductSite::kSmsCode,
+                      m_dataServer.url(""), m_community.url(""), fakes::FakeCommunityService::kSmsCode,
+                      int(m_liveFlashServer->port()), kLiveFlashEvery,
                       m_liveFlashWebServer.url("/index.php"));
 }
 
