@@ -395,4 +395,24 @@ TEST_F(AccountScreensTest, TheServiceOpensTheBuiltScreensAndForwardsTheOthers)
     EXPECT_TRUE(isPlaceholder(screens.converterScreen(), "M1001MainView"));
 }
 
+// Renders the forms for a person to look at ($BRENMOOR_PNG_DIR).
+TEST_F(AccountScreensTest, RendersTheLoginRegistrationAndAccountScreens)
+{
+    auto login = std::make_shared<M0001MainView>();
+    open(login);
+    typeInto(login, "mobileTF", kMobile);
+    ASSERT_TRUE(t::writePNG(*window, screentest::pngPath("M0001MainView.png")));
+
+    auto registration = std::make_shared<M0001RegisterView>();
+    registration->setTitleStr(M0001RegisterView::kRegisterTitle);
+    open(registration);
+    ASSERT_TRUE(t::writePNG(*window, screentest::pngPath("M0001RegisterView.png")));
+
+    AccountSession::storeLogin({ { "truename", "张三" }, { "user_id", "7" }, { "token", "t" } }, kMobile, kPassword);
+    auto account = std::make_shared<M0001AccountView>();
+    open(account);
+    t::findByOutlet(account->view(), "listTableView")->layoutIfNeeded();
+    ASSERT_TRUE(t::writePNG(*window, screentest::pngPath("M0001AccountView.png")));
+}
+
 }  // namespace
