@@ -3,6 +3,7 @@
 #include "AFLib/AFUtils.h"
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/Touch.h"
 #include "platform/uikit/View.h"
 
 AccountFormScreen::AccountFormScreen(std::string layoutName) : AppViewController(std::move(layoutName)) {}
@@ -11,6 +12,12 @@ void AccountFormScreen::viewDidLoad()
 {
     AppViewController::viewDidLoad();
     view()->setBackgroundColor(AFUtils::UIColorFromRed(239, 239, 244));
+}
+
+void AccountFormScreen::touchesBegan(const std::vector<ui::Touch>& touches)
+{
+    endEditing();
+    AppViewController::touchesBegan(touches);
 }
 
 void AccountFormScreen::alertNotice(const std::string& message)

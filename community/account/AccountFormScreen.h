@@ -9,12 +9,15 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class AccountFormScreen : public AppViewController, public ui::TextFieldDelegate {
 public:
     explicit AccountFormScreen(std::string layoutName);
 
     void viewDidLoad() override;
+    // A touch on the background closes the keyboard.
+    void touchesBegan(const std::vector<ui::Touch>& touches) override;
 
     // "提示" with the message and one button "确定".
     static void alertNotice(const std::string& message);

@@ -205,6 +205,9 @@ TEST_F(AccountScreensTest, FormFieldsTakeOnlyWhatTheyMayHold)
     auto delegate = field->delegate();
     EXPECT_FALSE(delegate->shouldChangeCharacters(*field, { 0, 0 }, "ab12"));  // a paste
     EXPECT_TRUE(delegate->shouldChangeCharacters(*field, { 15, 1 }, ""));     // deleting at 16
+    ASSERT_TRUE(field->isFirstResponder());
+    t::tap(*window, { 160, 520 });  // the background
+    EXPECT_FALSE(field->isFirstResponder());
 
     auto recovery = std::make_shared<M0001FindPasswordView>();
     open(recovery);
