@@ -38,4 +38,8 @@ public:
     virtual std::shared_ptr<ui::ViewController> priceWarningEditor(const PriceWarningQuote& quote) = 0;
     // The push-notification settings.
     virtual std::shared_ptr<ui::ViewController> pushSettingScreen() = 0;
+    // The logged-in community user's account page (name, password, logout).
+    virtual std::shared_ptr<ui::ViewController> accountScreen() = 0;
+    // The notification-status settings.
+    virtual std::shared_ptr<ui::ViewController> notificationSettingScreen() = 0;
 };

@@ -19,6 +19,12 @@ public:
     // Newer systems: registers for remote notifications with the given
     // user-notification settings (types, categories and their actions).
     virtual void registerRemoteNotificationAndUserNotificationSettings(const ns::Value& settings) = 0;
+    // Unregisters the application from remote notifications; a client that
+    // keeps no state of its own leaves this to the application.
+    virtual void unregisterForRemoteNotifications();
+    // The settings the app registers with on newer systems: types 7 and the
+    // category "category1" with the actions "Accept" and "Reject".
+    static ns::Value userNotificationSettings();
     virtual void registerDeviceToken(const ns::Data& token) = 0;
     // Reports a received notification (ignored without the service's id).
     virtual void didReceiveRemoteNotification(const ns::Value& payload) = 0;

@@ -3,6 +3,7 @@
 #include "AFLib/AFUdpManager.h"
 #include "AFLib/AFUtils.h"
 #include "AFLib/AppSetting.h"
+#include "community/CommunityAccountScreens.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/DateFormatter.h"
@@ -33,6 +34,8 @@
 #include "shell/app/AppScreens.h"
 #include "shell/app/PushClientService.h"
 #include "shell/app/StatsClientService.h"
+#include "shell/standins/PlaceholderAccountScreens.h"
+#include "shell/standins/PlaceholderScreen.h"
 #include "shell/standins/StandInServices.h"
 
 namespace {
@@ -53,25 +56,6 @@ const TabSpec kTabs[] = {
     { AppScreens::makeAccountOpeningView, "开户", false, "tabbar_account.png" },
     { AppScreens::makeSocialView, "我", false, "tabbar_me.png" },
 };
-
-// The notification settings of the newer systems: badge, sound and alert,
-// with one category of an accept and a reject action.
-ns::Value userNotificationSettings()
-{
-    return {
-        { "types", PushService::kNotificationTypesAll },
-        { "categories", ns::Value::array({ {
-                            { "identifier", "category1" },
-                            { "actions", ns::Value::array({
-                                             { { "identifier", "action1_identifier" }, { "title", "Accept" },
-                                                 { "activationMode", 0 } },
-                                             { { "identifier", "action2_identifier" }, { "title", "Reject" },
-                                                 { "activationMode", 1 }, { "authenticationRequired", true },
-                                                 { "destructive", true } },
-                                         }) },
-                        } }) },
-    };
-}
 
 bool systemBelow8() { return ns::doubleValue(ui::Device::current().systemVersion()) < 8.0; }
 
@@ -120,6 +104,11 @@ void AppDelegate::installServices()
         services.setStats(std::make_shared<StatsClientService>());
     if (!services.push())
         services.setPush(std::make_shared<PushClientService>());
+    // The account-opening page after a login is the web screens' part; a
+    // placeholder stands in for it until it exists.
+    if (!services.accountScreens())
+        services.setAccountScreens(std::make_shared<CommunityAccountScreens>(std::make_shared<PlaceholderAccountScreens>(),
+            [] { return std::make_shared<PlaceholderScreen>("EMViewKaihu"); }));
     StandInServices::installMissing(services);
 }
 
@@ -152,7 +141,7 @@ void AppDelegate::registerForPushWhenAllowed(ui::Application& application)
     if (systemBelow8())
         push->registerForRemoteNotificationTypes(PushService::kNotificationTypesAll);
     else
-        push->registerRemoteNotificationAndUserNotificationSettings(userNotificationSettings());
+        push->registerRemoteNotificationAndUserNotificationSettings(PushService::userNotificationSettings());
 }
 
 void AppDelegate::buildWindow()

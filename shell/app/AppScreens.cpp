@@ -5,8 +5,12 @@
 #include "quotes/QVCalendarView.h"
 #include "quotes/QVNewsView.h"
 #include "quotes/QVNewsViewDetail.h"
+#include "shell/AccountScreens.h"
+#include "shell/AppServices.h"
 #include "shell/app/PlaceholderPages.h"
 #include "shell/standins/PlaceholderScreen.h"
+
+#include <functional>
 
 namespace AppScreens {
 
@@ -31,7 +35,25 @@ std::shared_ptr<ui::ViewController> makeAccountOpeningView()
     return std::make_shared<PlaceholderScreen>("EMViewYuyuekaihu");
 }
 
-std::shared_ptr<ui::ViewController> makeSocialView() { return std::make_shared<PlaceholderScreen>("QVSocialView"); }
+std::shared_ptr<ui::ViewController> makeSocialView()
+{
+    // Until the social screen exists, its placeholder leads to the account
+    // screens it will open.
+    auto screen = std::make_shared<PlaceholderScreen>("QVSocialView");
+    auto account = [](std::function<std::shared_ptr<ui::ViewController>(AccountScreens&)> make) {
+        return [make] {
+            auto screens = AppServices::shared().accountScreens();
+            return screens ? make(*screens) : nullptr;
+        };
+    };
+    screen->setLinks({
+        { "登录", account([](AccountScreens& s) { return s.loginScreen(true); }) },
+        { "注册", account([](AccountScreens& s) { return s.registerScreen("注册"); }) },
+        { "账号", account([](AccountScreens& s) { return s.accountScreen(); }) },
+        { "推送设置", account([](AccountScreens& s) { return s.pushSettingScreen(); }) },
+    });
+    return screen;
+}
 
 std::shared_ptr<ui::ViewController> makeLiveFlashView() { return std::make_shared<M1005MainView>(); }
 

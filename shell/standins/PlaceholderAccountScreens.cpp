@@ -45,3 +45,10 @@ std::shared_ptr<ui::ViewController> PlaceholderAccountScreens::pushSettingScreen
 {
     return placeholder(calls, "PushSetting");
 }
+
+std::shared_ptr<ui::ViewController> PlaceholderAccountScreens::accountScreen() { return placeholder(calls, "M0001AccountView"); }
+
+std::shared_ptr<ui::ViewController> PlaceholderAccountScreens::notificationSettingScreen()
+{
+    return placeholder(calls, "M0002Setting");
+}

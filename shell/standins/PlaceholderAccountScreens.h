@@ -14,6 +14,8 @@ public:
     std::shared_ptr<ui::ViewController> priceWarningMessages() override;
     std::shared_ptr<ui::ViewController> priceWarningEditor(const PriceWarningQuote& quote) override;
     std::shared_ptr<ui::ViewController> pushSettingScreen() override;
+    std::shared_ptr<ui::ViewController> accountScreen() override;
+    std::shared_ptr<ui::ViewController> notificationSettingScreen() override;
 
     RecordedCalls calls { "account screens" };
 };

@@ -21,6 +21,12 @@ void RecordingPush::registerRemoteNotificationAndUserNotificationSettings(const 
     app.registerForRemoteNotifications();
 }
 
+void RecordingPush::unregisterForRemoteNotifications()
+{
+    calls.record("unregisterForRemoteNotifications", {});
+    PushService::unregisterForRemoteNotifications();
+}
+
 void RecordingPush::registerDeviceToken(const ns::Data& token)
 {
     // The token identifies the device to the push service: recorded, not logged.

@@ -11,6 +11,7 @@ public:
     void startWithAppkey(const std::string& appKey, const ns::Value& launchOptions) override;
     void registerForRemoteNotificationTypes(int types) override;
     void registerRemoteNotificationAndUserNotificationSettings(const ns::Value& settings) override;
+    void unregisterForRemoteNotifications() override;
     void registerDeviceToken(const ns::Data& token) override;
     void didReceiveRemoteNotification(const ns::Value& payload) override;
     void setAutoAlert(bool autoAlert) override;

@@ -56,9 +56,10 @@ struct FakeHttpServer::State {
         return !stopping;
     }
 
-    void handle(const httplib::Request& in, httplib::Response& out)
+    void handle(const httplib::Request& in, httplib::Response& out, std::optional<std::string> body = {},
+                std::vector<Request::Part> parts = {})
     {
-        Request request { in.method, in.path, {}, {}, in.body };
+        Request request { in.method, in.path, {}, {}, body ? std::move(*body) : in.body, std::move(parts) };
         if (auto question = in.target.find('?'); question != std::string::npos)
             request.query = in.target.substr(question + 1);
         for (const auto& [name, value] : in.headers)
@@ -201,7 +202,29 @@ void FakeHttpServer::start(std::size_t workers)
     State* state = m_state.get();
     auto route = [state](const httplib::Request& in, httplib::Response& out) { state->handle(in, out); };
     server.Get("/.*", route);
-    server.Post("/.*", route);
+    // POST bodies are read here so that multipart parts keep their order.
+    server.Post("/.*", [state](const httplib::Request& in, httplib::Response& out, const httplib::ContentReader& reader) {
+        std::string body;
+        std::vector<Request::Part> parts;
+        if (in.is_multipart_form_data()) {
+            reader(
+                [&parts](const httplib::MultipartFormData& part) {
+                    parts.push_back({ part.name, part.filename, part.content_type, {} });
+                    return true;
+                },
+                [&parts](const char* data, std::size_t length) {
+                    if (!parts.empty())
+                        parts.back().content.append(data, length);
+                    return true;
+                });
+        } else {
+            reader([&body](const char* data, std::size_t length) {
+                body.append(data, length);
+                return true;
+            });
+        }
+        state->handle(in, out, std::move(body), std::move(parts));
+    });
     server.Put("/.*", route);
     server.Patch("/.*", route);
     server.Delete("/.*", route);

@@ -27,7 +27,15 @@ public:
         std::string path;
         std::string query;  // without "?", as sent
         std::vector<std::pair<std::string, std::string>> headers;
-        std::string body;
+        std::string body;  // empty for a multipart POST: see parts
+        // The parts of a multipart/form-data POST, in the order sent.
+        struct Part {
+            std::string name;
+            std::string filename;
+            std::string contentType;
+            std::string content;
+        };
+        std::vector<Part> parts;
 
         std::optional<std::string> header(std::string_view name) const;  // any case
     };

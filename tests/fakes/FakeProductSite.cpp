@@ -50,7 +50,55 @@ void FakeProductSite::post(const char* path, std::vector<std::vector<std::string
 void FakeProductSite::addAccount(std::string phone, std::string password, std::string name)
 {
     std::lock_guard lock(m_mutex);
-    m_accounts[std::move(phone)] = { std::move(password), std::move(name) };
+    m_accounts[phone] = makeAccount(phone, std::move(password), std::move(name));
+}
+
+FakeProductSite::Account FakeProductSite::makeAccount(const std::string& phone, std::string password, std::string name)
+{
+    std::string userId = std::to_string(m_nextUserId++);
+    return { std::move(password), std::move(name), userId, signature({ "token", phone, userId }) };
+}
+
+std::map<std::string, FakeProductSite::Account>::iterator FakeProductSite::findById(const std::string& userId)
+{
+    for (auto it = m_accounts.begin(); it != m_accounts.end(); ++it)
+        if (it->second.userId == userId)
+            return it;
+    return m_accounts.end();
+}
+
+std::optional<FakeProductSite::CommunityUser> FakeProductSite::userByMobile(const std::string& mobile)
+{
+    std::lock_guard lock(m_mutex);
+    auto account = m_accounts.find(mobile);
+    if (account == m_accounts.end())
+        return std::nullopt;
+    const Account& a = account->second;
+    return CommunityUser { a.userId, a.token, account->first, a.password, a.name };
+}
+
+std::optional<FakeProductSite::CommunityUser> FakeProductSite::userById(const std::string& userId)
+{
+    std::lock_guard lock(m_mutex);
+    auto account = findById(userId);
+    if (account == m_accounts.end())
+        return std::nullopt;
+    const Account& a = account->second;
+    return CommunityUser { a.userId, a.token, account->first, a.password, a.name };
+}
+
+void FakeProductSite::setName(const std::string& userId, const std::string& name)
+{
+    std::lock_guard lock(m_mutex);
+    if (auto account = findById(userId); account != m_accounts.end())
+        account->second.name = name;
+}
+
+void FakeProductSite::setPassword(const std::string& userId, const std::string& password)
+{
+    std::lock_guard lock(m_mutex);
+    if (auto account = findById(userId); account != m_accounts.end())
+        account->second.password = password;
 }
 
 std::optional<std::string> FakeProductSite::passwordOf(const std::string& phone)
@@ -77,6 +125,8 @@ ns::Value FakeProductSite::login(const ns::Value& fields)
     ns::Value reply = answer(200, "登录成功");
     reply["truename"] = account->second.name;
     reply["picurl"] = "";
+    reply["user_id"] = account->second.userId;
+    reply["token"] = account->second.token;
     return reply;
 }
 
@@ -90,7 +140,7 @@ ns::Value FakeProductSite::reg(const ns::Value& fields)
     std::string phone = get(fields, "phone");
     if (m_accounts.contains(phone))
         return answer(400, "手机号已注册");
-    m_accounts[phone] = { get(fields, "password"), phone };
+    m_accounts[phone] = makeAccount(phone, get(fields, "password"), phone);
     return answer(200, "注册成功");
 }
 

@@ -5,6 +5,9 @@
 // fields of their request, each once; anything else is refused with 400.
 // Replies are JSON: {"code": 200 on success, "info": text}, a login adds
 // "truename" and "picurl", the advert list is {"frame": [...]}.
+//
+// Every account is also a community user: a login reply carries its
+// "user_id" and "token", which the community service fake accepts.
 
 #include "tests/fakes/FakePeer.h"
 
@@ -25,6 +28,19 @@ public:
 
     void addAccount(std::string phone, std::string password, std::string name = "user");
     std::optional<std::string> passwordOf(const std::string& phone);
+
+    // The community side of an account.
+    struct CommunityUser {
+        std::string userId;
+        std::string token;
+        std::string mobile;
+        std::string password;
+        std::string name;
+    };
+    std::optional<CommunityUser> userByMobile(const std::string& mobile);
+    std::optional<CommunityUser> userById(const std::string& userId);
+    void setName(const std::string& userId, const std::string& name);
+    void setPassword(const std::string& userId, const std::string& password);
     // The decoded fields of the last post to a path ("login", "reg"...).
     std::optional<ns::Value> lastFields(const std::string& path);
 
@@ -32,7 +48,12 @@ private:
     struct Account {
         std::string password;
         std::string name;
+        std::string userId;
+        std::string token;
     };
+    // A new account's community id and token (under m_mutex).
+    Account makeAccount(const std::string& phone, std::string password, std::string name);
+    std::map<std::string, Account>::iterator findById(const std::string& userId);
     using Action = ns::Value (FakeProductSite::*)(const ns::Value& fields);
 
     // Serves a path whose body must carry one of `forms` (field names).
@@ -47,6 +68,7 @@ private:
     std::mutex m_mutex;
     std::map<std::string, Account> m_accounts;
     std::map<std::string, ns::Value> m_lastFields;
+    int m_nextUserId { 10001 };
 };
 
 }  // namespace fakes

@@ -71,6 +71,7 @@ ns::Value Simulator::clientSettings() const
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
         { "push", { { "baseUrl", m_pushService.url("") } } },
         { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
+        { "community", { { "baseUrl", m_community.url("") }, { "signingKey", m_communityKey } } },
         { "liveFlash", { { "host", "127.0.0.1" }, { "webHost", m_liveFlashWebServer.hostAndPort() } } },
         { "analytics",
           { { "logUrls", ns::Value::array({ m_analyticsCollector.logUrl(), m_analyticsCollector.logUrl() }) },
@@ -89,14 +90,17 @@ std::string Simulator::describe() const
                       "quote pushes  udp 127.0.0.1:%d  (%d exchanges, %.1f ticks a second)\n"
                       "news data     %@\n"
                       "mobile site   %@\n"
-                      "product site  %@\n"
+                      "product site  %@  (accounts; SMS code %@)\n"
                       "data server   %@  (advert configuration)\n"
+                      "community     %@  (/society/user/: SMS code %@)\n"
                       "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n"
                       "analytics     %@\n"
                       "push service  %@  (register launch push_logs tag/* alias*)\n",
                       m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
                       m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
-                      m_dataServer.url(""), int(m_liveFlashServer->port()), kLiveFlashEvery,
+                      fakes::FakeProductSite::kSmsCode,
+                      m_dataServer.url(""), m_community.url(""), fakes::FakeCommunityService::kSmsCode,
+                      int(m_liveFlashServer->port()), kLiveFlashEvery,
                       m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""));
 }
 

@@ -16,6 +16,7 @@
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeNewsServer.h"
+#include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/fakes/FakePushService.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
@@ -62,6 +63,9 @@ private:
     fakes::FakeNewsServer m_newsServer;
     fakes::FakeMobileSite m_mobileSite;
     fakes::FakeProductSite m_productSite;
+    // The community service signs with the key the client is given.
+    std::string m_communityKey { "sim_community_sign_01" };
+    fakes::FakeCommunityService m_community { m_productSite, m_communityKey };
     fakes::FakeDataServer m_dataServer;
     std::unique_ptr<fakes::FakeLiveFlashServer> m_liveFlashServer;
     fakes::FakeLiveFlashWebServer m_liveFlashWebServer;

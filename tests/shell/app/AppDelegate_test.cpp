@@ -4,6 +4,8 @@
 
 #include "AFLib/AFUdpManager.h"
 #include "AFLib/AppSetting.h"
+#include "community/CommunityAccountScreens.h"
+#include "community/account/M0001MainView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Log.h"
@@ -18,6 +20,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TabBar.h"
 #include "platform/uikit/Testing.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/Window.h"
 #include "quotes/M1005Udp.h"
 #include "quotes/SharedActions.h"
@@ -30,7 +33,6 @@
 #include "shell/standins/RecordingPush.h"
 #include "shell/standins/RecordingSharing.h"
 #include "shell/standins/RecordingStats.h"
-#include "shell/standins/StandInServices.h"
 #include "tests/fakes/FakeDataServer.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeMobileSite.h"
@@ -94,8 +96,9 @@ protected:
 
     void launch()
     {
-        // The outside services are the recording stand-ins here.
-        StandInServices::installMissing(AppServices::shared());
+        // The analytics and push clients are the recording stand-ins here.
+        AppServices::shared().setStats(std::make_shared<RecordingStats>());
+        AppServices::shared().setPush(std::make_shared<RecordingPush>());
         app = startBrenmoorApp();
         ASSERT_TRUE(app);
     }
@@ -178,6 +181,19 @@ TEST_F(AppDelegateTest, StartUpShowsTheFiveTabsAndSetsUpTheServices)
     // The window as a person sees it.
     ASSERT_TRUE(ui::testing::writePNG(*app->window(), "startup_tabbar.png"));
     EXPECT_TRUE(cg::Image::load("startup_tabbar.png"));
+}
+
+TEST_F(AppDelegateTest, TheMeTabLeadsToTheAccountScreens)
+{
+    launch();
+    EXPECT_TRUE(std::dynamic_pointer_cast<CommunityAccountScreens>(AppServices::shared().accountScreens()));
+    auto me = app->tabBarController()->viewControllers()[AppDelegate::kTabMe];
+    auto login = std::dynamic_pointer_cast<ui::Button>(ui::testing::findByText(me->view(), "登录"));
+    ASSERT_TRUE(login);
+    login->sendActionsForControlEvents(ui::Control::TouchUpInside);
+    auto screen = std::dynamic_pointer_cast<M0001MainView>(app->navigationController()->topViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->returnFlag(), "1");
 }
 
 TEST_F(AppDelegateTest, FirstRunDefaultsAreWrittenOnce)

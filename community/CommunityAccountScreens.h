@@ -1,0 +1,31 @@
+#pragma once
+// The account screens the app opens through AppServices: login,
+// registration and recovery, the account page, the settings and the push
+// switches. The screens of the other account parts (converter, price
+// warnings) come from `others` until they exist.
+
+#include "shell/AccountScreens.h"
+
+#include <functional>
+#include <memory>
+
+class CommunityAccountScreens : public AccountScreens {
+public:
+    using PageFactory = std::function<std::shared_ptr<ui::ViewController>()>;
+
+    // `accountOpeningPage` makes the page a login without return opens.
+    CommunityAccountScreens(std::shared_ptr<AccountScreens> others, PageFactory accountOpeningPage);
+
+    std::shared_ptr<ui::ViewController> loginScreen(bool returnAfterLogin) override;
+    std::shared_ptr<ui::ViewController> registerScreen(const std::string& title) override;
+    std::shared_ptr<ui::ViewController> settingsScreen() override;
+    std::shared_ptr<ui::ViewController> converterScreen() override;
+    std::shared_ptr<ui::ViewController> priceWarningMessages() override;
+    std::shared_ptr<ui::ViewController> priceWarningEditor(const PriceWarningQuote& quote) override;
+    std::shared_ptr<ui::ViewController> pushSettingScreen() override;
+    std::shared_ptr<ui::ViewController> accountScreen() override;
+    std::shared_ptr<ui::ViewController> notificationSettingScreen() override;
+
+private:
+    std::shared_ptr<AccountScreens> m_others;
+};

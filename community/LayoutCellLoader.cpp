@@ -1,0 +1,20 @@
+#include "community/LayoutCellLoader.h"
+
+#include "platform/foundation/Error.h"
+#include "platform/foundation/Log.h"
+#include "platform/uikit/LayoutLoader.h"
+#include "platform/uikit/TableViewCell.h"
+
+bool LayoutCellLoader::fill(ui::TableViewCell& cell, const char* layoutName, ui::LayoutBindings& bindings)
+{
+    ns::Error error;
+    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(layoutName, &bindings, &error);
+    if (!content) {
+        ns::log(std::string(layoutName) + ": " + error.localizedDescription());
+        return false;
+    }
+    cell.setFrame({ { 0, 0 }, content->frame().size });
+    cell.contentView()->setFrame(cell.bounds());
+    cell.contentView()->addSubview(content);
+    return true;
+}

@@ -1,0 +1,35 @@
+#pragma once
+// What the login, registration, recovery and profile-edit screens share:
+// the base screen on the grey form background RGB (239, 239, 244), the text
+// fields' delegate (the screen itself), the "提示" alert of the product-site
+// refusals, and leaving the screen (dismissed when presented, else popped).
+
+#include "platform/uikit/TextField.h"
+#include "shell/AppViewController.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class AccountFormScreen : public AppViewController, public ui::TextFieldDelegate {
+public:
+    explicit AccountFormScreen(std::string layoutName);
+
+    void viewDidLoad() override;
+    // A touch on the background closes the keyboard.
+    void touchesBegan(const std::vector<ui::Touch>& touches) override;
+
+    // "提示" with the message and one button "确定".
+    static void alertNotice(const std::string& message);
+
+    std::weak_ptr<ui::ViewController> weakSelf() { return sharedSelf(); }
+    // Ends editing, then dismisses the screen when it was presented, else pops it.
+    void leave();
+
+protected:
+    // Makes this screen the delegate of the field.
+    void takeField(const std::shared_ptr<ui::TextField>& field);
+    void push(std::shared_ptr<ui::ViewController> screen);
+    // Ends editing of every field.
+    void endEditing();
+};

@@ -1,0 +1,57 @@
+#include "community/account/AccountSession.h"
+
+#include "AFLib/AFNetManager.h"
+#include "AFLib/MUserData.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+std::string textOf(const ns::Value& reply, const char* key)
+{
+    const ns::Value* value = ns::find(reply, key);
+    return value && (value->is_string() || value->is_number()) ? ns::description(*value) : std::string();
+}
+
+}  // namespace
+
+void AccountSession::storeLogin(const ns::Value& reply, const std::string& mobile, const std::string& password)
+{
+    auto& defaults = ns::UserDefaults::standard();
+    defaults.setObject(textOf(reply, "truename"), "MYUSERNAME");
+    defaults.setObject(textOf(reply, "picurl"), "MYPICTURE");
+    AFNetManager::setProductSitePassword(password);
+    defaults.setObject("YES", "MYFLAGTAG");
+    defaults.setObject(mobile, "myMobilePhone");
+
+    std::string userId = textOf(reply, "user_id");
+    std::string token = textOf(reply, "token");
+    ns::Value record = {
+        { "name", textOf(reply, "truename") },
+        { "avatar_small", textOf(reply, "picurl") },
+        { "avatar_original", textOf(reply, "picurl") },
+        { "mobile", ns::longLongValue(mobile) },
+    };
+    if (!userId.empty())
+        record["user_id"] = userId;
+    if (!token.empty())
+        record["token"] = token;
+    MUserData::manager()->setUserDict(record);
+    defaults.setBool(!userId.empty() && !token.empty(), "QV_USER_IS_LOGIN");
+    defaults.synchronize();
+}
+
+void AccountSession::logout()
+{
+    auto& defaults = ns::UserDefaults::standard();
+    defaults.setBool(false, "QV_USER_IS_LOGIN");
+    MUserData::manager()->setUserDict(ns::Value());
+    defaults.setObject("", "K_QV_TRADE_DEMO_USER");
+    defaults.setObject("", "K_QV_TRADE_DEMO_PWD");
+    for (const char* key : { "K_QV_TRADE_REAL_USER", "K_QV_TRADE_REAL_PWD", "MYPASSWORD", "MYFLAGTAG", "myMobilePhone" })
+        defaults.removeObjectForKey(key);
+    AFNetManager::setProductSitePassword(std::nullopt);
+    defaults.synchronize();
+}
+
+bool AccountSession::isLoggedIn() { return ns::UserDefaults::standard().boolForKey("QV_USER_IS_LOGIN"); }

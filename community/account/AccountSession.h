@@ -1,0 +1,24 @@
+#pragma once
+// What a login leaves behind and what a logout takes away.
+//
+// A successful product-site login writes "MYUSERNAME" (truename),
+// "MYPICTURE" (picurl), the password to the keychain (never the defaults),
+// "MYFLAGTAG" "YES" and "myMobilePhone"; it also stores the community user
+// record "QV_USER" from the same reply (user_id, token, name, avatars, the
+// mobile as a number, no password) and sets "QV_USER_IS_LOGIN" only when
+// the reply carried both user_id and token.
+//
+// Logout removes every credential: the community record and flag, the
+// product-site login and password, the mobile, and the demo and real
+// trading users and passwords.
+
+#include "platform/foundation/Value.h"
+
+#include <string>
+
+class AccountSession {
+public:
+    static void storeLogin(const ns::Value& reply, const std::string& mobile, const std::string& password);
+    static void logout();
+    static bool isLoggedIn();
+};

@@ -1,0 +1,87 @@
+#include "community/account/M0001ModifyPasswordView.h"
+
+#include "AFLib/AFUtils.h"
+#include "AFLib/MUserData.h"
+#include "community/CommunityRequest.h"
+#include "community/account/AccountSession.h"
+#include "community/account/TextEntryRules.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/TextField.h"
+
+M0001ModifyPasswordView::M0001ModifyPasswordView(std::string layoutName) : AccountFormScreen(std::move(layoutName))
+{
+    bindOutlet("passwordTF", m_passwordTF);
+    bindOutlet("mobileLab", m_mobileLab);
+    bindAction("modifyAction:", [this] { modifyAction(); });
+    bindAction("backAction:", [this] { leave(); });
+}
+
+void M0001ModifyPasswordView::viewDidLoad()
+{
+    AccountFormScreen::viewDidLoad();
+    takeField(m_passwordTF);
+}
+
+void M0001ModifyPasswordView::viewWillAppear(bool animated)
+{
+    AccountFormScreen::viewWillAppear(animated);
+    if (m_mobileLab)
+        m_mobileLab->setText(MUserData::manager()->userMobile());
+}
+
+void M0001ModifyPasswordView::modifyAction()
+{
+    std::string password = m_passwordTF ? m_passwordTF->text() : std::string();
+    if (password.empty()) {
+        AFUtils::alertMessage("请设置密码");
+        return;
+    }
+    if (TextEntryRules::length(password) <= 5) {
+        AFUtils::alertMessage("设置密码不能少于6位");
+        return;
+    }
+    if (MUserData::manager()->userPassword() == password) {
+        AFUtils::alertMessage("新密码和现在使用的密码相同");
+        return;
+    }
+    if (!AccountSession::isLoggedIn()) {
+        AFUtils::alertMessage("请先登录");
+        return;
+    }
+    modifyUserPassword(password);
+}
+
+void M0001ModifyPasswordView::modifyUserPassword(const std::string& password)
+{
+    appStartAnim();
+    std::string token = CommunityRequest::userToken();
+    std::weak_ptr<ui::ViewController> weak = weakSelf();
+    CommunityRequest::post(kPath,
+        { { "user_id", CommunityRequest::userId() }, { "token", token }, { "password", password }, { "time", "" },
+          { "key", "" } },
+        token, [this, weak, password](const CommunityRequest::Reply& reply) {
+            if (reply.outcome == CommunityRequest::Outcome::Success && AccountSession::isLoggedIn()) {
+                ns::Value record = MUserData::manager()->userDict();
+                record["password"] = password;
+                MUserData::manager()->setUserDict(record);
+            }
+            if (!weak.lock())
+                return;
+            appStopAnim();
+            if (CommunityRequest::alertIfFailed(reply))
+                return;
+            AFUtils::alertMessage(reply.outcome == CommunityRequest::Outcome::Success ? "新密码设置成功" : reply.msg);
+        });
+}
+
+bool M0001ModifyPasswordView::shouldChangeCharacters(ui::TextField& field, ui::TextRange, const std::string& replacement)
+{
+    return replacement.empty()
+        || (TextEntryRules::length(field.text()) < 16 && TextEntryRules::isSingleLetterOrDigit(replacement));
+}
+
+bool M0001ModifyPasswordView::textFieldShouldReturn(ui::TextField& field)
+{
+    field.resignFirstResponder();
+    return true;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The community service's user endpoints under /society/user/: multipart
+// POSTs whose parts carry only a name (no file name, no content type), in
+// exactly the endpoint's order, signed with "key" = lower-case md5 of the
+// signing id + the last six digits of "time" + the signing key. The id is
+// the mobile number for the SMS and recovery calls and the token for the
+// logged-in calls. A body out of order, with other fields or not multipart
+// is refused with 400; a bad signature or an unknown user with a JSON
+// refusal {"code": n, "msg": ...}. Users are the product site's accounts.
+
+#include "tests/fakes/FakePeer.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace fakes {
+
+class FakeProductSite;
+
+class FakeCommunityService : public FakePeer {
+public:
+    // The code every SMS of the service carries.
+    static constexpr const char* kSmsCode = "2468";
+
+    FakeCommunityService(FakeProductSite& accounts, std::string signingKey);
+
+    // The fields of a multipart request in order; nullopt for a request that
+    // is not one (or has a part with a file name or a content type).
+    static std::optional<Fields> multipartFields(const Request& request);
+    // The fields of the last accepted post to a path ("modify_name"...).
+    std::optional<Fields> lastFields(const std::string& page);
+
+private:
+    enum class SignedBy { Mobile, Token };
+    using Action = ns::Value (FakeCommunityService::*)(const ns::Value& fields);
+
+    void page(const char* name, std::vector<std::string_view> order, SignedBy signedBy, Action action);
+    ns::Value verify(const ns::Value& fields);
+    ns::Value recover(const ns::Value& fields);
+    ns::Value modifyName(const ns::Value& fields);
+    ns::Value modifyPassword(const ns::Value& fields);
+
+    FakeProductSite& m_accounts;
+    std::string m_signingKey;
+    std::mutex m_mutex;
+    std::map<std::string, Fields> m_lastFields;
+};
+
+}  // namespace fakes
