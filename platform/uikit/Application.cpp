@@ -258,6 +258,20 @@ void Application::fireLocalNotification(std::uint64_t identifier)
 
 // ---- Remote notifications ---------------------------------------------------
 
+void Application::registerForRemoteNotifications()
+{
+    m_registeredForRemoteNotifications = true;
+    std::string hex = ns::Configuration::shared().string("application.remoteNotificationToken");
+    auto token = hex.empty() ? std::nullopt : ns::hexDecode(hex);
+    if (!token)
+        return;
+    std::weak_ptr<bool> alive = m_alive;
+    ns::RunLoop::main().post([this, alive, token = ns::Data(token->begin(), token->end())] {
+        if (alive.lock() && m_registeredForRemoteNotifications)
+            deliverDeviceToken(token);
+    });
+}
+
 void Application::deliverDeviceToken(const ns::Data& token)
 {
     if (auto d = delegate())

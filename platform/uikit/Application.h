@@ -113,7 +113,10 @@ public:
     const std::vector<LocalNotification>& deliveredLocalNotifications() const { return m_delivered; }
 
     // ---- Remote notifications ------------------------------------------
-    void registerForRemoteNotifications() { m_registeredForRemoteNotifications = true; }
+    // With the setting "application.remoteNotificationToken" (hexadecimal)
+    // the token is delivered on the next turn of the main loop, as the push
+    // service would answer; without it the registration only sets the flag.
+    void registerForRemoteNotifications();
     void unregisterForRemoteNotifications() { m_registeredForRemoteNotifications = false; }
     bool isRegisteredForRemoteNotifications() const { return m_registeredForRemoteNotifications; }
     void registerUserNotificationSettings(ns::Value settings) { m_notificationSettings = std::move(settings); }

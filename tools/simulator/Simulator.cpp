@@ -13,6 +13,8 @@ constexpr int kNewsPerColumn = 60;
 constexpr int kCalendarDays = 31;  // before and after today
 constexpr int kLiveFlashHistory = 60;  // items of history before the first live one
 constexpr double kLiveFlashEvery = 8;  // seconds between live-flash items
+// The simulated phone's push token (32 bytes, hexadecimal).
+constexpr const char* kDeviceToken = "5f3c9a1e7b2d4c6f8a0e1b3d5c7f9a2e4b6d8c0f1a3e5b7d9c2f4a6e8b0d1c3f";
 
 // A 2 x 2 orange PNG, the image of every simulated advert.
 const unsigned char kAdvertPng[] = {
@@ -70,6 +72,8 @@ ns::Value Simulator::clientSettings() const
         { "mobileSite", { { "baseUrl", m_mobileSite.url("") } } },
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
         { "push", { { "baseUrl", m_pushService.url("") } } },
+        // The device token the phone's push service would hand the app.
+        { "application", { { "remoteNotificationToken", kDeviceToken } } },
         { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
         { "community", { { "baseUrl", m_community.url("") }, { "signingKey", m_communityKey } } },
         { "liveFlash", { { "host", "127.0.0.1" }, { "webHost", m_liveFlashWebServer.hostAndPort() } } },

@@ -1,8 +1,10 @@
 // The application's life cycle, URLs, notifications and alerts; nothing
 // leaves the process.
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Device.h"
@@ -26,6 +28,10 @@ public:
     void didEnterBackground(Application&) override { note("background"); }
     void willEnterForeground(Application&) override { note("foreground"); }
     void didReceiveLocalNotification(Application&, const LocalNotification& n) override { note("local " + n.alertBody); }
+    void didRegisterForRemoteNotifications(Application&, const ns::Data& token) override
+    {
+        note("token " + ns::hexEncode(token.data(), token.size()));
+    }
     void alertViewClickedButtonAtIndex(AlertView&, int index) override { note("clicked " + std::to_string(index)); }
     void alertViewDidDismiss(AlertView&, int index) override { note("dismissed " + std::to_string(index)); }
 
@@ -139,4 +145,26 @@ TEST_F(ApplicationTest, TheVendorIdentifierStaysTheSameInOneHome)
     std::string id = Device::current().identifierForVendor();
     EXPECT_EQ(id.size(), 36u);
     EXPECT_EQ(Device::current().identifierForVendor(), id);
+}
+
+TEST_F(ApplicationTest, ARegistrationGetsTheConfiguredTokenOnTheNextTurn)
+{
+    auto& settings = ns::Configuration::shared();
+    auto& application = Application::shared();
+    application.registerForRemoteNotifications();
+    ns::RunLoop::main().advance(0);
+    EXPECT_TRUE(recorder->log.empty()) << "no token without the setting";
+
+    settings.set("application.remoteNotificationToken", "00ff10");
+    application.registerForRemoteNotifications();
+    EXPECT_TRUE(recorder->log.empty()) << "not during the call";
+    ns::RunLoop::main().advance(0);
+    EXPECT_EQ(recorder->log, Log { "token 00ff10" });
+
+    // Unregistered before the answer: none comes.
+    application.registerForRemoteNotifications();
+    application.unregisterForRemoteNotifications();
+    ns::RunLoop::main().advance(0);
+    EXPECT_EQ(recorder->log.size(), 1u);
+    settings.reload();
 }
