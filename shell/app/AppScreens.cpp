@@ -5,6 +5,9 @@
 #include "quotes/QVCalendarView.h"
 #include "shell/app/PlaceholderPages.h"
 #include "shell/standins/PlaceholderScreen.h"
+#include "shell/web/EMViewKaihu.h"
+#include "shell/web/EMViewYuyuekaihu.h"
+#include "shell/web/VEVazuzoAdvert.h"
 
 namespace AppScreens {
 
@@ -19,12 +22,14 @@ std::shared_ptr<ui::ViewController> makeHomeView()
 
 std::shared_ptr<ui::ViewController> makeMarketView() { return std::make_shared<MarketView>(); }
 
-std::shared_ptr<ui::ViewController> makeStrategyView() { return std::make_shared<PlaceholderScreen>("EMViewKaihu"); }
-
-std::shared_ptr<ui::ViewController> makeAccountOpeningView()
+std::shared_ptr<ui::ViewController> makeStrategyView()
 {
-    return std::make_shared<PlaceholderScreen>("EMViewYuyuekaihu");
+    auto strategy = std::make_shared<EMViewKaihu>();
+    strategy->setFlag(EMViewKaihu::kStrategyPage);
+    return strategy;
 }
+
+std::shared_ptr<ui::ViewController> makeAccountOpeningView() { return std::make_shared<EMViewYuyuekaihu>(); }
 
 std::shared_ptr<ui::ViewController> makeSocialView() { return std::make_shared<PlaceholderScreen>("QVSocialView"); }
 
@@ -32,7 +37,7 @@ std::shared_ptr<ui::ViewController> makeLiveFlashView() { return std::make_share
 
 std::shared_ptr<ui::ViewController> makeCalendarView() { return std::make_shared<QVCalendarView>(); }
 
-std::shared_ptr<ui::ViewController> makeAdvertPage() { return std::make_shared<PlaceholderAdvertPage>(); }
+std::shared_ptr<ui::ViewController> makeAdvertPage() { return std::make_shared<VEVazuzoAdvert>(); }
 
 std::shared_ptr<ui::ViewController> makeNewsArticlePage() { return std::make_shared<PlaceholderArticlePage>(); }
 
