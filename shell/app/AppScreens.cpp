@@ -1,5 +1,6 @@
 #include "shell/app/AppScreens.h"
 
+#include "quotes/HomeView.h"
 #include "quotes/MarketView.h"
 #include "quotes/M1005MainView.h"
 #include "quotes/QVCalendarView.h"
@@ -13,10 +14,8 @@ namespace AppScreens {
 
 std::shared_ptr<ui::ViewController> makeHomeView()
 {
-    // Until the home grid exists, its placeholder opens the screens built
-    // so far the way the grid will.
-    auto home = std::make_shared<PlaceholderScreen>("HomeView");
-    home->setLinks({ { "直播", makeLiveFlashView, true }, { "财经日历", makeCalendarView, false } });
+    auto home = std::make_shared<HomeView>();
+    home->setNewsViewFactory(makeNewsView);
     return home;
 }
 
@@ -36,6 +35,8 @@ std::shared_ptr<ui::ViewController> makeSocialView() { return std::make_shared<P
 std::shared_ptr<ui::ViewController> makeLiveFlashView() { return std::make_shared<M1005MainView>(); }
 
 std::shared_ptr<ui::ViewController> makeCalendarView() { return std::make_shared<QVCalendarView>(); }
+
+std::shared_ptr<ui::ViewController> makeNewsView() { return std::make_shared<PlaceholderScreen>("QVNewsView"); }
 
 std::shared_ptr<ui::ViewController> makeAdvertPage() { return std::make_shared<VEVazuzoAdvert>(); }
 

@@ -25,6 +25,8 @@ public:
 
     void addAccount(std::string phone, std::string password, std::string name = "user");
     std::optional<std::string> passwordOf(const std::string& phone);
+    // The advert list's "frame" array (one "_blank" advert at first).
+    void setAdverts(ns::Value frames);
     // The decoded fields of the last post to a path ("login", "reg"...).
     std::optional<ns::Value> lastFields(const std::string& path);
 
@@ -47,6 +49,7 @@ private:
     std::mutex m_mutex;
     std::map<std::string, Account> m_accounts;
     std::map<std::string, ns::Value> m_lastFields;
+    ns::Value m_adverts;
 };
 
 }  // namespace fakes
