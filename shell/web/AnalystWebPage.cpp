@@ -11,13 +11,18 @@ AnalystWebPage::AnalystWebPage(const char* layoutName, const char* backAction, c
     , m_advertKey(advertKey)
     , m_pageName(pageName)
 {
-    // The title of the main string table, empty by default.
-    std::string title = ns::Bundle::main().localizedString(kTitleKey);
-    setTitle(title == kTitleKey ? std::string() : title);
+    setTitle(tradeTitle());
     tabBarItem().image = ui::Image::named("tabbar_icon_5");
     bindOutlet("advertBut", m_advertBut);
     bindAction("advertButAction:", [this] { advertButAction(); });
     bindAction("refresgAction:", [this] { loadPage(); });
+}
+
+std::string AnalystWebPage::tradeTitle()
+{
+    // The main string table's text, empty by default.
+    std::string title = ns::Bundle::main().localizedString(kTitleKey);
+    return title == kTitleKey ? std::string() : title;
 }
 
 void AnalystWebPage::viewWillAppear(bool animated)

@@ -19,6 +19,9 @@ public:
     static constexpr const char* kTitleKey = "TRADE_TITLE";
     using ShowAdvert = std::function<void(const ns::Value& record)>;
 
+    // The title these pages (and the calculator) carry.
+    static std::string tradeTitle();
+
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 

@@ -16,7 +16,19 @@
 #include "shell/AppServices.h"
 #include "shell/standins/RecordingStats.h"
 #include "shell/standins/StandInServices.h"
+#include "shell/web/ActivityWebView.h"
+#include "shell/web/BRMDownloadController.h"
+#include "shell/web/EMJiaoyiCL.h"
+#include "shell/web/EMTopButViewController.h"
+#include "shell/web/EMViewAbout.h"
+#include "shell/web/EMViewFWTK.h"
+#include "shell/web/EMViewGNJS.h"
 #include "shell/web/EMViewKaihu.h"
+#include "shell/web/LoadWebviewController.h"
+#include "shell/web/QVInvestAndConsumeView.h"
+#include "shell/web/QVTopInfoView.h"
+#include "shell/web/mingleView.h"
+#include "shell/web/zhuanjiayuyueView.h"
 #include "shell/web/EMViewYuyuekaihu.h"
 #include "shell/web/NoticeWebView.h"
 #include "shell/web/QVBbsView.h"
@@ -184,6 +196,13 @@ TEST_F(WebPagesTest, TheOtherPagesLoadTheirAddresses)
     auto apns = std::make_shared<apnsWebView>();
     apns->setTitleText("推送");
     apns->setUrlString("http://push.test/p");
+    settings.set("contentServer.baseUrl", "http://content.test");
+    settings.set("toolsServer.baseUrl", "http://tools.test");
+    auto topButton = std::make_shared<EMTopButViewController>();
+    topButton->setRecord({ { "title", "图/片/页" }, { "href", "http://slide.test/1" } });
+    auto activity = std::make_shared<ActivityWebView>();
+    activity->setTitleString("活动");
+    activity->setUrlString("http://activity.test/a");
     auto notice = std::make_shared<NoticeWebView>();
     notice->initData({ { "title", "公告" }, { "content_html", "http://notice.test/n" } });
     struct Case {
@@ -198,6 +217,16 @@ TEST_F(WebPagesTest, TheOtherPagesLoadTheirAddresses)
         { std::make_shared<TAWebView>(), "http://partner.test/web/M_AdReg.aspx?kind=qvcjappssjp", true },
         { apns, "http://push.test/p", false },
         { notice, "http://notice.test/n", true },
+        { std::make_shared<EMJiaoyiCL>(), "http://link.test/?linkid=27&referer=t1013", true },
+        { std::make_shared<zhuanjiayuyueView>(), "http://link.test/?linkid=28&referer=t1024", true },
+        { std::make_shared<mingleView>(), "http://link.test/?linkid=26", true },
+        { std::make_shared<EMViewFWTK>(), "http://content.test/agreement", true },
+        { std::make_shared<EMViewGNJS>(), "http://content.test/intro", true },
+        { std::make_shared<QVInvestAndConsumeView>(), "http://tools.test/MobileToolCalculator/index.html", true },
+        { topButton, "http://slide.test/1", true },
+        { activity, "http://activity.test/a", false },
+        // Without a record: no title and no page.
+        { std::make_shared<QVTopInfoView>(), "", true },
     };
     for (const Case& c : cases) {
         push(c.page);
@@ -205,6 +234,33 @@ TEST_F(WebPagesTest, TheOtherPagesLoadTheirAddresses)
         EXPECT_EQ(c.page->webView()->scalesPageToFit(), c.scales) << c.url;
     }
     EXPECT_EQ(apns->titleLabel()->text(), "推送");
+    EXPECT_EQ(topButton->titleLabel()->text(), "图片页");
+    EXPECT_EQ(activity->titleLabel()->text(), "活动");
+}
+
+TEST_F(WebPagesTest, TheDownloadAndAboutScreensOpenTheirPages)
+{
+    ns::Configuration::shared().set("linkServer.baseUrl", "http://link.test");
+    ns::Configuration::shared().set("contentServer.baseUrl", "http://content.test");
+    auto downloads = std::make_shared<BRMDownloadController>();
+    push(downloads);
+    for (auto [tag, url] : { std::pair { 10, "http://link.test/?linkid=50" }, { 11, "http://link.test/?linkid=49" } }) {
+        auto button = downloads->view()->viewWithTag(tag);
+        ASSERT_TRUE(button && ui::testing::tap(*button)) << tag;
+        auto page = std::dynamic_pointer_cast<LoadWebviewController>(navigation->topViewController());
+        ASSERT_TRUE(page) << tag;
+        EXPECT_EQ(page->webView()->url(), url);
+        navigation->popViewController(false);
+    }
+
+    auto about = std::make_shared<EMViewAbout>();
+    push(about);
+    EXPECT_EQ(about->versionLab()->text(), "当前版本 V1.0.1");
+    about->didSelectRow(*about->tableView(), { 0, 0 });
+    EXPECT_TRUE(std::dynamic_pointer_cast<EMViewGNJS>(navigation->topViewController()));
+    navigation->popViewController(false);
+    about->didSelectRow(*about->tableView(), { 0, 1 });
+    EXPECT_TRUE(std::dynamic_pointer_cast<EMViewFWTK>(navigation->topViewController()));
 }
 
 TEST_F(WebPagesTest, TheAnalystAdvertButtonFollowsTheAdvertConfiguration)
