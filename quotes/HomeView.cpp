@@ -12,12 +12,14 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URL.h"
 #include "platform/services/URLOpener.h"
+#include "platform/uikit/AlertView.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/PageControl.h"
 #include "platform/uikit/TabBarController.h"
 #include "platform/uikit/WebView.h"
+#include "quotes/HomeSlideshow.h"
 #include "quotes/MarketSelfView.h"
 #include "quotes/MarketView.h"
 #include "quotes/QVCalendarView.h"
@@ -25,6 +27,7 @@
 #include "shell/AccountScreens.h"
 #include "shell/AppServices.h"
 #include "shell/web/AnalystWebPage.h"
+#include "shell/web/EMTopButViewController.h"
 #include "shell/web/EMViewKaihu.h"
 #include "shell/web/QVBbsView.h"
 #include "shell/web/QVExpertsView.h"
@@ -34,6 +37,7 @@
 #include "shell/web/apnsWebView.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -227,11 +231,7 @@ void HomeView::rebuildStrip(std::vector<ns::Value> frames)
 {
     if (!m_topScrollView)
         return;
-    stopStepping();
-    for (const auto& button : m_stripButtons)
-        button->removeFromSuperview();
-    m_stripButtons.clear();
-    m_topScrollView->setContentOffset({ 0, 0 });
+    clearStrip();
     m_topArray = std::move(frames);
 
     bool tall = AFUtils::currentResolution() == 3;
@@ -265,6 +265,15 @@ void HomeView::rebuildStrip(std::vector<ns::Value> frames)
         m_stripButtons.push_back(std::move(button));
     }
     scrollPageToPage();
+}
+
+void HomeView::clearStrip()
+{
+    stopStepping();
+    for (const auto& button : m_stripButtons)
+        button->removeFromSuperview();
+    m_stripButtons.clear();
+    m_topScrollView->setContentOffset({ 0, 0 });
 }
 
 void HomeView::stopStepping()
@@ -324,6 +333,128 @@ void HomeView::scrollViewDidScroll(ui::ScrollView& scrollView)
             m_pageControl->setCurrentPage(int(std::floor((x - 160) / 320) + 1));
     } else if (&scrollView == m_topScrollView.get() && m_topButControl) {
         m_topButControl->setCurrentPage(int(std::floor((x - 140) / kStripPageWidth) + 1));
+    }
+}
+
+// ---- Slideshow
+
+void HomeView::imageJudgmentAndLoad()
+{
+    auto& defaults = ns::UserDefaults::standard();
+    ns::logf("imagePath = %@", HomeSlideshow::imageFolder().string());
+    std::optional<std::string> stored = defaults.stringForKey("STR");
+    if (std::filesystem::exists(HomeSlideshow::imageFolder()) && stored) {
+        if (auto document = HomeSlideshow::parse(*stored))
+            m_slideFrames = document->frames;
+        setTopButTypeView(m_slideFrames.size());
+    }
+    std::string storedStamp = defaults.stringForKey("updatetime").value_or("");
+    bool tall = AFUtils::currentResolution() == 3;
+    std::string url = HomeSlideshow::documentUrl();
+    std::weak_ptr<HomeView> weak = self();
+    // The fetch and any downloads wait off the main thread.
+    gcd::Queue::global()->async([weak, url, storedStamp, tall] {
+        std::optional<std::string> text = HomeSlideshow::fetchOverNetwork(url);
+        bool swapped = false;
+        if (text)
+            if (auto document = HomeSlideshow::parse(*text); document && document->updatetime != storedStamp)
+                swapped = HomeSlideshow::downloadImages(*document, tall, HomeSlideshow::fetchOverNetwork);
+        gcd::Queue::main()->async([weak, text, swapped] {
+            if (auto home = weak.lock())
+                home->slideshowFetched(text, swapped);
+        });
+    });
+}
+
+void HomeView::slideshowFetched(const std::optional<std::string>& text, bool imagesSwapped)
+{
+    if (!text) {
+        auto alert = std::make_shared<ui::AlertView>("提示", "请检查网络是否连接！",
+            std::weak_ptr<ui::AlertViewDelegate>(), "确定");
+        alert->show();
+        return;
+    }
+    auto& defaults = ns::UserDefaults::standard();
+    std::optional<HomeSlideshow::Document> document = HomeSlideshow::parse(*text);
+    if (!document)
+        return;
+    // The stamp is kept only with its images, so a failed download retries.
+    if (imagesSwapped)
+        defaults.setObject(document->updatetime, "updatetime");
+    if (defaults.stringForKey("STR") == *text || !std::filesystem::exists(HomeSlideshow::imageFolder()))
+        return;
+    defaults.setObject(*text, "STR");
+    defaults.setObject(ns::format("%d", int(document->frames.size()) + 1), "ImageNumber");
+    m_slideFrames = document->frames;
+    setTopButTypeView(m_slideFrames.size());
+}
+
+void HomeView::setTopButTypeView(std::size_t count)
+{
+    if (!m_topScrollView)
+        return;
+    clearStrip();
+    double h = AFUtils::currentResolution() == 3 ? 108 : 80;
+    for (std::size_t i = 1; i <= count; ++i) {
+        auto button = std::make_shared<ui::Button>(ui::Rect(kStripPageWidth * double(i - 1), 0, kStripPageWidth, h));
+        button->setTag(int(i));
+        button->setBackgroundImage(ui::Image::withContentsOfFile(HomeSlideshow::imagePath(i).string()));
+        std::weak_ptr<HomeView> weak = self();
+        int tag = int(i);
+        button->addAction(
+            [weak, tag] {
+                if (auto home = weak.lock())
+                    home->topButAction(tag);
+            },
+            ui::Control::TouchUpInside);
+        m_topScrollView->addSubview(button);
+        m_stripButtons.push_back(std::move(button));
+    }
+    m_topScrollView->setContentSize({ kStripPageWidth * double(count), h });
+    if (m_topButControl && count >= 2) {
+        m_topButControl->setHidden(false);
+        m_topButControl->setNumberOfPages(int(count));
+    }
+    // One timer for the strip, whatever the number of calls.
+    std::weak_ptr<HomeView> weak = self();
+    m_stepTimer = ns::Timer::scheduled(kSlideshowInterval, true, [weak](ns::Timer&) {
+        if (auto home = weak.lock())
+            home->topAutoScroll();
+    });
+}
+
+void HomeView::topAutoScroll()
+{
+    if (!m_topScrollView)
+        return;
+    ui::Point offset = m_topScrollView->contentOffset();
+    double last = m_topScrollView->contentSize().width - kStripPageWidth;
+    if (offset.x != last) {
+        m_topScrollView->setContentOffset({ offset.x + kStripPageWidth, offset.y });
+        if (m_topButControl)
+            m_topButControl->setCurrentPage(
+                int(std::floor((m_topScrollView->contentOffset().x - 140) / kStripPageWidth) + 1));
+    } else {
+        m_topScrollView->setContentOffset({ 0, offset.y });
+    }
+}
+
+void HomeView::topButAction(int tag)
+{
+    if (tag < 1 || std::size_t(tag) > m_slideFrames.size())
+        return;
+    m_dict = m_slideFrames[std::size_t(tag - 1)];
+    std::string href = ns::stringForKey(m_dict, "href");
+    std::string target = ns::stringForKey(m_dict, "target");
+    if (href == "#")
+        return;
+    if (target == "_self") {
+        auto page = std::make_shared<EMTopButViewController>();
+        page->setRecord(m_dict);
+        m_topButView = page;
+        push(page);
+    } else if (target == "_blank") {
+        svc::URLOpener::shared().openWebURL(href);
     }
 }
 

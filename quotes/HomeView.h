@@ -70,6 +70,19 @@ public:
     void scrollPageToPage();
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
 
+    // ---- Slideshow (the strip filled from the content server's document)
+    static constexpr double kSlideshowInterval = 5;
+    // Shows the cached images at once, then fetches the document off the
+    // main thread and, for a new stamp, its images.
+    void imageJudgmentAndLoad();
+    // Fills the strip with the cached images of the first `count` frames.
+    void setTopButTypeView(std::size_t count);
+    void topButAction(int tag);
+    void topAutoScroll();
+    // The record of the last tapped slideshow image.
+    const ns::Value& returnButDict() const { return m_dict; }
+    const std::vector<ns::Value>& slideshowFrames() const { return m_slideFrames; }
+
     // ---- Grid and navigation
     void butAction(ui::Control& sender);
     void butActionWebWithFlag(int flag);
@@ -107,6 +120,9 @@ private:
     void advertListReply(const std::optional<std::string>& body);
     void rebuildStrip(std::vector<ns::Value> frames);
     void stopStepping();
+    void clearStrip();
+    // On the main thread, with the fetched document text (null: no text).
+    void slideshowFetched(const std::optional<std::string>& text, bool imagesSwapped);
     void push(const std::shared_ptr<ui::ViewController>& screen);
     void selectTab(std::size_t index);
     static void showAdvert(const ns::Value& record);
@@ -117,6 +133,8 @@ private:
     std::vector<ns::Value> m_topArray;
     std::vector<std::shared_ptr<ui::Button>> m_stripButtons;
     std::shared_ptr<ns::Timer> m_stepTimer;
+    std::vector<ns::Value> m_slideFrames;
+    ns::Value m_dict;
     std::shared_ptr<Reachability> m_reachability;
     ScreenFactory m_makeNewsView;
 
@@ -137,4 +155,5 @@ private:
     std::shared_ptr<QVBbsView> m_homeQvBbsView;
     std::shared_ptr<VEVazuzoAdvert> m_veVazuzoAdvert;
     std::shared_ptr<EMViewKaihu> m_kaiHuView;
+    std::shared_ptr<ui::ViewController> m_topButView;
 };
