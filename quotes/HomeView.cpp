@@ -27,6 +27,8 @@
 #include "shell/AccountScreens.h"
 #include "shell/AppServices.h"
 #include "shell/web/AnalystWebPage.h"
+#include "shell/web/BRMDownloadController.h"
+#include "shell/web/EMJiaoyiCL.h"
 #include "shell/web/EMTopButViewController.h"
 #include "shell/web/EMViewKaihu.h"
 #include "shell/web/QVBbsView.h"
@@ -522,6 +524,34 @@ void HomeView::jiaoyicelue() { selectTab(kTabStrategy); }
 void HomeView::yuyuekaihu() { selectTab(kTabAccountOpening); }
 
 void HomeView::but1Action() { selectTab(kTabQuotes); }
+
+void HomeView::but2Action() { pushHeld(m_bb); }
+
+void HomeView::but6Action()
+{
+    if (!m_homeM1001MainView)
+        if (auto accounts = AppServices::shared().accountScreens())
+            m_homeM1001MainView = accounts->converterScreen();
+    if (m_homeM1001MainView && !m_homeM1001MainView->navigationController())
+        push(m_homeM1001MainView);
+}
+
+void HomeView::butselfAction()
+{
+    m_marketSelfView = std::make_shared<MarketSelfView>();
+    push(m_marketSelfView);
+}
+
+void HomeView::butjiaoyicelueAction() { push(std::make_shared<EMJiaoyiCL>()); }
+
+void HomeView::butzaixianjiaoyiAction() { push(std::make_shared<BRMDownloadController>()); }
+
+void HomeView::GiveMeScore() { svc::URLOpener::shared().openStoreURL(ns::Configuration::shared().string("store.appPageUrl")); }
+
+void HomeView::but12Action()
+{
+    svc::URLOpener::shared().openStoreURL(ns::Configuration::shared().string("store.reviewListUrl"));
+}
 
 void HomeView::jumpToAPNSAssignPageWithType(const std::string& type)
 {

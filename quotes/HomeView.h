@@ -89,6 +89,19 @@ public:
     void jiaoyicelue();
     void yuyuekaihu();
     void but1Action();
+    // Operations the grid does not dispatch to, for the layout to connect.
+    void but2Action();
+    void but6Action();
+    void but14Action() { butActionWebWithFlag(0); }
+    void but15Action() { butActionWebWithFlag(2); }
+    void butselfAction();
+    void butjiaoyicelueAction();
+    void butzaixianjiaoyiAction();
+    void butyuyueAction() { yuyuekaihu(); }
+    // Store review: the app's store page; without a product sheet on this
+    // platform, but12Action opens the review list. Both are settings.
+    void GiveMeScore();
+    void but12Action();
     void jumpToAPNSAssignPageWithType(const std::string& type);
     void apnsHandle(const ns::Value& payload);
     void homeWebLoadWithUrl(const std::string& url, const std::string& title);
@@ -153,6 +166,9 @@ private:
     std::shared_ptr<QVGoldTradeView> m_homeGoldTradeView;
     std::shared_ptr<QVExpertsView> m_homeQVExpertsView;
     std::shared_ptr<QVBbsView> m_homeQvBbsView;
+    std::shared_ptr<QVBbsView> m_bb;
+    std::shared_ptr<ui::ViewController> m_homeM1001MainView;
+    std::shared_ptr<ui::ViewController> m_marketSelfView;
     std::shared_ptr<VEVazuzoAdvert> m_veVazuzoAdvert;
     std::shared_ptr<EMViewKaihu> m_kaiHuView;
     std::shared_ptr<ui::ViewController> m_topButView;

@@ -19,6 +19,9 @@
 #include "shell/AccountScreens.h"
 #include "shell/standins/PlaceholderAccountScreens.h"
 #include "shell/standins/PlaceholderScreen.h"
+#include "quotes/MarketSelfView.h"
+#include "shell/web/BRMDownloadController.h"
+#include "shell/web/EMJiaoyiCL.h"
 #include "shell/web/EMViewKaihu.h"
 #include "shell/web/QVBbsView.h"
 #include "shell/web/QVExpertsView.h"
@@ -267,6 +270,43 @@ TEST_F(HomeViewTest, EveryGridButtonOpensItsScreenOrTab)
     ns::UserDefaults::standard().removeObjectForKey("MYFLAGTAG");
     ASSERT_TRUE(page);
     EXPECT_EQ(page->flag(), 0);
+}
+
+TEST_F(HomeViewTest, TheOperationsOutsideTheGridOpenTheirScreens)
+{
+    AppServices::shared().setAccountScreens(std::make_shared<PlaceholderAccountScreens>());
+    auto run = [&](void (HomeView::*operation)()) {
+        tabs->setSelectedIndex(0);
+        (home.get()->*operation)();
+        ns::RunLoop::main().advance(1);
+        auto top = navigation->topViewController();
+        navigation->popToRootViewController(false);
+        return top;
+    };
+    auto flag = [](const std::shared_ptr<ui::ViewController>& screen) {
+        auto page = std::dynamic_pointer_cast<EMViewKaihu>(screen);
+        return page ? page->flag() : -1;
+    };
+    EXPECT_EQ(flag(run(&HomeView::but14Action)), 0);
+    EXPECT_EQ(flag(run(&HomeView::but15Action)), 2);
+    auto forum = run(&HomeView::but2Action);
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVBbsView>(forum));
+    EXPECT_EQ(run(&HomeView::but2Action), forum);
+    auto converter = std::dynamic_pointer_cast<PlaceholderScreen>(run(&HomeView::but6Action));
+    ASSERT_TRUE(converter);
+    EXPECT_EQ(converter->screenName(), "M1001MainView");
+    EXPECT_TRUE(std::dynamic_pointer_cast<MarketSelfView>(run(&HomeView::butselfAction)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<EMJiaoyiCL>(run(&HomeView::butjiaoyicelueAction)));
+    EXPECT_TRUE(std::dynamic_pointer_cast<BRMDownloadController>(run(&HomeView::butzaixianjiaoyiAction)));
+    EXPECT_EQ(run(&HomeView::butyuyueAction), tabs);
+    EXPECT_EQ(tabs->selectedIndex(), HomeView::kTabAccountOpening);
+
+    ns::Configuration::shared().set("store.appPageUrl", "itms-apps://store.test/app");
+    ns::Configuration::shared().set("store.reviewListUrl", "itms-apps://store.test/reviews");
+    home->GiveMeScore();
+    home->but12Action();
+    EXPECT_EQ(svc::URLOpener::shared().opened(),
+        (std::vector<std::string> { "itms-apps://store.test/app", "itms-apps://store.test/reviews" }));
 }
 
 TEST_F(HomeViewTest, PushedTypesRouteToTheirScreens)
