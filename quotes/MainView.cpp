@@ -3,6 +3,8 @@
 #include "AFLib/AFNetManager.h"
 #include "AFLib/AppSetting.h"
 #include "AFLib/AFUtils.h"
+#include "AFLib/libs/http/Reachability.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
@@ -140,6 +142,12 @@ MainView::MainView()
     bindOutlet("remindTableView", m_remindTableView);
 }
 
+MainView::~MainView()
+{
+    if (m_reachability)
+        m_reachability->stopNotifier();
+}
+
 std::shared_ptr<MainView> MainView::manager() { return s_manager.lock(); }
 
 std::shared_ptr<MainView> MainView::self() { return std::static_pointer_cast<MainView>(shared_from_this()); }
@@ -188,6 +196,16 @@ void MainView::initView()
             continue;
         table->setDataSource(self());
         table->setDelegate(self());
+    }
+    // The watched host is only logged; the content loads once, below.
+    m_reachability = Reachability::reachabilityWithHostname(
+        ns::Configuration::shared().string("home.reachabilityHost", "127.0.0.1"));
+    if (m_reachability) {
+        m_reachability->setReachableBlock(
+            [](Reachability&) { gcd::Queue::main()->async([] { ns::logf("net REACHABLE!"); }); });
+        m_reachability->setUnreachableBlock(
+            [](Reachability&) { gcd::Queue::main()->async([] { ns::logf("net UNREACHABLE!"); }); });
+        m_reachability->startNotifier();
     }
     mainNewsShow();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class M1005MainView;
+class Reachability;
 class QVExpertsView;
 class QVGoldTradeView;
 class VEVazuzoAdvert;
@@ -43,6 +44,7 @@ public:
     static constexpr int kRemindTag = 2;
 
     MainView();
+    ~MainView() override;
 
     // The most recently loaded home menu; null before the first.
     static std::shared_ptr<MainView> manager();
@@ -108,6 +110,7 @@ private:
     void selectTab(std::size_t index);
     static void showAdvert(const ns::Value& record);
 
+    std::shared_ptr<Reachability> m_reachability;
     std::vector<Feature> m_features;
     std::vector<TextAdvert> m_textAdverts;
     ScreenFactory m_makeArticlePage;
