@@ -37,11 +37,11 @@ net::URLRequest requestFor(std::string_view url, const char* method, std::string
 // keeps itself alive until the connection has ended.
 class AsyncReply final : public net::URLConnectionDelegate {
 public:
-    static void start(const std::string& url, AFNetManager::Completion completion)
+    static void start(const net::URLRequest& request, AFNetManager::Completion completion)
     {
         auto reply = std::make_shared<AsyncReply>(std::move(completion));
         reply->m_self = reply;
-        auto connection = net::URLConnection::create(net::URLRequest(net::URL::fromString(url)), reply);
+        auto connection = net::URLConnection::create(request, reply);
         connection->scheduleInRunLoop(ns::RunLoop::main());
         connection->start();
     }
@@ -113,15 +113,20 @@ std::optional<std::string> AFNetManager::httpRequestPost(std::string_view url, s
 
 // ---- Product-site account and advert posts
 
-std::optional<std::string> AFNetManager::accountPost(std::string_view path, const AFUtils::QueryFields& fields)
+net::URLRequest AFNetManager::accountRequest(std::string_view path, const AFUtils::QueryFields& fields)
 {
     std::string url = AFUtils::urlWithQuery(ns::Configuration::shared().string("productSite.baseUrl"),
                                             "/varnpost/" + std::string(path), {});
     // The platform's default type for a form body, stated so the peer never
     // has to guess.
-    net::URLRequest request = requestFor(url, "POST", "application/x-www-form-urlencoded",
-                                         AFUtils::queryString(fields));
-    auto body = net::URLConnection::sendSynchronousRequest(request);
+    return requestFor(url, "POST", "application/x-www-form-urlencoded", AFUtils::queryString(fields));
+}
+
+net::URLRequest AFNetManager::advertListRequest() { return accountRequest("getAdmanage", { { "platform", "ios" } }); }
+
+std::optional<std::string> AFNetManager::accountPost(std::string_view path, const AFUtils::QueryFields& fields)
+{
+    auto body = net::URLConnection::sendSynchronousRequest(accountRequest(path, fields));
     return body ? utf8Text(*body) : std::nullopt;
 }
 
@@ -181,6 +186,11 @@ std::optional<std::string> AFNetManager::httpPost()
     return accountPost("getAdmanage", { { "platform", "ios" } });
 }
 
+void AFNetManager::httpPostAsync(Completion completion)
+{
+    AsyncReply::start(advertListRequest(), std::move(completion));
+}
+
 std::optional<std::string> AFNetManager::productSitePassword()
 {
     ns::UserDefaults& defaults = ns::UserDefaults::standard();
@@ -200,5 +210,5 @@ bool AFNetManager::setProductSitePassword(std::optional<std::string_view> passwo
 
 void AFNetManager::httpRequestAsync(const std::string& url, Completion completion)
 {
-    AsyncReply::start(url, std::move(completion));
+    AsyncReply::start(net::URLRequest(net::URL::fromString(url)), std::move(completion));
 }

@@ -62,6 +62,9 @@ public:
                                                              std::string_view newPassword,
                                                              std::string_view repeatedPassword);
     std::optional<std::string> httpPost();  // the advert list
+    // The advert list without blocking: the completion runs on the main
+    // run loop with the reply (any 2xx status) or the failure.
+    static void httpPostAsync(Completion completion);
 
     // The product-site account's password, kept in the keychain. A password
     // left in the user defaults under "MYPASSWORD" moves there when read.
@@ -77,5 +80,7 @@ public:
 
 private:
     static std::optional<std::string> statusChecked(const net::URLRequest& request);
+    static net::URLRequest accountRequest(std::string_view path, const AFUtils::QueryFields& fields);
+    static net::URLRequest advertListRequest();
     std::optional<std::string> accountPost(std::string_view path, const AFUtils::QueryFields& fields);
 };

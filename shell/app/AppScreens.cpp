@@ -1,5 +1,6 @@
 #include "shell/app/AppScreens.h"
 
+#include "quotes/HomeView.h"
 #include "quotes/MarketView.h"
 #include "quotes/M1005MainView.h"
 #include "quotes/QVCalendarView.h"
@@ -9,6 +10,9 @@
 #include "shell/AppServices.h"
 #include "shell/app/PlaceholderPages.h"
 #include "shell/standins/PlaceholderScreen.h"
+#include "shell/web/EMViewKaihu.h"
+#include "shell/web/EMViewYuyuekaihu.h"
+#include "shell/web/VEVazuzoAdvert.h"
 
 #include <functional>
 
@@ -16,11 +20,8 @@ namespace AppScreens {
 
 std::shared_ptr<ui::ViewController> makeHomeView()
 {
-    // Until the home grid exists, its placeholder opens the screens built
-    // so far the way the grid will.
-    auto home = std::make_shared<PlaceholderScreen>("HomeView");
-    home->setLinks({ { "资讯", makeNewsView, false }, { "直播", makeLiveFlashView, true },
-        { "财经日历", makeCalendarView, false } });
+    auto home = std::make_shared<HomeView>();
+    home->setNewsViewFactory(makeNewsView);
     return home;
 }
 
@@ -28,12 +29,14 @@ std::shared_ptr<ui::ViewController> makeNewsView() { return std::make_shared<QVN
 
 std::shared_ptr<ui::ViewController> makeMarketView() { return std::make_shared<MarketView>(); }
 
-std::shared_ptr<ui::ViewController> makeStrategyView() { return std::make_shared<PlaceholderScreen>("EMViewKaihu"); }
-
-std::shared_ptr<ui::ViewController> makeAccountOpeningView()
+std::shared_ptr<ui::ViewController> makeStrategyView()
 {
-    return std::make_shared<PlaceholderScreen>("EMViewYuyuekaihu");
+    auto strategy = std::make_shared<EMViewKaihu>();
+    strategy->setFlag(EMViewKaihu::kStrategyPage);
+    return strategy;
 }
+
+std::shared_ptr<ui::ViewController> makeAccountOpeningView() { return std::make_shared<EMViewYuyuekaihu>(); }
 
 std::shared_ptr<ui::ViewController> makeSocialView()
 {
@@ -59,7 +62,7 @@ std::shared_ptr<ui::ViewController> makeLiveFlashView() { return std::make_share
 
 std::shared_ptr<ui::ViewController> makeCalendarView() { return std::make_shared<QVCalendarView>(); }
 
-std::shared_ptr<ui::ViewController> makeAdvertPage() { return std::make_shared<PlaceholderAdvertPage>(); }
+std::shared_ptr<ui::ViewController> makeAdvertPage() { return std::make_shared<VEVazuzoAdvert>(); }
 
 std::shared_ptr<ui::ViewController> makeNewsArticlePage() { return std::make_shared<QVNewsViewDetail>(); }
 

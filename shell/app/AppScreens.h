@@ -36,6 +36,10 @@ std::shared_ptr<ui::ViewController> makeLiveFlashView();
 // made anew for every visit.
 std::shared_ptr<ui::ViewController> makeCalendarView();
 
+// The news list (QVNewsView, layout "QVNewsView_iPhone"), made anew for
+// every visit.
+std::shared_ptr<ui::ViewController> makeNewsView();
+
 // The shared advert page (VEVazuzoAdvert, layout "VEVazuzoAdvert_iPhone");
 // an AdvertPage.
 std::shared_ptr<ui::ViewController> makeAdvertPage();

@@ -10,6 +10,17 @@ constexpr std::string_view kImagePrefix = "/advert/images/";
 
 FakeDataServer::FakeDataServer()
 {
+    serve("GET", "/news/home/synthesis.php", [this](const Request& request) {
+        auto fields = exactly(decodeFields(request.query), { "time", "key" });
+        if (!fields || !request.body.empty())
+            return text("bad query", 400);
+        std::string time = (*fields)["time"].get<std::string>();
+        std::string lastSix = time.size() > 6 ? time.substr(time.size() - 6) : time;
+        if ((*fields)["key"] != signature({ lastSix, kHomeNewsSigningKey }))
+            return text("bad key", 403);
+        std::lock_guard lock(m_mutex);
+        return text(m_homeNews.dump()).type("application/json; charset=utf-8");
+    });
     serve("GET", "/advert/app_advert.html", [this](const Request& request) {
         if (!request.query.empty() || !request.body.empty())
             return text("unexpected query or body", 400);
@@ -45,6 +56,12 @@ ns::Value FakeDataServer::advertConfigFor(const std::string& version, const std:
         adverts.push_back({ { "key", key }, { "title", key + " 广告" }, { "url", url("/advert/pages/" + key) },
                             { "image_url", imageUrl(key + ".png") } });
     return { { "version", version }, { "app_finance", std::move(adverts) } };
+}
+
+void FakeDataServer::setHomeNews(ns::Value reply)
+{
+    std::lock_guard lock(m_mutex);
+    m_homeNews = std::move(reply);
 }
 
 }  // namespace fakes

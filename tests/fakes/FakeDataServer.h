@@ -3,7 +3,10 @@
 // answers the advert configuration {"version", "app_finance": [{"key",
 // "title", "url", "image_url"}]} (a query or body is refused with 400), and
 // GET /advert/images/<name> answers the image bytes set for the name
-// (404 for any other name).
+// (404 for any other name). GET /news/home/synthesis.php?time=&key= answers
+// the home composite news set with setHomeNews once the key (the md5 of the
+// time's last six digits and the news-home signing key) checks out; 403
+// otherwise.
 
 #include "tests/fakes/FakePeer.h"
 
@@ -17,7 +20,11 @@ class FakeDataServer : public FakePeer {
 public:
     FakeDataServer();
 
+    static constexpr const char* kHomeNewsSigningKey = "zsk_tag_memo_7315";
+
     void setAdvertConfig(ns::Value config);
+    // The reply of the home composite news, sent as its JSON text.
+    void setHomeNews(ns::Value reply);
     // Served at /advert/images/<name>; imageUrl() gives its address.
     void setImage(const std::string& name, std::string bytes);
     std::string imageUrl(const std::string& name) const { return url("/advert/images/" + name); }
@@ -29,6 +36,7 @@ private:
     std::mutex m_mutex;
     ns::Value m_config = ns::Value::object();
     std::map<std::string, std::string> m_images;
+    ns::Value m_homeNews = { { "code", 0 } };
 };
 
 }  // namespace fakes

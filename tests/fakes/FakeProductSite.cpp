@@ -19,6 +19,8 @@ std::string get(const ns::Value& fields, const char* name)
 }  // namespace
 
 FakeProductSite::FakeProductSite()
+    : m_adverts({ { { "lowsrc", "http://127.0.0.1/ad1.png" }, { "href", "http://127.0.0.1/ad1.html" },
+        { "target", "_blank" }, { "title", "ad1" } } })
 {
     post("login", { { "username", "password" } }, &FakeProductSite::login);
     post("reg", { { "act", "module", "phone", "check_code", "code", "password", "gid" } }, &FakeProductSite::reg);
@@ -178,9 +180,14 @@ ns::Value FakeProductSite::adverts(const ns::Value& fields)
 {
     if (get(fields, "platform") != "ios")
         return answer(400, "参数错误");
-    return { { "frame",
-               { { { "lowsrc", "http://127.0.0.1/ad1.png" }, { "href", "http://127.0.0.1/ad1.html" },
-                   { "target", "_blank" }, { "title", "ad1" } } } } };
+    // Called with m_mutex held.
+    return { { "frame", m_adverts } };
+}
+
+void FakeProductSite::setAdverts(ns::Value frames)
+{
+    std::lock_guard lock(m_mutex);
+    m_adverts = std::move(frames);
 }
 
 }  // namespace fakes

@@ -41,6 +41,8 @@ public:
     std::optional<CommunityUser> userById(const std::string& userId);
     void setName(const std::string& userId, const std::string& name);
     void setPassword(const std::string& userId, const std::string& password);
+    // The advert list's "frame" array (one "_blank" advert at first).
+    void setAdverts(ns::Value frames);
     // The decoded fields of the last post to a path ("login", "reg"...).
     std::optional<ns::Value> lastFields(const std::string& path);
 
@@ -69,6 +71,7 @@ private:
     std::map<std::string, Account> m_accounts;
     std::map<std::string, ns::Value> m_lastFields;
     int m_nextUserId { 10001 };
+    ns::Value m_adverts;
 };
 
 }  // namespace fakes

@@ -163,6 +163,18 @@ void Simulator::seedAdverts()
     for (const std::string& key : keys)
         m_dataServer.setImage(key + ".png", std::string(std::begin(kAdvertPng), std::end(kAdvertPng)));
     m_dataServer.setAdvertConfig(m_dataServer.advertConfigFor("sim-1", keys));
+
+    // The home tab's strip: one page in the app, one in the browser.
+    ns::Value frames = ns::Value::array();
+    const char* const titles[] = { "模拟广告一", "模拟广告二", "模拟广告三" };
+    for (int i = 0; i < 3; ++i) {
+        std::string image = ns::format("HOME_STRIP_%d.png", i + 1);
+        m_dataServer.setImage(image, std::string(std::begin(kAdvertPng), std::end(kAdvertPng)));
+        frames.push_back({ { "lowsrc", m_dataServer.imageUrl(image) },
+            { "href", i == 2 ? std::string("#") : m_productSite.url(ns::format("/ad%d.html", i + 1)) },
+            { "target", i == 1 ? "_blank" : "_self" }, { "title", titles[i] } });
+    }
+    m_productSite.setAdverts(std::move(frames));
 }
 
 void Simulator::pushLiveFlash()

@@ -33,6 +33,7 @@
 #include "shell/standins/RecordingPush.h"
 #include "shell/standins/RecordingSharing.h"
 #include "shell/standins/RecordingStats.h"
+#include "shell/web/VEVazuzoAdvert.h"
 #include "tests/fakes/FakeDataServer.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeMobileSite.h"
@@ -360,16 +361,16 @@ TEST_F(AppDelegateTest, SharedActionsWorkFromTheStartWithoutAnyHomeMenu)
         { "imageurl", "" } };
     actions->veVazuzoAdvertShow(first);
     ns::RunLoop::main().advance(ui::ViewController::kTransitionDuration);
-    auto page = std::dynamic_pointer_cast<PlaceholderAdvertPage>(navigation->topViewController());
+    auto page = std::dynamic_pointer_cast<VEVazuzoAdvert>(navigation->topViewController());
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->record, first);
-    EXPECT_EQ(page->from, 1);
+    EXPECT_EQ(page->advertDict(), first);
+    EXPECT_EQ(page->from(), 1);
     ns::Value second = first;
     second["key"] = "ADVERT_CALENDAR";
     actions->veVazuzoAdvertShow(second);
     EXPECT_EQ(navigation->topViewController(), page);
     EXPECT_EQ(navigation->viewControllers().size(), 2u);
-    EXPECT_EQ(page->record["key"], "ADVERT_CALENDAR");
+    EXPECT_EQ(page->advertDict()["key"], "ADVERT_CALENDAR");
 
     ns::Value news = { { "NewsID", "201512120001234567" }, { "NewsTitle", "快讯" }, { "NewsTime", "21:30" },
         { "FirstColImage", "" } };

@@ -1,0 +1,59 @@
+#include "quotes/MainTopNewsCell.h"
+
+#include "AFLib/libs/http/ImageViewQuillane.h"
+#include "platform/foundation/Log.h"
+#include "platform/net/URL.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/LayoutLoader.h"
+
+MainTopNewsCell::MainTopNewsCell()
+    : ui::TableViewCell(Style::Default, kReuseIdentifier)
+{
+    m_bindings.bindOutlet("newsImageView", m_newsImageView);
+    m_bindings.bindOutlet("newsTitle", m_newsTitle);
+    m_bindings.bindOutlet("newsTime", m_newsTime);
+}
+
+std::shared_ptr<MainTopNewsCell> MainTopNewsCell::loadFromLayout()
+{
+    auto cell = std::make_shared<MainTopNewsCell>();
+    ns::Error error;
+    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(kLayoutName, &cell->m_bindings, &error);
+    if (!content) {
+        ns::log("MainTopNewsCell: " + error.localizedDescription());
+        return nullptr;
+    }
+    cell->setFrame({ { 0, 0 }, content->frame().size });
+    cell->contentView()->setFrame(cell->bounds());
+    cell->contentView()->addSubview(content);
+    cell->initCell();
+    return cell;
+}
+
+void MainTopNewsCell::initCell()
+{
+    if (m_newsTitle) {
+        m_newsTitle->setLineBreakMode(ui::LineBreakMode::WordWrap);
+        m_newsTitle->setNumberOfLines(0);
+    }
+}
+
+std::string MainTopNewsCell::shownTime(const std::string& pubDate)
+{
+    return pubDate.size() < 5 ? std::string() : pubDate.substr(5);
+}
+
+void MainTopNewsCell::initDict(const ns::Value& record)
+{
+    if (m_newsImageView) {
+        if (auto url = net::URL::fromString(ns::stringForKey(record, "img")))
+            ImageViewQuillane::setImageWithURL(m_newsImageView, *url);
+        else
+            m_newsImageView->setImage({});
+    }
+    if (m_newsTitle)
+        m_newsTitle->setText(ns::stringForKey(record, "title"));
+    if (m_newsTime)
+        m_newsTime->setText(shownTime(ns::stringForKey(record, "pub_date")));
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The analysts' pages held by the home tab (live trades, questions and
+// answers): a page loaded once, reloaded by the refresh button, a page view
+// while in front, and an advert button for the page's advert key that shows
+// whenever a record exists when the page comes to the front. The button
+// hands its record to the advert action the opener installs.
+
+#include "platform/foundation/Value.h"
+#include "shell/web/WebPageScreen.h"
+
+#include <functional>
+
+namespace ui {
+class Button;
+}
+
+class AnalystWebPage : public WebPageScreen {
+public:
+    static constexpr const char* kTitleKey = "TRADE_TITLE";
+    using ShowAdvert = std::function<void(const ns::Value& record)>;
+
+    // The title these pages (and the calculator) carry.
+    static std::string tradeTitle();
+
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    void setShowAdvert(ShowAdvert show) { m_showAdvert = std::move(show); }
+    void advertButAction();
+
+    const ns::Value& advertDict() const { return m_advertDict; }
+    const std::shared_ptr<ui::Button>& advertBut() const { return m_advertBut; }
+
+protected:
+    AnalystWebPage(const char* layoutName, const char* backAction, const char* advertKey, const char* pageName);
+
+private:
+    const char* m_advertKey;
+    const char* m_pageName;
+    ns::Value m_advertDict;
+    ShowAdvert m_showAdvert;
+    std::shared_ptr<ui::Button> m_advertBut;
+};

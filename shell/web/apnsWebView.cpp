@@ -1,0 +1,10 @@
+#include "shell/web/apnsWebView.h"
+
+apnsWebView::apnsWebView()
+    : WebPageScreen({ .layoutName = kLayoutName,
+          .titleOutlet = "titleLabel",
+          .backAction = "backToPreviousPage:",
+          .back = Back::PopToRoot,
+          .scalesPageToFit = false })
+{
+}
