@@ -3,6 +3,7 @@
 #include "AFLib/AFUdpManager.h"
 #include "AFLib/AFUtils.h"
 #include "AFLib/AppSetting.h"
+#include "community/M1004PriceSharedata.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/DateFormatter.h"
@@ -110,7 +111,12 @@ bool AppDelegate::didFinishLaunching(ui::Application& application, const ns::Val
 }
 
 // The real clients are installed here as they land; stand-ins fill the rest.
-void AppDelegate::installServices() { StandInServices::installMissing(AppServices::shared()); }
+void AppDelegate::installServices()
+{
+    AppServices& services = AppServices::shared();
+    services.setPriceWarnings(M1004PriceSharedata::App());
+    StandInServices::installMissing(services);
+}
 
 void AppDelegate::startOutsideServices(const ns::Value& options)
 {
