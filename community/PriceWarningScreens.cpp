@@ -1,5 +1,6 @@
 #include "community/PriceWarningScreens.h"
 
+#include "community/M1004Message.h"
 #include "community/M1004PriceWarning.h"
 #include "shell/AccountScreens.h"
 
@@ -9,3 +10,5 @@ std::shared_ptr<ui::ViewController> makePriceWarningEditor(const PriceWarningQuo
     editor->setPriceName(quote.name, quote.exCode, quote.code, quote.last, quote.upDown, quote.upDownRate);
     return editor;
 }
+
+std::shared_ptr<ui::ViewController> makePriceWarningMessages() { return std::make_shared<M1004Message>(); }

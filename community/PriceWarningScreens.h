@@ -10,3 +10,4 @@ class ViewController;
 }
 
 std::shared_ptr<ui::ViewController> makePriceWarningEditor(const PriceWarningQuote& quote);
+std::shared_ptr<ui::ViewController> makePriceWarningMessages();
