@@ -1,5 +1,6 @@
 #include "community/PriceWarningScreens.h"
 
+#include "community/M1001MainView.h"
 #include "community/M1004Message.h"
 #include "community/M1004PriceWarning.h"
 #include "shell/AccountScreens.h"
@@ -12,3 +13,5 @@ std::shared_ptr<ui::ViewController> makePriceWarningEditor(const PriceWarningQuo
 }
 
 std::shared_ptr<ui::ViewController> makePriceWarningMessages() { return std::make_shared<M1004Message>(); }
+
+std::shared_ptr<ui::ViewController> makeConverter() { return std::make_shared<M1001MainView>(); }

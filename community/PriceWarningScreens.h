@@ -11,3 +11,4 @@ class ViewController;
 
 std::shared_ptr<ui::ViewController> makePriceWarningEditor(const PriceWarningQuote& quote);
 std::shared_ptr<ui::ViewController> makePriceWarningMessages();
+std::shared_ptr<ui::ViewController> makeConverter();

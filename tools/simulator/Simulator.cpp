@@ -40,6 +40,7 @@ Simulator::Simulator(const Options& options)
     seedNews();
     seedCalendar();
     seedAdverts();
+    m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
     m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
 }
 
@@ -67,6 +68,7 @@ ns::Value Simulator::clientSettings() const
     return {
         { "market", { { "baseUrl", m_marketServer.url("") }, { "pushHost", "127.0.0.1" } } },
         { "news", { { "baseUrl", m_newsServer.url("") } } },
+        { "unionNews", { { "baseUrl", m_unionNewsServer.url("") } } },
         { "mobileSite", { { "baseUrl", m_mobileSite.url("") } } },
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
         { "push", { { "baseUrl", m_pushService.url("") } } },

@@ -16,6 +16,7 @@
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeNewsServer.h"
+#include "tests/fakes/FakeUnionNewsServer.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/fakes/FakePushService.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
@@ -60,6 +61,7 @@ private:
     fakes::FakeMarketDataServer m_marketServer;
     std::unique_ptr<fakes::FakeUdpQuoteServer> m_pushServer;
     fakes::FakeNewsServer m_newsServer;
+    fakes::FakeUnionNewsServer m_unionNewsServer;
     fakes::FakeMobileSite m_mobileSite;
     fakes::FakeProductSite m_productSite;
     fakes::FakeDataServer m_dataServer;
