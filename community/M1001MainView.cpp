@@ -65,6 +65,7 @@ void M1001MainView::viewWillAppear(bool animated)
     AppViewController::viewWillAppear(animated);
     m_viewType = RateList;
     m_changeBut->setTitle("兑换");
+    m_whTableView->reloadData();  // the converter rows may still be on screen
     refreshData();
     m_pickerUIView->setHidden(true);
 }

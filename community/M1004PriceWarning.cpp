@@ -190,9 +190,9 @@ void M1004PriceWarning::backButClick()
         navigation->popViewController(true);
 }
 
-bool M1004PriceWarning::shouldChangeCharacters(ui::TextField& field, ui::TextRange, const std::string& replacement)
+bool M1004PriceWarning::shouldChangeCharacters(ui::TextField& field, ui::TextRange range, const std::string& replacement)
 {
-    if (replacement == "." && field.text().empty())
+    if (replacement == "." && range.location == 0)
         return false;
     const std::size_t count = digitsAfterPoint(field.text() + replacement);
     if (&field == m_upDownRateTextfield.get())
