@@ -1,4 +1,6 @@
 #include "community/CommunityAccountScreens.h"
+#include "community/PriceWarningScreens.h"
+
 
 #include "community/account/M0001AccountView.h"
 #include "community/account/M0001MainView.h"
@@ -30,19 +32,13 @@ std::shared_ptr<ui::ViewController> CommunityAccountScreens::registerScreen(cons
 
 std::shared_ptr<ui::ViewController> CommunityAccountScreens::settingsScreen() { return std::make_shared<M0002>(); }
 
-std::shared_ptr<ui::ViewController> CommunityAccountScreens::converterScreen()
-{
-    return m_others ? m_others->converterScreen() : nullptr;
-}
+std::shared_ptr<ui::ViewController> CommunityAccountScreens::converterScreen() { return makeConverter(); }
 
-std::shared_ptr<ui::ViewController> CommunityAccountScreens::priceWarningMessages()
-{
-    return m_others ? m_others->priceWarningMessages() : nullptr;
-}
+std::shared_ptr<ui::ViewController> CommunityAccountScreens::priceWarningMessages() { return makePriceWarningMessages(); }
 
 std::shared_ptr<ui::ViewController> CommunityAccountScreens::priceWarningEditor(const PriceWarningQuote& quote)
 {
-    return m_others ? m_others->priceWarningEditor(quote) : nullptr;
+    return makePriceWarningEditor(quote);
 }
 
 std::shared_ptr<ui::ViewController> CommunityAccountScreens::pushSettingScreen() { return std::make_shared<PushSetting>(); }

@@ -4,6 +4,7 @@
 #include "AFLib/AFUtils.h"
 #include "AFLib/AppSetting.h"
 #include "community/CommunityAccountScreens.h"
+#include "community/M1004PriceSharedata.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/DateFormatter.h"
@@ -109,6 +110,8 @@ void AppDelegate::installServices()
     if (!services.accountScreens())
         services.setAccountScreens(std::make_shared<CommunityAccountScreens>(std::make_shared<PlaceholderAccountScreens>(),
             [] { return std::make_shared<PlaceholderScreen>("EMViewKaihu"); }));
+    if (!services.priceWarnings())
+        services.setPriceWarnings(M1004PriceSharedata::App());
     StandInServices::installMissing(services);
 }
 

@@ -42,6 +42,7 @@ Simulator::Simulator(const Options& options)
     seedNews();
     seedCalendar();
     seedAdverts();
+    m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
     m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
 }
 
@@ -69,6 +70,7 @@ ns::Value Simulator::clientSettings() const
     return {
         { "market", { { "baseUrl", m_marketServer.url("") }, { "pushHost", "127.0.0.1" } } },
         { "news", { { "baseUrl", m_newsServer.url("") } } },
+        { "unionNews", { { "baseUrl", m_unionNewsServer.url("") } } },
         { "mobileSite", { { "baseUrl", m_mobileSite.url("") } } },
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
         { "push", { { "baseUrl", m_pushService.url("") } } },

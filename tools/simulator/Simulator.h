@@ -17,6 +17,7 @@
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeNewsServer.h"
 #include "tests/fakes/FakeCommunityService.h"
+#include "tests/fakes/FakeUnionNewsServer.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/fakes/FakePushService.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
@@ -61,6 +62,7 @@ private:
     fakes::FakeMarketDataServer m_marketServer;
     std::unique_ptr<fakes::FakeUdpQuoteServer> m_pushServer;
     fakes::FakeNewsServer m_newsServer;
+    fakes::FakeUnionNewsServer m_unionNewsServer;
     fakes::FakeMobileSite m_mobileSite;
     fakes::FakeProductSite m_productSite;
     // The community service signs with the key the client is given.

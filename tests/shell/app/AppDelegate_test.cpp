@@ -29,7 +29,7 @@
 #include "shell/app/BrenmoorApp.h"
 #include "quotes/QVNewsViewDetail.h"
 #include "shell/app/PlaceholderPages.h"
-#include "shell/standins/RecordingPriceWarnings.h"
+#include "community/M1004PriceSharedata.h"
 #include "shell/standins/RecordingPush.h"
 #include "shell/standins/RecordingSharing.h"
 #include "shell/standins/RecordingStats.h"
@@ -167,8 +167,8 @@ TEST_F(AppDelegateTest, StartUpShowsTheFiveTabsAndSetsUpTheServices)
     EXPECT_EQ(sharing().calls.names(),
         (Strings { "setAppKey", "setMingleApp", "openBlipperSSO", "applicationDidBecomeActive" }));
     EXPECT_TRUE(sharing().calls.last("openBlipperSSO")->args.at(0).ends_with("/blipper2/callback"));
-    EXPECT_EQ(static_cast<RecordingPriceWarnings&>(*AppServices::shared().priceWarnings()).calls.names(),
-        Strings { "startCheckData" });
+    EXPECT_TRUE(std::dynamic_pointer_cast<M1004PriceSharedata>(AppServices::shared().priceWarnings()))
+        << "the real price-warning checker";
     EXPECT_EQ(svc::AudioSession::shared().category(), "playback");
     EXPECT_EQ(application.statusBarStyle(), 2);
     EXPECT_TRUE(application.isIdleTimerDisabled());
