@@ -3,6 +3,7 @@
 #include "quotes/MarketView.h"
 #include "quotes/M1005MainView.h"
 #include "quotes/QVCalendarView.h"
+#include "quotes/QVGoldPriceView.h"
 #include "quotes/QVNewsView.h"
 #include "quotes/QVNewsViewDetail.h"
 #include "shell/app/PlaceholderPages.h"
@@ -40,5 +41,7 @@ std::shared_ptr<ui::ViewController> makeCalendarView() { return std::make_shared
 std::shared_ptr<ui::ViewController> makeAdvertPage() { return std::make_shared<PlaceholderAdvertPage>(); }
 
 std::shared_ptr<ui::ViewController> makeNewsArticlePage() { return std::make_shared<QVNewsViewDetail>(); }
+
+std::shared_ptr<ui::ViewController> makeGoldPriceView() { return std::make_shared<QVGoldPriceView>(); }
 
 }  // namespace AppScreens

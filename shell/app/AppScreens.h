@@ -43,4 +43,8 @@ std::shared_ptr<ui::ViewController> makeAdvertPage();
 // "QVNewsViewDetail_iPhone"); a NewsArticlePage.
 std::shared_ptr<ui::ViewController> makeNewsArticlePage();
 
+// The gold retail prices by brand (QVGoldPriceView, layout
+// "QVGoldPriceView_iPhone"); its opener keeps the one it made.
+std::shared_ptr<ui::ViewController> makeGoldPriceView();
+
 }  // namespace AppScreens
