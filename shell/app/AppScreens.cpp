@@ -3,6 +3,7 @@
 #include "quotes/MarketView.h"
 #include "quotes/M1005MainView.h"
 #include "quotes/QVCalendarView.h"
+#include "quotes/QVEtf.h"
 #include "quotes/QVGoldPriceView.h"
 #include "quotes/QVNewsView.h"
 #include "quotes/QVNewsViewDetail.h"
@@ -43,5 +44,7 @@ std::shared_ptr<ui::ViewController> makeAdvertPage() { return std::make_shared<P
 std::shared_ptr<ui::ViewController> makeNewsArticlePage() { return std::make_shared<QVNewsViewDetail>(); }
 
 std::shared_ptr<ui::ViewController> makeGoldPriceView() { return std::make_shared<QVGoldPriceView>(); }
+
+std::shared_ptr<ui::ViewController> makeEtfView() { return std::make_shared<QVEtf>(); }
 
 }  // namespace AppScreens

@@ -46,5 +46,8 @@ std::shared_ptr<ui::ViewController> makeNewsArticlePage();
 // The gold retail prices by brand (QVGoldPriceView, layout
 // "QVGoldPriceView_iPhone"); its opener keeps the one it made.
 std::shared_ptr<ui::ViewController> makeGoldPriceView();
+// The gold and silver ETF holdings (QVEtf, layout "QVEtf_iPhone"); its
+// opener keeps the one it made.
+std::shared_ptr<ui::ViewController> makeEtfView();
 
 }  // namespace AppScreens

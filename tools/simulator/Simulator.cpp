@@ -39,6 +39,8 @@ Simulator::Simulator(const Options& options)
     m_marketServer.setContent(m_market);
     seedNews();
     seedCalendar();
+    m_toolsServer.loadDemo();
+    m_newsXmlServer.loadDemo();
     seedAdverts();
     m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
 }
@@ -70,6 +72,8 @@ ns::Value Simulator::clientSettings() const
         { "mobileSite", { { "baseUrl", m_mobileSite.url("") } } },
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
         { "push", { { "baseUrl", m_pushService.url("") } } },
+        { "toolsServer", { { "baseUrl", m_toolsServer.url("") } } },
+        { "newsXml", { { "baseUrl", m_newsXmlServer.url("") } } },
         { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
         { "liveFlash", { { "host", "127.0.0.1" }, { "webHost", m_liveFlashWebServer.hostAndPort() } } },
         { "analytics",
@@ -93,11 +97,14 @@ std::string Simulator::describe() const
                       "data server   %@  (advert configuration)\n"
                       "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n"
                       "analytics     %@\n"
-                      "push service  %@  (register launch push_logs tag/* alias*)\n",
+                      "push service  %@  (register launch push_logs tag/* alias*)\n"
+                      "tools server  %@  (gold retail prices)\n"
+                      "news XML      %@  (ETF holdings)\n",
                       m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
                       m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
                       m_dataServer.url(""), int(m_liveFlashServer->port()), kLiveFlashEvery,
-                      m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""));
+                      m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
+                      m_toolsServer.url(""), m_newsXmlServer.url(""));
 }
 
 namespace {
@@ -149,7 +156,7 @@ void Simulator::seedCalendar()
 void Simulator::seedAdverts()
 {
     std::vector<std::string> keys { "ADVERT_MARKET_NAV_T1", "ADVERT_MARKET_NAV_T2", "ADVERT_HOME_T1", "ADVERT_HOME_T2",
-                                     "ADVERT_HOME_T3", "ADVERT_CALENDAR", "ADVERT_LIVE", "ADVERT_GOLD_PRICE" };
+                                     "ADVERT_HOME_T3", "ADVERT_CALENDAR", "ADVERT_LIVE", "ADVERT_GOLD_PRICE", "etf_right" };
     for (const char* excode : { "SGE", "JZCEC", "WH" })
         keys.push_back(std::string("ADVERT_MARKET_") + excode);
     for (const std::string& key : keys)

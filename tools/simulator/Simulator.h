@@ -16,8 +16,10 @@
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeNewsServer.h"
+#include "tests/fakes/FakeNewsXmlServer.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/fakes/FakePushService.h"
+#include "tests/fakes/FakeToolsServer.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
 
 #include <cstdint>
@@ -68,6 +70,8 @@ private:
     // Takes uploads under any application key.
     fakes::FakeAnalyticsCollector m_analyticsCollector { "" };
     fakes::FakePushService m_pushService;  // notification registrations
+    fakes::FakeToolsServer m_toolsServer;      // gold retail prices
+    fakes::FakeNewsXmlServer m_newsXmlServer;  // ETF holdings
     std::shared_ptr<ns::Timer> m_timer;
     std::shared_ptr<ns::Timer> m_liveFlashTimer;
     int m_liveFlashCount { 0 };
