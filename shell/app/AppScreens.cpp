@@ -1,5 +1,6 @@
 #include "shell/app/AppScreens.h"
 
+#include "quotes/EMViewJiaoyicelue.h"
 #include "quotes/MarketView.h"
 #include "quotes/M1005MainView.h"
 #include "quotes/QVCalendarView.h"
@@ -46,5 +47,7 @@ std::shared_ptr<ui::ViewController> makeNewsArticlePage() { return std::make_sha
 std::shared_ptr<ui::ViewController> makeGoldPriceView() { return std::make_shared<QVGoldPriceView>(); }
 
 std::shared_ptr<ui::ViewController> makeEtfView() { return std::make_shared<QVEtf>(); }
+
+std::shared_ptr<ui::ViewController> makeStrategyNewsView() { return std::make_shared<EMViewJiaoyicelue>(); }
 
 }  // namespace AppScreens

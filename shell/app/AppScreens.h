@@ -49,5 +49,8 @@ std::shared_ptr<ui::ViewController> makeGoldPriceView();
 // The gold and silver ETF holdings (QVEtf, layout "QVEtf_iPhone"); its
 // opener keeps the one it made.
 std::shared_ptr<ui::ViewController> makeEtfView();
+// The trading-strategy articles by category (EMViewJiaoyicelue, layout
+// "EMViewJiaoyicelue_iPhone").
+std::shared_ptr<ui::ViewController> makeStrategyNewsView();
 
 }  // namespace AppScreens

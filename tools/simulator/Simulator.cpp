@@ -41,6 +41,7 @@ Simulator::Simulator(const Options& options)
     seedCalendar();
     m_toolsServer.loadDemo();
     m_newsXmlServer.loadDemo();
+    m_contentServer.loadDemo();
     seedAdverts();
     m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
 }
@@ -74,6 +75,7 @@ ns::Value Simulator::clientSettings() const
         { "push", { { "baseUrl", m_pushService.url("") } } },
         { "toolsServer", { { "baseUrl", m_toolsServer.url("") } } },
         { "newsXml", { { "baseUrl", m_newsXmlServer.url("") } } },
+        { "contentServer", { { "baseUrl", m_contentServer.url("") } } },
         { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
         { "liveFlash", { { "host", "127.0.0.1" }, { "webHost", m_liveFlashWebServer.hostAndPort() } } },
         { "analytics",
@@ -99,12 +101,13 @@ std::string Simulator::describe() const
                       "analytics     %@\n"
                       "push service  %@  (register launch push_logs tag/* alias*)\n"
                       "tools server  %@  (gold retail prices)\n"
-                      "news XML      %@  (ETF holdings)\n",
+                      "news XML      %@  (ETF holdings)\n"
+                      "content       %@  (trading-strategy articles)\n",
                       m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
                       m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
                       m_dataServer.url(""), int(m_liveFlashServer->port()), kLiveFlashEvery,
                       m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
-                      m_toolsServer.url(""), m_newsXmlServer.url(""));
+                      m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 // HTTP servers take free ports. clientSettings() says where everything is.
 
 #include "tests/fakes/FakeAnalyticsCollector.h"
+#include "tests/fakes/FakeContentServer.h"
 #include "tests/fakes/FakeDataServer.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeLiveFlashWebServer.h"
@@ -72,6 +73,7 @@ private:
     fakes::FakePushService m_pushService;  // notification registrations
     fakes::FakeToolsServer m_toolsServer;      // gold retail prices
     fakes::FakeNewsXmlServer m_newsXmlServer;  // ETF holdings
+    fakes::FakeContentServer m_contentServer;  // trading-strategy articles
     std::shared_ptr<ns::Timer> m_timer;
     std::shared_ptr<ns::Timer> m_liveFlashTimer;
     int m_liveFlashCount { 0 };
