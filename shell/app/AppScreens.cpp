@@ -8,6 +8,8 @@
 #include "quotes/QVGoldPriceView.h"
 #include "quotes/QVNewsView.h"
 #include "quotes/QVNewsViewDetail.h"
+#include "shell/Huodong.h"
+#include "shell/QVAdvertView.h"
 #include "shell/app/PlaceholderPages.h"
 #include "shell/standins/PlaceholderScreen.h"
 
@@ -49,5 +51,9 @@ std::shared_ptr<ui::ViewController> makeGoldPriceView() { return std::make_share
 std::shared_ptr<ui::ViewController> makeEtfView() { return std::make_shared<QVEtf>(); }
 
 std::shared_ptr<ui::ViewController> makeStrategyNewsView() { return std::make_shared<EMViewJiaoyicelue>(); }
+
+std::shared_ptr<ui::ViewController> makeAdvertWallView() { return std::make_shared<QVAdvertView>(); }
+
+std::shared_ptr<ui::ViewController> makeActivityView() { return std::make_shared<Huodong>(); }
 
 }  // namespace AppScreens

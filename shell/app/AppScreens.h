@@ -52,5 +52,10 @@ std::shared_ptr<ui::ViewController> makeEtfView();
 // The trading-strategy articles by category (EMViewJiaoyicelue, layout
 // "EMViewJiaoyicelue_iPhone").
 std::shared_ptr<ui::ViewController> makeStrategyNewsView();
+// The recommendation wall of other apps (QVAdvertView, layout
+// "QVAdvertView_iPhone").
+std::shared_ptr<ui::ViewController> makeAdvertWallView();
+// The activity page (Huodong, layout "Huodong_iPhone").
+std::shared_ptr<ui::ViewController> makeActivityView();
 
 }  // namespace AppScreens

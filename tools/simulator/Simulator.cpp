@@ -42,6 +42,8 @@ Simulator::Simulator(const Options& options)
     m_toolsServer.loadDemo();
     m_newsXmlServer.loadDemo();
     m_contentServer.loadDemo();
+    m_mobileSite.setAppWall(fakes::FakeMobileSite::appWallXml(3, m_mobileSite.url("/img"), "https://store.brenmoor.example"));
+    m_mobileSite.setActivities(fakes::FakeMobileSite::activitiesXml(2, m_mobileSite.url("/img"), "https://www.brenmoor.example"));
     seedAdverts();
     m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
 }
