@@ -11,6 +11,7 @@
 #include "quotes/PullToRefreshTrigger.h"
 #include "shell/AppViewController.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>

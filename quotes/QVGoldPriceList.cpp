@@ -63,10 +63,12 @@ std::string QVGoldPriceList::priceListUrl(const std::string& goldId)
 void QVGoldPriceList::refreshData()
 {
     appStartAnim();
+    std::uint64_t load = ++m_load;
     std::weak_ptr<QVGoldPriceList> weak = std::static_pointer_cast<QVGoldPriceList>(shared_from_this());
-    AFNetManager::httpRequestAsync(priceListUrl(m_goldId), [weak](std::optional<std::string> body, std::optional<ns::Error> error) {
+    AFNetManager::httpRequestAsync(priceListUrl(m_goldId), [weak, load](std::optional<std::string> body, std::optional<ns::Error> error) {
         auto self = weak.lock();
-        if (!self)
+        // A reply for a brand left since is dropped.
+        if (!self || load != self->m_load)
             return;
         self->appStopAnim();
         if (error)

@@ -7,6 +7,7 @@
 #include "platform/uikit/TableView.h"
 #include "shell/AppViewController.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,6 +48,7 @@ public:
 
 private:
     std::string m_goldId;
+    std::uint64_t m_load { 0 };  // the latest price request
     std::string m_goldName;
     std::vector<ns::Value> m_listArray;
     std::shared_ptr<ui::Label> m_titleLab;
