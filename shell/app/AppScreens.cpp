@@ -1,13 +1,18 @@
 #include "shell/app/AppScreens.h"
 
 #include "quotes/HomeView.h"
+#include "quotes/EMViewJiaoyicelue.h"
 #include "quotes/MarketView.h"
 #include "quotes/M1005MainView.h"
 #include "quotes/QVCalendarView.h"
+#include "quotes/QVEtf.h"
+#include "quotes/QVGoldPriceView.h"
 #include "quotes/QVNewsView.h"
 #include "quotes/QVNewsViewDetail.h"
 #include "shell/AccountScreens.h"
 #include "shell/AppServices.h"
+#include "shell/Huodong.h"
+#include "shell/QVAdvertView.h"
 #include "shell/app/PlaceholderPages.h"
 #include "shell/standins/PlaceholderScreen.h"
 #include "shell/web/EMViewKaihu.h"
@@ -65,5 +70,15 @@ std::shared_ptr<ui::ViewController> makeCalendarView() { return std::make_shared
 std::shared_ptr<ui::ViewController> makeAdvertPage() { return std::make_shared<VEVazuzoAdvert>(); }
 
 std::shared_ptr<ui::ViewController> makeNewsArticlePage() { return std::make_shared<QVNewsViewDetail>(); }
+
+std::shared_ptr<ui::ViewController> makeGoldPriceView() { return std::make_shared<QVGoldPriceView>(); }
+
+std::shared_ptr<ui::ViewController> makeEtfView() { return std::make_shared<QVEtf>(); }
+
+std::shared_ptr<ui::ViewController> makeStrategyNewsView() { return std::make_shared<EMViewJiaoyicelue>(); }
+
+std::shared_ptr<ui::ViewController> makeAdvertWallView() { return std::make_shared<QVAdvertView>(); }
+
+std::shared_ptr<ui::ViewController> makeActivityView() { return std::make_shared<Huodong>(); }
 
 }  // namespace AppScreens

@@ -47,4 +47,19 @@ std::shared_ptr<ui::ViewController> makeAdvertPage();
 // "QVNewsViewDetail_iPhone"); a NewsArticlePage.
 std::shared_ptr<ui::ViewController> makeNewsArticlePage();
 
+// The gold retail prices by brand (QVGoldPriceView, layout
+// "QVGoldPriceView_iPhone"); its opener keeps the one it made.
+std::shared_ptr<ui::ViewController> makeGoldPriceView();
+// The gold and silver ETF holdings (QVEtf, layout "QVEtf_iPhone"); its
+// opener keeps the one it made.
+std::shared_ptr<ui::ViewController> makeEtfView();
+// The trading-strategy articles by category (EMViewJiaoyicelue, layout
+// "EMViewJiaoyicelue_iPhone").
+std::shared_ptr<ui::ViewController> makeStrategyNewsView();
+// The recommendation wall of other apps (QVAdvertView, layout
+// "QVAdvertView_iPhone").
+std::shared_ptr<ui::ViewController> makeAdvertWallView();
+// The activity page (Huodong, layout "Huodong_iPhone").
+std::shared_ptr<ui::ViewController> makeActivityView();
+
 }  // namespace AppScreens

@@ -41,6 +41,11 @@ Simulator::Simulator(const Options& options)
     m_marketServer.setContent(m_market);
     seedNews();
     seedCalendar();
+    m_toolsServer.loadDemo();
+    m_newsXmlServer.loadDemo();
+    m_contentServer.loadDemo();
+    m_mobileSite.setAppWall(fakes::FakeMobileSite::appWallXml(3, m_mobileSite.url("/img"), "https://store.brenmoor.example"));
+    m_mobileSite.setActivities(fakes::FakeMobileSite::activitiesXml(2, m_mobileSite.url("/img"), "https://www.brenmoor.example"));
     seedAdverts();
     m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
     m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
@@ -76,6 +81,9 @@ ns::Value Simulator::clientSettings() const
         { "push", { { "baseUrl", m_pushService.url("") } } },
         // The device token the phone's push service would hand the app.
         { "application", { { "remoteNotificationToken", kDeviceToken } } },
+        { "toolsServer", { { "baseUrl", m_toolsServer.url("") } } },
+        { "newsXml", { { "baseUrl", m_newsXmlServer.url("") } } },
+        { "contentServer", { { "baseUrl", m_contentServer.url("") } } },
         { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
         { "community", { { "baseUrl", m_community.url("") }, { "signingKey", m_communityKey } } },
         { "liveFlash", { { "host", "127.0.0.1" }, { "webHost", m_liveFlashWebServer.hostAndPort() } } },
@@ -101,13 +109,17 @@ std::string Simulator::describe() const
                       "community     %@  (/society/user/: SMS code %@)\n"
                       "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n"
                       "analytics     %@\n"
-                      "push service  %@  (register launch push_logs tag/* alias*)\n",
+                      "push service  %@  (register launch push_logs tag/* alias*)\n"
+                      "tools server  %@  (gold retail prices)\n"
+                      "news XML      %@  (ETF holdings)\n"
+                      "content       %@  (trading-strategy articles)\n",
                       m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
                       m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
                       fakes::FakeProductSite::kSmsCode,
                       m_dataServer.url(""), m_community.url(""), fakes::FakeCommunityService::kSmsCode,
                       int(m_liveFlashServer->port()), kLiveFlashEvery,
-                      m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""));
+                      m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
+                      m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""));
 }
 
 namespace {
@@ -159,7 +171,7 @@ void Simulator::seedCalendar()
 void Simulator::seedAdverts()
 {
     std::vector<std::string> keys { "ADVERT_MARKET_NAV_T1", "ADVERT_MARKET_NAV_T2", "ADVERT_HOME_T1", "ADVERT_HOME_T2",
-                                     "ADVERT_HOME_T3", "ADVERT_CALENDAR", "ADVERT_LIVE", "ADVERT_GOLD_PRICE" };
+                                     "ADVERT_HOME_T3", "ADVERT_CALENDAR", "ADVERT_LIVE", "ADVERT_GOLD_PRICE", "etf_right" };
     for (const char* excode : { "SGE", "JZCEC", "WH" })
         keys.push_back(std::string("ADVERT_MARKET_") + excode);
     for (const std::string& key : keys)

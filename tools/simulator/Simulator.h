@@ -9,6 +9,7 @@
 // HTTP servers take free ports. clientSettings() says where everything is.
 
 #include "tests/fakes/FakeAnalyticsCollector.h"
+#include "tests/fakes/FakeContentServer.h"
 #include "tests/fakes/FakeDataServer.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeLiveFlashWebServer.h"
@@ -18,8 +19,10 @@
 #include "tests/fakes/FakeNewsServer.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeUnionNewsServer.h"
+#include "tests/fakes/FakeNewsXmlServer.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/fakes/FakePushService.h"
+#include "tests/fakes/FakeToolsServer.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
 
 #include <cstdint>
@@ -74,6 +77,9 @@ private:
     // Takes uploads under any application key.
     fakes::FakeAnalyticsCollector m_analyticsCollector { "" };
     fakes::FakePushService m_pushService;  // notification registrations
+    fakes::FakeToolsServer m_toolsServer;      // gold retail prices
+    fakes::FakeNewsXmlServer m_newsXmlServer;  // ETF holdings
+    fakes::FakeContentServer m_contentServer;  // trading-strategy articles
     std::shared_ptr<ns::Timer> m_timer;
     std::shared_ptr<ns::Timer> m_liveFlashTimer;
     int m_liveFlashCount { 0 };

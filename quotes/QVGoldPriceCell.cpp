@@ -1,0 +1,48 @@
+#include "quotes/QVGoldPriceCell.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/LayoutLoader.h"
+
+std::shared_ptr<QVGoldPriceCell> QVGoldPriceCell::loadFromLayout()
+{
+    auto cell = std::make_shared<QVGoldPriceCell>();
+    ns::Error error;
+    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(kLayoutName, &cell->m_bindings, &error);
+    if (!content) {
+        ns::log(std::string(kLayoutName) + ": " + error.localizedDescription());
+        return cell;
+    }
+    cell->setFrame({ { 0, 0 }, content->frame().size });
+    cell->contentView()->setFrame(cell->bounds());
+    cell->contentView()->addSubview(content);
+    return cell;
+}
+
+QVGoldPriceCell::QVGoldPriceCell()
+    : ui::TableViewCell(Style::Default, kReuseIdentifier)
+{
+    m_bindings.bindOutlet("product", m_product);
+    m_bindings.bindOutlet("price", m_price);
+    m_bindings.bindOutlet("degree", m_degree);
+    m_bindings.bindOutlet("updateTime", m_updateTime);
+}
+
+void QVGoldPriceCell::initName(const std::string&, const ns::Value& record)
+{
+    m_change = ns::stringForKey(record, "CHANGE");
+    if (m_product)
+        m_product->setText(ns::stringForKey(record, "PRODUCT"));
+    if (m_updateTime)
+        m_updateTime->setText(ns::stringForKey(record, "UPDATETIME"));
+    if (m_degree) {
+        std::string degree = ns::stringForKey(record, "DEGREE");
+        m_degree->setText(degree == "0" ? "-" : degree);
+    }
+    if (m_price) {
+        m_price->setText(ns::stringForKey(record, "PRICE"));
+        m_price->setTextColor(m_change == "涨" ? ui::Color::red()
+                : m_change == "跌"              ? ui::Color::green()
+                                                : ui::Color::black());
+    }
+}

@@ -1,0 +1,84 @@
+#include "tests/fakes/FakeToolsServer.h"
+
+namespace fakes {
+
+std::string xmlEscaped(std::string_view text)
+{
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+namespace {
+
+std::string element(const char* name, const std::string& text)
+{
+    return std::string("<") + name + ">" + xmlEscaped(text) + "</" + name + ">";
+}
+
+}  // namespace
+
+FakeToolsServer::FakeToolsServer()
+{
+    serve("GET", "/mob/source/jdbj.asp", [this](const Request& request) {
+        if (!request.query.empty())
+            return text("unexpected query", 400);
+        if (m_empty)
+            return text("");
+        std::lock_guard lock(m_mutex);
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root>";
+        for (const Brand& brand : m_brands)
+            xml += "<brand>" + element("id", brand.id) + element("name", brand.name) + "</brand>";
+        return text(xml + "</root>").type("text/xml");
+    });
+    serve("GET", "/mob/source/goldrealprice.asp", [this](const Request& request) {
+        auto fields = exactly(decodeFields(request.query), { "id" });
+        if (!fields)
+            return text("missing or malformed id", 400);
+        if (m_empty)
+            return text("");
+        std::string id = (*fields)["id"].get<std::string>();
+        std::lock_guard lock(m_mutex);
+        std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root>";
+        auto prices = m_prices.find(id);
+        int number = 0;
+        if (prices != m_prices.end())
+            for (const Price& price : prices->second)
+                xml += "<QUOTE>" + element("ID", std::to_string(++number)) + element("BRANDID", id)
+                    + element("PRODUCT", price.product) + element("PRICE", price.price)
+                    + element("DEGREE", price.degree) + element("UPDATETIME", price.updateTime)
+                    + element("CHANGE", price.change) + "</QUOTE>";
+        return text(xml + "</root>").type("text/xml");
+    });
+}
+
+void FakeToolsServer::setBrands(std::vector<Brand> brands)
+{
+    std::lock_guard lock(m_mutex);
+    m_brands = std::move(brands);
+}
+
+void FakeToolsServer::setPrices(std::string brandId, std::vector<Price> prices)
+{
+    std::lock_guard lock(m_mutex);
+    m_prices[std::move(brandId)] = std::move(prices);
+}
+
+void FakeToolsServer::loadDemo()
+{
+    setBrands({ { "1", "金瑞珠宝" }, { "2", "宝华银楼" }, { "3", "福瑞珠宝" } });
+    setPrices("1", { { "黄金饰品", "412元/克", "0", "2026-12-12", "涨" }, { "铂金饰品", "326元/克", "950", "2026-12-12", "跌" },
+                       { "金条", "398元/克", "0.0", "2026-12-12", "" } });
+    setPrices("2", { { "足金饰品", "415元/克", "999", "2026-12-12", "涨" }, { "千足金", "418元/克", "0", "2026-12-12", "平" } });
+    setPrices("3", { { "黄金饰品", "410元/克", "0", "2026-12-11", "跌" } });
+}
+
+}  // namespace fakes

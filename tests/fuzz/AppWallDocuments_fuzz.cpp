@@ -1,0 +1,21 @@
+#include "shell/Huodong.h"
+#include "shell/QVAdvertView.h"
+
+#include <cstdlib>
+
+// An app-wall or activity document: read by both screens' parsers; every
+// wall record read ends with its EventID.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    std::string xml(reinterpret_cast<const char*>(data), size);
+    auto wall = std::make_shared<QVAdvertView>();
+    wall->httpXmlDataParser(xml);
+    for (const ns::Value& record : wall->rootArray())
+        if (!record.contains("EventID"))
+            std::abort();
+    auto page = std::make_shared<Huodong>();
+    page->parseXMLData(xml);
+    page->button1Click();
+    page->button2Click();
+    return 0;
+}
