@@ -999,15 +999,20 @@ std::size_t AsyncSocket::copyFromReadAhead(bool& done, std::optional<ns::Error>&
         std::size_t room = limit > packet.bytesDone ? limit - packet.bytesDone : 0;
         std::size_t window = std::min(buffered, room);
         std::size_t t = packet.term.size();
+        std::string_view term(reinterpret_cast<const char*>(packet.term.data()), t);
+        std::string_view buffer(reinterpret_cast<const char*>(m_preBuffer.readBuffer()), window);
+        // The terminator may begin in the last bytes the packet already holds.
         std::size_t k = std::min(packet.bytesDone, t - 1);
-        std::string joined(reinterpret_cast<const char*>(packet.buffer->data() + packet.startOffset +
-                                                         packet.bytesDone - k),
-                           k);
-        joined.append(reinterpret_cast<const char*>(m_preBuffer.readBuffer()), window);
-        std::size_t at = std::string_view(joined).find(
-            std::string_view(reinterpret_cast<const char*>(packet.term.data()), t));
-        if (at != std::string_view::npos) {
+        std::string seam(reinterpret_cast<const char*>(packet.buffer->data() + packet.startOffset +
+                                                       packet.bytesDone - k),
+                         k);
+        seam.append(buffer.substr(0, t - 1));
+        std::size_t at = k > 0 ? seam.find(term) : std::string::npos;
+        if (at != std::string::npos && at < k) {
             take = at + t - k;
+            done = true;
+        } else if ((at = buffer.find(term)) != std::string_view::npos) {
+            take = at + t;
             done = true;
         } else {
             take = window;
