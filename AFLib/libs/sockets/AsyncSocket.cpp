@@ -28,6 +28,20 @@ struct AsyncSocket::ReadPacket {
     std::size_t originalBufferLength { 0 };
     long tag { 0 };
 
+    // A caller's buffer is filled from `offset`; without one the packet
+    // owns a new buffer.
+    void attach(std::shared_ptr<ns::Data> callerBuffer, std::size_t offset)
+    {
+        bufferOwner = !callerBuffer;
+        if (callerBuffer) {
+            originalBufferLength = callerBuffer->size();
+            startOffset = offset;
+            buffer = std::move(callerBuffer);
+        } else {
+            buffer = std::make_shared<ns::Data>();
+        }
+    }
+
     // Makes room for `count` more bytes after those already read.
     std::uint8_t* writePosition(std::size_t count)
     {
@@ -908,14 +922,7 @@ void AsyncSocket::readData(double timeout, std::shared_ptr<ns::Data> buffer, std
     packet->timeout = timeout;
     packet->maxLength = maxLength;
     packet->tag = tag;
-    if (buffer) {
-        packet->bufferOwner = false;
-        packet->originalBufferLength = buffer->size();
-        packet->startOffset = offset;
-        packet->buffer = std::move(buffer);
-    } else {
-        packet->buffer = std::make_shared<ns::Data>();
-    }
+    packet->attach(std::move(buffer), offset);
     enqueueRead(std::move(packet));
 }
 
@@ -928,15 +935,9 @@ void AsyncSocket::readDataToLength(std::size_t length, double timeout, std::shar
     packet->timeout = timeout;
     packet->readLength = length;
     packet->tag = tag;
-    if (buffer) {
-        packet->bufferOwner = false;
-        packet->originalBufferLength = buffer->size();
-        packet->startOffset = offset;
-        packet->buffer = std::move(buffer);
-    } else {
-        packet->buffer = std::make_shared<ns::Data>(length);
-        packet->buffer->clear();  // keeps the room, grows as bytes arrive
-    }
+    packet->attach(std::move(buffer), offset);
+    if (packet->bufferOwner)
+        packet->buffer->reserve(length);
     enqueueRead(std::move(packet));
 }
 
@@ -951,14 +952,7 @@ void AsyncSocket::readDataToData(const ns::Data& terminator, double timeout, std
     packet->maxLength = maxLength;
     packet->term = terminator;
     packet->tag = tag;
-    if (buffer) {
-        packet->bufferOwner = false;
-        packet->originalBufferLength = buffer->size();
-        packet->startOffset = offset;
-        packet->buffer = std::move(buffer);
-    } else {
-        packet->buffer = std::make_shared<ns::Data>();
-    }
+    packet->attach(std::move(buffer), offset);
     enqueueRead(std::move(packet));
 }
 
@@ -1259,13 +1253,10 @@ void AsyncSocket::doWriteData()
     }
     WritePacket& packet = *m_currentWrite;
     std::optional<ns::Error> error;
-    bool waiting = false;
     ssize_t n = ::send(connectedFD(), packet.buffer.data() + packet.bytesDone, packet.buffer.size() - packet.bytesDone,
                        MSG_NOSIGNAL);
     if (n < 0) {
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            waiting = true;
-        else
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
             error = errnoError(errno, "Error in write() function");
         n = 0;
     }
@@ -1285,7 +1276,6 @@ void AsyncSocket::doWriteData()
             });
         }
     }
-    (void)waiting;
     if (error)
         closeWithError(error);
 }
