@@ -1262,7 +1262,8 @@ void AsyncSocket::doWriteData()
     }
     packet.bytesDone += n;
     if (packet.bytesDone == packet.buffer.size()) {
-        notifyDelegate([tag = packet.tag](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidWriteDataWithTag(s, tag); });
+        notifyDelegate(
+            [tag = packet.tag](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidWriteDataWithTag(s, tag); });
         endCurrentWrite();
         if (!error)
             maybeDequeueWrite();

@@ -114,6 +114,7 @@ TEST(AsyncSocket, AcceptsOnBothFamiliesOnOnePortAndConnectsByNameAndAddress)
     ASSERT_FALSE(listener->acceptOnPort(0, &error));  // already listening
     listener->disconnect();
     EXPECT_TRUE(listener->isDisconnected());
+    // Children share the listener's delegate and report their own closes too.
     auto listenerClosed = [&] {
         for (std::size_t k = 0; k < server->disconnected.size(); ++k)
             if (server->disconnected[k] == listener.get())
@@ -263,9 +264,10 @@ TEST(AsyncSocket, LargeWritesGoOutInPartsAndDisconnectAfterWritingWaits)
     std::string received;
     std::thread reader([&] { received = pair.receive(payload.size() + 100); });
     bool closed = waitFor([&] { return !pair.delegate->disconnects.empty(); }, 20);
-    if (!closed) ::shutdown(pair.peer, SHUT_RDWR);
+    if (!closed)
+        ::shutdown(pair.peer, SHUT_RDWR);  // lets the reader thread end
     reader.join();
-    ASSERT_TRUE(closed) << received.size() << " " << pair.delegate->partialWriteBytes << " " << pair.delegate->writes.size();
+    ASSERT_TRUE(closed) << "received " << received.size();
     EXPECT_EQ(received.size(), payload.size() + 4);
     EXPECT_TRUE(received == payload + "tail");
     EXPECT_EQ(pair.delegate->writes, (std::vector<long> { 1, 2 }));

@@ -134,7 +134,10 @@ struct ConnectedPair {
         ASSERT_NE(peer, -1);
         ASSERT_TRUE(waitFor([&] { return delegate->connects == 1; }));
     }
-    void send(std::string_view data) { ASSERT_EQ(::send(peer, data.data(), data.size(), MSG_NOSIGNAL), ssize_t(data.size())); }
+    void send(std::string_view data)
+    {
+        ASSERT_EQ(::send(peer, data.data(), data.size(), MSG_NOSIGNAL), ssize_t(data.size()));
+    }
     std::string receive(std::size_t length)
     {
         std::string result(length, '\0');
