@@ -1,0 +1,312 @@
+#include "TcpTestSupport.h"
+
+#include <random>
+#include <thread>
+
+using namespace tcptest;
+
+namespace {
+
+long errorCode(const std::optional<ns::Error>& error) { return error ? error->code() : 0; }
+
+bool hasIPv6Loopback()
+{
+    int fd = ::socket(AF_INET6, SOCK_STREAM, 0);
+    if (fd == -1)
+        return false;
+    ns::Data address4, address6;
+    SocketAddress::fromInterface("loopback", 0, &address4, &address6);
+    bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(address6.data()), address6.size()) == 0;
+    ::close(fd);
+    return bound;
+}
+
+}  // namespace
+
+TEST(AsyncSocket, RefusesBadSetUpWithoutStarting)
+{
+    auto delegate = std::make_shared<RecordingDelegate>();
+    struct Case {
+        const char* name;
+        std::function<bool(AsyncSocket&, ns::Error*)> call;
+        long code;
+    } cases[] = {
+        { "empty host", [](AsyncSocket& s, ns::Error* e) { return s.connectToHost("", 80, e); }, 2 },
+        { "short address", [](AsyncSocket& s, ns::Error* e) { return s.connectToAddress(ns::Data(8), e); }, 2 },
+        { "unknown interface",
+          [](AsyncSocket& s, ns::Error* e) { return s.connectToHost("localhost", 80, "no-such-if0", -1, e); }, 2 },
+    };
+    for (const Case& c : cases) {
+        auto sock = AsyncSocket::create(delegate, gcd::Queue::main());
+        ns::Error error;
+        EXPECT_FALSE(c.call(*sock, &error)) << c.name;
+        EXPECT_EQ(error.code(), c.code) << c.name;
+        EXPECT_TRUE(sock->isDisconnected()) << c.name;
+    }
+    auto noDelegate = AsyncSocket::create();
+    ns::Error error;
+    EXPECT_FALSE(noDelegate->acceptOnPort(0, &error));
+    EXPECT_EQ(error.code(), AsyncSocket::kBadConfigError);
+
+    auto bothOff = AsyncSocket::create(delegate, gcd::Queue::main());
+    bothOff->setIPv4Enabled(false);
+    bothOff->setIPv6Enabled(false);
+    EXPECT_FALSE(bothOff->connectToHost("localhost", 80, &error));
+    EXPECT_EQ(error.code(), AsyncSocket::kBadConfigError);
+    // Never started: no disconnect reaches the delegate.
+    bothOff->disconnect();
+    drainMainQueue();
+    EXPECT_TRUE(delegate->disconnects.empty());
+}
+
+TEST(AsyncSocket, AcceptsOnBothFamiliesOnOnePortAndConnectsByNameAndAddress)
+{
+    auto server = std::make_shared<RecordingDelegate>();
+    auto listener = AsyncSocket::create(server, gcd::Queue::main());
+    ns::Error error;
+    ASSERT_TRUE(listener->acceptOnInterface("loopback", 0, &error)) << error.localizedDescription();
+    std::uint16_t port = 0;
+    int v4 = -1, v6 = -1;
+    listener->performBlock([&] {
+        v4 = listener->socket4FD();
+        v6 = listener->socket6FD();
+    });
+    EXPECT_EQ(listener->socketFD(), -1);  // off the socket queue
+    ASSERT_NE(v4, -1);
+    port = SocketAddress::port([&] {
+        sockaddr_storage s {};
+        socklen_t l = sizeof s;
+        getsockname(v4, reinterpret_cast<sockaddr*>(&s), &l);
+        return SocketAddress::data(&s, l);
+    }());
+    ASSERT_NE(port, 0);
+
+    auto clientDelegate = std::make_shared<RecordingDelegate>();
+    auto byName = AsyncSocket::create(clientDelegate, gcd::Queue::main());
+    ASSERT_TRUE(byName->connectToHost("localhost", port, 5.0, &error));
+    ASSERT_TRUE(waitFor([&] { return clientDelegate->connects == 1 && server->accepted.size() == 1; }));
+    EXPECT_EQ(clientDelegate->connectedHost, "127.0.0.1");
+    EXPECT_TRUE(byName->isIPv4());
+
+    if (hasIPv6Loopback()) {
+        ASSERT_NE(v6, -1);
+        ns::Data address4, address6;
+        SocketAddress::fromInterface("loopback", port, &address4, &address6);
+        auto byAddress = AsyncSocket::create(clientDelegate, gcd::Queue::main());
+        ASSERT_TRUE(byAddress->connectToAddress(address6, 5.0, &error));
+        ASSERT_TRUE(waitFor([&] { return clientDelegate->connects == 2 && server->accepted.size() == 2; }));
+        EXPECT_EQ(clientDelegate->connectedHost, "::1");
+        EXPECT_TRUE(server->accepted[1]->isIPv6());
+
+        auto preferring6 = AsyncSocket::create(clientDelegate, gcd::Queue::main());
+        preferring6->setPreferIPv4OverIPv6(false);
+        ASSERT_TRUE(preferring6->connectToHost("localhost", port, 5.0, &error));
+        ASSERT_TRUE(waitFor([&] { return clientDelegate->connects == 3; }));
+        EXPECT_EQ(clientDelegate->connectedHost, "::1");
+    }
+
+    // The accepted child talks back to the client.
+    server->accepted[0]->writeData(bytes("hello\n"), -1, 7);
+    byName->readDataToData(AsyncSocket::LFData(), -1, 1);
+    ASSERT_TRUE(waitFor([&] { return clientDelegate->reads.size() == 1 && server->writes.size() == 1; }));
+    EXPECT_EQ(clientDelegate->reads[0], "hello\n");
+
+    ASSERT_FALSE(listener->acceptOnPort(0, &error));  // already listening
+    listener->disconnect();
+    EXPECT_TRUE(listener->isDisconnected());
+    // Children share the listener's delegate and report their own closes too.
+    auto listenerClosed = [&] {
+        for (std::size_t k = 0; k < server->disconnected.size(); ++k)
+            if (server->disconnected[k] == listener.get())
+                return int(k);
+        return -1;
+    };
+    ASSERT_TRUE(waitFor([&] { return listenerClosed() != -1; }));
+    EXPECT_FALSE(server->disconnects[listenerClosed()].has_value());
+}
+
+TEST(AsyncSocket, ConnectTimesOutOnAFullBacklogExactlyOnce)
+{
+    // A listener that never accepts, its queue filled: further SYNs are dropped.
+    PlainListener full(0);
+    std::vector<int> fillers;
+    for (int i = 0; i < 4; ++i) {
+        int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(full.port);
+        ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        fillers.push_back(fd);
+    }
+    ::usleep(50000);
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto sock = AsyncSocket::create(delegate, gcd::Queue::main());
+    ASSERT_TRUE(sock->connectToHost("127.0.0.1", full.port, 0.3));
+    ASSERT_TRUE(waitFor([&] { return !delegate->disconnects.empty(); }));
+    waitFor([] { return false; }, 0.2);
+    ASSERT_EQ(delegate->disconnects.size(), 1u);
+    EXPECT_EQ(errorCode(delegate->disconnects[0]), AsyncSocket::kConnectTimeoutError);
+    EXPECT_EQ(delegate->connects, 0);
+    EXPECT_TRUE(sock->isDisconnected());
+    for (int fd : fillers)
+        ::close(fd);
+}
+
+TEST(AsyncSocket, ServesTheThreeReadKindsInOrderAcrossPackets)
+{
+    ConnectedPair pair;
+    pair.connect();
+    auto& d = *pair.delegate;
+    pair.sock->readDataToLength(0, -1, 99);  // ignored
+    pair.sock->readDataToData(AsyncSocket::CRLFData(), -1, 1);
+    pair.sock->readDataToLength(4, -1, 2);
+    pair.sock->readDataToData(AsyncSocket::CRLFData(), -1, 3);
+    pair.sock->readData(-1, 4);
+    pair.send("line one\r");
+    waitFor([] { return false; }, 0.05);
+    pair.send("\nABCDsecond\r\nrest");
+    ASSERT_TRUE(waitFor([&] { return d.reads.size() == 4; }));
+    EXPECT_EQ(d.reads, (std::vector<std::string> { "line one\r\n", "ABCD", "second\r\n", "rest" }));
+    EXPECT_EQ(d.readTags, (std::vector<long> { 1, 2, 3, 4 }));
+
+    // Bytes beyond a terminator satisfy the next read without new data; a
+    // caller's buffer keeps what precedes the offset.
+    pair.send("a;b;");
+    pair.sock->readDataToData(bytes(";"), -1, 5);
+    ASSERT_TRUE(waitFor([&] { return d.reads.size() == 5; }));
+    auto buffer = std::make_shared<ns::Data>(bytes("xy"));
+    pair.sock->readDataToData(bytes(";"), -1, buffer, 2, 0, 6);
+    ASSERT_TRUE(waitFor([&] { return d.reads.size() == 6; }));
+    EXPECT_EQ(d.reads[4], "a;");
+    EXPECT_EQ(d.reads[5], "b;");
+    EXPECT_EQ(text(*buffer), "xyb;");
+}
+
+TEST(AsyncSocket, TerminatorReadsFailPastTheirLimit)
+{
+    struct Case {
+        std::size_t maxLength;
+        std::size_t readAheadLimit;
+    } cases[] = { { 10, AsyncSocket::kDefaultReadAheadLimit }, { 0, 64 } };
+    for (const Case& c : cases) {
+        ConnectedPair pair;
+        pair.connect();
+        pair.sock->setReadAheadLimit(c.readAheadLimit);
+        pair.sock->readDataToData(AsyncSocket::LFData(), -1, c.maxLength, 1);
+        pair.send(std::string(200, 'x'));
+        ASSERT_TRUE(waitFor([&] { return !pair.delegate->disconnects.empty(); }));
+        EXPECT_EQ(errorCode(pair.delegate->disconnects[0]), AsyncSocket::kReadMaxedOutError);
+        EXPECT_TRUE(pair.delegate->reads.empty());
+    }
+}
+
+TEST(AsyncSocket, ReadTimeoutIsExtendedThenReportedOnce)
+{
+    ConnectedPair pair;
+    pair.connect();
+    pair.delegate->readExtensions = { 0.1 };
+    pair.sock->readDataToLength(10, 0.1, 1);
+    ASSERT_TRUE(waitFor([&] { return !pair.delegate->disconnects.empty(); }));
+    waitFor([] { return false; }, 0.1);
+    ASSERT_EQ(pair.delegate->disconnects.size(), 1u);
+    EXPECT_EQ(errorCode(pair.delegate->disconnects[0]), AsyncSocket::kReadTimeoutError);
+    ASSERT_EQ(pair.delegate->readElapsed.size(), 2u);
+    EXPECT_DOUBLE_EQ(pair.delegate->readElapsed[0], 0.1);
+    EXPECT_DOUBLE_EQ(pair.delegate->readElapsed[1], 0.2);
+}
+
+TEST(AsyncSocket, EndOfStreamServesBufferedBytesThenDisconnects)
+{
+    ConnectedPair pair;
+    pair.connect();
+    pair.sock->readDataToData(AsyncSocket::LFData(), -1, 1);
+    pair.send("one\ntwo\n");
+    ::close(pair.peer);
+    pair.peer = -1;
+    ASSERT_TRUE(waitFor([&] { return pair.delegate->reads.size() == 1; }));
+    waitFor([] { return false; }, 0.05);
+    pair.sock->readDataToData(AsyncSocket::LFData(), -1, 2);
+    pair.sock->readDataToData(AsyncSocket::LFData(), -1, 3);
+    ASSERT_TRUE(waitFor([&] { return !pair.delegate->disconnects.empty(); }));
+    EXPECT_EQ(pair.delegate->reads, (std::vector<std::string> { "one\n", "two\n" }));
+    ASSERT_EQ(pair.delegate->disconnects.size(), 1u);
+    EXPECT_EQ(errorCode(pair.delegate->disconnects[0]), AsyncSocket::kClosedError);
+}
+
+TEST(AsyncSocket, HalfCloseKeepsTheWriteSideOpen)
+{
+    ConnectedPair pair;
+    pair.connect();
+    pair.sock->setAutoDisconnectOnClosedReadStream(false);
+    pair.sock->readData(-1, 1);
+    ::shutdown(pair.peer, SHUT_WR);
+    ASSERT_TRUE(waitFor([&] { return pair.delegate->readStreamClosed == 1; }));
+    pair.sock->writeData(bytes("still here"), -1, 2);
+    EXPECT_EQ(pair.receive(10), "still here");
+    waitFor([] { return false; }, 0.05);
+    EXPECT_EQ(pair.delegate->readStreamClosed, 1);
+    EXPECT_TRUE(pair.delegate->disconnects.empty());
+}
+
+TEST(AsyncSocket, LargeWritesGoOutInPartsAndDisconnectAfterWritingWaits)
+{
+    ConnectedPair pair;
+    pair.connect();
+    std::string payload(8 << 20, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 31);
+    pair.sock->writeData(bytes(payload), -1, 1);
+    pair.sock->writeData(bytes("tail"), -1, 2);
+    pair.sock->disconnectAfterWriting();
+    pair.sock->writeData(bytes("refused"), -1, 3);
+    pair.sock->readData(-1, 4);
+    std::string received;
+    std::thread reader([&] { received = pair.receive(payload.size() + 100); });
+    bool closed = waitFor([&] { return !pair.delegate->disconnects.empty(); }, 20);
+    if (!closed)
+        ::shutdown(pair.peer, SHUT_RDWR);  // lets the reader thread end
+    reader.join();
+    ASSERT_TRUE(closed) << "received " << received.size();
+    EXPECT_EQ(received.size(), payload.size() + 4);
+    EXPECT_TRUE(received == payload + "tail");
+    EXPECT_EQ(pair.delegate->writes, (std::vector<long> { 1, 2 }));
+    EXPECT_GT(pair.delegate->partialWriteBytes, 0u);
+    EXPECT_FALSE(pair.delegate->disconnects[0].has_value());
+    EXPECT_TRUE(pair.delegate->reads.empty());
+}
+
+TEST(AsyncSocket, TerminatorReaderSurvivesRandomFragmentation)
+{
+    for (unsigned seed : { 1u, 2u, 3u }) {
+        std::mt19937 random(seed);
+        std::string terminator = seed == 2 ? "\n" : "\r\n\r\n";
+        std::vector<std::string> expected;
+        std::string stream;
+        for (int i = 0; i < 150; ++i) {
+            std::string line(random() % 40, 'a');
+            for (char& c : line)
+                c = char('a' + random() % 3 + (random() % 5 == 0 ? -87 : 0));  // with stray '\n' and '\r'
+            if (line.find(terminator) != std::string::npos)
+                line.clear();
+            // A line must not end with a prefix of the terminator's tail.
+            while (!line.empty() && terminator.find(line.back()) != std::string::npos)
+                line.pop_back();
+            expected.push_back(line + terminator);
+            stream += expected.back();
+        }
+        ConnectedPair pair;
+        pair.connect();
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            pair.sock->readDataToData(bytes(terminator), -1, long(i));
+        for (std::size_t at = 0; at < stream.size();) {
+            std::size_t n = std::min<std::size_t>(1 + random() % 7, stream.size() - at);
+            pair.send(std::string_view(stream).substr(at, n));
+            at += n;
+            if (random() % 4 == 0)
+                ::usleep(200);
+        }
+        ASSERT_TRUE(waitFor([&] { return pair.delegate->reads.size() == expected.size(); })) << "seed " << seed;
+        EXPECT_EQ(pair.delegate->reads, expected) << "seed " << seed;
+    }
+}
