@@ -40,6 +40,25 @@ void timeShareConversion(benchmark::State& state)
 }
 BENCHMARK(timeShareConversion)->Arg(240)->Arg(480)->Arg(1440)->Unit(benchmark::kMicrosecond);
 
+// One pushed quote changing the newest point inside the price range, as the
+// quote detail screen hands it on (against timeShareConversion, which is
+// what every pushed quote cost before).
+void timeSharePushedQuote(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    auto model = std::make_shared<AFMarketData>();
+    model->setDraw(static_cast<long>(rows));
+    const ns::Value bars = benchsupport::makeBars(rows);
+    model->initServerTimeListArray(bars);
+    const ns::Value quotes[] = { bars[rows / 2], bars[rows / 3] };
+    std::size_t k = 0;
+    for (auto _ : state) {
+        model->pushTimeRow(quotes[k++ % 2], false);
+        benchmark::DoNotOptimize(model->drawTimeListArray().size());
+    }
+}
+BENCHMARK(timeSharePushedQuote)->Arg(1440)->Unit(benchmark::kMicrosecond);
+
 void kLineWindowConversion(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
