@@ -25,7 +25,12 @@ float AFBOLL::kpiLastDown() { return app()->m_lastDown; }
 
 void AFBOLL::initKlineArray(const ns::Value& bars)
 {
-    m_close = AFSeriesMath::column(bars, "Close");
+    initKlineArray(AFBarColumns::read(bars));
+}
+
+void AFBOLL::initKlineArray(const AFBarColumns& bars)
+{
+    m_close = bars.close;
     m_max = 0;
     m_min = 100000000.0f;
     m_average.reset();
@@ -56,18 +61,14 @@ void AFBOLL::bollData(int period, int drawCount)
         float d = m_close[k] - middle[k];
         squared[k] = d * d;
     }
-    // A sliding sum in double: in float it drifts over long series and can
-    // even turn negative where the closes stop moving.
-    double sum = 0;
-    for (std::size_t k = p - 1; k < first; ++k)
-        sum += squared[k];
+    // Summed in double: in float the sliding sum drifts over long series
+    // and can even turn negative where the closes stop moving.
+    const std::vector<double> sums = AFSeriesMath::windowSums(squared, p);
 
     AFSeries up(first, 0.0f);
     AFSeries down(first, 0.0f);
     for (std::size_t i = first; i < n; ++i) {
-        sum += squared[i];
-        if (i > first)
-            sum -= squared[i - p];
+        const double sum = sums[i];
         double width = std::sqrt(std::max(sum, 0.0) / period) * kBandWidth;
         up.push_back(static_cast<float>(middle[i] + width));
         down.push_back(static_cast<float>(middle[i] - width));

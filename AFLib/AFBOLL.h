@@ -4,6 +4,7 @@
 // each against its own middle value) above and below it. Minimum, maximum
 // and the newest values are process-wide.
 
+#include "AFLib/AFBarColumns.h"
 #include "AFLib/AFSeriesMath.h"
 #include "platform/foundation/Value.h"
 
@@ -23,6 +24,7 @@ public:
 
     // Stores the bars, resets minimum and maximum and drops the lines.
     void initKlineArray(const ns::Value& bars);
+    void initKlineArray(const AFBarColumns& bars);
     // Middle line and bands for period N; nothing is computed unless there
     // are more than 2N - 2 bars. The visible bar count is not used.
     void bollData(int period, int drawCount);

@@ -21,9 +21,14 @@ float AFCCI::kpiMinCCI() { return app()->m_min; }
 
 void AFCCI::initKlineArray(const ns::Value& bars)
 {
-    m_high = AFSeriesMath::column(bars, "High");
-    m_low = AFSeriesMath::column(bars, "Low");
-    m_close = AFSeriesMath::column(bars, "Close");
+    initKlineArray(AFBarColumns::read(bars));
+}
+
+void AFCCI::initKlineArray(const AFBarColumns& bars)
+{
+    m_high = bars.high;
+    m_low = bars.low;
+    m_close = bars.close;
     m_max = -10000000.0f;
     m_min = 10000000.0f;
     m_cci.reset();

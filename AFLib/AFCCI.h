@@ -3,6 +3,7 @@
 // close) / 3 lies from its 14-bar mean, in units of 0.015 mean deviations.
 // Minimum and maximum are process-wide; the newest-value getter answers 0.0.
 
+#include "AFLib/AFBarColumns.h"
 #include "AFLib/AFSeriesMath.h"
 #include "platform/foundation/Value.h"
 
@@ -20,6 +21,7 @@ public:
 
     // Stores the bars, resets minimum and maximum and drops the line.
     void initKlineArray(const ns::Value& bars);
+    void initKlineArray(const AFBarColumns& bars);
     // Values from bar 13 on (zeros before); untouched with fewer than 14 bars.
     void cciData();
 

@@ -22,9 +22,14 @@ float AFKDJ::kpiMinKdj() { return app()->m_min; }
 
 void AFKDJ::initKlineArray(const ns::Value& bars)
 {
-    m_high = AFSeriesMath::column(bars, "High");
-    m_low = AFSeriesMath::column(bars, "Low");
-    m_close = AFSeriesMath::column(bars, "Close");
+    initKlineArray(AFBarColumns::read(bars));
+}
+
+void AFKDJ::initKlineArray(const AFBarColumns& bars)
+{
+    m_high = bars.high;
+    m_low = bars.low;
+    m_close = bars.close;
     m_max = 0;
     m_min = 100000000.0f;
     m_k.reset();

@@ -4,6 +4,7 @@
 // maximum are process-wide; the newest-value getters answer 0.0, the
 // sub-chart reads the newest values from its window.
 
+#include "AFLib/AFBarColumns.h"
 #include "AFLib/AFSeriesMath.h"
 #include "platform/foundation/Value.h"
 
@@ -23,6 +24,7 @@ public:
 
     // Stores the bars, resets minimum and maximum and drops the lines.
     void initKlineArray(const ns::Value& bars);
+    void initKlineArray(const AFBarColumns& bars);
     // Lines from bar 9 on (zeros before); untouched with fewer than 9 bars.
     void kdjData();
 

@@ -18,8 +18,13 @@ float AFKpiOBV::kpiMinObv() { return app()->m_min; }
 
 void AFKpiOBV::initKlineArray(const ns::Value& bars)
 {
-    m_close = AFSeriesMath::column(bars, "Close");
-    m_volume = AFSeriesMath::column(bars, "Volume");
+    initKlineArray(AFBarColumns::read(bars));
+}
+
+void AFKpiOBV::initKlineArray(const AFBarColumns& bars)
+{
+    m_close = bars.close;
+    m_volume = bars.volume;
     m_max = -100000000.0f;
     m_min = 100000000.0f;
     m_obv.reset();

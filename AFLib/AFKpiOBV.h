@@ -5,6 +5,7 @@
 // Other screens and users compare against this line, so it stays as it is.
 // Minimum and maximum are process-wide; the newest-value getter answers 0.0.
 
+#include "AFLib/AFBarColumns.h"
 #include "AFLib/AFSeriesMath.h"
 #include "platform/foundation/Value.h"
 
@@ -22,6 +23,7 @@ public:
 
     // Stores the bars, resets minimum and maximum and drops the line.
     void initKlineArray(const ns::Value& bars);
+    void initKlineArray(const AFBarColumns& bars);
     // The line, one value per bar; untouched unless there are more than
     // 2N - 2 bars (the period serves only that test).
     void obvData(int period);

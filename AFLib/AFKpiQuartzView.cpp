@@ -71,9 +71,9 @@ void AFKpiQuartzView::initKLineArray(const ns::Value& bars, int kpiType, bool is
     const bool pannedBack = isLast && m_drawIndex + dc < m_allCount;
     if (isLast)
         ns::log(pannedBack ? " kpi no need udate last k line data " : " kpi udate last k line data ");
-    m_kLineArray = bars.is_array() ? bars : ns::Value::array();
+    m_columns = AFBarColumns::read(bars);
     m_kpiType = kpiType;
-    m_allCount = static_cast<long>(m_kLineArray.size());
+    m_allCount = static_cast<long>(m_columns.close.size());
     m_newestIndex = m_allCount > dc ? m_allCount - dc : 0;
     m_drawIndex = pannedBack ? std::min(m_drawIndex, m_newestIndex) : m_newestIndex;
     initData();
@@ -153,7 +153,7 @@ void AFKpiQuartzView::compute(int type)
         return;
     lines.computed = true;
     const int dc = AFSetting::AF_DRAW_COUNT();
-    const ns::Value& bars = m_kLineArray;
+    const AFBarColumns& bars = m_columns;
     switch (type) {
     case MACD: {
         auto macd = AFMACD::app();

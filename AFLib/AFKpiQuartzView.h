@@ -10,6 +10,7 @@
 // volume, MA5, MA10; RSI RSI6, RSI12; BOLL middle, upper, lower; KDJ K, D,
 // J; OBV, CCI and PSY one line.
 
+#include "AFLib/AFBarColumns.h"
 #include "AFLib/AFKLineWindow.h"
 #include "AFLib/AFKpiQuartzViewDelegate.h"
 #include "AFLib/AFQuartzView.h"
@@ -105,7 +106,7 @@ private:
     void drawVol(cg::Context& context, const Lines& lines) const;
     void drawLines(cg::Context& context, int type, const Lines& lines) const;
 
-    ns::Value m_kLineArray = ns::Value::array();
+    AFBarColumns m_columns;  // read once per bar series, shared by the eight types
     int m_kpiType { MACD };
     long m_allCount { 0 };
     long m_drawIndex { 0 };     // first visible bar

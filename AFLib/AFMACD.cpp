@@ -28,7 +28,12 @@ float AFMACD::kpiLastDm() { return app()->m_lastHistogram; }
 
 void AFMACD::initKlineArray(const ns::Value& bars)
 {
-    m_close = AFSeriesMath::column(bars, "Close");
+    initKlineArray(AFBarColumns::read(bars));
+}
+
+void AFMACD::initKlineArray(const AFBarColumns& bars)
+{
+    m_close = bars.close;
     m_max = -100000000.0f;
     m_min = 100000000.0f;
     m_dea.reset();

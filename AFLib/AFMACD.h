@@ -5,6 +5,7 @@
 // and the "dm" list the histogram. Minimum, maximum and the newest values
 // are process-wide and read through the class getters.
 
+#include "AFLib/AFBarColumns.h"
 #include "AFLib/AFSeriesMath.h"
 #include "platform/foundation/Value.h"
 
@@ -24,6 +25,7 @@ public:
 
     // Stores the bars, resets minimum and maximum and drops the lists.
     void initKlineArray(const ns::Value& bars);
+    void initKlineArray(const AFBarColumns& bars);
     // Computes the lists; they stay empty with fewer than 44 bars. The
     // visible bar count only appears in the log.
     void macdData(int drawCount);

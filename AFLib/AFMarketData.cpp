@@ -33,25 +33,6 @@ float rowPrice(const ns::Value& row, const char* key)
     return std::isfinite(f) ? f : 0.0f;
 }
 
-struct TimeRow {
-    float close { 0 };
-    float high { 0 };
-    float low { 0 };
-    long long volume { 0 };
-};
-
-std::vector<TimeRow> readTimeRows(const ns::Value& rows)
-{
-    std::vector<TimeRow> out;
-    if (!rows.is_array())
-        return out;
-    out.reserve(rows.size());
-    for (const auto& row : rows)
-        out.push_back({ rowPrice(row, "Close"), rowPrice(row, "High"), rowPrice(row, "Low"),
-                        ns::integerValue(rowText(row, "Volume")) });
-    return out;
-}
-
 }  // namespace
 
 std::shared_ptr<AFMarketData> AFMarketData::data() { return s_shared.get(); }
@@ -68,19 +49,31 @@ void AFMarketData::initServerTimeListArray(const ns::Value& rows)
     serverTimeDataToLocalTimeData();
 }
 
+AFMarketData::TimeRow AFMarketData::readTimeRow(const ns::Value& row)
+{
+    return { rowPrice(row, "Close"), rowPrice(row, "High"), rowPrice(row, "Low"),
+             ns::integerValue(rowText(row, "Volume")) };
+}
+
 void AFMarketData::serverTimeDataToLocalTimeData()
 {
+    m_timeTail = {};
     if (m_serverTimeList.is_null())
         return;
     m_drawTimeList = ns::Value::array();
     m_drawTimeAverageList = ns::Value::array();
     m_drawTimeVolumeList = ns::Value::array();
 
-    const std::vector<TimeRow> rows = readTimeRows(m_serverTimeList);
+    m_timeRows.clear();
+    if (m_serverTimeList.is_array()) {
+        m_timeRows.reserve(m_serverTimeList.size());
+        for (const auto& row : m_serverTimeList)
+            m_timeRows.push_back(readTimeRow(row));
+    }
     float high = 0;
     float low = kNoLow;
     long long maxVolume = 0;
-    for (const TimeRow& r : rows) {
+    for (const TimeRow& r : m_timeRows) {
         low = std::min(low, r.low);
         high = std::max(high, r.high);
         maxVolume = std::max(maxVolume, r.volume);
@@ -93,57 +86,104 @@ void AFMarketData::serverTimeDataToLocalTimeData()
     // session length there is nowhere to put a point.
     if (m_draw <= 0)
         return;
-    const float step = AFSetting::QUARTZ_TIME_W() / static_cast<float>(m_draw);
-    const float h = AFSetting::QUARTZ_TIME_H();
-
-    // The three lists share each row's x; this runs on every pushed quote.
-    std::vector<std::string> xs;
-    xs.reserve(rows.size());
-    for (std::size_t i = 0; i < rows.size(); ++i)
-        xs.push_back(coord(step * static_cast<float>(i)));
-
     float scale = 0;
     float range = m_timeHigh - m_timeLow;
     if (high - low != 0 && range != 0)
-        scale = h / range;
-    if (scale != 0 && std::isfinite(scale)) {
-        double sumPV = 0;
-        double sumV = 0;
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const TimeRow& r = rows[i];
-            m_drawTimeList.push_back({ { "x", xs[i] }, { "y", coord(h - scale * (r.close - m_timeLow)) } });
-            if (r.volume == 0)
-                continue;
-            sumPV += r.close * static_cast<float>(r.volume);
-            sumV += static_cast<double>(r.volume);
-            if (sumV == 0)
-                continue;  // volumes that cancel out leave no average to show
-            float avg = static_cast<float>(sumPV / sumV);
-            m_drawTimeAverageList.push_back(
-                { { "Average", coord(avg) }, { "x", xs[i] }, { "y", coord(h - scale * (avg - m_timeLow)) } });
+        scale = AFSetting::QUARTZ_TIME_H() / range;
+    if (!std::isfinite(scale))
+        scale = 0;
+    m_timeTail.valid = true;
+    m_timeTail.step = AFSetting::QUARTZ_TIME_W() / static_cast<float>(m_draw);
+    m_timeTail.scale = scale;
+    m_timeTail.high = high;
+    m_timeTail.low = low;
+    m_timeTail.maxVolume = maxVolume;
+    m_timeTail.middleY = coord(AFSetting::QUARTZ_TIME_H() * 0.5f);
+    m_timeTail.volumeBase = coord(AFSetting::QUARTZ_VOLUME_H());
+    for (std::size_t i = 0; i < m_timeRows.size(); ++i)
+        appendTimeGeometry(i);
+}
+
+void AFMarketData::appendTimeGeometry(std::size_t i)
+{
+    TimeTail& t = m_timeTail;
+    const TimeRow& r = m_timeRows[i];
+    const float h = AFSetting::QUARTZ_TIME_H();
+    const std::string x = coord(t.step * static_cast<float>(i));
+    t.sumPVBeforeLast = t.sumPV;
+    t.sumVBeforeLast = t.sumV;
+    t.lastHasAverage = false;
+    if (t.scale != 0) {
+        m_drawTimeList.push_back({ { "x", x }, { "y", coord(h - t.scale * (r.close - m_timeLow)) } });
+        if (r.volume != 0) {
+            t.sumPV += r.close * static_cast<float>(r.volume);
+            t.sumV += static_cast<double>(r.volume);
+            // Volumes that cancel out leave no average to show.
+            if (t.sumV != 0) {
+                float avg = static_cast<float>(t.sumPV / t.sumV);
+                m_drawTimeAverageList.push_back(
+                    { { "Average", coord(avg) }, { "x", x }, { "y", coord(h - t.scale * (avg - m_timeLow)) } });
+                t.lastHasAverage = true;
+            }
         }
     } else {
-        const std::string middle = coord(h * 0.5f);
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            m_drawTimeList.push_back({ { "average", "0" }, { "x", xs[i] }, { "y", middle } });
+        m_drawTimeList.push_back({ { "average", "0" }, { "x", x }, { "y", t.middleY } });
     }
 
-    if (maxVolume <= 0)
+    if (t.maxVolume <= 0)
         return;
     const float vh = AFSetting::QUARTZ_VOLUME_H();
-    const std::string base = coord(vh);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        float previousClose = rows[i == 0 ? 0 : i - 1].close;
-        m_drawTimeVolumeList.push_back({ { "x1", xs[i] },
-                                         { "y1", base },
-                                         { "x2", xs[i] },
-                                         { "y2", coord(vh - static_cast<float>(rows[i].volume) * vh / m_timeMaxVolume) },
-                                         { "status", rows[i].close > previousClose ? "up" : "down" } });
+    float previousClose = m_timeRows[i == 0 ? 0 : i - 1].close;
+    m_drawTimeVolumeList.push_back({ { "x1", x },
+                                     { "y1", t.volumeBase },
+                                     { "x2", x },
+                                     { "y2", coord(vh - static_cast<float>(r.volume) * vh / m_timeMaxVolume) },
+                                     { "status", r.close > previousClose ? "up" : "down" } });
+}
+
+void AFMarketData::pushTimeRow(ns::Value row, bool appendNew)
+{
+    if (!m_serverTimeList.is_array())
+        return;  // no series has arrived yet
+    const TimeRow r = readTimeRow(row);
+    const bool replace = !appendNew && !m_serverTimeList.empty();
+    TimeTail& t = m_timeTail;
+    bool alone = t.valid && t.scale != 0 && m_timeRows.size() == m_serverTimeList.size()
+        && r.low >= m_timeLow && r.high <= m_timeHigh && r.volume <= t.maxVolume;
+    if (alone && replace) {
+        // The replaced row may have held an extreme that no other row reaches.
+        const TimeRow& old = m_timeRows.back();
+        alone = old.high < t.high && old.low > t.low && old.volume < t.maxVolume;
     }
+    if (replace)
+        m_serverTimeList.back() = std::move(row);
+    else
+        m_serverTimeList.push_back(std::move(row));
+    if (!alone) {
+        serverTimeDataToLocalTimeData();
+        return;
+    }
+
+    if (replace) {
+        m_drawTimeList.erase(m_drawTimeList.end() - 1);
+        if (t.lastHasAverage)
+            m_drawTimeAverageList.erase(m_drawTimeAverageList.end() - 1);
+        if (t.maxVolume > 0)
+            m_drawTimeVolumeList.erase(m_drawTimeVolumeList.end() - 1);
+        t.sumPV = t.sumPVBeforeLast;
+        t.sumV = t.sumVBeforeLast;
+        m_timeRows.back() = r;
+    } else {
+        m_timeRows.push_back(r);
+    }
+    t.high = std::max(t.high, r.high);
+    t.low = std::min(t.low, r.low);
+    appendTimeGeometry(m_timeRows.size() - 1);
 }
 
 void AFMarketData::timeRemoveDrawListArray()
 {
+    m_timeTail.valid = false;
     m_drawTimeList = ns::Value::array();
     m_drawTimeAverageList = ns::Value::array();
     m_drawTimeVolumeList = ns::Value::array();

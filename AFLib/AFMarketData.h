@@ -12,6 +12,8 @@
 #include "platform/foundation/Value.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class AFMarketData {
 public:
@@ -27,6 +29,12 @@ public:
     // Recomputes the three point lists from the series; the price range only
     // widens until the next initServerTimeListArray.
     void serverTimeDataToLocalTimeData();
+    // A pushed quote: appends `row` as a new point (or replaces the newest
+    // one) and updates the three lists with that point alone. Everything is
+    // converted again only when the point widens the price range, raises
+    // the largest volume or replaces the row that held an extreme. Nothing
+    // happens before the first series has arrived.
+    void pushTimeRow(ns::Value row, bool appendNew);
     void timeRemoveDrawListArray();
 
     // K-line. Bars are dictionaries with "Open", "High", "Low", "Close",
@@ -44,35 +52,65 @@ public:
     // Units per price unit of the last window.
     float lastKLineMinH() const { return m_lastKLineMinH; }
 
-    // Owners append or change rows in place and then convert again.
+    // Owners that append or change rows in place convert again.
     ns::Value& serverTimeListArray() { return m_serverTimeList; }
     const ns::Value& serverTimeListArray() const { return m_serverTimeList; }
-    void setServerTimeListArray(ns::Value rows) { m_serverTimeList = std::move(rows); }
+    void setServerTimeListArray(ns::Value rows) { m_serverTimeList = std::move(rows); m_timeTail.valid = false; }
 
     const ns::Value& drawTimeListArray() const { return m_drawTimeList; }
-    void setDrawTimeListArray(ns::Value list) { m_drawTimeList = std::move(list); }
+    void setDrawTimeListArray(ns::Value list) { m_drawTimeList = std::move(list); m_timeTail.valid = false; }
     const ns::Value& drawTimeAverageListArray() const { return m_drawTimeAverageList; }
-    void setDrawTimeAverageListArray(ns::Value list) { m_drawTimeAverageList = std::move(list); }
+    void setDrawTimeAverageListArray(ns::Value list) { m_drawTimeAverageList = std::move(list); m_timeTail.valid = false; }
     const ns::Value& drawTimeVolumeListArray() const { return m_drawTimeVolumeList; }
-    void setDrawTimeVolumeListArray(ns::Value list) { m_drawTimeVolumeList = std::move(list); }
+    void setDrawTimeVolumeListArray(ns::Value list) { m_drawTimeVolumeList = std::move(list); m_timeTail.valid = false; }
 
     float timeHigh() const { return m_timeHigh; }
-    void setTimeHigh(float v) { m_timeHigh = v; }
+    void setTimeHigh(float v) { m_timeHigh = v; m_timeTail.valid = false; }
     float timeLow() const { return m_timeLow; }
-    void setTimeLow(float v) { m_timeLow = v; }
+    void setTimeLow(float v) { m_timeLow = v; m_timeTail.valid = false; }
     float timeMaxVolume() const { return m_timeMaxVolume; }
-    void setTimeMaxVolume(float v) { m_timeMaxVolume = v; }
+    void setTimeMaxVolume(float v) { m_timeMaxVolume = v; m_timeTail.valid = false; }
 
     // Time-share points per trading session (the quote's "Draw"). Until it
     // is positive the point lists stay empty.
     long draw() const { return m_draw; }
-    void setDraw(long v) { m_draw = v; }
+    void setDraw(long v) { m_draw = v; m_timeTail.valid = false; }
 
     const AFSeries& drawMA5ListArray() const { return m_ma5; }
     const AFSeries& drawMA10ListArray() const { return m_ma10; }
     const AFSeries& drawMA20ListArray() const { return m_ma20; }
 
 private:
+    struct TimeRow {
+        float close { 0 };
+        float high { 0 };
+        float low { 0 };
+        long long volume { 0 };
+    };
+    static TimeRow readTimeRow(const ns::Value& row);
+    // Appends the geometry of m_timeRows[i] to the three lists.
+    void appendTimeGeometry(std::size_t i);
+
+    // What the last full conversion left, so that a pushed quote can add
+    // its point alone; invalid after anything else changes the model.
+    struct TimeTail {
+        bool valid { false };
+        float step { 0 };
+        float scale { 0 };
+        float high { 0 };      // of the rows themselves, not the kept range
+        float low { 0 };
+        long long maxVolume { 0 };
+        double sumPV { 0 };    // the average line's running sums
+        double sumV { 0 };
+        double sumPVBeforeLast { 0 };
+        double sumVBeforeLast { 0 };
+        bool lastHasAverage { false };
+        std::string middleY;      // of a flat series' points
+        std::string volumeBase;   // where the volume bars stand
+    };
+    std::vector<TimeRow> m_timeRows;
+    TimeTail m_timeTail;
+
     ns::Value m_serverTimeList;  // null until the first series arrives
     ns::Value m_drawTimeList = ns::Value::array();
     ns::Value m_drawTimeAverageList = ns::Value::array();

@@ -21,7 +21,12 @@ float AFPSY::kpiLastPSY() { return app()->m_last; }
 
 void AFPSY::initKlineArray(const ns::Value& bars)
 {
-    m_close = AFSeriesMath::column(bars, "Close");
+    initKlineArray(AFBarColumns::read(bars));
+}
+
+void AFPSY::initKlineArray(const AFBarColumns& bars)
+{
+    m_close = bars.close;
     m_max = -100000000.0f;
     m_min = 100000000.0f;
     m_psy.reset();

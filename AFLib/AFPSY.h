@@ -3,6 +3,7 @@
 // changes, in percent. Minimum, maximum and the newest value are
 // process-wide; the newest value survives a new bar array until recomputed.
 
+#include "AFLib/AFBarColumns.h"
 #include "AFLib/AFSeriesMath.h"
 #include "platform/foundation/Value.h"
 
@@ -20,6 +21,7 @@ public:
 
     // Stores the bars, resets minimum and maximum and drops the line.
     void initKlineArray(const ns::Value& bars);
+    void initKlineArray(const AFBarColumns& bars);
     // Values from bar 12 on (zeros before); untouched with fewer than 12 bars.
     void psyData();
 

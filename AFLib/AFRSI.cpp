@@ -18,7 +18,12 @@ float AFRSI::kpiMinRsi() { return app()->m_min; }
 
 void AFRSI::initKlineArray(const ns::Value& bars)
 {
-    m_close = AFSeriesMath::column(bars, "Close");
+    initKlineArray(AFBarColumns::read(bars));
+}
+
+void AFRSI::initKlineArray(const AFBarColumns& bars)
+{
+    m_close = bars.close;
     m_max = 0;
     m_min = 100000000.0f;
 }
@@ -30,30 +35,27 @@ std::optional<AFSeries> AFRSI::rsiData(int period, int drawCount)
         return std::nullopt;
     const std::size_t p = static_cast<std::size_t>(period);
 
-    // Sums of rises and falls over the window, slid in double so that a
-    // window without changes comes back to exactly zero.
-    double up = 0;
-    double down = 0;
-    auto slide = [&](std::size_t bar, double sign) {
-        float change = m_close[bar] - m_close[bar - 1];
+    // Rises and falls from bar to bar, summed over the window in double so
+    // that a window without changes comes back to exactly zero.
+    AFSeries rises(n, 0.0f);
+    AFSeries falls(n, 0.0f);
+    for (std::size_t k = 1; k < n; ++k) {
+        float change = m_close[k] - m_close[k - 1];
         if (change > 0)
-            up += sign * change;
+            rises[k] = change;
         else
-            down -= sign * change;
-    };
-    auto rsi = [&](float unchanged) {
-        return up + down > 0 ? static_cast<float>(up / (up + down) * 100) : unchanged;
+            falls[k] = -change;
+    }
+    const std::vector<double> up = AFSeriesMath::windowSums(rises, p);
+    const std::vector<double> down = AFSeriesMath::windowSums(falls, p);
+    auto rsi = [&](std::size_t i, float unchanged) {
+        return up[i] + down[i] > 0 ? static_cast<float>(up[i] / (up[i] + down[i]) * 100) : unchanged;
     };
 
-    for (std::size_t k = 1; k < p; ++k)
-        slide(k, 1);
     AFSeries out(p - 1, 0.0f);
-    out.push_back(rsi(50.0f));
+    out.push_back(rsi(p - 1, 50.0f));
     for (std::size_t i = p; i < n; ++i) {
-        if (i > p)
-            slide(i - p, -1);
-        slide(i, 1);
-        float value = rsi(out.back());
+        float value = rsi(i, out.back());
         m_min = std::min(m_min, value);
         m_max = std::max(m_max, value);
         out.push_back(value);

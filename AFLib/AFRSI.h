@@ -3,6 +3,7 @@
 // of the last N bars, in percent. The sub-chart draws RSI6 and RSI12; both
 // feed the same process-wide minimum and maximum.
 
+#include "AFLib/AFBarColumns.h"
 #include "AFLib/AFSeriesMath.h"
 #include "platform/foundation/Value.h"
 
@@ -21,6 +22,7 @@ public:
 
     // Stores the bars and resets minimum and maximum.
     void initKlineArray(const ns::Value& bars);
+    void initKlineArray(const AFBarColumns& bars);
     // RSI(N) from bar N - 1 on (zeros before); nullopt with fewer than N
     // bars. The visible bar count is not used.
     std::optional<AFSeries> rsiData(int period, int drawCount);

@@ -9,10 +9,39 @@ AFSeries AFSeriesMath::column(const ns::Value& bars, std::string_view key)
     if (!bars.is_array())
         return out;
     out.reserve(bars.size());
-    for (const auto& bar : bars) {
-        const ns::Value* v = ns::find(bar, key);
-        float f = v ? ns::floatValue(*v) : 0.0f;
-        out.push_back(std::isfinite(f) ? f : 0.0f);
+    for (const auto& bar : bars)
+        out.push_back(field(bar, key));
+    return out;
+}
+
+float AFSeriesMath::field(const ns::Value& bar, std::string_view key)
+{
+    const ns::Value* v = ns::find(bar, key);
+    float f = v ? ns::floatValue(*v) : 0.0f;
+    return std::isfinite(f) ? f : 0.0f;
+}
+
+std::vector<double> AFSeriesMath::windowSums(const AFSeries& values, std::size_t period)
+{
+    // A sum that has shrunk this far below its recent peak carries the
+    // peak's rounding error at more than float precision.
+    constexpr double kShrinkLimit = 1 << 20;
+    std::vector<double> out;
+    out.reserve(values.size());
+    double sum = 0;
+    double peak = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        sum += values[i];
+        peak = std::max(peak, std::fabs(sum));
+        if (i >= period)
+            sum -= values[i - period];
+        if (!std::isfinite(sum) || !(peak <= std::fabs(sum) * kShrinkLimit)) {
+            sum = 0;
+            for (std::size_t k = i + 1 - std::min(i + 1, period); k <= i; ++k)
+                sum += values[k];
+            peak = std::fabs(sum);
+        }
+        out.push_back(sum);
     }
     return out;
 }
@@ -24,13 +53,10 @@ AFSeries AFSeriesMath::movingAverage(const AFSeries& values, int period, Warmup 
         return out;
     out.reserve(values.size());
     const std::size_t n = static_cast<std::size_t>(period);
-    double sum = 0;
+    const std::vector<double> sums = windowSums(values, n);
     for (std::size_t i = 0; i < values.size(); ++i) {
-        sum += values[i];
-        if (i >= n)
-            sum -= values[i - n];
         bool full = i + 1 >= n;
-        out.push_back(full || warmup == Warmup::PartialSum ? static_cast<float>(sum / period) : 0.0f);
+        out.push_back(full || warmup == Warmup::PartialSum ? static_cast<float>(sums[i] / period) : 0.0f);
     }
     return out;
 }

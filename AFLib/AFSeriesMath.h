@@ -18,6 +18,8 @@ public:
     // a dictionary and a value that does not read as a finite number give 0,
     // so no infinity or NaN enters a chart.
     static AFSeries column(const ns::Value& bars, std::string_view key);
+    // One bar's value of `key`, read the same way.
+    static float field(const ns::Value& bar, std::string_view key);
 
     // How a moving average fills the bars before its window is full.
     enum class Warmup {
@@ -25,9 +27,15 @@ public:
         Zero,        // 0.0
     };
 
-    // Average of the last `period` values at every bar. The sliding sum is
-    // kept in double so that long series do not drift; each result is
-    // rounded to float once. Empty when period < 1.
+    // Sum of the last `period` values (fewer at the start) at every bar,
+    // slid in double. Where a large value has left the window and the sum
+    // is now far smaller than it was, or the sum is no longer finite, the
+    // window is summed afresh: one outlier would otherwise leave its
+    // rounding error (or an infinity) in every later sum. period >= 1.
+    static std::vector<double> windowSums(const AFSeries& values, std::size_t period);
+
+    // Average of the last `period` values at every bar, from windowSums;
+    // each result is rounded to float once. Empty when period < 1.
     static AFSeries movingAverage(const AFSeries& values, int period, Warmup warmup);
 
     struct HighLow {

@@ -19,9 +19,14 @@ float AFVOL::kpiLastVolume() { return app()->m_lastVolume; }
 
 void AFVOL::initKlineArray(const ns::Value& bars)
 {
-    m_open = AFSeriesMath::column(bars, "Open");
-    m_close = AFSeriesMath::column(bars, "Close");
-    m_volume = AFSeriesMath::column(bars, "Volume");
+    initKlineArray(AFBarColumns::read(bars));
+}
+
+void AFVOL::initKlineArray(const AFBarColumns& bars)
+{
+    m_open = bars.open;
+    m_close = bars.close;
+    m_volume = bars.volume;
     m_max = 0;
     m_lastVolume = 0;
     m_volData.clear();

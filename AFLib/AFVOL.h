@@ -4,6 +4,7 @@
 // maximum and the newest volume are process-wide; the newest-average getters
 // answer 0.0, the sub-chart reads those from its window.
 
+#include "AFLib/AFBarColumns.h"
 #include "AFLib/AFSeriesMath.h"
 #include "platform/foundation/Value.h"
 
@@ -28,6 +29,7 @@ public:
 
     // Stores the bars, resets maximum and newest volume, empties the bars.
     void initKlineArray(const ns::Value& bars);
+    void initKlineArray(const AFBarColumns& bars);
     // Builds the volume bars and returns the largest volume (at least 0).
     // The argument is not used.
     float maxVolume(int drawCount);

@@ -4,9 +4,14 @@
 
 void ALKdj::initKlineArray(const ns::Value& bars)
 {
-    m_high = AFSeriesMath::column(bars, "High");
-    m_low = AFSeriesMath::column(bars, "Low");
-    m_close = AFSeriesMath::column(bars, "Close");
+    initKlineArray(AFBarColumns::read(bars));
+}
+
+void ALKdj::initKlineArray(const AFBarColumns& bars)
+{
+    m_high = bars.high;
+    m_low = bars.low;
+    m_close = bars.close;
     setKArrayData(std::nullopt);
     setDArrayData(std::nullopt);
     setJArrayData(std::nullopt);

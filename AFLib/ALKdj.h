@@ -2,6 +2,7 @@
 // KDJ for the K-line game chart: one object per owner, the same lines as
 // AFKDJ, without process-wide bounds.
 
+#include "AFLib/AFBarColumns.h"
 #include "AFLib/AFSeriesMath.h"
 #include "platform/foundation/Value.h"
 
@@ -11,6 +12,7 @@ class ALKdj {
 public:
     // Stores the bars and drops the lines.
     void initKlineArray(const ns::Value& bars);
+    void initKlineArray(const AFBarColumns& bars);
     void kdjData();
 
     const std::optional<AFSeries>& kArrayData() const { return m_k; }

@@ -4,7 +4,12 @@
 
 void ALMacd::initKlineArray(const ns::Value& bars)
 {
-    m_close = AFSeriesMath::column(bars, "Close");
+    initKlineArray(AFBarColumns::read(bars));
+}
+
+void ALMacd::initKlineArray(const AFBarColumns& bars)
+{
+    m_close = bars.close;
     m_maxMacd = -100000000.0f;
     m_minMacd = 100000000.0f;
     m_dea.reset();

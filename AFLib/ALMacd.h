@@ -4,6 +4,7 @@
 // process-wide bounds. The bound and newest-value properties are the
 // owner's; computing leaves them as they are.
 
+#include "AFLib/AFBarColumns.h"
 #include "AFLib/AFSeriesMath.h"
 #include "platform/foundation/Value.h"
 
@@ -14,6 +15,7 @@ public:
     // Stores the bars, sets maxMacd and minMacd to their start values and
     // drops the lists.
     void initKlineArray(const ns::Value& bars);
+    void initKlineArray(const AFBarColumns& bars);
     void macdData();
 
     const std::optional<AFSeries>& macdListArray() const { return m_dea; }  // DEA

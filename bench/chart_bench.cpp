@@ -2,6 +2,7 @@
 // pushed quote, the K-line window conversion on every pan step, and the
 // indicators once per bar array and type.
 
+#include "AFLib/AFBarColumns.h"
 #include "AFLib/AFBOLL.h"
 #include "AFLib/AFCCI.h"
 #include "AFLib/AFKDJ.h"
@@ -18,7 +19,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -36,6 +40,25 @@ void timeShareConversion(benchmark::State& state)
 }
 BENCHMARK(timeShareConversion)->Arg(240)->Arg(480)->Arg(1440)->Unit(benchmark::kMicrosecond);
 
+// One pushed quote changing the newest point inside the price range, as the
+// quote detail screen hands it on (against timeShareConversion, which is
+// what every pushed quote cost before).
+void timeSharePushedQuote(benchmark::State& state)
+{
+    const auto rows = static_cast<std::size_t>(state.range(0));
+    auto model = std::make_shared<AFMarketData>();
+    model->setDraw(static_cast<long>(rows));
+    const ns::Value bars = benchsupport::makeBars(rows);
+    model->initServerTimeListArray(bars);
+    const ns::Value quotes[] = { bars[rows / 2], bars[rows / 3] };
+    std::size_t k = 0;
+    for (auto _ : state) {
+        model->pushTimeRow(quotes[k++ % 2], false);
+        benchmark::DoNotOptimize(model->drawTimeListArray().size());
+    }
+}
+BENCHMARK(timeSharePushedQuote)->Arg(1440)->Unit(benchmark::kMicrosecond);
+
 void kLineWindowConversion(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
@@ -51,44 +74,214 @@ void kLineWindowConversion(benchmark::State& state)
 BENCHMARK(kLineWindowConversion)->Arg(44)->Arg(88)->Unit(benchmark::kMicrosecond);
 
 // What the indicator sub-chart asks of the calculators when it draws each
-// of the eight types once for a new bar array.
+// of the eight types once for a new bar array: the columns read once, then
+// the eight calculations.
 void allEightIndicators(benchmark::State& state)
 {
     const ns::Value bars = benchsupport::makeBars(static_cast<std::size_t>(state.range(0)));
     const int dc = 44;
     for (auto _ : state) {
+        const AFBarColumns columns = AFBarColumns::read(bars);
         auto macd = AFMACD::app();
-        macd->initKlineArray(bars);
+        macd->initKlineArray(columns);
         macd->macdData(dc);
         auto vol = AFVOL::app();
-        vol->initKlineArray(bars);
+        vol->initKlineArray(columns);
         vol->maxVolume(dc);
         benchmark::DoNotOptimize(vol->volLineData(5));
         benchmark::DoNotOptimize(vol->volLineData(10));
         auto rsi = AFRSI::app();
-        rsi->initKlineArray(bars);
+        rsi->initKlineArray(columns);
         benchmark::DoNotOptimize(rsi->rsiData(6, dc));
         benchmark::DoNotOptimize(rsi->rsiData(12, dc));
         auto boll = AFBOLL::app();
-        boll->initKlineArray(bars);
+        boll->initKlineArray(columns);
         boll->bollData(10, dc);
         auto kdj = AFKDJ::app();
-        kdj->initKlineArray(bars);
+        kdj->initKlineArray(columns);
         kdj->kdjData();
         auto obv = AFKpiOBV::app();
-        obv->initKlineArray(bars);
+        obv->initKlineArray(columns);
         obv->obvData(12);
         auto cci = AFCCI::app();
-        cci->initKlineArray(bars);
+        cci->initKlineArray(columns);
         cci->cciData();
         auto psy = AFPSY::app();
-        psy->initKlineArray(bars);
+        psy->initKlineArray(columns);
         psy->psyData();
         benchmark::DoNotOptimize(psy->kPSYArray());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(allEightIndicators)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+// The baseline: the same eight lines as a plain library would compute them
+// from float columns already in memory (running sums and EMAs in plain
+// loops, nothing read from the bars).
+namespace baseline {
+
+using Column = std::vector<float>;
+
+Column sma(const Column& v, std::size_t p)
+{
+    Column out(v.size(), 0.0f);
+    double sum = 0;
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        sum += v[i];
+        if (i >= p)
+            sum -= v[i - p];
+        if (i + 1 >= p)
+            out[i] = static_cast<float>(sum / p);
+    }
+    return out;
+}
+
+Column ema(const Column& v, std::size_t p)
+{
+    Column out(v.size(), 0.0f);
+    const float k = 2.0f / (p + 1);
+    float e = v.empty() ? 0 : v[0];
+    for (std::size_t i = 0; i < v.size(); ++i)
+        out[i] = e = e + (v[i] - e) * k;
+    return out;
+}
+
+void macd(const Column& c, Column& dif, Column& dea, Column& hist)
+{
+    const Column fast = ema(c, 12), slow = ema(c, 26);
+    dif.resize(c.size());
+    for (std::size_t i = 0; i < c.size(); ++i)
+        dif[i] = fast[i] - slow[i];
+    dea = ema(dif, 9);
+    hist.resize(c.size());
+    for (std::size_t i = 0; i < c.size(); ++i)
+        hist[i] = dif[i] - dea[i];
+}
+
+Column rsi(const Column& c, std::size_t p)
+{
+    Column out(c.size(), 0.0f);
+    double up = 0, down = 0;
+    for (std::size_t i = 1; i < c.size(); ++i) {
+        float ch = c[i] - c[i - 1];
+        (ch > 0 ? up : down) += ch > 0 ? ch : -ch;
+        if (i > p) {
+            float old = c[i - p] - c[i - p - 1];
+            (old > 0 ? up : down) -= old > 0 ? old : -old;
+        }
+        out[i] = up + down > 0 ? static_cast<float>(up / (up + down) * 100) : 50.0f;
+    }
+    return out;
+}
+
+void boll(const Column& c, std::size_t p, Column& mid, Column& up, Column& down)
+{
+    mid = sma(c, p);
+    up.assign(c.size(), 0.0f);
+    down.assign(c.size(), 0.0f);
+    double sq = 0;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        double d = c[i] - mid[i];
+        sq += d * d;
+        if (i >= p) {
+            double o = c[i - p] - mid[i - p];
+            sq -= o * o;
+        }
+        double w = std::sqrt(std::max(sq, 0.0) / p) * 2;
+        up[i] = static_cast<float>(mid[i] + w);
+        down[i] = static_cast<float>(mid[i] - w);
+    }
+}
+
+void kdj(const Column& h, const Column& l, const Column& c, Column& k, Column& d, Column& j)
+{
+    const std::size_t n = c.size(), w = 9;
+    k.assign(n, 0.0f);
+    d.assign(n, 0.0f);
+    j.assign(n, 0.0f);
+    float kv = 50, dv = 50;
+    for (std::size_t i = w - 1; i < n; ++i) {
+        float hi = h[i + 1 - w], lo = l[i + 1 - w];
+        for (std::size_t m = i + 2 - w; m <= i; ++m) {
+            hi = std::max(hi, h[m]);
+            lo = std::min(lo, l[m]);
+        }
+        float rsv = hi > lo ? (c[i] - lo) / (hi - lo) * 100 : 50;
+        kv = kv * 2 / 3 + rsv / 3;
+        dv = dv * 2 / 3 + kv / 3;
+        k[i] = kv;
+        d[i] = dv;
+        j[i] = 3 * kv - 2 * dv;
+    }
+}
+
+Column obv(const Column& c, const Column& v)
+{
+    Column out(c.size(), 0.0f);
+    double acc = 0;
+    for (std::size_t i = 1; i < c.size(); ++i) {
+        acc += c[i] > c[i - 1] ? v[i] : c[i] < c[i - 1] ? -v[i] : 0;
+        out[i] = static_cast<float>(acc);
+    }
+    return out;
+}
+
+Column cci(const Column& h, const Column& l, const Column& c, std::size_t p)
+{
+    const std::size_t n = c.size();
+    Column tp(n);
+    for (std::size_t i = 0; i < n; ++i)
+        tp[i] = (h[i] + l[i] + c[i]) / 3;
+    const Column mean = sma(tp, p);
+    Column out(n, 0.0f);
+    for (std::size_t i = p - 1; i < n; ++i) {
+        double dev = 0;
+        for (std::size_t m = i + 1 - p; m <= i; ++m)
+            dev += std::fabs(tp[m] - mean[i]);
+        out[i] = dev > 0 ? static_cast<float>((tp[i] - mean[i]) / (dev * 0.015 / p)) : 0.0f;
+    }
+    return out;
+}
+
+Column psy(const Column& c, std::size_t p)
+{
+    Column out(c.size(), 0.0f);
+    int ups = 0;
+    for (std::size_t i = 1; i < c.size(); ++i) {
+        ups += c[i] > c[i - 1];
+        if (i > p)
+            ups -= c[i - p] > c[i - p - 1];
+        out[i] = static_cast<float>(ups) / p * 100;
+    }
+    return out;
+}
+
+}  // namespace baseline
+
+void allEightIndicatorsBaseline(benchmark::State& state)
+{
+    const AFBarColumns columns = AFBarColumns::read(benchsupport::makeBars(static_cast<std::size_t>(state.range(0))));
+    const auto& [open, high, low, close, volume] = columns;
+    for (auto _ : state) {
+        baseline::Column a, b, c;
+        baseline::macd(close, a, b, c);
+        benchmark::DoNotOptimize(c.data());
+        benchmark::DoNotOptimize(baseline::sma(volume, 5).data());
+        benchmark::DoNotOptimize(baseline::sma(volume, 10).data());
+        benchmark::DoNotOptimize(baseline::rsi(close, 6).data());
+        benchmark::DoNotOptimize(baseline::rsi(close, 12).data());
+        baseline::boll(close, 10, a, b, c);
+        benchmark::DoNotOptimize(c.data());
+        baseline::kdj(high, low, close, a, b, c);
+        benchmark::DoNotOptimize(c.data());
+        benchmark::DoNotOptimize(baseline::obv(close, volume).data());
+        benchmark::DoNotOptimize(baseline::cci(high, low, close, 14).data());
+        benchmark::DoNotOptimize(baseline::psy(close, 12).data());
+        benchmark::DoNotOptimize(open.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(allEightIndicatorsBaseline)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -663,23 +663,18 @@ void MarketDetailView::handleUdpNotification(const ns::Notification& notificatio
 void MarketDetailView::addTimeSharePoint(bool priceChanged)
 {
     auto model = AFMarketData::data();
-    ns::Value& rows = model->serverTimeListArray();
-    if (!rows.is_array())
+    if (!model->serverTimeListArray().is_array())
         return;  // no series has arrived yet
     ns::Value point { { "Open", m_codeOpen }, { "Low", m_codeLow },       { "High", m_codeHigh },
                       { "Volume", "1" },      { "Close", m_codeLast },    { "UpdateTime", m_codeTime } };
+    bool appendNew = m_timeAddPoint;
     if (m_timeAddPoint) {
         m_timeAddPoint = false;
         ns::log("---- 开始插入新的分时数据 ----");
-        rows.push_back(std::move(point));
     } else if (!priceChanged) {
         return;
-    } else if (rows.empty()) {
-        rows.push_back(std::move(point));
-    } else {
-        rows.back() = std::move(point);
     }
-    model->serverTimeDataToLocalTimeData();
+    model->pushTimeRow(std::move(point), appendNew);
     marketTimeViewRefresh();
 }
 

@@ -343,3 +343,55 @@ TEST(AFKLineWindow, StaysInsideTheSeries)
     EXPECT_EQ(w.slice(AFSeries(60, 1.0f)).size(), 4u);
     EXPECT_TRUE(w.slice(AFSeries(10, 1.0f)).empty());
 }
+
+// A pushed quote updates the lists with its point alone where it can; every
+// step must leave exactly what converting the whole series again gives.
+TEST_F(AFMarketDataTest, PushedTimeRowMatchesAFullConversion)
+{
+    struct Push {
+        const char* what;
+        ns::Value row;
+        bool appendNew;
+    };
+    const Push pushes[] = {
+        { "append inside the range", row(10.5, 10.6, 10.4, 3), true },
+        { "replace inside the range", row(10.2, 10.3, 10.1, 2), false },
+        { "replace without volume", row(10.3, 10.3, 10.3, 0), false },
+        { "append without volume", row(10.1, 10.2, 10.0, 0), true },
+        { "append with volume again", row(10.4, 10.5, 10.3, 4), true },
+        { "append above the range", row(13, 13.5, 12.8, 2), true },
+        { "replace the row holding the high", row(11, 11.2, 10.9, 2), false },
+        { "append below the range", row(7, 7.2, 6.5, 1), true },
+        { "append the largest volume", row(9, 9.1, 8.9, 500), true },
+        { "replace the largest volume", row(9.2, 9.3, 9.1, 5), false },
+    };
+    model->setDraw(240);
+    model->initServerTimeListArray(ns::Value::array({ row(10, 12, 8, 1), row(11, 11, 10, 9), row(10.8, 11, 10.5, 2) }));
+    for (const Push& push : pushes) {
+        SCOPED_TRACE(push.what);
+        model->pushTimeRow(push.row, push.appendNew);
+        AFMarketData full = *model;
+        full.serverTimeDataToLocalTimeData();
+        EXPECT_EQ(model->drawTimeListArray(), full.drawTimeListArray());
+        EXPECT_EQ(model->drawTimeAverageListArray(), full.drawTimeAverageListArray());
+        EXPECT_EQ(model->drawTimeVolumeListArray(), full.drawTimeVolumeListArray());
+        EXPECT_EQ(model->timeHigh(), full.timeHigh());
+        EXPECT_EQ(model->timeLow(), full.timeLow());
+        EXPECT_EQ(model->timeMaxVolume(), full.timeMaxVolume());
+        EXPECT_EQ(model->drawTimeListArray().size(), model->serverTimeListArray().size());
+    }
+}
+
+TEST_F(AFMarketDataTest, PushedTimeRowWaitsForTheFirstSeries)
+{
+    model->setDraw(240);
+    model->pushTimeRow(row(10, 10, 10, 1), true);
+    EXPECT_TRUE(model->serverTimeListArray().is_null());
+    EXPECT_TRUE(model->drawTimeListArray().empty());
+
+    // An empty series takes the first push as its first row.
+    model->initServerTimeListArray(ns::Value::array());
+    model->pushTimeRow(row(10, 11, 9, 1), false);
+    EXPECT_EQ(model->serverTimeListArray().size(), 1u);
+    EXPECT_EQ(model->drawTimeListArray().size(), 1u);
+}
