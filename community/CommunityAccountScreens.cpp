@@ -1,7 +1,6 @@
 #include "community/CommunityAccountScreens.h"
+
 #include "community/PriceWarningScreens.h"
-
-
 #include "community/account/M0001AccountView.h"
 #include "community/account/M0001MainView.h"
 #include "community/account/M0001RegisterView.h"
