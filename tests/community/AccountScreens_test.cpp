@@ -2,6 +2,8 @@
 // product site and community service on loopback.
 
 #include "community/CommunityAccountScreens.h"
+#include "community/M1001MainView.h"
+#include "community/M1004Message.h"
 #include "community/account/AccountSession.h"
 #include "community/account/M0001AccountView.h"
 #include "community/account/M0001Data.h"
@@ -395,7 +397,8 @@ TEST_F(AccountScreensTest, TheServiceOpensTheBuiltScreensAndForwardsTheOthers)
     EXPECT_EQ(login->returnFlag(), "1");
     EXPECT_TRUE(std::dynamic_pointer_cast<M0001RegisterView>(screens.registerScreen("忘记密码"))->isRecovery());
     EXPECT_TRUE(std::dynamic_pointer_cast<M0001AccountView>(screens.accountScreen()));
-    EXPECT_TRUE(isPlaceholder(screens.converterScreen(), "M1001MainView"));
+    EXPECT_TRUE(std::dynamic_pointer_cast<M1001MainView>(screens.converterScreen()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<M1004Message>(screens.priceWarningMessages()));
 }
 
 // Renders the forms for a person to look at ($BRENMOOR_PNG_DIR).

@@ -12,6 +12,7 @@
 #include "platform/uikit/Window.h"
 #include "quotes/HomeView.h"
 #include "quotes/QVCalendarView.h"
+#include "quotes/QVNewsView.h"
 #include "shell/AppServices.h"
 #include "shell/standins/PlaceholderScreen.h"
 #include "shell/standins/StandInServices.h"
@@ -42,9 +43,7 @@ TEST(AppScreensTest, TheHomeGridOpensTheBuiltScreensAndTheTabsAreTheirPages)
     auto calendar = open("butcal");
     EXPECT_TRUE(std::dynamic_pointer_cast<QVCalendarView>(calendar));
     EXPECT_NE(open("butcal"), calendar);
-    auto news = std::dynamic_pointer_cast<PlaceholderScreen>(open("but_3"));
-    ASSERT_TRUE(news);
-    EXPECT_EQ(news->screenName(), "QVNewsView");
+    EXPECT_TRUE(std::dynamic_pointer_cast<QVNewsView>(open("but_3")));
 
     auto strategy = std::dynamic_pointer_cast<EMViewKaihu>(AppScreens::makeStrategyView());
     ASSERT_TRUE(strategy);
