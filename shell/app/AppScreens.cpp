@@ -5,6 +5,7 @@
 #include "quotes/QVCalendarView.h"
 #include "quotes/QVNewsView.h"
 #include "quotes/QVNewsViewDetail.h"
+#include "shell/QVSocialView.h"
 #include "shell/app/PlaceholderPages.h"
 #include "shell/standins/PlaceholderScreen.h"
 
@@ -31,7 +32,7 @@ std::shared_ptr<ui::ViewController> makeAccountOpeningView()
     return std::make_shared<PlaceholderScreen>("EMViewYuyuekaihu");
 }
 
-std::shared_ptr<ui::ViewController> makeSocialView() { return std::make_shared<PlaceholderScreen>("QVSocialView"); }
+std::shared_ptr<ui::ViewController> makeSocialView() { return std::make_shared<QVSocialView>(); }
 
 std::shared_ptr<ui::ViewController> makeLiveFlashView() { return std::make_shared<M1005MainView>(); }
 
