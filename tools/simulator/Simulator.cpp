@@ -69,6 +69,7 @@ ns::Value Simulator::clientSettings() const
         { "news", { { "baseUrl", m_newsServer.url("") } } },
         { "mobileSite", { { "baseUrl", m_mobileSite.url("") } } },
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
+        { "community", { { "baseUrl", m_communityService.url("") } } },
         { "push", { { "baseUrl", m_pushService.url("") } } },
         { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
         { "liveFlash", { { "host", "127.0.0.1" }, { "webHost", m_liveFlashWebServer.hostAndPort() } } },

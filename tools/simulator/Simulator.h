@@ -14,6 +14,8 @@
 #include "tests/fakes/FakeLiveFlashWebServer.h"
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
+#include "platform/foundation/Configuration.h"
+#include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeNewsServer.h"
 #include "tests/fakes/FakeProductSite.h"
@@ -62,6 +64,8 @@ private:
     fakes::FakeNewsServer m_newsServer;
     fakes::FakeMobileSite m_mobileSite;
     fakes::FakeProductSite m_productSite;
+    // The feedback form, signed with the client's own community key.
+    fakes::FakeCommunityService m_communityService { ns::Configuration::shared().string("community.signingKey") };
     fakes::FakeDataServer m_dataServer;
     std::unique_ptr<fakes::FakeLiveFlashServer> m_liveFlashServer;
     fakes::FakeLiveFlashWebServer m_liveFlashWebServer;
