@@ -113,12 +113,12 @@ void QVBack::commit()
 void QVBack::answered(std::optional<std::string> body)
 {
     std::optional<ns::Value> reply = body ? ns::JsonSerialization::JSONObjectWithData(*body) : std::nullopt;
-    if (!reply || !reply->is_object() || !reply->contains("code")) {
+    if (!reply || !reply->is_object()) {
         failed();
         return;
     }
-    const ns::Value& message = (*reply)["msg"];
-    const ns::Value& code = (*reply)["code"];
+    ns::Value message = reply->value("msg", ns::Value());
+    ns::Value code = reply->value("code", ns::Value());
     bool accepted = code.is_number() ? ns::intValue(code) == 0 : code == "0";
     std::weak_ptr<QVBack> weak = std::static_pointer_cast<QVBack>(shared_from_this());
     AlertHandler::show("", message.is_string() ? message.get<std::string>() : "", "取消", { "确定" }, [weak, accepted](int) {
