@@ -9,17 +9,13 @@
 #include "quotes/QVGoldPriceView.h"
 #include "quotes/QVNewsView.h"
 #include "quotes/QVNewsViewDetail.h"
-#include "shell/AccountScreens.h"
-#include "shell/AppServices.h"
 #include "shell/Huodong.h"
 #include "shell/QVAdvertView.h"
+#include "shell/QVSocialView.h"
 #include "shell/app/PlaceholderPages.h"
-#include "shell/standins/PlaceholderScreen.h"
 #include "shell/web/EMViewKaihu.h"
 #include "shell/web/EMViewYuyuekaihu.h"
 #include "shell/web/VEVazuzoAdvert.h"
-
-#include <functional>
 
 namespace AppScreens {
 
@@ -43,25 +39,7 @@ std::shared_ptr<ui::ViewController> makeStrategyView()
 
 std::shared_ptr<ui::ViewController> makeAccountOpeningView() { return std::make_shared<EMViewYuyuekaihu>(); }
 
-std::shared_ptr<ui::ViewController> makeSocialView()
-{
-    // Until the social screen exists, its placeholder leads to the account
-    // screens it will open.
-    auto screen = std::make_shared<PlaceholderScreen>("QVSocialView");
-    auto account = [](std::function<std::shared_ptr<ui::ViewController>(AccountScreens&)> make) {
-        return [make] {
-            auto screens = AppServices::shared().accountScreens();
-            return screens ? make(*screens) : nullptr;
-        };
-    };
-    screen->setLinks({
-        { "登录", account([](AccountScreens& s) { return s.loginScreen(true); }) },
-        { "注册", account([](AccountScreens& s) { return s.registerScreen("注册"); }) },
-        { "账号", account([](AccountScreens& s) { return s.accountScreen(); }) },
-        { "推送设置", account([](AccountScreens& s) { return s.pushSettingScreen(); }) },
-    });
-    return screen;
-}
+std::shared_ptr<ui::ViewController> makeSocialView() { return std::make_shared<QVSocialView>(); }
 
 std::shared_ptr<ui::ViewController> makeLiveFlashView() { return std::make_shared<M1005MainView>(); }
 

@@ -1,8 +1,10 @@
 #include "tests/fakes/FakeCommunityService.h"
 
+#include "platform/foundation/JsonSerialization.h"
+#include "platform/foundation/Text.h"
 #include "tests/fakes/FakeProductSite.h"
 
-#include "platform/foundation/Text.h"
+#include <algorithm>
 
 namespace fakes {
 
@@ -30,6 +32,28 @@ FakeCommunityService::FakeCommunityService(FakeProductSite& accounts, std::strin
     page("modify_name", { "user_id", "token", "name", "time", "key" }, SignedBy::Token, &FakeCommunityService::modifyName);
     page("modify_password", { "user_id", "token", "password", "time", "key" }, SignedBy::Token,
          &FakeCommunityService::modifyPassword);
+    serve("POST", "/society/feedback/feedback.php", [this](const Request& request) {
+        auto type = request.header("Content-Type");
+        if (!type || !ns::hasPrefix(*type, "application/x-www-form-urlencoded"))
+            return text("form body expected", 400);
+        auto decoded = decodeFields(request.body);
+        if (!decoded || !std::is_sorted(decoded->begin(), decoded->end(),
+                                        [](const auto& a, const auto& b) { return a.first < b.first; }))
+            return text("fields out of order", 400);
+        auto fields = exactly(decoded, { "content", "deviceinfo", "devicetype", "key", "time", "user_id" });
+        if (!fields)
+            return text("bad form", 400);
+        std::string time = (*fields)["time"];
+        if ((*fields)["devicetype"] != "0" || time.size() <= 4
+            || (*fields)["key"] != signature({ std::string_view(time).substr(4), m_signingKey }))
+            return text("bad signature", 400);
+        auto device = ns::JsonSerialization::JSONObjectWithData((*fields)["deviceinfo"].get<std::string>());
+        if (!device || !device->is_object() || device->contains("name"))
+            return text("bad device info", 400);
+        std::lock_guard lock(m_mutex);
+        m_lastFeedback = *fields;
+        return json({ { "code", m_feedbackCode }, { "msg", m_feedbackMessage } });
+    });
 }
 
 std::optional<FakePeer::Fields> FakeCommunityService::multipartFields(const Request& request)
@@ -122,6 +146,19 @@ ns::Value FakeCommunityService::modifyPassword(const ns::Value& fields)
         return refusal(10, "密码太短");
     m_accounts.setPassword(user->userId, get(fields, "password"));
     return { { "code", 0 } };
+}
+
+void FakeCommunityService::setFeedbackReply(int code, std::string message)
+{
+    std::lock_guard lock(m_mutex);
+    m_feedbackCode = code;
+    m_feedbackMessage = std::move(message);
+}
+
+std::optional<ns::Value> FakeCommunityService::lastFeedback()
+{
+    std::lock_guard lock(m_mutex);
+    return m_lastFeedback;
 }
 
 }  // namespace fakes

@@ -7,11 +7,20 @@
 // logged-in calls. A body out of order, with other fields or not multipart
 // is refused with 400; a bad signature or an unknown user with a JSON
 // refusal {"code": n, "msg": ...}. Users are the product site's accounts.
+//
+// The feedback form: POST /society/feedback/feedback.php, an
+// application/x-www-form-urlencoded body whose fields come sorted by name:
+// content, deviceinfo, devicetype ("0"), key, time, user_id, each once.
+// "key" must be md5(time from its fifth character + the signing key) in
+// lower-case hex, and "deviceinfo" a JSON object without the device's name.
+// Anything else is refused with 400. The reply is JSON {"code", "msg"}, by
+// default an acceptance.
 
 #include "tests/fakes/FakePeer.h"
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace fakes {
@@ -31,6 +40,11 @@ public:
     // The fields of the last accepted post to a path ("modify_name"...).
     std::optional<Fields> lastFields(const std::string& page);
 
+    // The reply to the next valid feedback posts.
+    void setFeedbackReply(int code, std::string message);
+    // The fields of the last valid feedback post.
+    std::optional<ns::Value> lastFeedback();
+
 private:
     enum class SignedBy { Mobile, Token };
     using Action = ns::Value (FakeCommunityService::*)(const ns::Value& fields);
@@ -45,6 +59,9 @@ private:
     std::string m_signingKey;
     std::mutex m_mutex;
     std::map<std::string, Fields> m_lastFields;
+    int m_feedbackCode { 0 };
+    std::string m_feedbackMessage { "感谢您的反馈" };
+    std::optional<ns::Value> m_lastFeedback;
 };
 
 }  // namespace fakes

@@ -85,6 +85,12 @@ bool FakeUploadServer::waitForRequests(std::size_t count, double seconds) const
     return m_arrived.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return m_requests.size() >= count; });
 }
 
+void FakeUploadServer::setResponder(Responder responder)
+{
+    std::lock_guard lock(m_mutex);
+    m_responder = std::move(responder);
+}
+
 void FakeUploadServer::stop()
 {
     if (m_stopping.exchange(true))
@@ -147,12 +153,20 @@ void FakeUploadServer::handle(int fd)
             return;
     }
     request.body = buffer.substr(bodyStart, length);
+    Responder responder;
     {
         std::lock_guard lock(m_mutex);
-        m_requests.push_back(std::move(request));
+        m_requests.push_back(request);
+        responder = m_responder;
     }
     m_arrived.notify_all();
-    reply(fd, "200 OK", "ok");
+    if (!responder) {
+        reply(fd, "200 OK", "ok");
+        return;
+    }
+    auto [status, body] = responder(request);
+    std::string statusLine = std::to_string(status) + (status == 200 ? " OK" : " Error");
+    reply(fd, statusLine.c_str(), body);
 }
 
 }  // namespace fakes

@@ -9,6 +9,8 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
+#include <utility>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -29,6 +31,10 @@ public:
     std::string url(std::string_view path) const;
 
     std::vector<FakeHttpServer::Request> requests() const;
+    // Answers each request with a status and a body (on the server's
+    // thread) instead of 200 "ok".
+    using Responder = std::function<std::pair<int, std::string>(const FakeHttpServer::Request&)>;
+    void setResponder(Responder responder);
     // True once `count` requests have arrived; false after `seconds`.
     bool waitForRequests(std::size_t count, double seconds) const;
     // Idempotent; the destructor stops too.
@@ -44,6 +50,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_arrived;
     std::vector<FakeHttpServer::Request> m_requests;
+    Responder m_responder;
     std::thread m_thread;
 };
 

@@ -15,6 +15,8 @@
 #include "tests/fakes/FakeLiveFlashWebServer.h"
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
+#include "platform/foundation/Configuration.h"
+#include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeNewsServer.h"
 #include "tests/fakes/FakeCommunityService.h"

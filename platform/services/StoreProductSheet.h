@@ -1,0 +1,33 @@
+#pragma once
+// The system's in-app store sheet for one product. Whether the system
+// offers it is a setting (tests and the simulator change it); presenting
+// records the item identifier, and finish() stands for the user closing it.
+// Callers open the store's web page through the URL opener when it is not
+// available. Main thread only.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace svc {
+
+class StoreProductSheet {
+public:
+    static StoreProductSheet& shared();
+    // Tests: available again, nothing presented.
+    static void resetShared();
+
+    bool isAvailable() const { return m_available; }
+    void setAvailable(bool available) { m_available = available; }
+
+    void present(std::string itemIdentifier, std::function<void()> finished);
+    const std::optional<std::string>& presentedItem() const { return m_presented; }
+    void finish();
+
+private:
+    bool m_available { true };
+    std::optional<std::string> m_presented;
+    std::function<void()> m_finished;
+};
+
+}  // namespace svc

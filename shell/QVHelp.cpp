@@ -1,0 +1,6 @@
+#include "shell/QVHelp.h"
+
+QVHelp::QVHelp()
+    : ContactMenu("QVHelp", { hotlineRow(), mingleRow(), feedbackMailRow() })
+{
+}

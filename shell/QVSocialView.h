@@ -1,0 +1,66 @@
+#pragma once
+// The "我" tab. Its header shows whether the user is logged in to the
+// product site ("MYFLAGTAG" is "YES") with the stored name and avatar, or
+// the register and login buttons; its rows lead to the push settings, the
+// support hotline, a feedback mail and, when logged in, the password
+// change. The logout button only clears the login flag. Eleven taps on a
+// hidden button show the build information. Main thread only.
+
+#include "platform/foundation/Value.h"
+#include "platform/uikit/TableView.h"
+#include "shell/AppViewController.h"
+
+#include <memory>
+#include <string>
+
+namespace ui {
+class Button;
+class ImageView;
+class Label;
+}
+
+class QVSocialView : public AppViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+public:
+    static constexpr const char* kLayoutName = "QVSocialView_iPhone";
+    static constexpr const char* kLoggedInKey = "MYFLAGTAG";
+    static constexpr const char* kUserNameKey = "MYUSERNAME";
+    static constexpr const char* kPictureKey = "MYPICTURE";
+    static constexpr int kBuildInfoTaps = 11;
+
+    QVSocialView();
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+
+    void zhuceBtn();
+    void dengluBtn();
+    void quitPro();
+    void ButAction();
+
+    // ui::TableViewDataSource, ui::TableViewDelegate
+    int numberOfSections(ui::TableView&) override { return 4; }
+    int numberOfRows(ui::TableView&, int section) override;
+    std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table, const ui::IndexPath& indexPath) override;
+    std::optional<double> heightForRow(ui::TableView&, const ui::IndexPath&) override;
+    void didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath) override;
+
+    const ns::Value& rows() const { return m_sectionArray1; }
+    const std::shared_ptr<ui::TableView>& listTableView() const { return m_listTableView; }
+
+private:
+    static bool isLoggedIn();
+    void refreshHeader();
+    void requestActivityList();
+    void push(std::shared_ptr<ui::ViewController> screen);
+
+    ns::Value m_sectionArray1 = ns::Value::array();
+    int m_papa { 0 };
+    std::shared_ptr<ui::View> m_myTopHead;
+    std::shared_ptr<ui::ImageView> m_headLogo;
+    std::shared_ptr<ui::Label> m_nameRef;
+    std::shared_ptr<ui::Button> m_zhuceRef;
+    std::shared_ptr<ui::Button> m_dengluRef;
+    std::shared_ptr<ui::View> m_myFootView;
+    std::shared_ptr<ui::Button> m_quitLogin;
+    std::shared_ptr<ui::TableView> m_listTableView;
+};

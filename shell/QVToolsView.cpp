@@ -1,0 +1,74 @@
+#include "shell/QVToolsView.h"
+
+#include "platform/foundation/Log.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/TableViewCell.h"
+#include "shell/AccountScreens.h"
+#include "shell/AppServices.h"
+
+namespace {
+
+constexpr const char* kCellIdentifier = "toolsIdentifier";
+
+QVToolsView::ScreenFactory& calculatorFactory()
+{
+    static QVToolsView::ScreenFactory factory;
+    return factory;
+}
+
+}  // namespace
+
+QVToolsView::QVToolsView()
+    : ui::ViewController("QVToolsView")
+{
+    bindOutlet("tableView", m_tableView);
+    bindAction("backBtn:", std::function<void()>([this] { backBtn(); }));
+}
+
+void QVToolsView::setCalculatorFactory(ScreenFactory factory) { calculatorFactory() = std::move(factory); }
+
+void QVToolsView::viewDidLoad()
+{
+    ui::ViewController::viewDidLoad();
+    if (!m_tableView)
+        return;
+    auto self = std::static_pointer_cast<QVToolsView>(shared_from_this());
+    m_tableView->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self));
+    m_tableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self));
+}
+
+std::shared_ptr<ui::TableViewCell> QVToolsView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
+{
+    auto cell = table.dequeueReusableCell(kCellIdentifier);
+    if (!cell)
+        cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCellIdentifier);
+    bool calculator = indexPath.section == 0;
+    cell->imageView()->setImage(ui::Image::named(calculator ? "invest_consume" : "exchange_rate"));
+    cell->textLabel()->setText(calculator ? "投资消费" : "汇率换算");
+    return cell;
+}
+
+void QVToolsView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
+{
+    std::shared_ptr<ui::ViewController> screen;
+    if (indexPath.section == 0) {
+        if (calculatorFactory())
+            screen = calculatorFactory()();
+    } else if (auto screens = AppServices::shared().accountScreens()) {
+        screen = screens->converterScreen();
+    }
+    if (!screen)
+        ns::log("QVToolsView: the screen is not available");
+    else if (auto nav = navigationController())
+        nav->pushViewController(std::move(screen), true);
+    table.deselectRow(indexPath, true);
+}
+
+void QVToolsView::backBtn()
+{
+    if (auto nav = navigationController())
+        nav->popViewController(true);
+}

@@ -1,0 +1,256 @@
+// The "我" tab (header and rows by login state, logout, the hidden build
+// information, hotline and mail), the sound chooser and the password
+// change's checks.
+#include "shell/QVSocialView.h"
+
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/services/MailComposer.h"
+#include "platform/services/SystemSound.h"
+#include "platform/services/URLOpener.h"
+#include "platform/uikit/AlertView.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/TextField.h"
+#include "platform/uikit/Window.h"
+#include "shell/AppServices.h"
+#include "shell/EMxiugai.h"
+#include "shell/SectionsController.h"
+#include "shell/SocialCell.h"
+#include "shell/SupportContact.h"
+#include "shell/standins/PlaceholderAccountScreens.h"
+#include "shell/standins/PlaceholderScreen.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace uitest = ui::testing;
+
+class SocialTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ui::Application::resetShared();
+        ui::Dialog::clearShownDialogs();
+        svc::URLOpener::resetShared();
+        svc::MailComposer::resetShared();
+        svc::SystemSound::clearPlayed();
+        // Nothing listens here: the activity check fails at once.
+        ns::Configuration::shared().set("mobileSite.baseUrl", "http://127.0.0.1:1");
+        ns::Configuration::shared().set("productSite.baseUrl", "http://127.0.0.1:1");
+        ns::Configuration::shared().set("support.hotline", "400-820-0588");
+        for (const char* key : { "MYFLAGTAG", "MYUSERNAME", "MYPICTURE", "MUSIC_KEY", "MUSIC_NAME" })
+            ns::UserDefaults::standard().removeObjectForKey(key);
+        AppServices::shared().setAccountScreens(account);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        for (auto& dialog : ui::Dialog::visibleDialogs())
+            dialog->dismissWithClickedButtonIndex(0, false);
+        window->setRootViewController(nullptr);
+        AppServices::resetShared();
+        ns::RunLoop::main().reset();
+        ns::Configuration::shared().reload();
+    }
+
+    void show(std::shared_ptr<ui::ViewController> screen)
+    {
+        navigation = std::make_shared<ui::NavigationController>(std::move(screen));
+        navigation->setNavigationBarHidden(true);
+        window->setRootViewController(navigation);
+        ns::RunLoop::main().advance(0.1);
+    }
+    static void logIn(const char* name)
+    {
+        ns::UserDefaults::standard().setObject("YES", "MYFLAGTAG");
+        ns::UserDefaults::standard().setObject(name, "MYUSERNAME");
+        ns::UserDefaults::standard().setObject("/avatar/7.png", "MYPICTURE");
+    }
+    std::vector<std::string> rowNames(QVSocialView& tab)
+    {
+        std::vector<std::string> names;
+        for (const auto& row : tab.rows())
+            names.push_back(row["name"]);
+        return names;
+    }
+    std::shared_ptr<ui::View> outlet(ui::ViewController& screen, const char* name)
+    {
+        return uitest::findByOutlet(screen.view(), name);
+    }
+    static std::shared_ptr<ui::Dialog> pressOnTop(int button)
+    {
+        auto alert = uitest::topAlert();
+        if (alert)
+            alert->clickButtonAtIndex(button);
+        return alert;
+    }
+
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
+    std::shared_ptr<ui::NavigationController> navigation;
+    std::shared_ptr<PlaceholderAccountScreens> account = std::make_shared<PlaceholderAccountScreens>();
+};
+
+TEST_F(SocialTest, HeaderAndRowsFollowTheLoginStateAndLogoutTakesEffectAtOnce)
+{
+    auto tab = std::make_shared<QVSocialView>();
+    show(tab);
+    EXPECT_EQ(rowNames(*tab), (std::vector<std::string> { "推送设置", "客服热线", "意见反馈" }));
+    EXPECT_TRUE(outlet(*tab, "nameRef")->isHidden());
+    EXPECT_FALSE(outlet(*tab, "zhuceRef")->isHidden());
+    EXPECT_FALSE(outlet(*tab, "dengluRef")->isHidden());
+    EXPECT_EQ(tab->listTableView()->tableFooterView(), nullptr);
+    uitest::writePNG(*window, "/tmp/me-png/social-logged-out.png");
+
+    logIn("李明");
+    tab->viewWillAppear(false);
+    ns::RunLoop::main().advance(0.1);
+    EXPECT_EQ(rowNames(*tab), (std::vector<std::string> { "推送设置", "客服热线", "意见反馈", "密码修改" }));
+    auto name = std::static_pointer_cast<ui::Label>(outlet(*tab, "nameRef"));
+    EXPECT_FALSE(name->isHidden());
+    EXPECT_EQ(name->text(), "李明");
+    EXPECT_TRUE(outlet(*tab, "zhuceRef")->isHidden());
+    EXPECT_NE(tab->listTableView()->tableFooterView(), nullptr);
+    uitest::writePNG(*window, "/tmp/me-png/social-logged-in.png");
+
+    tab->quitPro();
+    pressOnTop(1);  // 确定
+    EXPECT_EQ(ns::UserDefaults::standard().stringForKey("MYFLAGTAG"), "NO");
+    EXPECT_EQ(ns::UserDefaults::standard().stringForKey("MYUSERNAME"), "李明") << "the other keys stay";
+    EXPECT_EQ(rowNames(*tab).size(), 3u);
+    EXPECT_EQ(tab->listTableView()->tableFooterView(), nullptr);
+}
+
+TEST_F(SocialTest, ButtonsAndRowsOpenTheirScreens)
+{
+    auto tab = std::make_shared<QVSocialView>();
+    show(tab);
+    tab->zhuceBtn();
+    tab->dengluBtn();
+    tab->didSelectRow(*tab->listTableView(), { 1, 0 });
+    EXPECT_EQ(account->calls.names(), (std::vector<std::string> { "M0001RegisterView", "M0001MainView", "PushSetting" }));
+
+    logIn("李明");
+    tab->viewWillAppear(false);
+    tab->didSelectRow(*tab->listTableView(), { 1, 3 });
+    ns::RunLoop::main().advance(0.1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<EMxiugai>(navigation->topViewController()));
+}
+
+TEST_F(SocialTest, BuildInformationOnEveryEleventhTapWithoutSecrets)
+{
+    auto tab = std::make_shared<QVSocialView>();
+    show(tab);
+    for (int round = 0; round < 2; ++round) {
+        for (int tap = 0; tap < 10; ++tap)
+            tab->ButAction();
+        EXPECT_EQ(uitest::topAlert(), nullptr) << "round " << round;
+        tab->ButAction();
+        auto alert = pressOnTop(0);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->title(), "版本信息");
+        EXPECT_NE(alert->message().find("MARKET_HOST: "), std::string::npos);
+        std::string token = ns::Configuration::shared().string("market.token");
+        std::string appKey = ns::Configuration::shared().string("app.appKey");
+        EXPECT_EQ(alert->message().find(token), std::string::npos);
+        EXPECT_EQ(alert->message().find(appKey), std::string::npos);
+    }
+}
+
+TEST_F(SocialTest, HotlineAndMailGoThroughTheStandIns)
+{
+    auto tab = std::make_shared<QVSocialView>();
+    show(tab);
+    auto& table = *tab->listTableView();
+
+    tab->didSelectRow(table, { 1, 1 });
+    auto confirm = pressOnTop(1);  // 好
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->message(), "您确定要拨打技术支持电话: 400-820-0588 么?");
+    EXPECT_EQ(svc::URLOpener::shared().opened(), (std::vector<std::string> { "tel://400-820-0588" }));
+
+    tab->didSelectRow(table, { 1, 2 });
+    ASSERT_TRUE(svc::MailComposer::shared().presented());
+    EXPECT_EQ(svc::MailComposer::shared().presented()->subject, "意见反馈(iPhone版本)");
+    EXPECT_EQ(svc::MailComposer::shared().presented()->to, (std::vector<std::string> { SupportContact::mailbox() }));
+    svc::MailComposer::shared().finish(svc::MailComposer::Result::Sent);
+    EXPECT_FALSE(svc::MailComposer::shared().presented());
+
+    svc::MailComposer::shared().setCanSendMail(false);
+    tab->didSelectRow(table, { 1, 2 });
+    auto noAccount = pressOnTop(0);
+    ASSERT_TRUE(noAccount);
+    EXPECT_EQ(noAccount->title(), "无邮件账户");
+    EXPECT_FALSE(svc::MailComposer::shared().presented());
+}
+
+TEST_F(SocialTest, SoundChooserPlaysOnTapAndStoresTheFirstSoundWhenNoneIsSelected)
+{
+    auto root = std::make_shared<PlaceholderScreen>("root");
+    show(root);
+    auto chooser = std::make_shared<SectionsController>();
+    navigation->pushViewController(chooser, false);
+    ns::RunLoop::main().advance(0.1);
+    ASSERT_FALSE(chooser->keys().empty());
+    EXPECT_TRUE(std::is_sorted(chooser->keys().begin(), chooser->keys().end()));
+
+    chooser->didSelectRow(*chooser->tableView(), { 0, 1 });
+    EXPECT_EQ(svc::SystemSound::played(), (std::vector<unsigned> { unsigned(std::stoul(chooser->keys()[1])) }));
+
+    std::string first = chooser->keys()[0];
+    auto fresh = std::make_shared<SectionsController>();
+    navigation->pushViewController(fresh, false);
+    ns::RunLoop::main().advance(0.1);
+    fresh->ok();
+    auto alert = pressOnTop(1);  // 确定
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "要把\"三全音\"作为快讯直播铃声吗");
+    EXPECT_EQ(ns::UserDefaults::standard().stringForKey("MUSIC_KEY"), first);
+    EXPECT_EQ(ns::UserDefaults::standard().stringForKey("MUSIC_NAME"), "三全音");
+}
+
+TEST_F(SocialTest, SoundNamesAreTheSecondWord)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "a.caf 三全音", "三全音" }, { "a.caf  玻璃 extra", "玻璃" }, { "single", "single" }, { "", "" },
+    };
+    for (const auto& [value, name] : cases)
+        EXPECT_EQ(SectionsController::displayName(value), name) << value;
+    EXPECT_EQ(SectionsController::displayName(7), "");
+}
+
+TEST_F(SocialTest, PasswordChangeChecksBeforeSendingAndFiltersTyping)
+{
+    auto screen = std::make_shared<EMxiugai>();
+    show(screen);
+    auto field = std::static_pointer_cast<ui::TextField>(outlet(*screen, "myNewPassword"));
+    const std::pair<const char*, bool> typing[] = { { "a", true }, { "7", true }, { "", true }, { "ab", false },
+        { "-", false }, { "中", false } };
+    for (const auto& [text, allowed] : typing)
+        EXPECT_EQ(screen->shouldChangeCharacters(*field, {}, text), allowed) << text;
+
+    auto setText = [&](const char* outletName, const char* text) {
+        std::static_pointer_cast<ui::TextField>(outlet(*screen, outletName))->setText(text);
+    };
+    const std::tuple<const char*, const char*, const char*, const char*> refused[] = {
+        { "", "abc1", "abc1", "请输入原密码" },
+        { "old1", "", "", "请输入新密码" },
+        { "old1", "abc1", "abc2", "两次输入的新密码不一致" },
+    };
+    for (const auto& [old, fresh, repeat, message] : refused) {
+        setText("oldPassword", old);
+        setText("myNewPassword", fresh);
+        setText("rePassword", repeat);
+        screen->commit();
+        auto alert = pressOnTop(0);
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), message);
+    }
+}
+
+}  // namespace
