@@ -30,7 +30,10 @@ public:
     struct Allowance {
         double residentMB { 24 };
         int descriptors { 4 };
-        double feedSilence { 45 };  // seconds: the longest a restarted feed may take to come back
+        // Seconds the quote list may go without quotes: the simulator's feed
+        // drop (30 s) and a stalled list load, which subscribes only once it
+        // ends (30 s), can meet, plus a walk of the screens.
+        double feedSilence { 75 };
     };
 
     SoakRun(double minutes, double loadTimeout);

@@ -239,7 +239,7 @@ const char* Simulator::faultName(Fault fault)
 
 void Simulator::injectFault()
 {
-    auto fault = static_cast<Fault>(m_faultCount++ % (static_cast<int>(Fault::AdvertChange) + 1));
+    auto fault = static_cast<Fault>(m_faultCount++ % kFaultKinds);
     std::string detail;
     switch (fault) {
     case Fault::Stall:
@@ -250,9 +250,9 @@ void Simulator::injectFault()
         m_faultyReplies->store(kFaultyReplies);
         // The news server's replies too for a while; a stall there would hold
         // a server thread for good, so news only answers 500 then.
-        static const fakes::FakePeer::Fault newsFaults[] = { fakes::FakePeer::Fault::Fail, fakes::FakePeer::Fault::Cut,
-                                                             fakes::FakePeer::Fault::Garbage, fakes::FakePeer::Fault::Fail };
-        m_newsServer.setFault(newsFaults[static_cast<int>(fault)]);
+        m_newsServer.setFault(fault == Fault::Cut       ? fakes::FakePeer::Fault::Cut
+                              : fault == Fault::Garbage ? fakes::FakePeer::Fault::Garbage
+                                                        : fakes::FakePeer::Fault::Fail);
         if (m_newsFaultEnd)
             m_newsFaultEnd->invalidate();
         m_newsFaultEnd = ns::Timer::scheduled(kNewsFaultSeconds, false,

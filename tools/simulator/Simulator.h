@@ -43,8 +43,10 @@ public:
         // When set, injects the next fault of the schedule this often.
         double faultEvery { 0 };
     };
-    // The faults injected in turn, each logged on stdout with the time.
-    enum class Fault { Stall, Cut, Garbage, ServerError, FeedDrop, FeedRestart, AdvertChange };
+    // The faults injected in turn, each logged on stdout with the time. The
+    // feed's faults come first, so a short run sees the feed come back.
+    enum class Fault { FeedDrop, Cut, FeedRestart, Garbage, ServerError, AdvertChange, Stall };
+    static constexpr int kFaultKinds = 7;
     static constexpr double kFeedDropSeconds = 30;
     static constexpr double kStallSeconds = 30;  // longer than any load's time-out
     static constexpr int kFaultyReplies = 3;     // market replies a fault spoils

@@ -115,7 +115,7 @@ TEST_F(ApplicationTest, RecordsKeepOnlyTheNewestEntries)
         LocalNotification notification;
         notification.alertBody = n;
         app.presentLocalNotificationNow(notification);
-        auto alert = std::make_shared<AlertView>("通知", n, nullptr, "好", std::vector<std::string> {});
+        auto alert = std::make_shared<AlertView>("通知", n, std::weak_ptr<AlertViewDelegate> {}, "好", std::vector<std::string> {});
         alert->show();
         alert->dismissWithClickedButtonIndex(0, false);
         if (i == 0)
