@@ -1,6 +1,7 @@
 #include "platform/services/SystemSound.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Records.h"
 
 #include <mutex>
 #include <string>
@@ -18,7 +19,7 @@ void SystemSound::play(unsigned soundId)
 {
     ns::log("system sound " + std::to_string(soundId));
     std::lock_guard lock(g_mutex);
-    g_played.push_back(soundId);
+    ns::appendRecord(g_played, soundId);
 }
 
 std::vector<unsigned> SystemSound::played()

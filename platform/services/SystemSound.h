@@ -1,6 +1,7 @@
 #pragma once
 // System sounds by id. There is no sound hardware here: each played id is
-// recorded (and logged) in order, for tests and the simulator.
+// recorded (and logged) in order, the newest ns::kRecordLimit, for tests and
+// the simulator.
 
 #include <vector>
 

@@ -1,6 +1,7 @@
 #include "platform/services/URLOpener.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Records.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
 #include "platform/uikit/Application.h"
@@ -77,11 +78,11 @@ bool URLOpener::open(const std::string& url, bool allowed, const char* use)
 {
     if (!allowed) {
         ns::log(std::string("URL refused for ") + use + ": " + schemeAndHost(url));
-        m_refused.push_back(url);
+        ns::appendRecord(m_refused, url);
         return false;
     }
     ns::log(std::string("open ") + use + ": " + schemeAndHost(url));
-    m_opened.push_back(url);
+    ns::appendRecord(m_opened, url);
     return ui::Application::shared().openURL(url);
 }
 

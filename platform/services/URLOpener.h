@@ -5,7 +5,8 @@
 //   openPhoneURL  "tel:" with a phone number (the fixed support hotline);
 //   openStoreURL  the store's own "itms-apps" scheme (the fixed store page).
 // Anything else is refused. Both outcomes are recorded; the log names the
-// scheme and host only, never the path or query. Opening hands the URL to
+// scheme and host only, never the path or query (the newest ns::kRecordLimit
+// of each are kept). Opening hands the URL to
 // ui::Application, which records it and never runs a program or a shell.
 
 #include <string>

@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Records.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/Window.h"
 
@@ -156,7 +157,7 @@ std::vector<std::string> Application::openableSchemes()
 
 bool Application::canOpenURL(const std::string& url)
 {
-    m_canOpenQueries.push_back(url);
+    ns::appendRecord(m_canOpenQueries, url);
     std::string scheme = schemeOf(url);
     if (scheme.empty())
         return false;
@@ -168,7 +169,7 @@ bool Application::canOpenURL(const std::string& url)
 
 bool Application::openURL(const std::string& url)
 {
-    m_openedURLs.push_back(url);
+    ns::appendRecord(m_openedURLs, url);
     std::string scheme = schemeOf(url);
     auto handler = m_urlHandlers.find(scheme);
     if (handler == m_urlHandlers.end()) {
@@ -249,7 +250,7 @@ void Application::fireLocalNotification(std::uint64_t identifier)
         return;
     LocalNotification notification = std::move(it->notification);
     m_scheduled.erase(it);
-    m_delivered.push_back(notification);
+    ns::appendRecord(m_delivered, notification);
     // In the background the system shows it; only a running screen gets it.
     if (m_state == State::Active)
         if (auto d = delegate())

@@ -86,7 +86,8 @@ public:
     std::vector<std::shared_ptr<Window>> windows() const;
 
     // ---- URLs ----------------------------------------------------------
-    // Records the URL. One of our own schemes goes to its handler on the
+    // Records the URL (the newest ns::kRecordLimit are kept, as for every
+    // record here). One of our own schemes goes to its handler on the
     // next turn of the main loop; anything else only answers whether it
     // could be opened.
     bool openURL(const std::string& url);

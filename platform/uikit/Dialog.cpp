@@ -1,5 +1,6 @@
 #include "platform/uikit/Dialog.h"
 
+#include "platform/foundation/Records.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
@@ -77,7 +78,7 @@ void Dialog::show()
     auto self = std::static_pointer_cast<Dialog>(shared_from_this());
     m_visible = true;
     visible().push_back(self);
-    shown().push_back(self);
+    ns::appendRecord(shown(), self);
     auto window = Application::shared().keyWindow();
     setFrame(window ? window->bounds() : Screen::main().bounds());
     setAutoresizingMask(FlexibleWidth | FlexibleHeight);

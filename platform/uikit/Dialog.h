@@ -20,7 +20,8 @@ public:
 
     // Showing, oldest first.
     static std::vector<std::shared_ptr<Dialog>> visibleDialogs();
-    // Every dialog shown since the last clearShownDialogs().
+    // The dialogs shown since the last clearShownDialogs(), the newest
+    // ns::kRecordLimit of them.
     static const std::vector<std::shared_ptr<Dialog>>& shownDialogs();
     static void clearShownDialogs();
 

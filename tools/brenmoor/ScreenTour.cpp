@@ -107,7 +107,8 @@ std::optional<double> ScreenTour::waitForLoad(double timeout)
 bool ScreenTour::run(ns::ErrorOut error)
 {
     std::error_code ec;
-    std::filesystem::create_directories(m_directory, ec);
+    if (!m_directory.empty())
+        std::filesystem::create_directories(m_directory, ec);
     m_entries.clear();
     m_shots = 0;
     if (!window()) {
@@ -117,6 +118,8 @@ bool ScreenTour::run(ns::ErrorOut error)
     bool written = shoot("first-screen", {}, error) && tourTabs(error) && tourQuotes(error) && tourNews(error)
         && tourFromHome("live-flash", { "直播", "快讯", "快讯直播", "24小时直播" }, error)
         && tourFromHome("calendar", { "财经日历", "日历" }, error) && tourTab("me-tab", "我", error);
+    if (m_directory.empty())
+        return written;
     std::string index = "# screen\tfile\tload time\n";
     for (auto& entry : m_entries)
         index += entry.line() + "\n";
@@ -132,13 +135,15 @@ bool ScreenTour::shoot(const std::string& screen, const Ready& ready, ns::ErrorO
     }
     Entry entry;
     entry.screen = screen;
-    entry.file = ns::format("%02d-%@.png", ++m_shots, screen);
     std::optional<double> seconds = waitForLoad(ready, m_timeout);
     entry.outcome = seconds ? Entry::Outcome::Shown : Entry::Outcome::TimedOut;
     entry.loadSeconds = seconds.value_or(m_timeout);
-    if (!uitest::writePNG(*window(), (m_directory / entry.file).string(), 0, error))
-        return false;
-    std::printf("%s\n", entry.line().c_str());
+    if (!m_directory.empty()) {
+        entry.file = ns::format("%02d-%@.png", ++m_shots, screen);
+        if (!uitest::writePNG(*window(), (m_directory / entry.file).string(), 0, error))
+            return false;
+        std::printf("%s\n", entry.line().c_str());
+    }
     m_entries.push_back(std::move(entry));
     return true;
 }
@@ -149,7 +154,8 @@ void ScreenTour::skip(const std::string& screen, std::string why)
     entry.screen = screen;
     entry.outcome = Entry::Outcome::Skipped;
     entry.note = std::move(why);
-    std::printf("%s\n", entry.line().c_str());
+    if (!m_directory.empty())
+        std::printf("%s\n", entry.line().c_str());
     m_entries.push_back(std::move(entry));
 }
 
@@ -225,6 +231,16 @@ bool ScreenTour::tourQuotes(ns::ErrorOut error)
         return true;
     }
     return shoot("quote-k-line", [this] { return shownViewOfClass(visibleView(), "KLineQuartzView") != nullptr; }, error);
+}
+
+bool ScreenTour::showQuoteList()
+{
+    backToRoot();
+    std::optional<std::size_t> tab = tabTitled("行情");
+    if (!tab || !selectTab(*tab))
+        return false;
+    waitForLoad([this] { return shownTableWithRows() != nullptr; }, m_timeout);
+    return true;
 }
 
 bool ScreenTour::tourNews(ns::ErrorOut error)

@@ -38,12 +38,16 @@ public:
         std::string line() const;
     };
 
+    // With an empty directory the tour only walks: no PNGs, no index, quiet.
     ScreenTour(std::filesystem::path directory, double timeout);
 
     // Walks every screen; false (with the error) only when a PNG or the
     // index cannot be written.
     bool run(ns::ErrorOut error = nullptr);
     const std::vector<Entry>& entries() const { return m_entries; }
+    // Goes back to the quote list tab and waits for it to load; false when
+    // there is none.
+    bool showQuoteList();
 
     // Runs the main loop until the key window's screen is done loading
     // (no busy indicator, no transition, `ready` holds) or `timeout` real

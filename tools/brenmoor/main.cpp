@@ -2,6 +2,12 @@
 // walks the main screens into PNG files or writes the first screen.
 //
 //   brenmoor [--device NAME] [--headless --tour DIR [--timeout SECONDS]] [--snapshot FILE.png]
+//   brenmoor --headless --soak MINUTES [--report FILE] [--timeout SECONDS]
+//
+// --soak walks the screens again and again for that long (scripts/soak runs
+// it against the simulator with faults) and writes its report to stdout and
+// FILE; it fails when memory or descriptors grow, a screen stays busy past
+// the time-out, or the quote feed does not come back.
 //
 // Exit status: 0 when the application ended normally, 1 on a failure, 2
 // for bad options, 3 when no window could be opened (no display, or the
@@ -11,10 +17,12 @@
 // BRENMOOR_HOME, as for every part of the system.
 
 #include "ApplicationEnd.h"
+#include "SoakRun.h"
 #include "ScreenTour.h"
 
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/DeviceProfile.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Text.h"
@@ -47,11 +55,14 @@ struct Arguments {
     std::string tourDirectory;
     std::string snapshot;
     double timeout { 10 };
+    double soakMinutes { 0 };
+    std::string soakReport;
 };
 
 void usage()
 {
     std::fputs("usage: brenmoor [--device NAME] [--headless --tour DIR [--timeout SECONDS]] [--snapshot FILE.png]\n"
+               "       brenmoor --headless --soak MINUTES [--report FILE] [--timeout SECONDS]\n"
                "devices:\n",
         stderr);
     for (const auto& profile : desktop::DeviceProfile::all())
@@ -74,6 +85,14 @@ std::optional<Arguments> parse(int argc, char** argv)
             }
         } else if (flag == "--tour" && hasValue) {
             arguments.tourDirectory = argv[++i];
+        } else if (flag == "--soak" && hasValue) {
+            arguments.soakMinutes = ns::doubleValue(argv[++i]);
+            if (!(arguments.soakMinutes > 0 && arguments.soakMinutes <= 24 * 60)) {
+                std::fputs("brenmoor: --soak takes minutes between 0 and a day\n", stderr);
+                return std::nullopt;
+            }
+        } else if (flag == "--report" && hasValue) {
+            arguments.soakReport = argv[++i];
         } else if (flag == "--snapshot" && hasValue) {
             arguments.snapshot = argv[++i];
         } else if (flag == "--timeout" && hasValue) {
@@ -86,10 +105,11 @@ std::optional<Arguments> parse(int argc, char** argv)
             return std::nullopt;
         }
     }
-    if (!arguments.tourDirectory.empty() || !arguments.snapshot.empty())
+    if (!arguments.tourDirectory.empty() || !arguments.snapshot.empty() || arguments.soakMinutes > 0)
         arguments.headless = true;
-    if (arguments.headless && arguments.tourDirectory.empty() && arguments.snapshot.empty()) {
-        std::fputs("brenmoor: --headless needs --tour DIR or --snapshot FILE.png\n", stderr);
+    if (arguments.headless && arguments.tourDirectory.empty() && arguments.snapshot.empty()
+        && arguments.soakMinutes <= 0) {
+        std::fputs("brenmoor: --headless needs --tour DIR, --snapshot FILE.png or --soak MINUTES\n", stderr);
         return std::nullopt;
     }
     return arguments;
@@ -147,6 +167,18 @@ int runHeadless(const Arguments& arguments)
             return 1;
         }
         std::printf("index in %s/%s\n", arguments.tourDirectory.c_str(), ScreenTour::kIndexFile);
+    }
+    if (arguments.soakMinutes > 0) {
+        SoakRun soak(arguments.soakMinutes, arguments.timeout);
+        bool passed = soak.run();
+        std::string report = soak.report();
+        std::fputs(report.c_str(), stdout);
+        if (!arguments.soakReport.empty() && !ns::Files::writeAtomically(arguments.soakReport, report, &error)) {
+            std::fprintf(stderr, "brenmoor: cannot write %s: %s\n", arguments.soakReport.c_str(),
+                error.localizedDescription().c_str());
+            return 1;
+        }
+        return passed ? 0 : 1;
     }
     return 0;
 }

@@ -7,6 +7,9 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Timer.h"
 
+#include <cstdio>
+#include <ctime>
+
 namespace {
 
 constexpr int kNewsPerColumn = 60;
@@ -15,6 +18,7 @@ constexpr int kLiveFlashHistory = 60;  // items of history before the first live
 constexpr double kLiveFlashEvery = 8;  // seconds between live-flash items
 // The simulated phone's push token (32 bytes, hexadecimal).
 constexpr const char* kDeviceToken = "5f3c9a1e7b2d4c6f8a0e1b3d5c7f9a2e4b6d8c0f1a3e5b7d9c2f4a6e8b0d1c3f";
+constexpr double kPushesPerSecond = 20;  // batches a second at a set quote rate
 
 // A 2 x 2 orange PNG, the image of every simulated advert.
 const unsigned char kAdvertPng[] = {
@@ -39,6 +43,22 @@ Simulator::Simulator(const Options& options)
     if (!m_liveFlashServer->isListening())
         m_liveFlashServer = std::make_unique<fakes::FakeLiveFlashServer>(0);
     m_marketServer.setContent(m_market);
+    // While faults are due, each market page's next replies carry one.
+    auto faulty = m_faultyReplies;
+    auto current = m_currentFault;
+    for (auto page : { fakes::FakeMarketDataServer::Page::List, fakes::FakeMarketDataServer::Page::Custom,
+                       fakes::FakeMarketDataServer::Page::Time, fakes::FakeMarketDataServer::Page::KLine })
+        m_marketServer.script(page, [faulty, current](const ns::Value&) -> std::optional<fakes::FakeHttpServer::Reply> {
+            if (faulty->load() <= 0 || faulty->fetch_sub(1) <= 0)
+                return std::nullopt;
+            switch (static_cast<Fault>(current->load())) {
+            case Fault::Stall: return fakes::FakeHttpServer::Reply("{}").after(kStallSeconds);
+            case Fault::Cut: return fakes::FakeHttpServer::Reply(std::string(4096, '[')).type("application/json").cutAt(100);
+            case Fault::Garbage: return fakes::FakeHttpServer::Reply(fakes::FakeHttpServer::garbage(512)).type("application/json");
+            case Fault::ServerError: return fakes::FakeHttpServer::Reply("<html><body>500</body></html>", 500);
+            default: return std::nullopt;
+            }
+        });
     seedNews();
     seedCalendar();
     m_toolsServer.loadDemo();
@@ -56,14 +76,19 @@ Simulator::~Simulator() { stop(); }
 void Simulator::start()
 {
     stop();
-    m_timer = ns::Timer::scheduled(1 / m_options.ticksPerSecond, true,
-                                   [this](ns::Timer&) { m_market->push(*m_pushServer, m_market->tick()); });
+    if (m_options.quotesPerSecond > 0)
+        m_timer = ns::Timer::scheduled(1 / kPushesPerSecond, true, [this](ns::Timer&) { pushQuotes(); });
+    else
+        m_timer = ns::Timer::scheduled(1 / m_options.ticksPerSecond, true,
+                                       [this](ns::Timer&) { m_market->push(*m_pushServer, m_market->tick()); });
+    if (m_options.faultEvery > 0)
+        m_faultTimer = ns::Timer::scheduled(m_options.faultEvery, true, [this](ns::Timer&) { injectFault(); });
     m_liveFlashTimer = ns::Timer::scheduled(kLiveFlashEvery, true, [this](ns::Timer&) { pushLiveFlash(); });
 }
 
 void Simulator::stop()
 {
-    for (auto* timer : { &m_timer, &m_liveFlashTimer }) {
+    for (auto* timer : { &m_timer, &m_liveFlashTimer, &m_faultTimer, &m_newsFaultEnd }) {
         if (*timer)
             (*timer)->invalidate();
         timer->reset();
@@ -176,7 +201,7 @@ void Simulator::seedAdverts()
         keys.push_back(std::string("ADVERT_MARKET_") + excode);
     for (const std::string& key : keys)
         m_dataServer.setImage(key + ".png", std::string(std::begin(kAdvertPng), std::end(kAdvertPng)));
-    m_dataServer.setAdvertConfig(m_dataServer.advertConfigFor("sim-1", keys));
+    m_dataServer.setAdvertConfig(m_dataServer.advertConfigFor(ns::format("sim-%d", m_advertVersion), keys));
 
     // The home tab's strip: one page in the app, one in the browser.
     ns::Value frames = ns::Value::array();
@@ -208,4 +233,89 @@ void Simulator::pushLiveFlash()
     // Openable from the live-flash list and banner as an article.
     m_newsServer.setArticle("NEWS_KUAI_XUN", id, articlePage(ns::stringForKey(item, "newstitle"), id, "模拟快讯的正文。"));
     m_liveFlashServer->push(item);
+}
+
+void Simulator::pushQuotes()
+{
+    if (ns::Clock::current().monotonic() < m_feedBackAt)
+        return;
+    // A share of the moved quotes each time, so the rate holds whatever the
+    // number of instruments.
+    double share = m_options.quotesPerSecond / kPushesPerSecond + m_carry;
+    int count = static_cast<int>(share);
+    m_carry = share - count;
+    std::vector<ns::Value> batch;
+    for (int i = 0; i < count; ++i) {
+        if (m_pending.empty())
+            m_pending = m_market->tick();
+        if (m_pending.empty())
+            break;
+        batch.push_back(std::move(m_pending.back()));
+        m_pending.pop_back();
+    }
+    if (!batch.empty())
+        m_market->push(*m_pushServer, batch);
+}
+
+const char* Simulator::faultName(Fault fault)
+{
+    switch (fault) {
+    case Fault::Stall: return "stall";
+    case Fault::Cut: return "cut mid-body";
+    case Fault::Garbage: return "garbage";
+    case Fault::ServerError: return "500";
+    case Fault::FeedDrop: return "quote feed dropped";
+    case Fault::FeedRestart: return "quote feed server restarted";
+    case Fault::AdvertChange: return "advert configuration changed";
+    }
+    return "?";
+}
+
+void Simulator::injectFault()
+{
+    auto fault = static_cast<Fault>(m_faultCount++ % kFaultKinds);
+    std::string detail;
+    switch (fault) {
+    case Fault::Stall:
+    case Fault::Cut:
+    case Fault::Garbage:
+    case Fault::ServerError: {
+        m_currentFault->store(static_cast<int>(fault));
+        m_faultyReplies->store(kFaultyReplies);
+        // The news server's replies too for a while; a stall there would hold
+        // a server thread for good, so news only answers 500 then.
+        m_newsServer.setFault(fault == Fault::Cut       ? fakes::FakePeer::Fault::Cut
+                              : fault == Fault::Garbage ? fakes::FakePeer::Fault::Garbage
+                                                        : fakes::FakePeer::Fault::Fail);
+        if (m_newsFaultEnd)
+            m_newsFaultEnd->invalidate();
+        m_newsFaultEnd = ns::Timer::scheduled(kNewsFaultSeconds, false,
+                                              [this](ns::Timer&) { m_newsServer.setFault(fakes::FakePeer::Fault::None); });
+        detail = ns::format("the next %d market replies, news for %.0f s", kFaultyReplies, kNewsFaultSeconds);
+        break;
+    }
+    case Fault::FeedDrop:
+        m_feedBackAt = ns::Clock::current().monotonic() + kFeedDropSeconds;
+        detail = ns::format("for %.0f s", kFeedDropSeconds);
+        break;
+    case Fault::FeedRestart: {
+        std::uint16_t port = m_pushServer->port();
+        m_pushServer.reset();  // its subscribers go with it
+        m_pushServer = std::make_unique<fakes::FakeUdpQuoteServer>(port);
+        detail = m_pushServer->isListening() ? ns::format("on port %d", int(port)) : "but its port was taken";
+        if (!m_pushServer->isListening())
+            m_pushServer = std::make_unique<fakes::FakeUdpQuoteServer>(0);
+        break;
+    }
+    case Fault::AdvertChange:
+        ++m_advertVersion;
+        seedAdverts();
+        detail = ns::format("to version sim-%d", m_advertVersion);
+        break;
+    }
+    std::time_t now = static_cast<std::time_t>(ns::Clock::current().now());
+    char time[16];
+    std::strftime(time, sizeof time, "%H:%M:%S", std::localtime(&now));
+    std::printf("%s fault %s: %s\n", time, faultName(fault), detail.c_str());
+    std::fflush(stdout);
 }

@@ -27,9 +27,11 @@
 #include "tests/fakes/FakeToolsServer.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ns {
 class Timer;
@@ -42,7 +44,20 @@ public:
         std::uint16_t liveFlashPort { fakes::FakeLiveFlashServer::kDefaultPort };
         unsigned seed { 1 };
         double ticksPerSecond { 4 };
+        // When set, pushes this many quotes a second in all (a share of each
+        // tick at a time) instead of every quote ticksPerSecond times.
+        double quotesPerSecond { 0 };
+        // When set, injects the next fault of the schedule this often.
+        double faultEvery { 0 };
     };
+    // The faults injected in turn, each logged on stdout with the time. The
+    // feed's faults come first, so a short run sees the feed come back.
+    enum class Fault { FeedDrop, Cut, FeedRestart, Garbage, ServerError, AdvertChange, Stall };
+    static constexpr int kFaultKinds = 7;
+    static constexpr double kFeedDropSeconds = 30;
+    static constexpr double kStallSeconds = 30;  // longer than any load's time-out
+    static constexpr int kFaultyReplies = 3;     // market replies a fault spoils
+    static constexpr double kNewsFaultSeconds = 5;
     explicit Simulator(const Options& options);
     ~Simulator();
 
@@ -56,11 +71,25 @@ public:
     void start();
     void stop();
 
+    static const char* faultName(Fault fault);
+
 private:
     void seedNews();
     void seedCalendar();
     void seedAdverts();
     void pushLiveFlash();
+    void pushQuotes();
+    void injectFault();
+
+    std::vector<ns::Value> m_pending;  // quotes of the last tick not pushed yet
+    double m_feedBackAt { 0 };         // monotonic time the dropped feed resumes
+    double m_carry { 0 };              // the part of a quote left over from the last batch
+    std::shared_ptr<std::atomic<int>> m_faultyReplies { std::make_shared<std::atomic<int>>(0) };
+    std::shared_ptr<std::atomic<int>> m_currentFault { std::make_shared<std::atomic<int>>(0) };
+    int m_faultCount { 0 };
+    int m_advertVersion { 1 };
+    std::shared_ptr<ns::Timer> m_faultTimer;
+    std::shared_ptr<ns::Timer> m_newsFaultEnd;
 
     Options m_options;
     std::shared_ptr<fakes::FakeMarketSimulation> m_market;

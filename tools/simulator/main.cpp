@@ -1,7 +1,12 @@
 // brenmoor-simulator: serves every fake peer on loopback with a moving
 // market until SIGINT or SIGTERM.
 //
-//   brenmoor-simulator [--config FILE] [--push-port N] [--seed N] [--rate N]
+//   brenmoor-simulator [--config FILE] [--push-port N] [--seed N] [--rate N] [--quotes N] [--faults-every SECONDS]
+//
+// --quotes pushes N quotes a second in all instead of --rate ticks of every
+// quote; --faults-every injects the soak's faults in turn (stall, cut
+// mid-body, garbage, 500, quote feed dropped, quote feed server restarted,
+// advert configuration changed), each logged with the time.
 //
 // --config writes the settings that point the client here; start the client
 // with BRENMOOR_CONFIG=FILE.
@@ -23,7 +28,7 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: brenmoor-simulator [--config FILE] [--push-port N] [--seed N] [--rate N]\n";
+constexpr const char* kUsage = "usage: brenmoor-simulator [--config FILE] [--push-port N] [--seed N] [--rate N] [--quotes N] [--faults-every SECONDS]\n";
 
 struct Arguments {
     Simulator::Options options;
@@ -47,6 +52,10 @@ std::optional<Arguments> parse(int argc, char** argv)
             arguments.options.seed = static_cast<unsigned>(number);
         else if (flag == "--rate" && number >= 1 && number <= 50)
             arguments.options.ticksPerSecond = double(number);
+        else if (flag == "--quotes" && number >= 1 && number <= 10000)
+            arguments.options.quotesPerSecond = double(number);
+        else if (flag == "--faults-every" && number >= 1 && number <= 3600)
+            arguments.options.faultEvery = double(number);
         else
             return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Records.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/AlertView.h"
@@ -100,6 +101,44 @@ TEST_F(ApplicationTest, URLsAreRecordedAndOnlyOurOwnSchemesAreHandled)
     EXPECT_EQ(app.openedURLs(),
         (Log { "tel://4008888888", "blipper://send?text=x", "mg7e3b90a4c51d2f68://oauth?code=1" }));
     EXPECT_EQ(app.canOpenQueries(), (Log { "blipper://" }));
+}
+
+// An application left open all day must not grow with what it records for
+// tests: each record keeps the newest entries only.
+TEST_F(ApplicationTest, RecordsKeepOnlyTheNewestEntries)
+{
+    Application& app = Application::shared();
+    app.launch();
+    auto window = std::make_shared<Window>();
+    window->makeKeyAndVisible();
+    Dialog::clearShownDialogs();
+    std::weak_ptr<AlertView> firstAlert;
+    const std::size_t many = ns::kRecordLimit + 10;
+    for (std::size_t i = 0; i < many; ++i) {
+        std::string n = std::to_string(i);
+        app.openURL("https://example.com/" + n);
+        app.canOpenURL("blipper://" + n);
+        LocalNotification notification;
+        notification.alertBody = n;
+        app.presentLocalNotificationNow(notification);
+        auto alert = std::make_shared<AlertView>("通知", n, std::weak_ptr<AlertViewDelegate> {}, "好", std::vector<std::string> {});
+        alert->show();
+        alert->dismissWithClickedButtonIndex(0, false);
+        if (i == 0)
+            firstAlert = alert;
+    }
+    ns::RunLoop::main().runOnce();
+
+    ASSERT_EQ(app.openedURLs().size(), ns::kRecordLimit);
+    EXPECT_EQ(app.openedURLs().front(), "https://example.com/10");
+    EXPECT_EQ(app.openedURLs().back(), "https://example.com/" + std::to_string(many - 1));
+    EXPECT_EQ(app.canOpenQueries().size(), ns::kRecordLimit);
+    ASSERT_EQ(app.deliveredLocalNotifications().size(), ns::kRecordLimit);
+    EXPECT_EQ(app.deliveredLocalNotifications().back().alertBody, std::to_string(many - 1));
+    ASSERT_EQ(Dialog::shownDialogs().size(), ns::kRecordLimit);
+    EXPECT_EQ(Dialog::shownDialogs().back()->message(), std::to_string(many - 1));
+    EXPECT_TRUE(firstAlert.expired());  // a dismissed alert no longer held
+    Dialog::clearShownDialogs();
 }
 
 TEST_F(ApplicationTest, LocalNotificationsFireAtTheirDateOnTheVirtualClock)

@@ -1,0 +1,220 @@
+#include "SoakRun.h"
+
+#include "ScreenTour.h"
+
+#include "AFLib/AFUdpManager.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/uikit/Dialog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kLatencyProbe = 0.05;  // seconds between main-queue probes
+constexpr double kQuoteListStay = 5;    // seconds on the quote list after each walk
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::size_t i = std::min(values.size() - 1, static_cast<std::size_t>(p * double(values.size())));
+    std::nth_element(values.begin(), values.begin() + long(i), values.end());
+    return values[i];
+}
+
+double now() { return ns::Clock::current().monotonic(); }
+
+}  // namespace
+
+SoakRun::SoakRun(double minutes, double loadTimeout)
+    : m_minutes(minutes)
+    , m_loadTimeout(loadTimeout)
+{
+}
+
+double SoakRun::residentMB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0, resident = 0;
+    statm >> size >> resident;
+    return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+int SoakRun::openDescriptors()
+{
+    std::error_code ec;
+    int count = 0;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", ec), end; !ec && it != end; it.increment(ec))
+        ++count;
+    return count;
+}
+
+void SoakRun::event(const std::string& text)
+{
+    std::time_t wall = static_cast<std::time_t>(ns::Clock::current().now());
+    char time[16];
+    std::strftime(time, sizeof time, "%H:%M:%S", std::localtime(&wall));
+    m_events.push_back(ns::format("%s  %@", time, text));
+}
+
+bool SoakRun::run()
+{
+    m_start = now();
+    auto& center = ns::NotificationCenter::defaultCenter();
+    auto countQuote = [this](const ns::Notification&) {
+        ++m_quotes;
+        ++m_quotesThisMinute;
+    };
+    auto listToken = center.addObserver(AFUdpManager::kNotifList, nullptr, countQuote);
+    auto detailToken = center.addObserver(AFUdpManager::kNotifDetail, nullptr, countQuote);
+
+    // The main queue's latency: how late a short repeating timer fires.
+    double expected = now() + kLatencyProbe;
+    auto probe = ns::Timer::scheduled(kLatencyProbe, true, [&](ns::Timer&) {
+        double t = now();
+        double late = std::max(0.0, t - expected) * 1000;
+        m_latencies.push_back(late);
+        m_allLatencies.push_back(late);
+        expected = t + kLatencyProbe;
+    });
+    auto minute = ns::Timer::scheduled(60, true, [this](ns::Timer&) { sample(); });
+
+    ui::Dialog::clearShownDialogs();
+    double end = m_start + m_minutes * 60;
+    ScreenTour tour({}, m_loadTimeout);
+    while (now() < end) {
+        tour.run();
+        ++m_cycles;
+        for (const auto& entry : tour.entries()) {
+            if (entry.outcome == ScreenTour::Entry::Outcome::Skipped) {
+                m_skipped.emplace(entry.screen, entry.note);
+                continue;
+            }
+            ++m_visits[entry.screen];
+            ++m_screensThisMinute;
+            if (entry.outcome == ScreenTour::Entry::Outcome::TimedOut) {
+                ++m_timeouts[entry.screen];
+                event(ns::format("%@ still busy after %.0f s", entry.screen, m_loadTimeout));
+            }
+        }
+        // What the app said about the faults; read and let go.
+        for (const auto& dialog : ui::Dialog::shownDialogs())
+            event(ns::format("alert \"%@\" \"%@\"", dialog->title(), dialog->message()));
+        ui::Dialog::clearShownDialogs();
+        if (tour.showQuoteList())
+            watchFeed(std::min(kQuoteListStay, std::max(0.5, end - now())));
+    }
+    probe->invalidate();
+    minute->invalidate();
+    if (m_samples.empty() || now() - m_start - m_samples.back().minute * 60 > 30)
+        sample();
+    center.removeObserver(listToken);
+    center.removeObserver(detailToken);
+    judge();
+    return m_failures.empty();
+}
+
+void SoakRun::watchFeed(double seconds)
+{
+    long long before = m_quotes;
+    double from = now();
+    ns::RunLoop::main().runFor(seconds);
+    if (m_quotes > before) {
+        if (m_silentSince >= 0) {
+            double silence = now() - m_silentSince;
+            m_longestSilence = std::max(m_longestSilence, silence);
+            ++m_feedRecoveries;
+            event(ns::format("quotes on the list again after %.0f s without", silence));
+        }
+        m_silentSince = -1;
+    } else if (m_silentSince < 0) {
+        m_silentSince = from;
+        event("no quote on the list");
+    }
+}
+
+void SoakRun::sample()
+{
+    Sample s;
+    s.minute = static_cast<int>((now() - m_start) / 60 + 0.5);
+    s.residentMB = residentMB();
+    s.descriptors = openDescriptors();
+    s.latencyP50 = percentile(m_latencies, 0.5);
+    s.latencyP99 = percentile(m_latencies, 0.99);
+    s.quotes = m_quotesThisMinute;
+    s.screens = m_screensThisMinute;
+    m_samples.push_back(s);
+    m_latencies.clear();
+    m_quotesThisMinute = 0;
+    m_screensThisMinute = 0;
+    std::fprintf(stderr, "soak: minute %d  %.1f MB  %d fds  p50 %.1f ms  p99 %.1f ms  %lld quotes  %d screens\n",
+                 s.minute, s.residentMB, s.descriptors, s.latencyP50, s.latencyP99, s.quotes, s.screens);
+}
+
+void SoakRun::judge()
+{
+    m_failures.clear();
+    // Growth counts from the first minute's sample: start-up fills caches.
+    if (m_samples.size() >= 2) {
+        const Sample& first = m_samples.front();
+        for (const Sample& s : m_samples) {
+            if (s.residentMB - first.residentMB > m_allowance.residentMB) {
+                m_failures.push_back(ns::format("memory grew from %.1f MB to %.1f MB by minute %d", first.residentMB,
+                                                s.residentMB, s.minute));
+                break;
+            }
+        }
+        for (const Sample& s : m_samples) {
+            if (s.descriptors - first.descriptors > m_allowance.descriptors) {
+                m_failures.push_back(ns::format("open descriptors grew from %d to %d by minute %d", first.descriptors,
+                                                s.descriptors, s.minute));
+                break;
+            }
+        }
+    }
+    for (const auto& [screen, count] : m_timeouts)
+        m_failures.push_back(ns::format("%@ stayed busy past the load time-out %d times", screen, count));
+    if (m_quotes == 0)
+        m_failures.push_back("no quote came at all");
+    double silentAtEnd = m_silentSince >= 0 ? now() - m_silentSince : 0;
+    if (m_quotes > 0 && silentAtEnd > m_allowance.feedSilence)
+        m_failures.push_back(ns::format("the feed was silent for the last %.0f s", silentAtEnd));
+    if (m_longestSilence > m_allowance.feedSilence)
+        m_failures.push_back(ns::format("the feed was silent for %.0f s before it came back", m_longestSilence));
+}
+
+std::string SoakRun::report() const
+{
+    std::string text = ns::format("# soak: %.0f minutes, %d walks of the screens\n\n", m_minutes, m_cycles);
+    text += "minute\tresident MB\tdescriptors\tlatency p50 ms\tlatency p99 ms\tquotes\tscreens\n";
+    for (const Sample& s : m_samples)
+        text += ns::format("%d\t%.1f\t%d\t%.1f\t%.1f\t%lld\t%d\n", s.minute, s.residentMB, s.descriptors,
+                           s.latencyP50, s.latencyP99, s.quotes, s.screens);
+    text += ns::format("\nmain-queue latency over the run: p50 %.1f ms, p99 %.1f ms\n",
+                       percentile(m_allLatencies, 0.5), percentile(m_allLatencies, 0.99));
+    text += ns::format("quotes received: %lld; the feed came back %d times, the longest silence %.0f s\n", m_quotes,
+                       m_feedRecoveries, m_longestSilence);
+    text += "\nscreens visited (times, of which still busy at the time-out):\n";
+    for (const auto& [screen, count] : m_visits) {
+        auto timeouts = m_timeouts.find(screen);
+        text += ns::format("  %@\t%d\t%d\n", screen, count, timeouts == m_timeouts.end() ? 0 : timeouts->second);
+    }
+    for (const auto& [screen, why] : m_skipped)
+        text += ns::format("  %@\tskipped: %@\n", screen, why);
+    text += "\nwhat the app showed (alerts, silences of the feed, busy screens):\n";
+    for (const auto& line : m_events)
+        text += "  " + line + "\n";
+    text += m_failures.empty() ? "\nresult: pass\n" : "\nresult: FAIL\n";
+    for (const auto& failure : m_failures)
+        text += "  " + failure + "\n";
+    return text;
+}

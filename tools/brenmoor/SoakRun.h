@@ -1,0 +1,75 @@
+#pragma once
+// Keeps the application busy for a long time the way a person would: walks
+// the main screens again and again (ScreenTour without pictures) while the
+// simulator pushes quotes and injects faults, and measures what grows.
+// Every minute it notes resident memory and open descriptors; it keeps the
+// main-queue latency, the quotes the feed delivered, the screens visited,
+// the alerts shown and the silences of the feed (watched for a few seconds
+// on the quote list after each walk), and writes a report.
+// The run fails when memory or descriptors grow past an allowance after the
+// first minute, when a screen stays busy past the load time-out, or when the
+// feed stays silent at the end.
+
+#include "platform/foundation/Error.h"
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+class SoakRun {
+public:
+    struct Sample {
+        int minute { 0 };
+        double residentMB { 0 };
+        int descriptors { 0 };
+        double latencyP50 { 0 }, latencyP99 { 0 };  // milliseconds, that minute
+        long long quotes { 0 };                     // received that minute
+        int screens { 0 };                          // visited that minute
+    };
+    struct Allowance {
+        double residentMB { 24 };
+        int descriptors { 4 };
+        // Seconds the quote list may go without quotes: the simulator's feed
+        // drop (30 s) and a stalled list load, which subscribes only once it
+        // ends (30 s), can meet, plus a walk of the screens.
+        double feedSilence { 75 };
+    };
+
+    SoakRun(double minutes, double loadTimeout);
+
+    // Runs on the main run loop; false when the run shows a fault (the
+    // reasons are in failures()).
+    bool run();
+    std::string report() const;
+    const std::vector<std::string>& failures() const { return m_failures; }
+
+    static double residentMB();
+    static int openDescriptors();
+
+private:
+    void watchFeed(double seconds);
+    void sample();
+    void judge();
+    void event(const std::string& text);
+
+    double m_minutes;
+    double m_loadTimeout;
+    Allowance m_allowance;
+    double m_start { 0 };
+    std::vector<Sample> m_samples;
+    std::vector<double> m_latencies;  // this minute's, ms
+    std::vector<double> m_allLatencies;
+    long long m_quotes { 0 }, m_quotesThisMinute { 0 };
+    // The feed is watched while the quote list is on screen, a few seconds
+    // after every walk: the start of the current run of silent stays.
+    double m_silentSince { -1 };
+    double m_longestSilence { 0 };
+    int m_feedRecoveries { 0 };
+    int m_screensThisMinute { 0 };
+    int m_cycles { 0 };
+    std::map<std::string, int> m_visits, m_timeouts;
+    std::map<std::string, std::string> m_skipped;  // screen: why
+    std::vector<std::string> m_events;  // alerts, silences, time-outs, with the time
+    std::vector<std::string> m_failures;
+};
