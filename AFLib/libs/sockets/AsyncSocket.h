@@ -17,6 +17,7 @@
 
 #include "AFLib/libs/sockets/AsyncSocketDelegate.h"
 #include "AFLib/libs/sockets/AsyncSocketPreBuffer.h"
+#include "AFLib/libs/sockets/AsyncSocketTLS.h"
 #include "AFLib/libs/sockets/SocketAddress.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Error.h"
@@ -158,6 +159,11 @@ public:
     // Writing; empty data is dropped.
     void writeData(ns::Data data, double timeout, long tag);
 
+    // TLS from this point of the read and write queues on: reads and writes
+    // queued before it finish in the clear, later ones after the handshake.
+    // Only the first request of a connection counts.
+    void startTLS(AsyncSocketTLSSettings settings = {});
+
     // Queue utilities and descriptor access (-1 off the socket queue).
     void markSocketQueueTargetQueue(const gcd::QueuePtr& queue);
     void unmarkSocketQueueTargetQueue(const gcd::QueuePtr& queue);
@@ -219,6 +225,14 @@ private:
     void writeTimedOut();
     void doWriteTimeoutWithExtension(const std::shared_ptr<WritePacket>& packet, double extension);
 
+    void maybeStartTLS();
+    void continueHandshake();
+    bool pullCiphertext(bool& eof, std::optional<ns::Error>& error);
+    void tlsReadEvent();
+    void tlsWriteEvent();
+    bool flushTLSOutput(std::optional<ns::Error>& error);
+    void doWriteSecure();
+
     std::uint32_t m_flags { 0 };
     std::uint16_t m_config { 0 };
     std::weak_ptr<AsyncSocketDelegate> m_delegate;
@@ -245,6 +259,8 @@ private:
     AsyncSocketPreBuffer m_preBuffer { 4096 };
     std::size_t m_readAheadLimit { kDefaultReadAheadLimit };
     std::string m_connectHost;
+    std::unique_ptr<AsyncSocketTLS> m_tls;
+    ns::Data m_tlsOutput;  // ciphertext the descriptor has not taken yet
     const void* m_isOnSocketQueueOrTargetQueueKey { &m_isOnSocketQueueOrTargetQueueKey };
     std::any m_userData;
 };
