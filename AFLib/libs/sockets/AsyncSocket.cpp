@@ -1,5 +1,8 @@
 #include "AFLib/libs/sockets/AsyncSocket.h"
 
+#include "AFLib/libs/sockets/SocketReadStream.h"
+#include "AFLib/libs/sockets/SocketWriteStream.h"
+
 #include "platform/dispatch/Source.h"
 #include "platform/foundation/Bundle.h"
 
@@ -256,6 +259,29 @@ void AsyncSocket::performBlock(const gcd::Block& block) { onSocketQueue(block); 
 int AsyncSocket::socketFD() const { return isOnSocketQueue() ? connectedFD() : -1; }
 int AsyncSocket::socket4FD() const { return isOnSocketQueue() ? m_socket4FD : -1; }
 int AsyncSocket::socket6FD() const { return isOnSocketQueue() ? m_socket6FD : -1; }
+ssl_st* AsyncSocket::sslContext() const { return isOnSocketQueue() && m_tls ? m_tls->session() : nullptr; }
+
+std::shared_ptr<net::InputStream> AsyncSocket::readStream()
+{
+    return isOnSocketQueue() && createReadAndWriteStream() ? m_readStream : nullptr;
+}
+
+std::shared_ptr<net::OutputStream> AsyncSocket::writeStream()
+{
+    return isOnSocketQueue() && createReadAndWriteStream() ? m_writeStream : nullptr;
+}
+
+bool AsyncSocket::createReadAndWriteStream()
+{
+    if (m_readStream || m_writeStream)
+        return true;
+    int fd = m_socket6FD != -1 ? m_socket6FD : m_socket4FD;
+    if (fd == -1 || !(m_flags & kConnected))
+        return false;
+    m_readStream = std::make_shared<SocketReadStream>(fd);
+    m_writeStream = std::make_shared<SocketWriteStream>(fd);
+    return true;
+}
 
 bool AsyncSocket::getHost(std::string* host, std::uint16_t* port, const ns::Data& address)
 {
@@ -887,6 +913,14 @@ void AsyncSocket::closeWithError(std::optional<ns::Error> error, bool notify)
     m_preBuffer.reset();
     m_tls.reset();
     m_tlsOutput.clear();
+    // A caller may keep a stream; it must not use the descriptor number
+    // once another file may have it.
+    if (m_readStream)
+        m_readStream->close();
+    if (m_writeStream)
+        m_writeStream->close();
+    m_readStream.reset();
+    m_writeStream.reset();
     cancelSource(m_connectSource);
     bool hasSources = m_accept4Source || m_accept6Source || m_readSource || m_writeSource;
     if (hasSources) {

@@ -34,6 +34,10 @@
 namespace gcd {
 class Source;
 }
+namespace net {
+class InputStream;
+class OutputStream;
+}
 
 class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
 public:
@@ -171,6 +175,16 @@ public:
     int socketFD() const;
     int socket4FD() const;
     int socket6FD() const;
+    // A stream pair over the connected descriptor, made on first use; the
+    // socket keeps the descriptor and closes the streams when it closes.
+    // Nothing off the socket queue or without a connection.
+    std::shared_ptr<net::InputStream> readStream();
+    std::shared_ptr<net::OutputStream> writeStream();
+    // The TLS session once startTLS began; nothing off the socket queue.
+    ssl_st* sslContext() const;
+    // VoIP backgrounding has no equivalent here: always false.
+    bool enableBackgroundingOnSocket() { return false; }
+    bool enableBackgroundingOnSocketWithCaveat() { return false; }
 
     static std::string hostFromAddress(const ns::Data& address) { return SocketAddress::host(address); }
     static std::uint16_t portFromAddress(const ns::Data& address) { return SocketAddress::port(address); }
@@ -232,6 +246,7 @@ private:
     void tlsWriteEvent();
     bool flushTLSOutput(std::optional<ns::Error>& error);
     void doWriteSecure();
+    bool createReadAndWriteStream();
 
     std::uint32_t m_flags { 0 };
     std::uint16_t m_config { 0 };
@@ -261,6 +276,8 @@ private:
     std::string m_connectHost;
     std::unique_ptr<AsyncSocketTLS> m_tls;
     ns::Data m_tlsOutput;  // ciphertext the descriptor has not taken yet
+    std::shared_ptr<net::InputStream> m_readStream;
+    std::shared_ptr<net::OutputStream> m_writeStream;
     const void* m_isOnSocketQueueOrTargetQueueKey { &m_isOnSocketQueueOrTargetQueueKey };
     std::any m_userData;
 };

@@ -72,6 +72,7 @@ public:
     // `closed` tells that the peer ended the session.
     bool readPlaintext(AsyncSocketPreBuffer& into, bool& closed, ns::Error& error);
     bool write(const std::uint8_t* bytes, std::size_t length, ns::Error& error);
+    ssl_st* session() const { return m_ssl; }
 
 private:
     AsyncSocketTLS() = default;

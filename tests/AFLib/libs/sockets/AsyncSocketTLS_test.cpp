@@ -1,5 +1,7 @@
 #include "TcpTestSupport.h"
 
+#include "platform/net/InputStream.h"
+#include "platform/net/OutputStream.h"
 #include "tests/fakes/TestCertificates.h"
 
 #include <sys/ioctl.h>
@@ -212,4 +214,46 @@ TEST(AsyncSocketTLS, StartsInTheMiddleOfTheQueues)
     drainMainQueue();
     EXPECT_EQ(pair.clientDelegate->secured, 1);
     EXPECT_TRUE(pair.clientDelegate->disconnects.empty());
+}
+
+// The descriptor, the stream pair and the TLS session are handed out on the
+// socket queue only; streams kept past a close no longer touch the descriptor.
+TEST(AsyncSocketTLS, HandsOutStreamsAndSessionOnTheSocketQueueOnly)
+{
+    TlsPair pair;
+    ASSERT_TRUE(pair.server);
+    EXPECT_EQ(pair.client->readStream(), nullptr);
+    EXPECT_EQ(pair.client->writeStream(), nullptr);
+    EXPECT_EQ(pair.client->sslContext(), nullptr);
+
+    std::shared_ptr<net::InputStream> input;
+    std::shared_ptr<net::OutputStream> output;
+    bool backgrounding = true;
+    pair.client->performBlock([&] {
+        input = pair.client->readStream();
+        output = pair.client->writeStream();
+        EXPECT_EQ(pair.client->readStream(), input);  // made once
+        EXPECT_EQ(pair.client->sslContext(), nullptr);
+        backgrounding = pair.client->enableBackgroundingOnSocket();
+    });
+    ASSERT_TRUE(input && output);
+    EXPECT_FALSE(backgrounding);
+
+    const std::string line = "through the stream\n";
+    EXPECT_EQ(output->write(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()), long(line.size()));
+    pair.server->readDataToData(AsyncSocket::LFData(), 5, 1);
+    ASSERT_TRUE(waitFor([&] { return pair.serverDelegate->reads.size() == 1; }));
+    EXPECT_EQ(pair.serverDelegate->reads[0], line);
+
+    pair.server->startTLS(serverSettings(certificates().localhost));
+    pair.client->startTLS(clientSettings());
+    ASSERT_TRUE(pair.secure());
+    bool hasSession = false;
+    pair.client->performBlock([&] { hasSession = pair.client->sslContext() != nullptr; });
+    EXPECT_TRUE(hasSession);
+
+    pair.client->disconnect();
+    std::uint8_t byte = 0;
+    EXPECT_EQ(input->read(&byte, 1), -1);
+    EXPECT_EQ(output->write(&byte, 1), -1);
 }
