@@ -1525,6 +1525,9 @@ void AsyncSocket::tlsReadEvent()
     }
     // Decrypt only while the plain read-ahead is drained, so it stays bounded.
     if ((!m_currentRead || (m_flags & kReadsPaused)) && m_preBuffer.availableBytes() > 0) {
+        // The read engine must never take ciphertext as plain bytes; the
+        // source reports the count again once resumed.
+        m_socketFDBytesAvailable = 0;
         setReadSourceSuspended(true);
         return;
     }

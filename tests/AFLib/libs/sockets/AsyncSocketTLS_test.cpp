@@ -257,3 +257,30 @@ TEST(AsyncSocketTLS, HandsOutStreamsAndSessionOnTheSocketQueueOnly)
     EXPECT_EQ(input->read(&byte, 1), -1);
     EXPECT_EQ(output->write(&byte, 1), -1);
 }
+
+// Records arriving while decrypted bytes wait and no read is queued must be
+// decrypted before a later read takes them.
+TEST(AsyncSocketTLS, RecordsArrivingBetweenReadsAreDecrypted)
+{
+    TlsPair pair;
+    ASSERT_TRUE(pair.server);
+    pair.server->startTLS(serverSettings(certificates().localhost));
+    pair.client->startTLS(clientSettings());
+    ASSERT_TRUE(pair.secure());
+
+    pair.server->writeData(bytes("one\ntwo-"), 5, 1);
+    pair.client->readDataToData(AsyncSocket::LFData(), 5, 1);
+    ASSERT_TRUE(waitFor([&] { return pair.clientDelegate->reads.size() == 1; }));
+    pair.server->writeData(bytes("rest\n"), 5, 2);
+    auto waiting = [&] {
+        int count = 0;
+        pair.client->performBlock([&] { ::ioctl(pair.client->socketFD(), FIONREAD, &count); });
+        return count;
+    };
+    ASSERT_TRUE(waitFor([&] { return waiting() > 0; }));
+    for (int i = 0; i < 20; ++i)
+        pair.client->performBlock([] {});  // let the readiness event run
+    pair.client->readDataToData(AsyncSocket::LFData(), 5, 2);
+    ASSERT_TRUE(waitFor([&] { return pair.clientDelegate->reads.size() == 2; }));
+    EXPECT_EQ(pair.clientDelegate->reads, (std::vector<std::string> { "one\n", "two-rest\n" }));
+}
