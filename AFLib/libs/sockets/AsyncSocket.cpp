@@ -1081,8 +1081,13 @@ std::size_t AsyncSocket::copyFromReadAhead(bool& done, std::optional<ns::Error>&
 
 void AsyncSocket::doReadData()
 {
-    if (m_currentRead && m_currentRead->tls)
-        return;  // the handshake owns the descriptor
+    if (m_currentRead && m_currentRead->tls) {
+        // Waiting for the writes to reach the marker: the handshake's bytes
+        // stay on the descriptor, and the source stays quiet until then.
+        if (m_socketFDBytesAvailable > 0)
+            setReadSourceSuspended(true);
+        return;
+    }
     if (!m_currentRead || (m_flags & kReadsPaused)) {
         // Nobody wants the bytes yet: stop the level-triggered event from
         // firing until a read is queued.
@@ -1298,13 +1303,12 @@ void AsyncSocket::maybeDequeueWrite()
 
 void AsyncSocket::doWriteData()
 {
-    if (!m_currentWrite || (m_flags & kWritesPaused)) {
+    // Nothing to send yet (a TLS marker waits for the reads to reach theirs).
+    if (!m_currentWrite || m_currentWrite->tls || (m_flags & kWritesPaused)) {
         if (m_flags & kCanAcceptBytes)
             setWriteSourceSuspended(true);
         return;
     }
-    if (m_currentWrite->tls)
-        return;
     if (!(m_flags & kCanAcceptBytes)) {
         setWriteSourceSuspended(false);
         return;
