@@ -3,6 +3,7 @@
 #include "AFLib/libs/sockets/AsyncSocketPreBuffer.h"
 #include "platform/security/Trust.h"
 
+#include <arpa/inet.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 
@@ -79,9 +80,10 @@ std::unique_ptr<AsyncSocketTLS> AsyncSocketTLS::create(const AsyncSocketTLSSetti
     // A client checks the host it connected to unless told another name.
     tls->m_peerName = settings.peerName.value_or(settings.isServer ? std::string() : connectedHost);
     if (!settings.isServer && !tls->m_peerName.empty()) {
-        bool isAddress = tls->m_peerName.find_first_not_of("0123456789.:abcdefABCDEF") == std::string::npos
-            && tls->m_peerName.find_first_of(".:") != std::string::npos
-            && tls->m_peerName.find_first_of("abcdefABCDEF") == std::string::npos;
+        // Server names are host names only; an address is checked, not sent.
+        in6_addr address;
+        bool isAddress = inet_pton(AF_INET, tls->m_peerName.c_str(), &address) == 1
+            || inet_pton(AF_INET6, tls->m_peerName.c_str(), &address) == 1;
         if (!isAddress && SSL_set_tlsext_host_name(ssl, tls->m_peerName.c_str()) != 1) {
             error = setUpError("Error in SSLSetPeerDomainName");
             return nullptr;

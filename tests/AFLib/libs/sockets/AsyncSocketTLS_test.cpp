@@ -41,14 +41,14 @@ AsyncSocketTLSSettings clientSettings()
 }
 
 // An AsyncSocket listener on IPv4 loopback and an AsyncSocket client
-// connected to it by the name "localhost".
+// connected to it by name or address.
 struct TlsPair {
-    TlsPair()
+    explicit TlsPair(const char* host = "localhost")
     {
         ns::Error error;
         EXPECT_TRUE(listener->acceptOnInterface("127.0.0.1", 0, &error)) << error.localizedDescription();
         client->setIPv6Enabled(false);
-        EXPECT_TRUE(client->connectToHost("localhost", listener->localPort(), 5.0, &error));
+        EXPECT_TRUE(client->connectToHost(host, listener->localPort(), 5.0, &error));
         EXPECT_TRUE(waitFor([&] { return clientDelegate->connects == 1 && serverDelegate->accepted.size() == 1; }));
         if (!serverDelegate->accepted.empty())
             server = serverDelegate->accepted.front();
@@ -110,7 +110,12 @@ TEST(AsyncSocketTLS, ChecksTheServerUnlessRelaxedExplicitly)
         const sec::testing::Identity& identity;
         std::function<void(AsyncSocketTLSSettings&)> relax;
         bool secures;
+        const char* host = "localhost";
     } cases[] = {
+        { "address in the certificate", certificates().localhost, [](AsyncSocketTLSSettings&) {}, true, "127.0.0.1" },
+        { "address not in the certificate", certificates().selfSigned,
+          [](AsyncSocketTLSSettings& s) { s.anchorCertificates = { certificates().selfSigned.certificate }; }, false,
+          "127.0.0.1" },
         { "wrong host", certificates().wrongHost, [](AsyncSocketTLSSettings&) {}, false },
         { "self-signed", certificates().selfSigned, [](AsyncSocketTLSSettings&) {}, false },
         { "unknown authority with system anchors", certificates().localhost,
@@ -124,7 +129,7 @@ TEST(AsyncSocketTLS, ChecksTheServerUnlessRelaxedExplicitly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TlsPair pair;
+        TlsPair pair(c.host);
         ASSERT_TRUE(pair.server);
         AsyncSocketTLSSettings settings = clientSettings();
         c.relax(settings);
