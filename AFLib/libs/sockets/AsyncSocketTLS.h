@@ -37,7 +37,9 @@ struct AsyncSocketTLSSettings {
     std::optional<std::string> protocolVersionMax;
     // IANA cipher suite numbers, in order of preference.
     std::vector<std::uint16_t> cipherSuites;
-    // Relaxed checks, each only by explicit choice.
+    // Relaxed checks, each only by explicit choice. Any root or no chain
+    // validation accepts any chain; validity dates are checked regardless of
+    // the two "expired" settings.
     bool allowsAnyRoot { false };
     bool allowsExpiredRoots { false };
     bool allowsExpiredCertificates { false };
@@ -49,7 +51,6 @@ struct AsyncSocketTLSSettings {
 class AsyncSocketTLS {
 public:
     static constexpr const char* kErrorDomain = "kCFStreamErrorDomainSSL";
-    static constexpr long kWouldBlock = -9803;
     static constexpr long kClosedAbort = -9806;
     static constexpr long kProtocolError = -9800;
     static constexpr long kCertificateChainInvalid = -9807;
