@@ -1,11 +1,15 @@
 #include "AFLib/libs/sockets/AsyncSocket.h"
 
+#include "AFLib/libs/sockets/SocketReadStream.h"
+#include "AFLib/libs/sockets/SocketWriteStream.h"
+
 #include "platform/dispatch/Source.h"
 #include "platform/foundation/Bundle.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +31,7 @@ struct AsyncSocket::ReadPacket {
     bool bufferOwner { true };
     std::size_t originalBufferLength { 0 };
     long tag { 0 };
+    std::shared_ptr<AsyncSocketTLSSettings> tls;  // the TLS marker
 
     // A caller's buffer is filled from `offset`; without one the packet
     // owns a new buffer.
@@ -56,6 +61,7 @@ struct AsyncSocket::WritePacket {
     std::size_t bytesDone { 0 };
     long tag { 0 };
     double timeout { -1 };
+    std::shared_ptr<AsyncSocketTLSSettings> tls;  // the TLS marker
 };
 
 namespace {
@@ -71,6 +77,9 @@ enum Flag : std::uint32_t {
     kCanAcceptBytes = 0x80,
     kReadSourceSuspended = 0x100,
     kWriteSourceSuspended = 0x200,
+    kQueuedTLS = 0x400,
+    kStartingReadTLS = 0x800,
+    kStartingWriteTLS = 0x1000,
     kSecure = 0x2000,
     kReadEOF = 0x4000,
     kReadStreamClosed = 0x8000,
@@ -250,6 +259,29 @@ void AsyncSocket::performBlock(const gcd::Block& block) { onSocketQueue(block); 
 int AsyncSocket::socketFD() const { return isOnSocketQueue() ? connectedFD() : -1; }
 int AsyncSocket::socket4FD() const { return isOnSocketQueue() ? m_socket4FD : -1; }
 int AsyncSocket::socket6FD() const { return isOnSocketQueue() ? m_socket6FD : -1; }
+ssl_st* AsyncSocket::sslContext() const { return isOnSocketQueue() && m_tls ? m_tls->session() : nullptr; }
+
+std::shared_ptr<net::InputStream> AsyncSocket::readStream()
+{
+    return isOnSocketQueue() && createReadAndWriteStream() ? m_readStream : nullptr;
+}
+
+std::shared_ptr<net::OutputStream> AsyncSocket::writeStream()
+{
+    return isOnSocketQueue() && createReadAndWriteStream() ? m_writeStream : nullptr;
+}
+
+bool AsyncSocket::createReadAndWriteStream()
+{
+    if (m_readStream || m_writeStream)
+        return true;
+    int fd = m_socket6FD != -1 ? m_socket6FD : m_socket4FD;
+    if (fd == -1 || !(m_flags & kConnected))
+        return false;
+    m_readStream = std::make_shared<SocketReadStream>(fd);
+    m_writeStream = std::make_shared<SocketWriteStream>(fd);
+    return true;
+}
 
 bool AsyncSocket::getHost(std::string* host, std::uint16_t* port, const ns::Data& address)
 {
@@ -773,7 +805,9 @@ void AsyncSocket::setUpReadAndWriteSources()
         if (!self)
             return;
         self->m_socketFDBytesAvailable = read->data();
-        if (self->m_socketFDBytesAvailable > 0)
+        if (self->m_tls)
+            self->tlsReadEvent();
+        else if (self->m_socketFDBytesAvailable > 0)
             self->doReadData();
         else
             self->doReadEOF();
@@ -781,7 +815,7 @@ void AsyncSocket::setUpReadAndWriteSources()
     m_writeSource->setEventHandler([weak] {
         if (auto self = weak.lock()) {
             self->m_flags |= kCanAcceptBytes;
-            self->doWriteData();
+            self->m_tls ? self->tlsWriteEvent() : self->doWriteData();
         }
     });
     // The descriptor closes once both sources are done with it.
@@ -877,6 +911,16 @@ void AsyncSocket::closeWithError(std::optional<ns::Error> error, bool notify)
     m_readQueue.clear();
     m_writeQueue.clear();
     m_preBuffer.reset();
+    m_tls.reset();
+    m_tlsOutput.clear();
+    // A caller may keep a stream; it must not use the descriptor number
+    // once another file may have it.
+    if (m_readStream)
+        m_readStream->close();
+    if (m_writeStream)
+        m_writeStream->close();
+    m_readStream.reset();
+    m_writeStream.reset();
     cancelSource(m_connectSource);
     bool hasSources = m_accept4Source || m_accept6Source || m_readSource || m_writeSource;
     if (hasSources) {
@@ -973,6 +1017,11 @@ void AsyncSocket::maybeDequeueRead()
     if (!m_readQueue.empty()) {
         m_currentRead = m_readQueue.front();
         m_readQueue.pop_front();
+        if (m_currentRead->tls) {
+            m_flags |= kStartingReadTLS;
+            maybeStartTLS();
+            return;
+        }
         setUpReadTimer(m_currentRead->timeout);
         doReadData();
     } else if (m_flags & kDisconnectAfterReads) {
@@ -1032,6 +1081,13 @@ std::size_t AsyncSocket::copyFromReadAhead(bool& done, std::optional<ns::Error>&
 
 void AsyncSocket::doReadData()
 {
+    if (m_currentRead && m_currentRead->tls) {
+        // Waiting for the writes to reach the marker: the handshake's bytes
+        // stay on the descriptor, and the source stays quiet until then.
+        if (m_socketFDBytesAvailable > 0)
+            setReadSourceSuspended(true);
+        return;
+    }
     if (!m_currentRead || (m_flags & kReadsPaused)) {
         // Nobody wants the bytes yet: stop the level-triggered event from
         // firing until a read is queued.
@@ -1233,6 +1289,11 @@ void AsyncSocket::maybeDequeueWrite()
     if (!m_writeQueue.empty()) {
         m_currentWrite = m_writeQueue.front();
         m_writeQueue.pop_front();
+        if (m_currentWrite->tls) {
+            m_flags |= kStartingWriteTLS;
+            maybeStartTLS();
+            return;
+        }
         setUpWriteTimer(m_currentWrite->timeout);
         doWriteData();
     } else if (m_flags & kDisconnectAfterWrites) {
@@ -1242,13 +1303,18 @@ void AsyncSocket::maybeDequeueWrite()
 
 void AsyncSocket::doWriteData()
 {
-    if (!m_currentWrite || (m_flags & kWritesPaused)) {
+    // Nothing to send yet (a TLS marker waits for the reads to reach theirs).
+    if (!m_currentWrite || m_currentWrite->tls || (m_flags & kWritesPaused)) {
         if (m_flags & kCanAcceptBytes)
             setWriteSourceSuspended(true);
         return;
     }
     if (!(m_flags & kCanAcceptBytes)) {
         setWriteSourceSuspended(false);
+        return;
+    }
+    if (m_tls) {
+        doWriteSecure();
         return;
     }
     WritePacket& packet = *m_currentWrite;
@@ -1331,4 +1397,217 @@ void AsyncSocket::doWriteTimeoutWithExtension(const std::shared_ptr<WritePacket>
     } else {
         closeWithError(writeTimeoutError());
     }
+}
+
+// ---- TLS ----
+
+void AsyncSocket::startTLS(AsyncSocketTLSSettings settings)
+{
+    auto marker = std::make_shared<AsyncSocketTLSSettings>(std::move(settings));
+    onSocketQueueAsync([this, marker] {
+        if (!(m_flags & kStarted) || (m_flags & (kQueuedTLS | kForbidReadsWrites)))
+            return;
+        auto read = std::make_shared<ReadPacket>();
+        read->tls = marker;
+        auto write = std::make_shared<WritePacket>();
+        write->tls = marker;
+        m_readQueue.push_back(read);
+        m_writeQueue.push_back(write);
+        m_flags |= kQueuedTLS;
+        maybeDequeueRead();
+        maybeDequeueWrite();
+    });
+}
+
+// Starts once both queues have drained up to the marker.
+void AsyncSocket::maybeStartTLS()
+{
+    if ((m_flags & (kStartingReadTLS | kStartingWriteTLS)) != (kStartingReadTLS | kStartingWriteTLS))
+        return;
+    ns::Error error;
+    std::string host = m_connectHost.empty() ? SocketAddress::host(connectedAddress()) : m_connectHost;
+    m_tls = AsyncSocketTLS::create(*m_currentRead->tls, host, error);
+    if (!m_tls) {
+        closeWithError(error);
+        return;
+    }
+    // Bytes read ahead before the handshake are the peer's first records.
+    m_tls->feed(m_preBuffer.readBuffer(), m_preBuffer.availableBytes());
+    m_preBuffer.reset();
+    continueHandshake();
+}
+
+void AsyncSocket::continueHandshake()
+{
+    std::optional<ns::Error> error;
+    bool eof = false;
+    if (!pullCiphertext(eof, error)) {
+        closeWithError(error);
+        return;
+    }
+    ns::Error failure;
+    AsyncSocketTLS::Status status = m_tls->handshake(failure);
+    m_tls->takeOutput(m_tlsOutput);
+    if (status == AsyncSocketTLS::Status::Failed) {
+        closeWithError(failure);
+        return;
+    }
+    if (!flushTLSOutput(error)) {
+        closeWithError(error);
+        return;
+    }
+    if (status == AsyncSocketTLS::Status::Done) {
+        m_flags &= ~(kStartingReadTLS | kStartingWriteTLS);
+        m_flags |= kSecure;
+        notifyDelegate([](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidSecure(s); });
+        endCurrentRead();
+        endCurrentWrite();
+        // Records that came with the last handshake flight are application data.
+        bool closed = false;
+        ns::Error readError;
+        if (!m_tls->readPlaintext(m_preBuffer, closed, readError)) {
+            closeWithError(readError);
+            return;
+        }
+        maybeDequeueRead();
+        if (m_flags & kConnected)
+            maybeDequeueWrite();
+        if (eof && (m_flags & kConnected))
+            doReadEOF();
+        return;
+    }
+    if (eof) {
+        closeWithError(ns::Error::make(AsyncSocketTLS::kErrorDomain, AsyncSocketTLS::kClosedAbort,
+                                       "Socket closed by remote peer during the TLS handshake"));
+        return;
+    }
+    setReadSourceSuspended(false);
+    if (m_tlsOutput.empty() && (m_flags & kCanAcceptBytes))
+        setWriteSourceSuspended(true);
+}
+
+// Moves whatever the descriptor has into the engine; `eof` when the peer
+// closed. False on a read error.
+bool AsyncSocket::pullCiphertext(bool& eof, std::optional<ns::Error>& error)
+{
+    std::uint8_t chunk[16384];
+    while (m_socketFDBytesAvailable > 0) {
+        ssize_t n = ::read(connectedFD(), chunk, sizeof chunk);
+        if (n < 0) {
+            m_socketFDBytesAvailable = 0;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                error = errnoError(errno, "Error in read() function");
+                return false;
+            }
+            break;
+        }
+        if (n == 0) {
+            m_socketFDBytesAvailable = 0;
+            eof = true;
+            break;
+        }
+        m_tls->feed(chunk, n);
+        m_socketFDBytesAvailable -= std::min<unsigned long>(m_socketFDBytesAvailable, n);
+        if (m_socketFDBytesAvailable == 0) {
+            int more = 0;
+            if (::ioctl(connectedFD(), FIONREAD, &more) == 0 && more > 0)
+                m_socketFDBytesAvailable = more;
+        }
+    }
+    return true;
+}
+
+void AsyncSocket::tlsReadEvent()
+{
+    if (!(m_flags & kSecure)) {
+        if (m_socketFDBytesAvailable == 0) {
+            doReadEOF();
+            return;
+        }
+        continueHandshake();
+        return;
+    }
+    // Decrypt only while the plain read-ahead is drained, so it stays bounded.
+    if ((!m_currentRead || (m_flags & kReadsPaused)) && m_preBuffer.availableBytes() > 0) {
+        // The read engine must never take ciphertext as plain bytes; the
+        // source reports the count again once resumed.
+        m_socketFDBytesAvailable = 0;
+        setReadSourceSuspended(true);
+        return;
+    }
+    bool eof = m_socketFDBytesAvailable == 0;
+    std::optional<ns::Error> error;
+    if (!eof && !pullCiphertext(eof, error)) {
+        closeWithError(error);
+        return;
+    }
+    bool closed = false;
+    ns::Error readError;
+    if (!m_tls->readPlaintext(m_preBuffer, closed, readError)) {
+        closeWithError(readError);
+        return;
+    }
+    doReadData();
+    if ((eof || closed) && (m_flags & kConnected))
+        doReadEOF();
+}
+
+void AsyncSocket::tlsWriteEvent()
+{
+    if (m_flags & kSecure) {
+        doWriteData();
+        return;
+    }
+    continueHandshake();
+}
+
+// Sends pending ciphertext; true once all of it went out.
+bool AsyncSocket::flushTLSOutput(std::optional<ns::Error>& error)
+{
+    if (m_tlsOutput.empty())
+        return true;
+    if (!(m_flags & kCanAcceptBytes)) {
+        setWriteSourceSuspended(false);
+        return true;
+    }
+    ssize_t n = ::send(connectedFD(), m_tlsOutput.data(), m_tlsOutput.size(), MSG_NOSIGNAL);
+    if (n < 0) {
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            error = errnoError(errno, "Error in write() function");
+            return false;
+        }
+        n = 0;
+    }
+    m_tlsOutput.erase(m_tlsOutput.begin(), m_tlsOutput.begin() + n);
+    if (!m_tlsOutput.empty()) {
+        m_flags &= ~kCanAcceptBytes;
+        setWriteSourceSuspended(false);
+    }
+    return true;
+}
+
+// A packet is done once its ciphertext has been taken by the descriptor.
+void AsyncSocket::doWriteSecure()
+{
+    WritePacket& packet = *m_currentWrite;
+    std::optional<ns::Error> error;
+    if (packet.bytesDone < packet.buffer.size()) {
+        ns::Error failure;
+        if (!m_tls->write(packet.buffer.data() + packet.bytesDone, packet.buffer.size() - packet.bytesDone,
+                          failure)) {
+            closeWithError(failure);
+            return;
+        }
+        packet.bytesDone = packet.buffer.size();
+        m_tls->takeOutput(m_tlsOutput);
+    }
+    if (!flushTLSOutput(error)) {
+        closeWithError(error);
+        return;
+    }
+    if (!m_tlsOutput.empty())
+        return;
+    notifyDelegate([tag = packet.tag](AsyncSocketDelegate& d, AsyncSocket& s) { d.socketDidWriteDataWithTag(s, tag); });
+    endCurrentWrite();
+    maybeDequeueWrite();
 }

@@ -17,6 +17,7 @@
 
 #include "AFLib/libs/sockets/AsyncSocketDelegate.h"
 #include "AFLib/libs/sockets/AsyncSocketPreBuffer.h"
+#include "AFLib/libs/sockets/AsyncSocketTLS.h"
 #include "AFLib/libs/sockets/SocketAddress.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Error.h"
@@ -32,6 +33,10 @@
 
 namespace gcd {
 class Source;
+}
+namespace net {
+class InputStream;
+class OutputStream;
 }
 
 class AsyncSocket : public std::enable_shared_from_this<AsyncSocket> {
@@ -158,6 +163,11 @@ public:
     // Writing; empty data is dropped.
     void writeData(ns::Data data, double timeout, long tag);
 
+    // TLS from this point of the read and write queues on: reads and writes
+    // queued before it finish in the clear, later ones after the handshake.
+    // Only the first request of a connection counts.
+    void startTLS(AsyncSocketTLSSettings settings = {});
+
     // Queue utilities and descriptor access (-1 off the socket queue).
     void markSocketQueueTargetQueue(const gcd::QueuePtr& queue);
     void unmarkSocketQueueTargetQueue(const gcd::QueuePtr& queue);
@@ -165,6 +175,16 @@ public:
     int socketFD() const;
     int socket4FD() const;
     int socket6FD() const;
+    // A stream pair over the connected descriptor, made on first use; the
+    // socket keeps the descriptor and closes the streams when it closes.
+    // Nothing off the socket queue or without a connection.
+    std::shared_ptr<net::InputStream> readStream();
+    std::shared_ptr<net::OutputStream> writeStream();
+    // The TLS session once startTLS began; nothing off the socket queue.
+    ssl_st* sslContext() const;
+    // VoIP backgrounding has no equivalent here: always false.
+    bool enableBackgroundingOnSocket() { return false; }
+    bool enableBackgroundingOnSocketWithCaveat() { return false; }
 
     static std::string hostFromAddress(const ns::Data& address) { return SocketAddress::host(address); }
     static std::uint16_t portFromAddress(const ns::Data& address) { return SocketAddress::port(address); }
@@ -219,6 +239,15 @@ private:
     void writeTimedOut();
     void doWriteTimeoutWithExtension(const std::shared_ptr<WritePacket>& packet, double extension);
 
+    void maybeStartTLS();
+    void continueHandshake();
+    bool pullCiphertext(bool& eof, std::optional<ns::Error>& error);
+    void tlsReadEvent();
+    void tlsWriteEvent();
+    bool flushTLSOutput(std::optional<ns::Error>& error);
+    void doWriteSecure();
+    bool createReadAndWriteStream();
+
     std::uint32_t m_flags { 0 };
     std::uint16_t m_config { 0 };
     std::weak_ptr<AsyncSocketDelegate> m_delegate;
@@ -245,6 +274,10 @@ private:
     AsyncSocketPreBuffer m_preBuffer { 4096 };
     std::size_t m_readAheadLimit { kDefaultReadAheadLimit };
     std::string m_connectHost;
+    std::unique_ptr<AsyncSocketTLS> m_tls;
+    ns::Data m_tlsOutput;  // ciphertext the descriptor has not taken yet
+    std::shared_ptr<net::InputStream> m_readStream;
+    std::shared_ptr<net::OutputStream> m_writeStream;
     const void* m_isOnSocketQueueOrTargetQueueKey { &m_isOnSocketQueueOrTargetQueueKey };
     std::any m_userData;
 };

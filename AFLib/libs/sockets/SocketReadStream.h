@@ -1,6 +1,7 @@
 #pragma once
-// A read stream over a datagram socket that belongs to someone else: each
-// read takes one waiting datagram (cut to the buffer) without blocking.
+// A read stream over a socket that belongs to someone else: each read takes
+// what waits without blocking (on a datagram socket one datagram, cut to the
+// buffer; on a connected stream socket 0 means the peer closed).
 // Closing the stream never closes the socket; once closed, the stream no
 // longer touches the descriptor, which may then be another file's.
 
@@ -13,7 +14,7 @@ public:
     explicit SocketReadStream(int fd) : m_fd(fd) {}
 
     void close() override;
-    // The datagram's length (0 for an empty one), or -1: nothing waits
+    // The bytes read (0 for an empty datagram or the end), or -1: nothing waits
     // (EAGAIN), or the stream is closed (EBADF).
     long read(std::uint8_t* buffer, std::size_t maxLength) override;
     bool hasBytesAvailable() const override;

@@ -74,6 +74,7 @@ public:
         partialWriteBytes += length;
     }
     void socketDidCloseReadStream(AsyncSocket&) override { ++readStreamClosed; }
+    void socketDidSecure(AsyncSocket&) override { ++secured; }
 
     std::vector<std::shared_ptr<AsyncSocket>> accepted;
     std::string connectedHost;
@@ -89,6 +90,7 @@ public:
     std::vector<long> writes;
     std::size_t partialWriteBytes { 0 };
     int readStreamClosed { 0 };
+    int secured { 0 };
 };
 
 // A blocking IPv4 loopback listener standing in for the remote peer.
