@@ -13,6 +13,7 @@
 #include "quotes/EMViewJYCLNewsDetail.h"
 #include "quotes/JiaoyicelueNewsXmlParse.h"
 #include "quotes/NewsCell.h"
+#include "ui/PullToRefreshView.h"
 
 EMViewJiaoyicelue::EMViewJiaoyicelue()
     : AppViewController(kLayoutName)
@@ -30,8 +31,10 @@ void EMViewJiaoyicelue::viewDidLoad()
         m_newstableview->setDataSource(self);
         m_newstableview->setDelegate(self);
         m_newstableview->setSeparatorStyle(ui::TableView::SeparatorStyle::None);  // the rows draw their own
+        // A pull also works while the rows do not fill the list.
+        m_newstableview->setAlwaysBounceVertical(true);
         std::weak_ptr<EMViewJiaoyicelue> weak = self;
-        m_pullToRefresh.attach(*m_newstableview, [weak] {
+        ui::PullToRefreshView::addPullToRefreshWithActionHandler(*m_newstableview, [weak] {
             if (auto screen = weak.lock())
                 screen->initNewsKindParser();
         });
@@ -58,7 +61,9 @@ void EMViewJiaoyicelue::initNewsKindParser()
         ns::logf("kindArray=%d", static_cast<int>(self->m_kindArray.size()));
         self->setNewsTypeView();
         self->initNewsParse();
-        self->m_pullToRefresh.stopAnimating();
+        if (self->m_newstableview)
+            if (auto strip = ui::PullToRefreshView::pullToRefreshView(*self->m_newstableview))
+                strip->stopAnimating();
         self->appStopAnim();
     });
 }

@@ -8,7 +8,6 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/uikit/TableView.h"
-#include "quotes/PullToRefreshTrigger.h"
 #include "shell/AppViewController.h"
 
 #include <cstdint>
@@ -57,7 +56,6 @@ public:
     const std::shared_ptr<ui::ScrollView>& typescrollview() const { return m_typescrollview; }
     const std::shared_ptr<ui::TableView>& newstableview() const { return m_newstableview; }
     const std::shared_ptr<ui::ImageView>& selectTitleUIImageView() const { return m_selectTitleUIImageView; }
-    PullToRefreshTrigger& pullToRefresh() { return m_pullToRefresh; }
 
 private:
     std::vector<ns::Value> m_kindArray;
@@ -68,5 +66,4 @@ private:
     std::shared_ptr<ui::ImageView> m_selectTitleUIImageView;
     std::shared_ptr<ui::ScrollView> m_typescrollview;
     std::shared_ptr<ui::TableView> m_newstableview;
-    PullToRefreshTrigger m_pullToRefresh;
 };

@@ -19,6 +19,7 @@
 #include "shell/AlertSound.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppCorvane.h"
+#include "ui/PullToRefreshView.h"
 
 #include <algorithm>
 
@@ -54,8 +55,10 @@ void M1005MainView::viewDidLoad()
         m_newsTableview->setDataSource(self());
         m_newsTableview->setDelegate(self());
         m_newsTableview->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
+        // A pull also works while the rows do not fill the list.
+        m_newsTableview->setAlwaysBounceVertical(true);
         std::weak_ptr<M1005MainView> weak = self();
-        m_pullToRefresh.attach(*m_newsTableview, [weak] {
+        ui::PullToRefreshView::addPullToRefreshWithActionHandler(*m_newsTableview, [weak] {
             if (auto screen = weak.lock())
                 screen->newsDataLoadWithRefresh();
         });
@@ -153,7 +156,13 @@ std::string M1005MainView::historyUrl(const std::string& lastId, long long now)
 
 void M1005MainView::newsDataLoadWithRefresh() { httpRequest("0"); }
 
-void M1005MainView::newsDataLoadWithRefreshEnd() { m_pullToRefresh.stopAnimating(); }
+void M1005MainView::newsDataLoadWithRefreshEnd()
+{
+    if (!m_newsTableview)
+        return;
+    if (auto strip = ui::PullToRefreshView::pullToRefreshView(*m_newsTableview))
+        strip->stopAnimating();
+}
 
 void M1005MainView::httpRequest(const std::string& lastId)
 {
@@ -282,9 +291,4 @@ void M1005MainView::didSelectRow(ui::TableView& table, const ui::IndexPath& inde
     if (std::find(m_selectedItemArray.begin(), m_selectedItemArray.end(), id) == m_selectedItemArray.end())
         m_selectedItemArray.push_back(id);
     table.reloadData();
-}
-
-void M1005MainView::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool)
-{
-    m_pullToRefresh.scrollViewDidEndDragging(scrollView);
 }

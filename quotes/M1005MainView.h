@@ -17,7 +17,6 @@
 #include "platform/foundation/Value.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/ViewController.h"
-#include "quotes/PullToRefreshTrigger.h"
 
 #include <memory>
 #include <optional>
@@ -74,7 +73,6 @@ public:
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView&, const ui::IndexPath&) override;
     std::optional<double> heightForRow(ui::TableView&, const ui::IndexPath&) override;
     void didSelectRow(ui::TableView&, const ui::IndexPath&) override;
-    void scrollViewDidEndDragging(ui::ScrollView&, bool willDecelerate) override;
 
     const std::vector<ns::Value>& newsArray() const { return m_newsArray; }
     bool isActive() const { return m_isActive; }
@@ -82,7 +80,6 @@ public:
     const std::shared_ptr<ui::TableView>& newsTableview() const { return m_newsTableview; }
     const std::shared_ptr<ui::Button>& songBut() const { return m_songBut; }
     const std::shared_ptr<ui::Button>& advertBut() const { return m_advertBut; }
-    PullToRefreshTrigger& pullToRefresh() { return m_pullToRefresh; }
 
 private:
     std::shared_ptr<M1005MainView> self();
@@ -102,5 +99,4 @@ private:
     std::shared_ptr<ui::TableView> m_newsTableview;
     std::shared_ptr<ui::Button> m_songBut;
     std::shared_ptr<ui::Button> m_advertBut;
-    PullToRefreshTrigger m_pullToRefresh;
 };

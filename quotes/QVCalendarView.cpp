@@ -17,6 +17,7 @@
 #include "quotes/SharedActions.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppCorvane.h"
+#include "ui/PullToRefreshView.h"
 
 namespace {
 
@@ -96,8 +97,10 @@ void QVCalendarView::initView()
     m_dateSelect = m_dateTody;
     m_type = 1;
     calendarDataLoad(false);
+    // A pull also works while the rows do not fill the list.
+    m_dataTableView->setAlwaysBounceVertical(true);
     std::weak_ptr<QVCalendarView> weak = self();
-    m_pullToRefresh.attach(*m_dataTableView, [weak] {
+    ui::PullToRefreshView::addPullToRefreshWithActionHandler(*m_dataTableView, [weak] {
         if (auto screen = weak.lock())
             screen->calendarDataLoad(true);
     });
@@ -288,7 +291,9 @@ void QVCalendarView::calendarDataLoad(bool refresh)
 
 void QVCalendarView::calendarDataLoadEnd(const std::optional<ns::Error>& error)
 {
-    m_pullToRefresh.stopAnimating();
+    if (m_dataTableView)
+        if (auto strip = ui::PullToRefreshView::pullToRefreshView(*m_dataTableView))
+            strip->stopAnimating();
     appStopAnim();
     // After a failure the stored rows are another day's: show none.
     m_calendarArray = error ? ns::Value::array() : AFNewsData::manager()->calendarArray();
@@ -357,12 +362,6 @@ std::shared_ptr<ui::TableViewCell> QVCalendarView::cellForRow(ui::TableView& tab
             ui::Control::TouchUpInside);
     }
     return cell;
-}
-
-void QVCalendarView::scrollViewDidEndDragging(ui::ScrollView& scrollView, bool)
-{
-    if (&scrollView == m_dataTableView.get())
-        m_pullToRefresh.scrollViewDidEndDragging(scrollView);
 }
 
 // ---- Reminders

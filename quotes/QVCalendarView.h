@@ -16,7 +16,6 @@
 #include "platform/foundation/Value.h"
 #include "platform/services/EventEditViewController.h"
 #include "platform/uikit/TableView.h"
-#include "quotes/PullToRefreshTrigger.h"
 #include "shell/AppViewController.h"
 
 #include <map>
@@ -93,7 +92,6 @@ public:
     int numberOfRows(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView&, const ui::IndexPath&) override;
     std::optional<double> heightForRow(ui::TableView&, const ui::IndexPath&) override;
-    void scrollViewDidEndDragging(ui::ScrollView&, bool willDecelerate) override;
 
     const std::string& dateSelect() const { return m_dateSelect; }
     const std::string& dateTody() const { return m_dateTody; }
@@ -109,7 +107,6 @@ public:
     const std::shared_ptr<ui::DatePicker>& datePicker() const { return m_datePicker; }
     const std::shared_ptr<ui::Button>& advertBut() const { return m_advertBut; }
     const std::shared_ptr<svc::EventStore>& eventStore() const { return m_eventStore; }
-    PullToRefreshTrigger& pullToRefresh() { return m_pullToRefresh; }
 
 private:
     std::shared_ptr<QVCalendarView> self();
@@ -132,7 +129,6 @@ private:
     std::shared_ptr<svc::EventStore> m_eventStore;
     std::string m_defaultCalendar;
     std::vector<std::shared_ptr<QVCalendarCollectionCell>> m_dayCells;
-    PullToRefreshTrigger m_pullToRefresh;
 
     std::shared_ptr<ui::ScrollView> m_dateScrollView;
     std::shared_ptr<ui::View> m_dateUICollectionView;

@@ -116,6 +116,19 @@ TEST_F(EMViewJiaoyicelueTest, LoadsTheMarkedCategoryAndSwitchesOnATap)
     EXPECT_EQ(detail->address(), server.url("/article/3-2.html"));
 }
 
+TEST_F(EMViewJiaoyicelueTest, APullReloadsTheCategoriesOnceAndStartsAgainAtTheFirst)
+{
+    showScreen();
+    auto buttons = barButtons();
+    ASSERT_EQ(buttons.size(), 4u);
+    ASSERT_TRUE(ui::testing::tap(*buttons[2]));
+    ASSERT_TRUE(waitFor([&] { return listRequests(2) == 1; }));
+    ASSERT_TRUE(screentest::pullAndWaitForTheLoad(*screen->newstableview()));
+    EXPECT_EQ(server.requests("/category/index.xml").size(), 2u);
+    EXPECT_EQ(screen->selectIndex(), 0);
+    ASSERT_TRUE(waitFor([&] { return listRequests(0) == 2 && !screen->ggArray().empty() && titles(screen->ggArray())[0] == "黄金日内交易策略第1期"; }));
+}
+
 TEST_F(EMViewJiaoyicelueTest, ArticleWithoutChildrenReadsEmptyAndPageLoadsOnlyWebAddresses)
 {
     EMViewJYCLNewsDetail detail("EMViewJYCLNewsDetail_iPhone");

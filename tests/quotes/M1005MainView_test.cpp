@@ -129,11 +129,8 @@ TEST_F(M1005MainViewTest, HistoryIsSignedWithTheServerClockAndTheTenMinuteStampO
     // A server that reads the time in another zone gets another stamp and
     // refuses the key: the pull stops and the list stays as it was.
     web.setTimeZone("Asia/Tokyo");
-    auto table = screen->newsTableview();
-    ASSERT_TRUE(ui::testing::drag(*table, { 160, 20 }, { 160, 300 }));
-    EXPECT_TRUE(screen->pullToRefresh().isLoading());
-    ASSERT_TRUE(waitFor([&] { return web.requests("/index.php").size() == 2; }));
-    ASSERT_TRUE(waitFor([&] { return !screen->pullToRefresh().isLoading(); }));
+    ASSERT_TRUE(screentest::pullAndWaitForTheLoad(*screen->newsTableview()));
+    EXPECT_EQ(web.requests("/index.php").size(), 2u);
     EXPECT_EQ(screen->newsArray().size(), FakeLiveFlashWebServer::kPageSize);
 }
 

@@ -153,6 +153,17 @@ TEST_F(QVCalendarViewTest, TodayLoadsWithTheMonthStripAndTheSwitchSplitsPublishe
     EXPECT_TRUE(screen->showArray().empty());
 }
 
+TEST_F(QVCalendarViewTest, APullReloadsTheChosenDayOnceAndKeepsTheSwitch)
+{
+    showScreen();
+    screen->changeAction();
+    ASSERT_TRUE(screentest::pullAndWaitForTheLoad(*screen->dataTableView()));
+    EXPECT_EQ(mobile.requests("/Calendar.aspx").size(), 2u);
+    EXPECT_EQ(lastRequestedDate(), "date=2026-12-12");
+    EXPECT_EQ(screen->changeBut()->currentTitle(), "待公布");
+    EXPECT_EQ(shownItems(), (Strings { "非农就业人数", "消费者信心指数" }));
+}
+
 TEST_F(QVCalendarViewTest, StripsHaveTheDaysOfTheirMonth)
 {
     showScreen();

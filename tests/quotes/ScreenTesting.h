@@ -10,9 +10,11 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/TableView.h"
+#include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "shell/AppServices.h"
 #include "shell/standins/StandInServices.h"
+#include "ui/PullToRefreshView.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,22 @@ namespace screentest {
 inline bool waitFor(const std::function<bool()>& condition, double seconds = 10.0)
 {
     return ns::RunLoop::main().runUntil(condition, seconds);
+}
+
+// Drags the list down past its pull-to-refresh strip, checks that the
+// release started a load, and waits until the screen stopped the strip.
+inline ::testing::AssertionResult pullAndWaitForTheLoad(const ui::TableView& table)
+{
+    auto strip = ui::PullToRefreshView::pullToRefreshView(table);
+    if (!strip)
+        return ::testing::AssertionFailure() << "no pull-to-refresh strip";
+    if (!ui::testing::drag(table, { 160, 20 }, { 160, 300 }))
+        return ::testing::AssertionFailure() << "the list cannot be dragged";
+    if (strip->state() != ui::PullToRefreshView::Loading)
+        return ::testing::AssertionFailure() << "the pull started no load";
+    if (!waitFor([&] { return strip->state() == ui::PullToRefreshView::Stopped; }))
+        return ::testing::AssertionFailure() << "the strip did not stop";
+    return ::testing::AssertionSuccess();
 }
 
 // $BRENMOOR_PNG_DIR when set, else the test's home.
