@@ -10,8 +10,7 @@ constexpr std::chrono::milliseconds kPause { 2 };
 }
 
 SqlBusyRetry::SqlBusyRetry(double timeout)
-    : m_timeout(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(std::max(timeout, 0.0))))
+    : m_timeout(timeout)
 {
 }
 
@@ -19,7 +18,8 @@ bool SqlBusyRetry::again()
 {
     auto now = std::chrono::steady_clock::now();
     if (!m_deadline)
-        m_deadline = now + m_timeout;
+        m_deadline = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(std::max(m_timeout, 0.0)));
     auto left = *m_deadline - now;
     if (left <= left.zero())
         return false;

@@ -21,6 +21,6 @@ public:
 private:
     // The lock is held by a real process, so this waits on the real clock,
     // not on the installed (possibly virtual) one.
-    std::chrono::steady_clock::duration m_timeout;
+    double m_timeout;
     std::optional<std::chrono::steady_clock::time_point> m_deadline;
 };

@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 std::unique_ptr<SqlResultSet> SqlResultSet::resultSetWithStatement(std::shared_ptr<SqlStatement> statement,
                                                                    SqlDatabase* parentDatabase)
 {
@@ -105,7 +107,8 @@ int SqlResultSet::columnIndexForName(std::string_view name) const
     // Rows are read by the same few names over and over: a name met before
     // answers without lower-casing it and searching the map again.
     for (const auto& [asked, index] : m_columnsByAskedName) {
-        if (asked == name)
+        // Names are short: a plain loop beats a call to memcmp.
+        if (asked.size() == name.size() && std::equal(asked.begin(), asked.end(), name.begin(), [](char a, char b) { return a == b; }))
             return index;
     }
     std::string key = ns::lowercase(name);
