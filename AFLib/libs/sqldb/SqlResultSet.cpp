@@ -8,8 +8,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
 std::unique_ptr<SqlResultSet> SqlResultSet::resultSetWithStatement(std::shared_ptr<SqlStatement> statement,
                                                                    SqlDatabase* parentDatabase)
 {
@@ -107,8 +105,7 @@ int SqlResultSet::columnIndexForName(std::string_view name) const
     // Rows are read by the same few names over and over: a name met before
     // answers without lower-casing it and searching the map again.
     for (const auto& [asked, index] : m_columnsByAskedName) {
-        // Names are short: a plain loop beats a call to memcmp.
-        if (asked.size() == name.size() && std::equal(asked.begin(), asked.end(), name.begin(), [](char a, char b) { return a == b; }))
+        if (asked == name)
             return index;
     }
     std::string key = ns::lowercase(name);
