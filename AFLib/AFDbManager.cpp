@@ -36,6 +36,9 @@ void AFDbManager::openDb()
     // Carry on unopened: every later statement then fails quietly.
     if (!m_db->open())
         ns::log("Could not open db.");
+    // Every statement here is fixed text run again and again: keep each
+    // prepared.
+    m_db->setShouldCacheStatements(true);
 }
 
 void AFDbManager::createTable()

@@ -10,15 +10,17 @@ constexpr std::chrono::milliseconds kPause { 2 };
 }
 
 SqlBusyRetry::SqlBusyRetry(double timeout)
-    : m_deadline(std::chrono::steady_clock::now()
-                 + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                     std::chrono::duration<double>(std::max(timeout, 0.0))))
+    : m_timeout(timeout)
 {
 }
 
 bool SqlBusyRetry::again()
 {
-    auto left = m_deadline - std::chrono::steady_clock::now();
+    auto now = std::chrono::steady_clock::now();
+    if (!m_deadline)
+        m_deadline = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                         std::chrono::duration<double>(std::max(m_timeout, 0.0)));
+    auto left = *m_deadline - now;
     if (left <= left.zero())
         return false;
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, kPause));

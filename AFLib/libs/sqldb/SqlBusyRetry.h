@@ -4,13 +4,16 @@
 // sleeps and stop once the database's busy time-out has passed.
 
 #include <chrono>
+#include <optional>
 
 class SqlBusyRetry {
 public:
     // Seconds of real time; 0 or less gives no retry at all.
     explicit SqlBusyRetry(double timeout);
 
-    // Sleeps before the next try; false once the time-out has passed.
+    // Sleeps before the next try; false once the time-out has passed. The
+    // time-out runs from the first busy answer, so an operation that is
+    // never busy does not read the clock.
     bool again();
 
     static bool isBusy(int code);  // SQLITE_BUSY or SQLITE_LOCKED
@@ -18,5 +21,6 @@ public:
 private:
     // The lock is held by a real process, so this waits on the real clock,
     // not on the installed (possibly virtual) one.
-    std::chrono::steady_clock::time_point m_deadline;
+    double m_timeout;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
 };

@@ -277,7 +277,7 @@ bool SqlDatabase::enterStatement()
     return true;
 }
 
-std::unique_ptr<SqlResultSet> SqlDatabase::queryCore(std::string_view sql, const Arguments& array, const ns::Value* dict)
+std::unique_ptr<SqlResultSet> SqlDatabase::queryCore(std::string_view sql, const ArgumentList& array, const ns::Value* dict)
 {
     if (!databaseExists() || !enterStatement())
         return nullptr;
@@ -289,7 +289,8 @@ std::unique_ptr<SqlResultSet> SqlDatabase::queryCore(std::string_view sql, const
     if (!prepared)
         return nullptr;
     int expected = sqlite3_bind_parameter_count(prepared->statement->statement());
-    if (bindArguments(*prepared, array, dict) != expected) {
+    // The result set steps after this call returns: SQLite keeps copies.
+    if (bindArguments(*prepared, array, dict, false) != expected) {
         ns::log("Error: the bind count is not correct for the # of variables (executeQuery)");
         discard(*prepared);
         return nullptr;
@@ -305,7 +306,7 @@ std::unique_ptr<SqlResultSet> SqlDatabase::queryCore(std::string_view sql, const
     return resultSet;
 }
 
-bool SqlDatabase::updateCore(std::string_view sql, ns::ErrorOut error, const Arguments& array, const ns::Value* dict)
+bool SqlDatabase::updateCore(std::string_view sql, ns::ErrorOut error, const ArgumentList& array, const ns::Value* dict)
 {
     if (!databaseExists() || !enterStatement())
         return false;
@@ -318,7 +319,8 @@ bool SqlDatabase::updateCore(std::string_view sql, ns::ErrorOut error, const Arg
         return false;
     sqlite3_stmt* statement = prepared->statement->statement();
     int expected = sqlite3_bind_parameter_count(statement);
-    int bound = bindArguments(*prepared, array, dict);
+    // Stepped to its end below, while the caller's arguments are alive.
+    int bound = bindArguments(*prepared, array, dict, true);
     if (bound != expected) {
         ns::logf("Error: the bind count (%d) is not correct for the # of variables in the query (%d) (%@) (executeUpdate)",
                  bound, expected, sql);
@@ -378,15 +380,15 @@ bool SqlDatabase::updateCore(std::string_view sql, ns::ErrorOut error, const Arg
 }
 
 // A cached statement is reused unless a result set still reads it; then a
-// fresh one is prepared, so the reader is never reset under its feet.
+// fresh one is prepared, so the reader is never reset under its feet. A
+// statement goes back to the cache already reset (after its update, or when
+// its result set closes), so it is not reset again here.
 std::optional<SqlDatabase::Prepared> SqlDatabase::prepare(std::string_view sql, ns::ErrorOut error, const char* operation)
 {
     if (m_shouldCacheStatements) {
         auto cached = cachedStatementForQuery(sql);
-        if (cached && cached->statement() && !cached->inUse()) {
-            cached->reset();
+        if (cached && cached->statement() && !cached->inUse())
             return Prepared { cached, true };
-        }
     }
 
     sqlite3_stmt* statement = nullptr;
@@ -414,7 +416,8 @@ std::optional<SqlDatabase::Prepared> SqlDatabase::prepare(std::string_view sql, 
     return Prepared { std::make_shared<SqlStatement>(statement, std::string(sql)), false };
 }
 
-int SqlDatabase::bindArguments(const Prepared& prepared, const Arguments& array, const ns::Value* dict) const
+int SqlDatabase::bindArguments(const Prepared& prepared, const ArgumentList& array, const ns::Value* dict,
+                               bool inPlace) const
 {
     sqlite3_stmt* statement = prepared.statement->statement();
     int bound = 0;
@@ -427,7 +430,7 @@ int SqlDatabase::bindArguments(const Prepared& prepared, const Arguments& array,
                 ns::logf("Could not find index for %@", key);
                 continue;
             }
-            bindObject(value, index, statement);
+            bindObject(value, index, statement, inPlace);
             ++bound;
         }
         return bound;
@@ -441,22 +444,23 @@ int SqlDatabase::bindArguments(const Prepared& prepared, const Arguments& array,
             else
                 ns::logf("obj: %@", kindOf(value));
         }
-        bindObject(value, bound + 1, statement);
+        bindObject(value, bound + 1, statement, inPlace);
         ++bound;
     }
     return bound;
 }
 
-void SqlDatabase::bindObject(const ns::Value& value, int index, sqlite3_stmt* statement) const
+void SqlDatabase::bindObject(const ns::Value& value, int index, sqlite3_stmt* statement, bool inPlace) const
 {
-    // SQLITE_TRANSIENT: SQLite copies text and bytes, so nothing the caller
-    // passed has to outlive the call.
+    // SQLITE_STATIC reads the caller's bytes at each step; SQLITE_TRANSIENT
+    // has SQLite copy them now.
+    auto lifetime = inPlace ? SQLITE_STATIC : SQLITE_TRANSIENT;
     if (value.is_null()) {
         sqlite3_bind_null(statement, index);
     } else if (value.is_binary()) {
         static const std::uint8_t empty = 0;
         const auto& bytes = value.get_binary();
-        sqlite3_bind_blob64(statement, index, bytes.empty() ? &empty : bytes.data(), bytes.size(), SQLITE_TRANSIENT);
+        sqlite3_bind_blob64(statement, index, bytes.empty() ? &empty : bytes.data(), bytes.size(), lifetime);
     } else if (value.is_boolean()) {
         sqlite3_bind_int(statement, index, value.get<bool>() ? 1 : 0);
     } else if (value.is_number_unsigned()) {
@@ -465,8 +469,12 @@ void SqlDatabase::bindObject(const ns::Value& value, int index, sqlite3_stmt* st
         sqlite3_bind_int64(statement, index, value.get<std::int64_t>());
     } else if (value.is_number_float()) {
         sqlite3_bind_double(statement, index, value.get<double>());
+    } else if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        sqlite3_bind_text64(statement, index, text.data(), text.size(), lifetime, SQLITE_UTF8);
     } else {
-        std::string text = value.is_string() ? value.get<std::string>() : ns::description(value);
+        // The description is made here and gone after the call: always copied.
+        std::string text = ns::description(value);
         sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     }
 }
@@ -668,7 +676,7 @@ std::string SqlDatabase::stringFromDate(const ns::Date& date) const
 
 // ---- Convenience queries --------------------------------------------------------------
 
-std::unique_ptr<SqlResultSet> SqlDatabase::firstRow(std::string_view sql, const Arguments& args)
+std::unique_ptr<SqlResultSet> SqlDatabase::firstRow(std::string_view sql, const ArgumentList& args)
 {
     auto resultSet = queryCore(sql, args, nullptr);
     if (!resultSet || !resultSet->next())
@@ -678,8 +686,8 @@ std::unique_ptr<SqlResultSet> SqlDatabase::firstRow(std::string_view sql, const 
 
 bool SqlDatabase::tableExists(std::string_view tableName)
 {
-    return firstRow("select [sql] from sqlite_master where [type] = 'table' and lower(name) = ?",
-                    { ns::lowercase(tableName) })
+    return firstRowWith("select [sql] from sqlite_master where [type] = 'table' and lower(name) = ?",
+                        ns::Value(ns::lowercase(tableName)))
         != nullptr;
 }
 

@@ -12,8 +12,10 @@
 // Values cross as ns::Value: null, booleans (bound 0 or 1), integers, reals,
 // text, data (ns::makeData) and anything else as its description text. Dates
 // are numbers (seconds since 1970) and bind as reals; with a date formatter,
-// bind stringFromDate(date) instead. Bound text and data are copied by
-// SQLite, so the caller's values may change or go away at once.
+// bind stringFromDate(date) instead. An update reads bound text and data in
+// place while it runs; a query, whose result set steps after the call, has
+// SQLite copy them. Either way the caller's values may change or go away
+// once the call returns.
 
 #include "AFLib/libs/sqldb/SqlResultSet.h"
 #include "AFLib/libs/sqldb/SqlStatement.h"
@@ -95,7 +97,7 @@ public:
     template <typename... Args>
     std::unique_ptr<SqlResultSet> executeQuery(std::string_view sql, const Args&... args)
     {
-        return queryCore(sql, arguments(args...), nullptr);
+        return queryWith(sql, argument(args)...);
     }
     std::unique_ptr<SqlResultSet> executeQueryWithArgumentsInArray(std::string_view sql, const Arguments& args);
     // Named parameters ":name" bound from the dictionary's keys.
@@ -111,7 +113,7 @@ public:
     template <typename... Args>
     bool executeUpdate(std::string_view sql, const Args&... args)
     {
-        return updateCore(sql, nullptr, arguments(args...), nullptr);
+        return updateWith(sql, nullptr, argument(args)...);
     }
     bool executeUpdateWithArgumentsInArray(std::string_view sql, const Arguments& args);
     bool executeUpdateWithParameterDictionary(std::string_view sql, const ns::Value& dict);
@@ -124,7 +126,7 @@ public:
     template <typename... Args>
     bool update(std::string_view sql, ns::ErrorOut error, const Args&... args)
     {
-        return updateCore(sql, error, arguments(args...), nullptr);
+        return updateWith(sql, error, argument(args)...);
     }
 
     // A printf-like format made into SQL with "?" marks and the arguments
@@ -191,43 +193,43 @@ public:
     template <typename... Args>
     std::optional<std::string> stringForQuery(std::string_view sql, const Args&... args)
     {
-        auto rs = firstRow(sql, arguments(args...));
+        auto rs = firstRowWith(sql, argument(args)...);
         return rs ? rs->stringForColumnIndex(0) : std::nullopt;
     }
     template <typename... Args>
     int intForQuery(std::string_view sql, const Args&... args)
     {
-        auto rs = firstRow(sql, arguments(args...));
+        auto rs = firstRowWith(sql, argument(args)...);
         return rs ? rs->intForColumnIndex(0) : 0;
     }
     template <typename... Args>
     long longForQuery(std::string_view sql, const Args&... args)
     {
-        auto rs = firstRow(sql, arguments(args...));
+        auto rs = firstRowWith(sql, argument(args)...);
         return rs ? rs->longForColumnIndex(0) : 0;
     }
     template <typename... Args>
     bool boolForQuery(std::string_view sql, const Args&... args)
     {
-        auto rs = firstRow(sql, arguments(args...));
+        auto rs = firstRowWith(sql, argument(args)...);
         return rs ? rs->boolForColumnIndex(0) : false;
     }
     template <typename... Args>
     double doubleForQuery(std::string_view sql, const Args&... args)
     {
-        auto rs = firstRow(sql, arguments(args...));
+        auto rs = firstRowWith(sql, argument(args)...);
         return rs ? rs->doubleForColumnIndex(0) : 0.0;
     }
     template <typename... Args>
     std::optional<ns::Data> dataForQuery(std::string_view sql, const Args&... args)
     {
-        auto rs = firstRow(sql, arguments(args...));
+        auto rs = firstRowWith(sql, argument(args)...);
         return rs ? rs->dataForColumnIndex(0) : std::nullopt;
     }
     template <typename... Args>
     std::optional<ns::Date> dateForQuery(std::string_view sql, const Args&... args)
     {
-        auto rs = firstRow(sql, arguments(args...));
+        auto rs = firstRowWith(sql, argument(args)...);
         return rs ? rs->dateForColumnIndex(0) : std::nullopt;
     }
 
@@ -247,29 +249,72 @@ private:
         bool cached { false };
     };
 
+    // The arguments of one call, read where they are: the caller's vector or
+    // the values of a variadic call.
+    class ArgumentList {
+    public:
+        ArgumentList() = default;
+        ArgumentList(const Arguments& values)
+            : m_values(values.data())
+            , m_size(values.size())
+        {
+        }
+        ArgumentList(const ns::Value* const* pointers, std::size_t size)
+            : m_pointers(pointers)
+            , m_size(size)
+        {
+        }
+        std::size_t size() const { return m_size; }
+        const ns::Value& operator[](std::size_t i) const { return m_pointers ? *m_pointers[i] : m_values[i]; }
+
+    private:
+        const ns::Value* m_values { nullptr };
+        const ns::Value* const* m_pointers { nullptr };
+        std::size_t m_size { 0 };
+    };
+
+    // A value argument is used as it is; anything else becomes a value that
+    // lives until the end of the caller's statement.
     template <typename T>
-    static ns::Value argument(const T& value)
+    static decltype(auto) argument(const T& value)
     {
-        if constexpr (std::is_same_v<T, ns::Data>)
+        if constexpr (std::is_same_v<T, ns::Value>)
+            return (value);
+        else if constexpr (std::is_same_v<T, ns::Data>)
             return ns::makeData(value);
         else
             return ns::Value(value);
     }
-    template <typename... Args>
-    static Arguments arguments(const Args&... args)
+    template <typename... Values>
+    std::unique_ptr<SqlResultSet> queryWith(std::string_view sql, const Values&... values)
     {
-        return Arguments { argument(args)... };
+        const ns::Value* list[] = { &values..., nullptr };
+        return queryCore(sql, ArgumentList(list, sizeof...(Values)), nullptr);
+    }
+    template <typename... Values>
+    bool updateWith(std::string_view sql, ns::ErrorOut error, const Values&... values)
+    {
+        const ns::Value* list[] = { &values..., nullptr };
+        return updateCore(sql, error, ArgumentList(list, sizeof...(Values)), nullptr);
+    }
+    template <typename... Values>
+    std::unique_ptr<SqlResultSet> firstRowWith(std::string_view sql, const Values&... values)
+    {
+        const ns::Value* list[] = { &values..., nullptr };
+        return firstRow(sql, ArgumentList(list, sizeof...(Values)));
     }
 
-    std::unique_ptr<SqlResultSet> queryCore(std::string_view sql, const Arguments& array, const ns::Value* dict);
-    bool updateCore(std::string_view sql, ns::ErrorOut error, const Arguments& array, const ns::Value* dict);
+    std::unique_ptr<SqlResultSet> queryCore(std::string_view sql, const ArgumentList& array, const ns::Value* dict);
+    bool updateCore(std::string_view sql, ns::ErrorOut error, const ArgumentList& array, const ns::Value* dict);
     bool databaseExists() const;
     bool enterStatement();
     std::optional<Prepared> prepare(std::string_view sql, ns::ErrorOut error, const char* operation);
-    int bindArguments(const Prepared& prepared, const Arguments& array, const ns::Value* dict) const;
-    void bindObject(const ns::Value& value, int index, sqlite3_stmt* statement) const;
+    // Text and data bind in place (no copy) when `inPlace`: only for a
+    // statement that is stepped to its end before the arguments go away.
+    int bindArguments(const Prepared& prepared, const ArgumentList& array, const ns::Value* dict, bool inPlace) const;
+    void bindObject(const ns::Value& value, int index, sqlite3_stmt* statement, bool inPlace) const;
     void discard(const Prepared& prepared);
-    std::unique_ptr<SqlResultSet> firstRow(std::string_view sql, const Arguments& args);
+    std::unique_ptr<SqlResultSet> firstRow(std::string_view sql, const ArgumentList& args);
     bool runSavePointStatement(std::string_view sql, std::string_view name, ns::ErrorOut error);
     void logBusy(const char* operation, int line) const;
 

@@ -102,6 +102,12 @@ const std::map<std::string, int>& SqlResultSet::columnNameToIndexMap() const
 
 int SqlResultSet::columnIndexForName(std::string_view name) const
 {
+    // Rows are read by the same few names over and over: a name met before
+    // answers without lower-casing it and searching the map again.
+    for (const auto& [asked, index] : m_columnsByAskedName) {
+        if (asked == name)
+            return index;
+    }
     std::string key = ns::lowercase(name);
     const auto& map = columnNameToIndexMap();
     auto it = map.find(key);
@@ -109,6 +115,7 @@ int SqlResultSet::columnIndexForName(std::string_view name) const
         ns::logf("Warning: I could not find the column named '%@'.", key);
         return -1;
     }
+    m_columnsByAskedName.emplace_back(std::string(name), it->second);
     return it->second;
 }
 
@@ -147,9 +154,11 @@ bool SqlResultSet::columnIndexIsNull(int index) const
     return !hasColumn(index) || sqlite3_column_type(handle(), index) == SQLITE_NULL;
 }
 
+// SQLite answers no text for a NULL column, so its type need not be asked
+// first (each such call takes the connection's lock).
 const char* SqlResultSet::UTF8StringForColumnIndex(int index) const
 {
-    if (columnIndexIsNull(index))
+    if (!hasColumn(index))
         return nullptr;
     return reinterpret_cast<const char*>(sqlite3_column_text(handle(), index));
 }

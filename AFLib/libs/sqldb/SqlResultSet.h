@@ -17,6 +17,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class SqlDatabase;
 class SqlStatement;
@@ -97,4 +99,6 @@ private:
     std::shared_ptr<SqlStatement> m_statement;
     std::string m_query;
     mutable std::optional<std::map<std::string, int>> m_columnNameToIndexMap;
+    // The names callers asked for, as they wrote them, and their columns.
+    mutable std::vector<std::pair<std::string, int>> m_columnsByAskedName;
 };

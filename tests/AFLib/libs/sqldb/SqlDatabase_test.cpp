@@ -313,6 +313,32 @@ TEST_F(SqlDatabaseTest, CachedStatementBeingReadIsNotResetUnderItsReader)
     EXPECT_EQ(third->intForColumnIndex(0), 1);
 }
 
+// Updates bind text in place and queries have SQLite copy it: a cached
+// statement must store each call's own values, and a query's result set,
+// stepped after its temporary arguments are gone, must still match them.
+TEST_F(SqlDatabaseTest, BoundTextAndDataBelongToTheirOwnCall)
+{
+    db.setShouldCacheStatements(true);
+    const std::string padding(64, 'x');  // past the small-string buffer: heap text
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(db.executeUpdate("INSERT INTO t (v) VALUES (?)", ns::Value(ns::format("row %d ", i) + padding)));
+        ASSERT_TRUE(db.executeUpdateWithArgumentsInArray("INSERT INTO t (v) VALUES (?)",
+                                                         { ns::makeData(ns::Data(70, std::uint8_t(i))) }));
+    }
+    auto rows = db.executeQuery("SELECT v FROM t WHERE typeof(v) = 'text' ORDER BY v");
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(rows && rows->next());
+        EXPECT_EQ(rows->stringForColumnIndex(0), ns::format("row %d ", i) + padding);
+    }
+    EXPECT_EQ(db.intForQuery("SELECT count(DISTINCT v) FROM t WHERE typeof(v) = 'blob'"), 3);
+
+    auto match = db.executeQuery("SELECT v FROM t WHERE v = ?", std::string("row 1 ") + padding);
+    // Reuse the freed argument's memory before the first step.
+    std::vector<std::string> churn(16, std::string(70, 'z'));
+    ASSERT_TRUE(match && match->next());
+    EXPECT_EQ(match->stringForColumnIndex(0), "row 1 " + padding);
+}
+
 TEST_F(SqlDatabaseTest, ReentryDuringAStatementIsRefused)
 {
     ns::LogCapture log;

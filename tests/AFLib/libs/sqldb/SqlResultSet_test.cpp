@@ -105,6 +105,23 @@ TEST_F(SqlResultSetTest, ReadingPastTheLastRowClosesTheResultSet)
     EXPECT_FALSE(db.hasOpenResultSets());
 }
 
+// Names met before are answered from the result set's own record: each
+// spelling must keep pointing at its column on every row, and an unknown
+// name of the same length must stay unknown.
+TEST_F(SqlResultSetTest, ColumnNamesKeepTheirColumnsAcrossRows)
+{
+    auto rs = db.executeQuery("SELECT column1 AS ab, column2 AS cd FROM (VALUES (1, 10), (2, 20))");
+    for (int row = 1; row <= 2; ++row) {
+        ASSERT_TRUE(rs && rs->next());
+        EXPECT_EQ(rs->intForColumn("ab"), row);
+        EXPECT_EQ(rs->intForColumn("cd"), row * 10);
+        EXPECT_EQ(rs->intForColumn("AB"), row);
+        EXPECT_EQ(rs->intForColumn("Cd"), row * 10);
+        EXPECT_EQ(rs->columnIndexForName("zz"), -1);
+        EXPECT_TRUE(rs->columnIsNull("zz"));
+    }
+}
+
 TEST_F(SqlResultSetTest, LaterColumnWinsWhenNamesDifferOnlyInCase)
 {
     auto twins = db.executeQuery("SELECT 1 AS a, 2 AS A");
