@@ -1,0 +1,115 @@
+#include "platform/net/URLSession.h"
+
+#include "platform/net/AuthenticationChallenge.h"
+
+namespace net {
+
+void URLSessionDelegate::didReceiveChallenge(URLSession&, URLSessionTask&, AuthenticationChallenge& challenge)
+{
+    challenge.performDefaultHandling();
+}
+
+URLSession::URLSession(std::shared_ptr<URLSessionDelegate> delegate, ns::RunLoop& loop)
+    : m_loop(loop)
+    , m_delegate(std::move(delegate))
+{
+}
+
+std::shared_ptr<URLSession> URLSession::create(std::shared_ptr<URLSessionDelegate> delegate, ns::RunLoop& loop)
+{
+    return std::shared_ptr<URLSession>(new URLSession(std::move(delegate), loop));
+}
+
+std::shared_ptr<URLSessionDelegate> URLSession::delegate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_delegate;
+}
+
+std::shared_ptr<URLSessionTask> URLSession::addTask(URLSessionTask::Kind kind, URLRequest request)
+{
+    // Identifiers are unique in the process, like the platform's.
+    static std::atomic<std::uint64_t> nextIdentifier { 1 };
+    std::lock_guard lock(m_mutex);
+    if (m_invalidating)
+        return nullptr;
+    std::uint64_t identifier = nextIdentifier++;
+    std::shared_ptr<URLSessionTask> task(new URLSessionTask(weak_from_this(), kind, identifier, std::move(request)));
+    m_tasks.emplace(identifier, task);
+    return task;
+}
+
+std::shared_ptr<URLSessionTask> URLSession::dataTaskWithRequest(URLRequest request)
+{
+    return addTask(URLSessionTask::Kind::Data, std::move(request));
+}
+
+URLSession::TaskLists URLSession::tasks() const
+{
+    TaskLists lists;
+    std::lock_guard lock(m_mutex);
+    for (const auto& [identifier, task] : m_tasks) {
+        switch (task->kind()) {
+        case URLSessionTask::Kind::Data: lists.dataTasks.push_back(task); break;
+        case URLSessionTask::Kind::Upload: lists.uploadTasks.push_back(task); break;
+        case URLSessionTask::Kind::Download: lists.downloadTasks.push_back(task); break;
+        }
+    }
+    return lists;
+}
+
+bool URLSession::isInvalidated() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_invalidating;
+}
+
+void URLSession::invalidateAndCancel()
+{
+    std::vector<std::shared_ptr<URLSessionTask>> running;
+    {
+        std::lock_guard lock(m_mutex);
+        m_invalidating = true;
+        for (const auto& [identifier, task] : m_tasks)
+            running.push_back(task);
+    }
+    for (const auto& task : running)
+        task->cancel();
+    m_loop.post([self = shared_from_this()] { self->becomeInvalidIfDone(); });
+}
+
+void URLSession::finishTasksAndInvalidate()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_invalidating = true;
+    }
+    m_loop.post([self = shared_from_this()] { self->becomeInvalidIfDone(); });
+}
+
+void URLSession::taskDidComplete(URLSessionTask& task)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_tasks.erase(task.taskIdentifier());
+    }
+    becomeInvalidIfDone();
+}
+
+// Tasks never resumed count as running: they hold invalidation back until
+// they are resumed and end, or are cancelled.
+void URLSession::becomeInvalidIfDone()
+{
+    std::shared_ptr<URLSessionDelegate> delegate;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_invalidating || m_invalid || !m_tasks.empty())
+            return;
+        m_invalid = true;
+        delegate = std::move(m_delegate);  // released after this last call
+    }
+    if (delegate)
+        delegate->didBecomeInvalid(*this, nullptr);
+}
+
+}  // namespace net
