@@ -87,13 +87,10 @@ void URLSession::finishTasksAndInvalidate()
     m_loop.post([self = shared_from_this()] { self->becomeInvalidIfDone(); });
 }
 
-void URLSession::taskDidComplete(URLSessionTask& task)
+void URLSession::removeTask(URLSessionTask& task)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_tasks.erase(task.taskIdentifier());
-    }
-    becomeInvalidIfDone();
+    std::lock_guard lock(m_mutex);
+    m_tasks.erase(task.taskIdentifier());
 }
 
 // Tasks never resumed count as running: they hold invalidation back until

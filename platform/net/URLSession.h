@@ -73,8 +73,9 @@ private:
     URLSession(std::shared_ptr<URLSessionDelegate> delegate, ns::RunLoop& loop);
 
     std::shared_ptr<URLSessionTask> addTask(URLSessionTask::Kind kind, URLRequest request);
-    // On the loop thread.
-    void taskDidComplete(URLSessionTask& task);
+    // On the loop thread, as a task completes: it leaves the task lists
+    // before the delegate hears of it.
+    void removeTask(URLSessionTask& task);
     void becomeInvalidIfDone();
     std::shared_ptr<URLSessionDelegate> delegate() const;
 

@@ -202,9 +202,10 @@ void URLSessionTask::finish(const ns::Error* error)
     auto session = m_session.lock();
     if (!session)
         return;
+    session->removeTask(*this);
     if (auto delegate = session->delegate())
         delegate->didComplete(*session, *this, error);
-    session->taskDidComplete(*this);
+    session->becomeInvalidIfDone();
 }
 
 }  // namespace net
