@@ -141,6 +141,7 @@ void URLSessionTask::resume()
     setState(Running);
     session->loop().post([self = shared_from_this()] {
         std::shared_ptr<URLConnection> connection;
+        bool start = false;
         {
             std::lock_guard lock(self->m_mutex);
             if (self->m_state != Running || self->m_finished)
@@ -150,13 +151,15 @@ void URLSessionTask::resume()
                 self->m_connection = URLConnection::create(self->m_originalRequest, self->m_connector);
                 if (auto session = self->m_session.lock())
                     self->m_connection->scheduleInRunLoop(session->loop());
-                connection = self->m_connection;
-                self->m_connection->start();
-                return;
+                start = true;
             }
             connection = self->m_connection;
         }
-        connection->resumeReceiving();
+        // Outside the lock: a request that cannot start fails at once.
+        if (start)
+            connection->start();
+        else
+            connection->resumeReceiving();
     });
 }
 

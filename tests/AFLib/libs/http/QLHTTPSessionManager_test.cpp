@@ -101,7 +101,7 @@ TEST(QLHTTPSessionManager, FailuresReachTheFailureBlockAndTheNotification)
         bool cancel;
     };
     std::map<std::string, long> codes;
-    for (Case c : { Case { "missing", false }, Case { "bad", false }, Case { "slow", true } }) {
+    for (Case c : { Case { "missing", false }, Case { "bad", false }, Case { "slow", true }, Case { "http://[bad", false } }) {
         auto task = manager->GET(c.path, nullptr, [&](const QLURLSessionManager::TaskPtr&, const QLResponseObject&) { ADD_FAILURE() << c.path; },
             [&, path = std::string(c.path)](const QLURLSessionManager::TaskPtr& task, const ns::Error& e) {
                 EXPECT_EQ(task->state(), net::URLSessionTask::Completed);
@@ -110,7 +110,8 @@ TEST(QLHTTPSessionManager, FailuresReachTheFailureBlockAndTheNotification)
         if (c.cancel)
             task->cancel();
     }
-    ASSERT_TRUE(runUntil([&] { return codes.size() == 3 && log.entries.size() >= 6; }));
+    ASSERT_TRUE(runUntil([&] { return codes.size() == 4 && log.entries.size() >= 6; }));
+    EXPECT_EQ(codes["http://[bad"], net::URLError::BadURL);
     EXPECT_EQ(codes["slow"], net::URLError::Cancelled);
     EXPECT_NE(codes["missing"], 0);
     EXPECT_NE(codes["bad"], 0);
