@@ -44,6 +44,16 @@ std::shared_ptr<URLSessionTask> URLSession::dataTaskWithRequest(URLRequest reque
     return addTask(URLSessionTask::Kind::Data, std::move(request));
 }
 
+std::shared_ptr<URLSessionTask> URLSession::uploadTaskWithRequest(URLRequest request, ns::Data body)
+{
+    auto size = static_cast<std::int64_t>(body.size());
+    request.setHTTPBody(std::move(body));
+    auto task = addTask(URLSessionTask::Kind::Upload, std::move(request));
+    if (task)
+        task->m_expectedToSend = size;
+    return task;
+}
+
 URLSession::TaskLists URLSession::tasks() const
 {
     TaskLists lists;

@@ -53,6 +53,8 @@ public:
 
     // Suspended tasks; nullptr once the session is being invalidated.
     std::shared_ptr<URLSessionTask> dataTaskWithRequest(URLRequest request);
+    // Sends `body` in place of the request's own body.
+    std::shared_ptr<URLSessionTask> uploadTaskWithRequest(URLRequest request, ns::Data body);
 
     // The tasks not yet completed, by kind.
     struct TaskLists {

@@ -11,6 +11,7 @@
 #include "platform/net/URLSession.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 // The session's delegate; it holds the manager weakly so that the session
 // (which keeps its delegate until it is invalid) does not keep the manager.
@@ -51,6 +52,22 @@ public:
             challenge.useCredentialForTrust();
         else
             challenge.cancel();
+    }
+    void didSendBodyData(net::URLSession& session, net::URLSessionTask& task, std::int64_t sent, std::int64_t total,
+                         std::int64_t expected) override
+    {
+        auto manager = m_manager.lock();
+        if (!manager)
+            return;
+        if (expected == net::URLSessionTask::kTransferSizeUnknown) {
+            if (auto length = task.originalRequest().valueForHTTPHeaderField("Content-Length"))
+                expected = std::strtoll(length->c_str(), nullptr, 10);
+        }
+        std::unique_lock lock(manager->m_lock);
+        auto block = manager->m_taskDidSendBodyData;
+        lock.unlock();
+        if (block)
+            block(session, task, sent, total, expected);
     }
     void didReceiveResponse(net::URLSession& session, net::URLSessionTask& task, const net::HTTPURLResponse& response) override
     {
@@ -163,6 +180,15 @@ void QLURLSessionManager::addDelegateForDataTask(const TaskPtr& task, Completion
 QLURLSessionManager::TaskPtr QLURLSessionManager::dataTaskWithRequest(const net::URLRequest& request, CompletionHandler completionHandler)
 {
     TaskPtr task = m_session->dataTaskWithRequest(request);
+    if (task)
+        addDelegateForDataTask(task, std::move(completionHandler));
+    return task;
+}
+
+QLURLSessionManager::TaskPtr QLURLSessionManager::uploadTaskWithRequest(const net::URLRequest& request, const ns::Data& bodyData,
+                                                                       CompletionHandler completionHandler)
+{
+    TaskPtr task = m_session->uploadTaskWithRequest(request, bodyData);
     if (task)
         addDelegateForDataTask(task, std::move(completionHandler));
     return task;
@@ -286,6 +312,13 @@ void QLURLSessionManager::setTaskDidReceiveAuthenticationChallengeBlock(
 {
     std::lock_guard lock(m_lock);
     m_taskDidReceiveChallenge = std::move(block);
+}
+
+void QLURLSessionManager::setTaskDidSendBodyDataBlock(
+    std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t, std::int64_t)> block)
+{
+    std::lock_guard lock(m_lock);
+    m_taskDidSendBodyData = std::move(block);
 }
 
 void QLURLSessionManager::setTaskDidCompleteBlock(std::function<void(net::URLSession&, net::URLSessionTask&, const ns::Error*)> block)

@@ -44,6 +44,8 @@ public:
 
     TaskPtr dataTaskWithRequest(const net::URLRequest& request, CompletionHandler completionHandler);
 
+    TaskPtr uploadTaskWithRequest(const net::URLRequest& request, const ns::Data& bodyData, CompletionHandler completionHandler);
+
     std::vector<TaskPtr> tasks() const;
     std::vector<TaskPtr> dataTasks() const;
 
@@ -66,6 +68,9 @@ public:
         net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&, const net::URLRequest&)> block);
     void setTaskDidReceiveAuthenticationChallengeBlock(
         std::function<void(net::URLSession&, net::URLSessionTask&, net::AuthenticationChallenge&)> block);
+    // An unknown expected total is taken from the request's "Content-Length".
+    void setTaskDidSendBodyDataBlock(std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t bytesSent,
+                                                        std::int64_t totalBytesSent, std::int64_t totalBytesExpectedToSend)> block);
     void setTaskDidCompleteBlock(std::function<void(net::URLSession&, net::URLSessionTask&, const ns::Error*)> block);
     void setDataTaskDidReceiveResponseBlock(
         std::function<void(net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&)> block);
@@ -113,6 +118,7 @@ private:
     std::function<std::optional<net::URLRequest>(net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&,
                                                  const net::URLRequest&)> m_taskWillPerformHTTPRedirection;
     std::function<void(net::URLSession&, net::URLSessionTask&, net::AuthenticationChallenge&)> m_taskDidReceiveChallenge;
+    std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t, std::int64_t)> m_taskDidSendBodyData;
     std::function<void(net::URLSession&, net::URLSessionTask&, const ns::Error*)> m_taskDidComplete;
     std::function<void(net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&)> m_dataTaskDidReceiveResponse;
     std::function<void(net::URLSession&, net::URLSessionTask&, std::span<const std::uint8_t>)> m_dataTaskDidReceiveData;

@@ -28,6 +28,11 @@ struct Recorder final : net::URLSessionDelegate {
         if (e)
             error = *e;
     }
+    void didSendBodyData(net::URLSession&, URLSessionTask&, std::int64_t, std::int64_t total, std::int64_t expected) override
+    {
+        sent = total;
+        expectedToSend = expected;
+    }
     void didBecomeInvalid(net::URLSession&, const ns::Error*) override { invalid = true; }
 
     long status { 0 };
@@ -35,6 +40,7 @@ struct Recorder final : net::URLSessionDelegate {
     std::vector<std::uint64_t> completed;
     std::optional<ns::Error> error;
     bool invalid { false };
+    std::int64_t sent { 0 }, expectedToSend { 0 };
 };
 
 net::URLRequest requestFor(const FakeHttpServer& server, const char* path)
@@ -127,6 +133,30 @@ TEST(URLSession, FinishTasksAndInvalidateWaitsForRunningTasks)
     ASSERT_TRUE(runUntil([&] { return recorder->invalid; }));
     EXPECT_EQ(recorder->body, "ok");
     EXPECT_FALSE(recorder->error);
+}
+
+TEST(URLSession, UploadTaskSendsItsBodyAndReportsProgress)
+{
+    FakeHttpServer server;
+    server.on("PUT", "/up", FakeHttpServer::Reply("stored"));
+    auto recorder = std::make_shared<Recorder>();
+    auto session = net::URLSession::create(recorder, ns::RunLoop::main());
+    net::URLRequest request = requestFor(server, "/up");
+    request.setHTTPMethod("PUT");
+    request.setValue("application/octet-stream", "Content-Type");
+    std::string body(20'000, 'u');
+    auto task = session->uploadTaskWithRequest(request, ns::Data(body.begin(), body.end()));
+    EXPECT_EQ(task->countOfBytesExpectedToSend(), 20'000);
+    EXPECT_EQ(session->tasks().uploadTasks.size(), 1u);
+    task->resume();
+    ASSERT_TRUE(runUntil([&] { return !recorder->completed.empty(); }));
+    EXPECT_FALSE(recorder->error) << recorder->error->code();
+    EXPECT_EQ(recorder->status, 200);
+    ASSERT_EQ(server.requests("/up").size(), 1u);
+    EXPECT_EQ(server.requests("/up")[0].body, body);
+    EXPECT_EQ(recorder->sent, 20'000);
+    EXPECT_EQ(recorder->body, "stored");
+    session->invalidateAndCancel();
 }
 
 }  // namespace

@@ -152,6 +152,36 @@ TEST(QLURLSessionManager, SuspendAndResumeNotifyOnceEachAndCompletionRunsOnTheCo
     manager->invalidateSessionCancelingTasks(true);
 }
 
+TEST(QLURLSessionManager, UploadTaskCompletesWithTheRepliedObjectAndReportsBytesSent)
+{
+    FakeHttpServer server;
+    server.on("POST", "/up", FakeHttpServer::Reply(R"({"ok":true})").type("application/json"));
+    auto manager = QLURLSessionManager::create();
+    std::atomic<std::int64_t> sent { 0 }, expected { 0 };
+    manager->setTaskDidSendBodyDataBlock([&](net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t total, std::int64_t e) {
+        sent = total;
+        expected = e;
+    });
+    net::URLRequest request(net::URL::fromString(server.url("/up")));
+    request.setHTTPMethod("POST");
+    request.setValue("application/octet-stream", "Content-Type");
+    std::string body(5000, 'b');
+    std::optional<ns::Value> object;
+    auto task = manager->uploadTaskWithRequest(request, ns::Data(body.begin(), body.end()),
+        [&](const std::optional<net::HTTPURLResponse>&, const QLResponseObject& o, const std::optional<ns::Error>& error) {
+            EXPECT_FALSE(error);
+            object = std::get<ns::Value>(o);
+        });
+    EXPECT_EQ(manager->tasks().size(), 1u);
+    task->resume();
+    ASSERT_TRUE(runUntil([&] { return object.has_value(); }));
+    EXPECT_EQ((*object)["ok"], true);
+    EXPECT_EQ(server.requests("/up").at(0).body, body);
+    EXPECT_EQ(sent, 5000);
+    EXPECT_EQ(expected, 5000);
+    manager->invalidateSessionCancelingTasks(true);
+}
+
 TEST(QLURLSessionManager, InvalidationWithRunningTasksCancelsThemAndPostsInvalidate)
 {
     FakeHttpServer server;
