@@ -1,6 +1,13 @@
 #include "platform/net/URLSession.h"
 
 #include "platform/net/AuthenticationChallenge.h"
+#include "platform/net/URL.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace net {
 
@@ -51,6 +58,64 @@ std::shared_ptr<URLSessionTask> URLSession::uploadTaskWithRequest(URLRequest req
     auto task = addTask(URLSessionTask::Kind::Upload, std::move(request));
     if (task)
         task->m_expectedToSend = size;
+    return task;
+}
+
+namespace {
+
+// An empty file of our own in the temporary folder.
+std::string makeDownloadFile()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "download-XXXXXX").string();
+    int fd = ::mkstemp(pattern.data());
+    if (fd < 0)
+        return {};
+    ::close(fd);
+    return pattern;
+}
+
+}  // namespace
+
+std::shared_ptr<URLSessionTask> URLSession::downloadTaskWithRequest(URLRequest request)
+{
+    std::string path = makeDownloadFile();
+    if (path.empty())
+        return nullptr;
+    auto task = addTask(URLSessionTask::Kind::Download, std::move(request));
+    if (!task) {
+        std::remove(path.c_str());
+        return nullptr;
+    }
+    task->m_download.path = std::move(path);
+    return task;
+}
+
+std::shared_ptr<URLSessionTask> URLSession::downloadTaskWithResumeData(const ns::Data& resumeData)
+{
+    ns::Value value = ns::Value::parse(resumeData.begin(), resumeData.end(), nullptr, false);
+    if (!value.is_object() || !value["url"].is_string() || !value["path"].is_string() || !value["offset"].is_number_integer())
+        return nullptr;
+    std::string path = value["path"];
+    std::int64_t offset = value["offset"];
+    std::error_code ec;
+    // Only a partial file of ours, still as long as the resume data says.
+    auto size = std::filesystem::file_size(path, ec);
+    std::string prefix = (std::filesystem::temp_directory_path() / "download-").string();
+    if (ec || offset <= 0 || size != static_cast<std::uintmax_t>(offset) || !path.starts_with(prefix)
+        || path.find('/', prefix.size()) != std::string::npos)
+        return nullptr;
+    auto url = URL::fromString(value["url"].get<std::string>());
+    if (!url)
+        return nullptr;
+    URLRequest request(url);
+    request.setValue("bytes=" + std::to_string(offset) + "-", "Range");
+    if (value["validator"].is_string())
+        request.setValue(value["validator"].get<std::string>(), "If-Range");
+    auto task = addTask(URLSessionTask::Kind::Download, std::move(request));
+    if (task) {
+        task->m_download.path = std::move(path);
+        task->m_download.offset = offset;
+    }
     return task;
 }
 

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace net {
@@ -40,6 +41,13 @@ public:
                                  std::int64_t totalBytesExpectedToSend) {}
     virtual void didReceiveResponse(URLSession&, URLSessionTask&, const HTTPURLResponse&) {}
     virtual void didReceiveData(URLSession&, URLSessionTask&, std::span<const std::uint8_t>) {}
+    // Download tasks: bytes written to the task's file, a resumed download
+    // going on at `offset`, and the finished file (moved or deleted once
+    // this returns).
+    virtual void didWriteData(URLSession&, URLSessionTask&, std::int64_t bytesWritten, std::int64_t totalBytesWritten,
+                              std::int64_t totalBytesExpectedToWrite) {}
+    virtual void didResumeAtOffset(URLSession&, URLSessionTask&, std::int64_t fileOffset, std::int64_t expectedTotalBytes) {}
+    virtual void didFinishDownloadingTo(URLSession&, URLSessionTask&, const std::string& location) {}
     // The last event of a task; `error` is null on success.
     virtual void didComplete(URLSession&, URLSessionTask&, const ns::Error* error) {}
 };
@@ -55,6 +63,11 @@ public:
     std::shared_ptr<URLSessionTask> dataTaskWithRequest(URLRequest request);
     // Sends `body` in place of the request's own body.
     std::shared_ptr<URLSessionTask> uploadTaskWithRequest(URLRequest request, ns::Data body);
+    // The body goes to a temporary file, handed over by didFinishDownloadingTo.
+    std::shared_ptr<URLSessionTask> downloadTaskWithRequest(URLRequest request);
+    // Goes on from what URLSessionTask::cancelByProducingResumeData gave;
+    // nullptr when the resume data is not ours.
+    std::shared_ptr<URLSessionTask> downloadTaskWithResumeData(const ns::Data& resumeData);
 
     // The tasks not yet completed, by kind.
     struct TaskLists {

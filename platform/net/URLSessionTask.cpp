@@ -41,6 +41,12 @@ public:
             std::lock_guard lock(task->m_mutex);
             task->m_response = response;
         }
+        if (task->m_kind == Kind::Download) {
+            task->startDownloadFile(response);
+            if (delegate && task->m_download.offset > 0)
+                delegate->didResumeAtOffset(*session, *task, task->m_download.offset, task->m_download.expected);
+            return;
+        }
         if (delegate)
             delegate->didReceiveResponse(*session, *task, response);
     }
@@ -51,19 +57,47 @@ public:
             return data.size();
         if (task->state() == Suspended)
             return 0;  // paused: the bytes come again after resume()
+        if (task->m_kind == Kind::Download) {
+            Download& d = task->m_download;
+            if (!d.file || std::fwrite(data.data(), 1, data.size(), d.file) != data.size()) {
+                ns::Error error = URLError::make(URLError::Unknown, {}, "The download file could not be written.");
+                if (task->m_connection)
+                    task->m_connection->cancel();
+                task->finish(&error);
+                return data.size();
+            }
+            d.written += static_cast<std::int64_t>(data.size());
+            if (delegate)
+                delegate->didWriteData(*session, *task, static_cast<std::int64_t>(data.size()), d.offset + d.written, d.expected);
+            return data.size();
+        }
         if (delegate)
             delegate->didReceiveData(*session, *task, data);
         return data.size();
     }
     void didFinishLoading(URLConnection&) override
     {
-        if (auto task = m_task.lock())
-            task->finish(nullptr);
+        auto [task, session, delegate] = parties();
+        if (!task)
+            return;
+        if (task->m_kind == Kind::Download) {
+            Download& d = task->m_download;
+            if (d.file) {
+                std::fclose(d.file);
+                d.file = nullptr;
+            }
+            if (delegate)
+                delegate->didFinishDownloadingTo(*session, *task, d.path);
+            std::remove(d.path.c_str());  // what the delegate did not move away
+        }
+        task->finish(nullptr);
     }
     void didFailWithError(URLConnection&, const ns::Error& error) override
     {
-        if (auto task = m_task.lock())
+        if (auto task = m_task.lock()) {
+            task->discardDownloadFile();
             task->finish(&error);
+        }
     }
 
 private:
@@ -98,6 +132,81 @@ URLSessionTask::~URLSessionTask()
 {
     if (m_connection)
         m_connection->cancel();
+    if (m_download.file)
+        std::fclose(m_download.file);
+}
+
+void URLSessionTask::discardDownloadFile()
+{
+    if (m_kind != Kind::Download)
+        return;
+    if (m_download.file) {
+        std::fclose(m_download.file);
+        m_download.file = nullptr;
+    }
+    std::remove(m_download.path.c_str());
+}
+
+void URLSessionTask::startDownloadFile(const HTTPURLResponse& response)
+{
+    Download& d = m_download;
+    bool continues = d.offset > 0 && response.statusCode() == 206;
+    if (!continues)
+        d.offset = 0;  // the server sent the whole body again
+    if (d.file)
+        std::fclose(d.file);
+    d.file = std::fopen(d.path.c_str(), continues ? "ab" : "wb");
+    d.written = 0;
+    long long length = response.expectedContentLength();
+    d.expected = length < 0 ? kTransferSizeUnknown : d.offset + length;
+    auto ranges = response.valueForHTTPHeaderField("Accept-Ranges");
+    d.acceptsRanges = response.statusCode() == 206 || (ranges && ranges->find("bytes") != std::string::npos);
+    d.validator = response.valueForHTTPHeaderField("ETag");
+}
+
+void URLSessionTask::cancelByProducingResumeData(std::function<void(const ns::Data&)> completion)
+{
+    auto session = m_session.lock();
+    State current = state();
+    if (!session || current == Canceling || current == Completed) {
+        if (completion)
+            completion({});
+        return;
+    }
+    setState(Canceling);
+    session->loop().post([self = shared_from_this(), completion] {
+        std::shared_ptr<URLConnection> connection;
+        {
+            std::lock_guard lock(self->m_mutex);
+            connection = self->m_connection;
+        }
+        if (connection)
+            connection->cancel();
+        Download& d = self->m_download;
+        if (d.file) {
+            std::fclose(d.file);
+            d.file = nullptr;
+        }
+        ns::Data resumeData;
+        std::int64_t have = d.offset + d.written;
+        if (self->m_kind == Kind::Download && d.acceptsRanges && have > 0 && self->m_originalRequest.url()) {
+            ns::Value value = ns::Value::object();
+            value["url"] = self->m_originalRequest.url()->absoluteString();
+            value["path"] = d.path;
+            value["offset"] = have;
+            if (d.validator)
+                value["validator"] = *d.validator;
+            std::string text = value.dump();
+            resumeData.assign(text.begin(), text.end());
+        } else if (self->m_kind == Kind::Download) {
+            std::remove(d.path.c_str());
+        }
+        std::string url = self->m_originalRequest.url() ? self->m_originalRequest.url()->absoluteString() : std::string();
+        ns::Error error = URLError::make(URLError::Cancelled, url);
+        self->finish(&error);
+        if (completion)
+            completion(resumeData);
+    });
 }
 
 URLSessionTask::State URLSessionTask::state() const
@@ -187,6 +296,7 @@ void URLSessionTask::cancel()
         }
         if (connection)
             connection->cancel();
+        self->discardDownloadFile();
         std::string url = self->m_originalRequest.url() ? self->m_originalRequest.url()->absoluteString() : std::string();
         ns::Error error = URLError::make(URLError::Cancelled, url);
         self->finish(&error);

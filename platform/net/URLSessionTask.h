@@ -7,6 +7,8 @@
 #include "platform/net/URLRequest.h"
 
 #include <atomic>
+#include <cstdio>
+#include <string>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -39,6 +41,10 @@ public:
     void resume();
     void suspend();
     void cancel();
+    // Download tasks: cancels and gives the data to resume from (empty when
+    // the server offers no byte ranges or nothing was received), on the
+    // session's loop thread.
+    void cancelByProducingResumeData(std::function<void(const ns::Data& resumeData)> completion);
 
     // Called, on whichever thread changed it, with the old and new state
     // each time the state is set (also when it is set to the same value).
@@ -54,6 +60,19 @@ private:
     // Loop thread.
     void finish(const ns::Error* error);
 
+    // Download state, on the loop thread.
+    struct Download {
+        std::string path;
+        std::FILE* file { nullptr };
+        std::int64_t offset { 0 };  // bytes already in the file when resumed
+        std::int64_t written { 0 };
+        std::int64_t expected { kTransferSizeUnknown };
+        std::optional<std::string> validator;  // ETag for If-Range
+        bool acceptsRanges { false };
+    };
+    void startDownloadFile(const HTTPURLResponse& response);
+    void discardDownloadFile();
+
     std::weak_ptr<URLSession> m_session;
     const Kind m_kind;
     const std::uint64_t m_identifier;
@@ -67,6 +86,7 @@ private:
     std::shared_ptr<Connector> m_connector;
     std::shared_ptr<URLConnection> m_connection;
     bool m_finished { false };
+    Download m_download;
 };
 
 }  // namespace net

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,19 @@ struct Recorder final : net::URLSessionDelegate {
     std::string body;
     std::vector<std::uint64_t> completed;
     std::optional<ns::Error> error;
+    void didWriteData(net::URLSession&, URLSessionTask&, std::int64_t, std::int64_t total, std::int64_t expected) override
+    {
+        written = total;
+        expectedToWrite = expected;
+    }
+    void didResumeAtOffset(net::URLSession&, URLSessionTask&, std::int64_t offset, std::int64_t) override { resumedAt = offset; }
+    void didFinishDownloadingTo(net::URLSession&, URLSessionTask&, const std::string& location) override
+    {
+        std::ifstream in(location, std::ios::binary);
+        downloaded.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    std::int64_t written { 0 }, expectedToWrite { 0 }, resumedAt { -1 };
+    std::string downloaded;
     bool invalid { false };
     std::int64_t sent { 0 }, expectedToSend { 0 };
 };
@@ -156,6 +171,45 @@ TEST(URLSession, UploadTaskSendsItsBodyAndReportsProgress)
     EXPECT_EQ(server.requests("/up")[0].body, body);
     EXPECT_EQ(recorder->sent, 20'000);
     EXPECT_EQ(recorder->body, "stored");
+    session->invalidateAndCancel();
+}
+
+TEST(URLSession, DownloadCancelledWithResumeDataGoesOnWithARange)
+{
+    FakeHttpServer server;
+    std::string body;
+    for (int i = 0; i < 40'000; ++i)
+        body += static_cast<char>('a' + i % 26);
+    server.on("GET", "/file", FakeHttpServer::Reply(body).type("application/octet-stream").header("ETag", "\"v1\"").header("Accept-Ranges", "bytes").withRanges().holdAt(10'000));
+    auto recorder = std::make_shared<Recorder>();
+    auto session = net::URLSession::create(recorder, ns::RunLoop::main());
+    auto first = session->downloadTaskWithRequest(requestFor(server, "/file"));
+    first->resume();
+    ASSERT_TRUE(runUntil([&] { return recorder->written >= 10'000; }));
+    std::optional<ns::Data> resumeData;
+    first->cancelByProducingResumeData([&](const ns::Data& data) { resumeData = data; });
+    ASSERT_TRUE(runUntil([&] { return resumeData.has_value(); }));
+    server.release();
+    ASSERT_FALSE(resumeData->empty());
+    EXPECT_EQ(recorder->error->code(), net::URLError::Cancelled);
+    EXPECT_TRUE(recorder->downloaded.empty());
+
+    recorder->error.reset();
+    auto second = session->downloadTaskWithResumeData(*resumeData);
+    ASSERT_TRUE(second);
+    second->resume();
+    ASSERT_TRUE(runUntil([&] { return recorder->completed.size() == 2; }));
+    EXPECT_FALSE(recorder->error);
+    EXPECT_GE(recorder->resumedAt, 10'000);
+    EXPECT_EQ(recorder->written, 40'000);
+    EXPECT_EQ(recorder->expectedToWrite, 40'000);
+    EXPECT_EQ(recorder->downloaded, body);
+    auto range = server.requests("/file").at(1).header("Range");
+    EXPECT_EQ(range, "bytes=" + std::to_string(recorder->resumedAt) + "-");
+    EXPECT_EQ(server.requests("/file").at(1).header("If-Range"), "\"v1\"");
+    // The same resume data again: its partial file is gone.
+    EXPECT_FALSE(session->downloadTaskWithResumeData(*resumeData));
+    EXPECT_FALSE(session->downloadTaskWithResumeData(ns::Data { '{', '}' }));
     session->invalidateAndCancel();
 }
 
