@@ -93,6 +93,14 @@ public:
         if (block)
             block(session, task, data);
     }
+    void didFinishDownloadingTo(net::URLSession&, net::URLSessionTask& task, const std::string& location) override
+    {
+        auto manager = m_manager.lock();
+        if (!manager)
+            return;
+        if (auto delegate = manager->delegateForTask(task))
+            delegate->didFinishDownloading(task.shared_from_this(), location);
+    }
     void didComplete(net::URLSession& session, net::URLSessionTask& task, const ns::Error* error) override
     {
         if (auto manager = m_manager.lock())
@@ -191,6 +199,24 @@ QLURLSessionManager::TaskPtr QLURLSessionManager::uploadTaskWithRequest(const ne
     TaskPtr task = m_session->uploadTaskWithRequest(request, bodyData);
     if (task)
         addDelegateForDataTask(task, std::move(completionHandler));
+    return task;
+}
+
+QLURLSessionManager::TaskPtr QLURLSessionManager::downloadTaskWithRequest(const net::URLRequest& request, Destination destination,
+                                                                         CompletionHandler completionHandler)
+{
+    TaskPtr task = m_session->downloadTaskWithRequest(request);
+    if (task)
+        setDelegate(std::make_shared<QLURLSessionManagerTaskDelegate>(weak_from_this(), std::move(completionHandler), std::move(destination)), task);
+    return task;
+}
+
+QLURLSessionManager::TaskPtr QLURLSessionManager::downloadTaskWithResumeData(const ns::Data& resumeData, Destination destination,
+                                                                            CompletionHandler completionHandler)
+{
+    TaskPtr task = m_session->downloadTaskWithResumeData(resumeData);
+    if (task)
+        setDelegate(std::make_shared<QLURLSessionManagerTaskDelegate>(weak_from_this(), std::move(completionHandler), std::move(destination)), task);
     return task;
 }
 

@@ -46,6 +46,10 @@ public:
 
     TaskPtr uploadTaskWithRequest(const net::URLRequest& request, const ns::Data& bodyData, CompletionHandler completionHandler);
 
+    using Destination = QLURLSessionManagerTaskDelegate::Destination;
+    TaskPtr downloadTaskWithRequest(const net::URLRequest& request, Destination destination, CompletionHandler completionHandler);
+    TaskPtr downloadTaskWithResumeData(const ns::Data& resumeData, Destination destination, CompletionHandler completionHandler);
+
     std::vector<TaskPtr> tasks() const;
     std::vector<TaskPtr> dataTasks() const;
 
@@ -80,6 +84,7 @@ public:
     std::string description() const;
 
     static constexpr const char* kDidInvalidateNotification = "com.marrowfen.networking.session.invalidate";
+    static constexpr const char* kDownloadFileManagerErrorNotification = "com.marrowfen.networking.session.download.file-manager-error";
     // Keys of the task-complete notification's user information.
     static constexpr const char* kResponseSerializerKey = "com.marrowfen.networking.task.complete.responseserializer";
     static constexpr const char* kAssetPathKey = "com.marrowfen.networking.task.complete.assetpath";

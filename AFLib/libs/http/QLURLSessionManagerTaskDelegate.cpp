@@ -7,6 +7,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/net/URLSessionTask.h"
 
+#include <filesystem>
+
 namespace {
 
 gcd::QueuePtr processingQueue()
@@ -33,10 +35,44 @@ ns::Value errorValue(const ns::Error& error)
 }  // namespace
 
 QLURLSessionManagerTaskDelegate::QLURLSessionManagerTaskDelegate(std::weak_ptr<QLURLSessionManager> manager,
-                                                                 CompletionHandler completionHandler)
+                                                                 CompletionHandler completionHandler, Destination destination)
     : m_manager(std::move(manager))
     , m_completionHandler(std::move(completionHandler))
+    , m_destination(std::move(destination))
 {
+}
+
+std::optional<std::string> QLURLSessionManagerTaskDelegate::downloadFileURL() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_downloadFileURL;
+}
+
+void QLURLSessionManagerTaskDelegate::didFinishDownloading(const std::shared_ptr<net::URLSessionTask>& task,
+                                                           const std::string& location)
+{
+    std::string destination = m_destination ? m_destination(location, task->response()) : location;
+    {
+        std::lock_guard lock(m_mutex);
+        m_downloadFileURL.reset();
+        if (!destination.empty())
+            m_downloadFileURL = destination;
+    }
+    if (destination.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::rename(location, destination, ec);
+    if (ec) {
+        ns::Value info = ns::Value::object();
+        info["NSFilePath"] = location;
+        info["NSDestinationFilePath"] = destination;
+        info[ns::Error::kDescriptionKey] = ec.message();
+        gcd::Queue::main()->async([task, info] {
+            auto object = std::make_shared<QLURLSessionTaskNotifications::SessionTask>(task);
+            ns::NotificationCenter::defaultCenter().post(QLURLSessionManager::kDownloadFileManagerErrorNotification,
+                                                         object.get(), info);
+        });
+    }
 }
 
 void QLURLSessionManagerTaskDelegate::didReceiveData(std::span<const std::uint8_t> data)
@@ -63,10 +99,14 @@ void QLURLSessionManagerTaskDelegate::didComplete(const std::shared_ptr<net::URL
         group = sharedCompletionGroup();
 
     ns::Data data = this->data();
+    std::optional<std::string> downloadFileURL = this->downloadFileURL();
     ns::Value userInfo = ns::Value::object();
     // The serializer itself cannot travel in a value: its presence is noted.
     userInfo[QLURLSessionManager::kResponseSerializerKey] = serializer != nullptr;
-    userInfo[QLURLSessionManager::kResponseDataKey] = ns::makeData(data);
+    if (downloadFileURL)
+        userInfo[QLURLSessionManager::kAssetPathKey] = *downloadFileURL;
+    else
+        userInfo[QLURLSessionManager::kResponseDataKey] = ns::makeData(data);
 
     CompletionHandler handler = m_completionHandler;
     std::optional<net::HTTPURLResponse> response = task->response();
@@ -88,11 +128,14 @@ void QLURLSessionManagerTaskDelegate::didComplete(const std::shared_ptr<net::URL
         finish(std::monostate {}, *error, std::move(userInfo));
         return;
     }
-    processingQueue()->async([serializer, response, data = std::move(data), userInfo = std::move(userInfo), finish]() mutable {
+    processingQueue()->async([serializer, response, data = std::move(data), userInfo = std::move(userInfo), finish,
+                              downloadFileURL]() mutable {
         std::optional<ns::Error> serializationError;
         QLResponseObject object;
         if (serializer)
             object = serializer->responseObjectForResponse(response ? &*response : nullptr, data, &serializationError);
+        if (downloadFileURL)
+            object = ns::Value(*downloadFileURL);  // a download's object is where its file went
         if (auto* value = std::get_if<ns::Value>(&object))
             userInfo[QLURLSessionManager::kSerializedResponseKey] = *value;
         else if (auto* bytes = std::get_if<ns::Data>(&object))

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace net {
 class URLSessionTask;
@@ -24,13 +25,25 @@ public:
                                                  const QLResponseObject& responseObject,
                                                  const std::optional<ns::Error>& error)>;
 
-    QLURLSessionManagerTaskDelegate(std::weak_ptr<QLURLSessionManager> manager, CompletionHandler completionHandler);
+    // Where a finished download goes: given the temporary location and the
+    // response, the path to move the file to.
+    using Destination = std::function<std::string(const std::string& temporaryLocation,
+                                                  const std::optional<net::HTTPURLResponse>& response)>;
+
+    QLURLSessionManagerTaskDelegate(std::weak_ptr<QLURLSessionManager> manager, CompletionHandler completionHandler,
+                                    Destination destination = nullptr);
 
     void didReceiveData(std::span<const std::uint8_t> data);
     ns::Data data() const;
     // Serialises the body (unless there is a transport error), calls the
     // completion handler on the manager's completion queue and group, then
     // posts the task-complete notification on the main queue.
+    // Moves the file to the chosen destination (the temporary location
+    // itself without a destination block); a failed move is announced by
+    // the file-manager-error notification with the task.
+    void didFinishDownloading(const std::shared_ptr<net::URLSessionTask>& task, const std::string& location);
+    std::optional<std::string> downloadFileURL() const;
+
     void didComplete(const std::shared_ptr<net::URLSessionTask>& task, const ns::Error* error);
 
 private:
@@ -38,4 +51,6 @@ private:
     mutable std::mutex m_mutex;
     ns::Data m_mutableData;
     CompletionHandler m_completionHandler;
+    Destination m_destination;
+    std::optional<std::string> m_downloadFileURL;
 };

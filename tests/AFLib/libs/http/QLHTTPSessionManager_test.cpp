@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+
+#include <unistd.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -179,6 +182,52 @@ TEST(QLURLSessionManager, UploadTaskCompletesWithTheRepliedObjectAndReportsBytes
     EXPECT_EQ(server.requests("/up").at(0).body, body);
     EXPECT_EQ(sent, 5000);
     EXPECT_EQ(expected, 5000);
+    manager->invalidateSessionCancelingTasks(true);
+}
+
+TEST(QLURLSessionManager, DownloadMovesTheFileToItsDestinationOrAnnouncesTheFailedMove)
+{
+    FakeHttpServer server;
+    server.on("GET", "/file", FakeHttpServer::Reply(std::string(30'000, 'd')).type("application/octet-stream"));
+    auto manager = QLURLSessionManager::create();
+    NotificationLog log(server);
+    auto folder = std::filesystem::temp_directory_path() / ("session-manager-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::filesystem::path destination;
+        bool moves;
+    };
+    for (const Case& c : { Case { folder / "kept.bin", true }, Case { folder / "missing" / "kept.bin", false } }) {
+        std::vector<std::string> moveErrors;
+        auto token = ns::NotificationCenter::defaultCenter().addObserver(QLURLSessionManager::kDownloadFileManagerErrorNotification, nullptr,
+            [&](const ns::Notification& n) { moveErrors.push_back(n.userInfo["NSDestinationFilePath"]); });
+        std::optional<ns::Value> object;
+        std::string temporary;
+        manager->downloadTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/file"))),
+            [&](const std::string& location, const std::optional<net::HTTPURLResponse>& response) {
+                temporary = location;
+                EXPECT_EQ(response->statusCode(), 200);
+                return c.destination.string();
+            },
+            [&](const std::optional<net::HTTPURLResponse>&, const QLResponseObject& o, const std::optional<ns::Error>& error) {
+                EXPECT_FALSE(error);
+                object = std::get<ns::Value>(o);
+            })->resume();
+        ASSERT_TRUE(runUntil([&] { return object && !log.entries.empty() && log.entries.back().name == QLURLSessionTaskNotifications::kTaskDidCompleteNotification; }));
+        runUntil([] { return false; }, 0.05);  // lets a move-error notification arrive
+        EXPECT_EQ(*object, c.destination.string());
+        EXPECT_EQ(log.entries.back().userInfo[QLURLSessionManager::kAssetPathKey], c.destination.string());
+        EXPECT_EQ(std::filesystem::exists(c.destination), c.moves);
+        EXPECT_FALSE(std::filesystem::exists(temporary));
+        if (c.moves) {
+            EXPECT_EQ(std::filesystem::file_size(c.destination), 30'000u);
+            EXPECT_TRUE(moveErrors.empty());
+        } else {
+            EXPECT_EQ(moveErrors, std::vector<std::string> { c.destination.string() });
+        }
+        ns::NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    std::filesystem::remove_all(folder);
     manager->invalidateSessionCancelingTasks(true);
 }
 
