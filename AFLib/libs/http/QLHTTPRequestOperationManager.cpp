@@ -10,11 +10,9 @@
 
 #include <cstdio>
 
-namespace {
-
 // "http://h/api?x" -> "http://h/api/?x"; a URL without a path, or whose
 // path already ends in "/", stays as it is.
-std::optional<net::URL> withTrailingSlash(std::optional<net::URL> url)
+std::optional<net::URL> QLHTTPRequestOperationManager::withTrailingSlash(std::optional<net::URL> url)
 {
     if (!url || url->path() == "/" || url->path().empty() || url->path().back() == '/')
         return url;
@@ -27,8 +25,6 @@ std::optional<net::URL> withTrailingSlash(std::optional<net::URL> url)
     auto slashed = net::URL::fromString(text.substr(0, pathEnd) + "/" + text.substr(pathEnd));
     return slashed ? slashed : url;
 }
-
-}  // namespace
 
 std::shared_ptr<QLHTTPRequestOperationManager> QLHTTPRequestOperationManager::manager()
 {

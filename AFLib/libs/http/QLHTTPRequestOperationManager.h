@@ -88,6 +88,10 @@ public:
     std::string_view codingClassName() const override { return kCodingClassName; }
     void encodeWithCoder(ns::KeyedArchiver& coder) const override;
 
+    // A base URL with a path gets a trailing "/", so that relative URLs
+    // resolve beneath it ("http://h/api?x" -> "http://h/api/?x").
+    static std::optional<net::URL> withTrailingSlash(std::optional<net::URL> url);
+
 private:
     explicit QLHTTPRequestOperationManager(std::optional<net::URL> baseURL);
 

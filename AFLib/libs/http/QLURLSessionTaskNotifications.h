@@ -6,6 +6,12 @@
 
 #include "platform/net/URLRequest.h"
 
+#include <memory>
+
+namespace net {
+class URLSessionTask;
+}
+
 class QLURLSessionTaskNotifications {
 public:
     static constexpr const char* kTaskDidResumeNotification = "com.marrowfen.networking.task.resume";
@@ -17,5 +23,16 @@ public:
     public:
         virtual ~Task() = default;
         virtual net::URLRequest originalRequest() const = 0;
+    };
+
+    // The object the session manager posts: one of its tasks.
+    class SessionTask final : public Task {
+    public:
+        explicit SessionTask(std::shared_ptr<net::URLSessionTask> task) : m_task(std::move(task)) {}
+        net::URLRequest originalRequest() const override;
+        const std::shared_ptr<net::URLSessionTask>& task() const { return m_task; }
+
+    private:
+        std::shared_ptr<net::URLSessionTask> m_task;
     };
 };

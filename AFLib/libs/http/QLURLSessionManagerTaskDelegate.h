@@ -1,0 +1,56 @@
+#pragma once
+// What the session manager keeps for each task it made: the bytes received
+// so far and the caller's completion handler, which it calls once the task
+// has ended and its body has been serialised.
+
+#include "AFLib/libs/http/QLURLResponseSerialization.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/HTTPURLResponse.h"
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace net {
+class URLSessionTask;
+}
+class QLURLSessionManager;
+
+class QLURLSessionManagerTaskDelegate {
+public:
+    using CompletionHandler = std::function<void(const std::optional<net::HTTPURLResponse>& response,
+                                                 const QLResponseObject& responseObject,
+                                                 const std::optional<ns::Error>& error)>;
+
+    // Where a finished download goes: given the temporary location and the
+    // response, the path to move the file to.
+    using Destination = std::function<std::string(const std::string& temporaryLocation,
+                                                  const std::optional<net::HTTPURLResponse>& response)>;
+
+    QLURLSessionManagerTaskDelegate(std::weak_ptr<QLURLSessionManager> manager, CompletionHandler completionHandler,
+                                    Destination destination = nullptr);
+
+    void didReceiveData(std::span<const std::uint8_t> data);
+    ns::Data data() const;
+    // Serialises the body (unless there is a transport error), calls the
+    // completion handler on the manager's completion queue and group, then
+    // posts the task-complete notification on the main queue.
+    // Moves the file to the chosen destination (the temporary location
+    // itself without a destination block); a failed move is announced by
+    // the file-manager-error notification with the task.
+    void didFinishDownloading(const std::shared_ptr<net::URLSessionTask>& task, const std::string& location);
+    std::optional<std::string> downloadFileURL() const;
+
+    void didComplete(const std::shared_ptr<net::URLSessionTask>& task, const ns::Error* error);
+
+private:
+    std::weak_ptr<QLURLSessionManager> m_manager;
+    mutable std::mutex m_mutex;
+    ns::Data m_mutableData;
+    CompletionHandler m_completionHandler;
+    Destination m_destination;
+    std::optional<std::string> m_downloadFileURL;
+};

@@ -1,0 +1,257 @@
+#include "AFLib/libs/http/QLHTTPSessionManager.h"
+
+#include "AFLib/libs/http/QLURLSessionTaskNotifications.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/net/URLError.h"
+#include "platform/net/URLSessionTask.h"
+#include "tests/fakes/FakeHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+
+#include <unistd.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fakes::FakeHttpServer;
+
+bool runUntil(const std::function<bool()>& done, double timeout = 20) { return ns::RunLoop::main().runUntil(done, timeout); }
+
+// Records the task notifications for the tasks of one server (late ones of
+// an earlier test stay out), with the main-thread check.
+struct NotificationLog {
+    struct Entry {
+        std::string name;
+        std::string path;
+        ns::Value userInfo;
+        bool onMain;
+    };
+    explicit NotificationLog(const FakeHttpServer& server)
+    {
+        std::string origin = server.url("/");
+        for (const char* name : { QLURLSessionTaskNotifications::kTaskDidResumeNotification,
+                                  QLURLSessionTaskNotifications::kTaskDidSuspendNotification,
+                                  QLURLSessionTaskNotifications::kTaskDidCompleteNotification })
+            tokens.push_back(ns::NotificationCenter::defaultCenter().addObserver(name, nullptr,
+                [this, origin](const ns::Notification& n) {
+                    auto* task = static_cast<const QLURLSessionTaskNotifications::Task*>(n.object);
+                    if (!task->originalRequest().url() || !task->originalRequest().url()->absoluteString().starts_with(origin))
+                        return;
+                    entries.push_back({ n.name, task->originalRequest().url()->path(), n.userInfo, ns::RunLoop::isMainThread() });
+                }));
+    }
+    ~NotificationLog()
+    {
+        for (const auto& token : tokens)
+            ns::NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    std::vector<std::string> names() const
+    {
+        std::vector<std::string> out;
+        for (const auto& e : entries)
+            out.push_back(e.name);
+        return out;
+    }
+    std::vector<Entry> entries;
+    std::vector<ns::ObserverToken> tokens;
+};
+
+TEST(QLHTTPSessionManager, GETResolvesAgainstTheBaseURLAndSerialisesJSON)
+{
+    FakeHttpServer server;
+    server.on("GET", "/api/quotes", FakeHttpServer::Reply(R"({"code":"600000"})").type("application/json"));
+    auto manager = QLHTTPSessionManager::initWithBaseURL(net::URL::fromString(server.url("/api")));
+    EXPECT_EQ(manager->baseURL()->absoluteString(), server.url("/api/"));
+    NotificationLog log(server);
+
+    std::optional<ns::Value> object;
+    auto task = manager->GET("quotes", ns::Value { { "n", 1 } },
+        [&](const QLURLSessionManager::TaskPtr&, const QLResponseObject& o) { object = std::get<ns::Value>(o); },
+        [&](const QLURLSessionManager::TaskPtr&, const ns::Error& e) { ADD_FAILURE() << e.code(); });
+    ASSERT_TRUE(task);
+    ASSERT_TRUE(runUntil([&] { return log.entries.size() == 2; }));
+    EXPECT_EQ((*object)["code"], "600000");
+    EXPECT_EQ(server.requests("/api/quotes").at(0).query, "n=1");
+    EXPECT_EQ(log.names(), (std::vector<std::string> { QLURLSessionTaskNotifications::kTaskDidResumeNotification,
+                                                        QLURLSessionTaskNotifications::kTaskDidCompleteNotification }));
+    const ns::Value& info = log.entries[1].userInfo;
+    EXPECT_TRUE(log.entries[1].onMain);
+    EXPECT_EQ(log.entries[1].path, "/api/quotes");
+    EXPECT_EQ(info[QLURLSessionManager::kSerializedResponseKey]["code"], "600000");
+    EXPECT_EQ(ns::dataOf(info[QLURLSessionManager::kResponseDataKey]).size(), 17u);
+    EXPECT_FALSE(info.contains(QLURLSessionManager::kErrorKey));
+    EXPECT_TRUE(manager->tasks().empty());
+    manager->invalidateSessionCancelingTasks(true);
+}
+
+TEST(QLHTTPSessionManager, FailuresReachTheFailureBlockAndTheNotification)
+{
+    FakeHttpServer server;
+    server.on("GET", "/missing", FakeHttpServer::Reply("{}", 404).type("application/json"));
+    server.on("GET", "/bad", FakeHttpServer::Reply("{not json").type("application/json"));
+    server.on("GET", "/slow", FakeHttpServer::Reply("{}").type("application/json").after(5));
+    auto manager = QLHTTPSessionManager::initWithBaseURL(net::URL::fromString(server.url("/")));
+    NotificationLog log(server);
+    struct Case {
+        const char* path;
+        bool cancel;
+    };
+    std::map<std::string, long> codes;
+    for (Case c : { Case { "missing", false }, Case { "bad", false }, Case { "slow", true }, Case { "http://[bad", false } }) {
+        auto task = manager->GET(c.path, nullptr, [&](const QLURLSessionManager::TaskPtr&, const QLResponseObject&) { ADD_FAILURE() << c.path; },
+            [&, path = std::string(c.path)](const QLURLSessionManager::TaskPtr& task, const ns::Error& e) {
+                EXPECT_EQ(task->state(), net::URLSessionTask::Completed);
+                codes[path] = e.code();
+            });
+        if (c.cancel)
+            task->cancel();
+    }
+    ASSERT_TRUE(runUntil([&] { return codes.size() == 4 && log.entries.size() >= 6; }));
+    EXPECT_EQ(codes["http://[bad"], net::URLError::BadURL);
+    EXPECT_EQ(codes["slow"], net::URLError::Cancelled);
+    EXPECT_NE(codes["missing"], 0);
+    EXPECT_NE(codes["bad"], 0);
+    for (const auto& e : log.entries)
+        if (e.name == QLURLSessionTaskNotifications::kTaskDidCompleteNotification) {
+            EXPECT_TRUE(e.userInfo.contains(QLURLSessionManager::kErrorKey)) << e.path;
+        }
+    manager->invalidateSessionCancelingTasks(true);
+}
+
+TEST(QLURLSessionManager, SuspendAndResumeNotifyOnceEachAndCompletionRunsOnTheCompletionQueue)
+{
+    FakeHttpServer server;
+    server.on("GET", "/a", FakeHttpServer::Reply("[1]").type("application/json"));
+    auto manager = QLURLSessionManager::create();
+    auto queue = gcd::Queue::serial("test.completion");
+    manager->setCompletionQueue(queue);
+    NotificationLog log(server);
+    std::atomic<bool> ranOnQueue { false };
+    auto task = manager->dataTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/a"))),
+        [&](const std::optional<net::HTTPURLResponse>& response, const QLResponseObject&, const std::optional<ns::Error>& error) {
+            EXPECT_FALSE(error);
+            EXPECT_EQ(response->statusCode(), 200);
+            ranOnQueue = gcd::Queue::current() == queue;
+        });
+    task->suspend();  // already suspended: nothing
+    task->resume();
+    task->suspend();
+    task->suspend();
+    task->resume();
+    ASSERT_TRUE(runUntil([&] { return !log.entries.empty() && log.entries.back().name == QLURLSessionTaskNotifications::kTaskDidCompleteNotification; }));
+    EXPECT_TRUE(ranOnQueue);
+    EXPECT_TRUE(log.entries.back().onMain);
+    EXPECT_EQ(log.names(), (std::vector<std::string> { QLURLSessionTaskNotifications::kTaskDidResumeNotification,
+                                                        QLURLSessionTaskNotifications::kTaskDidSuspendNotification,
+                                                        QLURLSessionTaskNotifications::kTaskDidResumeNotification,
+                                                        QLURLSessionTaskNotifications::kTaskDidCompleteNotification }));
+    manager->invalidateSessionCancelingTasks(true);
+}
+
+TEST(QLURLSessionManager, UploadTaskCompletesWithTheRepliedObjectAndReportsBytesSent)
+{
+    FakeHttpServer server;
+    server.on("POST", "/up", FakeHttpServer::Reply(R"({"ok":true})").type("application/json"));
+    auto manager = QLURLSessionManager::create();
+    std::atomic<std::int64_t> sent { 0 }, expected { 0 };
+    manager->setTaskDidSendBodyDataBlock([&](net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t total, std::int64_t e) {
+        sent = total;
+        expected = e;
+    });
+    net::URLRequest request(net::URL::fromString(server.url("/up")));
+    request.setHTTPMethod("POST");
+    request.setValue("application/octet-stream", "Content-Type");
+    std::string body(5000, 'b');
+    std::optional<ns::Value> object;
+    auto task = manager->uploadTaskWithRequest(request, ns::Data(body.begin(), body.end()),
+        [&](const std::optional<net::HTTPURLResponse>&, const QLResponseObject& o, const std::optional<ns::Error>& error) {
+            EXPECT_FALSE(error);
+            object = std::get<ns::Value>(o);
+        });
+    EXPECT_EQ(manager->tasks().size(), 1u);
+    task->resume();
+    ASSERT_TRUE(runUntil([&] { return object.has_value(); }));
+    EXPECT_EQ((*object)["ok"], true);
+    EXPECT_EQ(server.requests("/up").at(0).body, body);
+    EXPECT_EQ(sent, 5000);
+    EXPECT_EQ(expected, 5000);
+    manager->invalidateSessionCancelingTasks(true);
+}
+
+TEST(QLURLSessionManager, DownloadMovesTheFileToItsDestinationOrAnnouncesTheFailedMove)
+{
+    FakeHttpServer server;
+    server.on("GET", "/file", FakeHttpServer::Reply(std::string(30'000, 'd')).type("application/octet-stream"));
+    auto manager = QLURLSessionManager::create();
+    NotificationLog log(server);
+    auto folder = std::filesystem::temp_directory_path() / ("session-manager-test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    struct Case {
+        std::filesystem::path destination;
+        bool moves;
+    };
+    for (const Case& c : { Case { folder / "kept.bin", true }, Case { folder / "missing" / "kept.bin", false } }) {
+        std::vector<std::string> moveErrors;
+        auto token = ns::NotificationCenter::defaultCenter().addObserver(QLURLSessionManager::kDownloadFileManagerErrorNotification, nullptr,
+            [&](const ns::Notification& n) { moveErrors.push_back(n.userInfo["NSDestinationFilePath"]); });
+        std::optional<ns::Value> object;
+        std::string temporary;
+        manager->downloadTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/file"))),
+            [&](const std::string& location, const std::optional<net::HTTPURLResponse>& response) {
+                temporary = location;
+                EXPECT_EQ(response->statusCode(), 200);
+                return c.destination.string();
+            },
+            [&](const std::optional<net::HTTPURLResponse>&, const QLResponseObject& o, const std::optional<ns::Error>& error) {
+                EXPECT_FALSE(error);
+                object = std::get<ns::Value>(o);
+            })->resume();
+        ASSERT_TRUE(runUntil([&] { return object && !log.entries.empty() && log.entries.back().name == QLURLSessionTaskNotifications::kTaskDidCompleteNotification; }));
+        runUntil([] { return false; }, 0.05);  // lets a move-error notification arrive
+        EXPECT_EQ(*object, c.destination.string());
+        EXPECT_EQ(log.entries.back().userInfo[QLURLSessionManager::kAssetPathKey], c.destination.string());
+        EXPECT_EQ(std::filesystem::exists(c.destination), c.moves);
+        EXPECT_FALSE(std::filesystem::exists(temporary));
+        if (c.moves) {
+            EXPECT_EQ(std::filesystem::file_size(c.destination), 30'000u);
+            EXPECT_TRUE(moveErrors.empty());
+        } else {
+            EXPECT_EQ(moveErrors, std::vector<std::string> { c.destination.string() });
+        }
+        ns::NotificationCenter::defaultCenter().removeObserver(token);
+    }
+    std::filesystem::remove_all(folder);
+    manager->invalidateSessionCancelingTasks(true);
+}
+
+TEST(QLURLSessionManager, InvalidationWithRunningTasksCancelsThemAndPostsInvalidate)
+{
+    FakeHttpServer server;
+    server.on("GET", "/slow", FakeHttpServer::Reply("[]").type("application/json").after(5));
+    auto manager = QLURLSessionManager::create();
+    bool invalidated = false;
+    auto token = ns::NotificationCenter::defaultCenter().addObserver(QLURLSessionManager::kDidInvalidateNotification, nullptr,
+        [&](const ns::Notification& n) { invalidated = invalidated || n.object == manager->session().get(); });
+    std::vector<long> codes;
+    for (int i = 0; i < 2; ++i)
+        manager->dataTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/slow"))),
+            [&](const std::optional<net::HTTPURLResponse>&, const QLResponseObject&, const std::optional<ns::Error>& error) {
+                codes.push_back(error ? error->code() : 0);
+            })->resume();
+    EXPECT_EQ(manager->dataTasks().size(), 2u);
+    manager->invalidateSessionCancelingTasks(true);
+    ASSERT_TRUE(runUntil([&] { return invalidated && codes.size() == 2; }));
+    EXPECT_EQ(codes, (std::vector<long> { net::URLError::Cancelled, net::URLError::Cancelled }));
+    EXPECT_TRUE(manager->tasks().empty());
+    EXPECT_FALSE(manager->dataTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/slow"))), nullptr));
+    ns::NotificationCenter::defaultCenter().removeObserver(token);
+}
+
+}  // namespace
