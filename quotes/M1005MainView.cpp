@@ -114,13 +114,7 @@ void M1005MainView::initBut()
 
 void M1005MainView::appAdvertCheck()
 {
-    m_advertDict = AppAdvert::manager()->advertCheckWithKey(kAdvertKey);
-    if (!m_advertBut)
-        return;
-    bool has = m_advertDict.is_object();
-    if (has)
-        m_advertBut->setTitle(ns::stringForKey(m_advertDict, "title"));
-    m_advertBut->setHidden(!has);
+    m_advertDict = AppAdvert::manager()->advertCheckWithKey(kAdvertKey, m_advertBut.get());
 }
 
 void M1005MainView::advertButAction()

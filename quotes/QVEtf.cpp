@@ -113,13 +113,7 @@ void QVEtf::listArrayXmlParser(int metal, std::string_view xml)
 
 void QVEtf::appAdvertCheck()
 {
-    m_advertDict = AppAdvert::manager()->advertCheckWithKey(kAdvertKey);
-    if (!m_advertBut)
-        return;
-    bool has = m_advertDict.is_object();
-    if (has)
-        m_advertBut->setTitle(ns::stringForKey(m_advertDict, "title"));
-    m_advertBut->setHidden(!has);
+    m_advertDict = AppAdvert::manager()->advertCheckWithKey(kAdvertKey, m_advertBut.get());
 }
 
 void QVEtf::advertButAction()

@@ -77,13 +77,7 @@ void QVGoldPriceView::initloaddata()
 
 void QVGoldPriceView::appAdvertCheck()
 {
-    m_advertDict = AppAdvert::manager()->advertCheckWithKey(kAdvertKey);
-    if (!m_advertBut)
-        return;
-    bool has = m_advertDict.is_object();
-    if (has)
-        m_advertBut->setTitle(ns::stringForKey(m_advertDict, "title"));
-    m_advertBut->setHidden(!has);
+    m_advertDict = AppAdvert::manager()->advertCheckWithKey(kAdvertKey, m_advertBut.get());
 }
 
 void QVGoldPriceView::advertButAction()

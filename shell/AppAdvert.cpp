@@ -13,6 +13,7 @@
 #include "platform/net/URLRequest.h"
 #include "platform/security/Digest.h"
 #include "platform/services/URLOpener.h"
+#include "platform/uikit/Button.h"
 
 #include <algorithm>
 #include <cctype>
@@ -142,6 +143,18 @@ void AppAdvert::applyConfiguration(const std::string& body)
 ns::Value AppAdvert::advertCheckWithKey(const std::string& key) const
 {
     return AFDbManager::dbManager()->appAdvertIsExistWithKey(key);
+}
+
+ns::Value AppAdvert::advertCheckWithKey(const std::string& key, ui::Button* button) const
+{
+    ns::Value record = advertCheckWithKey(key);
+    if (!button)
+        return record;
+    bool has = record.is_object();
+    if (has)
+        button->setTitle(ns::stringForKey(record, "title"));
+    button->setHidden(!has);
+    return record;
 }
 
 std::string AppAdvert::marketKeyWithExcode(const std::string& exCode) { return "ADVERT_MARKET_" + exCode; }

@@ -22,6 +22,10 @@
 #include <string_view>
 #include <vector>
 
+namespace ui {
+class Button;
+}
+
 class AppAdvert : public std::enable_shared_from_this<AppAdvert> {
 public:
     static constexpr const char* kVersionKey = "QV_APP_ADVERT_VERSION_103";
@@ -43,6 +47,10 @@ public:
     void refreshIfStale();
 
     ns::Value advertCheckWithKey(const std::string& key) const;
+    // A content screen's advert button: titled with the record of the key
+    // and shown when there is one, hidden when not (nothing without a
+    // button). Returns the record, which the button's tap hands on.
+    ns::Value advertCheckWithKey(const std::string& key, ui::Button* button) const;
     ns::Value homeIsExistAdvertCheckWithKey(const std::string& key) const { return advertCheckWithKey(key); }
 
     static std::string marketKeyWithExcode(const std::string& exCode);         // "ADVERT_MARKET_<code>"

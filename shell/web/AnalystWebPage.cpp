@@ -29,13 +29,7 @@ void AnalystWebPage::viewWillAppear(bool animated)
 {
     WebPageScreen::viewWillAppear(animated);
     AppCorvane::beginLogPageView(m_pageName);
-    m_advertDict = AppAdvert::manager()->advertCheckWithKey(m_advertKey);
-    if (!m_advertBut)
-        return;
-    bool has = m_advertDict.is_object();
-    if (has)
-        m_advertBut->setTitle(ns::stringForKey(m_advertDict, "title"));
-    m_advertBut->setHidden(!has);
+    m_advertDict = AppAdvert::manager()->advertCheckWithKey(m_advertKey, m_advertBut.get());
 }
 
 void AnalystWebPage::viewWillDisappear(bool animated)
