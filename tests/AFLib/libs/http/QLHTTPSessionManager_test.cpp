@@ -3,6 +3,7 @@
 #include "AFLib/libs/http/QLURLSessionTaskNotifications.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Progress.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSessionTask.h"
@@ -170,18 +171,23 @@ TEST(QLURLSessionManager, UploadTaskCompletesWithTheRepliedObjectAndReportsBytes
     request.setValue("application/octet-stream", "Content-Type");
     std::string body(5000, 'b');
     std::optional<ns::Value> object;
-    auto task = manager->uploadTaskWithRequest(request, ns::Data(body.begin(), body.end()),
+    QLURLSessionManager::ProgressPtr progress;
+    auto task = manager->uploadTaskWithRequest(request, ns::Data(body.begin(), body.end()), &progress,
         [&](const std::optional<net::HTTPURLResponse>&, const QLResponseObject& o, const std::optional<ns::Error>& error) {
             EXPECT_FALSE(error);
             object = std::get<ns::Value>(o);
         });
     EXPECT_EQ(manager->tasks().size(), 1u);
+    EXPECT_EQ(manager->uploadProgressForTask(*task), progress);
     task->resume();
     ASSERT_TRUE(runUntil([&] { return object.has_value(); }));
     EXPECT_EQ((*object)["ok"], true);
     EXPECT_EQ(server.requests("/up").at(0).body, body);
     EXPECT_EQ(sent, 5000);
     EXPECT_EQ(expected, 5000);
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->totalUnitCount(), 5000);
+    EXPECT_EQ(progress->completedUnitCount(), 5000);
     manager->invalidateSessionCancelingTasks(true);
 }
 
@@ -203,7 +209,7 @@ TEST(QLURLSessionManager, DownloadMovesTheFileToItsDestinationOrAnnouncesTheFail
             [&](const ns::Notification& n) { moveErrors.push_back(n.userInfo["NSDestinationFilePath"]); });
         std::optional<ns::Value> object;
         std::string temporary;
-        manager->downloadTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/file"))),
+        manager->downloadTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/file"))), nullptr,
             [&](const std::string& location, const std::optional<net::HTTPURLResponse>& response) {
                 temporary = location;
                 EXPECT_EQ(response->statusCode(), 200);
