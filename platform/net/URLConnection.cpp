@@ -578,6 +578,7 @@ private:
                 m_streamError = m_bodyStream->streamError().value_or(URLError::make(URLError::RequestBodyStreamExhausted, urlString()));
                 return CURL_READFUNC_ABORT;
             }
+            m_bodyOffset += static_cast<std::size_t>(n);
             return static_cast<size_t>(n);
         }
         const ns::Data& body = m_request.HTTPBody();
@@ -610,6 +611,9 @@ private:
     {
         if (m_cancelled)
             return 1;
+        // libcurl counts the framing of a chunked body as sent; only body
+        // bytes (at most what was read from the body) are reported.
+        uploaded = std::min<long long>(uploaded, static_cast<long long>(m_bodyOffset));
         if (uploaded <= m_bytesSent)
             return 0;
         long long now = uploaded - m_bytesSent;
