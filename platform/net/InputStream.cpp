@@ -96,7 +96,6 @@ std::shared_ptr<InputStream> InputStream::withData(ns::Data data)
     return std::make_shared<DataInputStream>(std::move(data));
 }
 
-
 std::shared_ptr<InputStream> InputStream::withFile(std::filesystem::path path)
 {
     return std::make_shared<FileInputStream>(std::move(path));

@@ -2,11 +2,7 @@
 
 #include "platform/foundation/Format.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 
 namespace {

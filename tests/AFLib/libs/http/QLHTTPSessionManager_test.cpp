@@ -48,6 +48,7 @@ TEST(QLHTTPSessionManager, GETResolvesAgainstTheBaseURLAndSerialisesJSON)
     EXPECT_EQ(info[QLURLSessionManager::kSerializedResponseKey]["code"], "600000");
     EXPECT_EQ(ns::dataOf(info[QLURLSessionManager::kResponseDataKey]).size(), 17u);
     EXPECT_FALSE(info.contains(QLURLSessionManager::kErrorKey));
+    EXPECT_EQ(info[QLURLSessionManager::kResponseSerializerKey], true);
     EXPECT_TRUE(manager->tasks().empty());
     manager->invalidateSessionCancelingTasks(true);
 }
@@ -202,6 +203,12 @@ TEST(QLURLSessionManager, InvalidationWithRunningTasksCancelsThemAndPostsInvalid
     FakeHttpServer server;
     server.on("GET", "/slow", FakeHttpServer::Reply("[]").type("application/json").after(5));
     auto manager = QLURLSessionManager::create();
+    std::atomic<int> invalidBlockCalls { 0 };
+    manager->setSessionDidBecomeInvalidBlock([&](net::URLSession& session, const ns::Error* error) {
+        EXPECT_EQ(&session, manager->session().get());
+        EXPECT_FALSE(error);
+        ++invalidBlockCalls;
+    });
     bool invalidated = false;
     auto token = ns::NotificationCenter::defaultCenter().addObserver(QLURLSessionManager::kDidInvalidateNotification, nullptr,
         [&](const ns::Notification& n) { invalidated = invalidated || n.object == manager->session().get(); });
@@ -215,6 +222,7 @@ TEST(QLURLSessionManager, InvalidationWithRunningTasksCancelsThemAndPostsInvalid
     manager->invalidateSessionCancelingTasks(true);
     ASSERT_TRUE(runUntil([&] { return invalidated && codes.size() == 2; }));
     EXPECT_EQ(codes, (std::vector<long> { net::URLError::Cancelled, net::URLError::Cancelled }));
+    EXPECT_EQ(invalidBlockCalls, 1);
     EXPECT_TRUE(manager->tasks().empty());
     EXPECT_FALSE(manager->dataTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/slow"))), nullptr));
     ns::NotificationCenter::defaultCenter().removeObserver(token);
