@@ -68,11 +68,7 @@ protected:
 
     FakeHttpServer server;
     std::shared_ptr<QLURLSessionManager> manager = QLURLSessionManager::create();
-    std::filesystem::path folder = [] {
-        auto path = ns::AppHome::temporaryDirectory() / "session-manager";
-        std::filesystem::create_directories(path);
-        return path;
-    }();
+    std::filesystem::path folder = ns::AppHome::makeTemporaryFolder("session-manager");
 };
 
 // Each source of an upload body reaches the server whole, and the
