@@ -119,7 +119,7 @@ bool readRow(od::value element, AFChartRow& row)
 
 }  // namespace
 
-std::optional<std::vector<AFChartRow>> AFChartReplyParser::rows(std::string body)
+std::optional<std::vector<AFChartRow>> AFChartReplyParser::rows(std::string& body)
 {
     if (body.empty())
         return std::nullopt;
@@ -146,9 +146,9 @@ std::optional<std::vector<AFChartRow>> AFChartReplyParser::rows(std::string body
     return out;
 }
 
-std::optional<AFKLineBars> AFChartReplyParser::kLineBars(std::string body)
+std::optional<AFKLineBars> AFChartReplyParser::kLineBars(std::string& body)
 {
-    std::optional<std::vector<AFChartRow>> parsed = rows(std::move(body));
+    std::optional<std::vector<AFChartRow>> parsed = rows(body);
     if (!parsed)
         return std::nullopt;
     AFKLineBars bars;
@@ -158,9 +158,9 @@ std::optional<AFKLineBars> AFChartReplyParser::kLineBars(std::string body)
     return bars;
 }
 
-std::optional<AFTimePoints> AFChartReplyParser::timePoints(std::string body)
+std::optional<AFTimePoints> AFChartReplyParser::timePoints(std::string& body)
 {
-    std::optional<std::vector<AFChartRow>> parsed = rows(std::move(body));
+    std::optional<std::vector<AFChartRow>> parsed = rows(body);
     if (!parsed)
         return std::nullopt;
     AFTimePoints points;

@@ -18,7 +18,10 @@
 
 class AFChartReplyParser {
 public:
-    static std::optional<std::vector<AFChartRow>> rows(std::string body);
-    static std::optional<AFKLineBars> kLineBars(std::string body);
-    static std::optional<AFTimePoints> timePoints(std::string body);
+    // The reader needs some spare capacity after the text; it reserves it in
+    // `body` (whose text stays as it is), so that a body read again needs no
+    // copy.
+    static std::optional<std::vector<AFChartRow>> rows(std::string& body);
+    static std::optional<AFKLineBars> kLineBars(std::string& body);
+    static std::optional<AFTimePoints> timePoints(std::string& body);
 };

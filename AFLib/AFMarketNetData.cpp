@@ -225,7 +225,7 @@ void AFMarketNetData::timeDataLoadWithExcode(const std::string& excode, const st
         std::optional<std::string> body = AFNetManager::manager()->httpRequest(url);
         std::optional<AFTimePoints> points;
         if (body)
-            points = AFChartReplyParser::timePoints(std::move(*body));
+            points = AFChartReplyParser::timePoints(*body);
         gcd::Queue::main()->async(
             [self, load, points = std::move(points)]() mutable { self->timeReply(load, std::move(points)); });
     });
@@ -250,7 +250,7 @@ void AFMarketNetData::kLineDataLoadWithExcode(const std::string& excode, const s
         std::optional<std::string> body = AFNetManager::manager()->httpRequest(url);
         std::optional<AFKLineBars> bars;
         if (body)
-            bars = AFChartReplyParser::kLineBars(std::move(*body));
+            bars = AFChartReplyParser::kLineBars(*body);
         if (bars && excode == kPaddedKLineExcode && !bars->empty()) {
             const AFKLineBar first = bars->front();
             bars->insert(bars->begin(), kKLinePadding, first);

@@ -38,8 +38,10 @@ TEST(AFChartReplyParserTest, ReadsWhatThePlatformReaderReads)
         SCOPED_TRACE(reply);
         std::optional<ns::Value> dom = ns::JsonSerialization::JSONObjectWithData(reply);
         ASSERT_TRUE(dom && dom->is_array());
-        std::optional<AFKLineBars> bars = AFChartReplyParser::kLineBars(reply);
-        std::optional<AFTimePoints> points = AFChartReplyParser::timePoints(reply);
+        std::string body = reply;
+        std::optional<AFKLineBars> bars = AFChartReplyParser::kLineBars(body);
+        std::optional<AFTimePoints> points = AFChartReplyParser::timePoints(body);
+        EXPECT_EQ(body, reply);
         ASSERT_TRUE(bars && points);
         ASSERT_EQ(bars->size(), dom->size());
         ASSERT_EQ(points->size(), dom->size());
@@ -85,7 +87,7 @@ TEST(AFChartReplyParserTest, RejectsWhatThePlatformReaderRejects)
         "[{\"Ex\x01tra\": 1}]",
         std::string(2000, '['),
     };
-    for (const std::string& reply : replies) {
+    for (std::string reply : replies) {
         SCOPED_TRACE(reply.substr(0, 40));
         std::optional<ns::Value> dom = ns::JsonSerialization::JSONObjectWithData(reply);
         EXPECT_FALSE(dom && dom->is_array()) << "a bad case";

@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static ns::LogCapture quiet;
     quiet.clear();
-    const std::string body(reinterpret_cast<const char*>(data), size);
+    std::string body(reinterpret_cast<const char*>(data), size);
     std::optional<std::vector<AFChartRow>> rows = AFChartReplyParser::rows(body);
     std::optional<ns::Value> dom = ns::JsonSerialization::JSONObjectWithData(body);
     if (rows && dom && dom->is_array()) {
