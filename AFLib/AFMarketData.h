@@ -23,8 +23,8 @@
 
 class AFMarketData {
 public:
-    // A point of the price line. `flat` points belong to a series without a
-    // price range and lie at mid-height.
+    // A point of the price line; on a series without a price range every
+    // point lies at mid-height.
     struct TimePricePoint {
         float x { 0 };
         float y { 0 };
