@@ -489,8 +489,8 @@ void MarketDetailView::timeDataLoad()
 void MarketDetailView::marketTimeDataLoadEnd()
 {
     m_svWaitingView->stopAnim();
-    const ns::Value& rows = AFMarketData::data()->serverTimeListArray();
-    showLoadMessage(m_timeMessageLab, !rows.is_array() || rows.empty());
+    auto model = AFMarketData::data();
+    showLoadMessage(m_timeMessageLab, !model->hasTimeSeries() || model->timePoints().empty());
     marketTimeViewRefresh();
     startTimer();
 }
@@ -663,7 +663,7 @@ void MarketDetailView::handleUdpNotification(const ns::Notification& notificatio
 void MarketDetailView::addTimeSharePoint(bool priceChanged)
 {
     auto model = AFMarketData::data();
-    if (!model->serverTimeListArray().is_array())
+    if (!model->hasTimeSeries())
         return;  // no series has arrived yet
     ns::Value point { { "Open", m_codeOpen }, { "Low", m_codeLow },       { "High", m_codeHigh },
                       { "Volume", "1" },      { "Close", m_codeLast },    { "UpdateTime", m_codeTime } };
