@@ -4,6 +4,7 @@
 #include "AFLib/AFShared.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Text.h"
 
 #include <algorithm>
@@ -41,6 +42,7 @@ void AFMarketData::resetData() { s_shared.reset(); }
 
 void AFMarketData::initServerTimeListArray(const ns::Value& rows)
 {
+    ns::requireMainThread();
     m_serverTimeList = ns::Value::array();
     if (rows.is_array())
         m_serverTimeList.insert(m_serverTimeList.end(), rows.begin(), rows.end());
@@ -57,6 +59,7 @@ AFMarketData::TimeRow AFMarketData::readTimeRow(const ns::Value& row)
 
 void AFMarketData::serverTimeDataToLocalTimeData()
 {
+    ns::requireMainThread();
     m_timeTail = {};
     if (m_serverTimeList.is_null())
         return;
@@ -143,6 +146,7 @@ void AFMarketData::appendTimeGeometry(std::size_t i)
 
 void AFMarketData::pushTimeRow(ns::Value row, bool appendNew)
 {
+    ns::requireMainThread();
     if (!m_serverTimeList.is_array())
         return;  // no series has arrived yet
     const TimeRow r = readTimeRow(row);
@@ -183,6 +187,7 @@ void AFMarketData::pushTimeRow(ns::Value row, bool appendNew)
 
 void AFMarketData::timeRemoveDrawListArray()
 {
+    ns::requireMainThread();
     m_timeTail.valid = false;
     m_drawTimeList = ns::Value::array();
     m_drawTimeAverageList = ns::Value::array();
@@ -191,6 +196,7 @@ void AFMarketData::timeRemoveDrawListArray()
 
 ns::Value AFMarketData::serverKLineDataToLocalKLineDataWithArray(const ns::Value& bars)
 {
+    ns::requireMainThread();
     const long count = bars.is_array() ? static_cast<long>(bars.size()) : 0;
     ns::logf("[kLineArray count] = %d", count);
     ns::Value candles = ns::Value::array();
@@ -253,6 +259,7 @@ ns::Value AFMarketData::serverKLineDataToLocalKLineDataWithArray(const ns::Value
 
 void AFMarketData::serverKLineDataToMALocal(const ns::Value& bars)
 {
+    ns::requireMainThread();
     m_ma5.clear();
     m_ma10.clear();
     m_ma20.clear();
