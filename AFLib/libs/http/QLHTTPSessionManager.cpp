@@ -28,14 +28,12 @@ std::shared_ptr<QLHTTPSessionManager> QLHTTPSessionManager::initWithBaseURL(std:
 
 std::shared_ptr<QLHTTPRequestSerializer> QLHTTPSessionManager::requestSerializer() const
 {
-    std::lock_guard lock(m_serializerLock);
-    return m_requestSerializer;
+    return m_requestSerializer.get();
 }
 
 void QLHTTPSessionManager::setRequestSerializer(std::shared_ptr<QLHTTPRequestSerializer> serializer)
 {
-    std::lock_guard lock(m_serializerLock);
-    m_requestSerializer = std::move(serializer);
+    m_requestSerializer.set(std::move(serializer));
 }
 
 QLHTTPSessionManager::TaskPtr QLHTTPSessionManager::send(std::string_view method, std::string_view URLString,
