@@ -4,6 +4,7 @@
 #include "AFLib/AFShared.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +35,7 @@ void AFMarketData::resetData() { s_shared.reset(); }
 
 void AFMarketData::initServerTimePoints(AFTimePoints points)
 {
+    ns::requireMainThread();
     m_timePoints = std::move(points);
     m_hasTimeSeries = true;
     m_serverTimeListMade = false;
@@ -104,6 +106,7 @@ void AFMarketData::timeGeometryChanged() { m_drawListsMade = false; }
 
 void AFMarketData::serverTimeDataToLocalTimeData()
 {
+    ns::requireMainThread();
     adoptEditedSeries();
     m_timeTail = {};
     if (!m_hasTimeSeries)
@@ -184,6 +187,7 @@ void AFMarketData::appendTimeGeometry(std::size_t i)
 
 void AFMarketData::pushTimePoint(AFTimePoint point, bool appendNew)
 {
+    ns::requireMainThread();
     adoptEditedSeries();
     if (!m_hasTimeSeries)
         return;  // no series has arrived yet
@@ -224,6 +228,7 @@ void AFMarketData::pushTimePoint(AFTimePoint point, bool appendNew)
 
 void AFMarketData::timeRemoveDrawListArray()
 {
+    ns::requireMainThread();
     m_timeTail.valid = false;
     m_pricePoints.clear();
     m_averagePoints.clear();
@@ -391,6 +396,7 @@ ns::Value AFMarketData::candleValues(const std::vector<Candle>& candles, const A
 
 ns::Value AFMarketData::serverKLineDataToLocalKLineDataWithArray(const ns::Value& bars)
 {
+    ns::requireMainThread();
     const AFKLineBars typed = AFKLineBarList::fromValue(bars);
     std::optional<std::vector<Candle>> candles = kLineCandles(typed.data(), typed.size());
     return candles ? candleValues(*candles, typed.data()) : ns::Value();
@@ -398,6 +404,7 @@ ns::Value AFMarketData::serverKLineDataToLocalKLineDataWithArray(const ns::Value
 
 void AFMarketData::serverKLineDataToMALocal(const AFKLineBars& bars)
 {
+    ns::requireMainThread();
     // Before a window is full the lines show the partial sum over the full
     // period; the K-line view keeps the first 20 bars out of reach when it can.
     AFSeries close;

@@ -11,6 +11,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 
 #include <functional>
 #include <set>
@@ -104,6 +105,7 @@ std::optional<std::string> AFMarketNetData::nameWithExcode(std::string_view exco
 
 std::optional<std::string> AFMarketNetData::marketCustomExcodeWithCode(std::string_view code) const
 {
+    ns::requireMainThread();
     const ns::Value* excode = ns::find(m_customCodeExcodeDict, code);
     return excode && excode->is_string() ? std::optional(excode->get<std::string>()) : std::nullopt;
 }
@@ -125,17 +127,20 @@ std::string AFMarketNetData::signedUrl(std::string_view path, std::vector<std::p
 
 std::string AFMarketNetData::marketListUrlWithExcode(std::string_view excode)
 {
+    ns::requireMainThread();
     return signedUrl("/list.php", { { "excode", std::string(excode) } }, excode);
 }
 
 std::string AFMarketNetData::timeDataUrlWithExcode(std::string_view excode, std::string_view code)
 {
+    ns::requireMainThread();
     return signedUrl("/time.php", { { "excode", std::string(excode) }, { "code", std::string(code) } }, excode);
 }
 
 std::string AFMarketNetData::klineDataUrlWithExcode(std::string_view excode, std::string_view code,
                                                     std::string_view type)
 {
+    ns::requireMainThread();
     return signedUrl("/kline.php",
                      { { "excode", std::string(excode) }, { "code", std::string(code) }, { "type", std::string(type) } },
                      excode);
@@ -145,6 +150,7 @@ std::string AFMarketNetData::klineDataUrlWithExcode(std::string_view excode, std
 
 void AFMarketNetData::listDataLoadWithExcode(const std::string& excode)
 {
+    ns::requireMainThread();
     if (excode == kCustomExcode)
         marketSelfCodeDataLoad();
     else
@@ -153,6 +159,7 @@ void AFMarketNetData::listDataLoadWithExcode(const std::string& excode)
 
 void AFMarketNetData::marketDataLoadWithExcode(const std::string& excode)
 {
+    ns::requireMainThread();
     std::uint64_t load = ++m_loads[kList];
     net::URLRequest request(net::URL::fromString(marketListUrlWithExcode(excode)),
                             net::URLRequest::ReloadIgnoringLocalAndRemoteCacheData, 60);
@@ -176,6 +183,7 @@ void AFMarketNetData::listReply(std::uint64_t load, const std::optional<std::str
 
 void AFMarketNetData::marketSelfCodeDataLoad()
 {
+    ns::requireMainThread();
     std::uint64_t load = ++m_loads[kCustom];
     m_customCodeListArray = ns::Value::array();
     m_customCodeExcodeDict = ns::Value::object();
@@ -220,6 +228,7 @@ void AFMarketNetData::sendSelfCodeDataLoadEnd()
 
 void AFMarketNetData::timeDataLoadWithExcode(const std::string& excode, const std::string& code)
 {
+    ns::requireMainThread();
     std::uint64_t load = ++m_loads[kTime];
     gcd::Queue::global()->async([self = shared_from_this(), load, url = timeDataUrlWithExcode(excode, code)] {
         std::optional<std::string> body = AFNetManager::manager()->httpRequest(url);
@@ -244,6 +253,7 @@ void AFMarketNetData::timeReply(std::uint64_t load, std::optional<AFTimePoints> 
 void AFMarketNetData::kLineDataLoadWithExcode(const std::string& excode, const std::string& code,
                                               const std::string& klineType)
 {
+    ns::requireMainThread();
     std::uint64_t load = ++m_loads[kKLine];
     std::string url = klineDataUrlWithExcode(excode, code, klineType);
     gcd::Queue::global()->async([self = shared_from_this(), load, excode, url] {
@@ -281,6 +291,7 @@ bool AFMarketNetData::isNewest(Kind kind, std::uint64_t load) const
 
 bool AFMarketNetData::marketSelfCodeIsChange()
 {
+    ns::requireMainThread();
     ns::Value rows = AFDbManager::dbManager()->selectAllData();
     ns::Value& list = m_customCodeListArray;
     if (!rows.is_array() || rows.empty()) {
@@ -307,6 +318,7 @@ bool AFMarketNetData::marketSelfCodeIsChange()
 
 void AFMarketNetData::listDataRefershWithUdpData(const ns::Value& quote)
 {
+    ns::requireMainThread();
     const ns::Value* code = ns::find(quote, "Code");
     if (!code)
         return;

@@ -8,6 +8,7 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
@@ -52,6 +53,7 @@ std::string AFUdpManager::code() { return s_code; }
 
 void AFUdpManager::initUdpAndStart(int mode, std::string code)
 {
+    ns::requireMainThread();
     s_mode = mode;
     s_code = std::move(code);
     udpStart();
@@ -59,12 +61,14 @@ void AFUdpManager::initUdpAndStart(int mode, std::string code)
 
 void AFUdpManager::udpStart()
 {
+    ns::requireMainThread();
     udpCommand();
     startTimer();
 }
 
 void AFUdpManager::udpCommand()
 {
+    ns::requireMainThread();
     m_lastDataUnixTime = AFUtils::localUnixTime();
     if (!m_udpSocket)
         udpInit();
@@ -75,6 +79,7 @@ void AFUdpManager::udpCommand()
 
 void AFUdpManager::udpHeartbeat()
 {
+    ns::requireMainThread();
     appActive();
     if (AFUtils::localUnixTime() - m_lastDataUnixTime < kResubscribeAfter)
         send("2001", -1);
@@ -84,6 +89,7 @@ void AFUdpManager::udpHeartbeat()
 
 void AFUdpManager::startTimer()
 {
+    ns::requireMainThread();
     stopTimer();
     std::weak_ptr<AFUdpManager> weak = weak_from_this();
     m_timer = ns::Timer::scheduled(kHeartbeatInterval, true, [weak](ns::Timer&) {
@@ -94,6 +100,7 @@ void AFUdpManager::startTimer()
 
 void AFUdpManager::stopTimer()
 {
+    ns::requireMainThread();
     if (m_timer)
         m_timer->invalidate();
     m_timer.reset();
@@ -101,6 +108,7 @@ void AFUdpManager::stopTimer()
 
 void AFUdpManager::udpEnd()
 {
+    ns::requireMainThread();
     stopTimer();
     sendEndAndClose();
     m_isUdp = false;
@@ -108,12 +116,14 @@ void AFUdpManager::udpEnd()
 
 void AFUdpManager::appBackground()
 {
+    ns::requireMainThread();
     stopTimer();
     sendEndAndClose();
 }
 
 void AFUdpManager::appActive()
 {
+    ns::requireMainThread();
     if (!m_udpSocket && m_isUdp)
         udpStart();
 }
@@ -156,6 +166,7 @@ void AFUdpManager::sendEndAndClose()
 void AFUdpManager::udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpSocket& sock, const ns::Data& data,
                                                                        const ns::Data& address, const std::any&)
 {
+    ns::requireMainThread();
     // A socket on its way out may still hand over what it had read; and only
     // the push server may move quotes.
     if (&sock != m_udpSocket.get() || !isFromPushServer(address))
@@ -176,25 +187,30 @@ void AFUdpManager::udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpS
 
 void AFUdpManager::udpSocketDidConnectToAddress(AsyncUdpSocket&, const ns::Data&)
 {
+    ns::requireMainThread();
     ns::log(" --------- udp connected --------- ");
 }
 
 void AFUdpManager::udpSocketDidNotConnect(AsyncUdpSocket&, const ns::Error& error)
 {
+    ns::requireMainThread();
     ns::logf(" --------- udp not connected: %@ --------- ", error.localizedDescription());
 }
 
 void AFUdpManager::udpSocketDidSendDataWithTag(AsyncUdpSocket&, long tag)
 {
+    ns::requireMainThread();
     ns::logf(" --------- udp sent %ld --------- ", tag);
 }
 
 void AFUdpManager::udpSocketDidNotSendDataWithTagDueToError(AsyncUdpSocket&, long tag, const ns::Error& error)
 {
+    ns::requireMainThread();
     ns::logf(" --------- udp send %ld failed: %@ --------- ", tag, error.localizedDescription());
 }
 
 void AFUdpManager::udpSocketDidClose(AsyncUdpSocket&, const std::optional<ns::Error>& error)
 {
+    ns::requireMainThread();
     ns::logf(" --------- udp closed%@ --------- ", error ? ": " + error->localizedDescription() : std::string());
 }

@@ -3,6 +3,7 @@
 #include "AFLib/AFUdpManager.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/Device.h"
@@ -101,6 +102,7 @@ MarketCell::~MarketCell()
 
 void MarketCell::initCell()
 {
+    ns::requireMainThread();
     if (m_itemSeparator)
         m_itemSeparator->setBackgroundColor(kSeparatorColor);
     if (m_observing)
@@ -116,6 +118,7 @@ void MarketCell::initCell()
 
 void MarketCell::initData(const ns::Value& quote)
 {
+    ns::requireMainThread();
     m_name = ns::stringForKey(quote, "Name");
     m_code = ns::stringForKey(quote, "Code");
     m_last = field(quote, "Last");
@@ -154,6 +157,7 @@ ui::Color MarketCell::colorOf(Comparison comparison)
 
 void MarketCell::refreshData(bool isUdp)
 {
+    ns::requireMainThread();
     if (!m_itemLast)
         return;  // a cell without its layout shows nothing
     const std::shared_ptr<ui::Label> figures[] = { m_itemLast, m_itemUpDown, m_itemUpDownRate, m_itemOpen,
@@ -213,6 +217,7 @@ void MarketCell::refreshData(bool isUdp)
 
 void MarketCell::handleUdpNotification(const ns::Notification& notification)
 {
+    ns::requireMainThread();
     // Every row hears every push: only its own code is kept and shown.
     const ns::Value* code = ns::find(notification.userInfo, "Code");
     if (m_code.empty() || !code || !code->is_string() || code->get_ref<const std::string&>() != m_code)

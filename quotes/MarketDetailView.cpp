@@ -15,6 +15,7 @@
 #include "AFLib/MarketKpiInfo.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
@@ -154,6 +155,7 @@ std::shared_ptr<MarketDetailView> MarketDetailView::self()
 
 std::shared_ptr<AFKLineBars> MarketDetailView::kLineBarSeries(const std::string& kLineType) const
 {
+    ns::requireMainThread();
     auto found = m_kLineAllTypeDictionary.find(kLineType);
     return found == m_kLineAllTypeDictionary.end() ? nullptr : found->second;
 }
@@ -170,6 +172,7 @@ std::string MarketDetailView::price(double value) const { return AFFingerView::p
 
 void MarketDetailView::initDataWithKey(const std::string& excode, const ns::Value& codeDict)
 {
+    ns::requireMainThread();
     m_excode = excode;
     m_codeDict = codeDict.is_object() ? codeDict : ns::Value::object();
     m_codeName = ns::stringForKey(m_codeDict, "Name");
@@ -199,6 +202,7 @@ void MarketDetailView::initDataWithKey(const std::string& excode, const ns::Valu
 
 void MarketDetailView::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     if (!m_firstUIView) {
         ns::log(" MarketDetailView: no layout, the screen stays empty");
@@ -212,12 +216,14 @@ void MarketDetailView::viewDidLoad()
 
 void MarketDetailView::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     AFMarketNetData::manager()->setDetaileDataDelegate(std::static_pointer_cast<AFMarketDetaileDataDelegate>(self()));
 }
 
 void MarketDetailView::viewDidAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewDidAppear(animated);
     if (!m_kLineQuartzView)
         return;  // the layout did not load
@@ -235,6 +241,7 @@ void MarketDetailView::viewDidAppear(bool animated)
 
 void MarketDetailView::viewWillDisappear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillDisappear(animated);
     ns::NotificationCenter::defaultCenter().removeObserver(this);
     m_observing = false;
@@ -244,6 +251,7 @@ void MarketDetailView::viewWillDisappear(bool animated)
 
 void MarketDetailView::viewDidDisappear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewDidDisappear(animated);
     destory();
 }
@@ -399,6 +407,7 @@ void MarketDetailView::initKLineUIView()
 
 void MarketDetailView::refresh()
 {
+    ns::requireMainThread();
     codeInfoRefreshWithIsUdp(false);
     AFSetting::AF_SET_KLINE_DEFAULT();
     m_timeLeftLab->setText(ns::stringForKey(m_codeDict, "Start"));
@@ -411,6 +420,7 @@ void MarketDetailView::refresh()
 
 void MarketDetailView::codeInfoRefreshWithIsUdp(bool isUdp)
 {
+    ns::requireMainThread();
     double last = ns::doubleValue(m_codeLast);
     double lastClose = ns::doubleValue(m_codeLastClose);
     m_codeNameLab->setText(m_codeName);
@@ -475,6 +485,7 @@ void MarketDetailView::showLoadMessage(const std::shared_ptr<ui::Label>& label, 
 
 void MarketDetailView::timeDataLoad()
 {
+    ns::requireMainThread();
     m_svWaitingView->startAnim();
     if (!m_timeSeriesCleared) {
         // The shared model may still hold the series of the instrument shown
@@ -488,6 +499,7 @@ void MarketDetailView::timeDataLoad()
 
 void MarketDetailView::marketTimeDataLoadEnd()
 {
+    ns::requireMainThread();
     m_svWaitingView->stopAnim();
     auto model = AFMarketData::data();
     showLoadMessage(m_timeMessageLab, !model->hasTimeSeries() || model->timePoints().empty());
@@ -497,6 +509,7 @@ void MarketDetailView::marketTimeDataLoadEnd()
 
 void MarketDetailView::marketTimeViewRefresh()
 {
+    ns::requireMainThread();
     m_quartzTimeView->setNeedsDisplay();
     m_quartzVolumeView->setNeedsDisplay();
     timeDataRefresh();
@@ -504,6 +517,7 @@ void MarketDetailView::marketTimeViewRefresh()
 
 void MarketDetailView::timeDataRefresh()
 {
+    ns::requireMainThread();
     auto model = AFMarketData::data();
     double high = model->timeHigh();
     double low = model->timeLow();
@@ -521,6 +535,7 @@ void MarketDetailView::timeDataRefresh()
 
 void MarketDetailView::kLineUIViewShow()
 {
+    ns::requireMainThread();
     std::shared_ptr<AFKLineBars> bars = kLineBarSeries(m_kLineType);
     if (bars && !bars->empty()) {
         showLoadMessage(m_klineMessageLab, false);
@@ -532,6 +547,7 @@ void MarketDetailView::kLineUIViewShow()
 
 void MarketDetailView::kLineDataLoad()
 {
+    ns::requireMainThread();
     m_svWaitingView->startAnim();
     m_kLineRequestType = m_kLineType;
     AFMarketNetData::manager()->kLineDataLoadWithExcode(m_excode, m_codeCode, m_kLineType);
@@ -539,6 +555,7 @@ void MarketDetailView::kLineDataLoad()
 
 void MarketDetailView::marketKLineBarsLoadEnd(AFKLineBars& bars)
 {
+    ns::requireMainThread();
     m_svWaitingView->stopAnim();
     if (m_kLineRequestType.empty())
         return;  // not a load of this screen
@@ -554,6 +571,7 @@ void MarketDetailView::marketKLineBarsLoadEnd(AFKLineBars& bars)
 
 void MarketDetailView::marketKLineViewRefreshWithArray(const std::shared_ptr<AFKLineBars>& bars, bool isLast)
 {
+    ns::requireMainThread();
     if (!bars || bars->empty())
         return;
     m_kLineQuartzView->initKLineArray(bars, m_kLineType, isLast);
@@ -562,6 +580,7 @@ void MarketDetailView::marketKLineViewRefreshWithArray(const std::shared_ptr<AFK
 
 void MarketDetailView::kLineQuartzViewDataRefresh()
 {
+    ns::requireMainThread();
     auto model = AFMarketData::data();
     double high = model->lastKLineHigh();
     double low = model->lastKLineLow();
@@ -574,6 +593,7 @@ void MarketDetailView::kLineQuartzViewDataRefresh()
 
 void MarketDetailView::kpiQuartzViewDrawEnd()
 {
+    ns::requireMainThread();
     const AFKpiQuartzView& kpi = *m_kpiQuartzView;
     std::pair<double, double> bounds { 0, 0 };
     switch (m_kpiType) {
@@ -601,6 +621,7 @@ void MarketDetailView::kpiQuartzViewDrawEnd()
 
 void MarketDetailView::startTimer()
 {
+    ns::requireMainThread();
     stopTimer();
     std::weak_ptr<MarketDetailView> weak = self();
     m_timer = ns::Timer::scheduled(kTimerSeconds, true, [weak](ns::Timer&) {
@@ -613,6 +634,7 @@ void MarketDetailView::startTimer()
 
 void MarketDetailView::stopTimer()
 {
+    ns::requireMainThread();
     if (m_timer)
         m_timer->invalidate();
     m_timer.reset();
@@ -620,6 +642,7 @@ void MarketDetailView::stopTimer()
 
 void MarketDetailView::onTimer()
 {
+    ns::requireMainThread();
     ++m_timerCount;
     if (m_timerCount % kTimeAddMinute == 0)
         m_timeAddPoint = true;
@@ -629,6 +652,7 @@ void MarketDetailView::onTimer()
 
 void MarketDetailView::handleUdpNotification(const ns::Notification& notification)
 {
+    ns::requireMainThread();
     const ns::Value& quote = notification.userInfo;
     std::string code = ns::stringForKey(quote, "Code");
     ns::log(ns::format(" my code  = %@, udp code = %@", m_codeCode, code));
@@ -680,6 +704,7 @@ void MarketDetailView::addTimeSharePoint(bool priceChanged)
 
 void MarketDetailView::kLineLastLineDataRefresh()
 {
+    ns::requireMainThread();
     std::shared_ptr<AFKLineBars> bars = kLineBarSeries(m_kLineType);
     if (!bars || bars->empty())
         return;  // the tick waits for the period's series
@@ -701,6 +726,7 @@ std::optional<double> MarketDetailView::heightForRow(ui::TableView&, const ui::I
 
 std::shared_ptr<ui::TableViewCell> MarketDetailView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     auto cell = table.dequeueReusableCell(kTickCellIdentifier);
     if (!cell) {
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kTickCellIdentifier);
@@ -735,6 +761,7 @@ std::shared_ptr<ui::TableViewCell> MarketDetailView::cellForRow(ui::TableView& t
 
 void MarketDetailView::footButAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     fingerViewDestory();
     footSubUIViewHidden();
     if (&sender == m_footTimeBut.get())
@@ -748,6 +775,7 @@ void MarketDetailView::footButAction(ui::Control& sender)
 
 void MarketDetailView::footActiveButColor()
 {
+    ns::requireMainThread();
     for (const auto& button : { m_footTimeBut, m_footKlineBut, m_footTimeHandBut })
         button->setTitleColor(ui::Color::white());
     const std::shared_ptr<ui::Button>* active = nullptr;
@@ -767,6 +795,7 @@ void MarketDetailView::footActiveButColor()
 
 void MarketDetailView::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
+    ns::requireMainThread();
     double x = scrollView.contentOffset().x;
     if (x == 0)
         return;
@@ -779,6 +808,7 @@ void MarketDetailView::scrollViewDidScroll(ui::ScrollView& scrollView)
 
 void MarketDetailView::footButLineAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     auto toggle = [this](const std::shared_ptr<ui::View>& open, const std::shared_ptr<ui::View>& other) {
         other->setHidden(true);
         bool show = open->isHidden();
@@ -793,6 +823,7 @@ void MarketDetailView::footButLineAction(ui::Control& sender)
 
 void MarketDetailView::footSubUIViewHidden()
 {
+    ns::requireMainThread();
     m_footMaskUIView->setHidden(true);
     m_klineTypeUIView->setHidden(true);
     m_kpiTypeUIView->setHidden(true);
@@ -802,12 +833,14 @@ void MarketDetailView::footTapGestureEvent() { footSubUIViewHidden(); }
 
 void MarketDetailView::klineTypeAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     fingerViewDestory();
     klineTypeSelectButAction(sender);
 }
 
 void MarketDetailView::klineTypeButAction()
 {
+    ns::requireMainThread();
     fingerViewDestory();
     m_footMaskUIView->setHidden(true);
     m_klineTypeUIView->setHidden(true);
@@ -832,12 +865,14 @@ void MarketDetailView::klineTypeSelectButAction(ui::Control& sender)
 
 void MarketDetailView::kpiTypeAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     fingerViewDestory();
     kpiTypeSelectButAction(sender);
 }
 
 void MarketDetailView::kpiTypeButAction()
 {
+    ns::requireMainThread();
     if (!m_kpiTypeUIView->isHidden()) {
         m_kpiTypeUIView->setHidden(true);
         m_footMaskUIView->setHidden(true);
@@ -872,6 +907,7 @@ void MarketDetailView::kpiTypeSelectButAction(ui::Control& sender)
 
 void MarketDetailView::klinePlusMinusAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     bool changed = false;
     if (&sender == m_klinePlusBut.get())
         changed = AFSetting::AF_DRAW_COUNT_PLUS();
@@ -883,6 +919,7 @@ void MarketDetailView::klinePlusMinusAction(ui::Control& sender)
 
 void MarketDetailView::afFinagerMoveX(float x)
 {
+    ns::requireMainThread();
     m_kLineQuartzView->kLineCurrentPointInfo(x);
     m_afFingerView->fingerKLineDataRefresh(m_kLineQuartzView->fingerKLine(), m_kLineType, m_digits);
     m_klineMALabs[0]->setText("5=" + price(m_kLineQuartzView->fingerMA5()));
@@ -898,6 +935,7 @@ void MarketDetailView::afFinagerMoveX(float x)
 
 void MarketDetailView::fingerViewDestory()
 {
+    ns::requireMainThread();
     if (!m_afFingerView || m_afFingerView->isHidden())
         return;
     m_afFingerView->setHidden(true);
@@ -908,12 +946,14 @@ void MarketDetailView::fingerViewDestory()
 
 void MarketDetailView::codeIsSelf()
 {
+    ns::requireMainThread();
     bool stored = AFDbManager::dbManager()->isExistCode(m_codeCode);
     m_codeSelfBut->setTitle(stored ? kRemoveSelf : kAddSelf);
 }
 
 void MarketDetailView::codeSelfAction()
 {
+    ns::requireMainThread();
     auto db = AFDbManager::dbManager();
     if (m_codeSelfBut->titleForState(ui::Control::Normal) == kAddSelf) {
         int count = db->userSelfTableCount();
@@ -947,6 +987,7 @@ void MarketDetailView::pushScreen(const std::shared_ptr<ui::ViewController>& scr
 
 void MarketDetailView::PricewarningButClick()
 {
+    ns::requireMainThread();
     std::shared_ptr<AccountScreens> account = AppServices::shared().accountScreens();
     PriceWarningQuote quote { m_codeName, m_excode, m_codeCode, m_codeLastLab->text(), m_codeUpDownLab->text(),
                               m_codeUpDownRateLab->text() };
@@ -955,6 +996,7 @@ void MarketDetailView::PricewarningButClick()
 
 void MarketDetailView::handanBtn()
 {
+    ns::requireMainThread();
     std::optional<std::string> flag = ns::UserDefaults::standard().stringForKey("MYFLAGTAG");
     if (flag && *flag == "YES") {
         // The account-opening web page is not part of this build yet.
@@ -967,12 +1009,14 @@ void MarketDetailView::handanBtn()
 
 void MarketDetailView::shoutBill()
 {
+    ns::requireMainThread();
     // The forum web page is not part of this build yet.
     pushScreen(nullptr, "the forum page");
 }
 
 void MarketDetailView::marketAdvertButAction()
 {
+    ns::requireMainThread();
     if (auto actions = SharedActions::manager())
         actions->veVazuzoAdvertShow(m_advertDict);
     else
@@ -981,6 +1025,7 @@ void MarketDetailView::marketAdvertButAction()
 
 void MarketDetailView::backAction()
 {
+    ns::requireMainThread();
     if (auto navigation = navigationController())
         navigation->popViewController(true);
 }

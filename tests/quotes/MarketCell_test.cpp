@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Label.h"
 #include "quotes/PatternLabel.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,8 @@ std::ostream& operator<<(std::ostream& out, const Colours& c)
     return out << c.last << " " << c.upDown << " " << c.rate << " " << c.open << " " << c.high << " " << c.low;
 }
 
-class MarketCellTest : public ::testing::Test {
+class MarketCellTest : public testsupport::MainLoopTest {
 protected:
-    void TearDown() override { ns::RunLoop::main().reset(); }
-
     static Shown shown(const MarketCell& cell)
     {
         return { cell.lastLabel()->text(), cell.upDownLabel()->text(), cell.upDownRateLabel()->text(),

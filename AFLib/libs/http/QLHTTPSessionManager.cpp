@@ -41,14 +41,12 @@ std::shared_ptr<QLHTTPSessionManager> QLHTTPSessionManager::initWithSessionConfi
 
 std::shared_ptr<QLHTTPRequestSerializer> QLHTTPSessionManager::requestSerializer() const
 {
-    std::lock_guard lock(m_serializerLock);
-    return m_requestSerializer;
+    return m_requestSerializer.get();
 }
 
 void QLHTTPSessionManager::setRequestSerializer(std::shared_ptr<QLHTTPRequestSerializer> serializer)
 {
-    std::lock_guard lock(m_serializerLock);
-    m_requestSerializer = std::move(serializer);
+    m_requestSerializer.set(std::move(serializer));
 }
 
 std::string QLHTTPSessionManager::absoluteURLString(std::string_view URLString) const

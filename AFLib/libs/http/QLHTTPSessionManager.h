@@ -4,6 +4,7 @@
 // returns the task already resumed.
 
 #include "AFLib/libs/http/QLURLSessionManager.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/URL.h"
 
@@ -67,6 +68,5 @@ private:
                  FailureBlock failure);
 
     std::optional<net::URL> m_baseURL;
-    mutable std::mutex m_serializerLock;
-    std::shared_ptr<QLHTTPRequestSerializer> m_requestSerializer;
+    ns::Guarded<std::shared_ptr<QLHTTPRequestSerializer>> m_requestSerializer;
 };
