@@ -200,7 +200,9 @@ public:
                 }
     }
 
-    void paint(const DisplayList& list)
+    // Out of line, as paintPart below, so that a profiler (callgrind's
+    // --toggle-collect) can count one frame's instructions.
+    [[gnu::noinline]] void paint(const DisplayList& list)
     {
         for (const DisplayItem& item : list) {
             if (const Step* step = std::get_if<Step>(&item)) {
@@ -370,6 +372,14 @@ std::vector<DisplayList> recordSweep(const ns::Value& bars)
     return frames;
 }
 
+// One move of the finger and the frame it brings (out of line for the
+// same reason as PlainPainter::paint).
+[[gnu::noinline]] void panStep(KLineArea& area, cg::Context& context, double x)
+{
+    area.kLine().touchesMoved({ at(x) });
+    area.draw(context);
+}
+
 void BM_KLinePanStep(benchmark::State& state)
 {
     const double scale = static_cast<double>(state.range(0));
@@ -377,13 +387,13 @@ void BM_KLinePanStep(benchmark::State& state)
     setVisibleBars(state.range(1));
     auto area = KLineArea::make(benchsupport::makeBars(500));
     auto canvas = cg::RasterContext::make(kAreaSize, scale);
+    area->draw(*canvas);  // the screen is up before the finger comes
 
     Sweep sweep;
     area->kLine().touchesBegan({ at(sweep.x()) });
     long moves = 0;
     for (auto _ : state) {
-        area->kLine().touchesMoved({ at(sweep.next()) });
-        area->draw(*canvas);
+        panStep(*area, *canvas, sweep.next());
         if (++moves % 1000 == 0)
             log.clear();
     }
@@ -438,12 +448,15 @@ BENCHMARK(BM_KLinePanStepBaseline)
 // captions alone.
 enum class Part { Whole, Captions };
 
-void paintPart(KLineArea& area, cg::Context& context, Part part)
+[[gnu::noinline]] void paintPart(KLineArea& area, cg::Context& context, Part part)
 {
-    if (part == Part::Whole)
+    if (part == Part::Whole) {
         area.draw(context);
-    else
+    } else {
+        context.setFillColor(cg::Color::black());
+        context.fillRect({ { 0, 0 }, kAreaSize });
         area.drawCaptions(context);
+    }
 }
 
 void BM_KLineRedraw(benchmark::State& state)
@@ -456,10 +469,6 @@ void BM_KLineRedraw(benchmark::State& state)
     area->draw(*canvas);  // the captions take their texts
     long draws = 0;
     for (auto _ : state) {
-        if (part == Part::Captions) {
-            canvas->setFillColor(cg::Color::black());
-            canvas->fillRect({ { 0, 0 }, kAreaSize });
-        }
         paintPart(*area, *canvas, part);
         if (++draws % 1000 == 0)
             log.clear();
@@ -475,19 +484,14 @@ void BM_KLineRedrawBaseline(benchmark::State& state)
     setVisibleBars(88);
     auto area = KLineArea::make(benchsupport::makeBars(500));
     DisplayListRecorder recorder;
-    area->draw(recorder);
+    area->draw(recorder);  // the captions take their texts
     recorder.take();
-    recorder.setFillColor(cg::Color::black());
-    if (part == Part::Captions)
-        recorder.fillRect({ { 0, 0 }, kAreaSize });
     paintPart(*area, recorder, part);
     const DisplayList frame = recorder.take();
 
     PlainPainter plain(kAreaSize, 2);
     plain.prepareFonts(frame);
     auto canvas = cg::RasterContext::make(kAreaSize, 2);
-    canvas->setFillColor(cg::Color::black());
-    canvas->fillRect({ { 0, 0 }, kAreaSize });
     paintPart(*area, *canvas, part);
     plain.paint(frame);
     state.counters["differingPixels"] = double(differingPixels(*canvas, plain));
