@@ -1,5 +1,6 @@
 #include "AFLib/AFMarketNetData.h"
 
+#include "AFLib/AFChartReplyParser.h"
 #include "AFLib/AFDbManager.h"
 #include "AFLib/AFMarketData.h"
 #include "AFLib/AFNetManager.h"
@@ -222,16 +223,20 @@ void AFMarketNetData::timeDataLoadWithExcode(const std::string& excode, const st
     std::uint64_t load = ++m_loads[kTime];
     gcd::Queue::global()->async([self = shared_from_this(), load, url = timeDataUrlWithExcode(excode, code)] {
         std::optional<std::string> body = AFNetManager::manager()->httpRequest(url);
-        gcd::Queue::main()->async([self, load, body = std::move(body)] { self->timeReply(load, body); });
+        std::optional<AFTimePoints> points;
+        if (body)
+            points = AFChartReplyParser::timePoints(*body);
+        gcd::Queue::main()->async(
+            [self, load, points = std::move(points)]() mutable { self->timeReply(load, std::move(points)); });
     });
 }
 
-void AFMarketNetData::timeReply(std::uint64_t load, const std::optional<std::string>& body)
+void AFMarketNetData::timeReply(std::uint64_t load, std::optional<AFTimePoints> points)
 {
     if (!isNewest(kTime, load))
         return;
-    if (std::optional<ns::Value> rows = jsonArray(body))
-        AFMarketData::data()->initServerTimeListArray(*rows);
+    if (points)
+        AFMarketData::data()->initServerTimePoints(std::move(*points));
     if (auto delegate = m_detaileDataDelegate.lock())
         delegate->marketTimeDataLoadEnd();
 }
@@ -243,23 +248,25 @@ void AFMarketNetData::kLineDataLoadWithExcode(const std::string& excode, const s
     std::string url = klineDataUrlWithExcode(excode, code, klineType);
     gcd::Queue::global()->async([self = shared_from_this(), load, excode, url] {
         std::optional<std::string> body = AFNetManager::manager()->httpRequest(url);
+        std::optional<AFKLineBars> bars;
+        if (body)
+            bars = AFChartReplyParser::kLineBars(*body);
+        if (bars && excode == kPaddedKLineExcode && !bars->empty()) {
+            const AFKLineBar first = bars->front();
+            bars->insert(bars->begin(), kKLinePadding, first);
+        }
         gcd::Queue::main()->async(
-            [self, load, excode, body = std::move(body)] { self->kLineReply(load, excode, body); });
+            [self, load, bars = std::move(bars)]() mutable { self->kLineReply(load, std::move(bars)); });
     });
 }
 
-void AFMarketNetData::kLineReply(std::uint64_t load, const std::string& excode, const std::optional<std::string>& body)
+void AFMarketNetData::kLineReply(std::uint64_t load, std::optional<AFKLineBars> bars)
 {
     if (!isNewest(kKLine, load))
         return;
-    ns::Value bars = jsonArray(body).value_or(ns::Value::array());
-    if (excode == kPaddedKLineExcode && !bars.empty()) {
-        ns::Value padded(kKLinePadding, bars.front());
-        padded.insert(padded.end(), bars.begin(), bars.end());
-        bars = std::move(padded);
-    }
+    AFKLineBars shown = bars ? std::move(*bars) : AFKLineBars();
     if (auto delegate = m_detaileDataDelegate.lock())
-        delegate->marketKLineDataLoadEnd(bars);
+        delegate->marketKLineBarsLoadEnd(shown);
 }
 
 bool AFMarketNetData::isNewest(Kind kind, std::uint64_t load) const

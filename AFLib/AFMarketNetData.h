@@ -14,6 +14,7 @@
 #include "AFLib/AFMarketDetaileDataDelegate.h"
 #include "AFLib/AFMarketListDataDelegate.h"
 #include "AFLib/AFMarketSelfCodeDataDelegate.h"
+#include "AFLib/AFTimePoint.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
@@ -84,9 +85,11 @@ public:
     // watch-list delegate; at once, with no request, for an empty watch list.
     void marketSelfCodeDataLoad();
     // Ends with marketTimeDataLoadEnd; a usable reply replaces the series of
-    // the chart model (AFMarketData).
+    // the chart model (AFMarketData). The reply is read into points on the
+    // global queue.
     void timeDataLoadWithExcode(const std::string& excode, const std::string& code);
-    // Ends with marketKLineDataLoadEnd and the bars. `klineType` is one of
+    // Ends with marketKLineBarsLoadEnd and the bars, read from the reply on
+    // the global queue. `klineType` is one of
     // "min1", "min5", "min15", "min30", "min60", "hr2", "hr4", "day", "week".
     void kLineDataLoadWithExcode(const std::string& excode, const std::string& code, const std::string& klineType);
 
@@ -109,8 +112,8 @@ private:
                           std::string_view subject);
     void listReply(std::uint64_t load, const std::optional<std::string>& body);
     void customReply(std::uint64_t load, const std::optional<std::string>& body);
-    void timeReply(std::uint64_t load, const std::optional<std::string>& body);
-    void kLineReply(std::uint64_t load, const std::string& excode, const std::optional<std::string>& body);
+    void timeReply(std::uint64_t load, std::optional<AFTimePoints> points);
+    void kLineReply(std::uint64_t load, std::optional<AFKLineBars> bars);
     void sendSelfCodeDataLoadEnd();
     bool isNewest(Kind kind, std::uint64_t load) const;
 

@@ -54,12 +54,6 @@ const ui::Color kOddRowColor = ui::Color::fromRGB255(35, 35, 40);
 // The period menu, button by button.
 constexpr const char* kKLineTypes[] = { "min1", "min5", "min15", "min30", "min60", "hr2", "hr4", "day", "week" };
 
-const ns::Value& none()
-{
-    static const ns::Value value;
-    return value;
-}
-
 // A field of the pushed quote, or the value held so far when the quote
 // does not carry it.
 std::string pushedOr(const ns::Value& quote, const char* key, const std::string& held)
@@ -158,10 +152,16 @@ std::shared_ptr<MarketDetailView> MarketDetailView::self()
     return std::static_pointer_cast<MarketDetailView>(shared_from_this());
 }
 
-const ns::Value& MarketDetailView::kLineBars(const std::string& kLineType) const
+std::shared_ptr<AFKLineBars> MarketDetailView::kLineBarSeries(const std::string& kLineType) const
 {
-    const ns::Value* bars = ns::find(m_kLineAllTypeDictionary, kLineType);
-    return bars ? *bars : none();
+    auto found = m_kLineAllTypeDictionary.find(kLineType);
+    return found == m_kLineAllTypeDictionary.end() ? nullptr : found->second;
+}
+
+ns::Value MarketDetailView::kLineBars(const std::string& kLineType) const
+{
+    std::shared_ptr<AFKLineBars> bars = kLineBarSeries(kLineType);
+    return bars ? AFKLineBarList::toValue(*bars) : ns::Value();
 }
 
 std::string MarketDetailView::price(double value) const { return AFFingerView::priceText(value, m_digits); }
@@ -364,8 +364,8 @@ void MarketDetailView::needInitUIView()
     footActiveButColor();
     initTimeUIView();
     initKLineUIView();
-    m_kLineQuartzView->initKLineArray(ns::Value::array(), m_kLineType, false);
-    m_kpiQuartzView->initKLineArray(ns::Value::array(), m_kpiType, false);
+    m_kLineQuartzView->initKLineArray(std::make_shared<const AFKLineBars>(), m_kLineType, false);
+    m_kpiQuartzView->initKLineArray(AFKLineBars(), m_kpiType, false);
     m_timeHandArray = ns::Value::array();
     m_handUITableView->reloadData();
     m_advertDict = AppAdvert::manager()->advertCheckWithKey(AppAdvert::marketKeyWithExcode(m_excode));
@@ -386,7 +386,7 @@ void MarketDetailView::initTimeUIView()
 
 void MarketDetailView::initKLineUIView()
 {
-    m_kLineAllTypeDictionary = ns::Value::object();
+    m_kLineAllTypeDictionary.clear();
     m_kLineType = "day";
     m_kpiType = 0;
     m_klineTypeLab->setText("日线");
@@ -489,8 +489,8 @@ void MarketDetailView::timeDataLoad()
 void MarketDetailView::marketTimeDataLoadEnd()
 {
     m_svWaitingView->stopAnim();
-    const ns::Value& rows = AFMarketData::data()->serverTimeListArray();
-    showLoadMessage(m_timeMessageLab, !rows.is_array() || rows.empty());
+    auto model = AFMarketData::data();
+    showLoadMessage(m_timeMessageLab, !model->hasTimeSeries() || model->timePoints().empty());
     marketTimeViewRefresh();
     startTimer();
 }
@@ -521,8 +521,8 @@ void MarketDetailView::timeDataRefresh()
 
 void MarketDetailView::kLineUIViewShow()
 {
-    const ns::Value& bars = kLineBars(m_kLineType);
-    if (bars.is_array() && !bars.empty()) {
+    std::shared_ptr<AFKLineBars> bars = kLineBarSeries(m_kLineType);
+    if (bars && !bars->empty()) {
         showLoadMessage(m_klineMessageLab, false);
         marketKLineViewRefreshWithArray(bars, false);
         return;
@@ -537,27 +537,27 @@ void MarketDetailView::kLineDataLoad()
     AFMarketNetData::manager()->kLineDataLoadWithExcode(m_excode, m_codeCode, m_kLineType);
 }
 
-void MarketDetailView::marketKLineDataLoadEnd(ns::Value& bars)
+void MarketDetailView::marketKLineBarsLoadEnd(AFKLineBars& bars)
 {
     m_svWaitingView->stopAnim();
     if (m_kLineRequestType.empty())
         return;  // not a load of this screen
     // The bars belong to the period they were asked for, whatever is shown now.
     std::string type = std::exchange(m_kLineRequestType, std::string());
-    m_kLineAllTypeDictionary[type] = bars.is_array() ? bars : ns::Value::array();
+    auto stored = std::make_shared<AFKLineBars>(std::move(bars));
+    m_kLineAllTypeDictionary[type] = stored;
     if (type != m_kLineType)
         return;
-    const ns::Value& stored = kLineBars(type);
-    showLoadMessage(m_klineMessageLab, stored.empty());
+    showLoadMessage(m_klineMessageLab, stored->empty());
     marketKLineViewRefreshWithArray(stored, false);
 }
 
-void MarketDetailView::marketKLineViewRefreshWithArray(const ns::Value& bars, bool isLast)
+void MarketDetailView::marketKLineViewRefreshWithArray(const std::shared_ptr<AFKLineBars>& bars, bool isLast)
 {
-    if (!bars.is_array() || bars.empty())
+    if (!bars || bars->empty())
         return;
     m_kLineQuartzView->initKLineArray(bars, m_kLineType, isLast);
-    m_kpiQuartzView->initKLineArray(bars, m_kpiType, isLast);
+    m_kpiQuartzView->initKLineArray(*bars, m_kpiType, isLast);
 }
 
 void MarketDetailView::kLineQuartzViewDataRefresh()
@@ -663,7 +663,7 @@ void MarketDetailView::handleUdpNotification(const ns::Notification& notificatio
 void MarketDetailView::addTimeSharePoint(bool priceChanged)
 {
     auto model = AFMarketData::data();
-    if (!model->serverTimeListArray().is_array())
+    if (!model->hasTimeSeries())
         return;  // no series has arrived yet
     ns::Value point { { "Open", m_codeOpen }, { "Low", m_codeLow },       { "High", m_codeHigh },
                       { "Volume", "1" },      { "Close", m_codeLast },    { "UpdateTime", m_codeTime } };
@@ -680,12 +680,11 @@ void MarketDetailView::addTimeSharePoint(bool priceChanged)
 
 void MarketDetailView::kLineLastLineDataRefresh()
 {
-    auto found = m_kLineAllTypeDictionary.find(m_kLineType);
-    if (found == m_kLineAllTypeDictionary.end() || !found->is_array() || found->empty())
+    std::shared_ptr<AFKLineBars> bars = kLineBarSeries(m_kLineType);
+    if (!bars || bars->empty())
         return;  // the tick waits for the period's series
-    ns::Value& bars = *found;
     KLineTickMerger::Result merged =
-        KLineTickMerger::merge(bars, m_kLineType, m_codeLast, ns::longLongValue(m_codeTime));
+        KLineTickMerger::merge(*bars, m_kLineType, m_codeLast, ns::longLongValue(m_codeTime));
     if (merged == KLineTickMerger::Result::None)
         return;
     ns::log(" --------- udp kLine 重新绘制 --------- ");
@@ -879,7 +878,7 @@ void MarketDetailView::klinePlusMinusAction(ui::Control& sender)
     else if (&sender == m_klineMinusBut.get())
         changed = AFSetting::AF_DRAW_COUNT_MINUS();
     if (changed)
-        marketKLineViewRefreshWithArray(kLineBars(m_kLineType), false);
+        marketKLineViewRefreshWithArray(kLineBarSeries(m_kLineType), false);
 }
 
 void MarketDetailView::afFinagerMoveX(float x)

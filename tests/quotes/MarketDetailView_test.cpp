@@ -280,7 +280,7 @@ TEST_F(MarketDetailViewTest, TicksMoveTheHeaderTimeShareAndTheDayBar)
     EXPECT_EQ(model->serverTimeListArray().back()["Close"], above);
     EXPECT_EQ(model->serverTimeListArray().back()["Volume"], "1");
     ASSERT_EQ(screen->kLineBars("day").size(), dayBars.size());
-    const ns::Value& updated = screen->kLineBars("day").back();
+    const ns::Value updated = screen->kLineBars("day").back();
     EXPECT_EQ(updated["High"], above);
     EXPECT_EQ(updated["Close"], above);
     EXPECT_EQ(updated["Open"], lastBar["Open"]);
@@ -520,7 +520,7 @@ TEST_F(MarketDetailViewTest, CrosshairShowsTheBarUnderTheFinger)
     kLine->touchesBegan({ touchAt(100) });
     kLine->touchesMoved({ touchAt(135) });
     EXPECT_FALSE(finger->isHidden());
-    const ns::Value& bar = kLine->fingerKLine();
+    const ns::Value bar = kLine->fingerKLine();
     ASSERT_TRUE(bar.is_object());
     ASSERT_TRUE(finger->openLabel());
     EXPECT_EQ(finger->openLabel()->text(), AFFingerView::priceText(ns::doubleValue(bar["Open"]), 2));

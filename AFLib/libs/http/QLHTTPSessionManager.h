@@ -15,6 +15,7 @@
 #include <string_view>
 
 class QLHTTPRequestSerializer;
+class QLMultipartFormData;
 
 class QLHTTPSessionManager : public QLURLSessionManager {
 public:
@@ -22,7 +23,12 @@ public:
     using FailureBlock = std::function<void(const TaskPtr& task, const ns::Error& error)>;
 
     static std::shared_ptr<QLHTTPSessionManager> manager();
-    static std::shared_ptr<QLHTTPSessionManager> initWithBaseURL(std::optional<net::URL> baseURL);
+    // A base URL with a path gets a trailing "/"; no configuration means
+    // the default one.
+    static std::shared_ptr<QLHTTPSessionManager> initWithBaseURL(
+        std::optional<net::URL> baseURL, std::optional<net::URLSessionConfiguration> configuration = std::nullopt);
+    static std::shared_ptr<QLHTTPSessionManager> initWithSessionConfiguration(
+        std::optional<net::URLSessionConfiguration> configuration);
 
     const std::optional<net::URL>& baseURL() const { return m_baseURL; }
     std::shared_ptr<QLHTTPRequestSerializer> requestSerializer() const;
@@ -36,11 +42,27 @@ public:
     TaskPtr PUT(std::string_view URLString, const ns::Value& parameters, SuccessBlock success, FailureBlock failure);
     TaskPtr PATCH(std::string_view URLString, const ns::Value& parameters, SuccessBlock success, FailureBlock failure);
     TaskPtr DELETE(std::string_view URLString, const ns::Value& parameters, SuccessBlock success, FailureBlock failure);
+    // A multipart form POST: the parameters, then the parts the block
+    // appends, streamed as the body of an upload task.
+    TaskPtr POST(std::string_view URLString, const ns::Value& parameters,
+                 const std::function<void(QLMultipartFormData& formData)>& constructingBodyWithBlock, SuccessBlock success,
+                 FailureBlock failure);
 
-    std::string description() const;
+    std::string description() const override;
+
+    // Archives the base URL, the session configuration and both
+    // serializers; a copy has its own copies of the serializers.
+    static constexpr std::string_view kCodingClassName = "QLHTTPSessionManager";
+    static std::shared_ptr<QLHTTPSessionManager> initWithCoder(ns::KeyedUnarchiver& coder);
+    std::string_view codingClassName() const override { return kCodingClassName; }
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override;
+    std::shared_ptr<QLURLSessionManager> copy() const override;
 
 private:
-    explicit QLHTTPSessionManager(std::optional<net::URL> baseURL);
+    QLHTTPSessionManager(std::optional<net::URL> baseURL, std::optional<net::URLSessionConfiguration> configuration);
+    std::string absoluteURLString(std::string_view URLString) const;
+    // The completion that hands the outcome to success or failure.
+    CompletionHandler completionFor(std::shared_ptr<TaskPtr> task, SuccessBlock success, FailureBlock failure) const;
     TaskPtr send(std::string_view method, std::string_view URLString, const ns::Value& parameters, SuccessBlock success,
                  FailureBlock failure);
 
