@@ -330,7 +330,6 @@ long differingPixels(const cg::RasterContext& context, const PlainPainter& plain
     return differing;
 }
 
-// Arguments of the pan step: pixel scale, visible bars.
 void setVisibleBars(long bars)
 {
     AFSetting::AF_SET_KLINE_DEFAULT();
@@ -380,6 +379,7 @@ std::vector<DisplayList> recordSweep(const ns::Value& bars)
     area.draw(context);
 }
 
+// Arguments: pixel scale, visible bars.
 void BM_KLinePanStep(benchmark::State& state)
 {
     const double scale = static_cast<double>(state.range(0));
@@ -421,8 +421,7 @@ void BM_KLinePanStepBaseline(benchmark::State& state)
         area->kLine().touchesBegan({ at(sweep.x()) });
         long differing = 0;
         for (std::size_t i = 0; i < 5; ++i) {
-            area->kLine().touchesMoved({ at(sweep.next()) });
-            area->draw(*canvas);
+            panStep(*area, *canvas, sweep.next());
             plain.paint(frames[i]);
             differing += differingPixels(*canvas, plain);
         }
