@@ -1081,7 +1081,8 @@ std::size_t AsyncSocket::copyFromReadAhead(bool& done, std::optional<ns::Error>&
 }
 
 // Completing a read may start the next queued one; those are served by this
-// loop rather than by recursion.
+// loop rather than by recursion, and every read finished in one pass reaches
+// the delegate in one block.
 void AsyncSocket::doReadData()
 {
     if (m_servingReads) {
@@ -1094,6 +1095,7 @@ void AsyncSocket::doReadData()
         serveCurrentRead();
     } while (m_serveAgain);
     m_servingReads = false;
+    flushReadDeliveries();
 }
 
 void AsyncSocket::serveCurrentRead()
@@ -1187,16 +1189,17 @@ void AsyncSocket::serveCurrentRead()
 }
 
 // Where the next read() of the current read goes, and how much it asks for.
-// Large exact reads and reads of whatever is available go straight into the
-// read's buffer; everything else goes through the read-ahead a chunk at a
-// time, so that small reads cost no system call each and the read-ahead
-// stays about one chunk large.
+// Exact reads with much left to read and reads of whatever is available go
+// straight into the read's buffer; everything else goes through the
+// read-ahead a chunk at a time, so that small reads cost no system call each
+// and the read-ahead stays about one chunk large.
 std::uint8_t* AsyncSocket::readDestination(ReadPacket& packet, std::size_t& want)
 {
     constexpr std::size_t kReadChunk = 64 * 1024;
+    constexpr std::size_t kSmallestDirectRead = 16 * 1024;
     constexpr std::size_t kLargestDirectRead = 1024 * 1024;
     if (packet.term.empty()) {
-        if (packet.readLength > 0 && packet.readLength - packet.bytesDone >= kReadChunk) {
+        if (packet.readLength > 0 && packet.readLength - packet.bytesDone >= kSmallestDirectRead) {
             want = std::min(packet.readLength - packet.bytesDone,
                             std::max<std::size_t>(m_socketFDBytesAvailable, kLargestDirectRead));
             return packet.writePosition(want);
@@ -1249,15 +1252,8 @@ void AsyncSocket::completeCurrentRead()
         result.assign(begin, begin + static_cast<std::ptrdiff_t>(packet.bytesDone));
     }
     m_readDeliveries.push_back({ std::move(result), packet.tag });
-    if (!m_deliveryScheduled) {
-        // Posted behind the blocks already queued here, so that the reads
-        // they finish go to the delegate together.
-        m_deliveryScheduled = true;
-        m_socketQueue->async([self = shared_from_this()] {
-            self->m_deliveryScheduled = false;
-            self->flushReadDeliveries();
-        });
-    }
+    if (!m_servingReads)
+        flushReadDeliveries();
     endCurrentRead();
 }
 

@@ -280,7 +280,6 @@ private:
     bool m_servingReads { false };  // doReadData is on the stack
     bool m_serveAgain { false };    // a read started meanwhile
     std::vector<ReadDelivery> m_readDeliveries;  // finished, not yet posted
-    bool m_deliveryScheduled { false };
     std::shared_ptr<WritePacket> m_currentWrite;
     unsigned long m_socketFDBytesAvailable { 0 };
     AsyncSocketPreBuffer m_preBuffer { 4096 };
