@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -363,8 +364,13 @@ LayoutProperty property(std::string key, Codec<T> codec, Set set, Get get)
         if (auto value = p.read(key, codec))
             set(static_cast<V&>(view), *value);
     };
-    return { std::move(key), [](const View& view) { return dynamic_cast<const V*>(&view) != nullptr; },
-        std::move(apply), std::move(read) };
+    auto applies = [](const View& view) {
+        if constexpr (std::is_same_v<V, View>)
+            return true;  // every view (and no null test GCC would flag)
+        else
+            return dynamic_cast<const V*>(&view) != nullptr;
+    };
+    return { std::move(key), std::move(applies), std::move(apply), std::move(read) };
 }
 
 // A property that a file sets but that does not read back.
