@@ -104,11 +104,13 @@ void BM_QuoteListScreen(benchmark::State& state)
         // Registered after the rows, so it hears each quote after they did.
         ns::ObserverToken observer = ns::NotificationCenter::defaultCenter().addObserver(
             AFUdpManager::kNotifList, nullptr, [&](const ns::Notification& n) {
-                auto row = rows.find(ns::stringForKey(n.userInfo, "Code"));
-                if (row == rows.end())
-                    return;
-                dirty.insert(row->second.get());
-                shown.push_back(ns::longLongValue(ns::stringForKey(n.userInfo, "Sent")));
+                for (const AFQuote& quote : AFUdpManager::quotesOf(n)) {
+                    auto row = rows.find(quote.code());
+                    if (row == rows.end())
+                        continue;
+                    dirty.insert(row->second.get());
+                    shown.push_back(ns::longLongValue(*quote.other("Sent")));
+                }
                 if (framesPerSecond == 0)
                     drawFrame();
             });

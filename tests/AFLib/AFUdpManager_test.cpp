@@ -48,8 +48,8 @@ protected:
         for (const char* name : { AFUdpManager::kNotifList, AFUdpManager::kNotifDetail }) {
             tokens.push_back(ns::NotificationCenter::defaultCenter().addObserver(
                 name, nullptr, [this](const ns::Notification& n) {
-                    std::string code = ns::stringForKey(n.userInfo, "Code");
-                    heard.push_back({ n.name, code, cachedLast(code) });
+                    for (const AFQuote& quote : AFUdpManager::quotesOf(n))
+                        heard.push_back({ n.name, quote.code(), cachedLast(quote.code()) });
                 }));
         }
     }

@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 // A datagram waiting to be sent, or a connect request; both travel through
 // the send queue so that a connect is ordered with the datagrams around it.
@@ -189,6 +190,7 @@ void AsyncUdpSocket::onSocketQueueAsync(gcd::Block work)
 template <typename Call>
 void AsyncUdpSocket::notifyDelegate(Call call)
 {
+    flushReceived();  // datagrams read before this outcome reach the delegate first
     std::shared_ptr<AsyncUdpSocketDelegate> delegate = m_delegate.lock();
     if (!delegate || !m_delegateQueue)
         return;
@@ -1246,7 +1248,15 @@ void AsyncUdpSocket::receiveSourceEvent(int family)
     doReceive();
 }
 
+// One pass over what is waiting; what it accepted goes to the delegate
+// queue as one task, so a burst costs one hop and one wake-up there.
 void AsyncUdpSocket::doReceive()
+{
+    receivePass();
+    flushReceived();
+}
+
+void AsyncUdpSocket::receivePass()
 {
     for (int read = 0;; ++read) {
         bool wanted = m_flags & (kReceiveOnce | kReceiveContinuous);
@@ -1362,19 +1372,32 @@ void AsyncUdpSocket::asyncFilterAnswered(bool accepted, ns::Data data, ns::Data 
     --m_pendingFilterOperations;
     if (accepted)
         deliver(std::move(data), std::move(address), std::move(context));
-    if (!(m_flags & kReceiveOnce))
+    if (!(m_flags & kReceiveOnce)) {
+        flushReceived();
         return;
+    }
     if (accepted)
         m_flags &= ~kReceiveOnce;
     else if (m_pendingFilterOperations == 0)
-        doReceive();
+        receivePass();
+    flushReceived();
 }
 
 void AsyncUdpSocket::deliver(ns::Data data, ns::Data address, std::any context)
 {
-    notifyDelegate([data = std::move(data), address = std::move(address), context = std::move(context)](
-                       AsyncUdpSocketDelegate& d, AsyncUdpSocket& s) {
-        d.udpSocketDidReceiveDataFromAddressWithFilterContext(s, data, address, context);
+    m_received.push_back({ std::move(data), std::move(address), std::move(context) });
+}
+
+void AsyncUdpSocket::flushReceived()
+{
+    if (m_received.empty())
+        return;
+    std::shared_ptr<AsyncUdpSocketDelegate> delegate = m_delegate.lock();
+    std::vector<AsyncUdpDatagram> batch = std::exchange(m_received, {});
+    if (!delegate || !m_delegateQueue)
+        return;
+    m_delegateQueue->async([self = shared_from_this(), delegate = std::move(delegate), batch = std::move(batch)] {
+        delegate->udpSocketDidReceiveDatagrams(*self, batch);
     });
 }
 

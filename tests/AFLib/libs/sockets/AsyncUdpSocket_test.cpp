@@ -317,6 +317,34 @@ TEST_F(AsyncUdpSocketTest, ReceiveOnceDeliversExactlyOneDatagram)
     EXPECT_FALSE(delegate->received[0].context.has_value());
 }
 
+// What one read pass takes reaches the delegate as one batch, in order.
+TEST_F(AsyncUdpSocketTest, DatagramsReadTogetherArriveAsOneBatch)
+{
+    class BatchRecorder : public RecordingDelegate {
+    public:
+        void udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<const AsyncUdpDatagram> datagrams) override
+        {
+            log.push_back("batch of " + std::to_string(datagrams.size()));
+            RecordingDelegate::udpSocketDidReceiveDatagrams(sock, datagrams);
+        }
+    };
+    auto batches = std::make_shared<BatchRecorder>();
+    sock = AsyncUdpSocket::create(batches);
+    ASSERT_TRUE(sock->bindToPort(0, "127.0.0.1"));
+    RawPeer peer;
+    ns::Data to = loopback(AF_INET, sock->localPort());
+    const std::vector<std::string> sent = { "one", "two", "three", "four", "five" };
+    for (const std::string& text : sent)
+        peer.sendTo(to, bytes(text));
+    ASSERT_TRUE(sock->beginReceiving());
+    ASSERT_TRUE(waitFor([&] { return batches->received.size() == sent.size(); }));
+    EXPECT_EQ(batches->log, std::vector<std::string> { "batch of 5" });
+    std::vector<std::string> got;
+    for (const Datagram& datagram : batches->received)
+        got.push_back(datagram.text);
+    EXPECT_EQ(got, sent);
+}
+
 // The read is sized by the next datagram alone, so a cut datagram leaves no
 // stale count behind that would cut the one after it.
 TEST_F(AsyncUdpSocketTest, LongDatagramArrivesCutAndTheNextOneWhole)
