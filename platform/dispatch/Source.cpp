@@ -29,22 +29,34 @@ Time timeFromNow(std::int64_t nanoseconds)
     return at >= double(kTimeForever) ? kTimeForever : Time(at);
 }
 
-std::shared_ptr<Source> Source::read(int fd, QueuePtr queue) { return watching(Type::Read, fd, std::move(queue)); }
+std::shared_ptr<Source> Source::read(int fd, QueuePtr queue)
+{
+    return watching(Type::Read, fd, std::move(queue), Reactor::loop());
+}
 
-std::shared_ptr<Source> Source::write(int fd, QueuePtr queue) { return watching(Type::Write, fd, std::move(queue)); }
+std::shared_ptr<Source> Source::read(int fd, QueuePtr queue, ns::RunLoop& watchLoop)
+{
+    return watching(Type::Read, fd, std::move(queue), watchLoop);
+}
+
+std::shared_ptr<Source> Source::write(int fd, QueuePtr queue)
+{
+    return watching(Type::Write, fd, std::move(queue), Reactor::loop());
+}
 
 std::shared_ptr<Source> Source::timer(QueuePtr queue)
 {
     return std::shared_ptr<Source>(new Source(Type::Timer, -1, std::move(queue)));
 }
 
-std::shared_ptr<Source> Source::watching(Type type, int fd, QueuePtr queue)
+std::shared_ptr<Source> Source::watching(Type type, int fd, QueuePtr queue, ns::RunLoop& watchLoop)
 {
     std::shared_ptr<Source> source(new Source(type, fd, std::move(queue)));
+    source->m_watchLoop = &watchLoop;
     int value = 0;
     source->m_listening = socketOption(fd, SO_ACCEPTCONN, value) && value;
     source->m_datagram = socketOption(fd, SO_TYPE, value) && value == SOCK_DGRAM;
-    ns::RunLoop& reactor = Reactor::loop();
+    ns::RunLoop& reactor = watchLoop;
     unsigned events = type == Type::Read ? ns::RunLoop::kReadable : ns::RunLoop::kWritable;
     // Registering answers whether epoll takes the fd; the watch then waits
     // disabled for resume().
@@ -69,7 +81,7 @@ Source::Source(Type type, int fd, QueuePtr queue)
 Source::~Source()
 {
     if (m_watch)
-        Reactor::loop().removeWatch(m_watch);
+        m_watchLoop->removeWatch(m_watch);
     if (m_timer)
         m_timerLoop->cancelTimer(m_timer);
 }
@@ -110,11 +122,17 @@ void Source::setTimer(Time start, std::uint64_t intervalNs, std::uint64_t leeway
                                     });
 }
 
+void Source::setHandlesEventsWhenIdle(bool enabled)
+{
+    std::lock_guard lock(m_mutex);
+    m_handlesEventsWhenIdle = enabled && m_type != Type::Timer;
+}
+
 void Source::suspend()
 {
     std::lock_guard lock(m_mutex);
     if (++m_suspendCount == 1 && m_watch)
-        Reactor::loop().setWatchEnabled(m_watch, false);
+        m_watchLoop->setWatchEnabled(m_watch, false);
 }
 
 void Source::resume()
@@ -133,7 +151,7 @@ void Source::cancel()
         return;
     m_cancelled = true;
     if (m_watch)
-        Reactor::loop().removeWatch(m_watch);
+        m_watchLoop->removeWatch(m_watch);
     if (m_timer)
         m_timerLoop->cancelTimer(m_timer);
     m_watch = 0;
@@ -156,15 +174,22 @@ unsigned long Source::data() const
 // On the reactor (or the main loop for a virtual-clock timer).
 void Source::ready()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_type == Type::Timer)
-        ++m_fires;
-    else if (m_watch)
-        Reactor::loop().setWatchEnabled(m_watch, false);  // until the handler has run
-    if (m_cancelled || m_suspendCount > 0 || m_eventPending)
+    bool now = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_type == Type::Timer)
+            ++m_fires;
+        else if (m_watch)
+            m_watchLoop->setWatchEnabled(m_watch, false);  // until the handler has run
+        if (m_cancelled || m_suspendCount > 0 || m_eventPending)
+            return;
+        m_eventPending = true;
+        now = m_handlesEventsWhenIdle;
+    }
+    std::shared_ptr<Source> self = shared_from_this();
+    if (now && m_queue->runNowIfIdle([&] { self->deliver(); }))
         return;
-    m_eventPending = true;
-    m_queue->async([self = shared_from_this()] { self->deliver(); });
+    m_queue->async([self] { self->deliver(); });
 }
 
 // On the target queue.
@@ -219,7 +244,7 @@ void Source::settleLocked()
         return;
     }
     if (m_watch) {
-        Reactor::loop().setWatchEnabled(m_watch, true);
+        m_watchLoop->setWatchEnabled(m_watch, true);
     } else if (m_fires > 0) {
         m_eventPending = true;
         m_queue->async([self = shared_from_this()] { self->deliver(); });

@@ -200,6 +200,28 @@ TEST_F(AFUdpManagerTest, PushedQuoteRaisesTheNotificationsOfTheModeBeforeTheMerg
     }
 }
 
+// A burst arrives in as few batches as the socket read it in; every quote
+// still reaches the screens, in order, and the newest stays in the list.
+TEST_F(AFUdpManagerTest, QuotesPushedInABurstAllReachTheScreensInOrder)
+{
+    loadList("SGE");
+    subscribe(AFUdpManager::kModeList, "SGE");
+    Strings sent, shown;
+    ns::ObserverToken token = ns::NotificationCenter::defaultCenter().addObserver(
+        AFUdpManager::kNotifList, nullptr, [&](const ns::Notification& n) {
+            for (const AFQuote& quote : AFUdpManager::quotesOf(n))
+                shown.push_back(quote.text(AFQuote::Last));
+        });
+    for (int i = 0; i < 200; ++i) {
+        sent.push_back(std::to_string(200 + i) + ".00");
+        push.push({ { "Code", "AUTD" }, { "Last", sent.back() } });
+    }
+    ASSERT_TRUE(waitFor([&] { return shown.size() == sent.size(); }));
+    ns::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(shown, sent);
+    EXPECT_EQ(cachedLast("AUTD"), sent.back());
+}
+
 TEST_F(AFUdpManagerTest, OnlyQuotesFromThePushServerAreRead)
 {
     loadList("SGE");

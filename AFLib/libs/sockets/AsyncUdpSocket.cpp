@@ -525,7 +525,13 @@ bool AsyncUdpSocket::openSocket(int family, ns::Error& error)
 bool AsyncUdpSocket::setUpSources(int family, int fd)
 {
     std::shared_ptr<gcd::Source> send = gcd::Source::write(fd, m_socketQueue);
-    std::shared_ptr<gcd::Source> receive = gcd::Source::read(fd, m_socketQueue);
+    // With nothing to do between reading a datagram and handing it to a
+    // delegate on the main queue, the main run loop watches for datagrams
+    // itself, and a datagram wakes one thread, once (the read runs there as
+    // the socket queue's work while that queue is idle).
+    bool readOnMainLoop = !m_receiveFilter && m_delegateQueue && m_delegateQueue->kind() == gcd::Queue::Kind::Main;
+    std::shared_ptr<gcd::Source> receive = readOnMainLoop ? gcd::Source::read(fd, m_socketQueue, ns::RunLoop::main())
+                                                          : gcd::Source::read(fd, m_socketQueue);
     if (!send || !receive)
         return false;
     std::weak_ptr<AsyncUdpSocket> weak = weak_from_this();
@@ -537,6 +543,7 @@ bool AsyncUdpSocket::setUpSources(int family, int fd)
         if (auto self = weak.lock())
             self->receiveSourceEvent(family);
     });
+    receive->setHandlesEventsWhenIdle(receiveNeverWaits());
     // The descriptor closes once both sources are done with it.
     auto pending = std::make_shared<std::atomic<int>>(2);
     auto closeWhenBothCancelled = [pending, fd] {
@@ -1237,7 +1244,19 @@ void AsyncUdpSocket::setReceiveFilter(ReceiveFilter filter, gcd::QueuePtr filter
         m_receiveFilter = filter;
         m_receiveFilterQueue = filter ? filterQueue : nullptr;
         m_receiveFilterAsync = isAsynchronous;
+        for (int family : kFamilies) {
+            if (side(family).receiveSource)
+                side(family).receiveSource->setHandlesEventsWhenIdle(receiveNeverWaits());
+        }
     });
+}
+
+// Reading waits for no other queue unless a filter must answer at once from
+// a queue of its own. Then, while the socket queue is idle, a datagram is
+// read where its arrival is seen, which spares a thread hop.
+bool AsyncUdpSocket::receiveNeverWaits() const
+{
+    return !m_receiveFilter || m_receiveFilterAsync || m_receiveFilterQueue == m_socketQueue;
 }
 
 // UDP has no end of input: a readiness event always means a datagram waits,

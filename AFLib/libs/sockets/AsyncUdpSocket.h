@@ -280,6 +280,7 @@ private:
     void receiveSourceEvent(int family);
     void doReceive();
     void receivePass();
+    bool receiveNeverWaits() const;
     Received receiveDatagram();
     void deliver(ns::Data data, ns::Data address, std::any context);
     void flushReceived();
