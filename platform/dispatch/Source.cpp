@@ -61,10 +61,7 @@ std::shared_ptr<Source> Source::watching(Type type, int fd, QueuePtr queue, ns::
     // Registering answers whether epoll takes the fd; the watch then waits
     // disabled for resume().
     std::lock_guard lock(source->m_mutex);
-    source->m_watch = reactor.addWatch(fd, events, [weak = source->weak_from_this()](unsigned) {
-        if (auto alive = weak.lock())
-            alive->ready();
-    });
+    source->m_watch = reactor.addWatch(fd, events, source->readyHandler());
     if (!source->m_watch)
         return nullptr;
     reactor.setWatchEnabled(source->m_watch, false);
@@ -126,6 +123,30 @@ void Source::setHandlesEventsWhenIdle(bool enabled)
 {
     std::lock_guard lock(m_mutex);
     m_handlesEventsWhenIdle = enabled && m_type != Type::Timer;
+}
+
+ns::RunLoop::FdHandler Source::readyHandler()
+{
+    return [weak = weak_from_this()](unsigned) {
+        if (auto alive = weak.lock())
+            alive->ready();
+    };
+}
+
+void Source::setWatchLoop(ns::RunLoop& watchLoop)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_watch || m_watchLoop == &watchLoop || m_cancelled)
+        return;
+    unsigned events = m_type == Type::Read ? ns::RunLoop::kReadable : ns::RunLoop::kWritable;
+    ns::RunLoop::WatchId moved = watchLoop.addWatch(m_fd, events, readyHandler());
+    if (!moved)
+        return;  // the other loop refused the fd: it stays watched here
+    watchLoop.setWatchEnabled(moved, false);
+    m_watchLoop->removeWatch(m_watch);
+    m_watchLoop = &watchLoop;
+    m_watch = moved;
+    settleLocked();  // watching again unless suspended or an event is on its way
 }
 
 void Source::suspend()

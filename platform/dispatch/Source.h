@@ -57,6 +57,11 @@ public:
     // while they run. Off by default.
     void setHandlesEventsWhenIdle(bool enabled);
 
+    // Read and write sources: moves the fd's watch to another run loop (see
+    // read(fd, queue, watchLoop); the reactor's is Reactor::loop()). No
+    // event is lost: a ready fd is seen again where it is watched now.
+    void setWatchLoop(ns::RunLoop& watchLoop);
+
     // Counted; a resume without a matching suspend is ignored.
     void suspend();
     void resume();
@@ -73,6 +78,7 @@ private:
     Source(Type type, int fd, QueuePtr queue);
     static std::shared_ptr<Source> watching(Type type, int fd, QueuePtr queue, ns::RunLoop& watchLoop);
 
+    ns::RunLoop::FdHandler readyHandler();
     void ready();
     void deliver();
     void settleLocked();

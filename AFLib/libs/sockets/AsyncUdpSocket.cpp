@@ -2,6 +2,7 @@
 
 #include "AFLib/libs/sockets/SocketReadStream.h"
 #include "AFLib/libs/sockets/SocketWriteStream.h"
+#include "platform/dispatch/Reactor.h"
 #include "platform/dispatch/Source.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -242,7 +243,10 @@ void AsyncUdpSocket::setDelegate(std::weak_ptr<AsyncUdpSocketDelegate> delegate,
 
 void AsyncUdpSocket::setDelegateQueue(gcd::QueuePtr delegateQueue, bool synchronously)
 {
-    auto work = [this, delegateQueue = std::move(delegateQueue)] { m_delegateQueue = delegateQueue; };
+    auto work = [this, delegateQueue = std::move(delegateQueue)] {
+        m_delegateQueue = delegateQueue;
+        updateReceiveSources();
+    };
     synchronously ? onSocketQueue(work) : onSocketQueueAsync(work);
 }
 
@@ -252,6 +256,7 @@ void AsyncUdpSocket::setDelegate(std::weak_ptr<AsyncUdpSocketDelegate> delegate,
     auto work = [this, delegate = std::move(delegate), delegateQueue = std::move(delegateQueue)] {
         m_delegate = delegate;
         m_delegateQueue = delegateQueue;
+        updateReceiveSources();
     };
     synchronously ? onSocketQueue(work) : onSocketQueueAsync(work);
 }
@@ -525,13 +530,7 @@ bool AsyncUdpSocket::openSocket(int family, ns::Error& error)
 bool AsyncUdpSocket::setUpSources(int family, int fd)
 {
     std::shared_ptr<gcd::Source> send = gcd::Source::write(fd, m_socketQueue);
-    // With nothing to do between reading a datagram and handing it to a
-    // delegate on the main queue, the main run loop watches for datagrams
-    // itself, and a datagram wakes one thread, once (the read runs there as
-    // the socket queue's work while that queue is idle).
-    bool readOnMainLoop = !m_receiveFilter && m_delegateQueue && m_delegateQueue->kind() == gcd::Queue::Kind::Main;
-    std::shared_ptr<gcd::Source> receive = readOnMainLoop ? gcd::Source::read(fd, m_socketQueue, ns::RunLoop::main())
-                                                          : gcd::Source::read(fd, m_socketQueue);
+    std::shared_ptr<gcd::Source> receive = gcd::Source::read(fd, m_socketQueue, receiveWatchLoop());
     if (!send || !receive)
         return false;
     std::weak_ptr<AsyncUdpSocket> weak = weak_from_this();
@@ -1244,11 +1243,29 @@ void AsyncUdpSocket::setReceiveFilter(ReceiveFilter filter, gcd::QueuePtr filter
         m_receiveFilter = filter;
         m_receiveFilterQueue = filter ? filterQueue : nullptr;
         m_receiveFilterAsync = isAsynchronous;
-        for (int family : kFamilies) {
-            if (side(family).receiveSource)
-                side(family).receiveSource->setHandlesEventsWhenIdle(receiveNeverWaits());
-        }
+        updateReceiveSources();
     });
+}
+
+// With nothing to do between reading a datagram and handing it to a
+// delegate on the main queue, the main run loop watches for datagrams
+// itself, and a datagram wakes one thread, once (the read runs there as the
+// socket queue's work while that queue is idle). Otherwise the reactor
+// watches, so that reading and filtering stay off the main thread.
+ns::RunLoop& AsyncUdpSocket::receiveWatchLoop() const
+{
+    bool onMain = !m_receiveFilter && m_delegateQueue && m_delegateQueue->kind() == gcd::Queue::Kind::Main;
+    return onMain ? ns::RunLoop::main() : gcd::Reactor::loop();
+}
+
+void AsyncUdpSocket::updateReceiveSources()
+{
+    for (int family : kFamilies) {
+        if (const std::shared_ptr<gcd::Source>& source = side(family).receiveSource) {
+            source->setHandlesEventsWhenIdle(receiveNeverWaits());
+            source->setWatchLoop(receiveWatchLoop());
+        }
+    }
 }
 
 // Reading waits for no other queue unless a filter must answer at once from

@@ -36,6 +36,9 @@ class OutputStream;
 namespace gcd {
 class Source;
 }
+namespace ns {
+class RunLoop;
+}
 
 class AsyncUdpSocket : public std::enable_shared_from_this<AsyncUdpSocket> {
 public:
@@ -281,6 +284,8 @@ private:
     void doReceive();
     void receivePass();
     bool receiveNeverWaits() const;
+    ns::RunLoop& receiveWatchLoop() const;
+    void updateReceiveSources();
     Received receiveDatagram();
     void deliver(ns::Data data, ns::Data address, std::any context);
     void flushReceived();

@@ -2,12 +2,15 @@
 
 #include "tests/AFLib/libs/sockets/UdpTestSupport.h"
 
+#include "platform/dispatch/Semaphore.h"
 #include "platform/net/InputStream.h"
 #include "platform/net/OutputStream.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
+
+#include <atomic>
 
 using namespace udptest;
 
@@ -343,6 +346,39 @@ TEST_F(AsyncUdpSocketTest, DatagramsReadTogetherArriveAsOneBatch)
     for (const Datagram& datagram : batches->received)
         got.push_back(datagram.text);
     EXPECT_EQ(got, sent);
+}
+
+// The main loop watches a socket whose delegate is on the main queue; once
+// the delegate moves to another queue, datagrams arrive without the main
+// loop running.
+TEST_F(AsyncUdpSocketTest, DelegateMovedOffTheMainQueueHearsWithoutTheMainLoop)
+{
+    class Counter : public AsyncUdpSocketDelegate {
+    public:
+        void udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpSocket&, const ns::Data&, const ns::Data&,
+                                                                 const std::any&) override
+        {
+            ++heard;
+            arrived.signal();
+        }
+        std::atomic<int> heard { 0 };
+        gcd::Semaphore arrived;
+    };
+    auto counter = std::make_shared<Counter>();
+    sock = AsyncUdpSocket::create(counter);
+    ASSERT_TRUE(sock->bindToPort(0, "127.0.0.1"));
+    ASSERT_TRUE(sock->beginReceiving());
+    RawPeer peer;
+    ns::Data to = loopback(AF_INET, sock->localPort());
+    peer.sendTo(to, bytes("on main"));
+    ASSERT_TRUE(waitFor([&] { return counter->heard == 1; }));
+    ASSERT_TRUE(counter->arrived.wait(1));
+
+    sock->synchronouslySetDelegateQueue(gcd::Queue::serial("test.delegate"));
+    peer.sendTo(to, bytes("elsewhere"));
+    EXPECT_TRUE(counter->arrived.wait(10)) << "heard without the main loop";
+    EXPECT_EQ(counter->heard, 2);
+    sock->close();
 }
 
 // The read is sized by the next datagram alone, so a cut datagram leaves no
