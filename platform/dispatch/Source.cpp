@@ -200,16 +200,24 @@ void Source::ready()
         std::lock_guard lock(m_mutex);
         if (m_type == Type::Timer)
             ++m_fires;
-        else if (m_watch)
-            m_watchLoop->setWatchEnabled(m_watch, false);  // until the handler has run
-        if (m_cancelled || m_suspendCount > 0 || m_eventPending)
+        bool deliverable = !m_cancelled && m_suspendCount == 0 && !m_eventPending;
+        now = deliverable && m_handlesEventsWhenIdle;
+        // Not watched until the handler has run; a handler run right here
+        // ends before its loop looks again, so its watch may stay as it is.
+        if (m_watch && !now)
+            m_watchLoop->setWatchEnabled(m_watch, false);
+        if (!deliverable)
             return;
         m_eventPending = true;
-        now = m_handlesEventsWhenIdle;
     }
     std::shared_ptr<Source> self = shared_from_this();
     if (now && m_queue->runNowIfIdle([&] { self->deliver(); }))
         return;
+    if (now) {
+        std::lock_guard lock(m_mutex);
+        if (m_watch)
+            m_watchLoop->setWatchEnabled(m_watch, false);
+    }
     m_queue->async([self] { self->deliver(); });
 }
 
