@@ -56,15 +56,14 @@ std::shared_ptr<Source> Source::watching(Type type, int fd, QueuePtr queue, ns::
     int value = 0;
     source->m_listening = socketOption(fd, SO_ACCEPTCONN, value) && value;
     source->m_datagram = socketOption(fd, SO_TYPE, value) && value == SOCK_DGRAM;
-    ns::RunLoop& reactor = watchLoop;
     unsigned events = type == Type::Read ? ns::RunLoop::kReadable : ns::RunLoop::kWritable;
     // Registering answers whether epoll takes the fd; the watch then waits
     // disabled for resume().
     std::lock_guard lock(source->m_mutex);
-    source->m_watch = reactor.addWatch(fd, events, source->readyHandler());
+    source->m_watch = watchLoop.addWatch(fd, events, source->readyHandler());
     if (!source->m_watch)
         return nullptr;
-    reactor.setWatchEnabled(source->m_watch, false);
+    watchLoop.setWatchEnabled(source->m_watch, false);
     return source;
 }
 
@@ -192,7 +191,8 @@ unsigned long Source::data() const
     return m_data;
 }
 
-// On the reactor (or the main loop for a virtual-clock timer).
+// On the loop that watches the fd (the reactor unless another was given),
+// or the timer loop (the main loop for a virtual-clock timer).
 void Source::ready()
 {
     bool now = false;
