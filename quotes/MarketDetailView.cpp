@@ -653,35 +653,41 @@ void MarketDetailView::onTimer()
 void MarketDetailView::handleUdpNotification(const ns::Notification& notification)
 {
     ns::requireMainThread();
-    const ns::Value& quote = notification.userInfo;
-    std::string code = ns::stringForKey(quote, "Code");
-    ns::log(ns::format(" my code  = %@, udp code = %@", m_codeCode, code));
-    if (code.empty() || code != m_codeCode)
-        return;
-    // Quotes that carry an open of 0 are not trading; a quote without an
-    // open keeps the one held.
-    const ns::Value* open = ns::find(quote, "Open");
-    if (open && !open->is_null() && ns::floatValue(*open) == 0) {
-        ns::log(" open is 0 ");
-        return;
+    // Every quote of this instrument in the batch, oldest first, moves the
+    // figures, the tick list and the charts; the labels and the tick table
+    // are redrawn once, with the newest.
+    bool heard = false;
+    for (const AFQuote& quote : AFUdpManager::quotesOf(notification)) {
+        if (quote.code().empty() || quote.code() != m_codeCode)
+            continue;
+        // Quotes that carry an open of 0 are not trading; a quote without an
+        // open keeps the one held.
+        if (quote.has(AFQuote::Open) && quote.price(AFQuote::Open) == 0) {
+            ns::log(" open is 0 ");
+            continue;
+        }
+        heard = true;
+        auto carried = [&](AFQuote::Field field, const std::string& held) {
+            return quote.has(field) ? quote.text(field) : held;
+        };
+        m_prevCodeLast = m_codeLast;
+        m_codeLast = carried(AFQuote::Last, m_codeLast);
+        m_codeOpen = carried(AFQuote::Open, m_codeOpen);
+        m_codeHigh = carried(AFQuote::High, m_codeHigh);
+        m_codeLow = carried(AFQuote::Low, m_codeLow);
+        m_codeTime = carried(AFQuote::QuoteTime, m_codeTime);
+
+        addTimeSharePoint(m_codeLast != m_prevCodeLast);
+        m_timeHandArray.insert(m_timeHandArray.begin(),
+                               ns::Value { { "time", m_codeTime }, { "last", m_codeLast }, { "volume", "1" } });
+        while (m_timeHandArray.size() > std::size_t(kTickRows))
+            m_timeHandArray.erase(m_timeHandArray.end() - 1);
+        kLineLastLineDataRefresh();
     }
-    m_prevCodeLast = m_codeLast;
-    m_codeLast = pushedOr(quote, "Last", m_codeLast);
-    m_codeOpen = pushedOr(quote, "Open", m_codeOpen);
-    m_codeHigh = pushedOr(quote, "High", m_codeHigh);
-    m_codeLow = pushedOr(quote, "Low", m_codeLow);
-    m_codeTime = pushedOr(quote, "QuoteTime", m_codeTime);
-
+    if (!heard)
+        return;
     codeInfoRefreshWithIsUdp(true);
-    addTimeSharePoint(m_codeLast != m_prevCodeLast);
-
-    m_timeHandArray.insert(m_timeHandArray.begin(),
-                           ns::Value { { "time", m_codeTime }, { "last", m_codeLast }, { "volume", "1" } });
-    while (m_timeHandArray.size() > std::size_t(kTickRows))
-        m_timeHandArray.erase(m_timeHandArray.end() - 1);
     m_handUITableView->reloadData();
-
-    kLineLastLineDataRefresh();
 }
 
 void MarketDetailView::addTimeSharePoint(bool priceChanged)

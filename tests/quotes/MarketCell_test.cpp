@@ -57,7 +57,8 @@ protected:
     }
     static void push(const ns::Value& quote)
     {
-        ns::NotificationCenter::defaultCenter().post(AFUdpManager::kNotifList, nullptr, quote);
+        ns::NotificationCenter::defaultCenter().post(
+            AFUdpManager::quotesNotification(AFUdpManager::kNotifList, nullptr, { AFQuote::fromValue(quote) }));
     }
 
     std::shared_ptr<MarketCell> makeCell(const ns::Value& quote)

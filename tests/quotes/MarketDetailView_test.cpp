@@ -84,7 +84,8 @@ protected:
     void render() { uitest::render(*window, 1); }
     void tick(ns::Value quote)
     {
-        ns::NotificationCenter::defaultCenter().post(AFUdpManager::kNotifDetail, nullptr, std::move(quote));
+        ns::NotificationCenter::defaultCenter().post(
+            AFUdpManager::quotesNotification(AFUdpManager::kNotifDetail, nullptr, { AFQuote::fromValue(quote) }));
     }
     ns::Value tickOf(const std::string& last, long long time, const char* open = "450.00")
     {
