@@ -17,7 +17,7 @@
 
 using analytics_test::AnalyticsTest;
 
-// In a sanitizer build, AddressSanitizer keeps out of the fatal signals, so
+// In a sanitizer build, AddressSanitizer leaves the fatal signals alone, so
 // that the handler under test chains to the default action and the child
 // dies of its signal, as it does in the plain build.
 extern "C" __attribute__((used)) const char* __asan_default_options()
