@@ -5,7 +5,7 @@
 // series, whatever start they kept.
 
 #include "AFLib/AFSeriesMath.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 class AFKLineWindow {
 public:

@@ -3,7 +3,7 @@
 // told on the main thread when a time-share or K-line load has ended. Only
 // the reply to the newest request of each kind arrives.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 class AFMarketDetaileDataDelegate {
 public:

@@ -8,7 +8,7 @@
 // The message cache changes only on messageCacheQueue(); the other values
 // may be read and written from the main thread and from that queue.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "push/CVPLocation.h"
 
 #include <memory>

@@ -9,7 +9,7 @@
 // newest bar's time, update the newest bar. Pushed quotes carry no volume:
 // an updated bar keeps the server's volume and a new bar starts at 0.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <string>
 #include <string_view>

@@ -1,6 +1,7 @@
 #include "quotes/QVGoldPriceCell.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/LayoutLoader.h"
 

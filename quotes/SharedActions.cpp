@@ -1,6 +1,7 @@
 #include "quotes/SharedActions.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
 #include "platform/uikit/NavigationController.h"
 #include "quotes/NewsArticlePage.h"
 #include "shell/AdvertPage.h"

@@ -3,7 +3,7 @@
 // provide read(); withData() gives a stream over bytes.
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <cstddef>
 #include <cstdint>

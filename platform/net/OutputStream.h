@@ -8,7 +8,7 @@
 // has failed), so that a writer waits without polling.
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <cstddef>
 #include <cstdint>

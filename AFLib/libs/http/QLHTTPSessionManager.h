@@ -4,7 +4,7 @@
 // returns the task already resumed.
 
 #include "AFLib/libs/http/QLURLSessionManager.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/net/URL.h"
 
 #include <functional>
