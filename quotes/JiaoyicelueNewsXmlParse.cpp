@@ -1,6 +1,7 @@
 #include "quotes/JiaoyicelueNewsXmlParse.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
 #include "quotes/XmlRecordList.h"
 
 #include <mutex>

@@ -1,5 +1,6 @@
 #include "quotes/QVGoldPriceXmlParser.h"
 
+#include "platform/foundation/Value.h"
 #include "quotes/XmlRecordList.h"
 
 #include <mutex>
