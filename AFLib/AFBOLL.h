@@ -6,7 +6,7 @@
 
 #include "AFLib/AFBarColumns.h"
 #include "AFLib/AFSeriesMath.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <memory>
 #include <optional>

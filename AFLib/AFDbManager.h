@@ -7,7 +7,7 @@
 // them fail rather than seem to succeed); queries answer empty results on a
 // failure. The database wrapper logs failures. Main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <memory>
 #include <optional>

@@ -3,6 +3,7 @@
 #include "AFLib/AFSetting.h"
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Value.h"
 #include "platform/uikit/Label.h"
 
 #include <algorithm>

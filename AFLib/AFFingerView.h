@@ -9,7 +9,7 @@
 // delegate.
 
 #include "AFLib/AFFingerViewDelegate.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/View.h"
 
 #include <memory>

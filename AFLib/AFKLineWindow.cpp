@@ -1,5 +1,7 @@
 #include "AFLib/AFKLineWindow.h"
 
+#include "platform/foundation/Value.h"
+
 #include <algorithm>
 
 AFKLineWindow AFKLineWindow::clamped(long start, long visibleCount, long total)

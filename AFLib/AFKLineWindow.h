@@ -8,6 +8,7 @@
 #include "AFLib/AFSeriesMath.h"
 
 #include <span>
+#include "platform/foundation/ValueFwd.h"
 
 class AFKLineWindow {
 public:

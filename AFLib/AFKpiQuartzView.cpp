@@ -10,6 +10,7 @@
 #include "AFLib/AFSetting.h"
 #include "AFLib/AFVOL.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Context.h"
 
 #include <algorithm>

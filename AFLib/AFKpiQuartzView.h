@@ -15,7 +15,7 @@
 #include "AFLib/AFKpiQuartzViewDelegate.h"
 #include "AFLib/AFQuartzView.h"
 #include "AFLib/AFSeriesMath.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <array>
 #include <memory>

@@ -6,7 +6,7 @@
 // "&"), except markup from a CDATA section. A document that cannot be
 // parsed gives an empty list (or no article) and a log line, never a crash.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <optional>
 #include <string_view>

@@ -8,6 +8,7 @@
 // or box that is not finite is left out, so a hostile series can at worst
 // leave a gap in a line.
 
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/View.h"
 
 #include <vector>

@@ -1,5 +1,7 @@
 #include "AFLib/AFSeriesMath.h"
 
+#include "platform/foundation/Value.h"
+
 #include <algorithm>
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // reading one number of every bar, moving averages and the highest high and
 // lowest low of a stretch of bars.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <cstddef>
 #include <string_view>

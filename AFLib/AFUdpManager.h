@@ -16,7 +16,7 @@
 #include "AFLib/AFQuote.h"
 #include "AFLib/libs/sockets/AsyncUdpSocketDelegate.h"
 #include "AFLib/libs/sockets/UdpServerEndpoint.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <cstdint>
 #include <memory>

@@ -7,7 +7,7 @@
 // in 64 bits (a text that is not a number reads as 0). Formatting uses the
 // device's current time zone (TZ) and the fixed locale of ns::DateFormatter.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/graphics/Color.h"
 
 #include <initializer_list>

@@ -3,7 +3,7 @@
 // the update check with its download alert, the usable screen height, and
 // the time pair that signs every request to the data servers.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/AlertView.h"
 
 #include <memory>

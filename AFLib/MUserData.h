@@ -8,7 +8,7 @@
 // or by a caller that wrote the defaults itself) has them moved to the
 // keychain the first time it is read.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <memory>
 #include <optional>

@@ -10,7 +10,7 @@
 // sending flag alone changes later and may be read from any thread.
 
 #include "platform/foundation/Coding.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <atomic>
 #include <string>

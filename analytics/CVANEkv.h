@@ -4,6 +4,7 @@
 // (11 with the counter "__ct__"), keys to 128 bytes and values to 256 bytes.
 
 #include "analytics/CVANBaseEvent.h"
+#include "platform/foundation/Value.h"
 
 #include <memory>
 #include <string_view>

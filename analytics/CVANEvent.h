@@ -2,6 +2,7 @@
 // A counted or timed event: its id, optional label, count and duration.
 
 #include "analytics/CVANBaseEvent.h"
+#include "platform/foundation/Value.h"
 
 #include <memory>
 #include <string_view>

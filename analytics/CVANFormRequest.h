@@ -4,7 +4,7 @@
 // thread. The answer's bytes count whatever the HTTP status; no bytes is a
 // failure.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // application and the moment of a record, and computes its digests and
 // encodings. Class operations only; thread-safe.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <optional>
 #include <string>

@@ -3,7 +3,7 @@
 // encoding, JSON, query strings, byte-bounded cutting, number checks,
 // base64, random numbers and the console log switch. Thread-safe.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <cstdint>
 #include <optional>

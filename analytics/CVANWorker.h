@@ -7,7 +7,7 @@
 // or a status other than 200 -> the pending envelope stays for the next try.
 // Runs on the record store's send queue, one upload at a time.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <string>
 #include <vector>

@@ -3,7 +3,7 @@
 // application key, time pages, record events. Class operations only; call
 // them from the main thread.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <functional>
 #include <optional>

@@ -8,7 +8,7 @@
 // the signal again: no allocation, lock, run loop or sleep. The next run
 // turns a report of the same application version into an error record.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <filesystem>
 #include <string>

@@ -3,7 +3,7 @@
 // store's lists in the foreground, into the holding list in the background
 // or before the first launch, and raises the event job.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <optional>
 #include <string>

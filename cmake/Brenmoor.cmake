@@ -1,5 +1,15 @@
 # Helpers that keep the per-folder CMakeLists short.
 #
+# brenmoor_share_pch(TARGET)
+#   Compiles TARGET with platform_foundation's precompiled header (the value
+#   type and the common standard headers), built once for the whole tree:
+#   every target is compiled with the same flags, so one header serves all.
+function(brenmoor_share_pch name)
+  if(TARGET platform_foundation AND NOT name STREQUAL "platform_foundation")
+    target_precompile_headers(${name} REUSE_FROM platform_foundation)
+  endif()
+endfunction()
+
 # brenmoor_library(NAME DEPS dep...)
 #   One static library per source folder, made of every .cpp in that folder.
 #   The include root is the repository root, so code includes headers by
@@ -11,6 +21,7 @@ function(brenmoor_library name)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    brenmoor_share_pch(${name})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -38,6 +49,7 @@ function(brenmoor_tests)
     set(target test_${prefix}_${stem})
     add_executable(${target} ${test})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} brenmoor_test_support GTest::gtest GTest::gmock)
+    brenmoor_share_pch(${target})
     add_test(NAME ${rel}/${stem} COMMAND ${target})
     set_tests_properties(${rel}/${stem} PROPERTIES
       TIMEOUT 300
@@ -53,4 +65,5 @@ function(brenmoor_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark)
+  brenmoor_share_pch(${name})
 endfunction()

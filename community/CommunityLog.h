@@ -4,7 +4,7 @@
 // depth, are written as "***", so no secret reaches the log.
 
 #include "AFLib/AFUtils.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <string>
 

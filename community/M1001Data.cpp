@@ -3,6 +3,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
 
 #include <cctype>
 #include <cmath>

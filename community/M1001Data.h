@@ -3,7 +3,7 @@
 // of the row it was typed in. Process-wide, so reopening the converter shows
 // the last conversion. Main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <optional>
 #include <string>

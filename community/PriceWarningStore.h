@@ -6,7 +6,7 @@
 // value again and changes only what it is about, so neither loses the other's
 // updates.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <string>
 

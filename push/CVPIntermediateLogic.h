@@ -3,7 +3,7 @@
 // token is registered or a launch reported, and how an opened notification
 // is reported. Main thread.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 class CVPMessage;
 

@@ -4,7 +4,7 @@
 // next report, 2 never; anything else 0), the alert text and badge of "aps",
 // and the time it was read (seconds since 1970, of the installed clock).
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <optional>
 #include <string>

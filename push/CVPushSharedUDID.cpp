@@ -1,6 +1,7 @@
 #include "push/CVPushSharedUDID.h"
 
 #include "AFLib/libs/encoding/SharedUDID.h"
+#include "platform/foundation/Value.h"
 
 namespace {
 

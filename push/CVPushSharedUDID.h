@@ -5,7 +5,7 @@
 // client asks for it once on the main thread at start-up.
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <string>
 

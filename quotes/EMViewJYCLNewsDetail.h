@@ -2,7 +2,7 @@
 // A trading-strategy article: its web page under its title and date.
 // Main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "shell/AppViewController.h"
 
 #include <memory>

@@ -6,7 +6,7 @@
 // pull reloads the categories and starts again at the first. A tap on an
 // article opens its page. Main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/TableView.h"
 #include "shell/AppViewController.h"
 

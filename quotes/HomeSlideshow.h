@@ -8,7 +8,7 @@
 // previous images (and the caller keeps the previous stamp, so the next
 // fetch tries again). Thread-safe: no shared state.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <filesystem>
 #include <functional>

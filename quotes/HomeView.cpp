@@ -2,7 +2,7 @@
 
 #include "AFLib/AFNetManager.h"
 #include "AFLib/AFUtils.h"
-#include "AFLib/libs/http/ButtonQuillane.h"
+#include "AFLib/libs/http/views/ButtonQuillane.h"
 #include "AFLib/libs/http/Reachability.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Configuration.h"

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/Value.h"
 #include "quotes/XmlRecordList.h"
 
 #include <mutex>

@@ -5,7 +5,7 @@
 // sent, a missing child as "". Each parse replaces its list. One shared
 // instance, main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <memory>
 #include <string_view>

@@ -10,6 +10,7 @@
 // an updated bar keeps the server's volume and a new bar starts at 0.
 
 #include "AFLib/AFKLineBar.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <string>
 #include <string_view>

@@ -3,6 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"

@@ -10,7 +10,7 @@
 // other items: setItem sets every view the item decides, so nothing of a
 // previous item stays. Main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
 

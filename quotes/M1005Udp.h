@@ -15,7 +15,7 @@
 
 #include "AFLib/libs/sockets/AsyncUdpSocketDelegate.h"
 #include "AFLib/libs/sockets/UdpServerEndpoint.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,7 @@
 #include "quotes/MainRemindCell.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/uikit/ImageView.h"

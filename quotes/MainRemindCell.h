@@ -2,7 +2,7 @@
 // A reminder row of the home menu: time, the country's flag and the event
 // text (wrapping).
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
 

@@ -1,6 +1,6 @@
 #include "quotes/MainTopNewsCell.h"
 
-#include "AFLib/libs/http/ImageViewQuillane.h"
+#include "AFLib/libs/http/views/ImageViewQuillane.h"
 #include "platform/foundation/Log.h"
 #include "platform/net/URL.h"
 #include "platform/uikit/ImageView.h"

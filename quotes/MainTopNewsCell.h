@@ -2,7 +2,7 @@
 // A top news row of the home menu: thumbnail, headline (wrapping) and the
 // publication time without its year (the text from its sixth character).
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
 

@@ -5,7 +5,7 @@
 // column key ("NEWS_KUAI_XUN" for a live-flash item, "NEWS_REMOTE_PUSH" for
 // a pushed article).
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // read shows its headline in grey. The labels come from the layout
 // "NewsCell". Main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
 

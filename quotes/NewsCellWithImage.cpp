@@ -1,6 +1,6 @@
 #include "quotes/NewsCellWithImage.h"
 
-#include "AFLib/libs/http/ImageViewQuillane.h"
+#include "AFLib/libs/http/views/ImageViewQuillane.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"

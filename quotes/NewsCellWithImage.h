@@ -5,7 +5,7 @@
 // one). A read row shows its headline in grey. The labels come from the
 // layout "NewsCellWithImage". Main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
 

@@ -1,6 +1,7 @@
 #include "quotes/QVCalendarCell.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ImageView.h"

@@ -9,7 +9,7 @@
 // The views come from the layout "QVCalendarCell". setData sets every view
 // the row decides, so a reused cell shows nothing of another row.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
 

@@ -4,7 +4,7 @@
 // record's CHANGE ("涨" red, "跌" green, anything else black) and the
 // degree ("0" shown as "-"). Main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
 

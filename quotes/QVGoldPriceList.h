@@ -3,7 +3,7 @@
 // under a grey column header, reloaded from the tools server every time
 // the screen appears. A failed load keeps the rows shown. Main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/TableView.h"
 #include "shell/AppViewController.h"
 

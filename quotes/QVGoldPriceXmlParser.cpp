@@ -1,6 +1,7 @@
 #include "quotes/QVGoldPriceXmlParser.h"
 
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/Value.h"
 #include "quotes/XmlRecordList.h"
 
 #include <mutex>

@@ -5,7 +5,7 @@
 // replaces its list with a new one, so a screen holding the previous list
 // keeps it. One shared instance, main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <memory>
 #include <string_view>

@@ -7,7 +7,7 @@
 // screens that build them plug in without this class knowing them.
 // Main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <functional>
 #include <memory>

@@ -6,7 +6,7 @@
 // A reply without a root element logs "upfirstXmlParser: ..." and gives an
 // empty list.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <string>
 #include <string_view>

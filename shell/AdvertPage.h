@@ -3,7 +3,7 @@
 // record {"key", "title", "url", "type", "imageurl"} to show, and where it
 // was opened from (1: an advert button).
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 class AdvertPage {
 public:

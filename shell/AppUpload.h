@@ -9,7 +9,7 @@
 // A transport failure of the upload reaches the share completion as -1.
 // Completions run on the main queue. Call on the main thread.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "shell/Huodong.h"
 
 #include "AFLib/AFNetManager.h"
-#include "AFLib/libs/http/ImageViewQuillane.h"
+#include "AFLib/libs/http/views/ImageViewQuillane.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/net/URL.h"

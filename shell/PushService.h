@@ -1,7 +1,7 @@
 #pragma once
 // The push-notification client as the app uses it.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <string>
 

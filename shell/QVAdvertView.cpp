@@ -1,7 +1,7 @@
 #include "shell/QVAdvertView.h"
 
 #include "AFLib/AFNetManager.h"
-#include "AFLib/libs/http/ImageViewQuillane.h"
+#include "AFLib/libs/http/views/ImageViewQuillane.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"

@@ -2,7 +2,7 @@
 // A row of the feedback menu, from the layout "QVFeedCell": icon, title and
 // the hotline number or mail address below it; other rows get a pen icon.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
 

@@ -2,7 +2,7 @@
 
 #include "AFLib/AFNetManager.h"
 #include "AFLib/AFUtils.h"
-#include "AFLib/libs/http/ImageViewQuillane.h"
+#include "AFLib/libs/http/views/ImageViewQuillane.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"

@@ -2,7 +2,7 @@
 // One row of the "我" tab: an icon and a title, from the layout
 // "SocialCell". Main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
 

@@ -1,6 +1,7 @@
 #include "social/CVSharedUDID.h"
 
 #include "AFLib/libs/encoding/SharedUDID.h"
+#include "platform/foundation/Value.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // call should come from the main thread.
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 // decoded (an error, or only skipped characters) gives nullopt, as do stray
 // bits after the last whole byte.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -12,7 +12,7 @@
 // product-site login and password, the mobile, and the demo and real
 // trading users and passwords.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <string>
 

@@ -3,6 +3,7 @@
 #include "AFLib/AFUtils.h"
 #include "community/account/AccountSession.h"
 #include "community/settings/M0002SettingCell.h"
+#include "platform/foundation/Value.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/NavigationController.h"
 

@@ -5,7 +5,7 @@
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 namespace ui {
 class Label;

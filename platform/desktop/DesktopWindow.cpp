@@ -3,6 +3,7 @@
 #include "platform/desktop/EventTranslator.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/DisplayChanges.h"
 #include "platform/uikit/Screen.h"

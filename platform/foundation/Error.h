@@ -1,8 +1,11 @@
 #pragma once
 // The platform's error object: a domain, a signed code and a user-information
 // dictionary. The common user-information entries have accessors.
+//
+// The dictionary is held by pointer so that this header, which most of the
+// tree includes, needs the value type by name only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <memory>
 #include <optional>
@@ -12,8 +15,15 @@ namespace ns {
 
 class Error {
 public:
-    Error() = default;
-    Error(std::string domain, long code, Value userInfo = Value::object());
+    Error();
+    Error(std::string domain, long code);
+    // A userInfo that is not a dictionary is replaced by an empty one.
+    Error(std::string domain, long code, Value userInfo);
+    Error(const Error& other);
+    Error(Error&& other) noexcept;
+    Error& operator=(const Error& other);
+    Error& operator=(Error&& other) noexcept;
+    ~Error();
 
     // Convenience: an error with a description (and optional failure reason).
     static Error make(std::string domain, long code, std::string description,
@@ -21,8 +31,8 @@ public:
 
     const std::string& domain() const { return m_domain; }
     long code() const { return m_code; }
-    const Value& userInfo() const { return m_userInfo; }
-    Value& userInfo() { return m_userInfo; }
+    const Value& userInfo() const;
+    Value& userInfo();
 
     // "NSLocalizedDescription", or a generic text built from domain and code.
     std::string localizedDescription() const;
@@ -51,7 +61,7 @@ public:
 private:
     std::string m_domain;
     long m_code { 0 };
-    Value m_userInfo = Value::object();
+    std::unique_ptr<Value> m_userInfo;  // null: an empty dictionary
     std::shared_ptr<const Error> m_underlying;
 };
 

@@ -1,5 +1,7 @@
 #include "platform/foundation/Files.h"
 
+#include "platform/foundation/Value.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>

@@ -10,7 +10,7 @@
 // "%n" writes nothing; "%1$@" positional arguments work. The full table is
 // at the top of Format.cpp.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <cstdint>
 #include <string>

@@ -5,17 +5,15 @@
 // Records cross the system as these values. Dictionaries iterate in sorted
 // key order, data is stored as JSON binary, dates as seconds since 1970.
 
+#include "platform/foundation/Data.h"
+#include "platform/foundation/ValueFwd.h"
+
 #include <nlohmann/json.hpp>
 
-#include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace ns {
-
-using Value = nlohmann::json;
-using Data = std::vector<std::uint8_t>;
 
 // Numeric values of a value with the platform's rules: a string gives its
 // leading number (0 when there is none), a number converts, anything else

@@ -1,6 +1,7 @@
 #include "platform/foundation/XMLParser.h"
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Value.h"
 
 #include <expat.h>
 

@@ -8,7 +8,7 @@
 // UTF-8.
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <filesystem>
 #include <map>

@@ -1,5 +1,6 @@
 #include "platform/graphics/Image.h"
 
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Bitmap.h"
 #include "platform/graphics/GifDecoder.h"
 #include "platform/graphics/JpegDecoder.h"

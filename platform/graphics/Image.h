@@ -9,7 +9,7 @@
 // past kMaxPixels) gives an error, never a crash or a huge allocation.
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 

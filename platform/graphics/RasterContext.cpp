@@ -1,5 +1,6 @@
 #include "platform/graphics/RasterContext.h"
 
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Operation.h"
 #include "platform/graphics/PangoSupport.h"
 

@@ -1,5 +1,7 @@
 #include "platform/net/HTTPHeaderFields.h"
 
+#include "platform/foundation/Value.h"
+
 #include <algorithm>
 
 namespace net {

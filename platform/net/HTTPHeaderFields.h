@@ -3,7 +3,7 @@
 // regard to ASCII case, as HTTP says, and keep the case they were first set
 // with.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <optional>
 #include <string>

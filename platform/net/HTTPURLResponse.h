@@ -3,7 +3,7 @@
 // values the platform derives from them.
 
 #include "platform/foundation/Coding.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/net/HTTPHeaderFields.h"
 #include "platform/net/URL.h"
 

@@ -4,7 +4,7 @@
 // over a file.
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <cstddef>
 #include <cstdint>

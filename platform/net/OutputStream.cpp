@@ -1,5 +1,7 @@
 #include "platform/net/OutputStream.h"
 
+#include "platform/foundation/Value.h"
+
 #include <unistd.h>
 
 #include <cerrno>

@@ -9,7 +9,7 @@
 // source installed when the target was made (ReachabilitySource::shared()).
 
 #include "platform/dispatch/Queue.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 #include "platform/net/ReachabilitySource.h"
 
 #include <functional>

@@ -18,7 +18,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLConnectionDelegate.h"
 #include "platform/net/URLRequest.h"

@@ -1,5 +1,7 @@
 #include "platform/net/URLError.h"
 
+#include "platform/foundation/Value.h"
+
 namespace net {
 
 namespace {

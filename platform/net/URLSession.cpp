@@ -1,5 +1,6 @@
 #include "platform/net/URLSession.h"
 
+#include "platform/foundation/Value.h"
 #include "platform/net/AuthenticationChallenge.h"
 #include "platform/net/InputStream.h"
 #include "platform/net/URL.h"

@@ -1,5 +1,6 @@
 #include "platform/net/URLSessionTask.h"
 
+#include "platform/foundation/Value.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLConnectionDelegate.h"
 #include "platform/net/URLError.h"

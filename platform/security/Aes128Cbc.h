@@ -11,7 +11,7 @@
 // decryption is kDecodeError.
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 #include "platform/security/ByteView.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 // security functions take one parameter type for either. It does not own the
 // bytes: use it for arguments, never store it.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <cstddef>
 #include <cstdint>

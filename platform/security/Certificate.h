@@ -2,7 +2,7 @@
 // An X.509 certificate, made from DER or PEM bytes. Copies share the parsed
 // certificate; a Certificate is never empty.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 #include "platform/security/ByteView.h"
 #include "platform/security/PublicKey.h"
 

@@ -3,7 +3,7 @@
 // hexadecimal text. The system signs its requests with the upper-case hex MD5
 // of a text; other callers want lower case, so both are offered.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 #include "platform/security/ByteView.h"
 
 #include <string>

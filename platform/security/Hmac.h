@@ -1,7 +1,7 @@
 #pragma once
 // Keyed-hash message authentication codes over MD5, SHA-1 or SHA-256.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 #include "platform/security/ByteView.h"
 #include "platform/security/Digest.h"
 

@@ -3,7 +3,7 @@
 // SubjectPublicKeyInfo encodings (algorithm, parameters and key) are the
 // same bytes, which is what pinning compares.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <utility>
 

@@ -3,7 +3,7 @@
 // texts in the platform's upper-case form
 // ("E621E1F8-C36C-495A-93FC-0C247A3E6E5F").
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <cstddef>
 #include <cstdint>

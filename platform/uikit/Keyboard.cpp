@@ -1,5 +1,7 @@
 #include "platform/uikit/Keyboard.h"
 
+#include "platform/foundation/Value.h"
+
 #include <cmath>
 #include <string>
 

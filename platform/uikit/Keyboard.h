@@ -4,7 +4,7 @@
 // screen coordinates. Nothing here shows a keyboard; the desktop front-end
 // and tests post these.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/uikit/Geometry.h"
 
 #include <optional>

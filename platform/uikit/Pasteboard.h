@@ -10,7 +10,7 @@
 // atomically under a lock, so a reader never sees half a write and two
 // writers never lose each other's items.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <filesystem>
 #include <memory>

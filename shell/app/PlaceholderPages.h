@@ -3,6 +3,7 @@
 // handed, so the actions that open them can be followed.
 
 #include "quotes/NewsArticlePage.h"
+#include "platform/foundation/Value.h"
 #include "shell/standins/PlaceholderScreen.h"
 
 class PlaceholderArticlePage : public PlaceholderScreen, public NewsArticlePage {

@@ -5,6 +5,7 @@
 // when it leaves, so no page keeps playing behind. Opened modally (from 2)
 // its back button dismisses it, otherwise it pops.
 
+#include "platform/foundation/Value.h"
 #include "shell/AdvertPage.h"
 #include "shell/web/WebPageScreen.h"
 

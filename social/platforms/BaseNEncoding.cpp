@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
 
 #include <numeric>
 

@@ -6,7 +6,7 @@
 // The sharing client's encoder (CVStringEncoding) and the push client's
 // (CVPushStringEncoding) are named views of this one codec.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <array>
 #include <cstdint>

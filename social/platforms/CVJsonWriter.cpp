@@ -1,6 +1,7 @@
 #include "social/platforms/CVJsonWriter.h"
 
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Value.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 // The crosshair panel: its side, its labels and formats, the digit count
 // taken from a quote's "Decimal", and its tear-down.
 #include "AFLib/AFFingerView.h"
+#include "platform/foundation/Value.h"
 #include "platform/uikit/Label.h"
 #include "tests/support/ScopedTimeZone.h"
 

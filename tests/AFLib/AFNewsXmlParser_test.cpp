@@ -1,6 +1,7 @@
 #include "AFLib/AFNewsXmlParser.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Value.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "analytics/CVANUtil.h"
 #include "analytics/CVANUtils.h"
 #include "analytics/CVStatsApp.h"
+#include "platform/foundation/Value.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

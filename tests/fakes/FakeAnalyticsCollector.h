@@ -10,7 +10,7 @@
 #include "tests/fakes/AnalyticsEnvelopeDecoder.h"
 #include "tests/fakes/FakeHttpServer.h"
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <mutex>
 #include <optional>

@@ -16,6 +16,7 @@
 // Anything else is refused with 400. The reply is JSON {"code", "msg"}, by
 // default an acceptance.
 
+#include "platform/foundation/Value.h"
 #include "tests/fakes/FakePeer.h"
 
 #include <map>

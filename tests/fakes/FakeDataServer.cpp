@@ -1,5 +1,7 @@
 #include "tests/fakes/FakeDataServer.h"
 
+#include "platform/foundation/Value.h"
+
 namespace fakes {
 
 namespace {

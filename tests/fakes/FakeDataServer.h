@@ -8,6 +8,7 @@
 // time's last six digits and the news-home signing key) checks out; 403
 // otherwise.
 
+#include "platform/foundation/Value.h"
 #include "tests/fakes/FakePeer.h"
 
 #include <map>

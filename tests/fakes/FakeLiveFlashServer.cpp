@@ -1,5 +1,7 @@
 #include "tests/fakes/FakeLiveFlashServer.h"
 
+#include "platform/foundation/Value.h"
+
 namespace fakes {
 
 ns::Value FakeLiveFlashServer::item(const std::string& newsId, const std::string& title, const std::string& level,

@@ -8,6 +8,7 @@
 // "0") and the "liveFlash.signingKey" setting; anything else is refused
 // with 403.
 
+#include "platform/foundation/Value.h"
 #include "tests/fakes/FakePeer.h"
 
 #include <mutex>

@@ -1,5 +1,6 @@
 #include "tests/fakes/FakeMarketSimulation.h"
 
+#include "platform/foundation/Value.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
 
 #include "platform/foundation/Clock.h"

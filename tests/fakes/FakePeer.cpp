@@ -1,6 +1,7 @@
 #include "tests/fakes/FakePeer.h"
 
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
 #include "platform/security/Digest.h"
 
 #include <algorithm>

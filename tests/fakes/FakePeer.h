@@ -6,7 +6,7 @@
 
 #include "tests/fakes/FakeHttpServer.h"
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <atomic>
 #include <initializer_list>

@@ -1,6 +1,7 @@
 #include "tests/fakes/FakeProductSite.h"
 
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
 
 namespace fakes {
 

@@ -9,6 +9,7 @@
 // Every account is also a community user: a login reply carries its
 // "user_id" and "token", which the community service fake accepts.
 
+#include "platform/foundation/Value.h"
 #include "tests/fakes/FakePeer.h"
 
 #include <map>

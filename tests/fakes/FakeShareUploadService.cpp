@@ -1,6 +1,7 @@
 #include "tests/fakes/FakeShareUploadService.h"
 
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
 #include "tests/fakes/FakePeer.h"
 
 #include <algorithm>

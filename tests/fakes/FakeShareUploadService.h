@@ -12,7 +12,7 @@
 // "refuse" is answered {"code": 1, "msg": "文件过大"}; others are stored
 // and answered with their relative path, and a share page for a stored path
 // gets "share_url". One server serves both roles in tests.
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 #include "tests/fakes/FakeUploadServer.h"
 
 #include <mutex>

@@ -1,5 +1,7 @@
 #include "tests/fakes/FakeToolsServer.h"
 
+#include "platform/foundation/Value.h"
+
 namespace fakes {
 
 std::string xmlEscaped(std::string_view text)

@@ -9,7 +9,7 @@
 // what no client should accept: garbage, arrays, invalid UTF-8, quotes
 // without "Code", empty datagrams, and quotes from a foreign address or port.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <cstdint>
 #include <mutex>

@@ -1,5 +1,7 @@
 #include "tests/fakes/FakeUnionNewsServer.h"
 
+#include "platform/foundation/Value.h"
+
 namespace fakes {
 
 FakeUnionNewsServer::FakeUnionNewsServer()

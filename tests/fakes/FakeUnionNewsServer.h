@@ -3,6 +3,7 @@
 // answers the CNY prices of foreign currencies as a JSON array of
 // {"code", "name", "rmb", "money"} texts ("rmb" CNY buy "money" units).
 
+#include "platform/foundation/Value.h"
 #include "tests/fakes/FakePeer.h"
 
 #include <mutex>

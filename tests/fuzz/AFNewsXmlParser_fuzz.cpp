@@ -1,5 +1,7 @@
 #include "AFLib/AFNewsXmlParser.h"
 
+#include "platform/foundation/Value.h"
+
 #include <string_view>
 
 // Every record the news feeds' parsers build must be valid UTF-8 text,

@@ -1,5 +1,7 @@
 #include "quotes/HomeSlideshow.h"
 
+#include "platform/foundation/Value.h"
+
 #include <cstdlib>
 #include <string_view>
 

@@ -1,5 +1,7 @@
 #include "quotes/M1005Udp.h"
 
+#include "platform/foundation/Value.h"
+
 #include <cstdlib>
 
 // A datagram gives an object item or nothing, and the level filter takes

@@ -1,3 +1,4 @@
+#include "platform/foundation/Value.h"
 #include "quotes/QVGoldPriceCell.h"
 #include "quotes/XmlRecordList.h"
 

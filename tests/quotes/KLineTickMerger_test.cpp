@@ -3,6 +3,7 @@
 #include "quotes/KLineTickMerger.h"
 
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Value.h"
 
 #include <gtest/gtest.h>
 

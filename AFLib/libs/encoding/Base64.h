@@ -4,7 +4,7 @@
 // (line breaks, blanks) but refuses text whose padding is wrong. Encoding can
 // wrap long output into lines joined by "\r\n".
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <cstdint>
 #include <optional>
@@ -41,5 +41,13 @@ inline std::optional<std::string> base64EncodedString(std::string_view text)
 }
 inline std::optional<std::string> base64DecodedString(std::string_view text) { return stringWithBase64EncodedString(text); }
 inline std::optional<ns::Data> base64DecodedData(std::string_view text) { return dataWithBase64EncodedString(text); }
+
+// The codec under the functions above, shared with the XML library's
+// forgiving variant. `encode` gives one line with "=" padding. `decodeClean`
+// takes alphabet characters only (no padding, no blanks) and decodes an
+// unpadded tail of 2 or 3 as if it were padded; a tail of 1 holds no byte and
+// is dropped.
+std::string encode(std::span<const std::uint8_t> data);
+ns::Data decodeClean(std::string_view text);
 
 }  // namespace Base64

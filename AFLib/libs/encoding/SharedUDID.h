@@ -10,7 +10,7 @@
 // shared instance); calls from several threads wait for each other.
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 
 #include <mutex>
 #include <optional>

@@ -1,15 +1,13 @@
 #include "AFLib/libs/http/QLCompoundResponseSerializer.h"
 
-#include "AFLib/libs/http/QLImageResponseSerializer.h"
-#include "AFLib/libs/http/QLJSONResponseSerializer.h"
-#include "AFLib/libs/http/QLPropertyListResponseSerializer.h"
-#include "AFLib/libs/http/QLXMLParserResponseSerializer.h"
 #include "platform/foundation/KeyedArchiver.h"
-#include "platform/foundation/KeyedUnarchiver.h"
 
+#include <atomic>
 #include <string>
 
 namespace {
+
+std::atomic<QLCompoundResponseSerializer::SerializerDecoder> s_decoder { &QLCompoundResponseSerializer::decodeSerializerWith<> };
 
 // The list is archived as a count and one entry per index, since its
 // members are of several classes.
@@ -74,7 +72,10 @@ std::shared_ptr<QLCompoundResponseSerializer> QLCompoundResponseSerializer::init
 
 std::shared_ptr<QLHTTPResponseSerializer> QLCompoundResponseSerializer::decodeSerializer(ns::KeyedUnarchiver& coder, std::string_view key)
 {
-    return coder.decodeObjectOfClasses<QLHTTPResponseSerializer, QLHTTPResponseSerializer, QLJSONResponseSerializer,
-                                       QLXMLParserResponseSerializer, QLPropertyListResponseSerializer,
-                                       QLImageResponseSerializer, QLCompoundResponseSerializer>(key);
+    return s_decoder.load()(coder, key);
+}
+
+void QLCompoundResponseSerializer::setSerializerDecoder(SerializerDecoder decoder)
+{
+    s_decoder.store(decoder);
 }

@@ -4,6 +4,10 @@
 // its own settings and returns the body).
 
 #include "AFLib/libs/http/QLHTTPResponseSerializer.h"
+#include "AFLib/libs/http/QLJSONResponseSerializer.h"
+#include "AFLib/libs/http/QLPropertyListResponseSerializer.h"
+#include "AFLib/libs/http/QLXMLParserResponseSerializer.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 
 #include <vector>
 
@@ -26,8 +30,23 @@ public:
     std::string_view codingClassName() const override { return kCodingClassName; }
     void encodeWithCoder(ns::KeyedArchiver& coder) const override;
 
-    // Any of the serializers of this library, from an archive.
+    // Any of the serializers of this library, from an archive, and those of
+    // the libraries above that installed a wider decoder.
     static std::shared_ptr<QLHTTPResponseSerializer> decodeSerializer(ns::KeyedUnarchiver& coder, std::string_view key);
+
+    // A library above this one that adds serializer classes (the image
+    // serializer of the view categories) installs
+    // decodeSerializerWith<ItsClasses...> once at start, so that archived
+    // compounds can hold its serializers.
+    using SerializerDecoder = std::shared_ptr<QLHTTPResponseSerializer> (*)(ns::KeyedUnarchiver& coder, std::string_view key);
+    static void setSerializerDecoder(SerializerDecoder decoder);
+    template <class... Extra>
+    static std::shared_ptr<QLHTTPResponseSerializer> decodeSerializerWith(ns::KeyedUnarchiver& coder, std::string_view key)
+    {
+        return coder.decodeObjectOfClasses<QLHTTPResponseSerializer, QLHTTPResponseSerializer, QLJSONResponseSerializer,
+                                           QLXMLParserResponseSerializer, QLPropertyListResponseSerializer,
+                                           QLCompoundResponseSerializer, Extra...>(key);
+    }
 
 private:
     Serializers m_responseSerializers;

@@ -1,6 +1,7 @@
 #include "AFLib/libs/http/QLHTTPBodyPart.h"
 
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Value.h"
 
 #include <algorithm>
 #include <cstring>

@@ -8,7 +8,7 @@
 // on the reading thread.
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 #include "platform/net/HTTPHeaderFields.h"
 #include "platform/net/InputStream.h"
 #include "platform/net/TextEncoding.h"

@@ -13,13 +13,12 @@
 #include "platform/foundation/Text.h"
 #include "platform/net/OutputStream.h"
 #include "platform/net/URLError.h"
-#include "platform/uikit/Device.h"
-#include "platform/uikit/Screen.h"
 
 #include <openssl/evp.h>
 
 #include <array>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -68,15 +67,11 @@ std::string acceptLanguage()
     return ns::join(entries, ", ");
 }
 
-std::string userAgent()
+std::mutex s_userAgentMutex;
+std::optional<std::string> s_userAgent;
+
+std::string asciiOnly(std::string text)
 {
-    const ns::Bundle& bundle = ns::Bundle::main();
-    std::string name = bundle.executableName();
-    if (name.empty())
-        name = bundle.bundleIdentifier();
-    ui::Device device = ui::Device::current();
-    std::string text = ns::format("%@/%@ (%@; iOS %@; Scale/%0.2f)", name, bundle.version(), device.model(),
-                                  device.systemVersion(), ui::Screen::main().scale());
     if (!ns::isAscii(text)) {
         if (auto ascii = ns::transliterateToAscii(text))
             text = *ascii;
@@ -123,7 +118,28 @@ std::shared_ptr<QLHTTPRequestSerializer> QLHTTPRequestSerializer::serializer()
 QLHTTPRequestSerializer::QLHTTPRequestSerializer()
 {
     m_headers.set("Accept-Language", acceptLanguage());
-    m_headers.set("User-Agent", userAgent());
+    m_headers.set("User-Agent", defaultUserAgent());
+}
+
+void QLHTTPRequestSerializer::setDefaultUserAgent(std::string userAgent)
+{
+    std::lock_guard lock(s_userAgentMutex);
+    s_userAgent = asciiOnly(std::move(userAgent));
+}
+
+std::string QLHTTPRequestSerializer::defaultUserAgent()
+{
+    std::lock_guard lock(s_userAgentMutex);
+    return s_userAgent ? *s_userAgent : applicationUserAgent();
+}
+
+std::string QLHTTPRequestSerializer::applicationUserAgent()
+{
+    const ns::Bundle& bundle = ns::Bundle::main();
+    std::string name = bundle.executableName();
+    if (name.empty())
+        name = bundle.bundleIdentifier();
+    return asciiOnly(name + "/" + bundle.version());
 }
 
 std::shared_ptr<QLHTTPRequestSerializer> QLHTTPRequestSerializer::copy() const

@@ -1,8 +1,8 @@
 #pragma once
 // Builds the requests that HTTP operations send: the request defaults, the
 // default headers ("Accept-Language" from the user's languages, "User-Agent"
-// from the application and device), parameters as a query string or a form
-// body, and multipart form requests.
+// as the application set it at start from its device), parameters as a query
+// string or a form body, and multipart form requests.
 //
 // GET, HEAD and DELETE carry their parameters in the URL; other methods in
 // an "application/x-www-form-urlencoded" body, unless the request already
@@ -57,6 +57,14 @@ public:
     void setHTTPMethodsEncodingParametersInURI(std::set<std::string> methods) { m_methodsEncodingParametersInURI = std::move(methods); }
 
     // ---- default headers -------------------------------------------------------
+    // The "User-Agent" that serializers made from now on carry. The
+    // application sets it once at start from its device; until then it is
+    // applicationUserAgent(). Text that is not ASCII is transliterated
+    // rather than sent raw.
+    static void setDefaultUserAgent(std::string userAgent);
+    static std::string defaultUserAgent();
+    // "name/version" of the main bundle.
+    static std::string applicationUserAgent();
     // Headers a request already carries win over these.
     const net::HTTPHeaderFields& HTTPRequestHeaders() const { return m_headers; }
     // nullopt removes the field.

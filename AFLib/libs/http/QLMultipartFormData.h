@@ -3,7 +3,7 @@
 // appends parts (form fields, file data, files, streams) in order.
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 #include "platform/net/HTTPHeaderFields.h"
 #include "platform/net/InputStream.h"
 #include "platform/net/URL.h"

@@ -3,6 +3,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Format.h"
 
+#include <algorithm>
 #include <cstdio>
 
 QLOperationQueue::QLOperationQueue() : m_state(std::make_shared<State>()) {}

@@ -11,7 +11,7 @@
 // A policy is read by the connections that share it; change it only while
 // none evaluates with it.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 #include "platform/security/PublicKey.h"
 #include "platform/security/Trust.h"
 

@@ -4,7 +4,7 @@
 
 #include "platform/foundation/Coding.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/net/URLRequest.h"
 
 class QLURLRequestSerialization : public ns::Coding {

@@ -4,7 +4,7 @@
 // it calls once the task has ended and its body has been serialised.
 
 #include "AFLib/libs/http/QLURLResponseSerialization.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 #include "platform/net/HTTPURLResponse.h"
 
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "AFLib/libs/http/QLXMLParserResponseSerializer.h"
 
+#include "platform/foundation/Value.h"
 #include "platform/foundation/XMLParser.h"
 
 std::shared_ptr<QLXMLParserResponseSerializer> QLXMLParserResponseSerializer::serializer()

@@ -4,7 +4,7 @@
 
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // feed(); what the engine wants sent comes out with takeOutput().
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 #include "platform/security/Certificate.h"
 
 #include <cstdint>

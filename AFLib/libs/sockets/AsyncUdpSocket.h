@@ -17,7 +17,7 @@
 #include "AFLib/libs/sockets/SocketAddress.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <any>
 #include <cstdint>

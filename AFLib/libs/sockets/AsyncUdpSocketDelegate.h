@@ -4,7 +4,7 @@
 // optional and does nothing unless overridden.
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <any>
 #include <optional>

@@ -6,7 +6,7 @@
 // a buffer too short for its family has no family.
 
 #include "platform/foundation/Error.h"
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <netinet/in.h>
 

@@ -6,7 +6,7 @@
 // resolved off the main thread, and until it is, nothing counts as coming
 // from the server. Main thread only.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "AFLib/libs/xml/LiteXML_Compression.h"
 
-#include <openssl/evp.h>
+#include "AFLib/libs/encoding/Base64.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -13,30 +14,12 @@ namespace LiteXML_Compression {
 
 namespace {
 
-// zlib and OpenSSL count in int or uInt; larger inputs go through in pieces.
+// zlib counts in uInt; larger inputs go through in pieces.
 constexpr std::size_t kChunk = std::size_t(3) << 28;  // a multiple of 3 and 4, below INT_MAX
 
 bool isBase64Character(char c)
 {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
-}
-
-// Decodes alphabet characters only, with or without a tail of 2 or 3.
-ns::Data decodeClean(std::string_view clean)
-{
-    ns::Data out;
-    out.reserve(clean.size() / 4 * 3 + 2);
-    for (std::size_t at = 0; at < clean.size(); at += kChunk) {
-        std::string piece(clean.substr(at, kChunk));
-        std::size_t padding = (4 - piece.size() % 4) % 4;
-        piece.append(padding, '=');
-        std::size_t start = out.size();
-        out.resize(start + piece.size() / 4 * 3);
-        int written = EVP_DecodeBlock(out.data() + start, reinterpret_cast<const unsigned char*>(piece.data()),
-                                      static_cast<int>(piece.size()));
-        out.resize(written < 0 ? start : out.size() - padding);
-    }
-    return out;
 }
 
 }  // namespace
@@ -64,24 +47,12 @@ ns::Data newDataWithBase64EncodedString(std::string_view text)
         if (isBase64Character(c))
             clean += c;
     }
-    // One character alone holds 6 bits: no byte can be made of it.
-    if (clean.size() % 4 == 1)
-        clean.pop_back();
-    return decodeClean(clean);
+    return Base64::decodeClean(clean);
 }
 
 std::string base64Encoding(std::span<const std::uint8_t> data)
 {
-    std::string out;
-    for (std::size_t at = 0; at < data.size(); at += kChunk) {
-        std::size_t length = std::min(kChunk, data.size() - at);
-        std::size_t start = out.size();
-        out.resize(start + (length + 2) / 3 * 4 + 1);
-        int written = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data() + start), data.data() + at,
-                                      static_cast<int>(length));
-        out.resize(start + written);
-    }
-    return out;
+    return Base64::encode(data);
 }
 
 std::string base64EncodingWithLineLength(std::span<const std::uint8_t> data, unsigned lineLength)

@@ -6,7 +6,7 @@
 // every byte outside the alphabet and stops at the first "="; encoding breaks
 // lines with "\n" after every full line, the last one included.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <cstddef>
 #include <cstdint>

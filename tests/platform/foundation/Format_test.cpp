@@ -1,5 +1,7 @@
 #include "platform/foundation/Format.h"
 
+#include "platform/foundation/Value.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,6 +1,7 @@
 #include "platform/foundation/XMLParser.h"
 
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,8 @@
 // the state of the moment.
 #include "platform/graphics/RecordingContext.h"
 
+#include "platform/foundation/Value.h"
+
 #include <gtest/gtest.h>
 
 #include <numbers>

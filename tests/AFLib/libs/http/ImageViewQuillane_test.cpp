@@ -1,6 +1,6 @@
 // The remote-image categories of image views and buttons.
-#include "AFLib/libs/http/ButtonQuillane.h"
-#include "AFLib/libs/http/ImageViewQuillane.h"
+#include "AFLib/libs/http/views/ButtonQuillane.h"
+#include "AFLib/libs/http/views/ImageViewQuillane.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"

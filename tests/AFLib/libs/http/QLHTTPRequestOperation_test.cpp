@@ -1,7 +1,7 @@
 #include "AFLib/libs/http/QLHTTPRequestOperation.h"
 
 #include "AFLib/libs/http/QLCompoundResponseSerializer.h"
-#include "AFLib/libs/http/QLImageResponseSerializer.h"
+#include "AFLib/libs/http/views/QLImageResponseSerializer.h"
 #include "AFLib/libs/http/QLJSONResponseSerializer.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/KeyedArchiver.h"

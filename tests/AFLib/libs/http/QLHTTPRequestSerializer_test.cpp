@@ -4,6 +4,7 @@
 #include "AFLib/libs/http/QLPropertyListRequestSerializer.h"
 #include "AFLib/libs/http/QLQueryStringPair.h"
 #include "AFLib/libs/http/QLStreamingMultipartFormData.h"
+#include "AFLib/libs/http/views/QLDeviceUserAgent.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/JsonSerialization.h"
@@ -123,6 +124,10 @@ TEST(QLHTTPRequestSerializerTest, DefaultHeadersNameTheLanguagesAndTheDevice)
     auto& config = ns::Configuration::shared();
     config.set("device.preferredLanguages", { "en", "fr", "de", "ja", "zh-Hans", "es", "it" });
     config.set("device.model", "iPhone");
+    // Until the application names the device, the agent is the bundle alone.
+    EXPECT_EQ(QLHTTPRequestSerializer::serializer()->valueForHTTPHeaderField("User-Agent"), "brenmoor/1");
+
+    QLHTTPRequestSerializer::setDefaultUserAgent(QLDeviceUserAgent::text());
     auto serializer = QLHTTPRequestSerializer::serializer();
     EXPECT_EQ(serializer->valueForHTTPHeaderField("Accept-Language"),
               "en;q=1, fr;q=0.9, de;q=0.8, ja;q=0.7, zh-Hans;q=0.6, es;q=0.5");
@@ -130,8 +135,10 @@ TEST(QLHTTPRequestSerializerTest, DefaultHeadersNameTheLanguagesAndTheDevice)
 
     // Text that is not ASCII is transliterated rather than sent raw.
     config.set("device.model", "Téléphone 中");
+    QLHTTPRequestSerializer::setDefaultUserAgent(QLDeviceUserAgent::text());
     auto transliterated = QLHTTPRequestSerializer::serializer();
     EXPECT_EQ(transliterated->valueForHTTPHeaderField("User-Agent"), "brenmoor/1 (Telephone zhong; iOS 7.1; Scale/2.00)");
+    QLHTTPRequestSerializer::setDefaultUserAgent(QLHTTPRequestSerializer::applicationUserAgent());
     config.reload();
 }
 

@@ -1,4 +1,4 @@
-#include "AFLib/libs/http/QLImageCache.h"
+#include "AFLib/libs/http/views/QLImageCache.h"
 
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Application.h"

@@ -1,4 +1,4 @@
-#include "AFLib/libs/http/QLNetworkActivityIndicatorManager.h"
+#include "AFLib/libs/http/views/QLNetworkActivityIndicatorManager.h"
 
 #include "AFLib/libs/http/QLHTTPRequestOperation.h"
 #include "AFLib/libs/http/QLURLSessionTaskNotifications.h"

@@ -1,6 +1,6 @@
 #include "AFLib/libs/http/QLCompoundResponseSerializer.h"
 #include "AFLib/libs/http/QLHTTPResponseSerializer.h"
-#include "AFLib/libs/http/QLImageResponseSerializer.h"
+#include "AFLib/libs/http/views/QLImageResponseSerializer.h"
 #include "AFLib/libs/http/QLJSONResponseSerializer.h"
 #include "AFLib/libs/http/QLPropertyListResponseSerializer.h"
 #include "AFLib/libs/http/QLXMLParserResponseSerializer.h"
@@ -223,6 +223,14 @@ TEST(QLResponseSerializers, CopiesAndArchivesKeepTheSettings)
 
     auto archive = ns::KeyedArchiver::archivedData(*compound);
     ASSERT_TRUE(archive);
+    // The image serializer lives in the library above; until it registers,
+    // an archived compound that holds one is refused, not half restored.
+    {
+        ns::KeyedUnarchiver unregistered(*archive);
+        EXPECT_FALSE(QLCompoundResponseSerializer::decodeSerializer(unregistered, ns::KeyedUnarchiver::kRootKey));
+        EXPECT_TRUE(unregistered.failed());
+    }
+    QLImageResponseSerializer::registerWithCompoundSerializer();
     ns::KeyedUnarchiver coder(*archive);
     auto restored = QLCompoundResponseSerializer::decodeSerializer(coder, ns::KeyedUnarchiver::kRootKey);
     auto restoredCompound = std::dynamic_pointer_cast<QLCompoundResponseSerializer>(restored);

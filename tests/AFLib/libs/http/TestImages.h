@@ -2,7 +2,7 @@
 // Images made in the test: an 8-bit grey PNG of any size, which decodes as
 // grey, so that a redraw into RGB shows.
 
-#include "platform/foundation/Value.h"
+#include "platform/foundation/Data.h"
 
 #include <png.h>
 

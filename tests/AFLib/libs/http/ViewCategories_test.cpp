@@ -1,9 +1,9 @@
 // The progress, spinner, refresh-control, alert and web view categories.
-#include "AFLib/libs/http/ActivityIndicatorViewQuillane.h"
-#include "AFLib/libs/http/AlertViewQuillane.h"
-#include "AFLib/libs/http/ProgressViewQuillane.h"
-#include "AFLib/libs/http/RefreshControlQuillane.h"
-#include "AFLib/libs/http/WebViewQuillane.h"
+#include "AFLib/libs/http/views/ActivityIndicatorViewQuillane.h"
+#include "AFLib/libs/http/views/AlertViewQuillane.h"
+#include "AFLib/libs/http/views/ProgressViewQuillane.h"
+#include "AFLib/libs/http/views/RefreshControlQuillane.h"
+#include "AFLib/libs/http/views/WebViewQuillane.h"
 
 #include "platform/foundation/RunLoop.h"
 #include "tests/fakes/FakeHttpServer.h"

@@ -1,4 +1,4 @@
-#include "AFLib/libs/http/QLOperationStateBinding.h"
+#include "AFLib/libs/http/views/QLOperationStateBinding.h"
 
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/NotificationCenter.h"

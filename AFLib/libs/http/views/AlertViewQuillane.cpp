@@ -1,4 +1,4 @@
-#include "AFLib/libs/http/AlertViewQuillane.h"
+#include "AFLib/libs/http/views/AlertViewQuillane.h"
 
 #include "AFLib/libs/http/QLHTTPRequestOperation.h"
 #include "platform/foundation/Bundle.h"

@@ -1,5 +1,6 @@
-#include "AFLib/libs/http/QLImageResponseSerializer.h"
+#include "AFLib/libs/http/views/QLImageResponseSerializer.h"
 
+#include "AFLib/libs/http/QLCompoundResponseSerializer.h"
 #include "platform/uikit/Screen.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -16,6 +17,11 @@ QLImageResponseSerializer::QLImageResponseSerializer()
     setAcceptableContentTypes(std::set<std::string> { "image/tiff", "image/jpeg", "image/gif", "image/png", "image/ico",
                                                       "image/x-icon", "image/bmp", "image/x-bmp", "image/x-xbitmap",
                                                       "image/x-win-bitmap" });
+}
+
+void QLImageResponseSerializer::registerWithCompoundSerializer()
+{
+    QLCompoundResponseSerializer::setSerializerDecoder(&QLCompoundResponseSerializer::decodeSerializerWith<QLImageResponseSerializer>);
 }
 
 std::shared_ptr<QLHTTPResponseSerializer> QLImageResponseSerializer::copy() const

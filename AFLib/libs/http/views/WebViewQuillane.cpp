@@ -1,4 +1,4 @@
-#include "AFLib/libs/http/WebViewQuillane.h"
+#include "AFLib/libs/http/views/WebViewQuillane.h"
 
 #include "AFLib/libs/http/QLAssociatedObject.h"
 

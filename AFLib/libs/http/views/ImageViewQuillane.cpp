@@ -1,7 +1,7 @@
-#include "AFLib/libs/http/ImageViewQuillane.h"
+#include "AFLib/libs/http/views/ImageViewQuillane.h"
 
-#include "AFLib/libs/http/QLImageResponseSerializer.h"
-#include "AFLib/libs/http/QLRemoteImageLoader.h"
+#include "AFLib/libs/http/views/QLImageResponseSerializer.h"
+#include "AFLib/libs/http/views/QLRemoteImageLoader.h"
 
 #include <mutex>
 

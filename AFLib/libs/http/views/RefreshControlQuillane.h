@@ -3,7 +3,7 @@
 // has no refresh control of its own yet: any view with beginRefreshing()
 // and endRefreshing() will do.
 
-#include "AFLib/libs/http/QLOperationStateBinding.h"
+#include "AFLib/libs/http/views/QLOperationStateBinding.h"
 
 #include <memory>
 

@@ -4,7 +4,7 @@
 // has taken the view's place in the meantime.
 
 #include "AFLib/libs/http/QLHTTPRequestOperation.h"
-#include "AFLib/libs/http/QLImageCache.h"
+#include "AFLib/libs/http/views/QLImageCache.h"
 #include "AFLib/libs/http/QLOperationQueue.h"
 #include "platform/uikit/ImageView.h"
 

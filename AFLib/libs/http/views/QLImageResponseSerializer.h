@@ -31,6 +31,10 @@ public:
     static std::shared_ptr<QLImageResponseSerializer> initWithCoder(ns::KeyedUnarchiver& coder);
     std::string_view codingClassName() const override { return kCodingClassName; }
     void encodeWithCoder(ns::KeyedArchiver& coder) const override;
+    // Lets archived compound serializers hold image serializers: the
+    // compound lives in the library below, which cannot name this class.
+    // The application calls it once at start.
+    static void registerWithCompoundSerializer();
 
 private:
     std::optional<cg::Image> inflated(const cg::Image& image) const;

@@ -1,4 +1,4 @@
-#include "AFLib/libs/http/ProgressViewQuillane.h"
+#include "AFLib/libs/http/views/ProgressViewQuillane.h"
 
 #include "platform/dispatch/Queue.h"
 

@@ -1,4 +1,4 @@
-#include "AFLib/libs/http/QLRemoteImageLoader.h"
+#include "AFLib/libs/http/views/QLRemoteImageLoader.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "AFLib/libs/http/ActivityIndicatorViewQuillane.h"
+#include "AFLib/libs/http/views/ActivityIndicatorViewQuillane.h"
 
-#include "AFLib/libs/http/QLOperationStateBinding.h"
+#include "AFLib/libs/http/views/QLOperationStateBinding.h"
 
 void ActivityIndicatorViewQuillane::setAnimatingWithStateOfOperation(const std::shared_ptr<ui::ActivityIndicatorView>& view,
                                                                      const std::shared_ptr<QLURLConnectionOperation>& operation)
