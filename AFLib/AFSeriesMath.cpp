@@ -30,12 +30,12 @@ std::vector<double> AFSeriesMath::windowSums(const AFSeries& values, std::size_t
     return out;
 }
 
-void AFSeriesMath::WindowSum::resum(std::size_t i)
+double AFSeriesMath::WindowSum::resum(const float* values, std::size_t period, std::size_t i)
 {
-    m_sum = 0;
-    for (std::size_t k = i + 1 - std::min(i + 1, m_period); k <= i; ++k)
-        m_sum += m_values[k];
-    m_peak = std::fabs(m_sum);
+    double sum = 0;
+    for (std::size_t k = i + 1 - std::min(i + 1, period); k <= i; ++k)
+        sum += values[k];
+    return sum;
 }
 
 AFSeries AFSeriesMath::movingAverage(const AFSeries& values, int period, Warmup warmup)

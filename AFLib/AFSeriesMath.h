@@ -51,8 +51,10 @@ public:
             m_peak = std::max(m_peak, std::fabs(m_sum));
             if (i >= m_period)
                 m_sum -= m_values[i - m_period];
-            if (!std::isfinite(m_sum) || !(m_peak <= std::fabs(m_sum) * kShrinkLimit)) [[unlikely]]
-                resum(i);
+            if (!std::isfinite(m_sum) || !(m_peak <= std::fabs(m_sum) * kShrinkLimit)) [[unlikely]] {
+                m_sum = resum(m_values, m_period, i);
+                m_peak = std::fabs(m_sum);
+            }
             return m_sum;
         }
 
@@ -60,7 +62,9 @@ public:
         // A sum that has shrunk this far below its recent peak carries the
         // peak's rounding error at more than float precision.
         static constexpr double kShrinkLimit = 1 << 20;
-        void resum(std::size_t i);
+        // The window ending at bar i summed afresh. Static, so that the
+        // running sum can stay in a register across the loop.
+        static double resum(const float* values, std::size_t period, std::size_t i);
 
         const float* m_values;
         std::size_t m_period;
