@@ -64,6 +64,10 @@ void AFBOLL::bollData(int period, int drawCount)
     AFSeries down(n, 0.0f);
     AFSeriesMath::WindowSum closeSum(m_close.data(), p);
     AFSeriesMath::WindowSum squareSum(squared.data(), p);
+    // Bounds through locals: stores into the lines could otherwise alias
+    // the members and force them through memory every bar.
+    float high = m_max;
+    float low = m_min;
     for (std::size_t i = 0; i < n; ++i) {
         const double sum = closeSum.next(i);
         if (i + 1 >= p) {
@@ -76,10 +80,12 @@ void AFBOLL::bollData(int period, int drawCount)
             const double width = std::sqrt(std::max(squares, 0.0) / period) * kBandWidth;
             up[i] = static_cast<float>(middle[i] + width);
             down[i] = static_cast<float>(middle[i] - width);
-            m_max = std::max(m_max, up[i]);
-            m_min = std::min(m_min, down[i]);
+            high = std::max(high, up[i]);
+            low = std::min(low, down[i]);
         }
     }
+    m_max = high;
+    m_min = low;
     m_lastAverage = middle.back();
     m_lastUp = up.back();
     m_lastDown = down.back();

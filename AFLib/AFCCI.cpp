@@ -56,6 +56,10 @@ void AFCCI::cciData()
     }
 
     AFSeries out(n, 0.0f);
+    // Bounds through locals: stores into the line could otherwise alias the
+    // members and force them through memory every bar.
+    float high = m_max;
+    float low = m_min;
     for (std::size_t i = p - 1; i < n; ++i) {
         // Bars that all share one typical price have no deviation to divide
         // by: the previous value carries on.
@@ -63,8 +67,10 @@ void AFCCI::cciData()
             ? out[i - 1]
             : static_cast<float>((typical[i] - mean[i]) / (deviation[i] * 0.015 / kPeriod));
         out[i] = value;
-        m_min = std::min(m_min, value);
-        m_max = std::max(m_max, value);
+        low = std::min(low, value);
+        high = std::max(high, value);
     }
+    m_min = low;
+    m_max = high;
     m_cci = std::move(out);
 }

@@ -42,6 +42,10 @@ void AFKpiOBV::obvData(int period)
     double obv = 0;
     float previousClose = m_close[0];
     AFSeries out(n, 0.0f);
+    // Bounds through locals: stores into the line could otherwise alias the
+    // members and force them through memory every bar.
+    float high = m_max;
+    float low = m_min;
     for (std::size_t i = 1; i < n; ++i) {
         // A bar without volume changes nothing but still has its entry, so
         // that the line stays aligned with the bars.
@@ -53,8 +57,10 @@ void AFKpiOBV::obvData(int period)
             previousClose = m_close[i];
         }
         out[i] = static_cast<float>(obv);
-        m_max = std::max(m_max, out[i]);
-        m_min = std::min(m_min, out[i]);
+        high = std::max(high, out[i]);
+        low = std::min(low, out[i]);
     }
+    m_max = high;
+    m_min = low;
     m_obv = std::move(out);
 }

@@ -43,14 +43,20 @@ void AFPSY::psyData()
     for (std::size_t k = 1; k < kPeriod; ++k)
         ups += rose(k);
     AFSeries out(n, 0.0f);
+    // Bounds through locals: stores into the line could otherwise alias the
+    // members and force them through memory every bar.
+    float high = m_max;
+    float low = m_min;
     for (std::size_t i = kPeriod; i < n; ++i) {
         ups += rose(i);
         const float value = static_cast<float>(static_cast<double>(ups) / kPeriod * 100);
         out[i] = value;
         ups -= rose(i + 1 - kPeriod);
-        m_max = std::max(m_max, value);
-        m_min = std::min(m_min, value);
+        high = std::max(high, value);
+        low = std::min(low, value);
     }
+    m_max = high;
+    m_min = low;
     if (n > kPeriod)
         m_last = out.back();
     m_psy = std::move(out);

@@ -56,15 +56,22 @@ std::optional<AFSeries> AFRSI::rsiData(int period, int drawCount)
         up.next(i);
         down.next(i);
     }
+    // Bounds and output through locals: stores into the output could
+    // otherwise alias the members and force them through memory every bar.
+    float* values = out.data();
+    float low = m_min;
+    float high = m_max;
     float previous = 50.0f;
     for (std::size_t i = p - 1; i < n; ++i) {
         const double u = up.next(i);
         const double d = down.next(i);
-        previous = out[i] = rsi(u, d, previous);
+        previous = values[i] = rsi(u, d, previous);
         if (i >= p) {
-            m_min = std::min(m_min, previous);
-            m_max = std::max(m_max, previous);
+            low = std::min(low, previous);
+            high = std::max(high, previous);
         }
     }
+    m_min = low;
+    m_max = high;
     return out;
 }

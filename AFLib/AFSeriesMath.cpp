@@ -30,14 +30,6 @@ std::vector<double> AFSeriesMath::windowSums(const AFSeries& values, std::size_t
     return out;
 }
 
-double AFSeriesMath::WindowSum::resum(const float* values, std::size_t period, std::size_t i)
-{
-    double sum = 0;
-    for (std::size_t k = i + 1 - std::min(i + 1, period); k <= i; ++k)
-        sum += values[k];
-    return sum;
-}
-
 AFSeries AFSeriesMath::movingAverage(const AFSeries& values, int period, Warmup warmup)
 {
     if (period < 1)

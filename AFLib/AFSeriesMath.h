@@ -62,9 +62,16 @@ public:
         // A sum that has shrunk this far below its recent peak carries the
         // peak's rounding error at more than float precision.
         static constexpr double kShrinkLimit = 1 << 20;
-        // The window ending at bar i summed afresh. Static, so that the
-        // running sum can stay in a register across the loop.
-        static double resum(const float* values, std::size_t period, std::size_t i);
+        // The window ending at bar i summed afresh. Inline: a call in the
+        // loop would make every floating-point value around it live in
+        // memory, the running sums included.
+        static double resum(const float* values, std::size_t period, std::size_t i)
+        {
+            double sum = 0;
+            for (std::size_t k = i + 1 - std::min(i + 1, period); k <= i; ++k)
+                sum += values[k];
+            return sum;
+        }
 
         const float* m_values;
         std::size_t m_period;
