@@ -51,32 +51,45 @@ void AFBOLL::bollData(int period, int drawCount)
     const std::size_t n = m_close.size();
     if (n == 0 || period < 1 || n < static_cast<std::size_t>(period) || n + 2 <= 2 * static_cast<std::size_t>(period))
         return;
-    averageClose(period);
-    const AFSeries& middle = *m_average;
     const std::size_t p = static_cast<std::size_t>(period);
     const std::size_t first = 2 * p - 2;  // the first bar whose last N deviations all have a middle value
 
+    // The middle line, the squared deviations and their window sums in one
+    // loop: each bar's deviation needs only that bar's middle value. The
+    // squares are summed in double: in float the sliding sum drifts over
+    // long series and can even turn negative where the closes stop moving.
+    AFSeries middle(n, 0.0f);
     AFSeries squared(n, 0.0f);
-    for (std::size_t k = p - 1; k < n; ++k) {
-        float d = m_close[k] - middle[k];
-        squared[k] = d * d;
+    AFSeries up(n, 0.0f);
+    AFSeries down(n, 0.0f);
+    AFSeriesMath::WindowSum closeSum(m_close.data(), p);
+    AFSeriesMath::WindowSum squareSum(squared.data(), p);
+    // Bounds through locals: stores into the lines could otherwise alias
+    // the members and force them through memory every bar.
+    float high = m_max;
+    float low = m_min;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double sum = closeSum.next(i);
+        if (i + 1 >= p) {
+            middle[i] = static_cast<float>(sum / period);
+            const float d = m_close[i] - middle[i];
+            squared[i] = d * d;
+        }
+        const double squares = squareSum.next(i);
+        if (i >= first) {
+            const double width = std::sqrt(std::max(squares, 0.0) / period) * kBandWidth;
+            up[i] = static_cast<float>(middle[i] + width);
+            down[i] = static_cast<float>(middle[i] - width);
+            high = std::max(high, up[i]);
+            low = std::min(low, down[i]);
+        }
     }
-    // Summed in double: in float the sliding sum drifts over long series
-    // and can even turn negative where the closes stop moving.
-    const std::vector<double> sums = AFSeriesMath::windowSums(squared, p);
-
-    AFSeries up(first, 0.0f);
-    AFSeries down(first, 0.0f);
-    for (std::size_t i = first; i < n; ++i) {
-        const double sum = sums[i];
-        double width = std::sqrt(std::max(sum, 0.0) / period) * kBandWidth;
-        up.push_back(static_cast<float>(middle[i] + width));
-        down.push_back(static_cast<float>(middle[i] - width));
-        m_max = std::max(m_max, up.back());
-        m_min = std::min(m_min, down.back());
-    }
+    m_max = high;
+    m_min = low;
+    m_lastAverage = middle.back();
     m_lastUp = up.back();
     m_lastDown = down.back();
+    m_average = std::move(middle);
     m_up = std::move(up);
     m_down = std::move(down);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -46,20 +47,30 @@ void AFCCI::cciData()
         typical.push_back((m_high[k] + m_low[k] + m_close[k]) / 3);
     const AFSeries mean = AFSeriesMath::movingAverage(typical, kPeriod, AFSeriesMath::Warmup::Zero);
 
-    AFSeries out(p - 1, 0.0f);
-    out.reserve(n);
+    // Each bar's deviation is summed over its window in order, but one
+    // offset at a time across all bars, so the sums do not wait on each other.
+    std::vector<double> deviation(n, 0.0);
+    for (std::size_t offset = 0; offset < p; ++offset) {
+        for (std::size_t i = p - 1; i < n; ++i)
+            deviation[i] += std::fabs(typical[i + 1 - p + offset] - mean[i]);
+    }
+
+    AFSeries out(n, 0.0f);
+    // Bounds through locals: stores into the line could otherwise alias the
+    // members and force them through memory every bar.
+    float high = m_max;
+    float low = m_min;
     for (std::size_t i = p - 1; i < n; ++i) {
-        double deviation = 0;
-        for (std::size_t k = i + 1 - p; k <= i; ++k)
-            deviation += std::fabs(typical[k] - mean[i]);
         // Bars that all share one typical price have no deviation to divide
         // by: the previous value carries on.
-        float value = deviation == 0
-            ? out.back()
-            : static_cast<float>((typical[i] - mean[i]) / (deviation * 0.015 / kPeriod));
-        out.push_back(value);
-        m_min = std::min(m_min, value);
-        m_max = std::max(m_max, value);
+        const float value = deviation[i] == 0
+            ? out[i - 1]
+            : static_cast<float>((typical[i] - mean[i]) / (deviation[i] * 0.015 / kPeriod));
+        out[i] = value;
+        low = std::min(low, value);
+        high = std::max(high, value);
     }
+    m_min = low;
+    m_max = high;
     m_cci = std::move(out);
 }

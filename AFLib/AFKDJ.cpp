@@ -60,25 +60,39 @@ std::optional<AFKDJ::Lines> AFKDJ::lines(const AFSeries& high, const AFSeries& l
     if (n == 0 || n < window)
         return std::nullopt;
 
+    // The highest high and lowest low of every window, scanned in the same
+    // order as a single window would be but one offset at a time across all
+    // windows: no bar waits for the previous bar's scan.
+    const std::size_t windows = n + 1 - window;
+    AFSeries highest(high.begin(), high.begin() + static_cast<std::ptrdiff_t>(windows));
+    AFSeries lowest(low.begin(), low.begin() + static_cast<std::ptrdiff_t>(windows));
+    for (std::size_t offset = 1; offset < window; ++offset) {
+        for (std::size_t w = 0; w < windows; ++w) {
+            highest[w] = std::max(highest[w], high[w + offset]);
+            lowest[w] = std::min(lowest[w], low[w + offset]);
+        }
+    }
+
     // Where the window's highest high equals its lowest low there is no
     // range to place the close in: the last RSV that had one carries on,
     // the first window's (50 when it is flat too) before any.
     auto rsvOf = [&](std::size_t i, float previous) {
-        AFSeriesMath::HighLow r = AFSeriesMath::highLow(high, low, i + 1 - window, i + 1);
-        return r.high > r.low ? (close[i] - r.low) / (r.high - r.low) * 100 : previous;
+        const float h = highest[i + 1 - window];
+        const float l = lowest[i + 1 - window];
+        return h > l ? (close[i] - l) / (h - l) * 100 : previous;
     };
     float rsv = rsvOf(window - 1, 50.0f);
 
-    Lines out { AFSeries(window, 0.0f), AFSeries(window, 0.0f), AFSeries(window, 0.0f) };
+    Lines out { AFSeries(n, 0.0f), AFSeries(n, 0.0f), AFSeries(n, 0.0f) };
     float k = 0;
     float d = 0;
     for (std::size_t i = window; i < n; ++i) {
         rsv = rsvOf(i, rsv);
         k = ((kSmoothK - 1) * k) / kSmoothK + rsv / kSmoothK;
         d = ((kSmoothD - 1) * d) / kSmoothD + k / kSmoothD;
-        out.k.push_back(k);
-        out.d.push_back(d);
-        out.j.push_back(3 * k - 2 * d);
+        out.k[i] = k;
+        out.d[i] = d;
+        out.j[i] = 3 * k - 2 * d;
     }
     return out;
 }

@@ -41,22 +41,26 @@ void AFKpiOBV::obvData(int period)
     double turnover = static_cast<double>(m_close[0]) * m_volume[0];
     double obv = 0;
     float previousClose = m_close[0];
-    AFSeries out { 0.0f };
-    out.reserve(n);
+    AFSeries out(n, 0.0f);
+    // Bounds through locals: stores into the line could otherwise alias the
+    // members and force them through memory every bar.
+    float high = m_max;
+    float low = m_min;
     for (std::size_t i = 1; i < n; ++i) {
         // A bar without volume changes nothing but still has its entry, so
         // that the line stays aligned with the bars.
         if (m_volume[i] != 0) {
             turnover += static_cast<double>(m_close[i]) * m_volume[i];
-            if (m_close[i] > previousClose)
-                obv += turnover / 1000;
-            else if (m_close[i] < previousClose)
-                obv -= turnover / 1000;
+            // Chosen without branches: rises and falls alternate at random.
+            const double step = turnover / 1000;
+            obv += m_close[i] > previousClose ? step : m_close[i] < previousClose ? -step : 0.0;
             previousClose = m_close[i];
         }
-        out.push_back(static_cast<float>(obv));
-        m_max = std::max(m_max, out.back());
-        m_min = std::min(m_min, out.back());
+        out[i] = static_cast<float>(obv);
+        high = std::max(high, out[i]);
+        low = std::min(low, out[i]);
     }
+    m_max = high;
+    m_min = low;
     m_obv = std::move(out);
 }

@@ -37,20 +37,26 @@ void AFPSY::psyData()
     const std::size_t n = m_close.size();
     if (n == 0 || n < kPeriod)
         return;
-    auto rose = [&](std::size_t k) { return m_close[k] > m_close[k - 1]; };
+    auto rose = [&](std::size_t k) { return m_close[k] > m_close[k - 1] ? 1 : 0; };
 
-    double ups = 0;
+    int ups = 0;
     for (std::size_t k = 1; k < kPeriod; ++k)
         ups += rose(k);
-    AFSeries out(kPeriod, 0.0f);
+    AFSeries out(n, 0.0f);
+    // Bounds through locals: stores into the line could otherwise alias the
+    // members and force them through memory every bar.
+    float high = m_max;
+    float low = m_min;
     for (std::size_t i = kPeriod; i < n; ++i) {
         ups += rose(i);
-        float value = static_cast<float>(ups / kPeriod * 100);
-        out.push_back(value);
+        const float value = static_cast<float>(static_cast<double>(ups) / kPeriod * 100);
+        out[i] = value;
         ups -= rose(i + 1 - kPeriod);
-        m_max = std::max(m_max, value);
-        m_min = std::min(m_min, value);
+        high = std::max(high, value);
+        low = std::min(low, value);
     }
+    m_max = high;
+    m_min = low;
     if (n > kPeriod)
         m_last = out.back();
     m_psy = std::move(out);

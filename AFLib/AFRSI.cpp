@@ -36,29 +36,42 @@ std::optional<AFSeries> AFRSI::rsiData(int period, int drawCount)
     const std::size_t p = static_cast<std::size_t>(period);
 
     // Rises and falls from bar to bar, summed over the window in double so
-    // that a window without changes comes back to exactly zero.
+    // that a window without changes comes back to exactly zero. Both sums
+    // slide in one loop so that their additions overlap.
     AFSeries rises(n, 0.0f);
     AFSeries falls(n, 0.0f);
     for (std::size_t k = 1; k < n; ++k) {
-        float change = m_close[k] - m_close[k - 1];
-        if (change > 0)
-            rises[k] = change;
-        else
-            falls[k] = -change;
+        const float change = m_close[k] - m_close[k - 1];
+        rises[k] = change > 0 ? change : 0.0f;
+        falls[k] = change > 0 ? 0.0f : -change;
     }
-    const std::vector<double> up = AFSeriesMath::windowSums(rises, p);
-    const std::vector<double> down = AFSeriesMath::windowSums(falls, p);
-    auto rsi = [&](std::size_t i, float unchanged) {
-        return up[i] + down[i] > 0 ? static_cast<float>(up[i] / (up[i] + down[i]) * 100) : unchanged;
+    AFSeriesMath::WindowSum up(rises.data(), p);
+    AFSeriesMath::WindowSum down(falls.data(), p);
+    auto rsi = [](double u, double d, float unchanged) {
+        return u + d > 0 ? static_cast<float>(u / (u + d) * 100) : unchanged;
     };
 
-    AFSeries out(p - 1, 0.0f);
-    out.push_back(rsi(p - 1, 50.0f));
-    for (std::size_t i = p; i < n; ++i) {
-        float value = rsi(i, out.back());
-        m_min = std::min(m_min, value);
-        m_max = std::max(m_max, value);
-        out.push_back(value);
+    AFSeries out(n, 0.0f);
+    for (std::size_t i = 0; i + 1 < p; ++i) {
+        up.next(i);
+        down.next(i);
     }
+    // Bounds and output through locals: stores into the output could
+    // otherwise alias the members and force them through memory every bar.
+    float* values = out.data();
+    float low = m_min;
+    float high = m_max;
+    float previous = 50.0f;
+    for (std::size_t i = p - 1; i < n; ++i) {
+        const double u = up.next(i);
+        const double d = down.next(i);
+        previous = values[i] = rsi(u, d, previous);
+        if (i >= p) {
+            low = std::min(low, previous);
+            high = std::max(high, previous);
+        }
+    }
+    m_min = low;
+    m_max = high;
     return out;
 }

@@ -25,25 +25,10 @@ float AFSeriesMath::field(const ns::Value& bar, std::string_view key)
 
 std::vector<double> AFSeriesMath::windowSums(const AFSeries& values, std::size_t period)
 {
-    // A sum that has shrunk this far below its recent peak carries the
-    // peak's rounding error at more than float precision.
-    constexpr double kShrinkLimit = 1 << 20;
     std::vector<double> out(values.size());
-    double sum = 0;
-    double peak = 0;
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        sum += values[i];
-        peak = std::max(peak, std::fabs(sum));
-        if (i >= period)
-            sum -= values[i - period];
-        if (!std::isfinite(sum) || !(peak <= std::fabs(sum) * kShrinkLimit)) {
-            sum = 0;
-            for (std::size_t k = i + 1 - std::min(i + 1, period); k <= i; ++k)
-                sum += values[k];
-            peak = std::fabs(sum);
-        }
-        out[i] = sum;
-    }
+    WindowSum sum(values.data(), period);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        out[i] = sum.next(i);
     return out;
 }
 
@@ -52,21 +37,12 @@ AFSeries AFSeriesMath::movingAverage(const AFSeries& values, int period, Warmup 
     if (period < 1)
         return {};
     const std::size_t n = static_cast<std::size_t>(period);
-    const std::vector<double> sums = windowSums(values, n);
     AFSeries out(values.size());
+    WindowSum sum(values.data(), n);
     for (std::size_t i = 0; i < values.size(); ++i) {
+        const double s = sum.next(i);
         bool full = i + 1 >= n;
-        out[i] = full || warmup == Warmup::PartialSum ? static_cast<float>(sums[i] / period) : 0.0f;
+        out[i] = full || warmup == Warmup::PartialSum ? static_cast<float>(s / period) : 0.0f;
     }
     return out;
-}
-
-AFSeriesMath::HighLow AFSeriesMath::highLow(const AFSeries& high, const AFSeries& low, std::size_t first, std::size_t end)
-{
-    HighLow r { high[first], low[first] };
-    for (std::size_t k = first + 1; k < end; ++k) {
-        r.high = std::max(r.high, high[k]);
-        r.low = std::min(r.low, low[k]);
-    }
-    return r;
 }

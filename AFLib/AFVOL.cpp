@@ -34,13 +34,13 @@ void AFVOL::initKlineArray(const AFBarColumns& bars)
 
 float AFVOL::maxVolume(int drawCount)
 {
-    m_volData.clear();
-    m_volData.reserve(m_volume.size());
+    const std::size_t n = m_volume.size();
+    m_volData.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        m_volData[i] = { m_close[i] >= m_open[i], m_volume[i] };
     m_max = 0;
-    for (std::size_t i = 0; i < m_volume.size(); ++i) {
-        m_volData.push_back({ m_close[i] >= m_open[i], m_volume[i] });
-        m_max = std::max(m_max, m_volume[i]);
-    }
+    for (float volume : m_volume)
+        m_max = std::max(m_max, volume);
     if (!m_volume.empty())
         m_lastVolume = m_volume.back();
     return m_max;

@@ -242,12 +242,106 @@ void allEightIndicators(benchmark::State& state)
 }
 BENCHMARK(allEightIndicators)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// The eight one by one, from columns already read: which one is argument 0
+// (0 MACD, 1 VOL, 2 RSI, 3 BOLL, 4 KDJ, 5 OBV, 6 CCI, 7 PSY).
+void oneIndicator(benchmark::State& state)
+{
+    const AFBarColumns columns = AFBarColumns::read(benchsupport::makeBars(static_cast<std::size_t>(state.range(1))));
+    const int dc = 44;
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0: {
+            auto macd = AFMACD::app();
+            macd->initKlineArray(columns);
+            macd->macdData(dc);
+            break;
+        }
+        case 1: {
+            auto vol = AFVOL::app();
+            vol->initKlineArray(columns);
+            vol->maxVolume(dc);
+            benchmark::DoNotOptimize(vol->volLineData(5));
+            benchmark::DoNotOptimize(vol->volLineData(10));
+            break;
+        }
+        case 2: {
+            auto rsi = AFRSI::app();
+            rsi->initKlineArray(columns);
+            benchmark::DoNotOptimize(rsi->rsiData(6, dc));
+            benchmark::DoNotOptimize(rsi->rsiData(12, dc));
+            break;
+        }
+        case 3: {
+            auto boll = AFBOLL::app();
+            boll->initKlineArray(columns);
+            boll->bollData(10, dc);
+            break;
+        }
+        case 4: {
+            auto kdj = AFKDJ::app();
+            kdj->initKlineArray(columns);
+            kdj->kdjData();
+            break;
+        }
+        case 5: {
+            auto obv = AFKpiOBV::app();
+            obv->initKlineArray(columns);
+            obv->obvData(12);
+            break;
+        }
+        case 6: {
+            auto cci = AFCCI::app();
+            cci->initKlineArray(columns);
+            cci->cciData();
+            break;
+        }
+        default: {
+            auto psy = AFPSY::app();
+            psy->initKlineArray(columns);
+            psy->psyData();
+            break;
+        }
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(1));
+}
+BENCHMARK(oneIndicator)->ArgsProduct({ benchmark::CreateDenseRange(0, 7, 1), { 1000, 10000 } })->Unit(benchmark::kMicrosecond);
+
 // The baseline: the same eight lines as a plain library would compute them
 // from float columns already in memory (running sums and EMAs in plain
 // loops, nothing read from the bars).
 namespace baseline {
 
 using Column = std::vector<float>;
+
+// The lowest and highest value of the lines a sub-chart scales to.
+struct Bounds {
+    float low { 1e8f };
+    float high { -1e8f };
+    void track(const Column& v)
+    {
+        for (float x : v) {
+            low = std::min(low, x);
+            high = std::max(high, x);
+        }
+    }
+};
+
+// The volume bars: rising or not, and the largest volume.
+struct VolumeBar {
+    bool up;
+    float volume;
+};
+float volumeBars(const Column& open, const Column& close, const Column& volume, std::vector<VolumeBar>& out)
+{
+    out.resize(volume.size());
+    float max = 0;
+    for (std::size_t i = 0; i < volume.size(); ++i) {
+        out[i] = { close[i] >= open[i], volume[i] };
+        max = std::max(max, volume[i]);
+    }
+    return max;
+}
 
 Column sma(const Column& v, std::size_t p)
 {
@@ -385,30 +479,81 @@ Column psy(const Column& c, std::size_t p)
 
 }  // namespace baseline
 
+// One of the eight (numbered as for oneIndicator), with the bounds and
+// newest values the indicator classes keep.
+void baselineIndicator(int which, const AFBarColumns& columns)
+{
+    const auto& [open, high, low, close, volume] = columns;
+    baseline::Column a, b, c;
+    baseline::Bounds bounds;
+    switch (which) {
+    case 0:
+        baseline::macd(close, a, b, c);
+        for (const baseline::Column* line : { &a, &b, &c })
+            bounds.track(*line);
+        break;
+    case 1: {
+        std::vector<baseline::VolumeBar> bars;
+        benchmark::DoNotOptimize(baseline::volumeBars(open, close, volume, bars));
+        benchmark::DoNotOptimize(bars.data());
+        benchmark::DoNotOptimize(baseline::sma(volume, 5).data());
+        benchmark::DoNotOptimize(baseline::sma(volume, 10).data());
+        break;
+    }
+    case 2:
+        a = baseline::rsi(close, 6);
+        b = baseline::rsi(close, 12);
+        bounds.track(a);
+        bounds.track(b);
+        break;
+    case 3:
+        baseline::boll(close, 10, a, b, c);
+        bounds.track(b);
+        bounds.track(c);
+        break;
+    case 4:
+        baseline::kdj(high, low, close, a, b, c);
+        for (const baseline::Column* line : { &a, &b, &c })
+            bounds.track(*line);
+        break;
+    case 5:
+        a = baseline::obv(close, volume);
+        bounds.track(a);
+        break;
+    case 6:
+        a = baseline::cci(high, low, close, 14);
+        bounds.track(a);
+        break;
+    default:
+        a = baseline::psy(close, 12);
+        bounds.track(a);
+        break;
+    }
+    benchmark::DoNotOptimize(a.data());
+    benchmark::DoNotOptimize(b.data());
+    benchmark::DoNotOptimize(c.data());
+    benchmark::DoNotOptimize(bounds);
+}
+
 void allEightIndicatorsBaseline(benchmark::State& state)
 {
     const AFBarColumns columns = AFBarColumns::read(benchsupport::makeBars(static_cast<std::size_t>(state.range(0))));
-    const auto& [open, high, low, close, volume] = columns;
     for (auto _ : state) {
-        baseline::Column a, b, c;
-        baseline::macd(close, a, b, c);
-        benchmark::DoNotOptimize(c.data());
-        benchmark::DoNotOptimize(baseline::sma(volume, 5).data());
-        benchmark::DoNotOptimize(baseline::sma(volume, 10).data());
-        benchmark::DoNotOptimize(baseline::rsi(close, 6).data());
-        benchmark::DoNotOptimize(baseline::rsi(close, 12).data());
-        baseline::boll(close, 10, a, b, c);
-        benchmark::DoNotOptimize(c.data());
-        baseline::kdj(high, low, close, a, b, c);
-        benchmark::DoNotOptimize(c.data());
-        benchmark::DoNotOptimize(baseline::obv(close, volume).data());
-        benchmark::DoNotOptimize(baseline::cci(high, low, close, 14).data());
-        benchmark::DoNotOptimize(baseline::psy(close, 12).data());
-        benchmark::DoNotOptimize(open.data());
+        for (int which = 0; which < 8; ++which)
+            baselineIndicator(which, columns);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(allEightIndicatorsBaseline)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+void oneIndicatorBaseline(benchmark::State& state)
+{
+    const AFBarColumns columns = AFBarColumns::read(benchsupport::makeBars(static_cast<std::size_t>(state.range(1))));
+    for (auto _ : state)
+        baselineIndicator(static_cast<int>(state.range(0)), columns);
+    state.SetItemsProcessed(state.iterations() * state.range(1));
+}
+BENCHMARK(oneIndicatorBaseline)->ArgsProduct({ benchmark::CreateDenseRange(0, 7, 1), { 1000, 10000 } })->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
