@@ -196,7 +196,7 @@ private:
     ns::Guarded<std::function<void(net::URLSession&, net::AuthenticationChallenge&)>> m_sessionDidReceiveChallenge;
     ns::Guarded<std::function<std::shared_ptr<net::InputStream>(net::URLSession&, net::URLSessionTask&)>> m_taskNeedNewBodyStream;
     ns::Guarded<std::function<std::optional<net::URLRequest>(net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&,
-                                                 const net::URLRequest&)>> m_taskWillPerformHTTPRedirection;
+                                                             const net::URLRequest&)>> m_taskWillPerformHTTPRedirection;
     ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, net::AuthenticationChallenge&)>> m_taskDidReceiveChallenge;
     ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t, std::int64_t)>> m_taskDidSendBodyData;
     ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, const ns::Error*)>> m_taskDidComplete;
