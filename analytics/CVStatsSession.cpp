@@ -11,6 +11,7 @@
 #include "analytics/CVStatsPageView.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
@@ -63,6 +64,7 @@ CVStatsSession::~CVStatsSession()
 
 void CVStatsSession::startWithAppkey(const std::string& key, int policy, const std::optional<std::string>& channel)
 {
+    ns::requireMainThread();
     auto& app = CVStatsApp::shared();
     cvanLog("analytics sdk version %@ , app version %@", CVANUtil::sdkVersionString(), CVANUtil::appVersionString());
     if (ns::trimWhitespace(key).empty()) {
@@ -80,6 +82,7 @@ void CVStatsSession::startWithAppkey(const std::string& key, int policy, const s
 
 void CVStatsSession::addObserverForSession()
 {
+    ns::requireMainThread();
     {
         std::lock_guard lock(m_mutex);
         if (m_observerAdded)
@@ -98,6 +101,7 @@ void CVStatsSession::addObserverForSession()
 
 void CVStatsSession::ensureFirstLaunch()
 {
+    ns::requireMainThread();
     if (!firstStartSessionHasFinished())
         startSession();
 }
@@ -106,6 +110,7 @@ bool CVStatsSession::firstStartSessionHasFinished() const { return m_firstStartS
 
 void CVStatsSession::startSession()
 {
+    ns::requireMainThread();
     auto& store = CVStatsInternal::shared();
     store.setAppInBackground(false);
     m_firstStartSessionHasFinished.set(true);
@@ -130,6 +135,7 @@ void CVStatsSession::appLaunch()
 
 void CVStatsSession::stopSession(bool terminating)
 {
+    ns::requireMainThread();
     // The session start's reading of the cache must be done before the
     // session end saves it.
     drain();

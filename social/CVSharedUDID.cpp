@@ -2,11 +2,15 @@
 
 #include "AFLib/libs/encoding/SharedUDID.h"
 #include "platform/foundation/Value.h"
+#include "platform/foundation/MainThread.h"
 
 namespace {
 
 SharedUDID& identifier()
 {
+    // The first call reads the shared storage (pasteboard slots included),
+    // which belongs to the main thread; later calls answer the kept value.
+    [[maybe_unused]] static const bool firstCallOnMainThread = (ns::requireMainThread(), true);
     static SharedUDID instance;  // its own kept value, over the common storage
     return instance;
 }

@@ -46,10 +46,7 @@ public:
         auto [task, session, delegate] = parties();
         if (!task)
             return;
-        {
-            std::lock_guard lock(task->m_mutex);
-            task->m_response = response;
-        }
+        task->m_response.set(response);
         if (task->m_kind == Kind::Download) {
             task->startDownloadFile(response);
             if (delegate && task->m_download.offset > 0)
@@ -240,26 +237,22 @@ URLSessionTask::State URLSessionTask::state() const
 
 std::optional<HTTPURLResponse> URLSessionTask::response() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_response;
+    return m_response.get();
 }
 
 void URLSessionTask::setStateObserver(StateObserver observer)
 {
-    std::lock_guard lock(m_mutex);
-    m_observer = std::move(observer);
+    m_observer.set(std::move(observer));
 }
 
 void URLSessionTask::setState(State state)
 {
     State old;
-    StateObserver observer;
     {
         std::lock_guard lock(m_mutex);
-        old = m_state;
-        m_state = state;
-        observer = m_observer;
+        old = std::exchange(m_state, state);
     }
+    StateObserver observer = m_observer.get();
     if (observer)
         observer(*this, old, state);
 }
@@ -337,7 +330,7 @@ void URLSessionTask::handOverTransfer(URLSessionTask& download, const HTTPURLRes
         std::scoped_lock lock(m_mutex, download.m_mutex);
         download.m_connection = std::move(m_connection);
         download.m_connector = std::move(m_connector);
-        download.m_response = response;
+        download.m_response.set(response);
         download.m_state = Running;
         m_finished = true;
     }

@@ -3,6 +3,7 @@
 // suspend() pauses it (the server is not read meanwhile), cancel() ends it
 // with a cancelled error. Thread-safe.
 
+#include "platform/foundation/Guarded.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLRequest.h"
 
@@ -87,8 +88,8 @@ private:
 
     mutable std::mutex m_mutex;
     State m_state { Suspended };
-    StateObserver m_observer;
-    std::optional<HTTPURLResponse> m_response;
+    ns::Guarded<StateObserver> m_observer;
+    ns::Guarded<std::optional<HTTPURLResponse>> m_response;
     std::shared_ptr<Connector> m_connector;
     std::shared_ptr<URLConnection> m_connection;
     bool m_finished { false };

@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using Reply = FakeMarketDataServer::Reply;
 using Strings = std::vector<std::string>;
 using Rows = std::vector<std::pair<std::string, std::string>>;  // excode, code
 
-bool waitFor(const std::function<bool()>& condition) { return ns::RunLoop::main().runUntil(condition, 10.0); }
+using testsupport::waitFor;
 
 Reply reply(int status, std::string body)
 {
@@ -60,7 +61,7 @@ private:
 
 // The quote service against the fake market server, whose content is a
 // simulated market standing still on a virtual clock.
-class AFMarketNetDataTest : public ::testing::Test {
+class AFMarketNetDataTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
@@ -75,8 +76,8 @@ protected:
     {
         AFMarketNetData::resetManager();
         AFMarketData::resetData();
-        ns::RunLoop::main().reset();
         ns::Configuration::shared().reload();
+        MainLoopTest::TearDown();
     }
 
     // Waits for `count` callbacks and answers what was heard.

@@ -8,6 +8,8 @@
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
+#include "tests/support/LoopbackUdpFeeds.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +20,7 @@ namespace {
 using fakes::FakeUdpQuoteServer;
 using Strings = std::vector<std::string>;
 
-bool waitFor(const std::function<bool()>& condition) { return ns::RunLoop::main().runUntil(condition, 10.0); }
+using testsupport::waitFor;
 
 class ListScreen : public AFMarketListDataDelegate {
 public:
@@ -29,7 +31,7 @@ public:
 // The quote feed against the push server and the market server on loopback,
 // on a virtual clock. Notifications are recorded with the row's "Last" as
 // the cached list held it at that moment.
-class AFUdpManagerTest : public ::testing::Test {
+class AFUdpManagerTest : public testsupport::MainLoopTest {
 protected:
     struct Heard {
         std::string name;
@@ -40,10 +42,8 @@ protected:
 
     void SetUp() override
     {
-        ns::Configuration& settings = ns::Configuration::shared();
-        settings.set("market.pushHost", "127.0.0.1");
-        settings.set("net.connectTo", ns::Value::array({ push.connectTo("127.0.0.1") }));
-        settings.set("market.baseUrl", market.url(""));
+        testsupport::sendUdpFeedsTo({ "market.pushHost" }, push);
+        ns::Configuration::shared().set("market.baseUrl", market.url(""));
         market.setContent(simulation);
         for (const char* name : { AFUdpManager::kNotifList, AFUdpManager::kNotifDetail }) {
             tokens.push_back(ns::NotificationCenter::defaultCenter().addObserver(
@@ -60,8 +60,8 @@ protected:
             ns::NotificationCenter::defaultCenter().removeObserver(token);
         AFUdpManager::resetUdpManager();
         AFMarketNetData::resetManager();
-        ns::RunLoop::main().reset();
         ns::Configuration::shared().reload();
+        MainLoopTest::TearDown();
     }
 
     std::shared_ptr<AFUdpManager> feed() { return AFUdpManager::udpManager(); }

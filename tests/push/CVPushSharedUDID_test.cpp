@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <regex>
+#include <thread>
 
 namespace {
 
@@ -88,6 +89,23 @@ TEST(CVPushSharedUDID, OneValueAcrossProgramsAndClients)
     CVPushSharedUDID::setOptOut(false);  // forgets the kept value
     EXPECT_EQ(CVPushSharedUDID::valueWithError(&error), other);
     EXPECT_EQ(error.code(), 2);
+
+    // Once the main thread has asked, any thread gets the kept value.
+    std::string pushFromWorker, sharingFromWorker;
+    std::thread([&] {
+        pushFromWorker = CVPushSharedUDID::value();
+        sharingFromWorker = CVSharedUDID::value();
+    }).join();
+    EXPECT_EQ(pushFromWorker, other);
+    EXPECT_EQ(sharingFromWorker, other);
+}
+
+// The first ask reads the pasteboard slots, which belong to the main thread.
+TEST(SharedUDIDDeathTest, TheFirstAskOffTheMainThreadAborts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (auto ask : { +[] { CVPushSharedUDID::value(); }, +[] { CVSharedUDID::value(); } })
+        EXPECT_DEATH(std::thread(ask).join(), "identifier.* called off the main thread");
 }
 
 }  // namespace

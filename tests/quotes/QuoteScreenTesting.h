@@ -27,6 +27,7 @@
 #include "tests/fakes/FakeUdpQuoteServer.h"
 #include "tests/support/LoopbackUdpFeeds.h"
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/PngPath.h"
 
 #include <gtest/gtest.h>
 
@@ -48,14 +49,7 @@ using testsupport::waitFor;
 // Real time passes (the fake servers' delays are real); the clock does not.
 inline void settle(double seconds) { ns::RunLoop::main().runUntil([] { return false; }, seconds); }
 
-// Where a test writes the PNGs a person looks at: $BRENMOOR_PNG_DIR when
-// set, else the test's home.
-inline std::string pngPath(const std::string& name)
-{
-    const char* dir = std::getenv("BRENMOOR_PNG_DIR");
-    std::filesystem::path folder = dir ? dir : std::getenv("BRENMOOR_HOME");
-    return (folder / name).string();
-}
+using testsupport::pngPath;
 
 class QuoteScreenTest : public testsupport::MainLoopTest {
 protected:

@@ -15,6 +15,7 @@
 #include "shell/AppServices.h"
 #include "shell/standins/StandInServices.h"
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/PngPath.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "ui/PullToRefreshView.h"
 
@@ -45,13 +46,7 @@ inline ::testing::AssertionResult pullAndWaitForTheLoad(const ui::TableView& tab
     return ::testing::AssertionSuccess();
 }
 
-// $BRENMOOR_PNG_DIR when set, else the test's home.
-inline std::string pngPath(const std::string& name)
-{
-    const char* dir = std::getenv("BRENMOOR_PNG_DIR");
-    std::filesystem::path folder = dir ? dir : std::getenv("BRENMOOR_HOME");
-    return (folder / name).string();
-}
+using testsupport::pngPath;
 
 class ScreenTest : public testsupport::MainLoopTest {
 protected:

@@ -55,7 +55,7 @@ public:
         auto manager = m_manager.lock();
         if (!manager)
             return false;
-        if (auto block = manager->blockOf(manager->m_sessionDidReceiveChallenge)) {
+        if (auto block = manager->m_sessionDidReceiveChallenge.get()) {
             block(session, challenge);
             return true;
         }
@@ -71,7 +71,7 @@ public:
         auto manager = m_manager.lock();
         if (!manager)
             return nullptr;
-        if (auto block = manager->blockOf(manager->m_taskNeedNewBodyStream))
+        if (auto block = manager->m_taskNeedNewBodyStream.get())
             return block(session, task);
         // A multipart body is the one stream here that can be read afresh.
         if (auto* multipart = dynamic_cast<QLMultipartBodyStream*>(task.originalRequest().HTTPBodyStream().get()))
@@ -82,7 +82,7 @@ public:
                                                               const net::HTTPURLResponse& response, net::URLRequest request) override
     {
         auto manager = m_manager.lock();
-        auto block = manager ? manager->blockOf(manager->m_taskWillPerformHTTPRedirection) : nullptr;
+        auto block = manager ? manager->m_taskWillPerformHTTPRedirection.get() : nullptr;
         return block ? block(session, task, response, request) : std::optional(std::move(request));
     }
     void didReceiveChallenge(net::URLSession& session, net::URLSessionTask& task, net::AuthenticationChallenge& challenge) override
@@ -90,7 +90,7 @@ public:
         auto manager = m_manager.lock();
         if (!manager)
             return challenge.performDefaultHandling();
-        if (auto block = manager->blockOf(manager->m_taskDidReceiveChallenge))
+        if (auto block = manager->m_taskDidReceiveChallenge.get())
             return block(session, task, challenge);
         if (std::string_view(challenge.authenticationMethod()) != net::AuthenticationChallenge::kServerTrustMethod)
             return challenge.performDefaultHandling();
@@ -109,14 +109,14 @@ public:
         expected = expectedUploadSize(task, expected);
         if (auto delegate = manager->delegateForTask(task))
             delegate->didTransfer(total, expected);
-        if (auto block = manager->blockOf(manager->m_taskDidSendBodyData))
+        if (auto block = manager->m_taskDidSendBodyData.get())
             block(session, task, sent, total, expected);
     }
     ResponseDisposition didReceiveResponse(net::URLSession& session, net::URLSessionTask& task,
                                            const net::HTTPURLResponse& response) override
     {
         auto manager = m_manager.lock();
-        auto block = manager ? manager->blockOf(manager->m_dataTaskDidReceiveResponse) : nullptr;
+        auto block = manager ? manager->m_dataTaskDidReceiveResponse.get() : nullptr;
         return block ? block(session, task, response) : ResponseDisposition::Allow;
     }
     void didBecomeDownloadTask(net::URLSession& session, net::URLSessionTask& dataTask, net::URLSessionTask& downloadTask) override
@@ -128,7 +128,7 @@ public:
             manager->removeDelegateForTask(dataTask);
             manager->setDelegate(std::move(delegate), downloadTask.shared_from_this());
         }
-        if (auto block = manager->blockOf(manager->m_dataTaskDidBecomeDownloadTask))
+        if (auto block = manager->m_dataTaskDidBecomeDownloadTask.get())
             block(session, dataTask, downloadTask);
     }
     void didReceiveData(net::URLSession& session, net::URLSessionTask& task, std::span<const std::uint8_t> data) override
@@ -138,7 +138,7 @@ public:
             return;
         if (auto delegate = manager->delegateForTask(task))
             delegate->didReceiveData(data);
-        if (auto block = manager->blockOf(manager->m_dataTaskDidReceiveData))
+        if (auto block = manager->m_dataTaskDidReceiveData.get())
             block(session, task, data);
     }
     void didWriteData(net::URLSession& session, net::URLSessionTask& task, std::int64_t written, std::int64_t total,
@@ -149,7 +149,7 @@ public:
             return;
         if (auto delegate = manager->delegateForTask(task))
             delegate->didTransfer(total, expected);
-        if (auto block = manager->blockOf(manager->m_downloadTaskDidWriteData))
+        if (auto block = manager->m_downloadTaskDidWriteData.get())
             block(session, task, written, total, expected);
     }
     void didResumeAtOffset(net::URLSession& session, net::URLSessionTask& task, std::int64_t offset, std::int64_t expected) override
@@ -159,7 +159,7 @@ public:
             return;
         if (auto delegate = manager->delegateForTask(task))
             delegate->didTransfer(offset, expected);
-        if (auto block = manager->blockOf(manager->m_downloadTaskDidResume))
+        if (auto block = manager->m_downloadTaskDidResume.get())
             block(session, task, offset, expected);
     }
     void didFinishDownloadingTo(net::URLSession& session, net::URLSessionTask& task, const std::string& location) override
@@ -168,7 +168,7 @@ public:
         if (!manager)
             return;
         // The manager-wide destination, when it names one, decides alone.
-        if (auto block = manager->blockOf(manager->m_downloadTaskDidFinishDownloading)) {
+        if (auto block = manager->m_downloadTaskDidFinishDownloading.get()) {
             if (auto destination = block(session, task, location)) {
                 QLURLSessionManagerTaskDelegate::moveFile(task.shared_from_this(), location, *destination);
                 return;
@@ -218,14 +218,12 @@ void QLURLSessionManager::startSession()
 
 bool QLURLSessionManager::attemptsToRecreateUploadTasksForBackgroundSessions() const
 {
-    std::lock_guard lock(m_lock);
-    return m_attemptsToRecreateUploadTasksForBackgroundSessions;
+    return m_attemptsToRecreateUploadTasksForBackgroundSessions.get();
 }
 
 void QLURLSessionManager::setAttemptsToRecreateUploadTasksForBackgroundSessions(bool attempts)
 {
-    std::lock_guard lock(m_lock);
-    m_attemptsToRecreateUploadTasksForBackgroundSessions = attempts;
+    m_attemptsToRecreateUploadTasksForBackgroundSessions.set(attempts);
 }
 
 // ---- the task-to-delegate map -------------------------------------------------------
@@ -422,7 +420,7 @@ void QLURLSessionManager::invalidateSessionCancelingTasks(bool cancelPendingTask
 
 void QLURLSessionManager::didBecomeInvalid(net::URLSession& session, const ns::Error* error)
 {
-    if (auto block = blockOf(m_sessionDidBecomeInvalid))
+    if (auto block = m_sessionDidBecomeInvalid.get())
         block(session, error);
     auto lists = session.tasks();
     for (const auto* list : { &lists.dataTasks, &lists.uploadTasks, &lists.downloadTasks })
@@ -440,7 +438,7 @@ void QLURLSessionManager::didComplete(net::URLSession& session, net::URLSessionT
         delegate->didComplete(task.shared_from_this(), error);
         removeDelegateForTask(task);
     }
-    if (auto block = blockOf(m_taskDidComplete))
+    if (auto block = m_taskDidComplete.get())
         block(session, task, error);
 }
 
@@ -448,153 +446,130 @@ void QLURLSessionManager::didComplete(net::URLSession& session, net::URLSessionT
 
 std::shared_ptr<QLURLResponseSerialization> QLURLSessionManager::responseSerializer() const
 {
-    std::lock_guard lock(m_lock);
-    return m_responseSerializer;
+    return m_responseSerializer.get();
 }
 
 void QLURLSessionManager::setResponseSerializer(std::shared_ptr<QLURLResponseSerialization> serializer)
 {
-    std::lock_guard lock(m_lock);
-    m_responseSerializer = std::move(serializer);
+    m_responseSerializer.set(std::move(serializer));
 }
 
 std::shared_ptr<QLSecurityPolicy> QLURLSessionManager::securityPolicy() const
 {
-    std::lock_guard lock(m_lock);
-    return m_securityPolicy;
+    return m_securityPolicy.get();
 }
 
 void QLURLSessionManager::setSecurityPolicy(std::shared_ptr<QLSecurityPolicy> policy)
 {
-    std::lock_guard lock(m_lock);
-    m_securityPolicy = std::move(policy);
+    m_securityPolicy.set(std::move(policy));
 }
 
 std::shared_ptr<QLNetworkReachabilityManager> QLURLSessionManager::reachabilityManager() const
 {
-    std::lock_guard lock(m_lock);
-    return m_reachabilityManager;
+    return m_reachabilityManager.get();
 }
 
 void QLURLSessionManager::setReachabilityManager(std::shared_ptr<QLNetworkReachabilityManager> manager)
 {
-    std::lock_guard lock(m_lock);
-    m_reachabilityManager = std::move(manager);
+    m_reachabilityManager.set(std::move(manager));
 }
 
 void QLURLSessionManager::setCompletionQueue(std::shared_ptr<gcd::Queue> queue)
 {
-    std::lock_guard lock(m_lock);
-    m_completionQueue = std::move(queue);
+    m_completionQueue.set(std::move(queue));
 }
 
 void QLURLSessionManager::setCompletionGroup(std::shared_ptr<gcd::Group> group)
 {
-    std::lock_guard lock(m_lock);
-    m_completionGroup = std::move(group);
+    m_completionGroup.set(std::move(group));
 }
 
 std::shared_ptr<gcd::Queue> QLURLSessionManager::completionQueue() const
 {
-    std::lock_guard lock(m_lock);
-    return m_completionQueue;
+    return m_completionQueue.get();
 }
 
 std::shared_ptr<gcd::Group> QLURLSessionManager::completionGroup() const
 {
-    std::lock_guard lock(m_lock);
-    return m_completionGroup;
+    return m_completionGroup.get();
 }
 
 // ---- block setters ------------------------------------------------------------------
 
 void QLURLSessionManager::setSessionDidBecomeInvalidBlock(std::function<void(net::URLSession&, const ns::Error*)> block)
 {
-    std::lock_guard lock(m_lock);
-    m_sessionDidBecomeInvalid = std::move(block);
+    m_sessionDidBecomeInvalid.set(std::move(block));
 }
 
 void QLURLSessionManager::setSessionDidReceiveAuthenticationChallengeBlock(
     std::function<void(net::URLSession&, net::AuthenticationChallenge&)> block)
 {
-    std::lock_guard lock(m_lock);
-    m_sessionDidReceiveChallenge = std::move(block);
+    m_sessionDidReceiveChallenge.set(std::move(block));
 }
 
 void QLURLSessionManager::setTaskNeedNewBodyStreamBlock(
     std::function<std::shared_ptr<net::InputStream>(net::URLSession&, net::URLSessionTask&)> block)
 {
-    std::lock_guard lock(m_lock);
-    m_taskNeedNewBodyStream = std::move(block);
+    m_taskNeedNewBodyStream.set(std::move(block));
 }
 
 void QLURLSessionManager::setTaskWillPerformHTTPRedirectionBlock(std::function<std::optional<net::URLRequest>(
     net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&, const net::URLRequest&)> block)
 {
-    std::lock_guard lock(m_lock);
-    m_taskWillPerformHTTPRedirection = std::move(block);
+    m_taskWillPerformHTTPRedirection.set(std::move(block));
 }
 
 void QLURLSessionManager::setTaskDidReceiveAuthenticationChallengeBlock(
     std::function<void(net::URLSession&, net::URLSessionTask&, net::AuthenticationChallenge&)> block)
 {
-    std::lock_guard lock(m_lock);
-    m_taskDidReceiveChallenge = std::move(block);
+    m_taskDidReceiveChallenge.set(std::move(block));
 }
 
 void QLURLSessionManager::setTaskDidSendBodyDataBlock(
     std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t, std::int64_t)> block)
 {
-    std::lock_guard lock(m_lock);
-    m_taskDidSendBodyData = std::move(block);
+    m_taskDidSendBodyData.set(std::move(block));
 }
 
 void QLURLSessionManager::setTaskDidCompleteBlock(std::function<void(net::URLSession&, net::URLSessionTask&, const ns::Error*)> block)
 {
-    std::lock_guard lock(m_lock);
-    m_taskDidComplete = std::move(block);
+    m_taskDidComplete.set(std::move(block));
 }
 
 void QLURLSessionManager::setDataTaskDidReceiveResponseBlock(
     std::function<ResponseDisposition(net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&)> block)
 {
-    std::lock_guard lock(m_lock);
-    m_dataTaskDidReceiveResponse = std::move(block);
+    m_dataTaskDidReceiveResponse.set(std::move(block));
 }
 
 void QLURLSessionManager::setDataTaskDidBecomeDownloadTaskBlock(
     std::function<void(net::URLSession&, net::URLSessionTask&, net::URLSessionTask&)> block)
 {
-    std::lock_guard lock(m_lock);
-    m_dataTaskDidBecomeDownloadTask = std::move(block);
+    m_dataTaskDidBecomeDownloadTask.set(std::move(block));
 }
 
 void QLURLSessionManager::setDataTaskDidReceiveDataBlock(
     std::function<void(net::URLSession&, net::URLSessionTask&, std::span<const std::uint8_t>)> block)
 {
-    std::lock_guard lock(m_lock);
-    m_dataTaskDidReceiveData = std::move(block);
+    m_dataTaskDidReceiveData.set(std::move(block));
 }
 
 void QLURLSessionManager::setDownloadTaskDidFinishDownloadingBlock(
     std::function<std::optional<std::string>(net::URLSession&, net::URLSessionTask&, const std::string&)> block)
 {
-    std::lock_guard lock(m_lock);
-    m_downloadTaskDidFinishDownloading = std::move(block);
+    m_downloadTaskDidFinishDownloading.set(std::move(block));
 }
 
 void QLURLSessionManager::setDownloadTaskDidWriteDataBlock(
     std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t, std::int64_t)> block)
 {
-    std::lock_guard lock(m_lock);
-    m_downloadTaskDidWriteData = std::move(block);
+    m_downloadTaskDidWriteData.set(std::move(block));
 }
 
 void QLURLSessionManager::setDownloadTaskDidResumeBlock(
     std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t)> block)
 {
-    std::lock_guard lock(m_lock);
-    m_downloadTaskDidResume = std::move(block);
+    m_downloadTaskDidResume.set(std::move(block));
 }
 
 // ---- description, archiving and copying ---------------------------------------------

@@ -7,6 +7,7 @@
 #include "AFLib/libs/http/QLURLResponseSerialization.h"
 #include "AFLib/libs/http/QLURLSessionManagerTaskDelegate.h"
 #include "platform/foundation/Coding.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLSession.h"
 
@@ -180,37 +181,29 @@ private:
     void didBecomeInvalid(net::URLSession& session, const ns::Error* error);
     void didComplete(net::URLSession& session, net::URLSessionTask& task, const ns::Error* error);
 
-    // Reads a block under the lock, so that it may be replaced meanwhile.
-    template <class Block>
-    Block blockOf(const Block& block) const
-    {
-        std::lock_guard lock(m_lock);
-        return block;
-    }
-
     const net::URLSessionConfiguration m_sessionConfiguration;
     std::shared_ptr<net::URLSession> m_session;
-    mutable std::mutex m_lock;  // the task-to-delegate map, the settings and the blocks
+    mutable std::mutex m_lock;  // the task-to-delegate map
     std::map<std::uint64_t, std::shared_ptr<QLURLSessionManagerTaskDelegate>> m_mutableTaskDelegatesKeyedByTaskIdentifier;
-    bool m_attemptsToRecreateUploadTasksForBackgroundSessions { false };
-    std::shared_ptr<QLURLResponseSerialization> m_responseSerializer;
-    std::shared_ptr<QLSecurityPolicy> m_securityPolicy;
-    std::shared_ptr<QLNetworkReachabilityManager> m_reachabilityManager;
-    std::shared_ptr<gcd::Queue> m_completionQueue;
-    std::shared_ptr<gcd::Group> m_completionGroup;
+    ns::Guarded<bool> m_attemptsToRecreateUploadTasksForBackgroundSessions { false };
+    ns::Guarded<std::shared_ptr<QLURLResponseSerialization>> m_responseSerializer;
+    ns::Guarded<std::shared_ptr<QLSecurityPolicy>> m_securityPolicy;
+    ns::Guarded<std::shared_ptr<QLNetworkReachabilityManager>> m_reachabilityManager;
+    ns::Guarded<std::shared_ptr<gcd::Queue>> m_completionQueue;
+    ns::Guarded<std::shared_ptr<gcd::Group>> m_completionGroup;
 
-    std::function<void(net::URLSession&, const ns::Error*)> m_sessionDidBecomeInvalid;
-    std::function<void(net::URLSession&, net::AuthenticationChallenge&)> m_sessionDidReceiveChallenge;
-    std::function<std::shared_ptr<net::InputStream>(net::URLSession&, net::URLSessionTask&)> m_taskNeedNewBodyStream;
-    std::function<std::optional<net::URLRequest>(net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&,
-                                                 const net::URLRequest&)> m_taskWillPerformHTTPRedirection;
-    std::function<void(net::URLSession&, net::URLSessionTask&, net::AuthenticationChallenge&)> m_taskDidReceiveChallenge;
-    std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t, std::int64_t)> m_taskDidSendBodyData;
-    std::function<void(net::URLSession&, net::URLSessionTask&, const ns::Error*)> m_taskDidComplete;
-    std::function<ResponseDisposition(net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&)> m_dataTaskDidReceiveResponse;
-    std::function<void(net::URLSession&, net::URLSessionTask&, net::URLSessionTask&)> m_dataTaskDidBecomeDownloadTask;
-    std::function<void(net::URLSession&, net::URLSessionTask&, std::span<const std::uint8_t>)> m_dataTaskDidReceiveData;
-    std::function<std::optional<std::string>(net::URLSession&, net::URLSessionTask&, const std::string&)> m_downloadTaskDidFinishDownloading;
-    std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t, std::int64_t)> m_downloadTaskDidWriteData;
-    std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t)> m_downloadTaskDidResume;
+    ns::Guarded<std::function<void(net::URLSession&, const ns::Error*)>> m_sessionDidBecomeInvalid;
+    ns::Guarded<std::function<void(net::URLSession&, net::AuthenticationChallenge&)>> m_sessionDidReceiveChallenge;
+    ns::Guarded<std::function<std::shared_ptr<net::InputStream>(net::URLSession&, net::URLSessionTask&)>> m_taskNeedNewBodyStream;
+    ns::Guarded<std::function<std::optional<net::URLRequest>(net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&,
+                                                             const net::URLRequest&)>> m_taskWillPerformHTTPRedirection;
+    ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, net::AuthenticationChallenge&)>> m_taskDidReceiveChallenge;
+    ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t, std::int64_t)>> m_taskDidSendBodyData;
+    ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, const ns::Error*)>> m_taskDidComplete;
+    ns::Guarded<std::function<ResponseDisposition(net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&)>> m_dataTaskDidReceiveResponse;
+    ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, net::URLSessionTask&)>> m_dataTaskDidBecomeDownloadTask;
+    ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, std::span<const std::uint8_t>)>> m_dataTaskDidReceiveData;
+    ns::Guarded<std::function<std::optional<std::string>(net::URLSession&, net::URLSessionTask&, const std::string&)>> m_downloadTaskDidFinishDownloading;
+    ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t, std::int64_t)>> m_downloadTaskDidWriteData;
+    ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t)>> m_downloadTaskDidResume;
 };

@@ -53,20 +53,14 @@ void QLURLSessionManagerTaskDelegate::didTransfer(std::int64_t totalBytes, std::
 
 std::optional<std::string> QLURLSessionManagerTaskDelegate::downloadFileURL() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_downloadFileURL;
+    return m_downloadFileURL.get();
 }
 
 void QLURLSessionManagerTaskDelegate::didFinishDownloading(const std::shared_ptr<net::URLSessionTask>& task,
                                                            const std::string& location)
 {
     std::string destination = m_destination ? m_destination(location, task->response()) : location;
-    {
-        std::lock_guard lock(m_mutex);
-        m_downloadFileURL.reset();
-        if (!destination.empty())
-            m_downloadFileURL = destination;
-    }
+    m_downloadFileURL.set(destination.empty() ? std::nullopt : std::optional<std::string>(destination));
     if (!destination.empty())
         moveFile(task, location, destination);
 }
@@ -92,14 +86,12 @@ bool QLURLSessionManagerTaskDelegate::moveFile(const std::shared_ptr<net::URLSes
 
 void QLURLSessionManagerTaskDelegate::didReceiveData(std::span<const std::uint8_t> data)
 {
-    std::lock_guard lock(m_mutex);
-    m_mutableData.insert(m_mutableData.end(), data.begin(), data.end());
+    m_mutableData.with([data](ns::Data& received) { received.insert(received.end(), data.begin(), data.end()); });
 }
 
 ns::Data QLURLSessionManagerTaskDelegate::data() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_mutableData;
+    return m_mutableData.get();
 }
 
 void QLURLSessionManagerTaskDelegate::didComplete(const std::shared_ptr<net::URLSessionTask>& task, const ns::Error* error)

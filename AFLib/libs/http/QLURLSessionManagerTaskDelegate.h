@@ -5,12 +5,12 @@
 
 #include "AFLib/libs/http/QLURLResponseSerialization.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/net/HTTPURLResponse.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,10 +61,9 @@ public:
 
 private:
     std::weak_ptr<QLURLSessionManager> m_manager;
-    mutable std::mutex m_mutex;
-    ns::Data m_mutableData;
+    ns::Guarded<ns::Data> m_mutableData;
     CompletionHandler m_completionHandler;
     Destination m_destination;
     const std::shared_ptr<ns::Progress> m_progress;
-    std::optional<std::string> m_downloadFileURL;
+    ns::Guarded<std::optional<std::string>> m_downloadFileURL;
 };

@@ -38,11 +38,11 @@
 #include "shell/web/VEVazuzoAdvert.h"
 #include "shell/web/apnsWebView.h"
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/PngPath.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -289,13 +289,12 @@ TEST_F(WebPagesTest, TheAnalystAdvertButtonFollowsTheAdvertConfiguration)
 
 TEST_F(WebPagesTest, RenderedPagesForPeopleToLookAt)
 {
-    const char* dir = std::getenv("BRENMOOR_PNG_DIR");
-    if (!dir)
+    if (!std::getenv("BRENMOOR_PNG_DIR"))
         GTEST_SKIP() << "set BRENMOOR_PNG_DIR to write the PNGs";
     auto page = std::make_shared<EMViewKaihu>();
     page->setFlag(6);
     push(page);
-    ASSERT_TRUE(ui::testing::writePNG(*window, (std::filesystem::path(dir) / "EMViewKaihu.png").string()));
+    ASSERT_TRUE(ui::testing::writePNG(*window, testsupport::pngPath("EMViewKaihu.png")));
 }
 
 }  // namespace

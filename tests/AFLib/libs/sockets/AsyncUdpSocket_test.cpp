@@ -21,9 +21,13 @@ constexpr const char* kUnknownInterface =
 constexpr const char* kNilHost = "The host param is nil. Should be domain name or IP address string.";
 constexpr const char* kInvalidAddress = "A valid IPv4 or IPv6 address was not given";
 
-class AsyncUdpSocketTest : public ::testing::Test {
+class AsyncUdpSocketTest : public testsupport::MainLoopTest {
 protected:
-    void TearDown() override { drainMainQueue(); }
+    void TearDown() override
+    {
+        drainMainQueue();
+        MainLoopTest::TearDown();
+    }
 
     // A socket bound to port 0 on `interface`, receiving continuously.
     static std::shared_ptr<AsyncUdpSocket> receiving(const std::shared_ptr<RecordingDelegate>& d,

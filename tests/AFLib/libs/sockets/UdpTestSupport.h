@@ -5,6 +5,7 @@
 
 #include "AFLib/libs/sockets/AsyncUdpSocket.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,17 +32,8 @@ inline ns::Data loopback(int family, std::uint16_t port)
     return family == AF_INET ? address4 : address6;
 }
 
-inline bool waitFor(const std::function<bool()>& condition, double seconds = 5.0)
-{
-    return ns::RunLoop::main().runUntil(condition, seconds);
-}
-
-// Runs every callback already posted to the main queue.
-inline void drainMainQueue()
-{
-    while (ns::RunLoop::main().runOnce(0)) {
-    }
-}
+using testsupport::drainMainQueue;
+using testsupport::waitFor;
 
 inline bool hasIPv6Loopback()
 {
