@@ -90,7 +90,8 @@ TEST(QLHTTPSessionManager, FailuresReachTheFailureBlockAndTheNotification)
 TEST(QLURLSessionManager, SuspendAndResumeNotifyOnceEachAndCompletionRunsOnTheCompletionQueue)
 {
     FakeHttpServer server;
-    server.on("GET", "/a", FakeHttpServer::Reply("[1]").type("application/json"));
+    // Slow enough that the suspend below comes before the reply.
+    server.on("GET", "/a", FakeHttpServer::Reply("[1]").type("application/json").after(0.2));
     auto manager = QLURLSessionManager::create();
     auto queue = gcd::Queue::serial("test.completion");
     manager->setCompletionQueue(queue);
