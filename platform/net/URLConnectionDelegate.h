@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace net {
 
@@ -34,6 +35,12 @@ public:
     {
         challenge.performDefaultHandling();
     }
+    // Names the rule by which this delegate judges server certificates:
+    // https connections whose delegates give the same name may share a
+    // connection to a server, judged once when it was opened. nullopt (the
+    // default) gives every connection its own judgement on a connection of
+    // its own.
+    virtual std::optional<std::string> serverTrustPolicyName(URLConnection&) { return std::nullopt; }
     virtual void didSendBodyData(URLConnection&, long long bytesWritten, long long totalBytesWritten,
                                  long long totalBytesExpectedToWrite) {}
     virtual void didReceiveResponse(URLConnection&, const HTTPURLResponse&) {}

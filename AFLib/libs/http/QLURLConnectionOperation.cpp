@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLError.h"
+#include "platform/security/Digest.h"
 
 #include <pthread.h>
 
@@ -314,16 +315,21 @@ void QLURLConnectionOperation::runCompletionBlock()
 
 void QLURLConnectionOperation::setCompletionBlock(CompletionBlock block)
 {
+    setCompletionBlock(std::move(block), nullptr);
+}
+
+void QLURLConnectionOperation::setCompletionBlock(CompletionBlock block, gcd::QueuePtr runOn)
+{
     std::lock_guard lock(m_lock);
     if (!block) {
         m_completionBlock = nullptr;
         return;
     }
     std::weak_ptr<QLURLConnectionOperation> weak = weak_from_this();
-    m_completionBlock = [weak, block = std::move(block)] {
+    m_completionBlock = [weak, runOn = std::move(runOn), block = std::move(block)] {
         auto strong = weak.lock();
         std::shared_ptr<gcd::Group> group = strong ? strong->completionGroup() : nullptr;
-        gcd::QueuePtr queue = strong ? strong->completionQueue() : nullptr;
+        gcd::QueuePtr queue = runOn ? runOn : strong ? strong->completionQueue() : nullptr;
         if (!group)
             group = sharedCompletionGroup();
         if (!queue)
@@ -574,6 +580,25 @@ void QLURLConnectionOperation::willSendRequestForAuthenticationChallenge(net::UR
         challenge.useCredentialForTrust();
     else
         challenge.cancel();
+}
+
+std::optional<std::string> QLURLConnectionOperation::serverTrustPolicyName(net::URLConnection&)
+{
+    std::lock_guard lock(m_lock);
+    // A challenge block judges as it likes: its connections are its own.
+    if (m_authenticationChallenge || !m_securityPolicy)
+        return std::nullopt;
+    const QLSecurityPolicy& policy = *m_securityPolicy;
+    std::string name = "mode=" + std::to_string(policy.SSLPinningMode())
+        + " chain=" + std::to_string(policy.validatesCertificateChain())
+        + " invalid=" + std::to_string(policy.allowInvalidCertificates())
+        + " domain=" + std::to_string(policy.validatesDomainName());
+    if (const auto& pinned = policy.pinnedCertificates()) {
+        name += " pinned=";
+        for (const ns::Data& certificate : *pinned)
+            name += sec::Digest::hexDigest(sec::DigestAlgorithm::SHA256, certificate) + ",";
+    }
+    return name;
 }
 
 void QLURLConnectionOperation::didSendBodyData(net::URLConnection&, long long bytesWritten, long long totalBytesWritten,

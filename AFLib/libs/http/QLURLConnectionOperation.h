@@ -168,6 +168,12 @@ protected:
     // Restores the archived state into a new operation; false on a bad archive.
     bool decodeBase(ns::KeyedUnarchiver& coder);
     void setRequest(net::URLRequest request);
+    // As setCompletionBlock, but the block runs on `queue` rather than on
+    // completionQueue: for a block that only hands its work to that queue,
+    // which saves a hop through the completion queue.
+    void setCompletionBlock(CompletionBlock block, gcd::QueuePtr queue);
+    // responseData() without the copy; hold m_lock while using it.
+    const std::optional<ns::Data>& responseDataLocked() const { return m_responseData; }
 
     // Guards the state changes, streams, response fields and blocks.
     mutable std::recursive_mutex m_lock;
@@ -177,6 +183,7 @@ private:
     std::optional<net::URLRequest> willSendRequest(net::URLConnection&, net::URLRequest request,
                                                    const net::HTTPURLResponse& redirectResponse) override;
     void willSendRequestForAuthenticationChallenge(net::URLConnection&, net::AuthenticationChallenge& challenge) override;
+    std::optional<std::string> serverTrustPolicyName(net::URLConnection&) override;
     void didSendBodyData(net::URLConnection&, long long bytesWritten, long long totalBytesWritten,
                          long long totalBytesExpectedToWrite) override;
     void didReceiveResponse(net::URLConnection&, const net::HTTPURLResponse& response) override;
