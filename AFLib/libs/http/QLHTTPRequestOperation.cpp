@@ -108,8 +108,7 @@ void QLHTTPRequestOperation::pause()
 void QLHTTPRequestOperation::setCompletionBlockWithSuccess(SuccessBlock success, FailureBlock failure)
 {
     // The block holds the operation until the completion has run and is
-    // dropped.
-    // The decision runs straight on the processing queue (no stop on the
+    // dropped. It runs straight on the processing queue (no stop on the
     // completion queue first): the finishing network thread hands it there,
     // and it hands the chosen block to the completion queue.
     auto self = std::static_pointer_cast<QLHTTPRequestOperation>(shared_from_this());
