@@ -250,7 +250,7 @@ void FakeHttpServer::keepConnectionsAlive()
 {
     m_state->server->set_keep_alive_max_count(100);
     // stop() waits this long for an idle kept connection.
-    m_state->server->set_keep_alive_timeout(1);
+    m_state->server->set_keep_alive_timeout(2);
 }
 
 std::string FakeHttpServer::url(std::string_view path) const

@@ -89,8 +89,8 @@ public:
     void on(std::string method, std::string path, Handler handler);
 
     // Keeps connections open for further requests (up to 100 each, idle
-    // for up to a second) instead of closing each after one; call before
-    // the first request. stop() then takes up to that second.
+    // for up to two seconds) instead of closing each after one; call before
+    // the first request. stop() then takes up to those two seconds.
     void keepConnectionsAlive();
 
     std::vector<Request> requests() const;
