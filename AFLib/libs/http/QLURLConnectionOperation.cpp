@@ -661,17 +661,26 @@ std::size_t QLURLConnectionOperation::didReceiveData(net::URLConnection& connect
         written += static_cast<std::size_t>(count);
     }
     if (written > 0) {
-        long long expected = m_response ? m_response->expectedContentLength() : -1;
-        gcd::Queue::main()->async([self = shared_from_this(), written, expected] {
-            long long total = self->m_totalBytesRead += static_cast<long long>(written);
-            ProgressBlock block;
-            {
-                std::lock_guard lock(self->m_lock);
-                block = self->m_downloadProgress;
-            }
-            if (block)
-                block(written, total, expected);
-        });
+        // Chunks that arrive while the main queue has not yet reported the
+        // earlier ones go into that report: one main-queue task at a time.
+        m_unreportedBytes += static_cast<long long>(written);
+        if (!m_progressReportPending.exchange(true)) {
+            long long expected = m_response ? m_response->expectedContentLength() : -1;
+            gcd::Queue::main()->async([self = shared_from_this(), expected] {
+                self->m_progressReportPending = false;
+                long long bytes = self->m_unreportedBytes.exchange(0);
+                if (bytes == 0)
+                    return;
+                long long total = self->m_totalBytesRead += bytes;
+                ProgressBlock block;
+                {
+                    std::lock_guard lock(self->m_lock);
+                    block = self->m_downloadProgress;
+                }
+                if (block)
+                    block(static_cast<unsigned long long>(bytes), total, expected);
+            });
+        }
     }
     return written;
 }

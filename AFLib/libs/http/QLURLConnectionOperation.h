@@ -45,7 +45,7 @@ class QLURLConnectionOperation : public QLOperation,
 public:
     enum State : long { Paused = -1, Ready = 1, Executing = 2, Finished = 3 };
 
-    // (bytes of this chunk, total so far, total expected or -1)
+    // (bytes since the last call, total so far, total expected or -1)
     using ProgressBlock = std::function<void(unsigned long long bytes, long long totalBytes, long long totalBytesExpected)>;
     // Answers the challenge itself; the security policy is then not asked.
     using AuthenticationChallengeBlock = std::function<void(net::URLConnection&, net::AuthenticationChallenge&)>;
@@ -224,6 +224,10 @@ private:
     std::optional<net::URLCredential> m_credential;
     std::atomic<bool> m_shouldUseCredentialStorage { true };
     std::atomic<long long> m_totalBytesRead { 0 };
+    // Body bytes written but not yet counted on the main queue, and whether
+    // a main-queue task to count them is on its way.
+    std::atomic<long long> m_unreportedBytes { 0 };
+    std::atomic<bool> m_progressReportPending { false };
     std::shared_ptr<net::URLConnection> m_connection;
     // Held while a connection runs, as a connection keeps its delegate.
     std::shared_ptr<QLURLConnectionOperation> m_running;
