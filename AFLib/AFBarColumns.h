@@ -1,7 +1,8 @@
 #pragma once
 // The numbers of a K-line bar series, one column per field, read once from
-// the bar dictionaries and shared by every indicator drawn from them.
+// the bars and shared by every indicator drawn from them.
 
+#include "AFLib/AFKLineBar.h"
 #include "AFLib/AFSeriesMath.h"
 
 struct AFBarColumns {
@@ -15,4 +16,5 @@ struct AFBarColumns {
     // missing field, a bar that is not a dictionary and a value that is not
     // a finite number give 0.
     static AFBarColumns read(const ns::Value& bars);
+    static AFBarColumns read(const AFKLineBars& bars);
 };

@@ -4,6 +4,7 @@
 #include "AFLib/libs/sqldb/SqlDatabase.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 
 namespace {
 
@@ -60,26 +61,31 @@ bool AFDbManager::exists(const char* sql, std::string_view value)
 
 bool AFDbManager::insertDataWithExCode(const ns::Value& excode, const ns::Value& code)
 {
+    ns::requireMainThread();
     return m_db->executeUpdate("INSERT INTO UserCustom (excode, code) VALUES (?,?)", excode, code);
 }
 
 bool AFDbManager::deleteDataWithCode(std::string_view code)
 {
+    ns::requireMainThread();
     return m_db->executeUpdate("DELETE FROM UserCustom WHERE code = ?", std::string(code));
 }
 
 bool AFDbManager::deleteAllData()
 {
+    ns::requireMainThread();
     return m_db->executeUpdate("DELETE FROM UserCustom");
 }
 
 bool AFDbManager::isExistCode(std::string_view code)
 {
+    ns::requireMainThread();
     return exists("SELECT * FROM UserCustom WHERE code = ?", code);
 }
 
 ns::Value AFDbManager::selectAllData()
 {
+    ns::requireMainThread();
     ns::Value rows = ns::Value::array();
     auto rs = m_db->executeQuery("SELECT * FROM UserCustom");
     while (rs && rs->next()) {
@@ -93,12 +99,14 @@ ns::Value AFDbManager::selectAllData()
 
 int AFDbManager::userSelfTableCount()
 {
+    ns::requireMainThread();
     auto rs = m_db->executeQuery("SELECT COUNT(*) FROM UserCustom");
     return rs && rs->next() ? rs->intForColumnIndex(0) : 0;
 }
 
 std::optional<std::string> AFDbManager::selectKindKeyWithCode(std::string_view code)
 {
+    ns::requireMainThread();
     std::optional<std::string> kindKey = "";
     auto rs = m_db->executeQuery("SELECT * FROM UserCustom WHERE code = ?", std::string(code));
     while (rs && rs->next())
@@ -112,27 +120,32 @@ bool AFDbManager::newsCollectionInsertDataWithColumn(const ns::Value& column, co
                                                      const ns::Value& title, const ns::Value& time,
                                                      const ns::Value& imageUrl)
 {
+    ns::requireMainThread();
     return m_db->executeUpdate("INSERT INTO NewsCollecting (ncolumn, nid, title, time, imageurl) VALUES (?,?,?,?,?)",
                         column, newsId, title, time, imageUrl);
 }
 
 bool AFDbManager::newsCollectionDeleteDataWithId(std::string_view newsId)
 {
+    ns::requireMainThread();
     return m_db->executeUpdate("DELETE FROM NewsCollecting WHERE nid = ?", std::string(newsId));
 }
 
 bool AFDbManager::newsCollectionDeleteAllData()
 {
+    ns::requireMainThread();
     return m_db->executeUpdate("DELETE FROM NewsCollecting");
 }
 
 bool AFDbManager::newsCollectionIsExistCode(std::string_view newsId)
 {
+    ns::requireMainThread();
     return exists("SELECT * FROM NewsCollecting WHERE nid = ?", newsId);
 }
 
 ns::Value AFDbManager::newsCollectioSelectAll()
 {
+    ns::requireMainThread();
     ns::Value rows = ns::Value::array();
     auto rs = m_db->executeQuery("SELECT * FROM NewsCollecting");
     while (rs && rs->next()) {
@@ -150,6 +163,7 @@ ns::Value AFDbManager::newsCollectioSelectAll()
 // No table holds article texts, so there is nothing to ask the database.
 std::string AFDbManager::newsCollectioContentWithId(std::string_view)
 {
+    ns::requireMainThread();
     return {};
 }
 
@@ -159,17 +173,20 @@ bool AFDbManager::appAdvertInsertDataWithKindKind(const ns::Value& kind, const n
                                                   const ns::Value& url, const ns::Value& type,
                                                   const ns::Value& imageurl)
 {
+    ns::requireMainThread();
     return m_db->executeUpdate("INSERT INTO QVAdvert (kind, key, title, url, type, imageurl) VALUES (?,?,?,?,?,?)", kind,
                         key, title, url, type, imageurl);
 }
 
 bool AFDbManager::appAdvertDeleteAllData()
 {
+    ns::requireMainThread();
     return m_db->executeUpdate("DELETE FROM QVAdvert");
 }
 
 ns::Value AFDbManager::appAdvertIsExistWithKey(std::string_view key)
 {
+    ns::requireMainThread();
     ns::Value advert;
     auto rs = m_db->executeQuery("SELECT * FROM QVAdvert WHERE key = ?", std::string(key));
     while (rs && rs->next()) {

@@ -24,6 +24,11 @@ double barStep() { return AFSetting::QUARTZ_KLINE_W() / AFSetting::AF_DRAW_COUNT
 
 void AFKLineQuartzView::initKLineArray(const ns::Value& bars, std::string kLineType, bool isLast)
 {
+    initKLineArray(std::make_shared<const AFKLineBars>(AFKLineBarList::fromValue(bars)), std::move(kLineType), isLast);
+}
+
+void AFKLineQuartzView::initKLineArray(std::shared_ptr<const AFKLineBars> bars, std::string kLineType, bool isLast)
+{
     const long dc = AFSetting::AF_DRAW_COUNT();
     // A live update while older bars are shown is kept, but the user's
     // place stays: the window moves only by the user's pans.
@@ -31,15 +36,15 @@ void AFKLineQuartzView::initKLineArray(const ns::Value& bars, std::string kLineT
     if (isLast)
         ns::log(pannedBack ? " no need udate last k line data " : " udate last k line data ");
     m_viewW = static_cast<float>(frame().size.width);
-    m_kLineArray = bars.is_array() ? bars : ns::Value::array();
+    m_kLineArray = bars ? std::move(bars) : std::make_shared<const AFKLineBars>();
     m_kLineType = std::move(kLineType);
-    m_allCount = static_cast<long>(m_kLineArray.size());
+    m_allCount = static_cast<long>(m_kLineArray->size());
     m_minDrawIndex = m_allCount > dc + kMaWarmup ? kMaWarmup : 0;
     m_newestIndex = m_allCount > dc ? m_allCount - dc : 0;
     m_drawIndex = pannedBack ? std::clamp(m_drawIndex, m_minDrawIndex, m_newestIndex) : m_newestIndex;
 
     auto model = AFMarketData::data();
-    model->serverKLineDataToMALocal(m_kLineArray);
+    model->serverKLineDataToMALocal(*m_kLineArray);
     m_localMA5 = model->drawMA5ListArray();
     m_localMA10 = model->drawMA10ListArray();
     m_localMA20 = model->drawMA20ListArray();
@@ -53,10 +58,23 @@ void AFKLineQuartzView::drawArrayRefresh()
     // window is cut to fit the series every time.
     m_window = AFKLineWindow::clamped(m_drawIndex, AFSetting::AF_DRAW_COUNT(), m_allCount);
     m_drawIndex = m_window.start();
-    m_kLineDrawArray = m_window.slice(m_kLineArray);
-    ns::logf(" kLineDrawArray count = %d", m_kLineDrawArray.size());
-    m_localKLindListArray = AFMarketData::data()->serverKLineDataToLocalKLineDataWithArray(m_kLineDrawArray);
+    const std::span<const AFKLineBar> window = kLineDrawBars();
+    ns::logf(" kLineDrawArray count = %d", window.size());
+    m_candles = AFMarketData::data()->kLineCandles(window.data(), window.size());
     setNeedsDisplay();
+}
+
+ns::Value AFKLineQuartzView::kLineDrawArray() const
+{
+    const std::span<const AFKLineBar> window = kLineDrawBars();
+    return AFKLineBarList::toValue(window.data(), window.data() + window.size());
+}
+
+ns::Value AFKLineQuartzView::fingerKLine() const
+{
+    if (!m_fingerIndex || *m_fingerIndex >= m_kLineArray->size())
+        return ns::Value();
+    return (*m_kLineArray)[*m_fingerIndex].toValue();
 }
 
 void AFKLineQuartzView::touchMoveRefreshDrawArray()
@@ -89,14 +107,14 @@ void AFKLineQuartzView::kLineForAFFingerView()
 
 void AFKLineQuartzView::kLineCurrentPointInfo(float x)
 {
-    m_fingerDict = ns::Value();
+    m_fingerIndex.reset();
     // No bar lies left of the chart or right of the window's last bar; the
     // MA values then keep the last ones shown.
     const double index = std::floor(x / barStep());
-    if (!(index >= 0 && index < static_cast<double>(m_kLineDrawArray.size())))
+    if (!(index >= 0 && index < static_cast<double>(kLineDrawBars().size())))
         return;
     const std::size_t i = static_cast<std::size_t>(index);
-    m_fingerDict = m_kLineDrawArray[i];
+    m_fingerIndex = static_cast<std::size_t>(m_window.start()) + i;
     auto pick = [&](const AFSeries& all, float& out) {
         AFSeries window = m_window.slice(all);
         if (i < window.size())
@@ -176,16 +194,15 @@ void AFKLineQuartzView::drawBackGround(cg::Context& context) const
 
 void AFKLineQuartzView::drawZhuTai(cg::Context& context) const
 {
-    if (!m_localKLindListArray.is_array())
+    if (!m_candles)
         return;
     context.setLineWidth(1.0);
     context.setStrokeColor(cg::Color::white());
     // Rising bars are hollow red boxes, falling ones solid green; the
     // shadows take the body's colour.
-    for (const ns::Value& candle : m_localKLindListArray) {
-        const ui::Rect body { coordinate(candle, "x"), coordinate(candle, "y"), coordinate(candle, "x_w"),
-                              coordinate(candle, "y_h") };
-        if (ns::stringForKey(candle, "status") == "up") {
+    for (const AFMarketData::Candle& candle : *m_candles) {
+        const ui::Rect body { candle.x, candle.y, candle.width, candle.height };
+        if (candle.up) {
             context.setStrokeColor(cg::Color::red());
             strokeBox(context, body);
         } else {
@@ -194,12 +211,10 @@ void AFKLineQuartzView::drawZhuTai(cg::Context& context) const
             context.setStrokeColor(cg::Color::green());
         }
         context.beginPath();
-        if (ns::stringForKey(candle, "has_hight") == "yes")
-            addSegment(context, { coordinate(candle, "h_x1"), coordinate(candle, "h_y1") },
-                       { coordinate(candle, "h_x2"), coordinate(candle, "h_y2") });
-        if (ns::stringForKey(candle, "has_low") == "yes")
-            addSegment(context, { coordinate(candle, "l_x1"), coordinate(candle, "l_y1") },
-                       { coordinate(candle, "l_x2"), coordinate(candle, "l_y2") });
+        if (candle.hasHigh)
+            addSegment(context, { candle.centre, candle.y }, { candle.centre, candle.highY });
+        if (candle.hasLow)
+            addSegment(context, { candle.centre, candle.lowTop }, { candle.centre, candle.lowY });
         strokeAdded(context);
     }
 }

@@ -7,14 +7,18 @@
 // The indicator sub-chart pans in step with it and the crosshair panel
 // follows the finger; both are the owner's, held here without owning them.
 
+#include "AFLib/AFKLineBar.h"
 #include "AFLib/AFKLineQuartzViewDelegate.h"
 #include "AFLib/AFKLineWindow.h"
+#include "AFLib/AFMarketData.h"
 #include "AFLib/AFQuartzView.h"
 #include "AFLib/AFSeriesMath.h"
 #include "platform/foundation/Value.h"
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 class AFFingerView;
 class AFKpiQuartzView;
@@ -25,7 +29,10 @@ public:
 
     // Loads a series and shows its newest bars. A live update of the newest
     // bar (isLast) that arrives while the user looks at older bars is
-    // stored as well, but the window keeps its place.
+    // stored as well, but the window keeps its place. The bars are shared,
+    // not copied; the owner replaces or changes them only before calling
+    // this again.
+    void initKLineArray(std::shared_ptr<const AFKLineBars> bars, std::string kLineType, bool isLast);
     void initKLineArray(const ns::Value& bars, std::string kLineType, bool isLast);
     // Cuts the visible window again and asks for a redraw.
     void drawArrayRefresh();
@@ -37,9 +44,9 @@ public:
     // Picks the bar and the MA values under x.
     void kLineCurrentPointInfo(float x);
 
-    // The server bar under the crosshair (null when there is none) and its
-    // MA values.
-    const ns::Value& fingerKLine() const { return m_fingerDict; }
+    // The server bar under the crosshair (null when there is none), as a
+    // dictionary, and its MA values.
+    ns::Value fingerKLine() const;
     float fingerMA5() const { return m_fingerMA5; }
     float fingerMA10() const { return m_fingerMA10; }
     float fingerMA20() const { return m_fingerMA20; }
@@ -50,7 +57,9 @@ public:
 
     const std::string& kLineType() const { return m_kLineType; }
     long drawIndex() const { return m_drawIndex; }
-    const ns::Value& kLineDrawArray() const { return m_kLineDrawArray; }
+    // The visible bars, and the same as dictionaries.
+    std::span<const AFKLineBar> kLineDrawBars() const { return m_window.slice(*m_kLineArray); }
+    ns::Value kLineDrawArray() const;
 
     void drawInContext(cg::Context& context, const ui::Rect& rect) override;
 
@@ -77,15 +86,14 @@ private:
 
     Gesture m_gesture { Gesture::None };
     float m_viewW { 0 };
-    ns::Value m_kLineArray = ns::Value::array();
+    std::shared_ptr<const AFKLineBars> m_kLineArray = std::make_shared<AFKLineBars>();
     std::string m_kLineType;
     long m_allCount { 0 };
     long m_minDrawIndex { 0 };  // 20 when the series is long enough to hide the MA20 warm-up
     long m_drawIndex { 0 };     // first visible bar
     long m_newestIndex { 0 };   // the window that ends at the newest bar
     AFKLineWindow m_window = AFKLineWindow::clamped(0, 0, 0);
-    ns::Value m_kLineDrawArray = ns::Value::array();
-    ns::Value m_localKLindListArray;  // candles of the window; null for a flat one
+    std::optional<std::vector<AFMarketData::Candle>> m_candles;  // of the window; none for a flat one
     bool m_isTouchDown { false };
     float m_startTouchX { 0 };  // the pan's anchor
     float m_moveTouchX { 0 };   // the finger's latest x
@@ -95,7 +103,7 @@ private:
     float m_lastMa5 { 0 };
     float m_lastMa10 { 0 };
     float m_lastMa20 { 0 };
-    ns::Value m_fingerDict;
+    std::optional<std::size_t> m_fingerIndex;  // in the series
     float m_fingerMA5 { 0 };
     float m_fingerMA10 { 0 };
     float m_fingerMA20 { 0 };

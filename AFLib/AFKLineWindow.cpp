@@ -9,15 +9,12 @@ AFKLineWindow AFKLineWindow::clamped(long start, long visibleCount, long total)
     return AFKLineWindow(std::clamp(start, 0L, total - count), count);
 }
 
-ns::Value AFKLineWindow::slice(const ns::Value& bars) const
+std::span<const AFKLineBar> AFKLineWindow::slice(const AFKLineBars& bars) const
 {
-    ns::Value out = ns::Value::array();
-    if (!bars.is_array())
-        return out;
-    long end = std::min(m_start + m_count, static_cast<long>(bars.size()));
-    for (long i = m_start; i < end; ++i)
-        out.push_back(bars[static_cast<std::size_t>(i)]);
-    return out;
+    long size = static_cast<long>(bars.size());
+    long first = std::min(m_start, size);
+    long end = std::min(m_start + m_count, size);
+    return std::span<const AFKLineBar>(bars.data() + first, static_cast<std::size_t>(end - first));
 }
 
 AFSeries AFKLineWindow::slice(const AFSeries& series) const

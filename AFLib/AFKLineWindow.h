@@ -4,8 +4,10 @@
 // so the views cut every window through here: it never reaches past the
 // series, whatever start they kept.
 
+#include "AFLib/AFKLineBar.h"
 #include "AFLib/AFSeriesMath.h"
-#include "platform/foundation/Value.h"
+
+#include <span>
 
 class AFKLineWindow {
 public:
@@ -16,10 +18,10 @@ public:
     long start() const { return m_start; }
     long count() const { return m_count; }
 
-    // The window's bars (an empty array when `bars` is not an array).
-    ns::Value slice(const ns::Value& bars) const;
-    // The window's values; a series shorter than the window gives the part
-    // that it has.
+    // The window's bars, in place; a series shorter than the window gives
+    // the part that it has.
+    std::span<const AFKLineBar> slice(const AFKLineBars& bars) const;
+    // The window's values, cut the same way.
     AFSeries slice(const AFSeries& series) const;
 
 private:

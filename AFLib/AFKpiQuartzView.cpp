@@ -65,6 +65,11 @@ double slotWidth() { return AFSetting::QUARTZ_KPI_W() / AFSetting::AF_DRAW_COUNT
 
 void AFKpiQuartzView::initKLineArray(const ns::Value& bars, int kpiType, bool isLast)
 {
+    initKLineArray(AFKLineBarList::fromValue(bars), kpiType, isLast);
+}
+
+void AFKpiQuartzView::initKLineArray(const AFKLineBars& bars, int kpiType, bool isLast)
+{
     const long dc = AFSetting::AF_DRAW_COUNT();
     // A live update while older bars are shown is kept, but the user's
     // place stays: the window moves only by the user's pans.

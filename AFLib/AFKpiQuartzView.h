@@ -30,6 +30,7 @@ public:
     // A new bar array shows its newest bars and drops every computed
     // series. A live update (isLast) while the user looks at older bars is
     // stored too, but the window keeps its place.
+    void initKLineArray(const AFKLineBars& bars, int kpiType, bool isLast);
     void initKLineArray(const ns::Value& bars, int kpiType, bool isLast);
     // Drops the computed series, windows, bounds and last values.
     void initData();

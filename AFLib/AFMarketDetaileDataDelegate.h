@@ -3,6 +3,7 @@
 // told on the main thread when a time-share or K-line load has ended. Only
 // the reply to the newest request of each kind arrives.
 
+#include "AFLib/AFKLineBar.h"
 #include "platform/foundation/Value.h"
 
 class AFMarketDetaileDataDelegate {
@@ -13,6 +14,11 @@ public:
     // when the reply was unusable.
     virtual void marketTimeDataLoadEnd() {}
     // After every K-line load with the bars, oldest first; empty when the
-    // reply was unusable.
+    // reply was unusable. Unless overridden, hands them on as dictionaries.
+    virtual void marketKLineBarsLoadEnd(AFKLineBars& bars)
+    {
+        ns::Value values = AFKLineBarList::toValue(bars);
+        marketKLineDataLoadEnd(values);
+    }
     virtual void marketKLineDataLoadEnd(ns::Value& bars) {}
 };

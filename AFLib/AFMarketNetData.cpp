@@ -1,8 +1,10 @@
 #include "AFLib/AFMarketNetData.h"
 
+#include "AFLib/AFChartReplyParser.h"
 #include "AFLib/AFDbManager.h"
 #include "AFLib/AFMarketData.h"
 #include "AFLib/AFNetManager.h"
+#include "AFLib/AFQuoteParser.h"
 #include "AFLib/AFShared.h"
 #include "AFLib/AFUtils.h"
 #include "AFLib/AppSetting.h"
@@ -10,6 +12,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 
 #include <functional>
 #include <set>
@@ -30,48 +33,29 @@ constexpr std::pair<const char*, const char*> kExchanges[] = {
     { "JZCEC", "九州商品" },
 };
 
-// The fields a pushed quote moves in a cached row.
-constexpr const char* kPushedFields[] = { "Last", "High", "Low", "QuoteTime" };
+// Starts an asynchronous GET for a quote list. The reply is read into rows
+// on a global queue, once; `reply` then runs on the main queue with whether
+// the server answered at all, and the rows, or nullopt when the body is no
+// quote list.
+using ListReply = std::function<void(bool answered, std::optional<std::vector<AFQuote>> rows)>;
 
-// Starts an asynchronous GET; `reply` runs on the main queue with the body,
-// or nullopt when the request failed.
-void startRequest(net::URLRequest request, std::function<void(std::optional<std::string>)> reply)
+void startListRequest(net::URLRequest request, ListReply reply)
 {
     std::shared_ptr<QLHTTPRequestOperation> operation = QLHTTPRequestOperation::initWithRequest(std::move(request));
+    operation->setCompletionQueue(gcd::Queue::global());
     operation->setCompletionBlockWithSuccess(
         [reply](QLHTTPRequestOperation& operation, const QLResponseObject&) {
-            ns::Data body = operation.responseData().value_or(ns::Data());
-            reply(std::string(body.begin(), body.end()));
+            const std::optional<ns::Data>& body = operation.responseData();
+            std::optional<std::vector<AFQuote>> rows;
+            if (body && !body->empty())
+                rows = AFQuoteParser::parseQuoteList(
+                    std::string_view(reinterpret_cast<const char*>(body->data()), body->size()));
+            gcd::Queue::main()->async([reply, rows = std::move(rows)]() mutable { reply(true, std::move(rows)); });
         },
-        [reply](QLHTTPRequestOperation&, const ns::Error&) { reply(std::nullopt); });
+        [reply](QLHTTPRequestOperation&, const ns::Error&) {
+            gcd::Queue::main()->async([reply] { reply(false, std::nullopt); });
+        });
     operation->start();
-}
-
-// A reply body read as JSON: only an array is usable.
-std::optional<ns::Value> jsonArray(const std::optional<std::string>& body)
-{
-    if (!body || body->empty())
-        return std::nullopt;
-    std::optional<ns::Value> value = ns::JsonSerialization::JSONObjectWithData(*body);
-    if (!value || !value->is_array())
-        return std::nullopt;
-    return value;
-}
-
-void mergeQuote(ns::Value& rows, const ns::Value& code, const ns::Value& quote)
-{
-    if (!rows.is_array())
-        return;
-    for (ns::Value& row : rows) {
-        const ns::Value* rowCode = ns::find(row, "Code");
-        if (!rowCode || *rowCode != code)
-            continue;
-        for (const char* field : kPushedFields) {
-            if (const ns::Value* value = ns::find(quote, field))
-                row[field] = *value;
-        }
-        return;
-    }
 }
 
 }  // namespace
@@ -103,13 +87,14 @@ std::optional<std::string> AFMarketNetData::nameWithExcode(std::string_view exco
 
 std::optional<std::string> AFMarketNetData::marketCustomExcodeWithCode(std::string_view code) const
 {
+    ns::requireMainThread();
     const ns::Value* excode = ns::find(m_customCodeExcodeDict, code);
     return excode && excode->is_string() ? std::optional(excode->get<std::string>()) : std::nullopt;
 }
 
-void AFMarketNetData::listDataDestroy() { m_listDataArray = nullptr; }
+void AFMarketNetData::listDataDestroy() { m_listQuotes.reset(); }
 
-void AFMarketNetData::customDataDestroy() { m_customCodeListArray = nullptr; }
+void AFMarketNetData::customDataDestroy() { m_customQuotes.reset(); }
 
 // ---- Signed URLs
 
@@ -124,17 +109,20 @@ std::string AFMarketNetData::signedUrl(std::string_view path, std::vector<std::p
 
 std::string AFMarketNetData::marketListUrlWithExcode(std::string_view excode)
 {
+    ns::requireMainThread();
     return signedUrl("/list.php", { { "excode", std::string(excode) } }, excode);
 }
 
 std::string AFMarketNetData::timeDataUrlWithExcode(std::string_view excode, std::string_view code)
 {
+    ns::requireMainThread();
     return signedUrl("/time.php", { { "excode", std::string(excode) }, { "code", std::string(code) } }, excode);
 }
 
 std::string AFMarketNetData::klineDataUrlWithExcode(std::string_view excode, std::string_view code,
                                                     std::string_view type)
 {
+    ns::requireMainThread();
     return signedUrl("/kline.php",
                      { { "excode", std::string(excode) }, { "code", std::string(code) }, { "type", std::string(type) } },
                      excode);
@@ -144,6 +132,7 @@ std::string AFMarketNetData::klineDataUrlWithExcode(std::string_view excode, std
 
 void AFMarketNetData::listDataLoadWithExcode(const std::string& excode)
 {
+    ns::requireMainThread();
     if (excode == kCustomExcode)
         marketSelfCodeDataLoad();
     else
@@ -152,31 +141,34 @@ void AFMarketNetData::listDataLoadWithExcode(const std::string& excode)
 
 void AFMarketNetData::marketDataLoadWithExcode(const std::string& excode)
 {
+    ns::requireMainThread();
     std::uint64_t load = ++m_loads[kList];
     net::URLRequest request(net::URL::fromString(marketListUrlWithExcode(excode)),
                             net::URLRequest::ReloadIgnoringLocalAndRemoteCacheData, 60);
-    startRequest(std::move(request), [weak = weak_from_this(), load](std::optional<std::string> body) {
-        if (auto self = weak.lock())
-            self->listReply(load, body);
-    });
+    startListRequest(std::move(request),
+                     [weak = weak_from_this(), load](bool answered, std::optional<std::vector<AFQuote>> rows) {
+                         if (auto self = weak.lock())
+                             self->listReply(load, answered, std::move(rows));
+                     });
 }
 
-void AFMarketNetData::listReply(std::uint64_t load, const std::optional<std::string>& body)
+void AFMarketNetData::listReply(std::uint64_t load, bool answered, std::optional<std::vector<AFQuote>> rows)
 {
     if (!isNewest(kList, load))
         return;
-    if (body && !m_listDataArray.is_array())
-        m_listDataArray = ns::Value::array();
-    if (std::optional<ns::Value> rows = jsonArray(body))
-        m_listDataArray = std::move(*rows);
+    if (rows)
+        m_listQuotes.assign(std::move(*rows));
+    else if (answered && !m_listQuotes.isLoaded())
+        m_listQuotes.assign({});
     if (auto delegate = m_listDataDelegate.lock())
         delegate->marketListDataLoadEnd();
 }
 
 void AFMarketNetData::marketSelfCodeDataLoad()
 {
+    ns::requireMainThread();
     std::uint64_t load = ++m_loads[kCustom];
-    m_customCodeListArray = ns::Value::array();
+    m_customQuotes.assign({});
     m_customCodeExcodeDict = ns::Value::object();
     m_marketSelfCode.clear();
     ns::Value rows = AFDbManager::dbManager()->selectAllData();
@@ -193,19 +185,19 @@ void AFMarketNetData::marketSelfCodeDataLoad()
         m_marketSelfCode += (i ? "|" : "") + code;
     }
     std::string url = signedUrl("/custom.php", { { "excode", "custom" }, { "code", codeList } }, "custom");
-    startRequest(net::URLRequest(net::URL::fromString(url)),
-                 [weak = weak_from_this(), load](std::optional<std::string> body) {
-                     if (auto self = weak.lock())
-                         self->customReply(load, body);
-                 });
+    startListRequest(net::URLRequest(net::URL::fromString(url)),
+                     [weak = weak_from_this(), load](bool, std::optional<std::vector<AFQuote>> rows) {
+                         if (auto self = weak.lock())
+                             self->customReply(load, std::move(rows));
+                     });
 }
 
-void AFMarketNetData::customReply(std::uint64_t load, const std::optional<std::string>& body)
+void AFMarketNetData::customReply(std::uint64_t load, std::optional<std::vector<AFQuote>> rows)
 {
     if (!isNewest(kCustom, load))
         return;
-    if (std::optional<ns::Value> rows = jsonArray(body))
-        m_customCodeListArray = std::move(*rows);
+    if (rows)
+        m_customQuotes.assign(std::move(*rows));
     sendSelfCodeDataLoadEnd();
 }
 
@@ -219,19 +211,24 @@ void AFMarketNetData::sendSelfCodeDataLoadEnd()
 
 void AFMarketNetData::timeDataLoadWithExcode(const std::string& excode, const std::string& code)
 {
+    ns::requireMainThread();
     std::uint64_t load = ++m_loads[kTime];
     gcd::Queue::global()->async([self = shared_from_this(), load, url = timeDataUrlWithExcode(excode, code)] {
         std::optional<std::string> body = AFNetManager::manager()->httpRequest(url);
-        gcd::Queue::main()->async([self, load, body = std::move(body)] { self->timeReply(load, body); });
+        std::optional<AFTimePoints> points;
+        if (body)
+            points = AFChartReplyParser::timePoints(*body);
+        gcd::Queue::main()->async(
+            [self, load, points = std::move(points)]() mutable { self->timeReply(load, std::move(points)); });
     });
 }
 
-void AFMarketNetData::timeReply(std::uint64_t load, const std::optional<std::string>& body)
+void AFMarketNetData::timeReply(std::uint64_t load, std::optional<AFTimePoints> points)
 {
     if (!isNewest(kTime, load))
         return;
-    if (std::optional<ns::Value> rows = jsonArray(body))
-        AFMarketData::data()->initServerTimeListArray(*rows);
+    if (points)
+        AFMarketData::data()->initServerTimePoints(std::move(*points));
     if (auto delegate = m_detaileDataDelegate.lock())
         delegate->marketTimeDataLoadEnd();
 }
@@ -239,27 +236,30 @@ void AFMarketNetData::timeReply(std::uint64_t load, const std::optional<std::str
 void AFMarketNetData::kLineDataLoadWithExcode(const std::string& excode, const std::string& code,
                                               const std::string& klineType)
 {
+    ns::requireMainThread();
     std::uint64_t load = ++m_loads[kKLine];
     std::string url = klineDataUrlWithExcode(excode, code, klineType);
     gcd::Queue::global()->async([self = shared_from_this(), load, excode, url] {
         std::optional<std::string> body = AFNetManager::manager()->httpRequest(url);
+        std::optional<AFKLineBars> bars;
+        if (body)
+            bars = AFChartReplyParser::kLineBars(*body);
+        if (bars && excode == kPaddedKLineExcode && !bars->empty()) {
+            const AFKLineBar first = bars->front();
+            bars->insert(bars->begin(), kKLinePadding, first);
+        }
         gcd::Queue::main()->async(
-            [self, load, excode, body = std::move(body)] { self->kLineReply(load, excode, body); });
+            [self, load, bars = std::move(bars)]() mutable { self->kLineReply(load, std::move(bars)); });
     });
 }
 
-void AFMarketNetData::kLineReply(std::uint64_t load, const std::string& excode, const std::optional<std::string>& body)
+void AFMarketNetData::kLineReply(std::uint64_t load, std::optional<AFKLineBars> bars)
 {
     if (!isNewest(kKLine, load))
         return;
-    ns::Value bars = jsonArray(body).value_or(ns::Value::array());
-    if (excode == kPaddedKLineExcode && !bars.empty()) {
-        ns::Value padded(kKLinePadding, bars.front());
-        padded.insert(padded.end(), bars.begin(), bars.end());
-        bars = std::move(padded);
-    }
+    AFKLineBars shown = bars ? std::move(*bars) : AFKLineBars();
     if (auto delegate = m_detaileDataDelegate.lock())
-        delegate->marketKLineDataLoadEnd(bars);
+        delegate->marketKLineBarsLoadEnd(shown);
 }
 
 bool AFMarketNetData::isNewest(Kind kind, std::uint64_t load) const
@@ -274,35 +274,39 @@ bool AFMarketNetData::isNewest(Kind kind, std::uint64_t load) const
 
 bool AFMarketNetData::marketSelfCodeIsChange()
 {
+    ns::requireMainThread();
     ns::Value rows = AFDbManager::dbManager()->selectAllData();
-    ns::Value& list = m_customCodeListArray;
+    AFQuoteList& list = m_customQuotes;
     if (!rows.is_array() || rows.empty()) {
-        if (list.is_array())
-            list.clear();
+        if (list.isLoaded())
+            list.assign({});
         return true;
     }
-    if (!list.is_array() || list.empty())
+    if (!list.isLoaded() || list.rows().empty())
         return false;
     std::set<std::string> stored;
     for (const ns::Value& row : rows)
         stored.insert(ns::stringForKey(row, "code"));
     std::set<std::string> loaded;
-    for (const ns::Value& row : list)
-        loaded.insert(ns::stringForKey(row, "Code"));
-    if (stored == loaded && rows.size() == list.size())
+    for (const AFQuote& row : list.rows())
+        loaded.insert(row.code());
+    if (stored == loaded && rows.size() == list.rows().size())
         return false;
-    for (std::size_t i = list.size(); i-- > 0;) {
-        if (!stored.contains(ns::stringForKey(list[i], "Code")))
-            list.erase(i);
-    }
+    list.removeRowsWhere([&](const AFQuote& row) { return !stored.contains(row.code()); });
     return true;
+}
+
+void AFMarketNetData::listDataRefershWithQuotes(std::span<const AFQuote> quotes)
+{
+    for (const AFQuote& quote : quotes) {
+        m_listQuotes.mergePushed(quote);
+        m_customQuotes.mergePushed(quote);
+    }
 }
 
 void AFMarketNetData::listDataRefershWithUdpData(const ns::Value& quote)
 {
-    const ns::Value* code = ns::find(quote, "Code");
-    if (!code)
-        return;
-    mergeQuote(m_listDataArray, *code, quote);
-    mergeQuote(m_customCodeListArray, *code, quote);
+    ns::requireMainThread();
+    AFQuote typed = AFQuote::fromValue(quote);
+    listDataRefershWithQuotes({ &typed, 1 });
 }

@@ -9,16 +9,20 @@
 // result when the reply is unusable. When a newer load of the same kind has
 // started, the older reply is dropped, so a screen never sees the data of an
 // instrument or exchange it has left. Delegates are held weakly. Main thread
-// only; the blocking time-share and K-line fetches run on a global queue.
+// only; the blocking time-share and K-line fetches run on a global queue,
+// and the quote list replies are read into rows there too.
 
 #include "AFLib/AFMarketDetaileDataDelegate.h"
 #include "AFLib/AFMarketListDataDelegate.h"
 #include "AFLib/AFMarketSelfCodeDataDelegate.h"
+#include "AFLib/AFTimePoint.h"
+#include "AFLib/AFQuoteList.h"
 #include "platform/foundation/Value.h"
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,10 +47,13 @@ public:
 
     // ---- Cached quotes
 
-    // Rows of the last exchange list; null before the first reply.
-    const ns::Value& listData() const { return m_listDataArray; }
-    // Rows of the watch list in server order; null before the first load.
-    const ns::Value& marketCustomCodeData() const { return m_customCodeListArray; }
+    // Rows of the last exchange list; not loaded before the first reply.
+    const AFQuoteList& listQuotes() const { return m_listQuotes; }
+    // Rows of the watch list in server order; not loaded before the first load.
+    const AFQuoteList& customQuotes() const { return m_customQuotes; }
+    // The same rows as dictionaries of texts; null before the first reply.
+    const ns::Value& listData() const { return m_listQuotes.value(); }
+    const ns::Value& marketCustomCodeData() const { return m_customQuotes.value(); }
     // The watch-list codes joined by "|", as the quote feed subscribes them.
     const std::string& marketCustomCode() const { return m_marketSelfCode; }
     std::optional<std::string> marketCustomExcodeWithCode(std::string_view code) const;
@@ -84,9 +91,11 @@ public:
     // watch-list delegate; at once, with no request, for an empty watch list.
     void marketSelfCodeDataLoad();
     // Ends with marketTimeDataLoadEnd; a usable reply replaces the series of
-    // the chart model (AFMarketData).
+    // the chart model (AFMarketData). The reply is read into points on the
+    // global queue.
     void timeDataLoadWithExcode(const std::string& excode, const std::string& code);
-    // Ends with marketKLineDataLoadEnd and the bars. `klineType` is one of
+    // Ends with marketKLineBarsLoadEnd and the bars, read from the reply on
+    // the global queue. `klineType` is one of
     // "min1", "min5", "min15", "min30", "min60", "hr2", "hr4", "day", "week".
     void kLineDataLoadWithExcode(const std::string& excode, const std::string& code, const std::string& klineType);
 
@@ -98,6 +107,7 @@ public:
     bool marketSelfCodeIsChange();
     // Sets "Last", "High", "Low" and "QuoteTime" of the row with the quote's
     // "Code" in both cached lists; a field the quote lacks keeps its value.
+    void listDataRefershWithQuotes(std::span<const AFQuote> quotes);
     void listDataRefershWithUdpData(const ns::Value& quote);
 
 private:
@@ -107,15 +117,15 @@ private:
 
     std::string signedUrl(std::string_view path, std::vector<std::pair<std::string, std::string>> fields,
                           std::string_view subject);
-    void listReply(std::uint64_t load, const std::optional<std::string>& body);
-    void customReply(std::uint64_t load, const std::optional<std::string>& body);
-    void timeReply(std::uint64_t load, const std::optional<std::string>& body);
-    void kLineReply(std::uint64_t load, const std::string& excode, const std::optional<std::string>& body);
+    void listReply(std::uint64_t load, bool answered, std::optional<std::vector<AFQuote>> rows);
+    void customReply(std::uint64_t load, std::optional<std::vector<AFQuote>> rows);
+    void timeReply(std::uint64_t load, std::optional<AFTimePoints> points);
+    void kLineReply(std::uint64_t load, std::optional<AFKLineBars> bars);
     void sendSelfCodeDataLoadEnd();
     bool isNewest(Kind kind, std::uint64_t load) const;
 
-    ns::Value m_listDataArray;
-    ns::Value m_customCodeListArray;
+    AFQuoteList m_listQuotes;
+    AFQuoteList m_customQuotes;
     std::string m_marketSelfCode;
     ns::Value m_customCodeExcodeDict = ns::Value::object();
     std::string m_httpUnixTime;

@@ -7,6 +7,7 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ std::optional<std::string> AFNewsData::nameWithNewsColumn(std::string_view colum
 
 std::string AFNewsData::newsListUrl(std::string_view column, std::string_view lastId) const
 {
+    ns::requireMainThread();
     const ns::Configuration& settings = ns::Configuration::shared();
     std::string time = ns::stringForKey(AppSetting::manager()->httpUnixTime(), "time");
     std::string timeKey = time.size() > 6 ? time.substr(time.size() - 6) : time;
@@ -95,12 +97,14 @@ std::string AFNewsData::newsListUrl(std::string_view column, std::string_view la
 
 ns::Value AFNewsData::newsDataWithNewsColumn(std::string_view column) const
 {
+    ns::requireMainThread();
     const ns::Value* list = ns::find(m_allNewsDictionary, column);
     return list ? *list : ns::Value();
 }
 
 void AFNewsData::newsDataLoadWithNewsColumn(const std::string& column, int loadType, const std::string& lastId)
 {
+    ns::requireMainThread();
     if (loadType == 0 && m_allNewsDictionary.contains(column)) {
         newsDataLoadEnd(std::nullopt);
         return;
@@ -142,6 +146,7 @@ void AFNewsData::newsDataLoadEnd(const std::optional<ns::Error>& error)
 
 void AFNewsData::calendarDataLoadWithData(const std::string& date)
 {
+    ns::requireMainThread();
     std::string url = AFUtils::urlWithQuery(ns::Configuration::shared().string("mobileSite.baseUrl"), "/Calendar.aspx",
                                             { { "date", date } });
     std::weak_ptr<AFNewsData> weak = weak_from_this();

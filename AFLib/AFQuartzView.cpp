@@ -1,6 +1,5 @@
 #include "AFLib/AFQuartzView.h"
 
-#include "platform/foundation/Value.h"
 #include "platform/graphics/Context.h"
 
 #include <cmath>
@@ -104,21 +103,4 @@ void AFQuartzView::fillBox(cg::Context& context, const ui::Rect& box)
 {
     if (finite(box))
         context.fillRect(box);
-}
-
-float AFQuartzView::coordinate(const ns::Value& dict, const char* key)
-{
-    const ns::Value* v = ns::find(dict, key);
-    return v ? ns::floatValue(*v) : 0.0f;
-}
-
-std::vector<ui::Point> AFQuartzView::pointList(const ns::Value& list)
-{
-    std::vector<ui::Point> out;
-    if (!list.is_array())
-        return out;
-    out.reserve(list.size());
-    for (const ns::Value& p : list)
-        out.push_back({ coordinate(p, "x"), coordinate(p, "y") });
-    return out;
 }

@@ -8,7 +8,6 @@
 // or box that is not finite is left out, so a hostile series can at worst
 // leave a gap in a line.
 
-#include "platform/foundation/Value.h"
 #include "platform/uikit/View.h"
 
 #include <vector>
@@ -46,11 +45,6 @@ protected:
     static void strokeAdded(cg::Context& context);
     static void strokeBox(cg::Context& context, const ui::Rect& box);
     static void fillBox(cg::Context& context, const ui::Rect& box);
-
-    // A dictionary's coordinate text (a missing key reads 0).
-    static float coordinate(const ns::Value& dict, const char* key);
-    // The ("x", "y") of every point dictionary of a list.
-    static std::vector<ui::Point> pointList(const ns::Value& list);
 
 private:
     bool m_isDistroy { false };

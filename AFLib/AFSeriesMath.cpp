@@ -26,8 +26,7 @@ std::vector<double> AFSeriesMath::windowSums(const AFSeries& values, std::size_t
     // A sum that has shrunk this far below its recent peak carries the
     // peak's rounding error at more than float precision.
     constexpr double kShrinkLimit = 1 << 20;
-    std::vector<double> out;
-    out.reserve(values.size());
+    std::vector<double> out(values.size());
     double sum = 0;
     double peak = 0;
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -41,22 +40,21 @@ std::vector<double> AFSeriesMath::windowSums(const AFSeries& values, std::size_t
                 sum += values[k];
             peak = std::fabs(sum);
         }
-        out.push_back(sum);
+        out[i] = sum;
     }
     return out;
 }
 
 AFSeries AFSeriesMath::movingAverage(const AFSeries& values, int period, Warmup warmup)
 {
-    AFSeries out;
     if (period < 1)
-        return out;
-    out.reserve(values.size());
+        return {};
     const std::size_t n = static_cast<std::size_t>(period);
     const std::vector<double> sums = windowSums(values, n);
+    AFSeries out(values.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
         bool full = i + 1 >= n;
-        out.push_back(full || warmup == Warmup::PartialSum ? static_cast<float>(sums[i] / period) : 0.0f);
+        out[i] = full || warmup == Warmup::PartialSum ? static_cast<float>(sums[i] / period) : 0.0f;
     }
     return out;
 }

@@ -21,6 +21,13 @@ void AFTimeQuartzView::drawBackGround(cg::Context& context) const
 void AFTimeQuartzView::drawTimeLine(cg::Context& context) const
 {
     auto model = AFMarketData::data();
-    strokePolyline(context, pointList(model->drawTimeListArray()), cg::Color::fromRGB(0xFFFFFF, 1.0), 1.0);
-    strokePolyline(context, pointList(model->drawTimeAverageListArray()), cg::Color::fromRGB(0xFFFF00, 1.0), 1.0);
+    std::vector<ui::Point> points;
+    points.reserve(model->timePricePoints().size());
+    for (const AFMarketData::TimePricePoint& p : model->timePricePoints())
+        points.push_back({ p.x, p.y });
+    strokePolyline(context, points, cg::Color::fromRGB(0xFFFFFF, 1.0), 1.0);
+    points.clear();
+    for (const AFMarketData::TimeAveragePoint& p : model->timeAveragePoints())
+        points.push_back({ p.x, p.y });
+    strokePolyline(context, points, cg::Color::fromRGB(0xFFFF00, 1.0), 1.0);
 }

@@ -1,15 +1,15 @@
 #include "AFLib/AFUdpManager.h"
 
 #include "AFLib/AFMarketNetData.h"
+#include "AFLib/AFQuoteParser.h"
 #include "AFLib/AFShared.h"
 #include "AFLib/AFUtils.h"
 #include "AFLib/libs/sockets/AsyncUdpSocket.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Configuration.h"
-#include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
 
 #include <algorithm>
@@ -24,6 +24,8 @@ std::string s_code;
 
 // "3001" may wait this long to leave before its socket closes anyway.
 constexpr double kEndTimeout = 2.0;
+
+using QuoteBatch = std::shared_ptr<const std::vector<AFQuote>>;
 
 }  // namespace
 
@@ -46,12 +48,29 @@ AFUdpManager::~AFUdpManager()
     stopTimer();
 }
 
+std::span<const AFQuote> AFUdpManager::quotesOf(const ns::Notification& notification)
+{
+    const QuoteBatch* batch = std::any_cast<QuoteBatch>(&notification.payload);
+    return batch && *batch ? std::span<const AFQuote>(**batch) : std::span<const AFQuote>();
+}
+
+ns::Notification AFUdpManager::quotesNotification(std::string_view name, const void* sender,
+                                                  std::vector<AFQuote> quotes)
+{
+    ns::Notification notification;
+    notification.name = name;
+    notification.object = sender;
+    notification.payload = QuoteBatch(std::make_shared<const std::vector<AFQuote>>(std::move(quotes)));
+    return notification;
+}
+
 int AFUdpManager::mode() { return s_mode; }
 
 std::string AFUdpManager::code() { return s_code; }
 
 void AFUdpManager::initUdpAndStart(int mode, std::string code)
 {
+    ns::requireMainThread();
     s_mode = mode;
     s_code = std::move(code);
     udpStart();
@@ -59,12 +78,14 @@ void AFUdpManager::initUdpAndStart(int mode, std::string code)
 
 void AFUdpManager::udpStart()
 {
+    ns::requireMainThread();
     udpCommand();
     startTimer();
 }
 
 void AFUdpManager::udpCommand()
 {
+    ns::requireMainThread();
     m_lastDataUnixTime = AFUtils::localUnixTime();
     if (!m_udpSocket)
         udpInit();
@@ -75,6 +96,7 @@ void AFUdpManager::udpCommand()
 
 void AFUdpManager::udpHeartbeat()
 {
+    ns::requireMainThread();
     appActive();
     if (AFUtils::localUnixTime() - m_lastDataUnixTime < kResubscribeAfter)
         send("2001", -1);
@@ -84,6 +106,7 @@ void AFUdpManager::udpHeartbeat()
 
 void AFUdpManager::startTimer()
 {
+    ns::requireMainThread();
     stopTimer();
     std::weak_ptr<AFUdpManager> weak = weak_from_this();
     m_timer = ns::Timer::scheduled(kHeartbeatInterval, true, [weak](ns::Timer&) {
@@ -94,6 +117,7 @@ void AFUdpManager::startTimer()
 
 void AFUdpManager::stopTimer()
 {
+    ns::requireMainThread();
     if (m_timer)
         m_timer->invalidate();
     m_timer.reset();
@@ -101,6 +125,7 @@ void AFUdpManager::stopTimer()
 
 void AFUdpManager::udpEnd()
 {
+    ns::requireMainThread();
     stopTimer();
     sendEndAndClose();
     m_isUdp = false;
@@ -108,12 +133,14 @@ void AFUdpManager::udpEnd()
 
 void AFUdpManager::appBackground()
 {
+    ns::requireMainThread();
     stopTimer();
     sendEndAndClose();
 }
 
 void AFUdpManager::appActive()
 {
+    ns::requireMainThread();
     if (!m_udpSocket && m_isUdp)
         udpStart();
 }
@@ -122,7 +149,20 @@ void AFUdpManager::appActive()
 
 void AFUdpManager::udpInit()
 {
-    m_udpSocket = AsyncUdpSocket::create(weak_from_this(), gcd::Queue::main());
+    // The socket's own queue reads each datagram into a quote, so that the
+    // main queue gets records, and only those that are quotes.
+    gcd::QueuePtr socketQueue = gcd::Queue::serial("AFUdpManager");
+    m_udpSocket = AsyncUdpSocket::create(weak_from_this(), gcd::Queue::main(), socketQueue);
+    m_udpSocket->setReceiveFilter(
+        [](const ns::Data& data, const ns::Data&, std::any& context) {
+            std::optional<AFQuote> quote = AFQuoteParser::parseQuote(
+                std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+            if (!quote)
+                return false;
+            context = std::move(*quote);
+            return true;
+        },
+        socketQueue, false);
     ns::Error error;
     if (!m_udpSocket->bindToPort(0, &error))
         ns::logf(" --------- udp bind error: %@ --------- ", error.localizedDescription());
@@ -153,48 +193,59 @@ void AFUdpManager::sendEndAndClose()
 
 // ---- AsyncUdpSocketDelegate
 
-void AFUdpManager::udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpSocket& sock, const ns::Data& data,
-                                                                       const ns::Data& address, const std::any&)
+void AFUdpManager::udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<const AsyncUdpDatagram> datagrams)
 {
+    ns::requireMainThread();
     // A socket on its way out may still hand over what it had read; and only
     // the push server may move quotes.
-    if (&sock != m_udpSocket.get() || !isFromPushServer(address))
+    if (&sock != m_udpSocket.get() || !m_isUdp)
         return;
-    std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
-    if (!m_isUdp || text.empty() || !ns::isValidUtf8(text))
+    std::vector<AFQuote> quotes;
+    quotes.reserve(datagrams.size());
+    for (const AsyncUdpDatagram& datagram : datagrams) {
+        const AFQuote* quote = std::any_cast<AFQuote>(&datagram.filterContext);
+        if (quote && isFromPushServer(datagram.address))
+            quotes.push_back(*quote);
+    }
+    if (quotes.empty())
         return;
-    std::optional<ns::Value> quote = ns::JsonSerialization::JSONObjectWithData(text);
-    if (!quote || !quote->is_object())
-        return;
+    ns::Notification notification = quotesNotification(kNotifList, this, std::move(quotes));
     ns::NotificationCenter& center = ns::NotificationCenter::defaultCenter();
     if (s_mode == kModeListAndDetail || s_mode == kModeList)
-        center.post(kNotifList, this, *quote);
-    if (s_mode == kModeListAndDetail || s_mode == kModeDetail)
-        center.post(kNotifDetail, this, *quote);
-    AFMarketNetData::manager()->listDataRefershWithUdpData(*quote);
+        center.post(notification);
+    if (s_mode == kModeListAndDetail || s_mode == kModeDetail) {
+        notification.name = kNotifDetail;
+        center.post(notification);
+    }
+    AFMarketNetData::manager()->listDataRefershWithQuotes(quotesOf(notification));
 }
 
 void AFUdpManager::udpSocketDidConnectToAddress(AsyncUdpSocket&, const ns::Data&)
 {
+    ns::requireMainThread();
     ns::log(" --------- udp connected --------- ");
 }
 
 void AFUdpManager::udpSocketDidNotConnect(AsyncUdpSocket&, const ns::Error& error)
 {
+    ns::requireMainThread();
     ns::logf(" --------- udp not connected: %@ --------- ", error.localizedDescription());
 }
 
 void AFUdpManager::udpSocketDidSendDataWithTag(AsyncUdpSocket&, long tag)
 {
+    ns::requireMainThread();
     ns::logf(" --------- udp sent %ld --------- ", tag);
 }
 
 void AFUdpManager::udpSocketDidNotSendDataWithTagDueToError(AsyncUdpSocket&, long tag, const ns::Error& error)
 {
+    ns::requireMainThread();
     ns::logf(" --------- udp send %ld failed: %@ --------- ", tag, error.localizedDescription());
 }
 
 void AFUdpManager::udpSocketDidClose(AsyncUdpSocket&, const std::optional<ns::Error>& error)
 {
+    ns::requireMainThread();
     ns::logf(" --------- udp closed%@ --------- ", error ? ": " + error->localizedDescription() : std::string());
 }

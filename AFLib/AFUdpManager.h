@@ -1,8 +1,11 @@
 #pragma once
 // The live quote feed: one UDP subscription to the market push server,
 // shared by every screen that shows quotes. The last caller of
-// initUdpAndStart sets what is subscribed and which notifications each
-// pushed quote raises; every quote is also merged into the cached lists of
+// initUdpAndStart sets what is subscribed and which notifications the
+// pushed quotes raise. Datagrams are read into AFQuote records on the
+// socket's own queue; the quotes that arrived together reach the main queue
+// as one batch, raise one notification of each kind (quotesOf() gives the
+// batch, oldest first) and are merged into the cached lists of
 // AFMarketNetData. A heartbeat every 8 s keeps the subscription alive and
 // renews it once 21 s have passed since the last subscribe.
 //
@@ -10,6 +13,7 @@
 // may send that host and port elsewhere). Only datagrams from that address
 // and port are read. Main thread only.
 
+#include "AFLib/AFQuote.h"
 #include "AFLib/libs/sockets/AsyncUdpSocketDelegate.h"
 #include "AFLib/libs/sockets/UdpServerEndpoint.h"
 #include "platform/foundation/Value.h"
@@ -17,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +29,7 @@
 class AsyncUdpSocket;
 namespace ns {
 class Timer;
+struct Notification;
 }
 
 class AFUdpManager : public AsyncUdpSocketDelegate, public std::enable_shared_from_this<AFUdpManager> {
@@ -59,6 +65,13 @@ public:
     void appBackground();
     void appActive();
 
+    // The quotes a feed notification carries, oldest first; none for any
+    // other notification.
+    static std::span<const AFQuote> quotesOf(const ns::Notification& notification);
+    // A feed notification carrying `quotes` (what the feed posts).
+    static ns::Notification quotesNotification(std::string_view name, const void* sender,
+                                               std::vector<AFQuote> quotes);
+
     static int mode();
     static std::string code();
     bool isUdp() const { return m_isUdp; }
@@ -69,9 +82,7 @@ public:
     void udpSocketDidNotConnect(AsyncUdpSocket& sock, const ns::Error& error) override;
     void udpSocketDidSendDataWithTag(AsyncUdpSocket& sock, long tag) override;
     void udpSocketDidNotSendDataWithTagDueToError(AsyncUdpSocket& sock, long tag, const ns::Error& error) override;
-    void udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpSocket& sock, const ns::Data& data,
-                                                             const ns::Data& address,
-                                                             const std::any& filterContext) override;
+    void udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<const AsyncUdpDatagram> datagrams) override;
     void udpSocketDidClose(AsyncUdpSocket& sock, const std::optional<ns::Error>& error) override;
 
 private:

@@ -21,16 +21,12 @@ void AFVolumeQuartzView::drawBackGround(cg::Context& context) const
 
 void AFVolumeQuartzView::drawVolumeLine(cg::Context& context) const
 {
-    const ns::Value& bars = AFMarketData::data()->drawTimeVolumeListArray();
-    if (!bars.is_array())
-        return;
-    // The bar's "status" does not change its colour.
+    // A rising bar does not change its colour.
     context.setLineWidth(0.8);
     context.setStrokeColor(cg::Color::fromRGB255(245, 232, 122));
-    for (const ns::Value& bar : bars) {
+    for (const AFMarketData::TimeVolumeBar& bar : AFMarketData::data()->timeVolumeBars()) {
         context.beginPath();
-        addSegment(context, { coordinate(bar, "x1"), coordinate(bar, "y1") },
-                   { coordinate(bar, "x2"), coordinate(bar, "y2") });
+        addSegment(context, { bar.x, bar.base }, { bar.x, bar.top });
         strokeAdded(context);
     }
 }

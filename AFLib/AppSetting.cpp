@@ -7,6 +7,7 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URL.h"
@@ -42,6 +43,7 @@ ns::Value AppSetting::httpUnixTime() const
 
 void AppSetting::serverUnixTime()
 {
+    ns::requireMainThread();
     m_appUpdateType = 0;
     std::string url = AFUtils::urlWithQuery(ns::Configuration::shared().string("market.baseUrl"), "/unixtime.php", {});
     AFNetManager::httpRequestAsync(url, [](std::optional<std::string> body, std::optional<ns::Error> error) {
@@ -69,6 +71,7 @@ void AppSetting::launchingDefaultSetting()
 
 void AppSetting::appUpdateCheck(bool silent)
 {
+    ns::requireMainThread();
     m_appUpdateType = 0;
     std::string version = "Pelmora_IPHONE_" + ns::Configuration::shared().string("app.version");
     std::string url = AFUtils::urlWithQuery(ns::Configuration::shared().string("mobileSite.baseUrl"), "/Upgrade.aspx",

@@ -14,109 +14,47 @@ CVStatsApp& CVStatsApp::shared()
 
 CVStatsApp::CVStatsApp() : m_appVersion(CVANProtocolData::appBundleVersionString()) {}
 
-std::string CVStatsApp::appid() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_appid;
-}
+std::string CVStatsApp::appid() const { return m_appid.get(); }
 
-void CVStatsApp::setAppid(std::string appid)
-{
-    std::lock_guard lock(m_mutex);
-    m_appid = std::move(appid);
-}
+void CVStatsApp::setAppid(std::string appid) { m_appid.set(std::move(appid)); }
 
-std::string CVStatsApp::appVersion() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_appVersion;
-}
+std::string CVStatsApp::appVersion() const { return m_appVersion.get(); }
 
 void CVStatsApp::setAppVersion(std::string version)
 {
     if (ns::trimWhitespace(version).empty())
         return;
-    std::lock_guard lock(m_mutex);
-    m_appVersion = std::move(version);
+    m_appVersion.set(std::move(version));
 }
 
-std::string CVStatsApp::channel() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_channel;
-}
+std::string CVStatsApp::channel() const { return m_channel.get(); }
 
-void CVStatsApp::setChannel(std::string channel)
-{
-    std::lock_guard lock(m_mutex);
-    m_channel = std::move(channel);
-}
+void CVStatsApp::setChannel(std::string channel) { m_channel.set(std::move(channel)); }
 
-bool CVStatsApp::logEnabled() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_logEnabled;
-}
+bool CVStatsApp::logEnabled() const { return m_logEnabled.get(); }
 
-void CVStatsApp::setLogEnabled(bool enabled)
-{
-    std::lock_guard lock(m_mutex);
-    m_logEnabled = enabled;
-}
+void CVStatsApp::setLogEnabled(bool enabled) { m_logEnabled.set(enabled); }
 
-bool CVStatsApp::postCrashReportEnabled() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_postCrashReportEnabled;
-}
+bool CVStatsApp::postCrashReportEnabled() const { return m_postCrashReportEnabled.get(); }
 
-void CVStatsApp::setPostCrashReportEnabled(bool enabled)
-{
-    std::lock_guard lock(m_mutex);
-    m_postCrashReportEnabled = enabled;
-}
+void CVStatsApp::setPostCrashReportEnabled(bool enabled) { m_postCrashReportEnabled.set(enabled); }
 
-bool CVStatsApp::appCrashed() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_appCrashed;
-}
+bool CVStatsApp::appCrashed() const { return m_appCrashed.get(); }
 
-void CVStatsApp::setAppCrashed(bool crashed)
-{
-    std::lock_guard lock(m_mutex);
-    m_appCrashed = crashed;
-}
+void CVStatsApp::setAppCrashed(bool crashed) { m_appCrashed.set(crashed); }
 
-bool CVStatsApp::appCrashedHandlerInstalled() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_appCrashedHandlerInstalled;
-}
+bool CVStatsApp::appCrashedHandlerInstalled() const { return m_appCrashedHandlerInstalled.get(); }
 
-void CVStatsApp::setAppCrashedHandlerInstalled(bool installed)
-{
-    std::lock_guard lock(m_mutex);
-    m_appCrashedHandlerInstalled = installed;
-}
+void CVStatsApp::setAppCrashedHandlerInstalled(bool installed) { m_appCrashedHandlerInstalled.set(installed); }
 
-double CVStatsApp::logSendInterval() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_logSendInterval;
-}
+double CVStatsApp::logSendInterval() const { return m_logSendInterval.get(); }
 
 void CVStatsApp::setLogSendInterval(double seconds)
 {
-    std::lock_guard lock(m_mutex);
-    m_logSendInterval = (seconds >= 90 && seconds <= 86400) ? seconds : kDefaultSendInterval;
+    m_logSendInterval.set((seconds >= 90 && seconds <= 86400) ? seconds : kDefaultSendInterval);
 }
 
-void CVStatsApp::setLogSendIntervalUnclamped(double seconds)
-{
-    std::lock_guard lock(m_mutex);
-    m_logSendInterval = seconds;
-}
+void CVStatsApp::setLogSendIntervalUnclamped(double seconds) { m_logSendInterval.set(seconds); }
 
 int CVStatsApp::mapReportPolicy(int policy)
 {
@@ -200,24 +138,28 @@ void CVStatsApp::noAppKeyException() const
 
 std::string CVStatsApp::description() const
 {
-    std::lock_guard lock(m_mutex);
+    int reportPolicy;
+    {
+        std::lock_guard lock(m_mutex);
+        reportPolicy = m_reportPolicy;
+    }
     return ns::format("<CVStatsApp: logEnabled=%d, postCrashReportEnabled=%d, logSendInterval=%f, reportPolicy=%d, "
                       "appVersion=%@, appid=%@, channel=%@>",
-                      m_logEnabled ? 1 : 0, m_postCrashReportEnabled ? 1 : 0, m_logSendInterval, m_reportPolicy,
-                      m_appVersion, m_appid, m_channel);
+        logEnabled() ? 1 : 0, postCrashReportEnabled() ? 1 : 0, logSendInterval(), reportPolicy, appVersion(), appid(),
+        channel());
 }
 
 void CVStatsApp::reset()
 {
+    m_appid.set({});
+    m_appVersion.set(CVANProtocolData::appBundleVersionString());
+    m_channel.set(kDefaultChannel);
+    m_logEnabled.set(false);
+    m_postCrashReportEnabled.set(true);
+    m_appCrashed.set(false);
+    m_appCrashedHandlerInstalled.set(false);
+    m_logSendInterval.set(kDefaultSendInterval);
     std::lock_guard lock(m_mutex);
-    m_appid.clear();
-    m_appVersion = CVANProtocolData::appBundleVersionString();
-    m_channel = kDefaultChannel;
-    m_logEnabled = false;
-    m_postCrashReportEnabled = true;
-    m_appCrashed = false;
-    m_appCrashedHandlerInstalled = false;
-    m_logSendInterval = kDefaultSendInterval;
     m_reportPolicy = 0;
     m_migrated = false;
 }

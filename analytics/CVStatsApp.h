@@ -9,6 +9,8 @@
 // "report_policy", which the push client also writes with its own launch
 // policy, is read once to migrate a value stored by an earlier version.
 
+#include "platform/foundation/Guarded.h"
+
 #include <mutex>
 #include <string>
 
@@ -66,15 +68,16 @@ private:
     CVStatsApp();
     void migrateSharedPolicyLocked() const;
 
+    ns::Guarded<std::string> m_appid;
+    ns::Guarded<std::string> m_appVersion;
+    ns::Guarded<std::string> m_channel { kDefaultChannel };
+    ns::Guarded<bool> m_logEnabled { false };
+    ns::Guarded<bool> m_postCrashReportEnabled { true };
+    ns::Guarded<bool> m_appCrashed { false };
+    ns::Guarded<bool> m_appCrashedHandlerInstalled { false };
+    ns::Guarded<double> m_logSendInterval { kDefaultSendInterval };
+    // The policy and its one-time migration.
     mutable std::mutex m_mutex;
-    std::string m_appid;
-    std::string m_appVersion;
-    std::string m_channel { kDefaultChannel };
-    bool m_logEnabled { false };
-    bool m_postCrashReportEnabled { true };
-    bool m_appCrashed { false };
-    bool m_appCrashedHandlerInstalled { false };
-    double m_logSendInterval { kDefaultSendInterval };
     int m_reportPolicy { 0 };
     mutable bool m_migrated { false };
 };

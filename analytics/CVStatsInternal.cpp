@@ -121,65 +121,25 @@ CVStatsInternal::~CVStatsInternal() = default;
 
 // ---- Session state -------------------------------------------------------------
 
-std::string CVStatsInternal::sessionID() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_sessionID;
-}
+std::string CVStatsInternal::sessionID() const { return m_sessionID.get(); }
 
-void CVStatsInternal::setSessionID(std::string sessionID)
-{
-    std::lock_guard lock(m_mutex);
-    m_sessionID = std::move(sessionID);
-}
+void CVStatsInternal::setSessionID(std::string sessionID) { m_sessionID.set(std::move(sessionID)); }
 
-double CVStatsInternal::lastLaunchTime() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_lastLaunchTime;
-}
+double CVStatsInternal::lastLaunchTime() const { return m_lastLaunchTime.get(); }
 
-void CVStatsInternal::setLastLaunchTime(double seconds)
-{
-    std::lock_guard lock(m_mutex);
-    m_lastLaunchTime = seconds;
-}
+void CVStatsInternal::setLastLaunchTime(double seconds) { m_lastLaunchTime.set(seconds); }
 
-bool CVStatsInternal::appInBackground() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_appInBackground;
-}
+bool CVStatsInternal::appInBackground() const { return m_appInBackground.get(); }
 
-void CVStatsInternal::setAppInBackground(bool background)
-{
-    std::lock_guard lock(m_mutex);
-    m_appInBackground = background;
-}
+void CVStatsInternal::setAppInBackground(bool background) { m_appInBackground.set(background); }
 
-bool CVStatsInternal::launchHasBegan() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_launchHasBegan;
-}
+bool CVStatsInternal::launchHasBegan() const { return m_launchHasBegan.get(); }
 
-void CVStatsInternal::setLaunchHasBegan(bool began)
-{
-    std::lock_guard lock(m_mutex);
-    m_launchHasBegan = began;
-}
+void CVStatsInternal::setLaunchHasBegan(bool began) { m_launchHasBegan.set(began); }
 
-bool CVStatsInternal::appBeKilling() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_appBeKilling;
-}
+bool CVStatsInternal::appBeKilling() const { return m_appBeKilling.get(); }
 
-void CVStatsInternal::setAppBeKilling(bool killing)
-{
-    std::lock_guard lock(m_mutex);
-    m_appBeKilling = killing;
-}
+void CVStatsInternal::setAppBeKilling(bool killing) { m_appBeKilling.set(killing); }
 
 // ---- Records -------------------------------------------------------------------
 
@@ -288,8 +248,8 @@ void CVStatsInternal::removeInstanceData()
 
 void CVStatsInternal::clearData()
 {
+    m_json.set({});
     std::lock_guard lock(m_mutex);
-    m_json.clear();
     if (m_jobRunning)
         return;
     m_records = {};
@@ -515,8 +475,7 @@ void CVStatsInternal::removeSentData()
 {
     removeEnvelopeData();
     removeMarkedRecords();
-    std::lock_guard lock(m_mutex);
-    m_json.clear();
+    m_json.set({});
 }
 
 void CVStatsInternal::removeEnvelopeData()
@@ -590,11 +549,10 @@ ns::Value CVStatsInternal::header() const
     header["language"] = CVANUtil::languageString();
     header["package_name"] = CVANUtil::appPackageNameString();
     header["display_name"] = CVANUtil::appDisplayNameString();
-    std::lock_guard lock(m_mutex);
-    if (!m_wrapperType.empty())
-        header["wrapper_type"] = m_wrapperType;
-    if (!m_wrapperVersion.empty())
-        header["wrapper_version"] = m_wrapperVersion;
+    if (std::string type = m_wrapperType.get(); !type.empty())
+        header["wrapper_type"] = type;
+    if (std::string version = m_wrapperVersion.get(); !version.empty())
+        header["wrapper_version"] = version;
     return header;
 }
 
@@ -618,39 +576,20 @@ void CVStatsInternal::updateJson()
     if (body.empty())
         return;
     auto text = CVANUtil::JSONFragment(ns::Value { { "header", header() }, { "body", body } });
-    std::lock_guard lock(m_mutex);
-    m_json = text.value_or("");
+    m_json.set(text.value_or(""));
 }
 
-std::string CVStatsInternal::json() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_json;
-}
+std::string CVStatsInternal::json() const { return m_json.get(); }
 
-void CVStatsInternal::setWrapperType(std::string type)
-{
-    std::lock_guard lock(m_mutex);
-    m_wrapperType = std::move(type);
-}
+void CVStatsInternal::setWrapperType(std::string type) { m_wrapperType.set(std::move(type)); }
 
-void CVStatsInternal::setWrapperVersion(std::string version)
-{
-    std::lock_guard lock(m_mutex);
-    m_wrapperVersion = std::move(version);
-}
+void CVStatsInternal::setWrapperVersion(std::string version) { m_wrapperVersion.set(std::move(version)); }
 
-ns::Value CVStatsInternal::errorSupportInfo() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_errorSupportInfo;
-}
+ns::Value CVStatsInternal::errorSupportInfo() const { return m_errorSupportInfo.get(); }
 
 void CVStatsInternal::updateErrorSupportInfo(const ns::Value& info)
 {
     if (info.is_null())
         return;
-    auto& store = shared();
-    std::lock_guard lock(store.m_mutex);
-    store.m_errorSupportInfo = info;
+    shared().m_errorSupportInfo.set(info);
 }

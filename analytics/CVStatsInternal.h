@@ -10,6 +10,7 @@
 // kill at any moment loses no saved record and duplicates none. Callable
 // from any thread.
 
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Value.h"
 
 #include <filesystem>
@@ -165,20 +166,20 @@ private:
     std::vector<std::shared_ptr<CVANBaseEvent>> m_holding;
     std::map<std::string, std::vector<std::shared_ptr<CVANEvent>>> m_eventBeginTimes;
     std::map<std::string, std::vector<std::shared_ptr<CVANEkv>>> m_ekvBeginTimes;
-    std::string m_sessionID;
-    double m_lastLaunchTime { 0 };
-    bool m_appInBackground { false };
-    bool m_launchHasBegan { false };
-    bool m_appBeKilling { false };
+    ns::Guarded<std::string> m_sessionID;
+    ns::Guarded<double> m_lastLaunchTime { 0 };
+    ns::Guarded<bool> m_appInBackground { false };
+    ns::Guarded<bool> m_launchHasBegan { false };
+    ns::Guarded<bool> m_appBeKilling { false };
     bool m_jobRunning { false };
     // Memory holds every record the cache file holds, so a save may replace
     // the file. False once memory has been emptied after a save, until the
     // file is read again.
     bool m_memoryHoldsCache { true };
-    std::string m_json;
-    std::string m_wrapperType;
-    std::string m_wrapperVersion;
-    ns::Value m_errorSupportInfo = ns::Value::object();
+    ns::Guarded<std::string> m_json;
+    ns::Guarded<std::string> m_wrapperType;
+    ns::Guarded<std::string> m_wrapperVersion;
+    ns::Guarded<ns::Value> m_errorSupportInfo { ns::Value::object() };
     // Serialises the cache file's reads and writes, which run outside m_mutex.
     std::mutex m_saveMutex;
     std::shared_ptr<gcd::Queue> m_sendLogQueue;

@@ -102,20 +102,13 @@ void CVStatsSession::ensureFirstLaunch()
         startSession();
 }
 
-bool CVStatsSession::firstStartSessionHasFinished() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_firstStartSessionHasFinished;
-}
+bool CVStatsSession::firstStartSessionHasFinished() const { return m_firstStartSessionHasFinished.get(); }
 
 void CVStatsSession::startSession()
 {
     auto& store = CVStatsInternal::shared();
     store.setAppInBackground(false);
-    {
-        std::lock_guard lock(m_mutex);
-        m_firstStartSessionHasFinished = true;
-    }
+    m_firstStartSessionHasFinished.set(true);
     // The records this process holds are in the cache file since the last
     // session end: memory starts again from the held events and that file,
     // here, so that nothing recorded from now on is dropped by it.

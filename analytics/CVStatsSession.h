@@ -5,6 +5,7 @@
 // pages viewed), and each raises its send decision. A session is reported
 // with its true length. Start and stop run on the main thread.
 
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <memory>
@@ -42,9 +43,9 @@ private:
     void appTerminate();
     void buildTerminateRecord();
 
-    mutable std::mutex m_mutex;
+    mutable std::mutex m_mutex;  // the observers
     bool m_observerAdded { false };
-    bool m_firstStartSessionHasFinished { false };
+    ns::Guarded<bool> m_firstStartSessionHasFinished { false };
     std::vector<ns::ObserverToken> m_observers;
     std::shared_ptr<gcd::Queue> m_launchQueue;
 };

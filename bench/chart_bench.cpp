@@ -1,10 +1,12 @@
-// Chart model and indicator costs: the time-share conversion runs on every
-// pushed quote, the K-line window conversion on every pan step, and the
-// indicators once per bar array and type.
+// Chart model and indicator costs: the K-line and time-share replies read
+// into bars and points, the time-share conversion on every pushed quote, the
+// K-line window conversion on every pan step, and the indicators once per
+// bar array and type.
 
 #include "AFLib/AFBarColumns.h"
 #include "AFLib/AFBOLL.h"
 #include "AFLib/AFCCI.h"
+#include "AFLib/AFChartReplyParser.h"
 #include "AFLib/AFKDJ.h"
 #include "AFLib/AFKpiOBV.h"
 #include "AFLib/AFMACD.h"
@@ -14,17 +16,142 @@
 #include "AFLib/AFSetting.h"
 #include "AFLib/AFVOL.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/JsonSerialization.h"
 
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
+#include <simdjson.h>
+
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace {
+
+// ---- Replies
+
+// A reply body as the server sends it, with the reader's spare capacity.
+std::string replyBody(std::size_t rows)
+{
+    std::string body = benchsupport::makeBars(rows).dump();
+    body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+    return body;
+}
+
+// The baseline: simdjson on-demand straight into the same records, the
+// numbers read with from_chars.
+template <typename Record>
+std::vector<Record> simdjsonRecords(const std::string& body)
+{
+    thread_local simdjson::ondemand::parser parser;
+    simdjson::ondemand::document doc =
+        parser.iterate(simdjson::padded_string_view(body.data(), body.size(), body.capacity()));
+    std::vector<Record> out;
+    for (simdjson::ondemand::object object : doc.get_array()) {
+        Record record;
+        float numbers[AFChartRow::kFieldCount] {};
+        for (simdjson::ondemand::field field : object) {
+            int f = AFChartRow::fieldOf(field.unescaped_key());
+            if (f < 0)
+                continue;
+            std::string_view text = field.value().get_string();
+            record.row.text[f] = text;
+            record.row.kind[f] = AFChartRow::Kind::String;
+            std::from_chars(text.data(), text.data() + text.size(), numbers[f]);
+        }
+        record.high = numbers[AFChartRow::High];
+        record.low = numbers[AFChartRow::Low];
+        record.close = numbers[AFChartRow::Close];
+        if constexpr (std::is_same_v<Record, AFKLineBar>) {
+            record.open = numbers[AFChartRow::Open];
+            record.volume = numbers[AFChartRow::Volume];
+        } else {
+            record.volume = static_cast<long long>(numbers[AFChartRow::Volume]);
+        }
+        out.push_back(std::move(record));
+    }
+    return out;
+}
+
+void kLineReplyToBars(benchmark::State& state)
+{
+    std::string body = replyBody(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(AFChartReplyParser::kLineBars(body));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(kLineReplyToBars)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+void kLineReplyToBarsSimdjson(benchmark::State& state)
+{
+    const std::string body = replyBody(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(simdjsonRecords<AFKLineBar>(body));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(kLineReplyToBarsSimdjson)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// How a reply was read before it was read into bars: a document tree, whose
+// columns every reader then parsed again (here: once).
+void kLineReplyThroughDocument(benchmark::State& state)
+{
+    const std::string body = replyBody(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) {
+        std::optional<ns::Value> bars = ns::JsonSerialization::JSONObjectWithData(body);
+        for (const char* key : { "Open", "High", "Low", "Close", "Volume" })
+            benchmark::DoNotOptimize(AFSeriesMath::column(*bars, key));
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(kLineReplyThroughDocument)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A time-share reply read into points and handed to the chart model (the
+// series taken over, not copied); no session length, so no geometry.
+void timeShareReplyToSeries(benchmark::State& state)
+{
+    std::string body = replyBody(static_cast<std::size_t>(state.range(0)));
+    auto model = std::make_shared<AFMarketData>();
+    for (auto _ : state) {
+        std::optional<AFTimePoints> points = AFChartReplyParser::timePoints(body);
+        model->initServerTimePoints(std::move(*points));
+        benchmark::DoNotOptimize(model->timePoints().data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(timeShareReplyToSeries)->Arg(1440)->Unit(benchmark::kMicrosecond);
+
+void timeShareReplyToSeriesSimdjson(benchmark::State& state)
+{
+    const std::string body = replyBody(static_cast<std::size_t>(state.range(0)));
+    AFTimePoints series;
+    for (auto _ : state) {
+        AFTimePoints points = simdjsonRecords<AFTimePoint>(body);
+        series = points;  // the model's copy of the series
+        benchmark::DoNotOptimize(series.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(timeShareReplyToSeriesSimdjson)->Arg(1440)->Unit(benchmark::kMicrosecond);
+
+// Before: a document tree, then the model's copy of the rows as dictionaries.
+void timeShareReplyThroughDocument(benchmark::State& state)
+{
+    const std::string body = replyBody(static_cast<std::size_t>(state.range(0)));
+    auto model = std::make_shared<AFMarketData>();
+    for (auto _ : state) {
+        std::optional<ns::Value> rows = ns::JsonSerialization::JSONObjectWithData(body);
+        model->initServerTimeListArray(*rows);
+        benchmark::DoNotOptimize(model->timePoints().data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(timeShareReplyThroughDocument)->Arg(1440)->Unit(benchmark::kMicrosecond);
+
+// ---- Chart model
 
 void timeShareConversion(benchmark::State& state)
 {
@@ -34,7 +161,7 @@ void timeShareConversion(benchmark::State& state)
     model->initServerTimeListArray(benchsupport::makeBars(rows));
     for (auto _ : state) {
         model->serverTimeDataToLocalTimeData();
-        benchmark::DoNotOptimize(model->drawTimeListArray().size());
+        benchmark::DoNotOptimize(model->timePricePoints().size());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -54,7 +181,7 @@ void timeSharePushedQuote(benchmark::State& state)
     std::size_t k = 0;
     for (auto _ : state) {
         model->pushTimeRow(quotes[k++ % 2], false);
-        benchmark::DoNotOptimize(model->drawTimeListArray().size());
+        benchmark::DoNotOptimize(model->timePricePoints().size());
     }
 }
 BENCHMARK(timeSharePushedQuote)->Arg(1440)->Unit(benchmark::kMicrosecond);
@@ -66,19 +193,19 @@ void kLineWindowConversion(benchmark::State& state)
     while (AFSetting::AF_DRAW_COUNT() < count)
         AFSetting::AF_DRAW_COUNT_PLUS();
     auto model = std::make_shared<AFMarketData>();
-    const ns::Value window = benchsupport::makeBars(static_cast<std::size_t>(count));
+    const AFKLineBars window = AFKLineBarList::fromValue(benchsupport::makeBars(static_cast<std::size_t>(count)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(model->serverKLineDataToLocalKLineDataWithArray(window));
+        benchmark::DoNotOptimize(model->kLineCandles(window.data(), window.size()));
     AFSetting::AF_SET_KLINE_DEFAULT();
 }
 BENCHMARK(kLineWindowConversion)->Arg(44)->Arg(88)->Unit(benchmark::kMicrosecond);
 
 // What the indicator sub-chart asks of the calculators when it draws each
-// of the eight types once for a new bar array: the columns read once, then
-// the eight calculations.
+// of the eight types once for a new bar array: the columns read once from
+// the bars, then the eight calculations.
 void allEightIndicators(benchmark::State& state)
 {
-    const ns::Value bars = benchsupport::makeBars(static_cast<std::size_t>(state.range(0)));
+    const AFKLineBars bars = AFKLineBarList::fromValue(benchsupport::makeBars(static_cast<std::size_t>(state.range(0))));
     const int dc = 44;
     for (auto _ : state) {
         const AFBarColumns columns = AFBarColumns::read(bars);

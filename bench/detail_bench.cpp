@@ -74,10 +74,10 @@ void BM_DetailTick(benchmark::State& state)
     for (auto _ : state) {
         // A price that moves every tick, so the time-share point changes too.
         std::string last = ns::format("%.2f", 1800.0 + double(ticks % 7) * 0.25);
-        ns::NotificationCenter::defaultCenter().post(
+        ns::NotificationCenter::defaultCenter().post(AFUdpManager::quotesNotification(
             AFUdpManager::kNotifDetail, nullptr,
-            ns::Value { { "Code", "XAU" }, { "Last", last }, { "Open", "1799.00" }, { "High", last }, { "Low", last },
-                        { "QuoteTime", ns::format("%lld", time + ticks) } });
+            { AFQuote::fromValue({ { "Code", "XAU" }, { "Last", last }, { "Open", "1799.00" }, { "High", last },
+                                   { "Low", last }, { "QuoteTime", ns::format("%lld", time + ticks) } }) }));
         kLine->drawRect(*kLineLayer, kLine->bounds());
         kpi->drawRect(*kpiLayer, kpi->bounds());
         if (++ticks % 1000 == 0)

@@ -81,10 +81,12 @@ void BM_QuoteFeed(benchmark::State& state)
         for (int i = 0; i < kRows; ++i) {
             rows.push_back(ns::NotificationCenter::defaultCenter().addObserver(
                 AFUdpManager::kNotifList, nullptr, [&, i, code = codeOf(i)](const ns::Notification& n) {
-                    if (ns::stringForKey(n.userInfo, "Code") == code)
-                        shown[std::size_t(i)] = ns::stringForKey(n.userInfo, "Last");
-                    if (i == kRows - 1)
-                        arrivals.add(ns::longLongValue(ns::stringForKey(n.userInfo, "Sent")));
+                    for (const AFQuote& quote : AFUdpManager::quotesOf(n)) {
+                        if (quote.code() == code)
+                            shown[std::size_t(i)] = quote.text(AFQuote::Last);
+                        if (i == kRows - 1)
+                            arrivals.add(ns::longLongValue(*quote.other("Sent")));
+                    }
                 }));
         }
         std::shared_ptr<AFUdpManager> feed = AFUdpManager::udpManager();

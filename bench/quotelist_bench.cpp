@@ -8,10 +8,16 @@
 // with the quote feed's own benchmark (quotefeed_bench.cpp), whose
 // BM_QuoteFeed runs in the same program on the same sender: the ratio of
 // the two is what the screen adds to the feed.
+//
+// Beside them, a quote list reply of 300 rows read into quote records as
+// the app reads it, against a plain simdjson on-demand loop filling the
+// same records, and against the dictionary the app used to build.
 #include "AFLib/AFMarketNetData.h"
+#include "AFLib/AFQuoteParser.h"
 #include "AFLib/AFUdpManager.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
@@ -26,6 +32,7 @@
 #include "bench/QuoteFeedSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <simdjson.h>
 
 #include <cstdint>
 #include <map>
@@ -104,11 +111,13 @@ void BM_QuoteListScreen(benchmark::State& state)
         // Registered after the rows, so it hears each quote after they did.
         ns::ObserverToken observer = ns::NotificationCenter::defaultCenter().addObserver(
             AFUdpManager::kNotifList, nullptr, [&](const ns::Notification& n) {
-                auto row = rows.find(ns::stringForKey(n.userInfo, "Code"));
-                if (row == rows.end())
-                    return;
-                dirty.insert(row->second.get());
-                shown.push_back(ns::longLongValue(ns::stringForKey(n.userInfo, "Sent")));
+                for (const AFQuote& quote : AFUdpManager::quotesOf(n)) {
+                    auto row = rows.find(quote.code());
+                    if (row == rows.end())
+                        continue;
+                    dirty.insert(row->second.get());
+                    shown.push_back(ns::longLongValue(*quote.other("Sent")));
+                }
                 if (framesPerSecond == 0)
                     drawFrame();
             });
@@ -138,6 +147,74 @@ void BM_QuoteListScreen(benchmark::State& state)
         state.counters["row_redraw_us"] = rowsDrawn ? double(drawNs) / 1e3 / double(rowsDrawn) : 0.0;
     }
 }
+
+// A quote list reply as the market server sends it.
+std::string listReply(int rows)
+{
+    ns::Value reply = ns::Value::array();
+    for (int i = 0; i < rows; ++i) {
+        std::string price = std::to_string(1000 + i) + ".25";
+        reply.push_back({ { "Code", "CODE" + std::to_string(i) }, { "Name", "行情" + std::to_string(i) },
+                          { "Last", price }, { "Open", price }, { "High", price }, { "Low", price },
+                          { "LastClose", "999.00" }, { "QuoteTime", "1700000000" }, { "Decimal", "2" },
+                          { "Draw", "1440" }, { "Start", "06:00" }, { "Middle", "15:30" }, { "End", "02:30" } });
+    }
+    return reply.dump();
+}
+
+void BM_QuoteListReply(benchmark::State& state)
+{
+    const std::string body = listReply(int(state.range(0)));
+    for (auto _ : state) {
+        std::optional<std::vector<AFQuote>> rows = AFQuoteParser::parseQuoteList(body);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+// The baseline: simdjson on-demand straight into the same records, with no
+// checks beyond what simdjson does on its own.
+void BM_QuoteListReplySimdjson(benchmark::State& state)
+{
+    const std::string body = listReply(int(state.range(0)));
+    simdjson::ondemand::parser parser;
+    std::string buffer;  // the reply copied with simdjson's padding, reused
+    buffer.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+    for (auto _ : state) {
+        buffer.assign(body);
+        std::vector<AFQuote> rows;
+        simdjson::ondemand::document document =
+            parser.iterate(simdjson::padded_string_view(buffer.data(), buffer.size(), buffer.capacity()));
+        for (simdjson::ondemand::object object : document.get_array()) {
+            AFQuote& row = rows.emplace_back();
+            for (auto field : object) {
+                std::string_view key = field.unescaped_key();
+                simdjson::ondemand::value value = field.value();
+                std::string text = value.type() == simdjson::ondemand::json_type::string
+                                       ? std::string(std::string_view(value.get_string()))
+                                       : std::string(value.raw_json_token());
+                if (std::optional<AFQuote::Field> known = AFQuote::fieldOf(key))
+                    row.set(*known, std::move(text));
+                else
+                    row.setOther(key, std::move(text));
+            }
+        }
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+// What the app did before: the reply read into a dictionary tree.
+void BM_QuoteListReplyDictionary(benchmark::State& state)
+{
+    const std::string body = listReply(int(state.range(0)));
+    for (auto _ : state) {
+        std::optional<ns::Value> rows = ns::JsonSerialization::JSONObjectWithData(body);
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+BENCHMARK(BM_QuoteListReply)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuoteListReplySimdjson)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QuoteListReplyDictionary)->Arg(300)->Unit(benchmark::kMicrosecond);
 
 // Offered quotes a second, as the quote feed's benchmark; frames a second
 // (0: a redraw after every quote).

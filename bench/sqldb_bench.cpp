@@ -9,6 +9,7 @@
 // (as AFDbManager reads them) into text, against sqlite3_column_text by
 // index copied into the same std::string.
 #include "AFLib/libs/sqldb/SqlDatabase.h"
+#include "AFLib/libs/sqldb/SqlTransaction.h"
 #include "platform/foundation/Format.h"
 
 #include <benchmark/benchmark.h>
@@ -74,10 +75,12 @@ void BM_InsertWrapper(benchmark::State& state)
     state.SetLabel(state.range(0) ? "cache on" : "cache off");
     const Rows& r = rows();
     for (auto _ : state) {
-        db->beginTransaction();
-        for (int i = 0; i < kRows; ++i)
-            db->executeUpdate(kInsert, r.excodes[i], r.codes[i]);
-        db->commit();
+        {
+            SqlTransaction transaction(*db);
+            for (int i = 0; i < kRows; ++i)
+                db->executeUpdate(kInsert, r.excodes[i], r.codes[i]);
+            transaction.commit();
+        }
         state.PauseTiming();
         db->executeUpdate("DELETE FROM UserCustom");
         state.ResumeTiming();
@@ -123,10 +126,10 @@ struct FilledFile {
     FilledFile()
     {
         auto db = openWrapper(path);
-        db->beginTransaction();
+        SqlTransaction transaction(*db);
         for (int i = 0; i < kRows; ++i)
             db->executeUpdate(kInsert, rows().excodes[i], rows().codes[i]);
-        db->commit();
+        transaction.commit();
     }
     ~FilledFile() { std::filesystem::remove(path); }
 };

@@ -65,6 +65,9 @@ public:
     std::thread writer;
 };
 
+// Reads until an iteration's bytes have arrived, keeping `window` reads
+// queued: 1 asks for the next read from the callback of the last one, more
+// queue reads ahead of the data.
 class Reader : public AsyncSocketDelegate {
 public:
     void socketDidConnectToHost(AsyncSocket&, const std::string&, std::uint16_t) override { signal(); }
@@ -77,12 +80,24 @@ public:
         }
         next(sock);
     }
+    void start(AsyncSocket& sock)
+    {
+        done = 0;
+        requested = 0;
+        for (int i = 0; i < window; ++i)
+            next(sock);
+    }
     void next(AsyncSocket& sock)
     {
-        if (lines)
+        if (requested >= kBytesPerIteration)
+            return;
+        if (lines) {
             sock.readDataToData(AsyncSocket::LFData(), -1, 0);
-        else
+            requested += kLineLength;
+        } else {
             sock.readDataToLength(kChunkLength, -1, 0);
+            requested += kChunkLength;
+        }
     }
     void signal()
     {
@@ -97,24 +112,26 @@ public:
         ready = false;
     }
     bool lines { true };
+    int window { 1 };
     std::size_t done { 0 };
+    std::size_t requested { 0 };
     std::mutex mutex;
     std::condition_variable condition;
     bool ready { false };
 };
 
-void asyncSocketReads(benchmark::State& state, bool lines)
+void asyncSocketReads(benchmark::State& state, bool lines, int window)
 {
     Feed feed;
     auto reader = std::make_shared<Reader>();
     reader->lines = lines;
+    reader->window = window;
     auto sock = AsyncSocket::create(reader, gcd::Queue::serial("bench-delegate"));
     sock->connectToHost("127.0.0.1", feed.port, 5.0);
     feed.start();
     reader->wait();
     for (auto _ : state) {
-        reader->done = 0;
-        sock->performBlock([&] { reader->next(*sock); });
+        sock->performBlock([&] { reader->start(*sock); });
         reader->wait();
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * kBytesPerIteration);
@@ -163,15 +180,19 @@ void epollReads(benchmark::State& state, bool lines)
     ::close(fd);
 }
 
-void BM_AsyncSocketLines(benchmark::State& state) { asyncSocketReads(state, true); }
+void BM_AsyncSocketLines(benchmark::State& state) { asyncSocketReads(state, true, 1); }
+void BM_AsyncSocketLinesQueued(benchmark::State& state) { asyncSocketReads(state, true, 64); }
 void BM_EpollLines(benchmark::State& state) { epollReads(state, true); }
-void BM_AsyncSocketChunks(benchmark::State& state) { asyncSocketReads(state, false); }
+void BM_AsyncSocketChunks(benchmark::State& state) { asyncSocketReads(state, false, 1); }
+void BM_AsyncSocketChunksQueued(benchmark::State& state) { asyncSocketReads(state, false, 4); }
 void BM_EpollChunks(benchmark::State& state) { epollReads(state, false); }
 
 }  // namespace
 
 BENCHMARK(BM_AsyncSocketLines)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AsyncSocketLinesQueued)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EpollLines)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AsyncSocketChunks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AsyncSocketChunksQueued)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EpollChunks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

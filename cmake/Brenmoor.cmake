@@ -18,6 +18,12 @@ function(brenmoor_library name)
   endif()
 endfunction()
 
+# LeakSanitizer settings for every test and fuzz program (and the programs
+# they start): the suppressions of tests/support/lsan.supp, and no list of
+# the suppressions used at exit, which would add lines to what the program
+# writes on stderr.
+set(BRENMOOR_LSAN_OPTIONS "suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
+
 # brenmoor_tests(LIBS lib... [LABELS label...])
 #   One test program per *_test.cpp in the calling folder, each linked with
 #   GoogleTest and the given libraries, registered with CTest under its file
@@ -35,7 +41,7 @@ function(brenmoor_tests)
     add_test(NAME ${rel}/${stem} COMMAND ${target})
     set_tests_properties(${rel}/${stem} PROPERTIES
       TIMEOUT 300
-      ENVIRONMENT "BRENMOOR_RESOURCES=${CMAKE_SOURCE_DIR}/resources;BRENMOOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp")
+      ENVIRONMENT "BRENMOOR_RESOURCES=${CMAKE_SOURCE_DIR}/resources;BRENMOOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=${BRENMOOR_LSAN_OPTIONS}")
     if(ARG_LABELS)
       set_tests_properties(${rel}/${stem} PROPERTIES LABELS "${ARG_LABELS}")
     endif()

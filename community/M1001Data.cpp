@@ -1,6 +1,7 @@
 #include "community/M1001Data.h"
 
 #include "platform/foundation/Format.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Text.h"
 
 #include <cctype>
@@ -30,6 +31,7 @@ void M1001Data::setBaseCode(std::optional<std::string> code) { g_baseCode = std:
 
 void M1001Data::reset()
 {
+    ns::requireMainThread();
     g_baseCny = kInitialBaseCny;
     g_baseCode.reset();
 }

@@ -51,19 +51,20 @@ CVPCoreData::CVPCoreData()
 {
     if (std::optional<ns::Data> data = store().dataForKey(kLocationKey)) {
         if (auto location = ns::KeyedUnarchiver::unarchivedObjectOfClass<CVPLocation>(*data))
-            m_location = *location;
+            m_location.set(*location);
     }
     const ns::Value own = store().objectForKey(kReportPolicyKey);
     if (own.is_number()) {
-        m_reportPolicy = ns::integerValue(own);
+        m_reportPolicy.set(ns::integerValue(own));
     } else {
         // Carried over once from the key the analytics client also writes;
         // only a value that means something to the push client is taken.
         const long long shared = store().integerForKey(kSharedReportPolicyKey);
-        m_reportPolicy = isPushPolicy(shared) ? shared : 0;
-        store().setInteger(m_reportPolicy, kReportPolicyKey);
+        const long long policy = isPushPolicy(shared) ? shared : 0;
+        m_reportPolicy.set(policy);
+        store().setInteger(policy, kReportPolicyKey);
     }
-    m_tagPolicy = store().integerForKey(kTagPolicyKey);
+    m_tagPolicy.set(store().integerForKey(kTagPolicyKey));
     if (std::optional<ns::Data> data = store().dataForKey(kMsgsKey)) {
         if (auto cache = ns::KeyedUnarchiver::unarchivedObjectOfClass<CVHashArray>(*data))
             m_msgCache = std::make_unique<CVHashArray>(*cache);
@@ -88,52 +89,44 @@ void CVPCoreData::setToken(const ns::Data& token)
         store().setObject(ns::makeData(token), kTokenKey);
 }
 
-std::optional<CVPLocation> CVPCoreData::location() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_location;
-}
+std::optional<CVPLocation> CVPCoreData::location() const { return m_location.get(); }
 
 void CVPCoreData::setLocation(std::optional<CVPLocation> location)
 {
-    std::lock_guard lock(m_mutex);
-    m_location = location;
-    if (!location) {
-        store().removeObjectForKey(kLocationKey);
-        return;
-    }
-    if (std::optional<ns::Data> data = ns::KeyedArchiver::archivedData(*location))
-        store().setObject(ns::makeData(*data), kLocationKey);
+    // Under the lock, so the stored copy is the last one set.
+    m_location.with([&](std::optional<CVPLocation>& current) {
+        current = location;
+        if (!location) {
+            store().removeObjectForKey(kLocationKey);
+            return;
+        }
+        if (std::optional<ns::Data> data = ns::KeyedArchiver::archivedData(*location))
+            store().setObject(ns::makeData(*data), kLocationKey);
+    });
 }
 
-long long CVPCoreData::reportPolicy() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_reportPolicy;
-}
+long long CVPCoreData::reportPolicy() const { return m_reportPolicy.get(); }
 
 void CVPCoreData::setReportPolicy(long long policy)
 {
-    std::lock_guard lock(m_mutex);
-    if (policy == m_reportPolicy)
-        return;
-    m_reportPolicy = policy;
-    store().setInteger(policy, kReportPolicyKey);
+    m_reportPolicy.with([&](long long& current) {
+        if (policy == current)
+            return;
+        current = policy;
+        store().setInteger(policy, kReportPolicyKey);
+    });
 }
 
-long long CVPCoreData::tagPolicy() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_tagPolicy;
-}
+long long CVPCoreData::tagPolicy() const { return m_tagPolicy.get(); }
 
 void CVPCoreData::setTagPolicy(long long policy)
 {
-    std::lock_guard lock(m_mutex);
-    if (policy == m_tagPolicy)
-        return;
-    m_tagPolicy = policy;
-    store().setInteger(policy, kTagPolicyKey);
+    m_tagPolicy.with([&](long long& current) {
+        if (policy == current)
+            return;
+        current = policy;
+        store().setInteger(policy, kTagPolicyKey);
+    });
 }
 
 std::string CVPCoreData::today()
@@ -230,9 +223,8 @@ void CVPCoreData::clearAllData()
     store().removeObjectForKey(kReportPolicyKey);
     store().removeObjectForKey(kTagPolicyKey);
     store().removeObjectForKey(kTokenKey);
-    std::lock_guard lock(m_mutex);
-    m_reportPolicy = 0;
-    m_tagPolicy = 0;
+    m_reportPolicy.set(0);
+    m_tagPolicy.set(0);
 }
 
 void CVPCoreData::sync() { store().synchronize(); }

@@ -8,6 +8,7 @@
 // The message cache changes only on messageCacheQueue(); the other values
 // may be read and written from the main thread and from that queue.
 
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Value.h"
 #include "push/CVPLocation.h"
 
@@ -84,10 +85,10 @@ private:
     void writeCacheLocked();
     static std::string today();
 
-    mutable std::mutex m_mutex;
+    mutable std::mutex m_mutex;  // the message cache
     std::unique_ptr<CVHashArray> m_msgCache;
-    std::optional<CVPLocation> m_location;
-    long long m_reportPolicy { 0 };
-    long long m_tagPolicy { 0 };
+    ns::Guarded<std::optional<CVPLocation>> m_location;
+    ns::Guarded<long long> m_reportPolicy { 0 };
+    ns::Guarded<long long> m_tagPolicy { 0 };
     std::shared_ptr<gcd::Queue> m_queue;
 };

@@ -37,35 +37,30 @@ void CVPInstallation::resetCurrentInstallation()
     slot().reset();
 }
 
-std::string CVPInstallation::appKey() const { std::lock_guard lock(m_mutex); return m_appKey; }
-void CVPInstallation::setAppKey(std::string appKey) { std::lock_guard lock(m_mutex); m_appKey = std::move(appKey); }
-std::string CVPInstallation::channel() const { std::lock_guard lock(m_mutex); return m_channel; }
+std::string CVPInstallation::appKey() const { return m_appKey.get(); }
+void CVPInstallation::setAppKey(std::string appKey) { m_appKey.set(std::move(appKey)); }
+std::string CVPInstallation::channel() const { return m_channel.get(); }
 void CVPInstallation::setChannel(std::string channel)
 {
-    std::lock_guard lock(m_mutex);
-    m_channel = channel.empty() ? "App Store" : std::move(channel);
+    m_channel.set(channel.empty() ? "App Store" : std::move(channel));
 }
-std::string CVPInstallation::uniqueId() const { std::lock_guard lock(m_mutex); return m_uniqueId; }
+std::string CVPInstallation::uniqueId() const { return m_uniqueId.get(); }
 void CVPInstallation::setUniqueId(std::string uniqueId)
 {
-    std::lock_guard lock(m_mutex);
     if (!uniqueId.empty())
-        m_uniqueId = std::move(uniqueId);
+        m_uniqueId.set(std::move(uniqueId));
 }
-unsigned CVPInstallation::registerRemoteNotificationTypes() const { std::lock_guard lock(m_mutex); return m_types; }
-void CVPInstallation::setRegisterRemoteNotificationTypes(unsigned types) { std::lock_guard lock(m_mutex); m_types = types; }
-bool CVPInstallation::badgeClear() const { std::lock_guard lock(m_mutex); return m_badgeClear; }
-void CVPInstallation::setBadgeClear(bool clear) { std::lock_guard lock(m_mutex); m_badgeClear = clear; }
-bool CVPInstallation::autoAlert() const { std::lock_guard lock(m_mutex); return m_autoAlert; }
-void CVPInstallation::setAutoAlert(bool autoAlert) { std::lock_guard lock(m_mutex); m_autoAlert = autoAlert; }
+unsigned CVPInstallation::registerRemoteNotificationTypes() const { return m_types.get(); }
+void CVPInstallation::setRegisterRemoteNotificationTypes(unsigned types) { m_types.set(types); }
+bool CVPInstallation::badgeClear() const { return m_badgeClear.get(); }
+void CVPInstallation::setBadgeClear(bool clear) { m_badgeClear.set(clear); }
+bool CVPInstallation::autoAlert() const { return m_autoAlert.get(); }
+void CVPInstallation::setAutoAlert(bool autoAlert) { m_autoAlert.set(autoAlert); }
 
 std::optional<std::string> CVPInstallation::deviceToken() const
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_deviceToken.empty())
-            return m_deviceToken;
-    }
+    if (std::string token = m_deviceToken.get(); !token.empty())
+        return token;
     std::optional<ns::Data> stored = CVPCoreData::sharedInstance().token();
     return stored ? CVPTools::tokenStringWithData(*stored) : std::nullopt;
 }
@@ -73,8 +68,7 @@ std::optional<std::string> CVPInstallation::deviceToken() const
 void CVPInstallation::setDeviceTokenData(const ns::Data& token)
 {
     std::optional<std::string> hex = CVPTools::tokenStringWithData(token);
-    std::lock_guard lock(m_mutex);
-    m_deviceToken = hex.value_or("");
+    m_deviceToken.set(hex.value_or(""));
 }
 
 CVJsonValue CVPInstallation::headerDictionaryWithTs(std::optional<double> ts, const std::optional<CVPLocation>& location) const

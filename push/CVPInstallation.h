@@ -3,6 +3,7 @@
 // object every request carries (keys in a fixed order). Set by CVPush at
 // start-up; nothing of it is persisted. Main thread and the push queues.
 
+#include "platform/foundation/Guarded.h"
 #include "push/CVPLocation.h"
 #include "social/platforms/CVJsonBase.h"
 
@@ -41,12 +42,11 @@ public:
 private:
     CVPInstallation() = default;
 
-    mutable std::mutex m_mutex;
-    std::string m_appKey;
-    std::string m_channel { "App Store" };
-    std::string m_uniqueId;
-    std::string m_deviceToken;
-    unsigned m_types { 0 };
-    bool m_badgeClear { true };
-    bool m_autoAlert { true };
+    ns::Guarded<std::string> m_appKey;
+    ns::Guarded<std::string> m_channel { "App Store" };
+    ns::Guarded<std::string> m_uniqueId;
+    ns::Guarded<std::string> m_deviceToken;
+    ns::Guarded<unsigned> m_types { 0 };
+    ns::Guarded<bool> m_badgeClear { true };
+    ns::Guarded<bool> m_autoAlert { true };
 };

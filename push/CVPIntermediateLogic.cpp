@@ -1,6 +1,7 @@
 #include "push/CVPIntermediateLogic.h"
 
 #include "platform/dispatch/Queue.h"
+#include "platform/foundation/MainThread.h"
 #include "push/CVPCoreData.h"
 #include "push/CVPInstallation.h"
 #include "push/CVPMessage.h"
@@ -9,6 +10,7 @@
 
 void CVPIntermediateLogic::registerDeviceToken(const ns::Data& token)
 {
+    ns::requireMainThread();
     if (token.empty()) {
         CVPushUtils::outLog("error,registerDeviceToken: empty token");
         return;
@@ -39,6 +41,7 @@ void CVPIntermediateLogic::registerDeviceToken(const ns::Data& token)
 
 void CVPIntermediateLogic::prepareForClickReport(const CVPMessage& message)
 {
+    ns::requireMainThread();
     if (!message.isFromCorvane()) {
         CVPushUtils::outLog("payload is not corvane's push!");
         return;

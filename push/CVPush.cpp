@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/Application.h"
@@ -83,6 +84,7 @@ void CVPush::resetForTesting()
 
 void CVPush::startWithAppkey(const std::string& appKey, const ns::Value& launchOptions)
 {
+    ns::requireMainThread();
     State& s = state();
     CVPInstallation::currentInstallation().setAppKey(appKey);
     const ns::Value* payload = launchOptions.is_object() ? ns::find(launchOptions, kLaunchOptionsRemoteNotificationKey) : nullptr;
@@ -99,12 +101,14 @@ void CVPush::startWithAppkey(const std::string& appKey, const ns::Value& launchO
 
 void CVPush::registerForRemoteNotificationTypes(unsigned types)
 {
+    ns::requireMainThread();
     CVPInstallation::currentInstallation().setRegisterRemoteNotificationTypes(types);
     ui::Application::shared().registerForRemoteNotifications();
 }
 
 void CVPush::registerRemoteNotificationAndUserNotificationSettings(const ns::Value& settings)
 {
+    ns::requireMainThread();
     if (!versionAtLeast(ui::Device::current().systemVersion(), "8.0"))
         return;
     ui::Application::shared().registerForRemoteNotifications();
@@ -115,6 +119,7 @@ void CVPush::unregisterForRemoteNotifications() { ui::Application::shared().unre
 
 void CVPush::registerDeviceToken(const ns::Data& token)
 {
+    ns::requireMainThread();
     State& s = state();
     s.curToken = token;
     s.tokenRegistering = true;
@@ -123,6 +128,7 @@ void CVPush::registerDeviceToken(const ns::Data& token)
 
 void CVPush::didReceiveRemoteNotification(const ns::Value& userInfo)
 {
+    ns::requireMainThread();
     State& s = state();
     s.curMessage = CVPMessage(userInfo);
     const CVPMessage message = *s.curMessage;
@@ -143,6 +149,7 @@ void CVPush::didReceiveRemoteNotification(const ns::Value& userInfo)
 
 void CVPush::sendClickReportForRemoteNotification(const ns::Value& userInfo)
 {
+    ns::requireMainThread();
     State& s = state();
     const CVPMessage message(userInfo);
     if (message.isFromCorvane() && message.msgId != s.lastClickMsgId) {
@@ -188,6 +195,7 @@ void CVPush::stopApp()
 
 void CVPush::setLocation(const CVPLocation& location)
 {
+    ns::requireMainThread();
     CVPCoreData::sharedInstance().setLocation(location);
     CVPCoreData::sharedInstance().sync();
 }
@@ -204,13 +212,16 @@ void CVPush::removeTag(const ns::Value& tags, CVPNetworkLogic::TagResponse respo
 void CVPush::removeAllTags(CVPNetworkLogic::TagResponse response) { CVPNetworkLogic::removeAllTags(std::move(response)); }
 void CVPush::addAlias(const std::string& name, const std::string& type, CVPNetworkLogic::Response response)
 {
+    ns::requireMainThread();
     CVPNetworkLogic::addAlias(name, type, std::move(response));
 }
 void CVPush::setAlias(const std::string& name, const std::string& type, CVPNetworkLogic::Response response)
 {
+    ns::requireMainThread();
     CVPNetworkLogic::setAlias(name, type, std::move(response));
 }
 void CVPush::removeAlias(const std::string& name, const std::string& type, CVPNetworkLogic::Response response)
 {
+    ns::requireMainThread();
     CVPNetworkLogic::removeAlias(name, type, std::move(response));
 }

@@ -1,6 +1,7 @@
 #include "quotes/EMViewJYCLNewsDetail.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
@@ -17,6 +18,7 @@ EMViewJYCLNewsDetail::EMViewJYCLNewsDetail(std::string layoutName)
 
 void EMViewJYCLNewsDetail::initData(const ns::Value& record)
 {
+    ns::requireMainThread();
     m_address = ns::stringForKey(record, "ID");
     m_title = ns::stringForKey(record, "title");
     m_date = ns::stringForKey(record, "pubDate");
@@ -24,6 +26,7 @@ void EMViewJYCLNewsDetail::initData(const ns::Value& record)
 
 void EMViewJYCLNewsDetail::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     ns::logf("Str=%@", m_address);
     // The address comes from the server: only web pages are loaded.
@@ -38,6 +41,7 @@ void EMViewJYCLNewsDetail::viewDidLoad()
 
 void EMViewJYCLNewsDetail::backbutton()
 {
+    ns::requireMainThread();
     if (auto* navigation = navigationController())
         navigation->popViewController(true);
 }

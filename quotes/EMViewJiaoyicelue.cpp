@@ -4,6 +4,7 @@
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
@@ -25,6 +26,7 @@ EMViewJiaoyicelue::EMViewJiaoyicelue()
 
 void EMViewJiaoyicelue::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     if (m_newstableview) {
         auto self = std::static_pointer_cast<EMViewJiaoyicelue>(shared_from_this());
@@ -49,6 +51,7 @@ std::string EMViewJiaoyicelue::categoryListUrl()
 
 void EMViewJiaoyicelue::initNewsKindParser()
 {
+    ns::requireMainThread();
     appStartAnim();
     std::weak_ptr<EMViewJiaoyicelue> weak = std::static_pointer_cast<EMViewJiaoyicelue>(shared_from_this());
     AFNetManager::httpRequestAsync(categoryListUrl(), [weak](std::optional<std::string> body, std::optional<ns::Error>) {
@@ -70,6 +73,7 @@ void EMViewJiaoyicelue::initNewsKindParser()
 
 void EMViewJiaoyicelue::setNewsTypeView()
 {
+    ns::requireMainThread();
     m_selectTitleUIImageView.reset();
     m_selectIndex = 0;
     if (!m_typescrollview)
@@ -101,6 +105,7 @@ void EMViewJiaoyicelue::setNewsTypeView()
 
 void EMViewJiaoyicelue::setNewsTypeButtonPointer()
 {
+    ns::requireMainThread();
     if (!m_typescrollview)
         return;
     if (!m_selectTitleUIImageView) {
@@ -118,6 +123,7 @@ void EMViewJiaoyicelue::setNewsTypeButtonPointer()
 
 void EMViewJiaoyicelue::typeButAction(const ui::Button& sender)
 {
+    ns::requireMainThread();
     int index = sender.tag() - kFirstTag;
     if (index < 0 || static_cast<std::size_t>(index) >= m_kindArray.size() || index == m_selectIndex)
         return;
@@ -130,6 +136,7 @@ void EMViewJiaoyicelue::typeButAction(const ui::Button& sender)
 // left since is dropped.
 void EMViewJiaoyicelue::initNewsParse()
 {
+    ns::requireMainThread();
     if (m_kindArray.empty())
         return;
     std::string url = ns::stringForKey(m_kindArray[static_cast<std::size_t>(m_selectIndex)], "typeupdateurl");
@@ -150,6 +157,7 @@ void EMViewJiaoyicelue::initNewsParse()
 
 void EMViewJiaoyicelue::backbutton()
 {
+    ns::requireMainThread();
     if (auto* navigation = navigationController())
         navigation->popViewController(true);
 }
@@ -158,6 +166,7 @@ int EMViewJiaoyicelue::numberOfRows(ui::TableView&, int) { return static_cast<in
 
 std::shared_ptr<ui::TableViewCell> EMViewJiaoyicelue::cellForRow(ui::TableView& table, const ui::IndexPath& path)
 {
+    ns::requireMainThread();
     auto cell = NewsCell::dequeueOrLoad(table);
     auto row = std::dynamic_pointer_cast<NewsCell>(cell);
     if (row && path.row >= 0 && static_cast<std::size_t>(path.row) < m_ggArray.size()) {
@@ -171,6 +180,7 @@ std::shared_ptr<ui::TableViewCell> EMViewJiaoyicelue::cellForRow(ui::TableView& 
 
 void EMViewJiaoyicelue::didSelectRow(ui::TableView&, const ui::IndexPath& path)
 {
+    ns::requireMainThread();
     if (path.row < 0 || static_cast<std::size_t>(path.row) >= m_ggArray.size())
         return;
     auto detail = std::make_shared<EMViewJYCLNewsDetail>(

@@ -8,6 +8,7 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URL.h"
@@ -122,6 +123,7 @@ std::shared_ptr<HomeView> HomeView::self() { return std::static_pointer_cast<Hom
 
 void HomeView::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     view()->setBackgroundColor(cg::Color::black());
     s_manager = self();
@@ -130,12 +132,14 @@ void HomeView::viewDidLoad()
 
 void HomeView::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     ns::logf(" home view  viewWillAppear");
 }
 
 void HomeView::initView()
 {
+    ns::requireMainThread();
     auto root = view();
     if (m_butScrollView && m_butUIView) {
         m_butScrollView->addSubview(m_butUIView);
@@ -206,6 +210,7 @@ void HomeView::initView()
 
 void HomeView::addPicture()
 {
+    ns::requireMainThread();
     std::weak_ptr<HomeView> weak = self();
     AFNetManager::httpPostAsync([weak](std::optional<std::string> body, std::optional<ns::Error>) {
         if (auto home = weak.lock())
@@ -287,6 +292,7 @@ void HomeView::stopStepping()
 
 void HomeView::scrollPageToPage()
 {
+    ns::requireMainThread();
     if (m_topArray.size() <= 1 || !m_topScrollView) {
         stopStepping();
         return;
@@ -308,6 +314,7 @@ void HomeView::scrollPageToPage()
 
 void HomeView::btnClick(int tag)
 {
+    ns::requireMainThread();
     std::size_t index = std::size_t(tag - kStripTagBase);
     if (tag < kStripTagBase || index >= m_topArray.size())
         return;
@@ -329,6 +336,7 @@ void HomeView::btnClick(int tag)
 
 void HomeView::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
+    ns::requireMainThread();
     double x = scrollView.contentOffset().x;
     if (&scrollView == m_butScrollView.get()) {
         if (x != 0 && m_pageControl)
@@ -342,6 +350,7 @@ void HomeView::scrollViewDidScroll(ui::ScrollView& scrollView)
 
 void HomeView::imageJudgmentAndLoad()
 {
+    ns::requireMainThread();
     auto& defaults = ns::UserDefaults::standard();
     ns::logf("imagePath = %@", HomeSlideshow::imageFolder().string());
     std::optional<std::string> stored = defaults.stringForKey("STR");
@@ -393,6 +402,7 @@ void HomeView::slideshowFetched(const std::optional<std::string>& text, bool ima
 
 void HomeView::setTopButTypeView(std::size_t count)
 {
+    ns::requireMainThread();
     if (!m_topScrollView)
         return;
     clearStrip();
@@ -427,6 +437,7 @@ void HomeView::setTopButTypeView(std::size_t count)
 
 void HomeView::topAutoScroll()
 {
+    ns::requireMainThread();
     if (!m_topScrollView)
         return;
     ui::Point offset = m_topScrollView->contentOffset();
@@ -443,6 +454,7 @@ void HomeView::topAutoScroll()
 
 void HomeView::topButAction(int tag)
 {
+    ns::requireMainThread();
     if (tag < 1 || std::size_t(tag) > m_slideFrames.size())
         return;
     m_dict = m_slideFrames[std::size_t(tag - 1)];
@@ -464,6 +476,7 @@ void HomeView::topButAction(int tag)
 
 std::shared_ptr<ui::Button> HomeView::gridButton(const std::string& outlet) const
 {
+    ns::requireMainThread();
     for (const GridButton& entry : m_grid)
         if (outlet == entry.outlet)
             return entry.button;
@@ -472,6 +485,7 @@ std::shared_ptr<ui::Button> HomeView::gridButton(const std::string& outlet) cons
 
 void HomeView::butAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     for (GridButton& entry : m_grid) {
         if (entry.button.get() == &sender) {
             entry.action(*this);
@@ -513,6 +527,7 @@ void HomeView::selectTab(std::size_t index)
 
 void HomeView::butActionWebWithFlag(int flag)
 {
+    ns::requireMainThread();
     auto page = std::make_shared<EMViewKaihu>();
     page->setFlag(flag);
     m_kaiHuView = page;
@@ -529,6 +544,7 @@ void HomeView::but2Action() { pushHeld(m_bb); }
 
 void HomeView::but6Action()
 {
+    ns::requireMainThread();
     if (!m_homeM1001MainView)
         if (auto accounts = AppServices::shared().accountScreens())
             m_homeM1001MainView = accounts->converterScreen();
@@ -538,6 +554,7 @@ void HomeView::but6Action()
 
 void HomeView::butselfAction()
 {
+    ns::requireMainThread();
     m_marketSelfView = std::make_shared<MarketSelfView>();
     push(m_marketSelfView);
 }
@@ -550,11 +567,13 @@ void HomeView::GiveMeScore() { svc::URLOpener::shared().openStoreURL(ns::Configu
 
 void HomeView::but12Action()
 {
+    ns::requireMainThread();
     svc::URLOpener::shared().openStoreURL(ns::Configuration::shared().string("store.reviewListUrl"));
 }
 
 void HomeView::jumpToAPNSAssignPageWithType(const std::string& type)
 {
+    ns::requireMainThread();
     auto& defaults = ns::UserDefaults::standard();
     if (type == "market") {
         if (auto* tabs = tabBarController(); tabs && tabs->viewControllers().size() > kTabQuotes) {
@@ -577,12 +596,14 @@ void HomeView::jumpToAPNSAssignPageWithType(const std::string& type)
 
 void HomeView::apnsHandle(const ns::Value& payload)
 {
+    ns::requireMainThread();
     if (auto actions = SharedActions::manager())
         actions->apnsHandle(payload);
 }
 
 void HomeView::homeWebLoadWithUrl(const std::string& url, const std::string& title)
 {
+    ns::requireMainThread();
     if (m_homeBbl)
         m_homeBbl->setText(withoutSlashes(title));
     if (m_homeBbView)
@@ -595,12 +616,14 @@ void HomeView::homeWebLoadWithUrl(const std::string& url, const std::string& tit
 
 void HomeView::homeTopButAction()
 {
+    ns::requireMainThread();
     if (m_homeBbView)
         m_homeBbView->setHidden(true);
 }
 
 void HomeView::veVazuzoAdvertShow()
 {
+    ns::requireMainThread();
     if (!m_veVazuzoAdvert)
         m_veVazuzoAdvert = std::make_shared<VEVazuzoAdvert>();
     if (!m_veVazuzoAdvert->navigationController())

@@ -1,6 +1,7 @@
 #include "quotes/JiaoyicelueNewsXmlParse.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "quotes/XmlRecordList.h"
 
 #include <mutex>
@@ -17,12 +18,14 @@ std::shared_ptr<JiaoyicelueNewsXmlParse> JiaoyicelueNewsXmlParse::manager()
 
 void JiaoyicelueNewsXmlParse::NewsKindParser(std::string_view xml)
 {
+    ns::requireMainThread();
     ns::log(xml);
     m_newskindArray = XmlRecordList::read(xml, "item", { "typeno", "typename", "typeupdateurl" });
 }
 
 void JiaoyicelueNewsXmlParse::ggXmlParser(std::string_view xml)
 {
+    ns::requireMainThread();
     ns::log(xml);
     m_gsggArray = XmlRecordList::read(xml, "item", { "title", "pubDate", "ID" });
 }

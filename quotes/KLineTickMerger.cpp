@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 
 #include <cmath>
 #include <limits>
@@ -14,10 +15,12 @@ constexpr std::pair<std::string_view, long long> kPeriods[] = {
     { "min60", 3600 }, { "hr2", 7200 },  { "hr4", 14400 },
 };
 
-long long number(const ns::Value& bar, std::string_view key)
+bool hasFields(const AFChartRow& row)
 {
-    const ns::Value* value = ns::find(bar, key);
-    return value ? ns::longLongValue(*value) : 0;
+    for (AFChartRow::Kind kind : row.kind)
+        if (kind != AFChartRow::Kind::Missing)
+            return true;
+    return false;
 }
 
 }  // namespace
@@ -43,25 +46,25 @@ long long KLineTickMerger::barTimeFor(std::string_view kLineType, long long last
     return static_cast<long long>(barTime);
 }
 
-KLineTickMerger::Result KLineTickMerger::merge(ns::Value& bars, std::string_view kLineType, const std::string& last,
+KLineTickMerger::Result KLineTickMerger::merge(AFKLineBars& bars, std::string_view kLineType, const std::string& last,
                                                long long tickTime)
 {
     double price = ns::doubleValue(last);
-    if (!bars.is_array() || bars.empty() || !bars.back().is_object() || !(price > 0) || !std::isfinite(price))
+    if (bars.empty() || !hasFields(bars.back().row) || !(price > 0) || !std::isfinite(price))
         return Result::None;
-    ns::Value& lastBar = bars.back();
-    long long lastTime = number(lastBar, "UpdateTime");
+    AFKLineBar& lastBar = bars.back();
+    long long lastTime = ns::longLongValue(lastBar.row.description(AFChartRow::UpdateTime));
     long long barTime = barTimeFor(kLineType, lastTime, tickTime);
     ns::log(ns::format(" code_time = %lld, lastDate = %lld, bar of the tick = %lld", tickTime, lastTime, barTime));
     if (barTime != lastTime) {
-        bars.push_back({ { "Open", last }, { "High", last }, { "Low", last }, { "Close", last }, { "Volume", "0" },
-                         { "UpdateTime", ns::format("%lld", barTime) } });
+        bars.push_back(AFKLineBar::fromValue({ { "Open", last }, { "High", last }, { "Low", last }, { "Close", last },
+                                               { "Volume", "0" }, { "UpdateTime", ns::format("%lld", barTime) } }));
         return Result::Opened;
     }
-    if (!(ns::doubleValue(lastBar["High"]) > price))
-        lastBar["High"] = last;
-    if (!(ns::doubleValue(lastBar["Low"]) < price))
-        lastBar["Low"] = last;
-    lastBar["Close"] = last;
+    if (!(ns::doubleValue(lastBar.row.description(AFChartRow::High)) > price))
+        lastBar.setText(AFChartRow::High, last);
+    if (!(ns::doubleValue(lastBar.row.description(AFChartRow::Low)) < price))
+        lastBar.setText(AFChartRow::Low, last);
+    lastBar.setText(AFChartRow::Close, last);
     return Result::Updated;
 }

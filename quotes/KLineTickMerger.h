@@ -9,7 +9,7 @@
 // newest bar's time, update the newest bar. Pushed quotes carry no volume:
 // an updated bar keeps the server's volume and a new bar starts at 0.
 
-#include "platform/foundation/Value.h"
+#include "AFLib/AFKLineBar.h"
 
 #include <string>
 #include <string_view>
@@ -25,8 +25,8 @@ public:
     static long long barTimeFor(std::string_view kLineType, long long lastTime, long long tickTime);
 
     enum class Result { None, Updated, Opened };
-    // Merges the last price (as pushed) at `tickTime` into `bars` (an array
-    // of bar dictionaries, oldest first). Nothing happens to an empty array,
-    // a newest bar that is not a dictionary, or a price that is not positive.
-    static Result merge(ns::Value& bars, std::string_view kLineType, const std::string& last, long long tickTime);
+    // Merges the last price (as pushed) at `tickTime` into `bars` (oldest
+    // first). Nothing happens to an empty series, a newest bar without any
+    // field (not a dictionary in the reply), or a price that is not positive.
+    static Result merge(AFKLineBars& bars, std::string_view kLineType, const std::string& last, long long tickTime);
 };

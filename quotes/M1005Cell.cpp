@@ -1,6 +1,7 @@
 #include "quotes/M1005Cell.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/uikit/ImageView.h"
@@ -82,6 +83,7 @@ M1005Cell::M1005Cell()
 
 void M1005Cell::initCell()
 {
+    ns::requireMainThread();
     m_newsTitleLabel->setNumberOfLines(0);
     m_newsTitleLabel->setLineBreakMode(ui::LineBreakMode::WordWrap);
 }
@@ -112,6 +114,7 @@ double M1005Cell::cellHeight(const ns::Value& item)
 
 void M1005Cell::setItem(const ns::Value& item)
 {
+    ns::requireMainThread();
     m_newsTitle = ns::stringForKey(item, "newstitle");
     m_newsTime = ns::stringForKey(item, "publishtime");
     m_newsType = ns::stringForKey(item, "newstype");

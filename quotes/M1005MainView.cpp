@@ -7,6 +7,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
@@ -49,6 +50,7 @@ std::shared_ptr<M1005MainView> M1005MainView::self()
 
 void M1005MainView::viewDidLoad()
 {
+    ns::requireMainThread();
     ui::ViewController::viewDidLoad();
     initBut();
     if (m_newsTableview) {
@@ -68,6 +70,7 @@ void M1005MainView::viewDidLoad()
 
 void M1005MainView::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     ui::ViewController::viewWillAppear(animated);
     AppCorvane::beginLogPageView(kPageName);
     if (!m_isActive) {
@@ -82,12 +85,14 @@ void M1005MainView::viewWillAppear(bool animated)
 
 void M1005MainView::viewWillDisappear(bool animated)
 {
+    ns::requireMainThread();
     ui::ViewController::viewWillDisappear(animated);
     AppCorvane::endLogPageView(kPageName);
 }
 
 void M1005MainView::backClick()
 {
+    ns::requireMainThread();
     m_isActive = false;
     ns::NotificationCenter::defaultCenter().removeObserver(this);
     M1005Udp::udpManager()->udpEnd(this);
@@ -99,6 +104,7 @@ void M1005MainView::backClick()
 
 void M1005MainView::songButClick()
 {
+    ns::requireMainThread();
     auto& defaults = ns::UserDefaults::standard();
     bool on = defaults.stringForKey("Flage") == "1";
     defaults.setObject(on ? "0" : "1", "Flage");
@@ -107,6 +113,7 @@ void M1005MainView::songButClick()
 
 void M1005MainView::initBut()
 {
+    ns::requireMainThread();
     if (m_songBut)
         m_songBut->setImage(ui::Image::named(
             ns::UserDefaults::standard().stringForKey("Flage") == "1" ? "song.png" : "close_song.png"));
@@ -114,11 +121,13 @@ void M1005MainView::initBut()
 
 void M1005MainView::appAdvertCheck()
 {
+    ns::requireMainThread();
     m_advertDict = AppAdvert::manager()->advertCheckWithKey(kAdvertKey, m_advertBut.get());
 }
 
 void M1005MainView::advertButAction()
 {
+    ns::requireMainThread();
     if (auto actions = SharedActions::manager())
         actions->veVazuzoAdvertShow(m_advertDict);
 }
@@ -152,6 +161,7 @@ void M1005MainView::newsDataLoadWithRefresh() { httpRequest("0"); }
 
 void M1005MainView::newsDataLoadWithRefreshEnd()
 {
+    ns::requireMainThread();
     if (!m_newsTableview)
         return;
     if (auto strip = ui::PullToRefreshView::pullToRefreshView(*m_newsTableview))
@@ -160,6 +170,7 @@ void M1005MainView::newsDataLoadWithRefreshEnd()
 
 void M1005MainView::httpRequest(const std::string& lastId)
 {
+    ns::requireMainThread();
     std::weak_ptr<M1005MainView> weak = self();
     AFNetManager::httpRequestAsync(historyUrl(lastId, serverNow()),
         [weak, lastId](std::optional<std::string> body, std::optional<ns::Error> error) {
@@ -197,6 +208,7 @@ void M1005MainView::historyReply(
 
 void M1005MainView::handleEvent(const ns::Notification& notification)
 {
+    ns::requireMainThread();
     if (!notification.userInfo.is_object() || !insertItem(notification.userInfo, true))
         return;
     AlertSound::play();
@@ -233,6 +245,7 @@ int M1005MainView::numberOfRows(ui::TableView&, int) { return static_cast<int>(m
 
 std::optional<double> M1005MainView::heightForRow(ui::TableView&, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     if (m_newsArray.empty())
         return 0.0;
     if (std::size_t(indexPath.row) >= m_newsArray.size())
@@ -243,6 +256,7 @@ std::optional<double> M1005MainView::heightForRow(ui::TableView&, const ui::Inde
 
 std::shared_ptr<ui::TableViewCell> M1005MainView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     if (std::size_t(indexPath.row) >= m_newsArray.size()) {
         auto cell = table.dequeueReusableCell(kMoreIdentifier);
         if (!cell) {
@@ -269,6 +283,7 @@ std::shared_ptr<ui::TableViewCell> M1005MainView::cellForRow(ui::TableView& tabl
 
 void M1005MainView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     table.deselectRow(indexPath, false);
     if (std::size_t(indexPath.row) >= m_newsArray.size()) {
         if (!m_newsArray.empty())

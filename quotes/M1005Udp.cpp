@@ -7,6 +7,7 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
@@ -56,6 +57,7 @@ std::uint16_t M1005Udp::localPort() const { return m_udpSocket ? m_udpSocket->lo
 
 void M1005Udp::udpStart(User user)
 {
+    ns::requireMainThread();
     ns::log("------- udp start -------- ");
     m_users.insert(user);
     subscribe();
@@ -74,6 +76,7 @@ void M1005Udp::subscribe()
 
 void M1005Udp::udpHeartbeat()
 {
+    ns::requireMainThread();
     appActive();
     if (!m_udpSocket)
         return;
@@ -86,6 +89,7 @@ void M1005Udp::udpHeartbeat()
 
 void M1005Udp::udpEnd(User user)
 {
+    ns::requireMainThread();
     m_users.erase(user);
     if (!m_users.empty()) {
         ns::log("------- udp end: other users remain --------");
@@ -99,6 +103,7 @@ void M1005Udp::udpEnd(User user)
 
 void M1005Udp::appBackground()
 {
+    ns::requireMainThread();
     ns::log(" ------- UdpManager  appBackground ----");
     stopTimer();
     sendEndAndClose();
@@ -107,6 +112,7 @@ void M1005Udp::appBackground()
 
 void M1005Udp::appActive()
 {
+    ns::requireMainThread();
     if (m_udpSocket)
         return;
     if (m_users.empty()) {
@@ -201,6 +207,7 @@ bool M1005Udp::remember(const ns::Value& item)
 void M1005Udp::udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpSocket& sock, const ns::Data& data,
     const ns::Data& address, const std::any&)
 {
+    ns::requireMainThread();
     // A socket on its way out may still hand over what it had read, and only
     // the live-flash server may send items.
     if (&sock != m_udpSocket.get() || !m_server.isFrom(address))
@@ -218,11 +225,13 @@ void M1005Udp::udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpSocke
 
 void M1005Udp::udpSocketDidConnectToAddress(AsyncUdpSocket&, const ns::Data&)
 {
+    ns::requireMainThread();
     ns::log("------- udp didConnectToAddress --------");
 }
 
 void M1005Udp::udpSocketDidNotConnect(AsyncUdpSocket&, const ns::Error&)
 {
+    ns::requireMainThread();
     ns::log("------- udp didNotConnect --------");
 }
 
@@ -230,10 +239,12 @@ void M1005Udp::udpSocketDidSendDataWithTag(AsyncUdpSocket&, long) {}
 
 void M1005Udp::udpSocketDidNotSendDataWithTagDueToError(AsyncUdpSocket&, long, const ns::Error&)
 {
+    ns::requireMainThread();
     ns::log("------- udp didNotSendDataWithTag --------");
 }
 
 void M1005Udp::udpSocketDidClose(AsyncUdpSocket&, const std::optional<ns::Error>&)
 {
+    ns::requireMainThread();
     ns::log(" ********** udp udpSocketDidClose ********** ");
 }

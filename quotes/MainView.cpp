@@ -8,6 +8,7 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
@@ -154,6 +155,7 @@ std::shared_ptr<MainView> MainView::self() { return std::static_pointer_cast<Mai
 
 void MainView::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     s_manager = self();
     initView();
@@ -161,6 +163,7 @@ void MainView::viewDidLoad()
 
 void MainView::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     ns::logf(" home view  viewWillAppear");
     AppCorvane::beginLogPageView(kPageName);
@@ -168,12 +171,14 @@ void MainView::viewWillAppear(bool animated)
 
 void MainView::viewWillDisappear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillDisappear(animated);
     AppCorvane::endLogPageView(kPageName);
 }
 
 void MainView::initView()
 {
+    ns::requireMainThread();
     if (m_longUIView)
         m_longViewBaseRect = m_longUIView->frame();
     if (m_remindUIView)
@@ -224,6 +229,7 @@ std::string MainView::newsUrl(const std::string& time)
 
 void MainView::mainNewsShow()
 {
+    ns::requireMainThread();
     std::string time = ns::stringForKey(AppSetting::manager()->httpUnixTime(), "time");
     std::string url = newsUrl(time);
     ns::logf("mainNewsShow urlStr = %@", url);
@@ -253,6 +259,7 @@ void MainView::newsReply(const std::optional<std::string>& body)
 
 void MainView::mainNewsRefresh()
 {
+    ns::requireMainThread();
     m_tempDict = m_noticeDict;
     if (m_noticeLab)
         m_noticeLab->setText(ns::stringForKey(m_noticeDict, "title"));
@@ -288,6 +295,7 @@ void MainView::mainNewsRefresh()
 
 int MainView::numberOfRows(ui::TableView& table, int)
 {
+    ns::requireMainThread();
     if (table.tag() == kTopNewsTag)
         return int(m_topNewsArray.size());
     if (table.tag() == kRemindTag)
@@ -297,6 +305,7 @@ int MainView::numberOfRows(ui::TableView& table, int)
 
 std::shared_ptr<ui::TableViewCell> MainView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     std::size_t row = std::size_t(indexPath.row);
     if (table.tag() == kTopNewsTag && row < m_topNewsArray.size()) {
         auto cell = std::dynamic_pointer_cast<MainTopNewsCell>(table.dequeueReusableCell(MainTopNewsCell::kReuseIdentifier));
@@ -321,6 +330,7 @@ std::shared_ptr<ui::TableViewCell> MainView::cellForRow(ui::TableView& table, co
 
 void MainView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     std::size_t row = std::size_t(indexPath.row);
     if (table.tag() != kTopNewsTag || row >= m_topNewsArray.size() || !m_makeArticlePage)
         return;
@@ -336,6 +346,7 @@ void MainView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath
 
 std::shared_ptr<ui::Button> MainView::featureButton(const std::string& outlet) const
 {
+    ns::requireMainThread();
     for (const Feature& feature : m_features)
         if (outlet == feature.outlet)
             return feature.button;
@@ -344,6 +355,7 @@ std::shared_ptr<ui::Button> MainView::featureButton(const std::string& outlet) c
 
 void MainView::butAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     for (Feature& feature : m_features) {
         if (feature.button.get() == &sender) {
             feature.action(*this);
@@ -374,6 +386,7 @@ void MainView::selectTab(std::size_t index)
 
 void MainView::noticeButAction()
 {
+    ns::requireMainThread();
     m_tempDict = m_noticeDict;
     auto notice = std::make_shared<NoticeWebView>();
     notice->initData(m_noticeDict);
@@ -382,6 +395,7 @@ void MainView::noticeButAction()
 
 void MainView::homeAdvertCheck()
 {
+    ns::requireMainThread();
     for (TextAdvert& advert : m_textAdverts) {
         if (advert.label)
             advert.label->setText("");
@@ -401,6 +415,7 @@ void MainView::homeAdvertCheck()
 
 void MainView::advertButAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     for (const TextAdvert& advert : m_textAdverts) {
         if (advert.button.get() == &sender) {
             AppCorvane::event(advert.key);

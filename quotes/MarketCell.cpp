@@ -3,6 +3,7 @@
 #include "AFLib/AFUdpManager.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/Device.h"
@@ -101,6 +102,7 @@ MarketCell::~MarketCell()
 
 void MarketCell::initCell()
 {
+    ns::requireMainThread();
     if (m_itemSeparator)
         m_itemSeparator->setBackgroundColor(kSeparatorColor);
     if (m_observing)
@@ -116,6 +118,7 @@ void MarketCell::initCell()
 
 void MarketCell::initData(const ns::Value& quote)
 {
+    ns::requireMainThread();
     m_name = ns::stringForKey(quote, "Name");
     m_code = ns::stringForKey(quote, "Code");
     m_last = field(quote, "Last");
@@ -154,6 +157,7 @@ ui::Color MarketCell::colorOf(Comparison comparison)
 
 void MarketCell::refreshData(bool isUdp)
 {
+    ns::requireMainThread();
     if (!m_itemLast)
         return;  // a cell without its layout shows nothing
     const std::shared_ptr<ui::Label> figures[] = { m_itemLast, m_itemUpDown, m_itemUpDownRate, m_itemOpen,
@@ -213,19 +217,26 @@ void MarketCell::refreshData(bool isUdp)
 
 void MarketCell::handleUdpNotification(const ns::Notification& notification)
 {
-    // Every row hears every push: only its own code is kept and shown.
-    const ns::Value* code = ns::find(notification.userInfo, "Code");
-    if (m_code.empty() || !code || !code->is_string() || code->get_ref<const std::string&>() != m_code)
+    ns::requireMainThread();
+    // Every row hears every batch: it applies its own code's quotes, oldest
+    // first, and redraws once, showing the newest.
+    if (m_code.empty())
         return;
-    m_udpDict = notification.userInfo;
-    m_udpCode = m_code;
-    // Only what the push carries: a quote without "Open" keeps the open.
-    for (auto [key, slot] : { std::pair { "Last", &m_last }, std::pair { "Open", &m_open },
-                              std::pair { "High", &m_high }, std::pair { "Low", &m_low } }) {
-        const ns::Value* value = ns::find(m_udpDict, key);
-        if (value && !value->is_null())
-            *slot = *value;
+    bool heard = false;
+    for (const AFQuote& quote : AFUdpManager::quotesOf(notification)) {
+        if (quote.code() != m_code)
+            continue;
+        heard = true;
+        // Only what the push carries: a quote without "Open" keeps the open.
+        for (auto [field, slot] : { std::pair { AFQuote::Last, &m_last }, std::pair { AFQuote::Open, &m_open },
+                                    std::pair { AFQuote::High, &m_high }, std::pair { AFQuote::Low, &m_low } }) {
+            if (quote.has(field))
+                *slot = quote.text(field);
+        }
     }
+    if (!heard)
+        return;
+    m_udpCode = m_code;
     refreshData(true);
 }
 

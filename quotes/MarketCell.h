@@ -110,7 +110,6 @@ private:
     std::string m_decimalFormat { "%.0f" };
     ui::Color m_kindColor { ui::Color::white() };
     Comparison m_result { Comparison::Same };
-    ns::Value m_udpDict;
     std::string m_udpCode;
     ns::RunLoop::TimerId m_flashTimer { 0 };
     bool m_observing { false };

@@ -15,6 +15,7 @@
 #include "AFLib/MarketKpiInfo.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
@@ -53,12 +54,6 @@ const ui::Color kOddRowColor = ui::Color::fromRGB255(35, 35, 40);
 
 // The period menu, button by button.
 constexpr const char* kKLineTypes[] = { "min1", "min5", "min15", "min30", "min60", "hr2", "hr4", "day", "week" };
-
-const ns::Value& none()
-{
-    static const ns::Value value;
-    return value;
-}
 
 // A field of the pushed quote, or the value held so far when the quote
 // does not carry it.
@@ -158,10 +153,17 @@ std::shared_ptr<MarketDetailView> MarketDetailView::self()
     return std::static_pointer_cast<MarketDetailView>(shared_from_this());
 }
 
-const ns::Value& MarketDetailView::kLineBars(const std::string& kLineType) const
+std::shared_ptr<AFKLineBars> MarketDetailView::kLineBarSeries(const std::string& kLineType) const
 {
-    const ns::Value* bars = ns::find(m_kLineAllTypeDictionary, kLineType);
-    return bars ? *bars : none();
+    ns::requireMainThread();
+    auto found = m_kLineAllTypeDictionary.find(kLineType);
+    return found == m_kLineAllTypeDictionary.end() ? nullptr : found->second;
+}
+
+ns::Value MarketDetailView::kLineBars(const std::string& kLineType) const
+{
+    std::shared_ptr<AFKLineBars> bars = kLineBarSeries(kLineType);
+    return bars ? AFKLineBarList::toValue(*bars) : ns::Value();
 }
 
 std::string MarketDetailView::price(double value) const { return AFFingerView::priceText(value, m_digits); }
@@ -170,6 +172,7 @@ std::string MarketDetailView::price(double value) const { return AFFingerView::p
 
 void MarketDetailView::initDataWithKey(const std::string& excode, const ns::Value& codeDict)
 {
+    ns::requireMainThread();
     m_excode = excode;
     m_codeDict = codeDict.is_object() ? codeDict : ns::Value::object();
     m_codeName = ns::stringForKey(m_codeDict, "Name");
@@ -199,6 +202,7 @@ void MarketDetailView::initDataWithKey(const std::string& excode, const ns::Valu
 
 void MarketDetailView::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     if (!m_firstUIView) {
         ns::log(" MarketDetailView: no layout, the screen stays empty");
@@ -212,12 +216,14 @@ void MarketDetailView::viewDidLoad()
 
 void MarketDetailView::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     AFMarketNetData::manager()->setDetaileDataDelegate(std::static_pointer_cast<AFMarketDetaileDataDelegate>(self()));
 }
 
 void MarketDetailView::viewDidAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewDidAppear(animated);
     if (!m_kLineQuartzView)
         return;  // the layout did not load
@@ -235,6 +241,7 @@ void MarketDetailView::viewDidAppear(bool animated)
 
 void MarketDetailView::viewWillDisappear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillDisappear(animated);
     ns::NotificationCenter::defaultCenter().removeObserver(this);
     m_observing = false;
@@ -244,6 +251,7 @@ void MarketDetailView::viewWillDisappear(bool animated)
 
 void MarketDetailView::viewDidDisappear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewDidDisappear(animated);
     destory();
 }
@@ -364,8 +372,8 @@ void MarketDetailView::needInitUIView()
     footActiveButColor();
     initTimeUIView();
     initKLineUIView();
-    m_kLineQuartzView->initKLineArray(ns::Value::array(), m_kLineType, false);
-    m_kpiQuartzView->initKLineArray(ns::Value::array(), m_kpiType, false);
+    m_kLineQuartzView->initKLineArray(std::make_shared<const AFKLineBars>(), m_kLineType, false);
+    m_kpiQuartzView->initKLineArray(AFKLineBars(), m_kpiType, false);
     m_timeHandArray = ns::Value::array();
     m_handUITableView->reloadData();
     m_advertDict = AppAdvert::manager()->advertCheckWithKey(AppAdvert::marketKeyWithExcode(m_excode));
@@ -386,7 +394,7 @@ void MarketDetailView::initTimeUIView()
 
 void MarketDetailView::initKLineUIView()
 {
-    m_kLineAllTypeDictionary = ns::Value::object();
+    m_kLineAllTypeDictionary.clear();
     m_kLineType = "day";
     m_kpiType = 0;
     m_klineTypeLab->setText("日线");
@@ -399,6 +407,7 @@ void MarketDetailView::initKLineUIView()
 
 void MarketDetailView::refresh()
 {
+    ns::requireMainThread();
     codeInfoRefreshWithIsUdp(false);
     AFSetting::AF_SET_KLINE_DEFAULT();
     m_timeLeftLab->setText(ns::stringForKey(m_codeDict, "Start"));
@@ -411,6 +420,7 @@ void MarketDetailView::refresh()
 
 void MarketDetailView::codeInfoRefreshWithIsUdp(bool isUdp)
 {
+    ns::requireMainThread();
     double last = ns::doubleValue(m_codeLast);
     double lastClose = ns::doubleValue(m_codeLastClose);
     m_codeNameLab->setText(m_codeName);
@@ -475,6 +485,7 @@ void MarketDetailView::showLoadMessage(const std::shared_ptr<ui::Label>& label, 
 
 void MarketDetailView::timeDataLoad()
 {
+    ns::requireMainThread();
     m_svWaitingView->startAnim();
     if (!m_timeSeriesCleared) {
         // The shared model may still hold the series of the instrument shown
@@ -488,15 +499,17 @@ void MarketDetailView::timeDataLoad()
 
 void MarketDetailView::marketTimeDataLoadEnd()
 {
+    ns::requireMainThread();
     m_svWaitingView->stopAnim();
-    const ns::Value& rows = AFMarketData::data()->serverTimeListArray();
-    showLoadMessage(m_timeMessageLab, !rows.is_array() || rows.empty());
+    auto model = AFMarketData::data();
+    showLoadMessage(m_timeMessageLab, !model->hasTimeSeries() || model->timePoints().empty());
     marketTimeViewRefresh();
     startTimer();
 }
 
 void MarketDetailView::marketTimeViewRefresh()
 {
+    ns::requireMainThread();
     m_quartzTimeView->setNeedsDisplay();
     m_quartzVolumeView->setNeedsDisplay();
     timeDataRefresh();
@@ -504,6 +517,7 @@ void MarketDetailView::marketTimeViewRefresh()
 
 void MarketDetailView::timeDataRefresh()
 {
+    ns::requireMainThread();
     auto model = AFMarketData::data();
     double high = model->timeHigh();
     double low = model->timeLow();
@@ -521,8 +535,9 @@ void MarketDetailView::timeDataRefresh()
 
 void MarketDetailView::kLineUIViewShow()
 {
-    const ns::Value& bars = kLineBars(m_kLineType);
-    if (bars.is_array() && !bars.empty()) {
+    ns::requireMainThread();
+    std::shared_ptr<AFKLineBars> bars = kLineBarSeries(m_kLineType);
+    if (bars && !bars->empty()) {
         showLoadMessage(m_klineMessageLab, false);
         marketKLineViewRefreshWithArray(bars, false);
         return;
@@ -532,36 +547,40 @@ void MarketDetailView::kLineUIViewShow()
 
 void MarketDetailView::kLineDataLoad()
 {
+    ns::requireMainThread();
     m_svWaitingView->startAnim();
     m_kLineRequestType = m_kLineType;
     AFMarketNetData::manager()->kLineDataLoadWithExcode(m_excode, m_codeCode, m_kLineType);
 }
 
-void MarketDetailView::marketKLineDataLoadEnd(ns::Value& bars)
+void MarketDetailView::marketKLineBarsLoadEnd(AFKLineBars& bars)
 {
+    ns::requireMainThread();
     m_svWaitingView->stopAnim();
     if (m_kLineRequestType.empty())
         return;  // not a load of this screen
     // The bars belong to the period they were asked for, whatever is shown now.
     std::string type = std::exchange(m_kLineRequestType, std::string());
-    m_kLineAllTypeDictionary[type] = bars.is_array() ? bars : ns::Value::array();
+    auto stored = std::make_shared<AFKLineBars>(std::move(bars));
+    m_kLineAllTypeDictionary[type] = stored;
     if (type != m_kLineType)
         return;
-    const ns::Value& stored = kLineBars(type);
-    showLoadMessage(m_klineMessageLab, stored.empty());
+    showLoadMessage(m_klineMessageLab, stored->empty());
     marketKLineViewRefreshWithArray(stored, false);
 }
 
-void MarketDetailView::marketKLineViewRefreshWithArray(const ns::Value& bars, bool isLast)
+void MarketDetailView::marketKLineViewRefreshWithArray(const std::shared_ptr<AFKLineBars>& bars, bool isLast)
 {
-    if (!bars.is_array() || bars.empty())
+    ns::requireMainThread();
+    if (!bars || bars->empty())
         return;
     m_kLineQuartzView->initKLineArray(bars, m_kLineType, isLast);
-    m_kpiQuartzView->initKLineArray(bars, m_kpiType, isLast);
+    m_kpiQuartzView->initKLineArray(*bars, m_kpiType, isLast);
 }
 
 void MarketDetailView::kLineQuartzViewDataRefresh()
 {
+    ns::requireMainThread();
     auto model = AFMarketData::data();
     double high = model->lastKLineHigh();
     double low = model->lastKLineLow();
@@ -574,6 +593,7 @@ void MarketDetailView::kLineQuartzViewDataRefresh()
 
 void MarketDetailView::kpiQuartzViewDrawEnd()
 {
+    ns::requireMainThread();
     const AFKpiQuartzView& kpi = *m_kpiQuartzView;
     std::pair<double, double> bounds { 0, 0 };
     switch (m_kpiType) {
@@ -601,6 +621,7 @@ void MarketDetailView::kpiQuartzViewDrawEnd()
 
 void MarketDetailView::startTimer()
 {
+    ns::requireMainThread();
     stopTimer();
     std::weak_ptr<MarketDetailView> weak = self();
     m_timer = ns::Timer::scheduled(kTimerSeconds, true, [weak](ns::Timer&) {
@@ -613,6 +634,7 @@ void MarketDetailView::startTimer()
 
 void MarketDetailView::stopTimer()
 {
+    ns::requireMainThread();
     if (m_timer)
         m_timer->invalidate();
     m_timer.reset();
@@ -620,6 +642,7 @@ void MarketDetailView::stopTimer()
 
 void MarketDetailView::onTimer()
 {
+    ns::requireMainThread();
     ++m_timerCount;
     if (m_timerCount % kTimeAddMinute == 0)
         m_timeAddPoint = true;
@@ -629,41 +652,48 @@ void MarketDetailView::onTimer()
 
 void MarketDetailView::handleUdpNotification(const ns::Notification& notification)
 {
-    const ns::Value& quote = notification.userInfo;
-    std::string code = ns::stringForKey(quote, "Code");
-    ns::log(ns::format(" my code  = %@, udp code = %@", m_codeCode, code));
-    if (code.empty() || code != m_codeCode)
-        return;
-    // Quotes that carry an open of 0 are not trading; a quote without an
-    // open keeps the one held.
-    const ns::Value* open = ns::find(quote, "Open");
-    if (open && !open->is_null() && ns::floatValue(*open) == 0) {
-        ns::log(" open is 0 ");
-        return;
+    ns::requireMainThread();
+    // Every quote of this instrument in the batch, oldest first, moves the
+    // figures, the tick list and the charts; the labels and the tick table
+    // are redrawn once, with the newest.
+    bool heard = false;
+    for (const AFQuote& quote : AFUdpManager::quotesOf(notification)) {
+        if (quote.code().empty() || quote.code() != m_codeCode)
+            continue;
+        // Quotes that carry an open of 0 are not trading; a quote without an
+        // open keeps the one held.
+        if (quote.has(AFQuote::Open) && quote.price(AFQuote::Open) == 0) {
+            ns::log(" open is 0 ");
+            continue;
+        }
+        heard = true;
+        auto carried = [&](AFQuote::Field field, const std::string& held) {
+            return quote.has(field) ? quote.text(field) : held;
+        };
+        m_prevCodeLast = m_codeLast;
+        m_codeLast = carried(AFQuote::Last, m_codeLast);
+        m_codeOpen = carried(AFQuote::Open, m_codeOpen);
+        m_codeHigh = carried(AFQuote::High, m_codeHigh);
+        m_codeLow = carried(AFQuote::Low, m_codeLow);
+        m_codeTime = carried(AFQuote::QuoteTime, m_codeTime);
+
+        addTimeSharePoint(m_codeLast != m_prevCodeLast);
+        m_timeHandArray.insert(m_timeHandArray.begin(),
+                               ns::Value { { "time", m_codeTime }, { "last", m_codeLast }, { "volume", "1" } });
+        while (m_timeHandArray.size() > std::size_t(kTickRows))
+            m_timeHandArray.erase(m_timeHandArray.end() - 1);
+        kLineLastLineDataRefresh();
     }
-    m_prevCodeLast = m_codeLast;
-    m_codeLast = pushedOr(quote, "Last", m_codeLast);
-    m_codeOpen = pushedOr(quote, "Open", m_codeOpen);
-    m_codeHigh = pushedOr(quote, "High", m_codeHigh);
-    m_codeLow = pushedOr(quote, "Low", m_codeLow);
-    m_codeTime = pushedOr(quote, "QuoteTime", m_codeTime);
-
+    if (!heard)
+        return;
     codeInfoRefreshWithIsUdp(true);
-    addTimeSharePoint(m_codeLast != m_prevCodeLast);
-
-    m_timeHandArray.insert(m_timeHandArray.begin(),
-                           ns::Value { { "time", m_codeTime }, { "last", m_codeLast }, { "volume", "1" } });
-    while (m_timeHandArray.size() > std::size_t(kTickRows))
-        m_timeHandArray.erase(m_timeHandArray.end() - 1);
     m_handUITableView->reloadData();
-
-    kLineLastLineDataRefresh();
 }
 
 void MarketDetailView::addTimeSharePoint(bool priceChanged)
 {
     auto model = AFMarketData::data();
-    if (!model->serverTimeListArray().is_array())
+    if (!model->hasTimeSeries())
         return;  // no series has arrived yet
     ns::Value point { { "Open", m_codeOpen }, { "Low", m_codeLow },       { "High", m_codeHigh },
                       { "Volume", "1" },      { "Close", m_codeLast },    { "UpdateTime", m_codeTime } };
@@ -680,12 +710,12 @@ void MarketDetailView::addTimeSharePoint(bool priceChanged)
 
 void MarketDetailView::kLineLastLineDataRefresh()
 {
-    auto found = m_kLineAllTypeDictionary.find(m_kLineType);
-    if (found == m_kLineAllTypeDictionary.end() || !found->is_array() || found->empty())
+    ns::requireMainThread();
+    std::shared_ptr<AFKLineBars> bars = kLineBarSeries(m_kLineType);
+    if (!bars || bars->empty())
         return;  // the tick waits for the period's series
-    ns::Value& bars = *found;
     KLineTickMerger::Result merged =
-        KLineTickMerger::merge(bars, m_kLineType, m_codeLast, ns::longLongValue(m_codeTime));
+        KLineTickMerger::merge(*bars, m_kLineType, m_codeLast, ns::longLongValue(m_codeTime));
     if (merged == KLineTickMerger::Result::None)
         return;
     ns::log(" --------- udp kLine 重新绘制 --------- ");
@@ -702,6 +732,7 @@ std::optional<double> MarketDetailView::heightForRow(ui::TableView&, const ui::I
 
 std::shared_ptr<ui::TableViewCell> MarketDetailView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     auto cell = table.dequeueReusableCell(kTickCellIdentifier);
     if (!cell) {
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kTickCellIdentifier);
@@ -736,6 +767,7 @@ std::shared_ptr<ui::TableViewCell> MarketDetailView::cellForRow(ui::TableView& t
 
 void MarketDetailView::footButAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     fingerViewDestory();
     footSubUIViewHidden();
     if (&sender == m_footTimeBut.get())
@@ -749,6 +781,7 @@ void MarketDetailView::footButAction(ui::Control& sender)
 
 void MarketDetailView::footActiveButColor()
 {
+    ns::requireMainThread();
     for (const auto& button : { m_footTimeBut, m_footKlineBut, m_footTimeHandBut })
         button->setTitleColor(ui::Color::white());
     const std::shared_ptr<ui::Button>* active = nullptr;
@@ -768,6 +801,7 @@ void MarketDetailView::footActiveButColor()
 
 void MarketDetailView::scrollViewDidScroll(ui::ScrollView& scrollView)
 {
+    ns::requireMainThread();
     double x = scrollView.contentOffset().x;
     if (x == 0)
         return;
@@ -780,6 +814,7 @@ void MarketDetailView::scrollViewDidScroll(ui::ScrollView& scrollView)
 
 void MarketDetailView::footButLineAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     auto toggle = [this](const std::shared_ptr<ui::View>& open, const std::shared_ptr<ui::View>& other) {
         other->setHidden(true);
         bool show = open->isHidden();
@@ -794,6 +829,7 @@ void MarketDetailView::footButLineAction(ui::Control& sender)
 
 void MarketDetailView::footSubUIViewHidden()
 {
+    ns::requireMainThread();
     m_footMaskUIView->setHidden(true);
     m_klineTypeUIView->setHidden(true);
     m_kpiTypeUIView->setHidden(true);
@@ -803,12 +839,14 @@ void MarketDetailView::footTapGestureEvent() { footSubUIViewHidden(); }
 
 void MarketDetailView::klineTypeAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     fingerViewDestory();
     klineTypeSelectButAction(sender);
 }
 
 void MarketDetailView::klineTypeButAction()
 {
+    ns::requireMainThread();
     fingerViewDestory();
     m_footMaskUIView->setHidden(true);
     m_klineTypeUIView->setHidden(true);
@@ -833,12 +871,14 @@ void MarketDetailView::klineTypeSelectButAction(ui::Control& sender)
 
 void MarketDetailView::kpiTypeAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     fingerViewDestory();
     kpiTypeSelectButAction(sender);
 }
 
 void MarketDetailView::kpiTypeButAction()
 {
+    ns::requireMainThread();
     if (!m_kpiTypeUIView->isHidden()) {
         m_kpiTypeUIView->setHidden(true);
         m_footMaskUIView->setHidden(true);
@@ -873,17 +913,19 @@ void MarketDetailView::kpiTypeSelectButAction(ui::Control& sender)
 
 void MarketDetailView::klinePlusMinusAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     bool changed = false;
     if (&sender == m_klinePlusBut.get())
         changed = AFSetting::AF_DRAW_COUNT_PLUS();
     else if (&sender == m_klineMinusBut.get())
         changed = AFSetting::AF_DRAW_COUNT_MINUS();
     if (changed)
-        marketKLineViewRefreshWithArray(kLineBars(m_kLineType), false);
+        marketKLineViewRefreshWithArray(kLineBarSeries(m_kLineType), false);
 }
 
 void MarketDetailView::afFinagerMoveX(float x)
 {
+    ns::requireMainThread();
     m_kLineQuartzView->kLineCurrentPointInfo(x);
     m_afFingerView->fingerKLineDataRefresh(m_kLineQuartzView->fingerKLine(), m_kLineType, m_digits);
     m_klineMALabs[0]->setText("5=" + price(m_kLineQuartzView->fingerMA5()));
@@ -899,6 +941,7 @@ void MarketDetailView::afFinagerMoveX(float x)
 
 void MarketDetailView::fingerViewDestory()
 {
+    ns::requireMainThread();
     if (!m_afFingerView || m_afFingerView->isHidden())
         return;
     m_afFingerView->setHidden(true);
@@ -909,12 +952,14 @@ void MarketDetailView::fingerViewDestory()
 
 void MarketDetailView::codeIsSelf()
 {
+    ns::requireMainThread();
     bool stored = AFDbManager::dbManager()->isExistCode(m_codeCode);
     m_codeSelfBut->setTitle(stored ? kRemoveSelf : kAddSelf);
 }
 
 void MarketDetailView::codeSelfAction()
 {
+    ns::requireMainThread();
     auto db = AFDbManager::dbManager();
     if (m_codeSelfBut->titleForState(ui::Control::Normal) == kAddSelf) {
         int count = db->userSelfTableCount();
@@ -948,6 +993,7 @@ void MarketDetailView::pushScreen(const std::shared_ptr<ui::ViewController>& scr
 
 void MarketDetailView::PricewarningButClick()
 {
+    ns::requireMainThread();
     std::shared_ptr<AccountScreens> account = AppServices::shared().accountScreens();
     PriceWarningQuote quote { m_codeName, m_excode, m_codeCode, m_codeLastLab->text(), m_codeUpDownLab->text(),
                               m_codeUpDownRateLab->text() };
@@ -956,6 +1002,7 @@ void MarketDetailView::PricewarningButClick()
 
 void MarketDetailView::handanBtn()
 {
+    ns::requireMainThread();
     std::optional<std::string> flag = ns::UserDefaults::standard().stringForKey("MYFLAGTAG");
     if (flag && *flag == "YES") {
         // The account-opening web page is not part of this build yet.
@@ -968,12 +1015,14 @@ void MarketDetailView::handanBtn()
 
 void MarketDetailView::shoutBill()
 {
+    ns::requireMainThread();
     // The forum web page is not part of this build yet.
     pushScreen(nullptr, "the forum page");
 }
 
 void MarketDetailView::marketAdvertButAction()
 {
+    ns::requireMainThread();
     if (auto actions = SharedActions::manager())
         actions->veVazuzoAdvertShow(m_advertDict);
     else
@@ -982,6 +1031,7 @@ void MarketDetailView::marketAdvertButAction()
 
 void MarketDetailView::backAction()
 {
+    ns::requireMainThread();
     if (auto navigation = navigationController())
         navigation->popViewController(true);
 }

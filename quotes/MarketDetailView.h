@@ -25,6 +25,7 @@
 #include "shell/AppViewController.h"
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -94,14 +95,14 @@ public:
     void timeDataRefresh();
     void kLineUIViewShow();
     void kLineDataLoad();
-    void marketKLineViewRefreshWithArray(const ns::Value& bars, bool isLast);
+    void marketKLineViewRefreshWithArray(const std::shared_ptr<AFKLineBars>& bars, bool isLast);
     void startTimer();
     void stopTimer();
     void onTimer();
 
     // AFMarketDetaileDataDelegate
     void marketTimeDataLoadEnd() override;
-    void marketKLineDataLoadEnd(ns::Value& bars) override;
+    void marketKLineBarsLoadEnd(AFKLineBars& bars) override;
     // AFKLineQuartzViewDelegate, AFKpiQuartzViewDelegate, AFFingerViewDelegate
     void kLineQuartzViewDataRefresh() override;
     void kpiQuartzViewDrawEnd() override;
@@ -152,7 +153,10 @@ public:
     bool timeAddPoint() const { return m_timeAddPoint; }
     int timerCount() const { return m_timerCount; }
     // Bars loaded (and grown by ticks) for a period; null when none were.
-    const ns::Value& kLineBars(const std::string& kLineType) const;
+    // The loaded bars of a period (none before its load), and the same as
+    // dictionaries (null before the load).
+    std::shared_ptr<AFKLineBars> kLineBarSeries(const std::string& kLineType) const;
+    ns::Value kLineBars(const std::string& kLineType) const;
     const ns::Value& timeHandArray() const { return m_timeHandArray; }
 
     const std::shared_ptr<AFTimeQuartzView>& quartzTimeView() const { return m_quartzTimeView; }
@@ -207,7 +211,7 @@ private:
     std::string m_kLineType;
     // The period of the K-line load in flight; empty when none is.
     std::string m_kLineRequestType;
-    ns::Value m_kLineAllTypeDictionary = ns::Value::object();
+    std::map<std::string, std::shared_ptr<AFKLineBars>> m_kLineAllTypeDictionary;
     int m_kpiType { 0 };
     ns::Value m_timeHandArray = ns::Value::array();
     int m_activeFootBut { kTimePage };

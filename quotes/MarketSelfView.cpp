@@ -4,6 +4,7 @@
 #include "AFLib/AFUdpManager.h"
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ScrollView.h"
@@ -39,6 +40,7 @@ MarketSelfView::MarketSelfView()
 
 void MarketSelfView::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     view()->setBackgroundColor(ui::Color::fromRGB255(35, 35, 40));
     initView();
@@ -67,6 +69,7 @@ void MarketSelfView::initView()
 
 void MarketSelfView::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     AppCorvane::beginLogPageView("Custom");
     m_isShowing = true;
@@ -92,6 +95,7 @@ void MarketSelfView::viewWillAppear(bool animated)
 
 void MarketSelfView::viewWillDisappear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillDisappear(animated);
     AppCorvane::endLogPageView("Custom");
     m_isShowing = false;
@@ -107,6 +111,7 @@ void MarketSelfView::viewWillDisappear(bool animated)
 
 void MarketSelfView::refreshData()
 {
+    ns::requireMainThread();
     m_loadDataEnd = false;
     m_svWaitingView->startAnim();
     AFMarketNetData::manager()->marketSelfCodeDataLoad();
@@ -114,6 +119,7 @@ void MarketSelfView::refreshData()
 
 void MarketSelfView::marketSelfCodeDataLoadEnd()
 {
+    ns::requireMainThread();
     m_loadDataEnd = true;
     m_svWaitingView->stopAnim();
     const ns::Value& rows = AFMarketNetData::manager()->marketCustomCodeData();
@@ -128,12 +134,14 @@ void MarketSelfView::marketSelfCodeDataLoadEnd()
 
 const ns::Value& MarketSelfView::customCodeListArray() const
 {
+    ns::requireMainThread();
     const ns::Value& rows = AFMarketNetData::manager()->marketCustomCodeData();
     return rows.is_array() ? rows : noRows();
 }
 
 void MarketSelfView::udpStart()
 {
+    ns::requireMainThread();
     std::string code = AFMarketNetData::manager()->marketCustomCode();
     ns::log(ns::format(" udpCode = %@", code));
     AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeListAndDetail, code);
@@ -143,6 +151,7 @@ void MarketSelfView::udpEnd() { AFUdpManager::udpManager()->udpEnd(); }
 
 void MarketSelfView::backActio()
 {
+    ns::requireMainThread();
     if (auto navigation = navigationController())
         navigation->popViewController(true);
 }
@@ -153,6 +162,7 @@ int MarketSelfView::numberOfRows(ui::TableView&, int) { return int(customCodeLis
 
 std::shared_ptr<ui::TableViewCell> MarketSelfView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     if (const ns::Value* quote = MarketCell::quoteAt(customCodeListArray(), indexPath.row))
         m_tempDict = *quote;
     return MarketCell::cellForQuote(table, customCodeListArray(), indexPath.row);
@@ -166,6 +176,7 @@ std::shared_ptr<ui::View> MarketSelfView::viewForHeader(ui::TableView&, int) { r
 
 void MarketSelfView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     table.deselectRow(indexPath, false);
     const ns::Value* quote = MarketCell::quoteAt(customCodeListArray(), indexPath.row);
     if (!quote)

@@ -5,6 +5,7 @@
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Button.h"
@@ -116,6 +117,7 @@ std::shared_ptr<MarketView> MarketView::self()
 
 std::shared_ptr<ui::Button> MarketView::kindBut(int number) const
 {
+    ns::requireMainThread();
     return number >= 1 && number <= kPanelButtonCount ? m_kindButs[std::size_t(number - 1)] : nullptr;
 }
 
@@ -123,6 +125,7 @@ std::shared_ptr<ui::Button> MarketView::kindBut(int number) const
 
 void MarketView::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     view()->setBackgroundColor(kBackgroundColor);
     initView();
@@ -260,6 +263,7 @@ void MarketView::setNewsTypeButtonPointerWithKind()
 
 void MarketView::typeButAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     int tag = sender.tag();
     if (tag < 0 || tag >= int(m_kindButMarketArray.size()))
         return;
@@ -275,6 +279,7 @@ void MarketView::typeButAction(ui::Control& sender)
 
 void MarketView::kindButAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     int number = 1;
     for (int i = 0; i < kPanelButtonCount; ++i) {
         if (m_kindButs[std::size_t(i)].get() == &sender) {
@@ -293,6 +298,7 @@ void MarketView::kindButAction(ui::Control& sender)
 
 void MarketView::showkindTypeWithType(const std::string& type)
 {
+    ns::requireMainThread();
     std::string code = ns::stringForKey(m_kindButMarketDict, "kindBut" + type);
     if (code.empty())
         return;
@@ -310,6 +316,7 @@ void MarketView::handleSwipe() { listViewClose(); }
 
 void MarketView::listViewShow()
 {
+    ns::requireMainThread();
     m_navScrollView->setHidden(false);
     ui::View::animate(kPanelShowSeconds, [panel = m_navScrollView] {
         ui::Rect frame = panel->frame();
@@ -320,6 +327,7 @@ void MarketView::listViewShow()
 
 void MarketView::listViewClose()
 {
+    ns::requireMainThread();
     std::weak_ptr<ui::ScrollView> weakPanel = m_navScrollView;
     ui::View::animate(
         kPanelCloseSeconds,
@@ -340,6 +348,7 @@ void MarketView::marketDataLoadWithExcode(const std::string& excode) { m_excode 
 
 void MarketView::kindDateLoadWithExcode(const std::string& excode)
 {
+    ns::requireMainThread();
     m_svWaitingView->startAnim();
     m_excode = excode;
     AppCorvane::marketEvent(excode);
@@ -367,6 +376,7 @@ void MarketView::kindDateLoadWithExcode(const std::string& excode)
 
 void MarketView::marketListDataLoadEnd()
 {
+    ns::requireMainThread();
     if (!m_isLoading || isCustom(m_loadingExcode))
         return;  // not the load this screen waits for
     loadEnded();
@@ -374,6 +384,7 @@ void MarketView::marketListDataLoadEnd()
 
 void MarketView::marketSelfCodeDataLoadEnd()
 {
+    ns::requireMainThread();
     if (!m_isLoading || !isCustom(m_loadingExcode))
         return;
     ns::log(ns::format(" customCodeListArray = %@", AFMarketNetData::manager()->marketCustomCodeData()));
@@ -395,6 +406,7 @@ void MarketView::loadEnded()
 
 const ns::Value& MarketView::excodeListArray() const
 {
+    ns::requireMainThread();
     if (m_shownExcode.empty())
         return noRows();
     std::shared_ptr<AFMarketNetData> data = AFMarketNetData::manager();
@@ -404,6 +416,7 @@ const ns::Value& MarketView::excodeListArray() const
 
 void MarketView::udpStart()
 {
+    ns::requireMainThread();
     // A load that ends after the screen has gone subscribes nothing: the
     // next appearance loads and subscribes again.
     if (!m_isShowing || m_shownExcode.empty())
@@ -420,6 +433,7 @@ void MarketView::udpStart()
 
 void MarketView::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     AppCorvane::event("M_MARKET");
     AppCorvane::beginLogPageView("Market");
@@ -453,6 +467,7 @@ void MarketView::viewDidAppear(bool animated) { AppViewController::viewDidAppear
 
 void MarketView::viewWillDisappear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillDisappear(animated);
     ns::log(" MarketView ****** viewWillDisappear ****** ");
     AppCorvane::endLogPageView("Market");
@@ -470,6 +485,7 @@ int MarketView::numberOfRows(ui::TableView&, int) { return int(excodeListArray()
 
 std::shared_ptr<ui::TableViewCell> MarketView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     if (const ns::Value* quote = MarketCell::quoteAt(excodeListArray(), indexPath.row))
         m_tempDict = *quote;
     return MarketCell::cellForQuote(table, excodeListArray(), indexPath.row);
@@ -483,6 +499,7 @@ std::shared_ptr<ui::View> MarketView::viewForHeader(ui::TableView&, int) { retur
 
 void MarketView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     table.deselectRow(indexPath, false);
     const ns::Value* quote = MarketCell::quoteAt(excodeListArray(), indexPath.row);
     if (!quote)
@@ -512,6 +529,7 @@ void MarketView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPa
 
 void MarketView::handleEvent(const ns::Notification& notification)
 {
+    ns::requireMainThread();
     const ns::Value& item = notification.userInfo;
     if (!item.is_object())
         return;
@@ -540,6 +558,7 @@ void MarketView::handleEvent(const ns::Notification& notification)
 
 void MarketView::newsDelayAction()
 {
+    ns::requireMainThread();
     if (m_newsHideTimer)
         ns::RunLoop::main().cancelTimer(m_newsHideTimer);
     std::weak_ptr<MarketView> weak = self();
@@ -567,6 +586,7 @@ void MarketView::pushScreen(const std::shared_ptr<ui::ViewController>& screen, c
 
 void MarketView::handanClick()
 {
+    ns::requireMainThread();
     std::optional<std::string> flag = ns::UserDefaults::standard().stringForKey("MYFLAGTAG");
     if (flag && *flag == "YES") {
         // The account-opening web page is not part of this build yet.
@@ -579,12 +599,14 @@ void MarketView::handanClick()
 
 void MarketView::shoutBill()
 {
+    ns::requireMainThread();
     // The forum web page is not part of this build yet.
     pushScreen(nullptr, "the forum page");
 }
 
 void MarketView::newsShowAction()
 {
+    ns::requireMainThread();
     m_newsUIView->setHidden(true);
     ns::Value article { { "NewsID", m_lastNewsId }, { "NewsTitle", m_lastNewsTitle }, { "NewsTime", m_lastNewsTime },
                         { "FirstColImage", "" } };
@@ -606,6 +628,7 @@ void MarketView::marketAdvertButAction() { showAdvert(m_advertDict); }
 
 void MarketView::marketNavAdvertButAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     if (&sender == m_marketNavT1AdvertBut.get())
         showAdvert(m_advertNavT1Dict);
     else if (&sender == m_marketNavT2AdvertBut.get())
@@ -614,6 +637,7 @@ void MarketView::marketNavAdvertButAction(ui::Control& sender)
 
 void MarketView::appMarketAdvertCheck()
 {
+    ns::requireMainThread();
     std::shared_ptr<AppAdvert> adverts = AppAdvert::manager();
     m_advertDict = adverts->advertCheckWithKey(AppAdvert::marketKeyWithExcode(m_excode));
     m_advertNavT1Dict = adverts->advertCheckWithKey("ADVERT_MARKET_NAV_T1");

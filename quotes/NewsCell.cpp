@@ -1,6 +1,7 @@
 #include "quotes/NewsCell.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/uikit/ImageView.h"
@@ -77,12 +78,14 @@ std::string NewsCell::shownTime(const ns::Value& record)
 
 void NewsCell::initCell()
 {
+    ns::requireMainThread();
     m_itemTitle->setLineBreakMode(ui::LineBreakMode::WordWrap);
     m_itemTitle->setNumberOfLines(0);
 }
 
 void NewsCell::initData(const ns::Value& record)
 {
+    ns::requireMainThread();
     m_dataTitle = ns::stringForKey(record, "NewsTitle");
     m_dataDate = ns::stringForKey(record, "NewsTime");
     double h = uiLabelHeight(m_dataTitle);

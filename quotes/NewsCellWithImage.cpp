@@ -1,6 +1,7 @@
 #include "quotes/NewsCellWithImage.h"
 
 #include "AFLib/libs/http/ImageViewQuillane.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TableView.h"
@@ -28,6 +29,7 @@ NewsCellWithImage::NewsCellWithImage()
 
 void NewsCellWithImage::initCell()
 {
+    ns::requireMainThread();
     m_itemTitle->setLineBreakMode(ui::LineBreakMode::WordWrap);
     // Two lines: the label's height holds two, and the view kit's line
     // count measures by the Latin font's line height, which would drop the
@@ -37,6 +39,7 @@ void NewsCellWithImage::initCell()
 
 void NewsCellWithImage::initData(const ns::Value& record)
 {
+    ns::requireMainThread();
     m_itemTitle->setText(ns::stringForKey(record, "NewsTitle"));
     m_itemTitle->setTextColor(ui::Color::black());
     m_itemTime->setText(NewsCell::shownTime(record));

@@ -3,6 +3,7 @@
 #include "AFLib/AFNetManager.h"
 #include "AFLib/AFNewsXmlParser.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
@@ -72,6 +73,7 @@ NewsView::NewsView()
 
 void NewsView::initView()
 {
+    ns::requireMainThread();
     auto window = hostWindow();
     ui::Rect bounds = window ? window->bounds() : ui::Rect {};
     m_width = bounds.width() - 40;
@@ -115,6 +117,7 @@ void NewsView::closeButAction() { removeFromSuperview(); }
 
 void NewsView::newsContentWithId(const std::string& newsId)
 {
+    ns::requireMainThread();
     startAnim();
     std::string url = QVNewsViewDetail::detailUrl(kColumn, newsId);
     std::uint64_t generation = ++m_loadGeneration;
@@ -131,6 +134,7 @@ void NewsView::newsContentWithId(const std::string& newsId)
 
 void NewsView::newsContentWithId2(const std::string& newsId)
 {
+    ns::requireMainThread();
     startAnim();
     std::uint64_t generation = ++m_loadGeneration;
     std::weak_ptr<NewsView> weak = std::static_pointer_cast<NewsView>(shared_from_this());

@@ -5,6 +5,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Button.h"
@@ -74,6 +75,7 @@ std::shared_ptr<QVCalendarView> QVCalendarView::self()
 
 void QVCalendarView::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     view()->setBackgroundColor(ui::Color::white());
     m_eventStore = std::make_shared<svc::EventStore>();
@@ -82,6 +84,7 @@ void QVCalendarView::viewDidLoad()
 
 void QVCalendarView::initView()
 {
+    ns::requireMainThread();
     if (!m_dataTableView)
         return;  // the layout did not load (logged)
     if (AFUtils::currentResolution() != 3) {
@@ -111,6 +114,7 @@ void QVCalendarView::initView()
 
 void QVCalendarView::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     AppCorvane::event(kEventId);
     AppCorvane::beginLogPageView(kPageName);
@@ -119,29 +123,34 @@ void QVCalendarView::viewWillAppear(bool animated)
 
 void QVCalendarView::viewDidAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewDidAppear(animated);
     dateLabUpdate(m_dateSelect);
 }
 
 void QVCalendarView::viewWillDisappear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillDisappear(animated);
     AppCorvane::endLogPageView(kPageName);
 }
 
 void QVCalendarView::back()
 {
+    ns::requireMainThread();
     if (auto* navigation = navigationController())
         navigation->popViewController(true);
 }
 
 void QVCalendarView::appAdvertCheck()
 {
+    ns::requireMainThread();
     m_advertDict = AppAdvert::manager()->advertCheckWithKey(kAdvertKey, m_advertBut.get());
 }
 
 void QVCalendarView::advertButAction()
 {
+    ns::requireMainThread();
     if (auto actions = SharedActions::manager())
         actions->veVazuzoAdvertShow(m_advertDict);
 }
@@ -152,6 +161,7 @@ void QVCalendarView::initDateScrollView() { initDateScrollViewWithDate(today());
 
 void QVCalendarView::initDateScrollViewWithDate(const std::string& date)
 {
+    ns::requireMainThread();
     m_dateArray = ns::Value::array();
     m_dateDict.clear();
     std::string prefix = date.substr(0, 8);  // "yyyy-MM-"
@@ -199,6 +209,7 @@ std::string QVCalendarView::weekWithDay(const std::string& date)
 
 void QVCalendarView::didSelectDay(std::size_t index)
 {
+    ns::requireMainThread();
     ns::logf(" indexPath.row = %i", static_cast<int>(index));
     if (index >= m_dateArray.size())
         return;
@@ -209,6 +220,7 @@ void QVCalendarView::didSelectDay(std::size_t index)
 
 void QVCalendarView::dateLabUpdate(const std::string& date)
 {
+    ns::requireMainThread();
     if (m_dateLab)
         m_dateLab->setText((date.size() >= 7 ? date.substr(5, 2) : std::string()) + "月");
     ns::NotificationCenter::defaultCenter().post(
@@ -224,6 +236,7 @@ void QVCalendarView::dataButAction() { showDataPicker(); }
 
 void QVCalendarView::showDataPicker()
 {
+    ns::requireMainThread();
     m_datePicker->setDate(ns::Date::now(), false);
     markView(true);
     m_datePickerUIView->setHidden(false);
@@ -232,6 +245,7 @@ void QVCalendarView::showDataPicker()
 
 void QVCalendarView::datePickerButAction(ui::Control& sender)
 {
+    ns::requireMainThread();
     if (&sender == m_datePickerOKBut.get()) {
         m_dateSelect = ns::DateFormatter::format(m_datePicker->date(), "yyyy-MM-dd");
         dateLabUpdate(m_dateSelect);
@@ -243,12 +257,14 @@ void QVCalendarView::datePickerButAction(ui::Control& sender)
 
 void QVCalendarView::hiddenDataPicker()
 {
+    ns::requireMainThread();
     markView(false);
     m_datePickerUIView->setHidden(true);
 }
 
 void QVCalendarView::markView(bool show)
 {
+    ns::requireMainThread();
     if (!m_markView) {
         m_markView = std::make_shared<ui::View>(ui::Screen::main().bounds());
         m_markView->setBackgroundColor(ui::Color::fromRGB255(51, 51, 51).withAlpha(0.5));
@@ -261,6 +277,7 @@ void QVCalendarView::markView(bool show)
 
 void QVCalendarView::refreshStatusView()
 {
+    ns::requireMainThread();
     auto status = m_statusView;
     double x = m_type == 1 ? 78.0 : 170.0;
     ui::View::animate(0.3, [status, x] {
@@ -273,6 +290,7 @@ void QVCalendarView::refreshStatusView()
 
 void QVCalendarView::calendarDataLoad(bool refresh)
 {
+    ns::requireMainThread();
     if (!refresh) {
         ns::logf(" dateSelect = %@, dateTody = %@ ", m_dateSelect, m_dateTody);
         // The switch turns once below, so a later day ends on "待公布".
@@ -285,6 +303,7 @@ void QVCalendarView::calendarDataLoad(bool refresh)
 
 void QVCalendarView::calendarDataLoadEnd(const std::optional<ns::Error>& error)
 {
+    ns::requireMainThread();
     if (m_dataTableView)
         if (auto strip = ui::PullToRefreshView::pullToRefreshView(*m_dataTableView))
             strip->stopAnimating();
@@ -307,6 +326,7 @@ void QVCalendarView::changeAction() { changeButHandle(); }
 
 void QVCalendarView::changeButHandle()
 {
+    ns::requireMainThread();
     if (m_type != 1) {
         m_type = 1;
         m_changeBut->setTitle("已公布");
@@ -326,6 +346,7 @@ int QVCalendarView::numberOfRows(ui::TableView&, int) { return static_cast<int>(
 
 std::optional<double> QVCalendarView::heightForRow(ui::TableView&, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     if (std::size_t(indexPath.row) >= m_showArray.size())
         return 0.0;
     return QVCalendarCell::cellHeight(m_showArray[std::size_t(indexPath.row)]);
@@ -333,6 +354,7 @@ std::optional<double> QVCalendarView::heightForRow(ui::TableView&, const ui::Ind
 
 std::shared_ptr<ui::TableViewCell> QVCalendarView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     auto cell = std::dynamic_pointer_cast<QVCalendarCell>(table.dequeueReusableCell(QVCalendarCell::kReuseIdentifier));
     if (!cell)
         cell = QVCalendarCell::loadFromLayout();
@@ -380,6 +402,7 @@ std::optional<svc::CalendarEvent> QVCalendarView::reminderForRow(const ns::Value
 
 void QVCalendarView::addEvent(ui::Control& sender)
 {
+    ns::requireMainThread();
     m_senderTag = sender.tag();
     switch (svc::EventStore::authorizationStatus()) {
     case svc::EventStore::AuthorizationStatus::Authorized:
@@ -432,6 +455,7 @@ void QVCalendarView::presentEditor()
 
 void QVCalendarView::eventEditViewControllerDidComplete(svc::EventEditViewController&, Action action)
 {
+    ns::requireMainThread();
     std::weak_ptr<QVCalendarView> weak = self();
     int tag = m_senderTag;
     dismissViewController(true, [weak, tag, action] {
@@ -447,5 +471,6 @@ void QVCalendarView::eventEditViewControllerDidComplete(svc::EventEditViewContro
 
 std::string QVCalendarView::eventEditViewControllerDefaultCalendarForNewEvents(svc::EventEditViewController&)
 {
+    ns::requireMainThread();
     return m_defaultCalendar;
 }

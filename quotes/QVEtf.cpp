@@ -2,6 +2,7 @@
 
 #include "AFLib/AFNetManager.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
@@ -40,6 +41,7 @@ QVEtf::QVEtf()
 
 void QVEtf::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     if (m_listTableView) {
         m_listTableView->setBackgroundColor(ui::Color::fromRGB255(240, 240, 240));
@@ -54,12 +56,14 @@ void QVEtf::viewDidLoad()
 
 void QVEtf::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     appAdvertCheck();
 }
 
 void QVEtf::changeAction(const ui::Button& sender)
 {
+    ns::requireMainThread();
     int metal = &sender == m_goldBut.get() ? kGold : &sender == m_silverBut.get() ? kSilver : 0;
     if (metal == 0 || metal == m_type)
         return;
@@ -70,6 +74,7 @@ void QVEtf::changeAction(const ui::Button& sender)
 
 void QVEtf::refreshStatusView()
 {
+    ns::requireMainThread();
     if (!m_statusView)
         return;
     std::weak_ptr<ui::View> bar = m_statusView;
@@ -88,6 +93,7 @@ std::string QVEtf::documentUrl(int metal)
 
 void QVEtf::refreshData()
 {
+    ns::requireMainThread();
     appStartAnim();
     int metal = m_type;
     std::weak_ptr<QVEtf> weak = std::static_pointer_cast<QVEtf>(shared_from_this());
@@ -107,23 +113,27 @@ void QVEtf::refreshData()
 
 void QVEtf::listArrayXmlParser(int metal, std::string_view xml)
 {
+    ns::requireMainThread();
     (metal == kGold ? m_goldListArray : m_silverListArray)
         = XmlRecordList::read(xml, "item", { "time", "val", "preVal", "amplitude" });
 }
 
 void QVEtf::appAdvertCheck()
 {
+    ns::requireMainThread();
     m_advertDict = AppAdvert::manager()->advertCheckWithKey(kAdvertKey, m_advertBut.get());
 }
 
 void QVEtf::advertButAction()
 {
+    ns::requireMainThread();
     if (auto actions = SharedActions::manager())
         actions->veVazuzoAdvertShow(m_advertDict);
 }
 
 void QVEtf::backActio()
 {
+    ns::requireMainThread();
     if (auto* navigation = navigationController())
         navigation->popViewController(true);
 }
@@ -132,6 +142,7 @@ int QVEtf::numberOfRows(ui::TableView&, int) { return static_cast<int>(m_listArr
 
 std::shared_ptr<ui::TableViewCell> QVEtf::cellForRow(ui::TableView& table, const ui::IndexPath& path)
 {
+    ns::requireMainThread();
     auto cell = table.dequeueReusableCell(kReuseIdentifier);
     if (!cell) {
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kReuseIdentifier);
@@ -161,5 +172,6 @@ std::optional<double> QVEtf::heightForHeader(ui::TableView&, int) { return Colum
 
 std::shared_ptr<ui::View> QVEtf::viewForHeader(ui::TableView&, int)
 {
+    ns::requireMainThread();
     return ColumnHeaderView::make({ { "日期", 0, 100 }, { "现值", 100, 80 }, { "前值", 180, 80 }, { "幅度", 260, 60 } });
 }

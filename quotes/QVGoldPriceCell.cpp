@@ -1,6 +1,7 @@
 #include "quotes/QVGoldPriceCell.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/LayoutLoader.h"
 
@@ -30,6 +31,7 @@ QVGoldPriceCell::QVGoldPriceCell()
 
 void QVGoldPriceCell::initName(const std::string&, const ns::Value& record)
 {
+    ns::requireMainThread();
     m_change = ns::stringForKey(record, "CHANGE");
     if (m_product)
         m_product->setText(ns::stringForKey(record, "PRODUCT"));

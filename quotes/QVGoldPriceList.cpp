@@ -3,6 +3,7 @@
 #include "AFLib/AFNetManager.h"
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "quotes/ColumnHeaderView.h"
@@ -30,6 +31,7 @@ QVGoldPriceList::QVGoldPriceList()
 
 void QVGoldPriceList::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     if (!m_listTableView)
         return;
@@ -42,6 +44,7 @@ void QVGoldPriceList::viewDidLoad()
 
 void QVGoldPriceList::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     if (m_titleLab)
         m_titleLab->setText(m_goldName);
@@ -50,6 +53,7 @@ void QVGoldPriceList::viewWillAppear(bool animated)
 
 void QVGoldPriceList::goldId(const std::string& goldId, const std::string& goldName)
 {
+    ns::requireMainThread();
     m_goldId = goldId;
     m_goldName = goldName;
 }
@@ -62,6 +66,7 @@ std::string QVGoldPriceList::priceListUrl(const std::string& goldId)
 
 void QVGoldPriceList::refreshData()
 {
+    ns::requireMainThread();
     appStartAnim();
     std::uint64_t load = ++m_load;
     std::weak_ptr<QVGoldPriceList> weak = std::static_pointer_cast<QVGoldPriceList>(shared_from_this());
@@ -83,6 +88,7 @@ void QVGoldPriceList::refreshData()
 
 void QVGoldPriceList::backActio()
 {
+    ns::requireMainThread();
     if (auto* navigation = navigationController())
         navigation->popViewController(true);
 }
@@ -91,6 +97,7 @@ int QVGoldPriceList::numberOfRows(ui::TableView&, int) { return static_cast<int>
 
 std::shared_ptr<ui::TableViewCell> QVGoldPriceList::cellForRow(ui::TableView& table, const ui::IndexPath& path)
 {
+    ns::requireMainThread();
     auto cell = std::dynamic_pointer_cast<QVGoldPriceCell>(table.dequeueReusableCell(QVGoldPriceCell::kReuseIdentifier));
     if (!cell)
         cell = QVGoldPriceCell::loadFromLayout();
@@ -104,5 +111,6 @@ std::optional<double> QVGoldPriceList::heightForHeader(ui::TableView&, int) { re
 
 std::shared_ptr<ui::View> QVGoldPriceList::viewForHeader(ui::TableView&, int)
 {
+    ns::requireMainThread();
     return ColumnHeaderView::make({ { "产品", 0, 130 }, { "价格", 130, 70 }, { "单位", 200, 60 }, { "纯度", 260, 60 } });
 }

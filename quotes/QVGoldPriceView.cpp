@@ -3,6 +3,7 @@
 #include "AFLib/AFNetManager.h"
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
@@ -26,6 +27,7 @@ QVGoldPriceView::QVGoldPriceView()
 
 void QVGoldPriceView::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     if (m_goldTableView) {
         ui::Rect frame = m_goldTableView->frame();
@@ -40,6 +42,7 @@ void QVGoldPriceView::viewDidLoad()
 
 void QVGoldPriceView::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     AppCorvane::beginLogPageView(kPageName);
     appAdvertCheck();
@@ -47,6 +50,7 @@ void QVGoldPriceView::viewWillAppear(bool animated)
 
 void QVGoldPriceView::viewWillDisappear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillDisappear(animated);
     AppCorvane::endLogPageView(kPageName);
 }
@@ -58,6 +62,7 @@ std::string QVGoldPriceView::brandListUrl()
 
 void QVGoldPriceView::initloaddata()
 {
+    ns::requireMainThread();
     appStartAnim();
     std::weak_ptr<QVGoldPriceView> weak = std::static_pointer_cast<QVGoldPriceView>(shared_from_this());
     AFNetManager::httpRequestAsync(brandListUrl(), [weak](std::optional<std::string> body, std::optional<ns::Error> error) {
@@ -77,17 +82,20 @@ void QVGoldPriceView::initloaddata()
 
 void QVGoldPriceView::appAdvertCheck()
 {
+    ns::requireMainThread();
     m_advertDict = AppAdvert::manager()->advertCheckWithKey(kAdvertKey, m_advertBut.get());
 }
 
 void QVGoldPriceView::advertButAction()
 {
+    ns::requireMainThread();
     if (auto actions = SharedActions::manager())
         actions->veVazuzoAdvertShow(m_advertDict);
 }
 
 void QVGoldPriceView::backActio()
 {
+    ns::requireMainThread();
     if (auto* navigation = navigationController())
         navigation->popViewController(true);
 }
@@ -96,6 +104,7 @@ int QVGoldPriceView::numberOfRows(ui::TableView&, int) { return static_cast<int>
 
 std::shared_ptr<ui::TableViewCell> QVGoldPriceView::cellForRow(ui::TableView& table, const ui::IndexPath& path)
 {
+    ns::requireMainThread();
     auto cell = table.dequeueReusableCell(kReuseIdentifier);
     if (!cell) {
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kReuseIdentifier);
@@ -113,6 +122,7 @@ std::shared_ptr<ui::TableViewCell> QVGoldPriceView::cellForRow(ui::TableView& ta
 
 void QVGoldPriceView::didSelectRow(ui::TableView&, const ui::IndexPath& path)
 {
+    ns::requireMainThread();
     if (path.row < 0 || static_cast<std::size_t>(path.row) >= m_goldArray.size())
         return;
     const ns::Value& brand = m_goldArray[static_cast<std::size_t>(path.row)];

@@ -1,5 +1,6 @@
 #include "quotes/QVGoldPriceXmlParser.h"
 
+#include "platform/foundation/MainThread.h"
 #include "quotes/XmlRecordList.h"
 
 #include <mutex>
@@ -16,10 +17,12 @@ std::shared_ptr<QVGoldPriceXmlParser> QVGoldPriceXmlParser::manager()
 
 void QVGoldPriceXmlParser::goldPricekindXmlParser(std::string_view xml)
 {
+    ns::requireMainThread();
     m_goldPricekindArray = XmlRecordList::read(xml, "brand", { "id", "name" });
 }
 
 void QVGoldPriceXmlParser::listArrayXmlParser(std::string_view xml)
 {
+    ns::requireMainThread();
     m_listArray = XmlRecordList::read(xml, "QUOTE", { "ID", "BRANDID", "PRODUCT", "PRICE", "DEGREE", "UPDATETIME", "CHANGE" });
 }

@@ -3,6 +3,7 @@
 #include "AFLib/AFNewsData.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
@@ -78,6 +79,7 @@ QVNewsItemsChooseController::QVNewsItemsChooseController()
 
 void QVNewsItemsChooseController::viewDidLoad()
 {
+    ns::requireMainThread();
     ui::ViewController::viewDidLoad();
     auto [shown, hidden] = savedArrangement();
     m_newsItemsArray = shown;
@@ -93,29 +95,34 @@ void QVNewsItemsChooseController::viewDidLoad()
 
 void QVNewsItemsChooseController::backBtn()
 {
+    ns::requireMainThread();
     if (auto nav = navigationController())
         nav->popViewController(true);
 }
 
 void QVNewsItemsChooseController::save()
 {
+    ns::requireMainThread();
     saveColumns(m_newsItemsArray, m_newsUnchooseItemsArray);
     backBtn();
 }
 
 int QVNewsItemsChooseController::numberOfRows(ui::TableView&, int section)
 {
+    ns::requireMainThread();
     return section == 0 || section == 1 ? int(listOf(section).size()) : 0;
 }
 
 std::string QVNewsItemsChooseController::titleForHeader(ui::TableView&, int section)
 {
+    ns::requireMainThread();
     return section == 0 ? "拖向下边删除频道" : "拖向上边添加频道";
 }
 
 std::shared_ptr<ui::TableViewCell> QVNewsItemsChooseController::cellForRow(ui::TableView& table,
     const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     auto cell = table.dequeueReusableCell(kCellIdentifier);
     if (!cell)
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCellIdentifier);
@@ -127,23 +134,27 @@ std::shared_ptr<ui::TableViewCell> QVNewsItemsChooseController::cellForRow(ui::T
 
 bool QVNewsItemsChooseController::canEditRow(ui::TableView&, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     return !isFixed(indexPath);
 }
 
 ui::TableViewCellEditingStyle QVNewsItemsChooseController::editingStyleForRow(ui::TableView&,
     const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     return isFixed(indexPath) ? ui::TableViewCellEditingStyle::None : ui::TableViewCellEditingStyle::Delete;
 }
 
 bool QVNewsItemsChooseController::canMoveRow(ui::TableView&, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     return !isFixed(indexPath);
 }
 
 void QVNewsItemsChooseController::commitEditingStyle(ui::TableView& table, ui::TableViewCellEditingStyle style,
     const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     if (style != ui::TableViewCellEditingStyle::Delete || isFixed(indexPath))
         return;
     ns::Value& list = listOf(indexPath.section);
@@ -157,6 +168,7 @@ void QVNewsItemsChooseController::commitEditingStyle(ui::TableView& table, ui::T
 
 void QVNewsItemsChooseController::moveRow(ui::TableView&, const ui::IndexPath& from, const ui::IndexPath& to)
 {
+    ns::requireMainThread();
     if (from == to || isFixed(from))
         return;
     ns::Value& source = listOf(from.section);

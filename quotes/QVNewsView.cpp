@@ -5,6 +5,7 @@
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -53,6 +54,7 @@ QVNewsView::QVNewsView()
 
 void QVNewsView::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     view()->setBackgroundColor(ui::Color::fromRGB255(240, 240, 240));
     if (m_newsListTableView)
@@ -153,6 +155,7 @@ void QVNewsView::setNewsColumnName()
 
 void QVNewsView::newsLoadWithNewsIndex(int index)
 {
+    ns::requireMainThread();
     if (index < 0 || std::size_t(index) >= m_columnArray.size())
         return;
     m_newsColumnIndex = index;
@@ -169,6 +172,7 @@ void QVNewsView::newsLoadWithNewsIndex(int index)
 
 void QVNewsView::handleSwipe(unsigned direction)
 {
+    ns::requireMainThread();
     int last = int(m_columnArray.size()) - 1;
     int index = m_newsColumnIndex;
     if (direction == ui::SwipeGestureRecognizer::Left && index < last)
@@ -182,6 +186,7 @@ void QVNewsView::handleSwipe(unsigned direction)
 
 void QVNewsView::newsItemDateLoad(const std::string& column, int loadType, const std::string& lastId)
 {
+    ns::requireMainThread();
     if (loadType != 1)
         m_svWaitingView->startAnim();
     m_isNeedLoadMore = true;
@@ -190,6 +195,7 @@ void QVNewsView::newsItemDateLoad(const std::string& column, int loadType, const
 
 void QVNewsView::newsItemDateLoadWithRefresh()
 {
+    ns::requireMainThread();
     if (isFavouritesColumn()) {
         collectionRefresh();
         return;
@@ -199,12 +205,14 @@ void QVNewsView::newsItemDateLoadWithRefresh()
 
 void QVNewsView::newsItemDateLoadMoreWithLastId(const std::string& lastId)
 {
+    ns::requireMainThread();
     ns::log(ns::format("lastid = %@", lastId));
     newsItemDateLoad(m_newsColumn, 2, lastId);
 }
 
 void QVNewsView::newsDataLoadEnd(const std::optional<ns::Error>&)
 {
+    ns::requireMainThread();
     m_svWaitingView->stopAnim();
     if (auto strip = ui::PullToRefreshView::pullToRefreshView(*m_newsListTableView)) {
         bool refreshed = strip->state() == ui::PullToRefreshView::Loading;
@@ -222,6 +230,7 @@ void QVNewsView::newsDataLoadEnd(const std::optional<ns::Error>&)
 
 void QVNewsView::collectionRefresh()
 {
+    ns::requireMainThread();
     if (auto strip = ui::PullToRefreshView::pullToRefreshView(*m_newsListTableView))
         strip->stopAnimating();
     m_newsListArray = AFDbManager::dbManager()->newsCollectioSelectAll();
@@ -232,6 +241,7 @@ void QVNewsView::collectionRefresh()
 
 void QVNewsView::advertCheck()
 {
+    ns::requireMainThread();
     m_advertDict = AppAdvert::manager()->advertCheckWithKey(AppAdvert::newsKeyWithNewsType(m_newsColumn));
     if (m_advertDict.is_object()) {
         m_advertBut->setTitle(ns::stringForKey(m_advertDict, "title"));
@@ -243,18 +253,21 @@ void QVNewsView::advertCheck()
 
 void QVNewsView::showChooseItemsTableView()
 {
+    ns::requireMainThread();
     if (auto nav = navigationController())
         nav->pushViewController(std::make_shared<QVNewsItemsChooseController>(), true);
 }
 
 void QVNewsView::backToMainMenu()
 {
+    ns::requireMainThread();
     if (auto nav = navigationController())
         nav->popViewController(true);
 }
 
 void QVNewsView::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     AppCorvane::event("M_NEWS");
     AppCorvane::beginLogPageView("News");
@@ -275,6 +288,7 @@ void QVNewsView::viewWillAppear(bool animated)
 
 void QVNewsView::viewWillDisappear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillDisappear(animated);
     AppCorvane::endLogPageView("News");
 }
@@ -296,6 +310,7 @@ bool QVNewsView::showsThumbnail(const ns::Value& item)
 
 int QVNewsView::numberOfRows(ui::TableView&, int)
 {
+    ns::requireMainThread();
     int count = itemCount();
     if (count == 0)
         return 0;
@@ -304,6 +319,7 @@ int QVNewsView::numberOfRows(ui::TableView&, int)
 
 std::optional<double> QVNewsView::heightForRow(ui::TableView&, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     const ns::Value* item = itemAt(indexPath.row);
     if (!item)
         return kLoadMoreHeight;
@@ -312,6 +328,7 @@ std::optional<double> QVNewsView::heightForRow(ui::TableView&, const ui::IndexPa
 
 std::shared_ptr<ui::TableViewCell> QVNewsView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     const ns::Value* item = itemAt(indexPath.row);
     if (!item) {
         auto cell = table.dequeueReusableCell(kLoadMoreIdentifier);
@@ -346,6 +363,7 @@ std::shared_ptr<ui::TableViewCell> QVNewsView::cellForRow(ui::TableView& table, 
 
 void QVNewsView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     const ns::Value* item = itemAt(indexPath.row);
     if (!item) {
         if (const ns::Value* last = itemAt(itemCount() - 1))

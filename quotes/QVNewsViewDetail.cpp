@@ -7,6 +7,7 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/WebView.h"
@@ -64,6 +65,7 @@ QVNewsViewDetail::QVNewsViewDetail()
 
 void QVNewsViewDetail::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     view()->setBackgroundColor(ui::Color::fromRGB255(240, 240, 240));
     if (m_detailWebView)
@@ -102,16 +104,19 @@ void QVNewsViewDetail::take(const std::string& column, const std::string& advert
 
 void QVNewsViewDetail::initDataWithNewsColumn(const std::string& column, const ns::Value& record)
 {
+    ns::requireMainThread();
     take(column, column, record, "NewsID", "NewsTitle", "NewsTime", "FirstColImage");
 }
 
 void QVNewsViewDetail::initDataFromShouCangWithNewsColumn(const std::string& column, const ns::Value& record)
 {
+    ns::requireMainThread();
     take(column, kFavouritesColumn, record, "NewsID", "NewsTitle", "NewsTime", "FirstColImage");
 }
 
 void QVNewsViewDetail::initDataFromMainViewWithColumn(const std::string& column, const ns::Value& record)
 {
+    ns::requireMainThread();
     take(column, column, record, "id", "title", "pub_date", "img");
 }
 
@@ -133,6 +138,7 @@ std::string QVNewsViewDetail::detailUrl(const std::string& column, const std::st
 
 void QVNewsViewDetail::newsContentWithColumn(const std::string& column, const std::string& newsId)
 {
+    ns::requireMainThread();
     std::string url = detailUrl(column, newsId);
     ns::log(ns::format("%@ urlStr = %@", "QVNewsViewDetail", url));
     // A reused screen shows only the article it was last opened for.
@@ -159,6 +165,7 @@ void QVNewsViewDetail::updateCollectionButton()
 
 void QVNewsViewDetail::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     updateCollectionButton();
     advertCheck();
@@ -166,6 +173,7 @@ void QVNewsViewDetail::viewWillAppear(bool animated)
 
 void QVNewsViewDetail::collectionAction()
 {
+    ns::requireMainThread();
     auto db = AFDbManager::dbManager();
     if (db->newsCollectionIsExistCode(m_newsId))
         db->newsCollectionDeleteDataWithId(m_newsId);
@@ -178,6 +186,7 @@ void QVNewsViewDetail::collectionAction()
 
 void QVNewsViewDetail::shareAction()
 {
+    ns::requireMainThread();
     m_shareView = std::make_shared<QVShareView>();
     m_shareView->setDelegate(std::static_pointer_cast<QVNewsViewDetail>(shared_from_this()));
     m_shareView->initView(1, 0);
@@ -199,6 +208,7 @@ std::string QVNewsViewDetail::shareUrl(const std::string& column, const std::str
 
 void QVNewsViewDetail::qvShareViewSelectedSnsType(const std::string& snsType)
 {
+    ns::requireMainThread();
     auto sharing = AppServices::shared().sharing();
     if (!sharing) {
         ns::log("QVNewsViewDetail: no sharing service for " + snsType);
@@ -220,6 +230,7 @@ void QVNewsViewDetail::qvShareViewSelectedSnsType(const std::string& snsType)
 
 void QVNewsViewDetail::advertCheck()
 {
+    ns::requireMainThread();
     m_advertDict = AppAdvert::manager()->advertCheckWithKey(AppAdvert::newsDetailKeyWithNewsType(m_advertColumn));
     if (!m_advertWebView)
         return;

@@ -1,6 +1,7 @@
 #include "quotes/SharedActions.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/NavigationController.h"
 #include "quotes/NewsArticlePage.h"
 #include "shell/AdvertPage.h"
@@ -27,6 +28,7 @@ SharedActions::SharedActions(std::weak_ptr<ui::NavigationController> navigation,
 
 void SharedActions::veVazuzoAdvertShow(const ns::Value& record)
 {
+    ns::requireMainThread();
     if (!m_advertPage && m_makeAdvertPage)
         m_advertPage = m_makeAdvertPage();
     auto navigation = m_navigation.lock();

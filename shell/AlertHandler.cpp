@@ -1,5 +1,6 @@
 #include "shell/AlertHandler.h"
 
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/AlertView.h"
 
 namespace {
@@ -31,6 +32,7 @@ private:
 std::shared_ptr<ui::AlertView> AlertHandler::show(std::string title, std::string message, std::string cancelButton,
     std::vector<std::string> otherButtons, std::function<void(int)> clicked)
 {
+    ns::requireMainThread();
     auto delegate = std::make_shared<ClosureDelegate>(std::move(clicked));
     delegate->keepUntilDismissed(delegate);
     auto alert = std::make_shared<ui::AlertView>(std::move(title), std::move(message), delegate,

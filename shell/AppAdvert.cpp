@@ -8,6 +8,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLRequest.h"
@@ -59,6 +60,7 @@ void AppAdvert::resetManager() { s_shared.reset(); }
 
 void AppAdvert::appMarketAdvert(std::function<void()> done)
 {
+    ns::requireMainThread();
     m_lastFetch = now();
     auto url = net::URL::fromString(ns::Configuration::shared().string("dataServer.baseUrl") + kConfigPath);
     if (!url) {
@@ -79,6 +81,7 @@ void AppAdvert::appMarketAdvert(std::function<void()> done)
 
 void AppAdvert::refreshIfStale()
 {
+    ns::requireMainThread();
     if (m_lastFetch < 0 || now() - m_lastFetch >= kRefreshInterval)
         appMarketAdvert();
 }
@@ -142,11 +145,13 @@ void AppAdvert::applyConfiguration(const std::string& body)
 
 ns::Value AppAdvert::advertCheckWithKey(const std::string& key) const
 {
+    ns::requireMainThread();
     return AFDbManager::dbManager()->appAdvertIsExistWithKey(key);
 }
 
 ns::Value AppAdvert::advertCheckWithKey(const std::string& key, ui::Button* button) const
 {
+    ns::requireMainThread();
     ns::Value record = advertCheckWithKey(key);
     if (!button)
         return record;
@@ -189,6 +194,7 @@ std::string AppAdvert::cacheFileNameForURL(const std::string& url)
 
 void AppAdvert::advertLoadImageWithUrl(const std::string& url, ImageCompletion completion)
 {
+    ns::requireMainThread();
     auto parsed = net::URL::fromString(url);
     if (!parsed || (parsed->scheme() != "http" && parsed->scheme() != "https")) {
         ns::logf(" advert image refused: %@", svc::URLOpener::schemeAndHost(url));
@@ -207,6 +213,7 @@ void AppAdvert::advertLoadImageWithUrl(const std::string& url, ImageCompletion c
 void AppAdvert::advertDownLoadGifWithImageWithUrl(const std::string& url, const std::string& fileName,
     ImageCompletion completion)
 {
+    ns::requireMainThread();
     auto parsed = net::URL::fromString(url);
     if (!parsed || !isPlainFileName(fileName))
         return;
@@ -239,6 +246,7 @@ bool AppAdvert::writeCacheFile(const std::string& fileName, const ns::Data& data
 
 std::optional<ns::Data> AppAdvert::advertLoadImageWithFileName(const std::string& fileName) const
 {
+    ns::requireMainThread();
     if (!isPlainFileName(fileName))
         return std::nullopt;
     auto bytes = ns::Files::read(cacheDirectory() / fileName);
@@ -249,6 +257,7 @@ std::optional<ns::Data> AppAdvert::advertLoadImageWithFileName(const std::string
 
 void AppAdvert::deleteAdvertDirectoryImage()
 {
+    ns::requireMainThread();
     std::error_code error;
     std::filesystem::path directory = cacheDirectory();
     if (!std::filesystem::is_directory(directory, error))
@@ -264,6 +273,7 @@ void AppAdvert::deleteAdvertDirectoryImage()
 
 bool AppAdvert::saveWithName(const std::string& name, const ns::Data& data)
 {
+    ns::requireMainThread();
     if (!isPlainFileName(name)) {
         ns::log(" isSave error");
         return false;

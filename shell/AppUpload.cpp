@@ -10,6 +10,7 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 
 #include <mutex>
 
@@ -75,6 +76,7 @@ void AppUpload::post(const std::string& url, std::vector<Part> parts, const ns::
 void AppUpload::uploadImage(const ns::Data& jpeg, const std::string& fileKind, const std::string& fileCode,
     const std::string& fileName, Completion completion)
 {
+    ns::requireMainThread();
     auto& settings = ns::Configuration::shared();
     ns::Value timePair = AppSetting::manager()->httpUnixTime();
     std::string time = timePair["time"];
@@ -97,6 +99,7 @@ void AppUpload::uploadImage(const ns::Data& jpeg, const std::string& fileKind, c
 
 void AppUpload::serverShareUrlCreateWithUploadImage(const ns::Data& jpeg, const std::string& text, Completion completion)
 {
+    ns::requireMainThread();
     std::weak_ptr<AppUpload> weak = manager();
     uploadImage(jpeg, "image", "share", shareImageName(), [weak, text, completion](int code, const std::string& path) {
         auto self = weak.lock();
@@ -111,6 +114,7 @@ void AppUpload::serverShareUrlCreateWithUploadImage(const ns::Data& jpeg, const 
 
 void AppUpload::serverShareUrl(const std::string& relativePath, const std::string& text, Completion completion)
 {
+    ns::requireMainThread();
     auto& settings = ns::Configuration::shared();
     ns::Value timePair = AppSetting::manager()->httpUnixTime();
     std::string time = timePair["time"];

@@ -2,6 +2,7 @@
 
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -44,6 +45,7 @@ ContactMenu::Row ContactMenu::mingleRow()
 
 void ContactMenu::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     view()->setBackgroundColor(AFUtils::UIColorFromRed(229, 229, 229));
     if (m_infolabel) {
@@ -64,12 +66,14 @@ void ContactMenu::viewDidLoad()
 
 void ContactMenu::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     deselect();
 }
 
 void ContactMenu::viewWillDisappear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillDisappear(animated);
     deselect();
 }
@@ -84,12 +88,14 @@ void ContactMenu::deselect()
 
 void ContactMenu::backActio()
 {
+    ns::requireMainThread();
     if (auto nav = navigationController())
         nav->popViewController(true);
 }
 
 std::vector<std::string> ContactMenu::rowTitles() const
 {
+    ns::requireMainThread();
     std::vector<std::string> titles;
     for (const auto& row : m_rows)
         titles.push_back(row.first);
@@ -98,6 +104,7 @@ std::vector<std::string> ContactMenu::rowTitles() const
 
 std::shared_ptr<ui::TableViewCell> ContactMenu::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     auto cell = table.dequeueReusableCell(kCellIdentifier);
     if (!cell) {
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCellIdentifier);
@@ -115,6 +122,7 @@ std::shared_ptr<ui::TableViewCell> ContactMenu::cellForRow(ui::TableView& table,
 
 void ContactMenu::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     if (indexPath.row < 0 || indexPath.row >= int(m_rows.size()))
         return;
     table.deselectRow(indexPath, true);

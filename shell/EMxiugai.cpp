@@ -4,6 +4,7 @@
 #include "AFLib/AFUtils.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/JsonSerialization.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/NavigationController.h"
 
@@ -22,6 +23,7 @@ EMxiugai::EMxiugai()
 
 void EMxiugai::viewDidLoad()
 {
+    ns::requireMainThread();
     ui::ViewController::viewDidLoad();
     auto self = std::static_pointer_cast<EMxiugai>(shared_from_this());
     for (auto* field : { &m_oldPassword, &m_myNewPassword, &m_rePassword }) {
@@ -34,6 +36,7 @@ void EMxiugai::viewDidLoad()
 
 bool EMxiugai::shouldChangeCharacters(ui::TextField&, ui::TextRange, const std::string& replacement)
 {
+    ns::requireMainThread();
     if (replacement.empty())
         return true;
     return replacement.size() == 1 && std::isalnum(static_cast<unsigned char>(replacement[0]));
@@ -41,6 +44,7 @@ bool EMxiugai::shouldChangeCharacters(ui::TextField&, ui::TextRange, const std::
 
 void EMxiugai::commit()
 {
+    ns::requireMainThread();
     std::string oldPassword = m_oldPassword ? m_oldPassword->text() : "";
     std::string newPassword = m_myNewPassword ? m_myNewPassword->text() : "";
     std::string repeated = m_rePassword ? m_rePassword->text() : "";
@@ -75,6 +79,7 @@ void EMxiugai::commit()
 
 void EMxiugai::backAction()
 {
+    ns::requireMainThread();
     if (auto nav = navigationController())
         nav->popViewController(true);
 }

@@ -3,6 +3,7 @@
 #include "AFLib/AFNetManager.h"
 #include "AFLib/libs/http/ImageViewQuillane.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/net/URL.h"
 #include "platform/services/URLOpener.h"
 #include "platform/uikit/ImageView.h"
@@ -34,6 +35,7 @@ Huodong::Huodong()
 
 void Huodong::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     initView();
 }
@@ -42,6 +44,7 @@ std::string Huodong::documentUrl() { return ns::Configuration::shared().string("
 
 void Huodong::initMutableArray()
 {
+    ns::requireMainThread();
     m_images.clear();
     m_backgroundColors.clear();
     m_linkAddresses.clear();
@@ -51,6 +54,7 @@ void Huodong::initMutableArray()
 
 void Huodong::initView()
 {
+    ns::requireMainThread();
     initMutableArray();
     std::weak_ptr<Huodong> weak = std::static_pointer_cast<Huodong>(shared_from_this());
     AFNetManager::httpRequestAsync(documentUrl(), [weak](std::optional<std::string> body, std::optional<ns::Error> error) {
@@ -62,6 +66,7 @@ void Huodong::initView()
 
 void Huodong::parseXMLData(const std::string& data)
 {
+    ns::requireMainThread();
     auto parser = ns::XMLParser::withData(data);
     parser->setDelegate(std::static_pointer_cast<Huodong>(shared_from_this()));
     parser->parse();
@@ -70,6 +75,7 @@ void Huodong::parseXMLData(const std::string& data)
 void Huodong::didStartElement(ns::XMLParser&, const std::string&, const std::string&, const std::string&,
     const ns::XMLParser::Attributes& attributes)
 {
+    ns::requireMainThread();
     // Attributes arrive sorted by name; each goes to its own list.
     for (const auto& [name, value] : attributes) {
         if (name == "src")
@@ -87,6 +93,7 @@ void Huodong::didStartElement(ns::XMLParser&, const std::string&, const std::str
 
 void Huodong::didEndDocument(ns::XMLParser&)
 {
+    ns::requireMainThread();
     loadImage(m_image1, m_images, 0);
     loadImage(m_image2, m_images, 1);
     loadImage(m_backgroundColor1, m_backgroundColors, 0);
@@ -101,6 +108,7 @@ void Huodong::openActivity(std::size_t index)
 
 void Huodong::back()
 {
+    ns::requireMainThread();
     if (auto* navigation = navigationController())
         navigation->popViewController(true);
 }

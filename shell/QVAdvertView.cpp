@@ -4,6 +4,7 @@
 #include "AFLib/libs/http/ImageViewQuillane.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/net/URL.h"
 #include "platform/services/URLOpener.h"
 #include "platform/uikit/ActivityIndicatorView.h"
@@ -24,6 +25,7 @@ QVAdvertView::QVAdvertView()
 
 void QVAdvertView::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     if (m_loadingView) {
         m_loadingView->layer().cornerRadius = 10;
@@ -38,6 +40,7 @@ std::string QVAdvertView::documentUrl() { return ns::Configuration::shared().str
 
 void QVAdvertView::loadXml()
 {
+    ns::requireMainThread();
     startDataLoading();
     std::weak_ptr<QVAdvertView> weak = std::static_pointer_cast<QVAdvertView>(shared_from_this());
     AFNetManager::httpRequestAsync(documentUrl(), [weak](std::optional<std::string> body, std::optional<ns::Error> error) {
@@ -52,6 +55,7 @@ void QVAdvertView::loadXml()
 
 void QVAdvertView::httpXmlDataParser(std::string_view xml)
 {
+    ns::requireMainThread();
     auto parser = ns::XMLParser::withData(std::string(xml));
     parser->setDelegate(std::static_pointer_cast<QVAdvertView>(shared_from_this()));
     parser->setShouldProcessNamespaces(false);
@@ -62,6 +66,7 @@ void QVAdvertView::httpXmlDataParser(std::string_view xml)
 void QVAdvertView::didStartElement(ns::XMLParser&, const std::string& elementName, const std::string&,
     const std::string&, const ns::XMLParser::Attributes& attributes)
 {
+    ns::requireMainThread();
     m_lastStored.clear();
     m_currentElement = elementName;
     if (elementName == "version") {
@@ -72,6 +77,7 @@ void QVAdvertView::didStartElement(ns::XMLParser&, const std::string& elementNam
 
 void QVAdvertView::foundCharacters(ns::XMLParser&, const std::string& text)
 {
+    ns::requireMainThread();
     if (m_currentElement.empty())
         return;
     const std::string& name = m_currentElement;
@@ -99,6 +105,7 @@ void QVAdvertView::foundCharacters(ns::XMLParser&, const std::string& text)
 
 void QVAdvertView::didEndElement(ns::XMLParser&, const std::string& elementName, const std::string&, const std::string&)
 {
+    ns::requireMainThread();
     if (elementName == "advertise")
         loadAppInfo();
     m_currentElement.clear();
@@ -106,6 +113,7 @@ void QVAdvertView::didEndElement(ns::XMLParser&, const std::string& elementName,
 
 void QVAdvertView::loadAppInfo()
 {
+    ns::requireMainThread();
     if (!m_imgScrollView)
         return;
     std::weak_ptr<QVAdvertView> weak = std::static_pointer_cast<QVAdvertView>(shared_from_this());
@@ -141,6 +149,7 @@ void QVAdvertView::loadAppInfo()
 
 void QVAdvertView::imgButtonClick(const ui::Button& sender)
 {
+    ns::requireMainThread();
     if (sender.tag() < 0 || static_cast<std::size_t>(sender.tag()) >= m_rootArray.size())
         return;
     m_tempDict = m_rootArray[static_cast<std::size_t>(sender.tag())];
@@ -151,6 +160,7 @@ void QVAdvertView::imgButtonClick(const ui::Button& sender)
 
 void QVAdvertView::startDataLoading()
 {
+    ns::requireMainThread();
     if (m_isLoading)
         return;
     m_isLoading = true;
@@ -162,6 +172,7 @@ void QVAdvertView::startDataLoading()
 
 void QVAdvertView::stopDataLoading()
 {
+    ns::requireMainThread();
     if (!m_isLoading)
         return;
     m_isLoading = false;
@@ -173,6 +184,7 @@ void QVAdvertView::stopDataLoading()
 
 void QVAdvertView::backActio()
 {
+    ns::requireMainThread();
     if (auto* navigation = navigationController())
         navigation->popViewController(true);
 }

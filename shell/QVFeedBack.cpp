@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/services/StoreProductSheet.h"
 #include "platform/services/URLOpener.h"
 #include "platform/uikit/Label.h"
@@ -37,6 +38,7 @@ QVFeedBack::QVFeedBack()
 
 void QVFeedBack::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     if (m_versionLab)
         m_versionLab->setText("当前版本 " + version());
@@ -49,6 +51,7 @@ void QVFeedBack::viewDidLoad()
 
 std::shared_ptr<ui::TableViewCell> QVFeedBack::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     auto cell = std::dynamic_pointer_cast<QVFeedCell>(table.dequeueReusableCell(kCellIdentifier));
     if (!cell)
         cell = QVFeedCell::loadFromLayout(kCellIdentifier);
@@ -59,6 +62,7 @@ std::shared_ptr<ui::TableViewCell> QVFeedBack::cellForRow(ui::TableView& table, 
 
 void QVFeedBack::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     table.deselectRow(indexPath, true);
     switch (indexPath.row) {
     case 0:
@@ -78,12 +82,14 @@ void QVFeedBack::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPa
 
 void QVFeedBack::backActio()
 {
+    ns::requireMainThread();
     if (auto nav = navigationController())
         nav->popViewController(true);
 }
 
 void QVFeedBack::appstore()
 {
+    ns::requireMainThread();
     auto& sheet = svc::StoreProductSheet::shared();
     if (sheet.isAvailable()) {
         sheet.present(kStoreItem, [] {});
@@ -96,6 +102,7 @@ void QVFeedBack::appstore()
 
 void QVFeedBack::infoStartAction()
 {
+    ns::requireMainThread();
     m_infoDownTime = static_cast<long long>(ns::Clock::current().now());
     ns::log(" infoStartAction 1");
     ns::logf(" infoDownTime = %lld", m_infoDownTime);
@@ -103,6 +110,7 @@ void QVFeedBack::infoStartAction()
 
 void QVFeedBack::infoEndAction()
 {
+    ns::requireMainThread();
     long long upTime = static_cast<long long>(ns::Clock::current().now());
     ns::log(" infoStartAction 2");
     ns::logf(" infoUpTime = %lld", upTime);

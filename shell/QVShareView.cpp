@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
@@ -50,6 +51,7 @@ void QVShareView::shareData()
 
 void QVShareView::initView(int orientation, double offsetFoot)
 {
+    ns::requireMainThread();
     setBackgroundColor(ui::Color::fromRGB255(51, 51, 51, 0.5));
     m_orientation = orientation;
     m_offsetFoot = offsetFoot;

@@ -5,6 +5,7 @@
 #include "AFLib/libs/http/ImageViewQuillane.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URL.h"
 #include "platform/uikit/Button.h"
@@ -44,6 +45,7 @@ QVSocialView::QVSocialView()
 
 void QVSocialView::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     view()->setBackgroundColor(AFUtils::UIColorFromRed(239, 239, 244));
     if (m_headLogo)
@@ -66,6 +68,7 @@ void QVSocialView::viewDidLoad()
 
 void QVSocialView::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     refreshHeader();
     requestActivityList();
@@ -134,6 +137,7 @@ void QVSocialView::push(std::shared_ptr<ui::ViewController> screen)
 
 void QVSocialView::zhuceBtn()
 {
+    ns::requireMainThread();
     if (auto screens = AppServices::shared().accountScreens())
         push(screens->registerScreen("注册"));
     else
@@ -142,6 +146,7 @@ void QVSocialView::zhuceBtn()
 
 void QVSocialView::dengluBtn()
 {
+    ns::requireMainThread();
     if (auto screens = AppServices::shared().accountScreens())
         push(screens->loginScreen(true));
     else
@@ -150,6 +155,7 @@ void QVSocialView::dengluBtn()
 
 void QVSocialView::quitPro()
 {
+    ns::requireMainThread();
     std::weak_ptr<QVSocialView> weak = std::static_pointer_cast<QVSocialView>(shared_from_this());
     AlertHandler::show("提示", "您确定要退出登录吗？", "取消", { "确定" }, [weak](int button) {
         auto self = weak.lock();
@@ -162,6 +168,7 @@ void QVSocialView::quitPro()
 
 void QVSocialView::ButAction()
 {
+    ns::requireMainThread();
     if (m_papa++ < kBuildInfoTaps - 1)
         return;
     m_papa = 0;
@@ -170,6 +177,7 @@ void QVSocialView::ButAction()
 
 int QVSocialView::numberOfRows(ui::TableView&, int section)
 {
+    ns::requireMainThread();
     return section == 1 ? int(m_sectionArray1.size()) : 0;
 }
 
@@ -177,6 +185,7 @@ std::optional<double> QVSocialView::heightForRow(ui::TableView&, const ui::Index
 
 std::shared_ptr<ui::TableViewCell> QVSocialView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     std::shared_ptr<SocialCell> cell = std::dynamic_pointer_cast<SocialCell>(table.dequeueReusableCell(SocialCell::kReuseIdentifier));
     if (!cell)
         cell = SocialCell::loadFromLayout();
@@ -187,6 +196,7 @@ std::shared_ptr<ui::TableViewCell> QVSocialView::cellForRow(ui::TableView& table
 
 void QVSocialView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     table.deselectRow(indexPath, true);
     if (indexPath.section != 1)
         return;

@@ -1,6 +1,7 @@
 #include "shell/QVToolsView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -32,6 +33,7 @@ void QVToolsView::setCalculatorFactory(ScreenFactory factory) { calculatorFactor
 
 void QVToolsView::viewDidLoad()
 {
+    ns::requireMainThread();
     ui::ViewController::viewDidLoad();
     if (!m_tableView)
         return;
@@ -42,6 +44,7 @@ void QVToolsView::viewDidLoad()
 
 std::shared_ptr<ui::TableViewCell> QVToolsView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     auto cell = table.dequeueReusableCell(kCellIdentifier);
     if (!cell)
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCellIdentifier);
@@ -53,6 +56,7 @@ std::shared_ptr<ui::TableViewCell> QVToolsView::cellForRow(ui::TableView& table,
 
 void QVToolsView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     std::shared_ptr<ui::ViewController> screen;
     if (indexPath.section == 0) {
         if (calculatorFactory())
@@ -69,6 +73,7 @@ void QVToolsView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexP
 
 void QVToolsView::backBtn()
 {
+    ns::requireMainThread();
     if (auto nav = navigationController())
         nav->popViewController(true);
 }

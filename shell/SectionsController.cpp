@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/SystemSound.h"
@@ -41,6 +42,7 @@ std::string SectionsController::displayName(const ns::Value& value)
 
 void SectionsController::viewDidLoad()
 {
+    ns::requireMainThread();
     ui::ViewController::viewDidLoad();
     if (auto data = ns::Bundle::main().contentsOfResource("sound", "plist")) {
         auto list = ns::PropertyList::propertyListWithData(*data);
@@ -68,6 +70,7 @@ std::string SectionsController::nameAt(int row) const
 
 std::shared_ptr<ui::TableViewCell> SectionsController::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     auto cell = table.dequeueReusableCell(kCellIdentifier);
     if (!cell)
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCellIdentifier);
@@ -78,6 +81,7 @@ std::shared_ptr<ui::TableViewCell> SectionsController::cellForRow(ui::TableView&
 
 void SectionsController::didSelectRow(ui::TableView&, const ui::IndexPath& indexPath)
 {
+    ns::requireMainThread();
     if (indexPath.row >= 0 && indexPath.row < int(m_keys.size()))
         svc::SystemSound::play(unsigned(ns::intValue(m_keys[std::size_t(indexPath.row)])));
 }
@@ -92,6 +96,7 @@ int SectionsController::chosenRow() const
 
 void SectionsController::ok()
 {
+    ns::requireMainThread();
     if (chosenRow() < 0)
         return;
     std::weak_ptr<SectionsController> weak = std::static_pointer_cast<SectionsController>(shared_from_this());
@@ -112,6 +117,7 @@ void SectionsController::ok()
 
 void SectionsController::back()
 {
+    ns::requireMainThread();
     if (auto nav = navigationController())
         nav->popViewController(true);
 }

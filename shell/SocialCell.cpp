@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -32,6 +33,7 @@ SocialCell::SocialCell()
 
 void SocialCell::initData(const ns::Value& row)
 {
+    ns::requireMainThread();
     auto text = [&row](const char* key) {
         return row.is_object() && row.contains(key) && row[key].is_string() ? row[key].get<std::string>() : std::string();
     };

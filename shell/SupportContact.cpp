@@ -3,6 +3,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/net/URL.h"
 #include "platform/services/MailComposer.h"
 #include "platform/services/URLOpener.h"
@@ -33,6 +34,7 @@ std::string SupportContact::mailbox() { return ns::Configuration::shared().strin
 
 void SupportContact::confirmHotlineCall(bool checkTelephony)
 {
+    ns::requireMainThread();
     std::string number = hotline();
     AlertHandler::show("提示", "您确定要拨打技术支持电话: " + number + " 么?", "取消", { "好" },
         [number, checkTelephony](int button) {
@@ -48,6 +50,7 @@ void SupportContact::confirmHotlineCall(bool checkTelephony)
 
 void SupportContact::composeFeedbackMail(const std::string& subject)
 {
+    ns::requireMainThread();
     auto& composer = svc::MailComposer::shared();
     if (!composer.canSendMail()) {
         AlertHandler::show("无邮件账户", "请设置邮件账户来发送电子邮件", "好", {});
@@ -78,5 +81,6 @@ std::string SupportContact::buildInformation(bool withServers)
 
 void SupportContact::showBuildInformation(bool withServers)
 {
+    ns::requireMainThread();
     AlertHandler::show("版本信息", buildInformation(withServers), "取消", {});
 }

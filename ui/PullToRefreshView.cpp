@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Label.h"
@@ -105,6 +106,7 @@ void PullToRefreshView::setObserving(bool observing)
 
 void PullToRefreshView::willMoveToSuperview(View* newSuperview)
 {
+    ns::requireMainThread();
     View::willMoveToSuperview(newSuperview);
     if (!newSuperview) {
         // Leaving its scroll view: never outlive the observation.
@@ -128,17 +130,20 @@ void PullToRefreshView::placeInScrollView()
 
 void PullToRefreshView::scrollViewContentOffsetDidChange(ScrollView& scroll)
 {
+    ns::requireMainThread();
     scrollViewDidScroll(scroll.contentOffset());
 }
 
 void PullToRefreshView::scrollViewContentSizeDidChange(ScrollView&)
 {
+    ns::requireMainThread();
     placeInScrollView();
     setNeedsLayout();
 }
 
 void PullToRefreshView::scrollViewDidEndDragging(ScrollView& scroll)
 {
+    ns::requireMainThread();
     scrollViewDidScroll(scroll.contentOffset());
 }
 
@@ -183,6 +188,7 @@ void PullToRefreshView::scrollViewDidScroll(Point offset)
 
 void PullToRefreshView::setState(int newState)
 {
+    ns::requireMainThread();
     if (m_state == newState)
         return;
     int previous = m_state;
@@ -240,6 +246,7 @@ void PullToRefreshView::setScrollViewContentInset(const EdgeInsets& inset, bool 
 
 void PullToRefreshView::startAnimating()
 {
+    ns::requireMainThread();
     auto scroll = m_scrollView.lock();
     if (scroll && m_position == Top) {
         if (std::fabs(scroll->contentOffset().y) < std::numeric_limits<float>::epsilon()) {
@@ -264,6 +271,7 @@ void PullToRefreshView::startAnimating()
 
 void PullToRefreshView::stopAnimating()
 {
+    ns::requireMainThread();
     setState(Stopped);
     // The content slides back under the strip unless a finger holds it. (A
     // scroll view here keeps its offset when the inset shrinks, so this also
@@ -275,6 +283,7 @@ void PullToRefreshView::stopAnimating()
 
 void PullToRefreshView::triggerRefresh()
 {
+    ns::requireMainThread();
     if (auto scroll = m_scrollView.lock())
         triggerPullToRefresh(*scroll);
 }
@@ -283,6 +292,7 @@ void PullToRefreshView::triggerRefresh()
 
 void PullToRefreshView::setTitle(const std::string& title, int state)
 {
+    ns::requireMainThread();
     if (state == All)
         m_titles.fill(title);
     else if (state >= 0 && state < 3)
@@ -292,12 +302,14 @@ void PullToRefreshView::setTitle(const std::string& title, int state)
 
 const std::string& PullToRefreshView::titleForState(int state) const
 {
+    ns::requireMainThread();
     static const std::string none;
     return state >= 0 && state < 3 ? m_titles[std::size_t(state)] : none;
 }
 
 void PullToRefreshView::setSubtitle(const std::string& subtitle, int state)
 {
+    ns::requireMainThread();
     if (state == All)
         std::fill(m_subtitles.begin(), m_subtitles.begin() + 3, subtitle);
     else if (state >= 0 && state < 4)
@@ -307,6 +319,7 @@ void PullToRefreshView::setSubtitle(const std::string& subtitle, int state)
 
 void PullToRefreshView::setCustomView(std::shared_ptr<View> view, int state)
 {
+    ns::requireMainThread();
     if (state == All)
         std::fill(m_viewForState.begin(), m_viewForState.begin() + 3, view);
     else if (state >= 0 && state < 4)
@@ -316,6 +329,7 @@ void PullToRefreshView::setCustomView(std::shared_ptr<View> view, int state)
 
 Color PullToRefreshView::arrowColor() const
 {
+    ns::requireMainThread();
     auto a = m_arrow.lock();
     return a ? a->arrowColor() : Color::gray();
 }
@@ -326,6 +340,7 @@ Color PullToRefreshView::textColor() const { return m_textColor; }
 
 void PullToRefreshView::setTextColor(const Color& color)
 {
+    ns::requireMainThread();
     m_textColor = color;
     titleLabel()->setTextColor(color);
     subtitleLabel()->setTextColor(color);
@@ -333,6 +348,7 @@ void PullToRefreshView::setTextColor(const Color& color)
 
 void PullToRefreshView::setLastUpdatedDate(const std::optional<ns::Date>& date)
 {
+    ns::requireMainThread();
     m_showsDateLabel = true;
     m_lastUpdatedDate = date;
     updateDateLabel();
@@ -340,6 +356,7 @@ void PullToRefreshView::setLastUpdatedDate(const std::optional<ns::Date>& date)
 
 void PullToRefreshView::setDateFormatter(const ns::DateFormatter& formatter)
 {
+    ns::requireMainThread();
     m_dateFormatter = formatter;
     if (m_showsDateLabel)
         updateDateLabel();
@@ -358,6 +375,7 @@ std::shared_ptr<Label> PullToRefreshView::dateLabel() { return m_showsDateLabel 
 
 std::shared_ptr<Label> PullToRefreshView::titleLabel()
 {
+    ns::requireMainThread();
     if (auto label = m_titleLabel.lock())
         return label;
     auto label = std::make_shared<Label>(Rect { 0, 0, kLabelWidth, kLabelHeight });
@@ -372,6 +390,7 @@ std::shared_ptr<Label> PullToRefreshView::titleLabel()
 
 std::shared_ptr<Label> PullToRefreshView::subtitleLabel()
 {
+    ns::requireMainThread();
     if (auto label = m_subtitleLabel.lock())
         return label;
     auto label = std::make_shared<Label>(Rect { 0, 0, kLabelWidth, kLabelHeight });
@@ -385,6 +404,7 @@ std::shared_ptr<Label> PullToRefreshView::subtitleLabel()
 
 std::shared_ptr<PullToRefreshArrow> PullToRefreshView::arrow()
 {
+    ns::requireMainThread();
     if (auto a = m_arrow.lock())
         return a;
     auto a = std::make_shared<PullToRefreshArrow>(
@@ -396,6 +416,7 @@ std::shared_ptr<PullToRefreshArrow> PullToRefreshView::arrow()
 
 std::shared_ptr<ActivityIndicatorView> PullToRefreshView::activityIndicatorView()
 {
+    ns::requireMainThread();
     if (auto spinner = m_activityIndicatorView.lock())
         return spinner;
     auto spinner = std::make_shared<ActivityIndicatorView>(ActivityIndicatorView::Style::White);
@@ -407,6 +428,7 @@ std::shared_ptr<ActivityIndicatorView> PullToRefreshView::activityIndicatorView(
 
 void PullToRefreshView::layoutSubviews()
 {
+    ns::requireMainThread();
     View::layoutSubviews();
     for (const auto& custom : m_viewForState)
         if (custom && custom->superview() == this)

@@ -211,6 +211,31 @@ void Queue::async(Block block)
         m_impl->startDrain();
 }
 
+bool Queue::runNowIfIdle(const Block& block)
+{
+    if (m_kind != Kind::Serial || m_impl->isGlobal)
+        return false;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        if (m_impl->draining || m_impl->suspendCount > 0 || !m_impl->items.empty() || m_impl->target)
+            return false;
+        m_impl->draining = true;
+    }
+    {
+        Running running(this);
+        block();
+    }
+    bool more = false;
+    {
+        std::lock_guard lock(m_impl->mutex);
+        more = m_impl->suspendCount == 0 && !m_impl->items.empty();
+        m_impl->draining = more;
+    }
+    if (more)
+        m_impl->startDrain();
+    return true;
+}
+
 void Queue::sync(const Block& block)
 {
     if (isCurrent()) {

@@ -41,6 +41,12 @@ public:
     // the queue's own thread otherwise, so the main thread must not sync onto
     // a queue that targets the main queue.
     void sync(const Block& block);
+    // Serial queues without a target of their own: when the queue is idle
+    // (nothing queued or running, not suspended), runs the block on the
+    // calling thread as the queue's next block and answers true; else
+    // answers false and does nothing. Blocks queued meanwhile run after it,
+    // as usual. For short work that would otherwise cost a thread hop.
+    bool runNowIfIdle(const Block& block);
     // Runs the block after `seconds` of the installed clock. Under a virtual
     // clock it waits on the main run loop, whose advance() moves time.
     void after(double seconds, Block block);

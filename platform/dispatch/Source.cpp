@@ -29,33 +29,41 @@ Time timeFromNow(std::int64_t nanoseconds)
     return at >= double(kTimeForever) ? kTimeForever : Time(at);
 }
 
-std::shared_ptr<Source> Source::read(int fd, QueuePtr queue) { return watching(Type::Read, fd, std::move(queue)); }
+std::shared_ptr<Source> Source::read(int fd, QueuePtr queue)
+{
+    return watching(Type::Read, fd, std::move(queue), Reactor::loop());
+}
 
-std::shared_ptr<Source> Source::write(int fd, QueuePtr queue) { return watching(Type::Write, fd, std::move(queue)); }
+std::shared_ptr<Source> Source::read(int fd, QueuePtr queue, ns::RunLoop& watchLoop)
+{
+    return watching(Type::Read, fd, std::move(queue), watchLoop);
+}
+
+std::shared_ptr<Source> Source::write(int fd, QueuePtr queue)
+{
+    return watching(Type::Write, fd, std::move(queue), Reactor::loop());
+}
 
 std::shared_ptr<Source> Source::timer(QueuePtr queue)
 {
     return std::shared_ptr<Source>(new Source(Type::Timer, -1, std::move(queue)));
 }
 
-std::shared_ptr<Source> Source::watching(Type type, int fd, QueuePtr queue)
+std::shared_ptr<Source> Source::watching(Type type, int fd, QueuePtr queue, ns::RunLoop& watchLoop)
 {
     std::shared_ptr<Source> source(new Source(type, fd, std::move(queue)));
+    source->m_watchLoop = &watchLoop;
     int value = 0;
     source->m_listening = socketOption(fd, SO_ACCEPTCONN, value) && value;
     source->m_datagram = socketOption(fd, SO_TYPE, value) && value == SOCK_DGRAM;
-    ns::RunLoop& reactor = Reactor::loop();
     unsigned events = type == Type::Read ? ns::RunLoop::kReadable : ns::RunLoop::kWritable;
     // Registering answers whether epoll takes the fd; the watch then waits
     // disabled for resume().
     std::lock_guard lock(source->m_mutex);
-    source->m_watch = reactor.addWatch(fd, events, [weak = source->weak_from_this()](unsigned) {
-        if (auto alive = weak.lock())
-            alive->ready();
-    });
+    source->m_watch = watchLoop.addWatch(fd, events, source->readyHandler());
     if (!source->m_watch)
         return nullptr;
-    reactor.setWatchEnabled(source->m_watch, false);
+    watchLoop.setWatchEnabled(source->m_watch, false);
     return source;
 }
 
@@ -69,7 +77,7 @@ Source::Source(Type type, int fd, QueuePtr queue)
 Source::~Source()
 {
     if (m_watch)
-        Reactor::loop().removeWatch(m_watch);
+        m_watchLoop->removeWatch(m_watch);
     if (m_timer)
         m_timerLoop->cancelTimer(m_timer);
 }
@@ -110,11 +118,41 @@ void Source::setTimer(Time start, std::uint64_t intervalNs, std::uint64_t leeway
                                     });
 }
 
+void Source::setHandlesEventsWhenIdle(bool enabled)
+{
+    std::lock_guard lock(m_mutex);
+    m_handlesEventsWhenIdle = enabled && m_type != Type::Timer;
+}
+
+ns::RunLoop::FdHandler Source::readyHandler()
+{
+    return [weak = weak_from_this()](unsigned) {
+        if (auto alive = weak.lock())
+            alive->ready();
+    };
+}
+
+void Source::setWatchLoop(ns::RunLoop& watchLoop)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_watch || m_watchLoop == &watchLoop || m_cancelled)
+        return;
+    unsigned events = m_type == Type::Read ? ns::RunLoop::kReadable : ns::RunLoop::kWritable;
+    ns::RunLoop::WatchId moved = watchLoop.addWatch(m_fd, events, readyHandler());
+    if (!moved)
+        return;  // the other loop refused the fd: it stays watched here
+    watchLoop.setWatchEnabled(moved, false);
+    m_watchLoop->removeWatch(m_watch);
+    m_watchLoop = &watchLoop;
+    m_watch = moved;
+    settleLocked();  // watching again unless suspended or an event is on its way
+}
+
 void Source::suspend()
 {
     std::lock_guard lock(m_mutex);
     if (++m_suspendCount == 1 && m_watch)
-        Reactor::loop().setWatchEnabled(m_watch, false);
+        m_watchLoop->setWatchEnabled(m_watch, false);
 }
 
 void Source::resume()
@@ -133,7 +171,7 @@ void Source::cancel()
         return;
     m_cancelled = true;
     if (m_watch)
-        Reactor::loop().removeWatch(m_watch);
+        m_watchLoop->removeWatch(m_watch);
     if (m_timer)
         m_timerLoop->cancelTimer(m_timer);
     m_watch = 0;
@@ -153,18 +191,34 @@ unsigned long Source::data() const
     return m_data;
 }
 
-// On the reactor (or the main loop for a virtual-clock timer).
+// On the loop that watches the fd (the reactor unless another was given),
+// or the timer loop (the main loop for a virtual-clock timer).
 void Source::ready()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_type == Type::Timer)
-        ++m_fires;
-    else if (m_watch)
-        Reactor::loop().setWatchEnabled(m_watch, false);  // until the handler has run
-    if (m_cancelled || m_suspendCount > 0 || m_eventPending)
+    bool now = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_type == Type::Timer)
+            ++m_fires;
+        bool deliverable = !m_cancelled && m_suspendCount == 0 && !m_eventPending;
+        now = deliverable && m_handlesEventsWhenIdle;
+        // Not watched until the handler has run; a handler run right here
+        // ends before its loop looks again, so its watch may stay as it is.
+        if (m_watch && !now)
+            m_watchLoop->setWatchEnabled(m_watch, false);
+        if (!deliverable)
+            return;
+        m_eventPending = true;
+    }
+    std::shared_ptr<Source> self = shared_from_this();
+    if (now && m_queue->runNowIfIdle([&] { self->deliver(); }))
         return;
-    m_eventPending = true;
-    m_queue->async([self = shared_from_this()] { self->deliver(); });
+    if (now) {
+        std::lock_guard lock(m_mutex);
+        if (m_watch)
+            m_watchLoop->setWatchEnabled(m_watch, false);
+    }
+    m_queue->async([self] { self->deliver(); });
 }
 
 // On the target queue.
@@ -219,7 +273,7 @@ void Source::settleLocked()
         return;
     }
     if (m_watch) {
-        Reactor::loop().setWatchEnabled(m_watch, true);
+        m_watchLoop->setWatchEnabled(m_watch, true);
     } else if (m_fires > 0) {
         m_eventPending = true;
         m_queue->async([self = shared_from_this()] { self->deliver(); });

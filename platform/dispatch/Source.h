@@ -30,6 +30,11 @@ public:
     // A null queue means the default global queue. nullptr when `fd` is not an
     // open, pollable descriptor (socket, pipe, eventfd).
     static std::shared_ptr<Source> read(int fd, QueuePtr queue);
+    // A read source whose fd is watched by `watchLoop` (a run loop that its
+    // thread keeps running, e.g. the main one) instead of the reactor thread:
+    // with setHandlesEventsWhenIdle, an event then costs no thread hop on
+    // that thread.
+    static std::shared_ptr<Source> read(int fd, QueuePtr queue, ns::RunLoop& watchLoop);
     static std::shared_ptr<Source> write(int fd, QueuePtr queue);
     static std::shared_ptr<Source> timer(QueuePtr queue);
 
@@ -45,6 +50,18 @@ public:
     // fires. Leeway is ignored. Fires not yet delivered are dropped.
     void setTimer(Time start, std::uint64_t intervalNs, std::uint64_t leewayNs = 0);
 
+    // Read and write sources: whether an event whose target queue is idle
+    // runs its handler right away on the thread that saw the fd ready (see
+    // Queue::runNowIfIdle) instead of queueing it. Only for short handlers
+    // that never wait for another queue: they hold up every other source
+    // while they run. Off by default.
+    void setHandlesEventsWhenIdle(bool enabled);
+
+    // Read and write sources: moves the fd's watch to another run loop (see
+    // read(fd, queue, watchLoop); the reactor's is Reactor::loop()). No
+    // event is lost: a ready fd is seen again where it is watched now.
+    void setWatchLoop(ns::RunLoop& watchLoop);
+
     // Counted; a resume without a matching suspend is ignored.
     void suspend();
     void resume();
@@ -59,8 +76,9 @@ public:
 
 private:
     Source(Type type, int fd, QueuePtr queue);
-    static std::shared_ptr<Source> watching(Type type, int fd, QueuePtr queue);
+    static std::shared_ptr<Source> watching(Type type, int fd, QueuePtr queue, ns::RunLoop& watchLoop);
 
+    ns::RunLoop::FdHandler readyHandler();
     void ready();
     void deliver();
     void settleLocked();
@@ -76,6 +94,7 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<const Block> m_eventHandler;
     std::shared_ptr<const Block> m_cancelHandler;
+    ns::RunLoop* m_watchLoop { nullptr };
     ns::RunLoop::WatchId m_watch { 0 };
     ns::RunLoop* m_timerLoop { nullptr };
     ns::RunLoop::TimerId m_timer { 0 };
@@ -85,6 +104,7 @@ private:
     bool m_eventPending { false };  // a delivery is queued or running
     bool m_cancelled { false };
     bool m_cancelDispatched { false };
+    bool m_handlesEventsWhenIdle { false };
 };
 
 using SourcePtr = std::shared_ptr<Source>;

@@ -22,6 +22,7 @@
 
 #include "platform/foundation/Value.h"
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,6 +36,7 @@ struct Notification {
     std::string name;
     const void* object = nullptr;  // the sender; may be null
     Value userInfo;                // null when none was given
+    std::any payload {};           // typed data a sender hands over beside userInfo; empty when none
 };
 
 // Identifies one block registration.

@@ -1,6 +1,7 @@
 #include "platform/graphics/Context.h"
 
 #include "platform/graphics/Operation.h"
+#include "platform/graphics/PangoSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +18,12 @@ static Operation makeOperation(Kind kind, Path path = {}, FillRule rule = FillRu
     op.path = std::move(path);
     op.fillRule = rule;
     return op;
+}
+
+Context::~Context()
+{
+    if (m_textContext)
+        g_object_unref(m_textContext);
 }
 
 void Context::save()
@@ -162,32 +169,64 @@ void Context::drawImage(const Image& image, const Rect& rect)
     emitRect(op, rect);
 }
 
-Rect Context::emitText(Operation& op, const TextLayout& layout)
+PangoContext* Context::textContext()
 {
-    Rect frame = layout.frame().offsetBy(op.userRect.origin.x, op.userRect.origin.y);
+    if (m_textContext && pango_context_get_font_map(m_textContext) != pango_cairo_font_map_get_default()) {
+        g_object_unref(m_textContext);
+        m_textContext = nullptr;
+    }
+    if (!m_textContext) {
+        m_textContext = makePangoContext().release();
+        prepareTextContext(m_textContext);
+    }
+    // Pango picks glyph sizes by the transform; only its linear part counts,
+    // and a squashed one paints nothing anyway.
+    const AffineTransform& t = m_state.transform;
+    PangoMatrix matrix { t.a, t.c, t.b, t.d, 0, 0 };
+    if (!t.inverted())
+        matrix = PANGO_MATRIX_INIT;
+    const PangoMatrix* current = pango_context_get_matrix(m_textContext);
+    PangoMatrix was = current ? *current : PangoMatrix PANGO_MATRIX_INIT;
+    if (was.xx != matrix.xx || was.xy != matrix.xy || was.yx != matrix.yx || was.yy != matrix.yy)
+        pango_context_set_matrix(m_textContext, &matrix);
+    return m_textContext;
+}
+
+TextLayout Context::layoutText(std::string_view text, const Font& font)
+{
+    return TextLayout(textContext(), text, font, {}, LineBreakMode::WordWrap, TextAlignment::Left);
+}
+
+TextLayout Context::layoutText(std::string_view text, const Font& font, Size bounds, LineBreakMode mode,
+    TextAlignment alignment)
+{
+    return TextLayout(textContext(), text, font, bounds, mode, alignment);
+}
+
+Rect Context::drawText(const TextLayout& layout, Point topLeft)
+{
+    Operation op = makeOperation(Kind::DrawText);
+    op.userRect = { topLeft, layout.bounds() };
+    op.text = layout.text();
+    op.font = layout.font();
+    op.lineBreak = layout.lineBreakMode();
+    op.alignment = layout.alignment();
+    Rect frame = layout.frame().offsetBy(topLeft.x, topLeft.y);
     op.rect = m_state.transform.apply(frame);
+    op.layout = layout;
     emit(op);
     return frame;
 }
 
 Rect Context::drawText(std::string_view text, Point topLeft, const Font& font)
 {
-    Operation op = makeOperation(Kind::DrawText);
-    op.userRect = { topLeft, {} };
-    op.text = text;
-    op.font = font;
-    return emitText(op, TextLayout(text, font));
+    return drawText(layoutText(text, font), topLeft);
 }
 
 Rect Context::drawText(std::string_view text, const Rect& rect, const Font& font, LineBreakMode mode, TextAlignment alignment)
 {
-    Operation op = makeOperation(Kind::DrawText);
-    op.userRect = rect.standardized();
-    op.text = text;
-    op.font = font;
-    op.lineBreak = mode;
-    op.alignment = alignment;
-    return emitText(op, TextLayout(text, font, op.userRect.size, mode, alignment));
+    Rect box = rect.standardized();
+    return drawText(layoutText(text, font, box.size, mode, alignment), box.origin);
 }
 
 }  // namespace cg

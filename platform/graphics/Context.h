@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+typedef struct _PangoContext PangoContext;
+
 namespace cg {
 
 class Image;
@@ -22,7 +24,7 @@ struct Operation;
 
 class Context {
 public:
-    virtual ~Context() = default;
+    virtual ~Context();
     Context(const Context&) = delete;
     Context& operator=(const Context&) = delete;
 
@@ -93,6 +95,15 @@ public:
     // ---- Images and text -----------------------------------------------
     // The image upright in the rectangle, scaled to fill it.
     void drawImage(const Image& image, const Rect& rect);
+    // Text laid out for painting in this context at the current transform
+    // (see TextLayout for the bounds): measure it with its frame, paint it
+    // with drawText, so the text is laid out once.
+    TextLayout layoutText(std::string_view text, const Font& font);
+    TextLayout layoutText(std::string_view text, const Font& font, Size bounds, LineBreakMode mode,
+        TextAlignment alignment = TextAlignment::Left);
+    // A layout of this context's in the fill colour from its top left;
+    // returns the rectangle the kept lines took, in user space.
+    Rect drawText(const TextLayout& layout, Point topLeft);
     // Text in the fill colour, in one line from its top left; returns the
     // rectangle it took, in user space.
     Rect drawText(std::string_view text, Point topLeft, const Font& font);
@@ -111,17 +122,24 @@ protected:
     virtual void didRestore() {}
     virtual void didBeginLayer() {}
     virtual void didEndLayer() {}
+    // Gives the context's pango context what the backend's surface asks of
+    // text (its font options), once when it is made.
+    virtual void prepareTextContext(PangoContext*) {}
 
 private:
     // Stamps the operation with the current state and performs it.
     void emit(Operation& operation);
     void emitRect(Operation& operation, const Rect& rect);
-    Rect emitText(Operation& operation, const TextLayout& layout);
+    // The pango context text is laid out in, made on first use (again if
+    // the context moves to another thread, whose fonts are its own) and
+    // kept at the current transform's scale and rotation.
+    PangoContext* textContext();
 
     GraphicsState m_state;
     std::vector<GraphicsState> m_saved;
     std::vector<std::size_t> m_layerDepths;  // save depth inside each open layer
     Path m_path;
+    PangoContext* m_textContext { nullptr };
 };
 
 }  // namespace cg

@@ -19,15 +19,7 @@ Font Font::named(std::string_view name, double size)
     return { std::string(family), size, bold };
 }
 
-double Font::lineHeight() const
-{
-    PangoContextPtr context = makePangoContext();
-    FontDescriptionPtr description = makeFontDescription(*this);
-    PangoFontMetrics* metrics = pango_context_get_metrics(context.get(), description.get(), nullptr);
-    double height = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
-    pango_font_metrics_unref(metrics);
-    return height;
-}
+double Font::lineHeight() const { return cachedLineHeight(*this); }
 
 bool Font::isInstalled(std::string_view family)
 {

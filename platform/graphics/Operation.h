@@ -10,6 +10,7 @@
 #include "platform/graphics/Path.h"
 #include "platform/graphics/TextLayout.h"
 
+#include <optional>
 #include <string>
 
 namespace cg {
@@ -34,6 +35,8 @@ struct Operation {
     Font font;
     LineBreakMode lineBreak { LineBreakMode::WordWrap };
     TextAlignment alignment { TextAlignment::Left };
+    // The text as laid out for this context, which paints it.
+    std::optional<TextLayout> layout;
     Image image;
 
     // The stroke colour of a stroke, the fill colour of anything else.

@@ -3,8 +3,10 @@
 #include "platform/graphics/Font.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <set>
+#include <tuple>
 
 namespace cg {
 
@@ -16,6 +18,52 @@ PangoContextPtr makePangoContext()
     pango_cairo_context_set_font_options(context.get(), options);
     cairo_font_options_destroy(options);
     return context;
+}
+
+PangoContext* measuringPangoContext()
+{
+    thread_local PangoContextPtr context = makePangoContext();
+    return context.get();
+}
+
+namespace {
+
+struct CachedFont {
+    FontDescriptionPtr description;
+    double lineHeight { -1 };  // not worked out yet
+};
+
+// Fonts scaled to fit a width come in any size: past this many the cache
+// starts again rather than grow.
+constexpr std::size_t kMostCachedFonts = 256;
+
+CachedFont& cachedFont(const Font& font)
+{
+    using Key = std::tuple<std::string, double, bool>;
+    thread_local std::map<Key, CachedFont> cache;
+    Key key { font.family(), font.pointSize(), font.isBold() };
+    auto found = cache.find(key);
+    if (found != cache.end())
+        return found->second;
+    if (cache.size() >= kMostCachedFonts)
+        cache.clear();
+    return cache.emplace(std::move(key), CachedFont { makeFontDescription(font) }).first->second;
+}
+
+}  // namespace
+
+const PangoFontDescription* cachedFontDescription(const Font& font) { return cachedFont(font).description.get(); }
+
+double cachedLineHeight(const Font& font)
+{
+    CachedFont& entry = cachedFont(font);
+    if (entry.lineHeight < 0) {
+        PangoFontMetrics* metrics = pango_context_get_metrics(measuringPangoContext(), entry.description.get(), nullptr);
+        entry.lineHeight
+            = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
+        pango_font_metrics_unref(metrics);
+    }
+    return entry.lineHeight;
 }
 
 FontDescriptionPtr makeFontDescription(const Font& font)

@@ -29,7 +29,15 @@ using FontDescriptionPtr = std::unique_ptr<PangoFontDescription, FontDescription
 // A context on this thread's font map (pango keeps one per thread, which is
 // what makes measuring safe on background threads).
 PangoContextPtr makePangoContext();
+// This thread's context for measuring text outside any drawing context. It
+// is never changed after it is made, so layouts made in it can share it.
+PangoContext* measuringPangoContext();
 FontDescriptionPtr makeFontDescription(const Font& font);
+// The font's description, made once per thread and kept while the thread
+// lives (or until many other fonts have been asked for).
+const PangoFontDescription* cachedFontDescription(const Font& font);
+// Ascent plus descent of the font, worked out once per thread.
+double cachedLineHeight(const Font& font);
 bool isFontFamilyInstalled(std::string_view family);
 // Pango wants valid UTF-8; bad bytes become U+FFFD.
 std::string validUtf8(std::string_view text);

@@ -1,6 +1,7 @@
 #include "platform/graphics/RasterContext.h"
 
 #include "platform/graphics/Operation.h"
+#include "platform/graphics/PangoSupport.h"
 
 #include <cairo.h>
 
@@ -36,6 +37,16 @@ RasterContext::RasterContext(Bitmap bitmap, Size size, double scale)
 }
 
 RasterContext::~RasterContext() { cairo_destroy(m_cr); }
+
+void RasterContext::prepareTextContext(PangoContext* context)
+{
+    // The surface's font options (no outline hinting on an image), merged
+    // over the context's own; the matrix is the context's to keep.
+    cairo_save(m_cr);
+    cairo_identity_matrix(m_cr);
+    pango_cairo_update_context(m_cr, context);
+    cairo_restore(m_cr);
+}
 
 void RasterContext::didSave() { cairo_save(m_cr); }
 
@@ -137,13 +148,13 @@ void RasterContext::perform(const Operation& op)
         break;
     }
     case Operation::Kind::DrawText: {
+        if (!op.layout)
+            break;
         const Rect& box = op.userRect;
-        TextLayout layout = box.size == Size {} ? TextLayout(op.text, op.font)
-                                                : TextLayout(op.text, op.font, box.size, op.lineBreak, op.alignment);
         setMatrix(m_cr, state.transform);
         cairo_translate(m_cr, box.origin.x, box.origin.y);
         setSource(m_cr, state.fillColor, state.alpha);
-        layout.draw(m_cr);
+        op.layout->draw(m_cr);
         break;
     }
     }

@@ -53,6 +53,7 @@ private:
     void didRestore() override;
     void didBeginLayer() override;
     void didEndLayer() override;
+    void prepareTextContext(PangoContext* context) override;
     void setPath(const Path& path);
 
     Bitmap m_bitmap;

@@ -9,10 +9,14 @@
 namespace cg {
 
 struct TextLayout::Impl {
-    PangoContextPtr context;
     PangoLayoutPtr layout;
     int keptLines { 0 };
-    Rect frame;  // in pango units until measured, then points
+    Rect frame;
+    std::string text;
+    Font font;
+    Size bounds;
+    LineBreakMode mode { LineBreakMode::WordWrap };
+    TextAlignment alignment { TextAlignment::Left };
 };
 
 // Pango counts in 1/1024 of a unit in an int: past this a bound is "none".
@@ -26,14 +30,23 @@ TextLayout::TextLayout(std::string_view text, const Font& font)
 }
 
 TextLayout::TextLayout(std::string_view text, const Font& font, Size bounds, LineBreakMode mode, TextAlignment alignment)
-    : m_impl(std::make_unique<Impl>())
+    : TextLayout(measuringPangoContext(), text, font, bounds, mode, alignment)
 {
-    m_impl->context = makePangoContext();
-    m_impl->layout.reset(pango_layout_new(m_impl->context.get()));
-    PangoLayout* layout = m_impl->layout.get();
+}
 
-    FontDescriptionPtr description = makeFontDescription(font);
-    pango_layout_set_font_description(layout, description.get());
+TextLayout::TextLayout(PangoContext* context, std::string_view text, const Font& font, Size bounds, LineBreakMode mode,
+    TextAlignment alignment)
+{
+    auto impl = std::make_shared<Impl>();
+    impl->text = text;
+    impl->font = font;
+    impl->bounds = bounds;
+    impl->mode = mode;
+    impl->alignment = alignment;
+    impl->layout.reset(pango_layout_new(context));
+    PangoLayout* layout = impl->layout.get();
+
+    pango_layout_set_font_description(layout, cachedFontDescription(font));
     std::string valid = validUtf8(text);
     pango_layout_set_text(layout, valid.data(), static_cast<int>(valid.size()));
 
@@ -51,6 +64,7 @@ TextLayout::TextLayout(std::string_view text, const Font& font, Size bounds, Lin
     }
 
     // Keep the lines whose bottom fits the height, and the first in any case.
+    int& keptLines = impl->keptLines;
     double left = 0, right = 0, bottom = 0;
     PangoLayoutIter* iter = pango_layout_get_iter(layout);
     do {
@@ -58,22 +72,25 @@ TextLayout::TextLayout(std::string_view text, const Font& font, Size bounds, Lin
         pango_layout_iter_get_line_extents(iter, nullptr, &line);
         double top = double(line.y) / PANGO_SCALE;
         double lineBottom = top + double(line.height) / PANGO_SCALE;
-        if (m_impl->keptLines > 0 && limitHeight && lineBottom > bounds.height + 1e-6)
+        if (keptLines > 0 && limitHeight && lineBottom > bounds.height + 1e-6)
             break;
         double x0 = double(line.x) / PANGO_SCALE;
         double x1 = x0 + double(line.width) / PANGO_SCALE;
-        left = m_impl->keptLines == 0 ? x0 : std::min(left, x0);
-        right = m_impl->keptLines == 0 ? x1 : std::max(right, x1);
+        left = keptLines == 0 ? x0 : std::min(left, x0);
+        right = keptLines == 0 ? x1 : std::max(right, x1);
         bottom = lineBottom;
-        ++m_impl->keptLines;
+        ++keptLines;
     } while (pango_layout_iter_next_line(iter));
     pango_layout_iter_free(iter);
 
     double x = std::floor(left);
-    m_impl->frame = { x, 0, std::ceil(right) - x, std::ceil(bottom) };
+    impl->frame = { x, 0, std::ceil(right) - x, std::ceil(bottom) };
+    m_impl = std::move(impl);
 }
 
 TextLayout::~TextLayout() = default;
+TextLayout::TextLayout(const TextLayout&) = default;
+TextLayout& TextLayout::operator=(const TextLayout&) = default;
 TextLayout::TextLayout(TextLayout&&) noexcept = default;
 TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
 
@@ -81,22 +98,27 @@ Rect TextLayout::frame() const { return m_impl->frame; }
 
 int TextLayout::lineCount() const { return m_impl->keptLines; }
 
+const std::string& TextLayout::text() const { return m_impl->text; }
+
+const Font& TextLayout::font() const { return m_impl->font; }
+
+Size TextLayout::bounds() const { return m_impl->bounds; }
+
+LineBreakMode TextLayout::lineBreakMode() const { return m_impl->mode; }
+
+TextAlignment TextLayout::alignment() const { return m_impl->alignment; }
+
 int TextLayout::missingGlyphCount() const { return pango_layout_get_unknown_glyphs_count(m_impl->layout.get()); }
 
 void TextLayout::draw(cairo_t* cr) const
 {
-    PangoLayout* layout = m_impl->layout.get();
-    // The context's transform tells pango which glyph sizes to render; with
-    // metrics unhinted the lines stay where they were measured.
-    pango_cairo_update_context(cr, m_impl->context.get());
-    pango_layout_context_changed(layout);
     // Lines past the height limit are laid out but not shown. Only the
     // bottom is cut: glyphs may overhang their advance at the sides.
     cairo_save(cr);
     cairo_rectangle(cr, -kLargestBound, 0, 2 * kLargestBound, m_impl->frame.size.height);
     cairo_clip(cr);
     cairo_move_to(cr, 0, 0);
-    pango_cairo_show_layout(cr, layout);
+    pango_cairo_show_layout(cr, m_impl->layout.get());
     cairo_restore(cr);
 }
 

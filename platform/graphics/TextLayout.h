@@ -1,15 +1,19 @@
 #pragma once
 // Text laid out in a font: one line, or wrapped to a width and cut to the
 // lines that fit a height. Measuring needs no context and works on any
-// thread; one layout is used by one thread at a time.
+// thread; one layout is used by one thread at a time. Text that is to be
+// painted is laid out by the drawing context (Context::layoutText), once,
+// and the same layout gives its size and paints. Copies share the layout.
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Geometry.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 typedef struct _cairo cairo_t;
+typedef struct _PangoContext PangoContext;
 
 namespace cg {
 
@@ -30,7 +34,12 @@ public:
     // positive and finite (or absurdly large) does not limit.
     TextLayout(std::string_view text, const Font& font, Size bounds, LineBreakMode mode,
         TextAlignment alignment = TextAlignment::Left);
+    // Laid out in the given pango context instead of the measuring one.
+    TextLayout(PangoContext* context, std::string_view text, const Font& font, Size bounds, LineBreakMode mode,
+        TextAlignment alignment);
     ~TextLayout();
+    TextLayout(const TextLayout&);
+    TextLayout& operator=(const TextLayout&);
     TextLayout(TextLayout&&) noexcept;
     TextLayout& operator=(TextLayout&&) noexcept;
 
@@ -46,16 +55,23 @@ public:
     Rect frame() const;
     Size size() const { return frame().size; }
     int lineCount() const;
+    // What it was made from (bounds are zero for one line per paragraph).
+    const std::string& text() const;
+    const Font& font() const;
+    Size bounds() const;
+    LineBreakMode lineBreakMode() const;
+    TextAlignment alignment() const;
     // Characters no installed font can show; they draw as boxes.
     int missingGlyphCount() const;
 
     // Draws the kept lines with the layout's top left at the user-space
-    // origin, in the current source colour. Used by the raster context.
+    // origin, in the current source colour, as they were laid out. Used by
+    // the raster context, on layouts made in its own pango context.
     void draw(cairo_t* cr) const;
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    std::shared_ptr<const Impl> m_impl;
 };
 
 }  // namespace cg

@@ -1,12 +1,14 @@
 #pragma once
 // A stream of bytes read in order: a request's body stream. Subclasses
-// provide read(); withData() gives a stream over bytes.
+// provide read(); withData() and withFile() give streams over bytes and
+// over a file.
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -15,6 +17,9 @@ namespace net {
 class InputStream {
 public:
     static std::shared_ptr<InputStream> withData(ns::Data data);
+    // A file read from its start; a file that cannot be opened fails the
+    // first read (streamError() says why).
+    static std::shared_ptr<InputStream> withFile(std::filesystem::path path);
 
     virtual ~InputStream() = default;
 

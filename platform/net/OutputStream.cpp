@@ -128,19 +128,11 @@ std::shared_ptr<OutputStream> OutputStream::toFile(std::filesystem::path path, b
     return std::make_shared<FileOutputStream>(std::move(path), append);
 }
 
-void OutputStream::setSpaceAvailableHandler(std::function<void()> handler)
-{
-    std::lock_guard lock(m_handlerMutex);
-    m_spaceAvailable = std::move(handler);
-}
+void OutputStream::setSpaceAvailableHandler(std::function<void()> handler) { m_spaceAvailable.set(std::move(handler)); }
 
 void OutputStream::notifySpaceAvailable()
 {
-    std::function<void()> handler;
-    {
-        std::lock_guard lock(m_handlerMutex);
-        handler = m_spaceAvailable;
-    }
+    std::function<void()> handler = m_spaceAvailable.get();
     if (handler)
         handler();
 }

@@ -8,6 +8,7 @@
 // has failed), so that a writer waits without polling.
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Value.h"
 
 #include <cstddef>
@@ -51,8 +52,7 @@ protected:
     void notifySpaceAvailable();
 
 private:
-    std::mutex m_handlerMutex;
-    std::function<void()> m_spaceAvailable;
+    ns::Guarded<std::function<void()>> m_spaceAvailable;
 };
 
 }  // namespace net

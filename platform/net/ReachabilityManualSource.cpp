@@ -4,23 +4,15 @@ namespace net {
 
 void ReachabilityManualSource::setFlags(std::optional<ReachabilityFlags> flags)
 {
-    {
-        std::lock_guard lock(m_flagsMutex);
-        m_flags = flags;
-    }
+    m_flags.set(flags);
     notifyChange();
 }
 
-std::optional<ReachabilityFlags> ReachabilityManualSource::flagsForName(const std::string&)
-{
-    std::lock_guard lock(m_flagsMutex);
-    return m_flags;
-}
+std::optional<ReachabilityFlags> ReachabilityManualSource::flagsForName(const std::string&) { return m_flags.get(); }
 
 std::optional<ReachabilityFlags> ReachabilityManualSource::flagsForAddress(std::span<const std::uint8_t>)
 {
-    std::lock_guard lock(m_flagsMutex);
-    return m_flags;
+    return m_flags.get();
 }
 
 }  // namespace net

@@ -3,6 +3,7 @@
 // simulator) install it to drive every transition a monitor can see. Every
 // target reads the same flags.
 
+#include "platform/foundation/Guarded.h"
 #include "platform/net/ReachabilitySource.h"
 
 namespace net {
@@ -17,8 +18,7 @@ public:
     std::optional<ReachabilityFlags> flagsForAddress(std::span<const std::uint8_t> address) override;
 
 private:
-    std::mutex m_flagsMutex;
-    std::optional<ReachabilityFlags> m_flags { 0 };
+    ns::Guarded<std::optional<ReachabilityFlags>> m_flags { 0 };
 };
 
 }  // namespace net

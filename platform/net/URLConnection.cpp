@@ -509,7 +509,7 @@ private:
                 return *answer;
         }
         if (isRedirect(m_status)) {
-            if (auto next = redirectRequest(response)) {
+            if (auto next = redirectRequest(response, *delegate, *connection)) {
                 // What was sent over https (a password, a cookie) is never
                 // sent again in the clear.
                 if (m_request.url()->scheme() == "https" && next->url()->scheme() == "http") {
@@ -560,7 +560,8 @@ private:
         }
     }
 
-    std::optional<URLRequest> redirectRequest(const HTTPURLResponse& response) const
+    std::optional<URLRequest> redirectRequest(const HTTPURLResponse& response, URLConnectionDelegate& delegate,
+                                              URLConnection& connection) const
     {
         auto location = response.valueForHTTPHeaderField("Location");
         if (!location)
@@ -582,7 +583,12 @@ private:
             next.setValue(std::nullopt, "Content-Type");
             next.setValue(std::nullopt, "Content-Length");
         } else if (next.HTTPBodyStream()) {
-            return std::nullopt;  // a stream read once cannot be sent again
+            // A stream read once cannot be sent again: the delegate may
+            // give a fresh one.
+            auto stream = delegate.needNewBodyStream(connection, next);
+            if (!stream)
+                return std::nullopt;
+            next.setHTTPBodyStream(std::move(stream));
         }
         return next;
     }
@@ -638,6 +644,7 @@ private:
                 m_streamError = m_bodyStream->streamError().value_or(URLError::make(URLError::RequestBodyStreamExhausted, urlString()));
                 return CURL_READFUNC_ABORT;
             }
+            m_bodyOffset += static_cast<std::size_t>(n);
             return static_cast<size_t>(n);
         }
         const ns::Data& body = m_request.HTTPBody();
@@ -670,6 +677,9 @@ private:
     {
         if (m_cancelled)
             return 1;
+        // libcurl counts the framing of a chunked body as sent; only body
+        // bytes (at most what was read from the body) are reported.
+        uploaded = std::min<long long>(uploaded, static_cast<long long>(m_bodyOffset));
         if (uploaded <= m_bytesSent)
             return 0;
         long long now = uploaded - m_bytesSent;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,10 @@ public:
     {
         challenge.performDefaultHandling();
     }
+    // A redirect must send the body of `request` again, but its body
+    // stream has been read: a fresh stream, or nullptr to stop at the
+    // redirect (its reply is then the response).
+    virtual std::shared_ptr<InputStream> needNewBodyStream(URLConnection&, const URLRequest& request) { return nullptr; }
     virtual void didSendBodyData(URLConnection&, long long bytesWritten, long long totalBytesWritten,
                                  long long totalBytesExpectedToWrite) {}
     virtual void didReceiveResponse(URLConnection&, const HTTPURLResponse&) {}

@@ -1,6 +1,7 @@
 #include "platform/net/URLSession.h"
 
 #include "platform/net/AuthenticationChallenge.h"
+#include "platform/net/InputStream.h"
 #include "platform/net/URL.h"
 
 #include <cstdio>
@@ -16,15 +17,17 @@ void URLSessionDelegate::didReceiveChallenge(URLSession&, URLSessionTask&, Authe
     challenge.performDefaultHandling();
 }
 
-URLSession::URLSession(std::shared_ptr<URLSessionDelegate> delegate, ns::RunLoop& loop)
+URLSession::URLSession(std::shared_ptr<URLSessionDelegate> delegate, ns::RunLoop& loop, URLSessionConfiguration configuration)
     : m_loop(loop)
+    , m_configuration(std::move(configuration))
     , m_delegate(std::move(delegate))
 {
 }
 
-std::shared_ptr<URLSession> URLSession::create(std::shared_ptr<URLSessionDelegate> delegate, ns::RunLoop& loop)
+std::shared_ptr<URLSession> URLSession::create(std::shared_ptr<URLSessionDelegate> delegate, ns::RunLoop& loop,
+                                               URLSessionConfiguration configuration)
 {
-    return std::shared_ptr<URLSession>(new URLSession(std::move(delegate), loop));
+    return std::shared_ptr<URLSession>(new URLSession(std::move(delegate), loop, std::move(configuration)));
 }
 
 std::shared_ptr<URLSessionDelegate> URLSession::delegate() const
@@ -59,6 +62,28 @@ std::shared_ptr<URLSessionTask> URLSession::uploadTaskWithRequest(URLRequest req
     if (task)
         task->m_expectedToSend = size;
     return task;
+}
+
+std::shared_ptr<URLSessionTask> URLSession::uploadTaskWithRequest(URLRequest request, const std::filesystem::path& file)
+{
+    std::error_code ec;
+    auto size = std::filesystem::file_size(file, ec);
+    if (ec || !std::filesystem::is_regular_file(file, ec) || ::access(file.c_str(), R_OK) != 0)
+        return nullptr;
+    // The declared length lets the body go out with a Content-Length
+    // rather than chunked.
+    request.setHTTPBody({});
+    request.setHTTPBodyStream(InputStream::withFile(file));
+    request.setValue(std::to_string(size), "Content-Length");
+    auto task = addTask(URLSessionTask::Kind::Upload, std::move(request));
+    if (task)
+        task->m_expectedToSend = static_cast<std::int64_t>(size);
+    return task;
+}
+
+std::shared_ptr<URLSessionTask> URLSession::uploadTaskWithStreamedRequest(URLRequest request)
+{
+    return addTask(URLSessionTask::Kind::Upload, std::move(request));
 }
 
 namespace {
@@ -117,6 +142,18 @@ std::shared_ptr<URLSessionTask> URLSession::downloadTaskWithResumeData(const ns:
         task->m_download.offset = offset;
     }
     return task;
+}
+
+bool URLSession::continueAsDownload(URLSessionTask& dataTask, const HTTPURLResponse& response, URLSessionDelegate& delegate)
+{
+    auto download = downloadTaskWithRequest(dataTask.originalRequest());
+    if (!download)
+        return false;
+    dataTask.handOverTransfer(*download, response);
+    delegate.didBecomeDownloadTask(*this, dataTask, *download);
+    removeTask(dataTask);
+    dataTask.endQuietly();
+    return true;
 }
 
 URLSession::TaskLists URLSession::tasks() const

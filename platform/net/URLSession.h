@@ -7,9 +7,11 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/URLSessionConfiguration.h"
 #include "platform/net/URLSessionTask.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +23,7 @@
 namespace net {
 
 class AuthenticationChallenge;
+class InputStream;
 class URLSession;
 
 // Every method is optional; all run on the session's loop thread.
@@ -36,10 +39,25 @@ public:
     {
         return request;
     }
+    // A server-trust challenge goes first to the session-level callback;
+    // returning false leaves it to the task-level one, which also gets the
+    // HTTP authentication challenges.
+    virtual bool didReceiveSessionChallenge(URLSession&, AuthenticationChallenge&) { return false; }
     virtual void didReceiveChallenge(URLSession&, URLSessionTask&, AuthenticationChallenge& challenge);
+    // A task with a body stream must send its body again (a redirect that
+    // keeps the method): a fresh stream, or nullptr to stop at the redirect.
+    virtual std::shared_ptr<InputStream> needNewBodyStream(URLSession&, URLSessionTask&) { return nullptr; }
     virtual void didSendBodyData(URLSession&, URLSessionTask&, std::int64_t bytesSent, std::int64_t totalBytesSent,
                                  std::int64_t totalBytesExpectedToSend) {}
-    virtual void didReceiveResponse(URLSession&, URLSessionTask&, const HTTPURLResponse&) {}
+    // Data and upload tasks: whether to go on with the body, to cancel, or
+    // to go on as a download task (announced by didBecomeDownloadTask,
+    // after which the events are the download task's).
+    enum class ResponseDisposition { Cancel = 0, Allow = 1, BecomeDownload = 2 };
+    virtual ResponseDisposition didReceiveResponse(URLSession&, URLSessionTask&, const HTTPURLResponse&)
+    {
+        return ResponseDisposition::Allow;
+    }
+    virtual void didBecomeDownloadTask(URLSession&, URLSessionTask& dataTask, URLSessionTask& downloadTask) {}
     virtual void didReceiveData(URLSession&, URLSessionTask&, std::span<const std::uint8_t>) {}
     // Download tasks: bytes written to the task's file, a resumed download
     // going on at `offset`, and the finished file (moved or deleted once
@@ -54,7 +72,8 @@ public:
 
 class URLSession : public std::enable_shared_from_this<URLSession> {
 public:
-    static std::shared_ptr<URLSession> create(std::shared_ptr<URLSessionDelegate> delegate, ns::RunLoop& loop);
+    static std::shared_ptr<URLSession> create(std::shared_ptr<URLSessionDelegate> delegate, ns::RunLoop& loop,
+                                              URLSessionConfiguration configuration = URLSessionConfiguration::defaultSessionConfiguration());
 
     URLSession(const URLSession&) = delete;
     URLSession& operator=(const URLSession&) = delete;
@@ -63,6 +82,10 @@ public:
     std::shared_ptr<URLSessionTask> dataTaskWithRequest(URLRequest request);
     // Sends `body` in place of the request's own body.
     std::shared_ptr<URLSessionTask> uploadTaskWithRequest(URLRequest request, ns::Data body);
+    // Sends the file; nullptr when it is not a readable regular file.
+    std::shared_ptr<URLSessionTask> uploadTaskWithRequest(URLRequest request, const std::filesystem::path& file);
+    // Sends the request's body stream (its length is unknown to the task).
+    std::shared_ptr<URLSessionTask> uploadTaskWithStreamedRequest(URLRequest request);
     // The body goes to a temporary file, handed over by didFinishDownloadingTo.
     std::shared_ptr<URLSessionTask> downloadTaskWithRequest(URLRequest request);
     // Goes on from what URLSessionTask::cancelByProducingResumeData gave;
@@ -82,19 +105,24 @@ public:
     bool isInvalidated() const;
 
     ns::RunLoop& loop() const { return m_loop; }
+    const URLSessionConfiguration& configuration() const { return m_configuration; }
 
 private:
     friend class URLSessionTask;
-    URLSession(std::shared_ptr<URLSessionDelegate> delegate, ns::RunLoop& loop);
+    URLSession(std::shared_ptr<URLSessionDelegate> delegate, ns::RunLoop& loop, URLSessionConfiguration configuration);
 
     std::shared_ptr<URLSessionTask> addTask(URLSessionTask::Kind kind, URLRequest request);
     // On the loop thread, as a task completes: it leaves the task lists
     // before the delegate hears of it.
     void removeTask(URLSessionTask& task);
+    // A data task whose response the delegate wants as a download: a new
+    // download task takes its transfer over. False when none can be made.
+    bool continueAsDownload(URLSessionTask& dataTask, const HTTPURLResponse& response, URLSessionDelegate& delegate);
     void becomeInvalidIfDone();
     std::shared_ptr<URLSessionDelegate> delegate() const;
 
     ns::RunLoop& m_loop;
+    const URLSessionConfiguration m_configuration;
     mutable std::mutex m_mutex;
     std::shared_ptr<URLSessionDelegate> m_delegate;
     std::map<std::uint64_t, std::shared_ptr<URLSessionTask>> m_tasks;

@@ -25,7 +25,15 @@ public:
         auto [task, session, delegate] = parties();
         if (!delegate)
             return challenge.performDefaultHandling();
+        if (std::string_view(challenge.authenticationMethod()) == AuthenticationChallenge::kServerTrustMethod
+            && delegate->didReceiveSessionChallenge(*session, challenge))
+            return;
         delegate->didReceiveChallenge(*session, *task, challenge);
+    }
+    std::shared_ptr<InputStream> needNewBodyStream(URLConnection&, const URLRequest&) override
+    {
+        auto [task, session, delegate] = parties();
+        return delegate ? delegate->needNewBodyStream(*session, *task) : nullptr;
     }
     void didSendBodyData(URLConnection&, long long sent, long long total, long long expected) override
     {
@@ -47,8 +55,19 @@ public:
                 delegate->didResumeAtOffset(*session, *task, task->m_download.offset, task->m_download.expected);
             return;
         }
-        if (delegate)
-            delegate->didReceiveResponse(*session, *task, response);
+        if (!delegate)
+            return;
+        switch (delegate->didReceiveResponse(*session, *task, response)) {
+        case URLSessionDelegate::ResponseDisposition::Allow:
+            break;
+        case URLSessionDelegate::ResponseDisposition::Cancel:
+            task->cancelFromLoop();
+            break;
+        case URLSessionDelegate::ResponseDisposition::BecomeDownload:
+            if (!session->continueAsDownload(*task, response, *delegate))
+                task->cancelFromLoop();
+            break;
+        }
     }
     std::size_t didReceiveData(URLConnection&, std::span<const std::uint8_t> data) override
     {
@@ -99,6 +118,9 @@ public:
             task->finish(&error);
         }
     }
+
+    // The events go to another task from now on.
+    void retarget(std::weak_ptr<URLSessionTask> task) { m_task = std::move(task); }
 
 private:
     struct Parties {
@@ -288,19 +310,44 @@ void URLSessionTask::cancel()
     auto session = m_session.lock();
     if (!session)
         return;
-    session->loop().post([self = shared_from_this()] {
-        std::shared_ptr<URLConnection> connection;
-        {
-            std::lock_guard lock(self->m_mutex);
-            connection = self->m_connection;
-        }
-        if (connection)
-            connection->cancel();
-        self->discardDownloadFile();
-        std::string url = self->m_originalRequest.url() ? self->m_originalRequest.url()->absoluteString() : std::string();
-        ns::Error error = URLError::make(URLError::Cancelled, url);
-        self->finish(&error);
-    });
+    session->loop().post([self = shared_from_this()] { self->cancelFromLoop(); });
+}
+
+void URLSessionTask::cancelFromLoop()
+{
+    if (state() != Canceling && state() != Completed)
+        setState(Canceling);
+    std::shared_ptr<URLConnection> connection;
+    {
+        std::lock_guard lock(m_mutex);
+        connection = m_connection;
+    }
+    if (connection)
+        connection->cancel();
+    discardDownloadFile();
+    std::string url = m_originalRequest.url() ? m_originalRequest.url()->absoluteString() : std::string();
+    ns::Error error = URLError::make(URLError::Cancelled, url);
+    finish(&error);
+}
+
+void URLSessionTask::handOverTransfer(URLSessionTask& download, const HTTPURLResponse& response)
+{
+    {
+        std::scoped_lock lock(m_mutex, download.m_mutex);
+        download.m_connection = std::move(m_connection);
+        download.m_connector = std::move(m_connector);
+        download.m_response = response;
+        download.m_state = Running;
+        m_finished = true;
+    }
+    if (download.m_connector)
+        download.m_connector->retarget(download.weak_from_this());
+    download.startDownloadFile(response);
+}
+
+void URLSessionTask::endQuietly()
+{
+    setState(Completed);
 }
 
 void URLSessionTask::finish(const ns::Error* error)

@@ -59,6 +59,12 @@ private:
     void setState(State state);
     // Loop thread.
     void finish(const ns::Error* error);
+    void cancelFromLoop();
+    // A data task going on as `download`: the connection, its response and
+    // the bytes still to come move over; this task ends without a
+    // completion (endQuietly, once the delegate has heard of the change).
+    void handOverTransfer(URLSessionTask& download, const HTTPURLResponse& response);
+    void endQuietly();
 
     // Download state, on the loop thread.
     struct Download {

@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 
 namespace svc {
 
@@ -25,6 +26,7 @@ EventStore::AuthorizationStatus EventStore::authorizationStatus() { return devic
 
 void EventStore::requestAccess(std::function<void(bool granted)> completion)
 {
+    ns::requireMainThread();
     Device& d = device();
     if (d.status == AuthorizationStatus::NotDetermined)
         d.status = d.userGrants ? AuthorizationStatus::Authorized : AuthorizationStatus::Denied;
@@ -37,11 +39,13 @@ void EventStore::requestAccess(std::function<void(bool granted)> completion)
 
 std::string EventStore::defaultCalendarForNewEvents() const
 {
+    ns::requireMainThread();
     return authorizationStatus() == AuthorizationStatus::Authorized ? kDefaultCalendar : "";
 }
 
 bool EventStore::saveEvent(const CalendarEvent& event, const std::string& calendar, ns::ErrorOut error)
 {
+    ns::requireMainThread();
     if (authorizationStatus() != AuthorizationStatus::Authorized) {
         ns::setError(error, ns::Error::make(kErrorDomain, NotAuthorized, "no access to the calendar"));
         return false;

@@ -1,6 +1,7 @@
 #include "platform/services/MailComposer.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 
 namespace svc {
 
@@ -14,6 +15,7 @@ void MailComposer::resetShared() { shared() = MailComposer(); }
 
 void MailComposer::present(Mail mail, Completion completion)
 {
+    ns::requireMainThread();
     ns::log("MailComposer: presenting \"" + mail.subject + "\"");
     m_presented = std::move(mail);
     m_completion = std::move(completion);
@@ -21,6 +23,7 @@ void MailComposer::present(Mail mail, Completion completion)
 
 void MailComposer::finish(Result result)
 {
+    ns::requireMainThread();
     if (!m_presented)
         return;
     m_presented.reset();

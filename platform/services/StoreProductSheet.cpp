@@ -1,5 +1,7 @@
 #include "platform/services/StoreProductSheet.h"
 
+#include "platform/foundation/MainThread.h"
+
 namespace svc {
 
 StoreProductSheet& StoreProductSheet::shared()
@@ -12,12 +14,14 @@ void StoreProductSheet::resetShared() { shared() = StoreProductSheet(); }
 
 void StoreProductSheet::present(std::string itemIdentifier, std::function<void()> finished)
 {
+    ns::requireMainThread();
     m_presented = std::move(itemIdentifier);
     m_finished = std::move(finished);
 }
 
 void StoreProductSheet::finish()
 {
+    ns::requireMainThread();
     if (!m_presented)
         return;
     m_presented.reset();

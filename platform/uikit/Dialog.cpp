@@ -148,9 +148,9 @@ void Dialog::drawPanel(cg::Context& context, const Rect& textBox)
         if (button.minX() > panel.minX())
             context.fillRect({ button.minX(), button.minY(), 0.5, button.height() });
         const cg::Font& font = i == m_cancelButtonIndex ? titleFont : buttonFont;
-        Size size = cg::TextLayout::measure(m_buttons[i], font);
+        cg::TextLayout title = context.layoutText(m_buttons[i], font);
         context.setFillColor(Color::fromRGB(0x007AFF));
-        context.drawText(m_buttons[i], Point { button.midX() - size.width / 2, button.midY() - size.height / 2 }, font);
+        context.drawText(title, Point { button.midX() - title.size().width / 2, button.midY() - title.size().height / 2 });
     }
 }
 

@@ -1,5 +1,7 @@
 #include "platform/uikit/DisplayChanges.h"
 
+#include "platform/foundation/MainThread.h"
+
 namespace ui {
 
 namespace {
@@ -20,6 +22,7 @@ State& state()
 
 void DisplayChanges::note()
 {
+    ns::requireMainThread();
     State& s = state();
     ++s.count;
     if (s.pending)
@@ -41,11 +44,13 @@ bool DisplayChanges::isPending()
 
 void DisplayChanges::markDisplayed()
 {
+    ns::requireMainThread();
     state().pending = false;
 }
 
 void DisplayChanges::setObserver(std::function<void()> observer)
 {
+    ns::requireMainThread();
     state().observer = std::move(observer);
 }
 

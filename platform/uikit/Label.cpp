@@ -112,22 +112,26 @@ void Label::drawRect(cg::Context& context, const Rect& rect)
             ? std::numeric_limits<double>::infinity()
             : box.width(),
         std::max(maxHeight, font.lineHeight()) };
-    double textHeight = cg::TextLayout(m_text, font, layoutBounds, m_lineBreakMode, m_alignment).size().height;
-    double top = box.minY() + std::max(0.0, (box.height() - textHeight) / 2);
     context.setFillColor(m_highlighted ? m_highlightedTextColor : m_textColor);
     if (layoutBounds.width == std::numeric_limits<double>::infinity()) {
-        // Unwrapped: place by alignment ourselves.
-        Size size = cg::TextLayout::measure(m_text, font);
+        // Unwrapped: place by alignment ourselves. Only a text of several
+        // paragraphs needs the cut to the height for its placing.
+        cg::TextLayout layout = context.layoutText(m_text, font);
+        double textHeight = layout.lineCount() == 1
+            ? layout.size().height
+            : context.layoutText(m_text, font, layoutBounds, m_lineBreakMode, m_alignment).size().height;
+        double top = box.minY() + std::max(0.0, (box.height() - textHeight) / 2);
         double x = box.minX();
         if (m_alignment == TextAlignment::Center)
-            x = box.midX() - size.width / 2;
+            x = box.midX() - layout.size().width / 2;
         else if (m_alignment == TextAlignment::Right)
-            x = box.maxX() - size.width;
-        context.drawText(m_text, Point { x, top }, font);
+            x = box.maxX() - layout.size().width;
+        context.drawText(layout, Point { x, top });
         return;
     }
-    context.drawText(m_text, Rect { box.minX(), top, layoutBounds.width, layoutBounds.height }, font, m_lineBreakMode,
-        m_alignment);
+    cg::TextLayout layout = context.layoutText(m_text, font, layoutBounds, m_lineBreakMode, m_alignment);
+    double top = box.minY() + std::max(0.0, (box.height() - layout.size().height) / 2);
+    context.drawText(layout, Point { box.minX(), top });
 }
 
 }  // namespace ui

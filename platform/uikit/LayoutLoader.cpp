@@ -20,13 +20,17 @@
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/WebView.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace ui {
 
@@ -97,6 +101,15 @@ struct Build {
     }
 };
 
+// How one kind of value is read from a file and written back as the file
+// would say it.
+template <typename T>
+struct Codec {
+    std::string expected;  // for the error on a value of the wrong kind
+    std::function<std::optional<T>(const ns::Value&)> parse;
+    std::function<ns::Value(const T&)> encode;
+};
+
 // The keys of one view object; each read marks its key used, and a value of
 // the wrong kind fails the build.
 class Properties {
@@ -110,80 +123,17 @@ public:
         return ns::find(m_object, key);
     }
 
-    std::optional<double> number(std::string_view key)
+    template <typename T>
+    std::optional<T> read(std::string_view key, const Codec<T>& codec)
     {
-        return read<double>(key, "a number", [](const ns::Value& v) -> std::optional<double> {
-            if (v.is_number() && std::isfinite(v.get<double>()))
-                return v.get<double>();
+        const ns::Value* v = raw(key);
+        if (!v)
             return std::nullopt;
-        });
-    }
-    // A number that fits an int; a fraction is cut off.
-    std::optional<int> integer(std::string_view key)
-    {
-        return read<int>(key, "a whole number", [](const ns::Value& v) -> std::optional<int> {
-            if (!v.is_number())
-                return std::nullopt;
-            double d = v.get<double>();
-            if (!(d > std::numeric_limits<int>::min() - 1.0 && d < std::numeric_limits<int>::max() + 1.0))
-                return std::nullopt;
-            return static_cast<int>(d);
-        });
-    }
-    std::optional<bool> boolean(std::string_view key)
-    {
-        return read<bool>(key, "true or false",
-            [](const ns::Value& v) { return v.is_boolean() ? std::optional<bool>(v.get<bool>()) : std::nullopt; });
-    }
-    std::optional<std::string> string(std::string_view key)
-    {
-        return read<std::string>(key, "a text", [](const ns::Value& v) {
-            return v.is_string() ? std::optional<std::string>(v.get<std::string>()) : std::nullopt;
-        });
-    }
-    std::optional<Color> color(std::string_view key)
-    {
-        return read<Color>(key, "a colour (\"#rrggbb\", \"#rrggbbaa\", a name or [r, g, b])", parseColor);
-    }
-    std::optional<Rect> rect(std::string_view key)
-    {
-        return read<Rect>(key, "[x, y, width, height]", [](const ns::Value& v) -> std::optional<Rect> {
-            auto n = parseNumbers(v, 4);
-            return n ? std::optional<Rect>(Rect { (*n)[0], (*n)[1], (*n)[2], (*n)[3] }) : std::nullopt;
-        });
-    }
-    std::optional<Image> image(std::string_view key)
-    {
-        auto name = string(key);
-        return name ? std::optional<Image>(Image::named(*name)) : std::nullopt;
-    }
-    std::optional<cg::Font> font(std::string_view key)
-    {
-        return read<cg::Font>(key, "{ \"size\": n, \"bold\": b } or { \"name\": ..., \"size\": n }",
-            [](const ns::Value& v) -> std::optional<cg::Font> {
-                const ns::Value* size = ns::find(v, "size");
-                if (!size || !size->is_number() || !(size->get<double>() > 0) || !std::isfinite(size->get<double>()))
-                    return std::nullopt;
-                double points = size->get<double>();
-                const ns::Value* bold = ns::find(v, "bold");
-                bool isBold = bold && bold->is_boolean() && bold->get<bool>();
-                if (const ns::Value* name = ns::find(v, "name"); name && name->is_string())
-                    return cg::Font::named(name->get<std::string>() + (isBold ? "-Bold" : ""), points);
-                return isBold ? cg::Font::boldSystemFont(points) : cg::Font::systemFont(points);
-            });
-    }
-    template <typename E>
-    std::optional<E> choice(std::string_view key, const std::map<std::string, E, std::less<>>& names)
-    {
-        std::string expected = "one of";
-        for (auto& [name, value] : names)
-            expected += " \"" + name + "\"";
-        return read<E>(key, expected, [&](const ns::Value& v) -> std::optional<E> {
-            if (!v.is_string())
-                return std::nullopt;
-            auto it = names.find(v.get_ref<const std::string&>());
-            return it == names.end() ? std::nullopt : std::optional<E>(it->second);
-        });
+        std::optional<T> parsed = codec.parse(*v);
+        if (!parsed)
+            m_build.fail(LayoutLoader::BadProperty,
+                "property \"" + std::string(key) + "\" of " + m_class + " must be " + codec.expected);
+        return parsed;
     }
 
     const std::string& className() const { return m_class; }
@@ -199,137 +149,259 @@ public:
     }
 
 private:
-    template <typename T, typename Parse>
-    std::optional<T> read(std::string_view key, const std::string& expected, Parse parse)
-    {
-        const ns::Value* v = raw(key);
-        if (!v)
-            return std::nullopt;
-        std::optional<T> parsed = parse(*v);
-        if (!parsed)
-            m_build.fail(LayoutLoader::BadProperty,
-                "property \"" + std::string(key) + "\" of " + m_class + " must be " + expected);
-        return parsed;
-    }
-
     const ns::Value& m_object;
     Build& m_build;
     std::string m_class;
     std::set<std::string, std::less<>> m_used;
 };
 
+// ---- Kinds of values --------------------------------------------------------
+
+const Codec<double> kNumber { "a number",
+    [](const ns::Value& v) -> std::optional<double> {
+        if (v.is_number() && std::isfinite(v.get<double>()))
+            return v.get<double>();
+        return std::nullopt;
+    },
+    [](const double& d) { return ns::Value(d); } };
+
+// A number that fits an int; a fraction is cut off.
+const Codec<int> kInteger { "a whole number",
+    [](const ns::Value& v) -> std::optional<int> {
+        if (!v.is_number())
+            return std::nullopt;
+        double d = v.get<double>();
+        if (!(d > std::numeric_limits<int>::min() - 1.0 && d < std::numeric_limits<int>::max() + 1.0))
+            return std::nullopt;
+        return static_cast<int>(d);
+    },
+    [](const int& i) { return ns::Value(i); } };
+
+const Codec<bool> kBoolean { "true or false",
+    [](const ns::Value& v) { return v.is_boolean() ? std::optional<bool>(v.get<bool>()) : std::nullopt; },
+    [](const bool& b) { return ns::Value(b); } };
+
+const Codec<std::string> kText { "a text",
+    [](const ns::Value& v) { return v.is_string() ? std::optional<std::string>(v.get<std::string>()) : std::nullopt; },
+    [](const std::string& text) { return ns::Value(text); } };
+
+std::string hexByte(double channel)
+{
+    static const char* digits = "0123456789abcdef";
+    int byte = static_cast<int>(std::lround(std::clamp(channel, 0.0, 1.0) * 255));
+    return { digits[byte / 16], digits[byte % 16] };
+}
+
+const Codec<Color> kColor { "a colour (\"#rrggbb\", \"#rrggbbaa\", a name or [r, g, b])", parseColor,
+    [](const Color& c) { return ns::Value("#" + hexByte(c.r()) + hexByte(c.g()) + hexByte(c.b()) + hexByte(c.a())); } };
+
+const Codec<Rect> kRect { "[x, y, width, height]",
+    [](const ns::Value& v) -> std::optional<Rect> {
+        auto n = parseNumbers(v, 4);
+        return n ? std::optional<Rect>(Rect { (*n)[0], (*n)[1], (*n)[2], (*n)[3] }) : std::nullopt;
+    },
+    [](const Rect& r) {
+        return ns::Value::array({ r.origin.x, r.origin.y, r.size.width, r.size.height });
+    } };
+
+const Codec<Size> kSize { "[width, height]",
+    [](const ns::Value& v) -> std::optional<Size> {
+        auto n = parseNumbers(v, 2);
+        return n ? std::optional<Size>(Size { (*n)[0], (*n)[1] }) : std::nullopt;
+    },
+    [](const Size& s) {
+        return ns::Value::array({ s.width, s.height });
+    } };
+
+const Codec<EdgeInsets> kInsets { "[top, left, bottom, right]",
+    [](const ns::Value& v) -> std::optional<EdgeInsets> {
+        auto n = parseNumbers(v, 4);
+        return n ? std::optional<EdgeInsets>(EdgeInsets { (*n)[0], (*n)[1], (*n)[2], (*n)[3] }) : std::nullopt;
+    },
+    [](const EdgeInsets& i) {
+        return ns::Value::array({ i.top, i.left, i.bottom, i.right });
+    } };
+
+// Named images.
+const Codec<Image> kImage { "a text",
+    [](const ns::Value& v) {
+        return v.is_string() ? std::optional<Image>(Image::named(v.get_ref<const std::string&>())) : std::nullopt;
+    },
+    [](const Image& image) { return ns::Value(image.name()); } };
+
+const Codec<cg::Font> kFont { "{ \"size\": n, \"bold\": b } or { \"name\": ..., \"size\": n }",
+    [](const ns::Value& v) -> std::optional<cg::Font> {
+        const ns::Value* size = ns::find(v, "size");
+        if (!size || !size->is_number() || !(size->get<double>() > 0) || !std::isfinite(size->get<double>()))
+            return std::nullopt;
+        double points = size->get<double>();
+        const ns::Value* bold = ns::find(v, "bold");
+        bool isBold = bold && bold->is_boolean() && bold->get<bool>();
+        if (const ns::Value* name = ns::find(v, "name"); name && name->is_string())
+            return cg::Font::named(name->get<std::string>() + (isBold ? "-Bold" : ""), points);
+        return isBold ? cg::Font::boldSystemFont(points) : cg::Font::systemFont(points);
+    },
+    [](const cg::Font& font) {
+        ns::Value v { { "size", font.pointSize() }, { "bold", font.isBold() } };
+        if (font.family() != cg::Font::kSystemFamily)
+            v["name"] = font.family();
+        return v;
+    } };
+
+template <typename E>
+using Names = std::map<std::string, E, std::less<>>;
+
+// One of a set of names.
+template <typename E>
+Codec<E> choice(const Names<E>& names)
+{
+    std::string expected = "one of";
+    for (auto& [name, value] : names)
+        expected += " \"" + name + "\"";
+    return { expected,
+        [names](const ns::Value& v) -> std::optional<E> {
+            if (!v.is_string())
+                return std::nullopt;
+            auto it = names.find(v.get_ref<const std::string&>());
+            return it == names.end() ? std::nullopt : std::optional<E>(it->second);
+        },
+        [names](const E& value) {
+            for (auto& [name, named] : names)
+                if (named == value)
+                    return ns::Value(name);
+            return ns::Value();
+        } };
+}
+
+// A list of names whose flags are or-ed together.
+Codec<unsigned> flags(const Names<unsigned>& names, std::string expected)
+{
+    return { std::move(expected),
+        [names](const ns::Value& v) -> std::optional<unsigned> {
+            if (!v.is_array())
+                return std::nullopt;
+            unsigned bits = 0;
+            for (const auto& name : v) {
+                auto it = name.is_string() ? names.find(name.get_ref<const std::string&>()) : names.end();
+                if (it == names.end())
+                    return std::nullopt;
+                bits |= it->second;
+            }
+            return bits;
+        },
+        [names](const unsigned& bits) {
+            ns::Value list = ns::Value::array();
+            for (auto& [name, flag] : names)
+                if (bits & flag)
+                    list.push_back(name);
+            return list;
+        } };
+}
+
+const Codec<std::vector<std::string>> kTitles { "a list of titles",
+    [](const ns::Value& v) -> std::optional<std::vector<std::string>> {
+        if (!v.is_array())
+            return std::nullopt;
+        std::vector<std::string> titles;
+        for (const auto& title : v) {
+            if (!title.is_string())
+                return std::nullopt;
+            titles.push_back(title.get<std::string>());
+        }
+        return titles;
+    },
+    [](const std::vector<std::string>& titles) { return ns::Value(titles); } };
+
 // ---- Names of the platform's values -----------------------------------------
 
-const std::map<std::string, TextAlignment, std::less<>> kAlignments {
-    { "left", TextAlignment::Left }, { "center", TextAlignment::Center }, { "right", TextAlignment::Right } };
-const std::map<std::string, LineBreakMode, std::less<>> kLineBreaks { { "wordWrap", LineBreakMode::WordWrap },
+const Names<TextAlignment> kAlignments { { "left", TextAlignment::Left }, { "center", TextAlignment::Center },
+    { "right", TextAlignment::Right } };
+const Names<LineBreakMode> kLineBreaks { { "wordWrap", LineBreakMode::WordWrap },
     { "charWrap", LineBreakMode::CharWrap }, { "truncateTail", LineBreakMode::TruncateTail } };
-const std::map<std::string, ContentMode, std::less<>> kContentModes { { "scaleToFill", ContentMode::ScaleToFill },
+const Names<ContentMode> kContentModes { { "scaleToFill", ContentMode::ScaleToFill },
     { "scaleAspectFit", ContentMode::ScaleAspectFit }, { "scaleAspectFill", ContentMode::ScaleAspectFill },
     { "center", ContentMode::Center } };
-const std::map<std::string, unsigned, std::less<>> kAutoresizing { { "flexibleLeftMargin", View::FlexibleLeftMargin },
+const Names<unsigned> kAutoresizing { { "flexibleLeftMargin", View::FlexibleLeftMargin },
     { "flexibleWidth", View::FlexibleWidth }, { "flexibleRightMargin", View::FlexibleRightMargin },
     { "flexibleTopMargin", View::FlexibleTopMargin }, { "flexibleHeight", View::FlexibleHeight },
     { "flexibleBottomMargin", View::FlexibleBottomMargin } };
-const std::map<std::string, unsigned, std::less<>> kEvents { { "touchDown", Control::TouchDown },
-    { "touchDownRepeat", Control::TouchDownRepeat }, { "touchDragInside", Control::TouchDragInside },
-    { "touchDragOutside", Control::TouchDragOutside }, { "touchDragEnter", Control::TouchDragEnter },
-    { "touchDragExit", Control::TouchDragExit }, { "touchUpInside", Control::TouchUpInside },
-    { "touchUpOutside", Control::TouchUpOutside }, { "touchCancel", Control::TouchCancel },
-    { "valueChanged", Control::ValueChanged }, { "editingDidBegin", Control::EditingDidBegin },
-    { "editingChanged", Control::EditingChanged }, { "editingDidEnd", Control::EditingDidEnd },
-    { "editingDidEndOnExit", Control::EditingDidEndOnExit } };
-const std::map<std::string, unsigned, std::less<>> kStates {
-    { "highlighted", Control::Highlighted }, { "disabled", Control::Disabled }, { "selected", Control::Selected } };
-const std::map<std::string, KeyboardType, std::less<>> kKeyboards { { "default", KeyboardType::Default },
+const Names<unsigned> kEvents { { "touchDown", Control::TouchDown }, { "touchDownRepeat", Control::TouchDownRepeat },
+    { "touchDragInside", Control::TouchDragInside }, { "touchDragOutside", Control::TouchDragOutside },
+    { "touchDragEnter", Control::TouchDragEnter }, { "touchDragExit", Control::TouchDragExit },
+    { "touchUpInside", Control::TouchUpInside }, { "touchUpOutside", Control::TouchUpOutside },
+    { "touchCancel", Control::TouchCancel }, { "valueChanged", Control::ValueChanged },
+    { "editingDidBegin", Control::EditingDidBegin }, { "editingChanged", Control::EditingChanged },
+    { "editingDidEnd", Control::EditingDidEnd }, { "editingDidEndOnExit", Control::EditingDidEndOnExit } };
+const Names<unsigned> kStates { { "highlighted", Control::Highlighted }, { "disabled", Control::Disabled },
+    { "selected", Control::Selected } };
+const Names<KeyboardType> kKeyboards { { "default", KeyboardType::Default },
     { "asciiCapable", KeyboardType::ASCIICapable }, { "numbersAndPunctuation", KeyboardType::NumbersAndPunctuation },
     { "url", KeyboardType::URL }, { "numberPad", KeyboardType::NumberPad }, { "phonePad", KeyboardType::PhonePad },
     { "emailAddress", KeyboardType::EmailAddress }, { "decimalPad", KeyboardType::DecimalPad } };
-const std::map<std::string, ReturnKeyType, std::less<>> kReturnKeys { { "default", ReturnKeyType::Default },
-    { "go", ReturnKeyType::Go }, { "join", ReturnKeyType::Join }, { "next", ReturnKeyType::Next },
-    { "route", ReturnKeyType::Route }, { "search", ReturnKeyType::Search }, { "send", ReturnKeyType::Send },
-    { "done", ReturnKeyType::Done } };
+const Names<ReturnKeyType> kReturnKeys { { "default", ReturnKeyType::Default }, { "go", ReturnKeyType::Go },
+    { "join", ReturnKeyType::Join }, { "next", ReturnKeyType::Next }, { "route", ReturnKeyType::Route },
+    { "search", ReturnKeyType::Search }, { "send", ReturnKeyType::Send }, { "done", ReturnKeyType::Done } };
 
-// ---- Properties by class ----------------------------------------------------
+// ---- The properties a file may set ------------------------------------------
 
-void applyView(View& view, Properties& p)
+// One property of one class: its key, how it is put on a view of the class,
+// and how it reads back as a file would say it (none for the ones that
+// connect rather than set, like "actions").
+struct LayoutProperty {
+    std::string key;
+    std::function<bool(const View&)> isOf;
+    std::function<void(View&, Properties&)> apply;
+    std::function<ns::Value(const View&)> read;
+};
+
+// A property of class V with values of kind T: `set(view, value)` puts it
+// on, `get(view)` reads it back.
+template <typename V, typename T, typename Set, typename Get>
+LayoutProperty property(std::string key, Codec<T> codec, Set set, Get get)
 {
-    if (auto v = p.rect("frame"))
-        view.setFrame(*v);
-    if (auto v = p.integer("tag"))
-        view.setTag(*v);
-    if (auto v = p.boolean("hidden"))
-        view.setHidden(*v);
-    if (auto v = p.number("alpha"))
-        view.setAlpha(*v);
-    if (auto v = p.boolean("opaque"))
-        view.setOpaque(*v);
-    if (auto v = p.color("backgroundColor"))
-        view.setBackgroundColor(*v);
-    if (auto v = p.boolean("clipsToBounds"))
-        view.setClipsToBounds(*v);
-    if (auto v = p.boolean("userInteractionEnabled"))
-        view.setUserInteractionEnabled(*v);
-    if (auto v = p.choice("contentMode", kContentModes))
-        view.setContentMode(*v);
-    if (auto v = p.number("cornerRadius"))
-        view.layer().cornerRadius = *v;
-    if (auto v = p.number("borderWidth"))
-        view.layer().borderWidth = *v;
-    if (auto v = p.color("borderColor"))
-        view.layer().borderColor = *v;
-    if (const ns::Value* mask = p.raw("autoresizingMask")) {
-        unsigned bits = 0;
-        bool valid = mask->is_array();
-        for (const auto& name : valid ? *mask : ns::Value::array()) {
-            auto it = name.is_string() ? kAutoresizing.find(name.get_ref<const std::string&>()) : kAutoresizing.end();
-            valid = valid && it != kAutoresizing.end();
-            if (valid)
-                bits |= it->second;
-        }
-        if (!valid)
-            p.build().fail(LayoutLoader::BadProperty,
-                "property \"autoresizingMask\" of " + p.className() + " must be a list of flexible margins and sizes");
-        view.setAutoresizingMask(bits);
-    }
+    auto read = [codec, get](const View& view) { return codec.encode(get(static_cast<const V&>(view))); };
+    auto apply = [key, codec = std::move(codec), set](View& view, Properties& p) {
+        if (auto value = p.read(key, codec))
+            set(static_cast<V&>(view), *value);
+    };
+    auto applies = [](const View& view) {
+        if constexpr (std::is_same_v<V, View>)
+            return true;  // every view (and no null test GCC would flag)
+        else
+            return dynamic_cast<const V*>(&view) != nullptr;
+    };
+    return { std::move(key), std::move(applies), std::move(apply), std::move(read) };
 }
 
-void applyLabel(Label& label, Properties& p)
+// A property that a file sets but that does not read back.
+template <typename V>
+LayoutProperty setOnly(std::string key, std::function<void(V&, Properties&)> apply)
 {
-    if (auto v = p.string("text"))
-        label.setText(*v);
-    if (auto v = p.color("textColor"))
-        label.setTextColor(*v);
-    if (auto v = p.color("highlightedTextColor"))
-        label.setHighlightedTextColor(*v);
-    if (auto v = p.font("font"))
-        label.setFont(*v);
-    if (auto v = p.choice("textAlignment", kAlignments))
-        label.setTextAlignment(*v);
-    if (auto v = p.integer("numberOfLines"))
-        label.setNumberOfLines(*v);
-    if (auto v = p.choice("lineBreakMode", kLineBreaks))
-        label.setLineBreakMode(*v);
-    if (auto v = p.boolean("adjustsFontSizeToFitWidth"))
-        label.setAdjustsFontSizeToFitWidth(*v);
-    if (auto v = p.number("minimumScaleFactor"))
-        label.setMinimumScaleFactor(*v);
+    return { std::move(key), [](const View& view) { return dynamic_cast<const V*>(&view) != nullptr; },
+        [apply = std::move(apply)](View& view, Properties& p) { apply(static_cast<V&>(view), p); }, nullptr };
 }
 
-void applyImageView(ImageView& view, Properties& p)
+// What a button shows in one state.
+std::vector<LayoutProperty> buttonStateProperties(unsigned state)
 {
-    if (auto v = p.image("image"))
-        view.setImage(*v);
-    if (auto v = p.image("highlightedImage"))
-        view.setHighlightedImage(*v);
+    return {
+        property<Button>(
+            "title", kText, [state](Button& b, const std::string& v) { b.setTitle(v, state); },
+            [state](const Button& b) { return b.titleForState(state); }),
+        property<Button>(
+            "titleColor", kColor, [state](Button& b, const Color& v) { b.setTitleColor(v, state); },
+            [state](const Button& b) { return b.titleColorForState(state); }),
+        property<Button>(
+            "image", kImage, [state](Button& b, const Image& v) { b.setImage(v, state); },
+            [state](const Button& b) { return b.imageForState(state); }),
+        property<Button>(
+            "backgroundImage", kImage, [state](Button& b, const Image& v) { b.setBackgroundImage(v, state); },
+            [state](const Button& b) { return b.backgroundImageForState(state); }),
+    };
 }
 
-void applyControl(Control& control, Properties& p)
+void connectActions(Control& control, Properties& p)
 {
-    if (auto v = p.boolean("enabled"))
-        control.setEnabled(*v);
-    if (auto v = p.boolean("selected"))
-        control.setSelected(*v);
     const ns::Value* actions = p.raw("actions");
     if (!actions)
         return;
@@ -348,23 +420,8 @@ void applyControl(Control& control, Properties& p)
     }
 }
 
-void applyButtonState(Button& button, Properties& p, unsigned state)
+void applyButtonStates(Button& button, Properties& p)
 {
-    if (auto v = p.string("title"))
-        button.setTitle(*v, state);
-    if (auto v = p.color("titleColor"))
-        button.setTitleColor(*v, state);
-    if (auto v = p.image("image"))
-        button.setImage(*v, state);
-    if (auto v = p.image("backgroundImage"))
-        button.setBackgroundImage(*v, state);
-}
-
-void applyButton(Button& button, Properties& p)
-{
-    applyButtonState(button, p, Control::Normal);
-    if (auto v = p.font("font"))
-        button.titleLabel()->setFont(*v);
     const ns::Value* states = p.raw("states");
     if (!states)
         return;
@@ -379,223 +436,334 @@ void applyButton(Button& button, Properties& p)
             return;
         }
         Properties stateProperties(values, p.build(), p.className() + " state \"" + name + "\"");
-        applyButtonState(button, stateProperties, it->second);
+        for (const LayoutProperty& property : buttonStateProperties(it->second))
+            property.apply(button, stateProperties);
         stateProperties.checkAllUsed();
     }
 }
 
-void applyScrollView(ScrollView& view, Properties& p)
+// Every property, in the order they are put on a view: the platform's base
+// classes first, so a subclass's value wins.
+const std::vector<LayoutProperty>& propertyTable()
 {
-    if (auto v = p.raw("contentSize")) {
-        if (auto n = parseNumbers(*v, 2))
-            view.setContentSize({ (*n)[0], (*n)[1] });
-        else
-            p.build().fail(LayoutLoader::BadProperty, "property \"contentSize\" must be [width, height]");
-    }
-    if (auto v = p.raw("contentInset")) {
-        if (auto n = parseNumbers(*v, 4))
-            view.setContentInset({ (*n)[0], (*n)[1], (*n)[2], (*n)[3] });
-        else
-            p.build().fail(LayoutLoader::BadProperty, "property \"contentInset\" must be [top, left, bottom, right]");
-    }
-    if (auto v = p.boolean("pagingEnabled"))
-        view.setPagingEnabled(*v);
-    if (auto v = p.boolean("bounces"))
-        view.setBounces(*v);
-    if (auto v = p.boolean("scrollEnabled"))
-        view.setScrollEnabled(*v);
-    if (auto v = p.boolean("alwaysBounceVertical"))
-        view.setAlwaysBounceVertical(*v);
-    if (auto v = p.boolean("alwaysBounceHorizontal"))
-        view.setAlwaysBounceHorizontal(*v);
-    if (auto v = p.boolean("showsVerticalScrollIndicator"))
-        view.setShowsVerticalScrollIndicator(*v);
-    if (auto v = p.boolean("showsHorizontalScrollIndicator"))
-        view.setShowsHorizontalScrollIndicator(*v);
+    static const std::vector<LayoutProperty> table = [] {
+        std::vector<LayoutProperty> t {
+            // View
+            property<View>(
+                "frame", kRect, [](View& v, const Rect& r) { v.setFrame(r); }, [](const View& v) { return v.frame(); }),
+            property<View>(
+                "tag", kInteger, [](View& v, int i) { v.setTag(i); }, [](const View& v) { return v.tag(); }),
+            property<View>(
+                "hidden", kBoolean, [](View& v, bool b) { v.setHidden(b); },
+                [](const View& v) { return v.isHidden(); }),
+            property<View>(
+                "alpha", kNumber, [](View& v, double d) { v.setAlpha(d); }, [](const View& v) { return v.alpha(); }),
+            property<View>(
+                "opaque", kBoolean, [](View& v, bool b) { v.setOpaque(b); },
+                [](const View& v) { return v.isOpaque(); }),
+            property<View>(
+                "backgroundColor", kColor, [](View& v, const Color& c) { v.setBackgroundColor(c); },
+                [](const View& v) { return v.backgroundColor(); }),
+            property<View>(
+                "clipsToBounds", kBoolean, [](View& v, bool b) { v.setClipsToBounds(b); },
+                [](const View& v) { return v.clipsToBounds(); }),
+            property<View>(
+                "userInteractionEnabled", kBoolean, [](View& v, bool b) { v.setUserInteractionEnabled(b); },
+                [](const View& v) { return v.isUserInteractionEnabled(); }),
+            property<View>(
+                "contentMode", choice(kContentModes), [](View& v, ContentMode m) { v.setContentMode(m); },
+                [](const View& v) { return v.contentMode(); }),
+            property<View>(
+                "cornerRadius", kNumber, [](View& v, double d) { v.layer().cornerRadius = d; },
+                [](const View& v) { return v.layer().cornerRadius; }),
+            property<View>(
+                "borderWidth", kNumber, [](View& v, double d) { v.layer().borderWidth = d; },
+                [](const View& v) { return v.layer().borderWidth; }),
+            property<View>(
+                "borderColor", kColor, [](View& v, const Color& c) { v.layer().borderColor = c; },
+                [](const View& v) { return v.layer().borderColor; }),
+            property<View>(
+                "autoresizingMask", flags(kAutoresizing, "a list of flexible margins and sizes"),
+                [](View& v, unsigned mask) { v.setAutoresizingMask(mask); },
+                [](const View& v) { return v.autoresizingMask(); }),
+            // ScrollView
+            property<ScrollView>(
+                "contentSize", kSize, [](ScrollView& v, const Size& s) { v.setContentSize(s); },
+                [](const ScrollView& v) { return v.contentSize(); }),
+            property<ScrollView>(
+                "contentInset", kInsets, [](ScrollView& v, const EdgeInsets& i) { v.setContentInset(i); },
+                [](const ScrollView& v) { return v.contentInset(); }),
+            property<ScrollView>(
+                "pagingEnabled", kBoolean, [](ScrollView& v, bool b) { v.setPagingEnabled(b); },
+                [](const ScrollView& v) { return v.isPagingEnabled(); }),
+            property<ScrollView>(
+                "bounces", kBoolean, [](ScrollView& v, bool b) { v.setBounces(b); },
+                [](const ScrollView& v) { return v.bounces(); }),
+            property<ScrollView>(
+                "scrollEnabled", kBoolean, [](ScrollView& v, bool b) { v.setScrollEnabled(b); },
+                [](const ScrollView& v) { return v.isScrollEnabled(); }),
+            property<ScrollView>(
+                "alwaysBounceVertical", kBoolean, [](ScrollView& v, bool b) { v.setAlwaysBounceVertical(b); },
+                [](const ScrollView& v) { return v.alwaysBounceVertical(); }),
+            property<ScrollView>(
+                "alwaysBounceHorizontal", kBoolean, [](ScrollView& v, bool b) { v.setAlwaysBounceHorizontal(b); },
+                [](const ScrollView& v) { return v.alwaysBounceHorizontal(); }),
+            property<ScrollView>(
+                "showsVerticalScrollIndicator", kBoolean,
+                [](ScrollView& v, bool b) { v.setShowsVerticalScrollIndicator(b); },
+                [](const ScrollView& v) { return v.showsVerticalScrollIndicator(); }),
+            property<ScrollView>(
+                "showsHorizontalScrollIndicator", kBoolean,
+                [](ScrollView& v, bool b) { v.setShowsHorizontalScrollIndicator(b); },
+                [](const ScrollView& v) { return v.showsHorizontalScrollIndicator(); }),
+            // TableView
+            property<TableView>(
+                "rowHeight", kNumber, [](TableView& v, double d) { v.setRowHeight(d); },
+                [](const TableView& v) { return v.rowHeight(); }),
+            property<TableView>(
+                "sectionHeaderHeight", kNumber, [](TableView& v, double d) { v.setSectionHeaderHeight(d); },
+                [](const TableView& v) { return v.sectionHeaderHeight(); }),
+            property<TableView>(
+                "sectionFooterHeight", kNumber, [](TableView& v, double d) { v.setSectionFooterHeight(d); },
+                [](const TableView& v) { return v.sectionFooterHeight(); }),
+            property<TableView>(
+                "separatorStyle",
+                choice(Names<TableView::SeparatorStyle> { { "none", TableView::SeparatorStyle::None },
+                    { "singleLine", TableView::SeparatorStyle::SingleLine } }),
+                [](TableView& v, TableView::SeparatorStyle s) { v.setSeparatorStyle(s); },
+                [](const TableView& v) { return v.separatorStyle(); }),
+            property<TableView>(
+                "separatorColor", kColor, [](TableView& v, const Color& c) { v.setSeparatorColor(c); },
+                [](const TableView& v) { return v.separatorColor(); }),
+            property<TableView>(
+                "allowsSelection", kBoolean, [](TableView& v, bool b) { v.setAllowsSelection(b); },
+                [](const TableView& v) { return v.allowsSelection(); }),
+            // TextView
+            property<TextView>(
+                "text", kText, [](TextView& v, const std::string& s) { v.setText(s); },
+                [](const TextView& v) { return v.text(); }),
+            property<TextView>(
+                "font", kFont, [](TextView& v, const cg::Font& f) { v.setFont(f); },
+                [](const TextView& v) { return v.font(); }),
+            property<TextView>(
+                "textColor", kColor, [](TextView& v, const Color& c) { v.setTextColor(c); },
+                [](const TextView& v) { return v.textColor(); }),
+            property<TextView>(
+                "textAlignment", choice(kAlignments), [](TextView& v, TextAlignment a) { v.setTextAlignment(a); },
+                [](const TextView& v) { return v.textAlignment(); }),
+            property<TextView>(
+                "editable", kBoolean, [](TextView& v, bool b) { v.setEditable(b); },
+                [](const TextView& v) { return v.isEditable(); }),
+            property<TextView>(
+                "keyboardType", choice(kKeyboards), [](TextView& v, KeyboardType k) { v.setKeyboardType(k); },
+                [](const TextView& v) { return v.keyboardType(); }),
+            property<TextView>(
+                "returnKeyType", choice(kReturnKeys), [](TextView& v, ReturnKeyType k) { v.setReturnKeyType(k); },
+                [](const TextView& v) { return v.returnKeyType(); }),
+            // Label
+            property<Label>(
+                "text", kText, [](Label& v, const std::string& s) { v.setText(s); },
+                [](const Label& v) { return v.text(); }),
+            property<Label>(
+                "textColor", kColor, [](Label& v, const Color& c) { v.setTextColor(c); },
+                [](const Label& v) { return v.textColor(); }),
+            property<Label>(
+                "highlightedTextColor", kColor, [](Label& v, const Color& c) { v.setHighlightedTextColor(c); },
+                [](const Label& v) { return v.highlightedTextColor(); }),
+            property<Label>(
+                "font", kFont, [](Label& v, const cg::Font& f) { v.setFont(f); },
+                [](const Label& v) { return v.font(); }),
+            property<Label>(
+                "textAlignment", choice(kAlignments), [](Label& v, TextAlignment a) { v.setTextAlignment(a); },
+                [](const Label& v) { return v.textAlignment(); }),
+            property<Label>(
+                "numberOfLines", kInteger, [](Label& v, int n) { v.setNumberOfLines(n); },
+                [](const Label& v) { return v.numberOfLines(); }),
+            property<Label>(
+                "lineBreakMode", choice(kLineBreaks), [](Label& v, LineBreakMode m) { v.setLineBreakMode(m); },
+                [](const Label& v) { return v.lineBreakMode(); }),
+            property<Label>(
+                "adjustsFontSizeToFitWidth", kBoolean, [](Label& v, bool b) { v.setAdjustsFontSizeToFitWidth(b); },
+                [](const Label& v) { return v.adjustsFontSizeToFitWidth(); }),
+            property<Label>(
+                "minimumScaleFactor", kNumber, [](Label& v, double d) { v.setMinimumScaleFactor(d); },
+                [](const Label& v) { return v.minimumScaleFactor(); }),
+            // ImageView
+            property<ImageView>(
+                "image", kImage, [](ImageView& v, const Image& i) { v.setImage(i); },
+                [](const ImageView& v) { return v.image(); }),
+            property<ImageView>(
+                "highlightedImage", kImage, [](ImageView& v, const Image& i) { v.setHighlightedImage(i); },
+                [](const ImageView& v) { return v.highlightedImage(); }),
+            // Control
+            property<Control>(
+                "enabled", kBoolean, [](Control& v, bool b) { v.setEnabled(b); },
+                [](const Control& v) { return v.isEnabled(); }),
+            property<Control>(
+                "selected", kBoolean, [](Control& v, bool b) { v.setSelected(b); },
+                [](const Control& v) { return v.isSelected(); }),
+            setOnly<Control>("actions", connectActions),
+        };
+        // Button
+        for (LayoutProperty& normal : buttonStateProperties(Control::Normal))
+            t.push_back(std::move(normal));
+        std::vector<LayoutProperty> rest {
+            property<Button>(
+                "font", kFont, [](Button& v, const cg::Font& f) { v.titleLabel()->setFont(f); },
+                [](const Button& v) { return v.titleLabel()->font(); }),
+            setOnly<Button>("states", applyButtonStates),
+            // TextField
+            property<TextField>(
+                "text", kText, [](TextField& v, const std::string& s) { v.setText(s); },
+                [](const TextField& v) { return v.text(); }),
+            property<TextField>(
+                "placeholder", kText, [](TextField& v, const std::string& s) { v.setPlaceholder(s); },
+                [](const TextField& v) { return v.placeholder(); }),
+            property<TextField>(
+                "font", kFont, [](TextField& v, const cg::Font& f) { v.setFont(f); },
+                [](const TextField& v) { return v.font(); }),
+            property<TextField>(
+                "textColor", kColor, [](TextField& v, const Color& c) { v.setTextColor(c); },
+                [](const TextField& v) { return v.textColor(); }),
+            property<TextField>(
+                "textAlignment", choice(kAlignments), [](TextField& v, TextAlignment a) { v.setTextAlignment(a); },
+                [](const TextField& v) { return v.textAlignment(); }),
+            property<TextField>(
+                "borderStyle",
+                choice(Names<TextField::BorderStyle> { { "none", TextField::BorderStyle::None },
+                    { "line", TextField::BorderStyle::Line }, { "bezel", TextField::BorderStyle::Bezel },
+                    { "roundedRect", TextField::BorderStyle::RoundedRect } }),
+                [](TextField& v, TextField::BorderStyle s) { v.setBorderStyle(s); },
+                [](const TextField& v) { return v.borderStyle(); }),
+            property<TextField>(
+                "keyboardType", choice(kKeyboards), [](TextField& v, KeyboardType k) { v.setKeyboardType(k); },
+                [](const TextField& v) { return v.keyboardType(); }),
+            property<TextField>(
+                "returnKeyType", choice(kReturnKeys), [](TextField& v, ReturnKeyType k) { v.setReturnKeyType(k); },
+                [](const TextField& v) { return v.returnKeyType(); }),
+            property<TextField>(
+                "secureTextEntry", kBoolean, [](TextField& v, bool b) { v.setSecureTextEntry(b); },
+                [](const TextField& v) { return v.isSecureTextEntry(); }),
+            // Switch
+            property<Switch>(
+                "on", kBoolean, [](Switch& v, bool b) { v.setOn(b); }, [](const Switch& v) { return v.isOn(); }),
+            property<Switch>(
+                "onTintColor", kColor, [](Switch& v, const Color& c) { v.setOnTintColor(c); },
+                [](const Switch& v) { return v.onTintColor(); }),
+            // SegmentedControl: the segments before the choice among them.
+            property<SegmentedControl>(
+                "segments", kTitles,
+                [](SegmentedControl& v, const std::vector<std::string>& titles) {
+                    for (const std::string& title : titles)
+                        v.insertSegment(title, v.numberOfSegments());
+                },
+                [](const SegmentedControl& v) {
+                    std::vector<std::string> titles;
+                    for (int i = 0; i < v.numberOfSegments(); ++i)
+                        titles.push_back(v.titleForSegment(i));
+                    return titles;
+                }),
+            property<SegmentedControl>(
+                "selectedSegmentIndex", kInteger, [](SegmentedControl& v, int i) { v.setSelectedSegmentIndex(i); },
+                [](const SegmentedControl& v) { return v.selectedSegmentIndex(); }),
+            property<SegmentedControl>(
+                "momentary", kBoolean, [](SegmentedControl& v, bool b) { v.setMomentary(b); },
+                [](const SegmentedControl& v) { return v.isMomentary(); }),
+            property<SegmentedControl>(
+                "tintColor", kColor, [](SegmentedControl& v, const Color& c) { v.setTintColor(c); },
+                [](const SegmentedControl& v) { return v.tintColor(); }),
+            // PageControl: the pages before the current one.
+            property<PageControl>(
+                "numberOfPages", kInteger, [](PageControl& v, int n) { v.setNumberOfPages(n); },
+                [](const PageControl& v) { return v.numberOfPages(); }),
+            property<PageControl>(
+                "currentPage", kInteger, [](PageControl& v, int n) { v.setCurrentPage(n); },
+                [](const PageControl& v) { return v.currentPage(); }),
+            property<PageControl>(
+                "hidesForSinglePage", kBoolean, [](PageControl& v, bool b) { v.setHidesForSinglePage(b); },
+                [](const PageControl& v) { return v.hidesForSinglePage(); }),
+            property<PageControl>(
+                "pageIndicatorTintColor", kColor,
+                [](PageControl& v, const Color& c) { v.setPageIndicatorTintColor(c); },
+                [](const PageControl& v) { return v.pageIndicatorTintColor(); }),
+            property<PageControl>(
+                "currentPageIndicatorTintColor", kColor,
+                [](PageControl& v, const Color& c) { v.setCurrentPageIndicatorTintColor(c); },
+                [](const PageControl& v) { return v.currentPageIndicatorTintColor(); }),
+            // ActivityIndicatorView
+            property<ActivityIndicatorView>(
+                "style",
+                choice(Names<ActivityIndicatorView::Style> { { "whiteLarge", ActivityIndicatorView::Style::WhiteLarge },
+                    { "white", ActivityIndicatorView::Style::White }, { "gray", ActivityIndicatorView::Style::Gray } }),
+                [](ActivityIndicatorView& v, ActivityIndicatorView::Style s) { v.setStyle(s); },
+                [](const ActivityIndicatorView& v) { return v.style(); }),
+            property<ActivityIndicatorView>(
+                "color", kColor, [](ActivityIndicatorView& v, const Color& c) { v.setColor(c); },
+                [](const ActivityIndicatorView& v) { return v.color(); }),
+            property<ActivityIndicatorView>(
+                "hidesWhenStopped", kBoolean, [](ActivityIndicatorView& v, bool b) { v.setHidesWhenStopped(b); },
+                [](const ActivityIndicatorView& v) { return v.hidesWhenStopped(); }),
+            // After hidesWhenStopped, which starting shows it again.
+            property<ActivityIndicatorView>(
+                "animating", kBoolean,
+                [](ActivityIndicatorView& v, bool on) {
+                    if (on)
+                        v.startAnimating();
+                },
+                [](const ActivityIndicatorView& v) { return v.isAnimating(); }),
+            // ProgressView
+            property<ProgressView>(
+                "progress", kNumber, [](ProgressView& v, double d) { v.setProgress(d); },
+                [](const ProgressView& v) { return v.progress(); }),
+            property<ProgressView>(
+                "progressTintColor", kColor, [](ProgressView& v, const Color& c) { v.setProgressTintColor(c); },
+                [](const ProgressView& v) { return v.progressTintColor(); }),
+            property<ProgressView>(
+                "trackTintColor", kColor, [](ProgressView& v, const Color& c) { v.setTrackTintColor(c); },
+                [](const ProgressView& v) { return v.trackTintColor(); }),
+            // WebView
+            property<WebView>(
+                "scalesPageToFit", kBoolean, [](WebView& v, bool b) { v.setScalesPageToFit(b); },
+                [](const WebView& v) { return v.scalesPageToFit(); }),
+            // TableViewCell: the texts of its labels.
+            property<TableViewCell>(
+                "text", kText, [](TableViewCell& v, const std::string& s) { v.textLabel()->setText(s); },
+                [](const TableViewCell& v) { return v.textLabel()->text(); }),
+            property<TableViewCell>(
+                "detailText", kText,
+                [](TableViewCell& v, const std::string& s) {
+                    if (v.detailTextLabel())
+                        v.detailTextLabel()->setText(s);
+                },
+                [](const TableViewCell& v) {
+                    return v.detailTextLabel() ? v.detailTextLabel()->text() : std::string();
+                }),
+            property<TableViewCell>(
+                "accessoryType",
+                choice(Names<TableViewCell::AccessoryType> { { "none", TableViewCell::AccessoryType::None },
+                    { "disclosureIndicator", TableViewCell::AccessoryType::DisclosureIndicator },
+                    { "checkmark", TableViewCell::AccessoryType::Checkmark } }),
+                [](TableViewCell& v, TableViewCell::AccessoryType a) { v.setAccessoryType(a); },
+                [](const TableViewCell& v) { return v.accessoryType(); }),
+            property<TableViewCell>(
+                "selectionStyle",
+                choice(Names<TableViewCell::SelectionStyle> { { "none", TableViewCell::SelectionStyle::None },
+                    { "blue", TableViewCell::SelectionStyle::Blue }, { "gray", TableViewCell::SelectionStyle::Gray } }),
+                [](TableViewCell& v, TableViewCell::SelectionStyle s) { v.setSelectionStyle(s); },
+                [](const TableViewCell& v) { return v.selectionStyle(); }),
+        };
+        for (LayoutProperty& property : rest)
+            t.push_back(std::move(property));
+        return t;
+    }();
+    return table;
 }
 
-void applyTableView(TableView& view, Properties& p)
-{
-    if (auto v = p.number("rowHeight"))
-        view.setRowHeight(*v);
-    if (auto v = p.number("sectionHeaderHeight"))
-        view.setSectionHeaderHeight(*v);
-    if (auto v = p.number("sectionFooterHeight"))
-        view.setSectionFooterHeight(*v);
-    if (auto v = p.choice("separatorStyle", std::map<std::string, TableView::SeparatorStyle, std::less<>> {
-                                                { "none", TableView::SeparatorStyle::None },
-                                                { "singleLine", TableView::SeparatorStyle::SingleLine } }))
-        view.setSeparatorStyle(*v);
-    if (auto v = p.color("separatorColor"))
-        view.setSeparatorColor(*v);
-    if (auto v = p.boolean("allowsSelection"))
-        view.setAllowsSelection(*v);
-}
-
-void applyTableViewCell(TableViewCell& cell, Properties& p)
-{
-    if (auto v = p.string("text"))
-        cell.textLabel()->setText(*v);
-    if (auto v = p.string("detailText"); v && cell.detailTextLabel())
-        cell.detailTextLabel()->setText(*v);
-    if (auto v = p.choice("accessoryType", std::map<std::string, TableViewCell::AccessoryType, std::less<>> {
-                                               { "none", TableViewCell::AccessoryType::None },
-                                               { "disclosureIndicator", TableViewCell::AccessoryType::DisclosureIndicator },
-                                               { "checkmark", TableViewCell::AccessoryType::Checkmark } }))
-        cell.setAccessoryType(*v);
-    if (auto v = p.choice("selectionStyle", std::map<std::string, TableViewCell::SelectionStyle, std::less<>> {
-                                                { "none", TableViewCell::SelectionStyle::None },
-                                                { "blue", TableViewCell::SelectionStyle::Blue },
-                                                { "gray", TableViewCell::SelectionStyle::Gray } }))
-        cell.setSelectionStyle(*v);
-}
-
-void applyTextField(TextField& field, Properties& p)
-{
-    if (auto v = p.string("text"))
-        field.setText(*v);
-    if (auto v = p.string("placeholder"))
-        field.setPlaceholder(*v);
-    if (auto v = p.font("font"))
-        field.setFont(*v);
-    if (auto v = p.color("textColor"))
-        field.setTextColor(*v);
-    if (auto v = p.choice("textAlignment", kAlignments))
-        field.setTextAlignment(*v);
-    if (auto v = p.choice("borderStyle", std::map<std::string, TextField::BorderStyle, std::less<>> {
-                                             { "none", TextField::BorderStyle::None },
-                                             { "line", TextField::BorderStyle::Line },
-                                             { "bezel", TextField::BorderStyle::Bezel },
-                                             { "roundedRect", TextField::BorderStyle::RoundedRect } }))
-        field.setBorderStyle(*v);
-    if (auto v = p.choice("keyboardType", kKeyboards))
-        field.setKeyboardType(*v);
-    if (auto v = p.choice("returnKeyType", kReturnKeys))
-        field.setReturnKeyType(*v);
-    if (auto v = p.boolean("secureTextEntry"))
-        field.setSecureTextEntry(*v);
-}
-
-void applyTextView(TextView& view, Properties& p)
-{
-    if (auto v = p.string("text"))
-        view.setText(*v);
-    if (auto v = p.font("font"))
-        view.setFont(*v);
-    if (auto v = p.color("textColor"))
-        view.setTextColor(*v);
-    if (auto v = p.choice("textAlignment", kAlignments))
-        view.setTextAlignment(*v);
-    if (auto v = p.boolean("editable"))
-        view.setEditable(*v);
-    if (auto v = p.choice("keyboardType", kKeyboards))
-        view.setKeyboardType(*v);
-    if (auto v = p.choice("returnKeyType", kReturnKeys))
-        view.setReturnKeyType(*v);
-}
-
-void applySwitch(Switch& control, Properties& p)
-{
-    if (auto v = p.boolean("on"))
-        control.setOn(*v);
-    if (auto v = p.color("onTintColor"))
-        control.setOnTintColor(*v);
-}
-
-void applySegmentedControl(SegmentedControl& control, Properties& p)
-{
-    if (const ns::Value* segments = p.raw("segments")) {
-        bool valid = segments->is_array();
-        for (const auto& title : valid ? *segments : ns::Value::array()) {
-            valid = valid && title.is_string();
-            if (valid)
-                control.insertSegment(title.get<std::string>(), control.numberOfSegments());
-        }
-        if (!valid)
-            p.build().fail(LayoutLoader::BadProperty, "property \"segments\" must be a list of titles");
-    }
-    if (auto v = p.integer("selectedSegmentIndex"))
-        control.setSelectedSegmentIndex(*v);
-    if (auto v = p.boolean("momentary"))
-        control.setMomentary(*v);
-    if (auto v = p.color("tintColor"))
-        control.setTintColor(*v);
-}
-
-void applyPageControl(PageControl& control, Properties& p)
-{
-    if (auto v = p.integer("numberOfPages"))
-        control.setNumberOfPages(*v);
-    if (auto v = p.integer("currentPage"))
-        control.setCurrentPage(*v);
-    if (auto v = p.boolean("hidesForSinglePage"))
-        control.setHidesForSinglePage(*v);
-    if (auto v = p.color("pageIndicatorTintColor"))
-        control.setPageIndicatorTintColor(*v);
-    if (auto v = p.color("currentPageIndicatorTintColor"))
-        control.setCurrentPageIndicatorTintColor(*v);
-}
-
-void applyActivityIndicator(ActivityIndicatorView& view, Properties& p)
-{
-    if (auto v = p.choice("style", std::map<std::string, ActivityIndicatorView::Style, std::less<>> {
-                                       { "whiteLarge", ActivityIndicatorView::Style::WhiteLarge },
-                                       { "white", ActivityIndicatorView::Style::White },
-                                       { "gray", ActivityIndicatorView::Style::Gray } }))
-        view.setStyle(*v);
-    if (auto v = p.color("color"))
-        view.setColor(*v);
-    if (auto v = p.boolean("hidesWhenStopped"))
-        view.setHidesWhenStopped(*v);
-    if (auto v = p.boolean("animating"); v && *v)
-        view.startAnimating();
-}
-
-void applyProgressView(ProgressView& view, Properties& p)
-{
-    if (auto v = p.number("progress"))
-        view.setProgress(*v);
-    if (auto v = p.color("progressTintColor"))
-        view.setProgressTintColor(*v);
-    if (auto v = p.color("trackTintColor"))
-        view.setTrackTintColor(*v);
-}
-
-// Every class's properties, the platform's base classes first.
 void applyAll(View& view, Properties& p)
 {
-    applyView(view, p);
-    if (auto v = dynamic_cast<ScrollView*>(&view))
-        applyScrollView(*v, p);
-    if (auto v = dynamic_cast<TableView*>(&view))
-        applyTableView(*v, p);
-    if (auto v = dynamic_cast<TextView*>(&view))
-        applyTextView(*v, p);
-    if (auto v = dynamic_cast<Label*>(&view))
-        applyLabel(*v, p);
-    if (auto v = dynamic_cast<ImageView*>(&view))
-        applyImageView(*v, p);
-    if (auto v = dynamic_cast<Control*>(&view))
-        applyControl(*v, p);
-    if (auto v = dynamic_cast<Button*>(&view))
-        applyButton(*v, p);
-    if (auto v = dynamic_cast<TextField*>(&view))
-        applyTextField(*v, p);
-    if (auto v = dynamic_cast<Switch*>(&view))
-        applySwitch(*v, p);
-    if (auto v = dynamic_cast<SegmentedControl*>(&view))
-        applySegmentedControl(*v, p);
-    if (auto v = dynamic_cast<PageControl*>(&view))
-        applyPageControl(*v, p);
-    if (auto v = dynamic_cast<ActivityIndicatorView*>(&view))
-        applyActivityIndicator(*v, p);
-    if (auto v = dynamic_cast<ProgressView*>(&view))
-        applyProgressView(*v, p);
-    if (auto v = dynamic_cast<WebView*>(&view))
-        if (auto scales = p.boolean("scalesPageToFit"))
-            v->setScalesPageToFit(*scales);
-    if (auto v = dynamic_cast<TableViewCell*>(&view))
-        applyTableViewCell(*v, p);
+    for (const LayoutProperty& property : propertyTable())
+        if (property.isOf(view))
+            property.apply(view, p);
 }
 
 // ---- Classes ----------------------------------------------------------------
@@ -610,28 +778,27 @@ const std::map<std::string, BuiltIn, std::less<>>& builtInClasses()
         { "Label", [](Properties&) { return std::make_shared<Label>(); } },
         { "Button",
             [](Properties& p) {
-                auto type = p.choice("buttonType", std::map<std::string, Button::Type, std::less<>> {
-                                                       { "custom", Button::Type::Custom },
-                                                       { "system", Button::Type::System } });
+                auto type = p.read("buttonType",
+                    choice(Names<Button::Type> {
+                        { "custom", Button::Type::Custom }, { "system", Button::Type::System } }));
                 return std::make_shared<Button>(Rect {}, type.value_or(Button::Type::Custom));
             } },
         { "ImageView", [](Properties&) { return std::make_shared<ImageView>(); } },
         { "ScrollView", [](Properties&) { return std::make_shared<ScrollView>(); } },
         { "TableView",
             [](Properties& p) {
-                auto style = p.choice("style", std::map<std::string, TableView::Style, std::less<>> {
-                                                   { "plain", TableView::Style::Plain },
-                                                   { "grouped", TableView::Style::Grouped } });
+                auto style = p.read("style",
+                    choice(Names<TableView::Style> {
+                        { "plain", TableView::Style::Plain }, { "grouped", TableView::Style::Grouped } }));
                 return std::make_shared<TableView>(Rect {}, style.value_or(TableView::Style::Plain));
             } },
         { "TableViewCell",
             [](Properties& p) {
-                auto style = p.choice("style", std::map<std::string, TableViewCell::Style, std::less<>> {
-                                                   { "default", TableViewCell::Style::Default },
-                                                   { "subtitle", TableViewCell::Style::Subtitle },
-                                                   { "value1", TableViewCell::Style::Value1 } });
+                auto style = p.read("style",
+                    choice(Names<TableViewCell::Style> { { "default", TableViewCell::Style::Default },
+                        { "subtitle", TableViewCell::Style::Subtitle }, { "value1", TableViewCell::Style::Value1 } }));
                 return std::make_shared<TableViewCell>(style.value_or(TableViewCell::Style::Default),
-                    p.string("reuseIdentifier").value_or(std::string()));
+                    p.read("reuseIdentifier", kText).value_or(std::string()));
             } },
         { "TextField", [](Properties&) { return std::make_shared<TextField>(); } },
         { "TextView", [](Properties&) { return std::make_shared<TextView>(); } },
@@ -686,7 +853,7 @@ std::shared_ptr<View> buildView(const ns::Value& object, Build& build, int depth
         }
     }
     applyAll(*view, p);
-    if (auto outlet = p.string("outlet")) {
+    if (auto outlet = p.read("outlet", kText)) {
         view->setIdentifier(*outlet);
         build.outlets.emplace_back(*outlet, view);
     }
@@ -737,6 +904,15 @@ bool bind(Build& build, const LayoutBindings& bindings)
 }
 
 }  // namespace
+
+ns::Value LayoutLoader::propertiesOf(const View& view)
+{
+    ns::Value properties = ns::Value::object();
+    for (const LayoutProperty& property : propertyTable())
+        if (property.read && property.isOf(view))
+            properties[property.key] = property.read(view);
+    return properties;
+}
 
 void LayoutLoader::registerClass(std::string name, Factory factory)
 {

@@ -66,6 +66,13 @@ public:
     // `fileName` names the source in messages.
     static std::shared_ptr<View> loadData(std::string_view json, std::string_view fileName, LayoutBindings* bindings,
         ns::ErrorOut error = nullptr);
+
+    // The inverse of loading for the properties a file can set on `view`'s
+    // classes: each as a layout file would say it. Properties that connect
+    // ("actions", "outlet") or build ("class", "subviews", "states", and what
+    // the constructors take: "buttonType", a table's or cell's "style",
+    // "reuseIdentifier") are left out.
+    static ns::Value propertiesOf(const View& view);
 };
 
 }  // namespace ui

@@ -107,9 +107,9 @@ void SegmentedControl::drawRect(cg::Context& context, const Rect&)
             context.setFillColor(m_tintColor);
             context.fillRect(segment);
         }
-        Size title = cg::TextLayout::measure(m_titles[i], font);
+        cg::TextLayout title = context.layoutText(m_titles[i], font);
         context.setFillColor(selected ? Color::white() : m_tintColor);
-        context.drawText(m_titles[i], Point { segment.midX() - title.width / 2, segment.midY() - title.height / 2 }, font);
+        context.drawText(title, Point { segment.midX() - title.size().width / 2, segment.midY() - title.size().height / 2 });
         if (i > 0) {
             context.setFillColor(m_tintColor);
             context.fillRect({ segment.minX() - 0.5, segment.minY(), 1, segment.height() });

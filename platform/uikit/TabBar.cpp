@@ -66,9 +66,9 @@ void TabBar::drawRect(cg::Context& context, const Rect&)
         const Image& image = selected && !item.selectedImage.isNull() ? item.selectedImage : item.image;
         Rect imageBox { box.midX() - 15, box.minY() + 4, 30, 30 };
         image.drawInRect(context, ImageView::placement(image.size(), imageBox, ContentMode::Center));
-        Size title = cg::TextLayout::measure(item.title, font);
+        cg::TextLayout title = context.layoutText(item.title, font);
         context.setFillColor(selected ? m_tintColor : Color::fromRGB(0x929292));
-        context.drawText(item.title, Point { box.midX() - title.width / 2, box.maxY() - title.height - 2 }, font);
+        context.drawText(title, Point { box.midX() - title.size().width / 2, box.maxY() - title.size().height - 2 });
     }
 }
 

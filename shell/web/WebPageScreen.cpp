@@ -2,6 +2,7 @@
 
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/WebView.h"
@@ -19,6 +20,7 @@ WebPageScreen::WebPageScreen(Setup setup)
 
 void WebPageScreen::viewDidLoad()
 {
+    ns::requireMainThread();
     AppViewController::viewDidLoad();
     if (m_webView && m_setup.scalesPageToFit)
         m_webView->setScalesPageToFit(true);
@@ -28,6 +30,7 @@ void WebPageScreen::viewDidLoad()
 
 void WebPageScreen::viewWillAppear(bool animated)
 {
+    ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
     if (m_setup.loadTime == LoadTime::ViewWillAppear)
         loadPage();
@@ -35,6 +38,7 @@ void WebPageScreen::viewWillAppear(bool animated)
 
 void WebPageScreen::loadPage()
 {
+    ns::requireMainThread();
     if (m_titleLabel)
         m_titleLabel->setText(pageTitle());
     std::string url = pageUrl();
@@ -44,6 +48,7 @@ void WebPageScreen::loadPage()
 
 void WebPageScreen::backAction()
 {
+    ns::requireMainThread();
     if (m_setup.back == Back::Dismiss) {
         dismissViewController(true);
         return;

@@ -2,6 +2,7 @@
 // taken from a quote's "Decimal", and its tear-down.
 #include "AFLib/AFFingerView.h"
 #include "platform/uikit/Label.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,11 @@ class FingerViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("TZ", "UTC", 1);
         finger->setDelegate(counter);
         finger->fingerViewType(2);
     }
 
+    testsupport::ScopedTimeZone zone { "UTC" };
     std::shared_ptr<AFFingerView> finger = std::make_shared<AFFingerView>(ui::Rect { 0, 0, 270, 320 });
     std::shared_ptr<Counter> counter = std::make_shared<Counter>();
 };

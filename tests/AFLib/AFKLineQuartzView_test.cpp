@@ -87,11 +87,11 @@ TEST_F(KLineChartTest, RisingCandleIsRedOutlineFallingOneFilledGreenBox)
     bars = { testbars::bar(10, 12, 9, 11), testbars::bar(11, 11.5, 8, 9) };
     view->initKLineArray(bars, "day", false);
     draw();
-    const ns::Value candles = AFMarketData::data()->serverKLineDataToLocalKLineDataWithArray(bars);
+    const AFKLineBars typed = AFKLineBarList::fromValue(bars);
+    const std::vector<AFMarketData::Candle> candles = AFMarketData::data()->kLineCandles(typed.data(), 2).value();
     auto body = [&](std::size_t i) {
-        const ns::Value& c = candles[i];
-        return cg::Rect(ns::floatValue(c["x"]), ns::floatValue(c["y"]), ns::floatValue(c["x_w"]),
-                        ns::floatValue(c["y_h"]));
+        const AFMarketData::Candle& c = candles[i];
+        return cg::Rect(c.x, c.y, c.width, c.height);
     };
 
     const auto outlines = context.operations(Operation::Kind::StrokeRect);
@@ -107,7 +107,7 @@ TEST_F(KLineChartTest, RisingCandleIsRedOutlineFallingOneFilledGreenBox)
     const auto drawn = lines(context);
     ASSERT_GE(drawn.size(), 2u);
     EXPECT_EQ(drawn[0].color(), cg::Color::red());
-    EXPECT_EQ(points(drawn[0])[0], (cg::Point { ns::floatValue(candles[0]["h_x1"]), ns::floatValue(candles[0]["h_y1"]) }));
+    EXPECT_EQ(points(drawn[0])[0], (cg::Point { candles[0].centre, candles[0].y }));
     EXPECT_EQ(drawn[1].color(), cg::Color::green());
     EXPECT_EQ(points(drawn[1]).size(), 4u);  // upper and lower shadow
 }

@@ -334,11 +334,11 @@ TEST(AFKLineWindow, StaysInsideTheSeries)
     }
 
     AFKLineWindow w = AFKLineWindow::clamped(90, 44, 100);
-    ns::Value bars = testbars::fromCloses(testbars::walk(100, 10));
-    ns::Value window = w.slice(bars);
+    const AFKLineBars bars = AFKLineBarList::fromValue(testbars::fromCloses(testbars::walk(100, 10)));
+    std::span<const AFKLineBar> window = w.slice(bars);
     ASSERT_EQ(window.size(), 44u);
-    EXPECT_EQ(window[0], bars[56]);
-    EXPECT_EQ(window[43], bars[99]);
+    EXPECT_EQ(window.data(), &bars[56]);  // in place, not a copy
+    EXPECT_TRUE(w.slice(AFKLineBars(60)).size() == 4u);
     // A series shorter than the window gives what it has.
     EXPECT_EQ(w.slice(AFSeries(60, 1.0f)).size(), 4u);
     EXPECT_TRUE(w.slice(AFSeries(10, 1.0f)).empty());

@@ -48,8 +48,8 @@ protected:
         for (const char* name : { AFUdpManager::kNotifList, AFUdpManager::kNotifDetail }) {
             tokens.push_back(ns::NotificationCenter::defaultCenter().addObserver(
                 name, nullptr, [this](const ns::Notification& n) {
-                    std::string code = ns::stringForKey(n.userInfo, "Code");
-                    heard.push_back({ n.name, code, cachedLast(code) });
+                    for (const AFQuote& quote : AFUdpManager::quotesOf(n))
+                        heard.push_back({ n.name, quote.code(), cachedLast(quote.code()) });
                 }));
         }
     }
@@ -198,6 +198,28 @@ TEST_F(AFUdpManagerTest, PushedQuoteRaisesTheNotificationsOfTheModeBeforeTheMerg
             expected.push_back({ name, "AUTD", before });
         EXPECT_EQ(heard, expected) << "mode " << c.mode;
     }
+}
+
+// A burst arrives in as few batches as the socket read it in; every quote
+// still reaches the screens, in order, and the newest stays in the list.
+TEST_F(AFUdpManagerTest, QuotesPushedInABurstAllReachTheScreensInOrder)
+{
+    loadList("SGE");
+    subscribe(AFUdpManager::kModeList, "SGE");
+    Strings sent, shown;
+    ns::ObserverToken token = ns::NotificationCenter::defaultCenter().addObserver(
+        AFUdpManager::kNotifList, nullptr, [&](const ns::Notification& n) {
+            for (const AFQuote& quote : AFUdpManager::quotesOf(n))
+                shown.push_back(quote.text(AFQuote::Last));
+        });
+    for (int i = 0; i < 200; ++i) {
+        sent.push_back(std::to_string(200 + i) + ".00");
+        push.push({ { "Code", "AUTD" }, { "Last", sent.back() } });
+    }
+    ASSERT_TRUE(waitFor([&] { return shown.size() == sent.size(); }));
+    ns::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(shown, sent);
+    EXPECT_EQ(cachedLast("AUTD"), sent.back());
 }
 
 TEST_F(AFUdpManagerTest, OnlyQuotesFromThePushServerAreRead)

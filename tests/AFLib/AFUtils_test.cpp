@@ -5,33 +5,13 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/uikit/Dialog.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
 namespace {
-
-// Pins the device time zone for one test.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", zone, 1);
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 // Test values for the market settings, so the keys below are worked out
 // from known texts.
@@ -111,7 +91,7 @@ TEST(AFUtils, ShippedSettingsSignWithTheirOwnKeys)
 
 TEST(AFUtils, EpochTextsFormatInTheDeviceZone)
 {
-    ScopedTimeZone zone("Asia/Shanghai");
+    testsupport::ScopedTimeZone zone("Asia/Shanghai");
     // 2015-06-02 15:05:09 in UTC+8.
     const std::string epoch = "1433228709";
     EXPECT_EQ(AFUtils::unixTimeHand(epoch), "15:05:09");  // 24-hour clock
@@ -128,7 +108,7 @@ TEST(AFUtils, EpochTextsFormatInTheDeviceZone)
 
 TEST(AFUtils, ClockTimesPadToTwoDigits)
 {
-    ScopedTimeZone zone("UTC");
+    testsupport::ScopedTimeZone zone("UTC");
     EXPECT_EQ(AFUtils::unixTime("0"), "00:00");
     EXPECT_EQ(AFUtils::unixTime("32700"), "09:05");
     EXPECT_EQ(AFUtils::unixTime("83400"), "23:10");
@@ -136,7 +116,7 @@ TEST(AFUtils, ClockTimesPadToTwoDigits)
 
 TEST(AFUtils, NowFormatsFollowTheClock)
 {
-    ScopedTimeZone zone("UTC");
+    testsupport::ScopedTimeZone zone("UTC");
     ns::ScopedVirtualClock clock(1433228709.75);  // 2015-06-02 07:05:09.75 UTC
     EXPECT_EQ(AFUtils::localUnixTime(), 1433228709);
     EXPECT_EQ(AFUtils::nowMinute(), 5);
@@ -147,7 +127,7 @@ TEST(AFUtils, NowFormatsFollowTheClock)
 
 TEST(AFUtils, Rfc822DatesBecomeLocalTimestamps)
 {
-    ScopedTimeZone zone("Asia/Shanghai");
+    testsupport::ScopedTimeZone zone("Asia/Shanghai");
     EXPECT_EQ(AFUtils::stringToDate("Tue, 02 Jun 2015 08:30:00 +0800"), "2015-06-02 08:30:00");
     EXPECT_EQ(AFUtils::stringToDate("Tue, 02 Jun 2015 00:30:00 +0000"), "2015-06-02 08:30:00");
     // No month name: read as it stands after the first five characters.

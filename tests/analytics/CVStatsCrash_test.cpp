@@ -17,6 +17,14 @@
 
 using analytics_test::AnalyticsTest;
 
+// In a sanitizer build, AddressSanitizer leaves the fatal signals alone, so
+// that the handler under test chains to the default action and the child
+// dies of its signal, as it does in the plain build.
+extern "C" __attribute__((used)) const char* __asan_default_options()
+{
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+}
+
 namespace {
 
 class CVStatsCrashTest : public AnalyticsTest {
@@ -38,7 +46,9 @@ protected:
     }
 };
 
-void segfault()
+// The null store is the point: UBSan would otherwise end the child with its
+// own report before the signal ever reaches the handler under test.
+__attribute__((no_sanitize("undefined"))) void segfault()
 {
     volatile int* nowhere = nullptr;
     *nowhere = 1;

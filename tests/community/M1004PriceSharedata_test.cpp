@@ -7,6 +7,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Application.h"
 #include "tests/fakes/FakeMarketDataServer.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ Strings infos(const ns::Value& messages)
     return out;
 }
 
-class PriceSharedataTest : public ::testing::Test {
+class PriceSharedataTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
@@ -54,7 +55,7 @@ protected:
         ns::UserDefaults::standard().removeObjectForKey(PriceWarningStore::kWarningsKey);
         ns::UserDefaults::standard().removeObjectForKey(PriceWarningStore::kMessagesKey);
         ui::Application::resetShared();
-        ns::RunLoop::main().reset();
+        MainLoopTest::TearDown();
         ns::Configuration::shared().reload();
     }
 

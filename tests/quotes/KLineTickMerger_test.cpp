@@ -12,6 +12,15 @@ namespace {
 
 constexpr long long kLast = 1'000'000;
 
+// Merges into bars given as dictionaries, and writes them back as such.
+KLineTickMerger::Result merge(ns::Value& values, std::string_view type, const std::string& last, long long time)
+{
+    AFKLineBars bars = AFKLineBarList::fromValue(values);
+    KLineTickMerger::Result result = KLineTickMerger::merge(bars, type, last, time);
+    values = AFKLineBarList::toValue(bars);
+    return result;
+}
+
 ns::Value bar(long long time, const char* volume = "5200")
 {
     return { { "Open", "10.00" }, { "High", "10.50" }, { "Low", "9.50" }, { "Close", "10.20" },
@@ -35,7 +44,7 @@ TEST(KLineTickMergerTest, TickGoesIntoTheBarOfItsTime)
         EXPECT_EQ(KLineTickMerger::barTimeFor(c.type, kLast, kLast + c.s), kLast + c.barTime);
 
         ns::Value bars = ns::Value::array({ bar(kLast - 60), bar(kLast) });
-        auto result = KLineTickMerger::merge(bars, c.type, "10.30", kLast + c.s);
+        auto result = merge(bars, c.type, "10.30", kLast + c.s);
         if (c.barTime == 0) {
             EXPECT_EQ(result, KLineTickMerger::Result::Updated);
             ASSERT_EQ(bars.size(), 2u);
@@ -64,14 +73,14 @@ TEST(KLineTickMergerTest, UpdateKeepsOpenAndVolumeAndWidensTheRange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last);
         ns::Value bars = ns::Value::array({ bar(kLast) });
-        ASSERT_EQ(KLineTickMerger::merge(bars, "day", c.last, kLast + 100), KLineTickMerger::Result::Updated);
+        ASSERT_EQ(merge(bars, "day", c.last, kLast + 100), KLineTickMerger::Result::Updated);
         EXPECT_EQ(bars[0], (ns::Value { { "Open", "10.00" }, { "High", c.high }, { "Low", c.low }, { "Close", c.last },
                                         { "Volume", "5200" }, { "UpdateTime", ns::format("%lld", kLast) } }));
     }
     // A following tick before the new bar's time updates that bar.
     ns::Value bars = ns::Value::array({ bar(kLast) });
-    KLineTickMerger::merge(bars, "min5", "10.30", kLast + 120);
-    EXPECT_EQ(KLineTickMerger::merge(bars, "min5", "10.40", kLast + 150), KLineTickMerger::Result::Updated);
+    merge(bars, "min5", "10.30", kLast + 120);
+    EXPECT_EQ(merge(bars, "min5", "10.40", kLast + 150), KLineTickMerger::Result::Updated);
     ASSERT_EQ(bars.size(), 2u);
     EXPECT_EQ(bars[1]["Close"], "10.40");
     EXPECT_EQ(bars[1]["High"], "10.40");
@@ -81,13 +90,13 @@ TEST(KLineTickMergerTest, UpdateKeepsOpenAndVolumeAndWidensTheRange)
 TEST(KLineTickMergerTest, NothingToMergeIntoOrNoPrice)
 {
     ns::Value empty = ns::Value::array();
-    EXPECT_EQ(KLineTickMerger::merge(empty, "day", "10", kLast), KLineTickMerger::Result::None);
+    EXPECT_EQ(merge(empty, "day", "10", kLast), KLineTickMerger::Result::None);
     EXPECT_TRUE(empty.empty());
     ns::Value notBars = ns::Value::array({ "junk" });
-    EXPECT_EQ(KLineTickMerger::merge(notBars, "day", "10", kLast), KLineTickMerger::Result::None);
+    EXPECT_EQ(merge(notBars, "day", "10", kLast), KLineTickMerger::Result::None);
     ns::Value bars = ns::Value::array({ bar(kLast) });
     for (const char* last : { "", "0", "-3", "abc" })
-        EXPECT_EQ(KLineTickMerger::merge(bars, "min1", last, kLast + 30), KLineTickMerger::Result::None) << last;
+        EXPECT_EQ(merge(bars, "min1", last, kLast + 30), KLineTickMerger::Result::None) << last;
     EXPECT_EQ(bars, ns::Value::array({ bar(kLast) }));
     // Times at the ends of the range neither overflow nor open a bar past them.
     EXPECT_EQ(KLineTickMerger::barTimeFor("min1", -kLast, LLONG_MAX), -kLast);
@@ -96,7 +105,7 @@ TEST(KLineTickMergerTest, NothingToMergeIntoOrNoPrice)
     // A bar without a time counts as time 0: a tick opens the bar after it.
     ns::Value timeless = ns::Value::array({ ns::Value { { "Close", "1" } } });
     EXPECT_EQ(KLineTickMerger::barTimeFor("min1", 0, 90), 120);
-    EXPECT_EQ(KLineTickMerger::merge(timeless, "min1", "2", 90), KLineTickMerger::Result::Opened);
+    EXPECT_EQ(merge(timeless, "min1", "2", 90), KLineTickMerger::Result::Opened);
 }
 
 }  // namespace

@@ -20,6 +20,8 @@
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeLiveFlashWebServer.h"
 #include "tests/quotes/ScreenTesting.h"
+#include "tests/support/LoopbackUdpFeeds.h"
+#include "tests/support/ScopedTimeZone.h"
 
 namespace {
 
@@ -55,9 +57,8 @@ protected:
     {
         ScreenTest::SetUp();
         auto& settings = ns::Configuration::shared();
-        settings.set("liveFlash.host", "127.0.0.1");
+        testsupport::sendUdpFeedsTo({ "liveFlash.host" }, udp);
         settings.set("liveFlash.webHost", web.hostAndPort());
-        settings.set("net.connectTo", ns::Value::array({ udp.connectTo("127.0.0.1") }));
         auto& defaults = ns::UserDefaults::standard();
         for (const char* key : { "LIVE_REFRESH_LOW", "LIVE_REFRESH_MIDDLE", "LIVE_REFRESH_HIGH", "QV_SERVER_UNIXTIME" })
             defaults.removeObjectForKey(key);
@@ -258,7 +259,7 @@ TEST_F(M1005MainViewTest, OnlyNewsWithEighteenCharacterIdsOpenTheirArticle)
 
 TEST(M1005CellTest, RowsByTypeLevelAndImpactAndAReusedCellKeepsNothing)
 {
-    setenv("TZ", "Asia/Shanghai", 1);
+    testsupport::ScopedTimeZone zone("Asia/Shanghai");
     auto cell = M1005Cell::loadFromLayout();
     ASSERT_TRUE(cell);
     const ui::Color red = ui::Color::fromRGB255(214, 48, 48), green = ui::Color::fromRGB255(86, 167, 61),

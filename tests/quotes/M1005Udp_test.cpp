@@ -9,6 +9,8 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
+#include "tests/support/LoopbackUdpFeeds.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +19,13 @@ namespace {
 using fakes::FakeLiveFlashServer;
 using Strings = std::vector<std::string>;
 
-bool waitFor(const std::function<bool()>& condition) { return ns::RunLoop::main().runUntil(condition, 10.0); }
+using testsupport::waitFor;
 
-class M1005UdpTest : public ::testing::Test {
+class M1005UdpTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
-        auto& settings = ns::Configuration::shared();
-        settings.set("liveFlash.host", "127.0.0.1");
-        settings.set("net.connectTo", ns::Value::array({ server.connectTo("127.0.0.1") }));
+        testsupport::sendUdpFeedsTo({ "liveFlash.host" }, server);
         token = ns::NotificationCenter::defaultCenter().addObserver(
             M1005Udp::kNotification, nullptr, [this](const ns::Notification& n) {
                 posted.push_back(ns::stringForKey(n.userInfo, "newsid"));
@@ -38,7 +38,7 @@ protected:
     {
         ns::NotificationCenter::defaultCenter().removeObserver(token);
         M1005Udp::resetUdpManager();
-        ns::RunLoop::main().reset();
+        MainLoopTest::TearDown();
         ns::Configuration::shared().reload();
     }
 

@@ -8,6 +8,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Label.h"
 #include "quotes/PatternLabel.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -36,10 +37,8 @@ std::ostream& operator<<(std::ostream& out, const Colours& c)
     return out << c.last << " " << c.upDown << " " << c.rate << " " << c.open << " " << c.high << " " << c.low;
 }
 
-class MarketCellTest : public ::testing::Test {
+class MarketCellTest : public testsupport::MainLoopTest {
 protected:
-    void TearDown() override { ns::RunLoop::main().reset(); }
-
     static Shown shown(const MarketCell& cell)
     {
         return { cell.lastLabel()->text(), cell.upDownLabel()->text(), cell.upDownRateLabel()->text(),
@@ -58,7 +57,8 @@ protected:
     }
     static void push(const ns::Value& quote)
     {
-        ns::NotificationCenter::defaultCenter().post(AFUdpManager::kNotifList, nullptr, quote);
+        ns::NotificationCenter::defaultCenter().post(
+            AFUdpManager::quotesNotification(AFUdpManager::kNotifList, nullptr, { AFQuote::fromValue(quote) }));
     }
 
     std::shared_ptr<MarketCell> makeCell(const ns::Value& quote)

@@ -84,7 +84,8 @@ protected:
     void render() { uitest::render(*window, 1); }
     void tick(ns::Value quote)
     {
-        ns::NotificationCenter::defaultCenter().post(AFUdpManager::kNotifDetail, nullptr, std::move(quote));
+        ns::NotificationCenter::defaultCenter().post(
+            AFUdpManager::quotesNotification(AFUdpManager::kNotifDetail, nullptr, { AFQuote::fromValue(quote) }));
     }
     ns::Value tickOf(const std::string& last, long long time, const char* open = "450.00")
     {
@@ -280,7 +281,7 @@ TEST_F(MarketDetailViewTest, TicksMoveTheHeaderTimeShareAndTheDayBar)
     EXPECT_EQ(model->serverTimeListArray().back()["Close"], above);
     EXPECT_EQ(model->serverTimeListArray().back()["Volume"], "1");
     ASSERT_EQ(screen->kLineBars("day").size(), dayBars.size());
-    const ns::Value& updated = screen->kLineBars("day").back();
+    const ns::Value updated = screen->kLineBars("day").back();
     EXPECT_EQ(updated["High"], above);
     EXPECT_EQ(updated["Close"], above);
     EXPECT_EQ(updated["Open"], lastBar["Open"]);
@@ -520,7 +521,7 @@ TEST_F(MarketDetailViewTest, CrosshairShowsTheBarUnderTheFinger)
     kLine->touchesBegan({ touchAt(100) });
     kLine->touchesMoved({ touchAt(135) });
     EXPECT_FALSE(finger->isHidden());
-    const ns::Value& bar = kLine->fingerKLine();
+    const ns::Value bar = kLine->fingerKLine();
     ASSERT_TRUE(bar.is_object());
     ASSERT_TRUE(finger->openLabel());
     EXPECT_EQ(finger->openLabel()->text(), AFFingerView::priceText(ns::doubleValue(bar["Open"]), 2));

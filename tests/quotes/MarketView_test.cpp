@@ -20,6 +20,7 @@
 #include "shell/SVWaitingView.h"
 #include "shell/standins/PlaceholderScreen.h"
 #include "tests/quotes/QuoteScreenTesting.h"
+#include "tests/support/LoopbackUdpFeeds.h"
 
 namespace {
 
@@ -416,10 +417,7 @@ public:
 TEST_F(MarketViewTest, ImportantLiveFlashItemsShowTheBannerForEightSecondsAndItsTapOpensTheArticle)
 {
     fakes::FakeLiveFlashServer liveFlash(0);
-    ns::Configuration& settings = ns::Configuration::shared();
-    settings.set("liveFlash.host", "127.0.0.1");
-    settings.set("net.connectTo",
-                 ns::Value::array({ push.connectTo("127.0.0.1"), liveFlash.connectTo("127.0.0.1") }));
+    testsupport::sendUdpFeedsTo({ "liveFlash.host" }, push, liveFlash);
     showTab();
     waitLoaded();
     std::shared_ptr<ArticlePage> article;

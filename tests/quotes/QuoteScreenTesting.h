@@ -25,6 +25,8 @@
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
+#include "tests/support/LoopbackUdpFeeds.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -41,10 +43,7 @@ using Strings = std::vector<std::string>;
 using Page = fakes::FakeMarketDataServer::Page;
 using Reply = fakes::FakeMarketDataServer::Reply;
 
-inline bool waitFor(const std::function<bool()>& condition, double seconds = 10.0)
-{
-    return ns::RunLoop::main().runUntil(condition, seconds);
-}
+using testsupport::waitFor;
 
 // Real time passes (the fake servers' delays are real); the clock does not.
 inline void settle(double seconds) { ns::RunLoop::main().runUntil([] { return false; }, seconds); }
@@ -58,13 +57,12 @@ inline std::string pngPath(const std::string& name)
     return (folder / name).string();
 }
 
-class QuoteScreenTest : public ::testing::Test {
+class QuoteScreenTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
         ns::Configuration& settings = ns::Configuration::shared();
-        settings.set("market.pushHost", "127.0.0.1");
-        settings.set("net.connectTo", ns::Value::array({ push.connectTo("127.0.0.1") }));
+        testsupport::sendUdpFeedsTo({ "market.pushHost" }, push);
         settings.set("market.baseUrl", market.url(""));
         // The taller phone, as the window.
         settings.set("device.screenHeight", 568);
@@ -81,7 +79,7 @@ protected:
         AFUdpManager::resetUdpManager();
         AFMarketNetData::resetManager();
         AppServices::resetShared();
-        ns::RunLoop::main().reset();
+        MainLoopTest::TearDown();
         ns::Configuration::shared().reload();
         AFUtils::resetResolution();
     }

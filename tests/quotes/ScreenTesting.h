@@ -14,6 +14,8 @@
 #include "platform/uikit/Window.h"
 #include "shell/AppServices.h"
 #include "shell/standins/StandInServices.h"
+#include "tests/support/MainLoopTest.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "ui/PullToRefreshView.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +27,7 @@
 
 namespace screentest {
 
-inline bool waitFor(const std::function<bool()>& condition, double seconds = 10.0)
-{
-    return ns::RunLoop::main().runUntil(condition, seconds);
-}
+using testsupport::waitFor;
 
 // Drags the list down past its pull-to-refresh strip, checks that the
 // release started a load, and waits until the screen stopped the strip.
@@ -54,11 +53,10 @@ inline std::string pngPath(const std::string& name)
     return (folder / name).string();
 }
 
-class ScreenTest : public ::testing::Test {
+class ScreenTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
-        setenv("TZ", "Asia/Shanghai", 1);
         ns::Configuration::shared().set("device.screenHeight", 568);
         AFUtils::resetResolution();
         StandInServices::installMissing(AppServices::shared());
@@ -70,7 +68,7 @@ protected:
     {
         window->setRootViewController(nullptr);
         AppServices::resetShared();
-        ns::RunLoop::main().reset();
+        MainLoopTest::TearDown();
         ns::Configuration::shared().reload();
         AFUtils::resetResolution();
     }
@@ -82,6 +80,7 @@ protected:
         window->setRootViewController(navigation);
     }
 
+    testsupport::ScopedTimeZone zone { "Asia/Shanghai" };
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>();
     std::shared_ptr<ui::NavigationController> navigation;
 };

@@ -7,6 +7,7 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/fakes/FakeShareUploadService.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 const ns::Data kJpeg = { 0xFF, 0xD8, 0xFF, 0xE0, 'j', 'p', 'g', 0xFF, 0xD9 };
 
-class AppUploadTest : public ::testing::Test {
+class AppUploadTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
@@ -26,7 +27,7 @@ protected:
     }
     void TearDown() override
     {
-        ns::RunLoop::main().reset();
+        MainLoopTest::TearDown();
         ns::Configuration::shared().reload();
     }
     using Answers = std::map<std::string, std::pair<int, std::string>>;

@@ -17,6 +17,7 @@
 #include "shell/QVBack.h"
 #include "shell/QVFeedBack.h"
 #include "shell/QVHelp.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace {
 
 namespace uitest = ui::testing;
 
-class ContactMenusTest : public ::testing::Test {
+class ContactMenusTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
@@ -41,7 +42,7 @@ protected:
         for (auto& dialog : ui::Dialog::visibleDialogs())
             dialog->dismissWithClickedButtonIndex(0, false);
         window->setRootViewController(nullptr);
-        ns::RunLoop::main().reset();
+        MainLoopTest::TearDown();
         ns::Clock::install(nullptr);
         ns::Configuration::shared().reload();
     }

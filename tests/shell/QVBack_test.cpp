@@ -13,6 +13,7 @@
 #include "platform/uikit/Window.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeProductSite.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ namespace {
 namespace uitest = ui::testing;
 constexpr const char* kKey = "zsk_tag_commune_7315";
 
-class QVBackTest : public ::testing::Test {
+class QVBackTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
@@ -41,7 +42,7 @@ protected:
         for (auto& dialog : ui::Dialog::visibleDialogs())
             dialog->dismissWithClickedButtonIndex(0, false);
         window->setRootViewController(nullptr);
-        ns::RunLoop::main().reset();
+        MainLoopTest::TearDown();
         ns::Configuration::shared().reload();
     }
 

@@ -24,6 +24,7 @@
 #include "shell/SupportContact.h"
 #include "shell/standins/PlaceholderAccountScreens.h"
 #include "shell/standins/PlaceholderScreen.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ namespace {
 
 namespace uitest = ui::testing;
 
-class SocialTest : public ::testing::Test {
+class SocialTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
@@ -55,7 +56,7 @@ protected:
             dialog->dismissWithClickedButtonIndex(0, false);
         window->setRootViewController(nullptr);
         AppServices::resetShared();
-        ns::RunLoop::main().reset();
+        MainLoopTest::TearDown();
         ns::Configuration::shared().reload();
     }
 

@@ -8,6 +8,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "ui/DateConvenience.h"
 #include "ui/MonthCalendarView.h"
 
@@ -48,7 +49,6 @@ class MonthCalendarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("TZ", "Asia/Shanghai", 1);
         calendar = MonthCalendarView::make();
         calendar->setDelegate(listener);
         window->addSubview(calendar);
@@ -68,6 +68,7 @@ protected:
     }
     void tapAt(double x, double y) { ui::testing::tap(*window, { x, y }); }
 
+    testsupport::ScopedTimeZone zone { "Asia/Shanghai" };
     ns::ScopedVirtualClock clock { 1797048000.0 };  // Saturday 2026-12-12 12:00 in Shanghai
     std::shared_ptr<Window> window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
     std::shared_ptr<MonthCalendarView> calendar;

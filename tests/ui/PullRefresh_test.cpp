@@ -9,6 +9,7 @@
 #include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "ui/RotatingImageView.h"
 #include "ui/ScrollViewPullRefresh.h"
 
@@ -44,7 +45,6 @@ class PullRefreshTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setenv("TZ", "Asia/Shanghai", 1);
         window->addSubview(table);
         table->setDataSource(rows);
         table->setAlwaysBounceVertical(true);
@@ -65,6 +65,7 @@ protected:
     std::shared_ptr<PullRefreshHeaderView> header() { return ScrollViewPullRefresh::header(*table); }
     std::shared_ptr<PullRefreshFooterView> footer() { return ScrollViewPullRefresh::footer(*table); }
 
+    testsupport::ScopedTimeZone zone { "Asia/Shanghai" };
     ns::ScopedVirtualClock clock { 1'765'513'500.0 };  // 2025-12-12 12:25 in Shanghai
     std::shared_ptr<Window> window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
     std::shared_ptr<TableView> table = std::make_shared<TableView>(Rect { 0, 0, 320, 480 });

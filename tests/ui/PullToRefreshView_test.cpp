@@ -7,12 +7,13 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class PullToRefreshViewTest : public ::testing::Test {
+class PullToRefreshViewTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
@@ -22,7 +23,6 @@ protected:
         ui::PullToRefreshView::addPullToRefreshWithActionHandler(*scroll, [this] { ++actions; });
         strip = ui::PullToRefreshView::pullToRefreshView(*scroll);
     }
-    void TearDown() override { ns::RunLoop::main().reset(); }
 
     ns::ScopedVirtualClock clock;
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 480 });

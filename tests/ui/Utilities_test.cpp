@@ -2,6 +2,7 @@
 // accessors and moving list elements.
 #include "platform/foundation/Clock.h"
 #include "platform/uikit/Label.h"
+#include "tests/support/ScopedTimeZone.h"
 #include "ui/ArrayConvenience.h"
 #include "ui/DateConvenience.h"
 #include "ui/ExpandedColor.h"
@@ -15,26 +16,6 @@
 using namespace ui;
 
 namespace {
-
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", zone, 1);
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_old.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", m_old.c_str(), 1);
-    }
-
-private:
-    std::string m_old;
-};
 
 ns::Date local(int y, int mo, int d, int h = 0, int mi = 0)
 {
@@ -59,7 +40,7 @@ std::string text(const ns::Date& date)
 
 TEST(DateConvenience, CalendarArithmeticAcrossMonthEndsLeapYearsAndZones)
 {
-    ScopedTimeZone zone("America/New_York");
+    testsupport::ScopedTimeZone zone("America/New_York");
     // Days in month.
     struct { int year, month, days; } lengths[] = {
         { 2024, 2, 29 }, { 2023, 2, 28 }, { 2000, 2, 29 }, { 1900, 2, 28 }, { 2024, 4, 30 }, { 2024, 12, 31 },
@@ -95,14 +76,14 @@ TEST(DateConvenience, CalendarArithmeticAcrossMonthEndsLeapYearsAndZones)
     // The same instant is another day in another zone.
     ns::Date instant(1709236800);  // 2024-02-29 20:00 UTC
     EXPECT_EQ(DateConvenience::day(instant), 29);
-    ScopedTimeZone shanghai("Asia/Shanghai");
+    testsupport::ScopedTimeZone shanghai("Asia/Shanghai");
     EXPECT_EQ(DateConvenience::month(instant), 3);
     EXPECT_EQ(DateConvenience::day(instant), 1);
 }
 
 TEST(DateConvenience, WeeksRunFromMondayToSunday)
 {
-    ScopedTimeZone zone("Asia/Shanghai");
+    testsupport::ScopedTimeZone zone("Asia/Shanghai");
     struct { ns::Date today; const char* start; const char* end; } cases[] = {
         { local(2026, 12, 12, 15), "2026-12-07 00:00", "2026-12-13 00:00" },  // a Saturday
         { local(2026, 12, 13, 23), "2026-12-07 00:00", "2026-12-13 00:00" },  // Sunday

@@ -70,9 +70,9 @@ bool SoakRun::run()
 {
     m_start = now();
     auto& center = ns::NotificationCenter::defaultCenter();
-    auto countQuote = [this](const ns::Notification&) {
-        ++m_quotes;
-        ++m_quotesThisMinute;
+    auto countQuote = [this](const ns::Notification& n) {
+        m_quotes += AFUdpManager::quotesOf(n).size();
+        m_quotesThisMinute += AFUdpManager::quotesOf(n).size();
     };
     auto listToken = center.addObserver(AFUdpManager::kNotifList, nullptr, countQuote);
     auto detailToken = center.addObserver(AFUdpManager::kNotifDetail, nullptr, countQuote);

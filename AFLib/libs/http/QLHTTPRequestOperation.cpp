@@ -107,13 +107,20 @@ void QLHTTPRequestOperation::pause()
 
 void QLHTTPRequestOperation::setCompletionBlockWithSuccess(SuccessBlock success, FailureBlock failure)
 {
-    // The block holds the operation until the completion has run and is
-    // dropped. It runs straight on the processing queue (no stop on the
-    // completion queue first): the finishing network thread hands it there,
-    // and it hands the chosen block to the completion queue.
-    auto self = std::static_pointer_cast<QLHTTPRequestOperation>(shared_from_this());
+    // The operation keeps this block, so the block holds the operation only
+    // weakly: a strong hold would be a cycle that keeps every operation that
+    // never finishes, or whose completion never gets to run, for good. The
+    // finishing operation is held by whoever runs its completion, and the
+    // steps queued below hold it until they have run. The block runs
+    // straight on the processing queue (no stop on the completion queue
+    // first): the finishing network thread hands it there, and it hands the
+    // chosen block to the completion queue.
+    std::weak_ptr<QLHTTPRequestOperation> weak = std::static_pointer_cast<QLHTTPRequestOperation>(shared_from_this());
     setCompletionBlock(
-        [self, success = std::move(success), failure = std::move(failure)] {
+        [weak, success = std::move(success), failure = std::move(failure)] {
+            auto self = weak.lock();
+            if (!self)
+                return;
             std::shared_ptr<gcd::Group> callerGroup = self->completionGroup();
             std::shared_ptr<gcd::Group> group = callerGroup ? callerGroup : processingGroup();
             gcd::QueuePtr queue = self->completionQueue();

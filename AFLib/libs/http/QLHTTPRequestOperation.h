@@ -34,7 +34,8 @@ public:
     // with N the bytes kept, and "If-Range" with the reply's ETag.
     void pause() override;
 
-    // The operation holds itself through these blocks until they have run.
+    // The blocks hold the operation from its finish until they have run;
+    // before that, an operation that nobody holds is freed, blocks and all.
     void setCompletionBlockWithSuccess(SuccessBlock success, FailureBlock failure);
 
     static constexpr std::string_view kCodingClassName = "QLHTTPRequestOperation";

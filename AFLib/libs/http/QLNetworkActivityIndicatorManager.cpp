@@ -56,23 +56,11 @@ void QLNetworkActivityIndicatorManager::observeRequests()
         });
 }
 
-bool QLNetworkActivityIndicatorManager::isEnabled() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_enabled;
-}
+bool QLNetworkActivityIndicatorManager::isEnabled() const { return m_enabled.get(); }
 
-void QLNetworkActivityIndicatorManager::setEnabled(bool enabled)
-{
-    std::lock_guard lock(m_mutex);
-    m_enabled = enabled;
-}
+void QLNetworkActivityIndicatorManager::setEnabled(bool enabled) { m_enabled.set(enabled); }
 
-long QLNetworkActivityIndicatorManager::activityCount() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_activityCount;
-}
+long QLNetworkActivityIndicatorManager::activityCount() const { return m_activityCount.get(); }
 
 void QLNetworkActivityIndicatorManager::networkRequestDidStart(const ns::Notification& notification)
 {
@@ -98,19 +86,13 @@ void QLNetworkActivityIndicatorManager::decrementActivityCount()
 
 void QLNetworkActivityIndicatorManager::changeActivityCount(long delta)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_activityCount = std::max(m_activityCount + delta, 0L);
-    }
+    m_activityCount.with([delta](long& count) { count = std::max(count + delta, 0L); });
     scheduleVisibilityUpdate();
 }
 
 void QLNetworkActivityIndicatorManager::setActivityCount(long count)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_activityCount = std::max(count, 0L);
-    }
+    m_activityCount.set(std::max(count, 0L));
     scheduleVisibilityUpdate();
 }
 

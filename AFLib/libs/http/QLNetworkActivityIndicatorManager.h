@@ -5,6 +5,7 @@
 // immediate; hiding waits 0.17 s, so that back-to-back requests do not make
 // it flicker. Nothing enables it by default.
 
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <memory>
@@ -41,8 +42,7 @@ private:
     void updateNetworkActivityIndicatorVisibilityDelayed();
     void updateNetworkActivityIndicatorVisibility();
 
-    mutable std::mutex m_mutex;
-    bool m_enabled { false };
-    long m_activityCount { 0 };
+    ns::Guarded<bool> m_enabled { false };
+    ns::Guarded<long> m_activityCount { 0 };
     std::shared_ptr<ns::Timer> m_activityIndicatorVisibilityTimer;
 };

@@ -96,18 +96,13 @@ void QLNetworkReachabilityManager::stopMonitoring()
 
 void QLNetworkReachabilityManager::setReachabilityStatusChangeBlock(StatusBlock block)
 {
-    std::lock_guard lock(m_mutex);
-    m_networkReachabilityStatusBlock = std::move(block);
+    m_networkReachabilityStatusBlock.set(std::move(block));
 }
 
 void QLNetworkReachabilityManager::statusChanged(Status status)
 {
     m_status = status;
-    StatusBlock block;
-    {
-        std::lock_guard lock(m_mutex);
-        block = m_networkReachabilityStatusBlock;
-    }
+    StatusBlock block = m_networkReachabilityStatusBlock.get();
     if (block)
         block(status);
     gcd::Queue::main()->async([status] {

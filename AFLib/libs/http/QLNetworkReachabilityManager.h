@@ -9,6 +9,7 @@
 // startMonitoring(). A manager made for a host name reports once the name
 // has been looked up; one made for an address reports its status at once.
 
+#include "platform/foundation/Guarded.h"
 #include "platform/net/ReachabilityFlags.h"
 
 #include <atomic>
@@ -72,6 +73,5 @@ private:
     const std::shared_ptr<net::ReachabilityTarget> m_networkReachability;
     const Association m_networkReachabilityAssociation;
     std::atomic<Status> m_status { StatusUnknown };
-    mutable std::mutex m_mutex;
-    StatusBlock m_networkReachabilityStatusBlock;
+    ns::Guarded<StatusBlock> m_networkReachabilityStatusBlock;
 };

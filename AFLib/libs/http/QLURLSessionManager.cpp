@@ -1,17 +1,43 @@
 #include "AFLib/libs/http/QLURLSessionManager.h"
 
 #include "AFLib/libs/http/QLJSONResponseSerializer.h"
+#include "AFLib/libs/http/QLMultipartBodyStream.h"
+#include "AFLib/libs/http/QLNetworkReachabilityManager.h"
 #include "AFLib/libs/http/QLSecurityPolicy.h"
 #include "AFLib/libs/http/QLURLConnectionOperation.h"
 #include "AFLib/libs/http/QLURLSessionTaskNotifications.h"
 #include "platform/dispatch/Group.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/KeyedArchiver.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Progress.h"
 #include "platform/net/AuthenticationChallenge.h"
-#include "platform/net/URLSession.h"
+#include "platform/net/URLSessionTask.h"
 
+#include <charconv>
 #include <cstdio>
-#include <cstdlib>
+
+namespace {
+
+// The expected size of an upload: what the task knows, else the request's
+// "Content-Length" when it is a plain number, else unknown.
+std::int64_t expectedUploadSize(const net::URLSessionTask& task, std::int64_t known)
+{
+    if (known != net::URLSessionTask::kTransferSizeUnknown)
+        return known;
+    auto length = task.originalRequest().valueForHTTPHeaderField("Content-Length");
+    std::int64_t value = 0;
+    if (length) {
+        auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), value);
+        if (error == std::errc() && end == length->data() + length->size())
+            return value;
+    }
+    return net::URLSessionTask::kTransferSizeUnknown;
+}
+
+}  // namespace
 
 // The session's delegate; it holds the manager weakly so that the session
 // (which keeps its delegate until it is invalid) does not keep the manager.
@@ -19,36 +45,57 @@ class QLURLSessionManager::SessionDelegate final : public net::URLSessionDelegat
 public:
     explicit SessionDelegate(std::weak_ptr<QLURLSessionManager> manager) : m_manager(std::move(manager)) {}
 
-    void didBecomeInvalid(net::URLSession& session, const ns::Error*) override
+    void didBecomeInvalid(net::URLSession& session, const ns::Error* error) override
     {
         if (auto manager = m_manager.lock())
-            manager->didBecomeInvalid(session);
+            manager->didBecomeInvalid(session, error);
+    }
+    bool didReceiveSessionChallenge(net::URLSession& session, net::AuthenticationChallenge& challenge) override
+    {
+        auto manager = m_manager.lock();
+        if (!manager)
+            return false;
+        if (auto block = manager->blockOf(manager->m_sessionDidReceiveChallenge)) {
+            block(session, challenge);
+            return true;
+        }
+        // Only trust challenges come here; a refused server is cancelled.
+        if (auto policy = manager->securityPolicy(); policy && policy->evaluateServerTrust(challenge.serverTrust(), challenge.host()))
+            challenge.useCredentialForTrust();
+        else
+            challenge.cancel();
+        return true;
+    }
+    std::shared_ptr<net::InputStream> needNewBodyStream(net::URLSession& session, net::URLSessionTask& task) override
+    {
+        auto manager = m_manager.lock();
+        if (!manager)
+            return nullptr;
+        if (auto block = manager->blockOf(manager->m_taskNeedNewBodyStream))
+            return block(session, task);
+        // A multipart body is the one stream here that can be read afresh.
+        if (auto* multipart = dynamic_cast<QLMultipartBodyStream*>(task.originalRequest().HTTPBodyStream().get()))
+            return multipart->copy();
+        return nullptr;
     }
     std::optional<net::URLRequest> willPerformHTTPRedirection(net::URLSession& session, net::URLSessionTask& task,
                                                               const net::HTTPURLResponse& response, net::URLRequest request) override
     {
         auto manager = m_manager.lock();
-        if (!manager)
-            return request;
-        std::unique_lock lock(manager->m_lock);
-        auto block = manager->m_taskWillPerformHTTPRedirection;
-        lock.unlock();
-        return block ? block(session, task, response, request) : std::optional(request);
+        auto block = manager ? manager->blockOf(manager->m_taskWillPerformHTTPRedirection) : nullptr;
+        return block ? block(session, task, response, request) : std::optional(std::move(request));
     }
     void didReceiveChallenge(net::URLSession& session, net::URLSessionTask& task, net::AuthenticationChallenge& challenge) override
     {
         auto manager = m_manager.lock();
         if (!manager)
             return challenge.performDefaultHandling();
-        std::unique_lock lock(manager->m_lock);
-        auto block = manager->m_taskDidReceiveChallenge;
-        auto policy = manager->m_securityPolicy;
-        lock.unlock();
-        if (block)
+        if (auto block = manager->blockOf(manager->m_taskDidReceiveChallenge))
             return block(session, task, challenge);
         if (std::string_view(challenge.authenticationMethod()) != net::AuthenticationChallenge::kServerTrustMethod)
             return challenge.performDefaultHandling();
-        if (policy && policy->evaluateServerTrust(challenge.serverTrust(), challenge.host()))
+        // Reached when the session-level callback left a trust challenge.
+        if (auto policy = manager->securityPolicy(); policy && policy->evaluateServerTrust(challenge.serverTrust(), challenge.host()))
             challenge.useCredentialForTrust();
         else
             challenge.cancel();
@@ -59,26 +106,30 @@ public:
         auto manager = m_manager.lock();
         if (!manager)
             return;
-        if (expected == net::URLSessionTask::kTransferSizeUnknown) {
-            if (auto length = task.originalRequest().valueForHTTPHeaderField("Content-Length"))
-                expected = std::strtoll(length->c_str(), nullptr, 10);
-        }
-        std::unique_lock lock(manager->m_lock);
-        auto block = manager->m_taskDidSendBodyData;
-        lock.unlock();
-        if (block)
+        expected = expectedUploadSize(task, expected);
+        if (auto delegate = manager->delegateForTask(task))
+            delegate->didTransfer(total, expected);
+        if (auto block = manager->blockOf(manager->m_taskDidSendBodyData))
             block(session, task, sent, total, expected);
     }
-    void didReceiveResponse(net::URLSession& session, net::URLSessionTask& task, const net::HTTPURLResponse& response) override
+    ResponseDisposition didReceiveResponse(net::URLSession& session, net::URLSessionTask& task,
+                                           const net::HTTPURLResponse& response) override
+    {
+        auto manager = m_manager.lock();
+        auto block = manager ? manager->blockOf(manager->m_dataTaskDidReceiveResponse) : nullptr;
+        return block ? block(session, task, response) : ResponseDisposition::Allow;
+    }
+    void didBecomeDownloadTask(net::URLSession& session, net::URLSessionTask& dataTask, net::URLSessionTask& downloadTask) override
     {
         auto manager = m_manager.lock();
         if (!manager)
             return;
-        std::unique_lock lock(manager->m_lock);
-        auto block = manager->m_dataTaskDidReceiveResponse;
-        lock.unlock();
-        if (block)
-            block(session, task, response);
+        if (auto delegate = manager->delegateForTask(dataTask)) {
+            manager->removeDelegateForTask(dataTask);
+            manager->setDelegate(std::move(delegate), downloadTask.shared_from_this());
+        }
+        if (auto block = manager->blockOf(manager->m_dataTaskDidBecomeDownloadTask))
+            block(session, dataTask, downloadTask);
     }
     void didReceiveData(net::URLSession& session, net::URLSessionTask& task, std::span<const std::uint8_t> data) override
     {
@@ -87,17 +138,42 @@ public:
             return;
         if (auto delegate = manager->delegateForTask(task))
             delegate->didReceiveData(data);
-        std::unique_lock lock(manager->m_lock);
-        auto block = manager->m_dataTaskDidReceiveData;
-        lock.unlock();
-        if (block)
+        if (auto block = manager->blockOf(manager->m_dataTaskDidReceiveData))
             block(session, task, data);
     }
-    void didFinishDownloadingTo(net::URLSession&, net::URLSessionTask& task, const std::string& location) override
+    void didWriteData(net::URLSession& session, net::URLSessionTask& task, std::int64_t written, std::int64_t total,
+                      std::int64_t expected) override
     {
         auto manager = m_manager.lock();
         if (!manager)
             return;
+        if (auto delegate = manager->delegateForTask(task))
+            delegate->didTransfer(total, expected);
+        if (auto block = manager->blockOf(manager->m_downloadTaskDidWriteData))
+            block(session, task, written, total, expected);
+    }
+    void didResumeAtOffset(net::URLSession& session, net::URLSessionTask& task, std::int64_t offset, std::int64_t expected) override
+    {
+        auto manager = m_manager.lock();
+        if (!manager)
+            return;
+        if (auto delegate = manager->delegateForTask(task))
+            delegate->didTransfer(offset, expected);
+        if (auto block = manager->blockOf(manager->m_downloadTaskDidResume))
+            block(session, task, offset, expected);
+    }
+    void didFinishDownloadingTo(net::URLSession& session, net::URLSessionTask& task, const std::string& location) override
+    {
+        auto manager = m_manager.lock();
+        if (!manager)
+            return;
+        // The manager-wide destination, when it names one, decides alone.
+        if (auto block = manager->blockOf(manager->m_downloadTaskDidFinishDownloading)) {
+            if (auto destination = block(session, task, location)) {
+                QLURLSessionManagerTaskDelegate::moveFile(task.shared_from_this(), location, *destination);
+                return;
+            }
+        }
         if (auto delegate = manager->delegateForTask(task))
             delegate->didFinishDownloading(task.shared_from_this(), location);
     }
@@ -111,9 +187,11 @@ private:
     std::weak_ptr<QLURLSessionManager> m_manager;
 };
 
-QLURLSessionManager::QLURLSessionManager()
-    : m_responseSerializer(QLJSONResponseSerializer::serializer())
+QLURLSessionManager::QLURLSessionManager(std::optional<net::URLSessionConfiguration> configuration)
+    : m_sessionConfiguration(configuration.value_or(net::URLSessionConfiguration::defaultSessionConfiguration()))
+    , m_responseSerializer(QLJSONResponseSerializer::serializer())
     , m_securityPolicy(QLSecurityPolicy::defaultPolicy())
+    , m_reachabilityManager(QLNetworkReachabilityManager::sharedManager())
 {
 }
 
@@ -124,18 +202,33 @@ QLURLSessionManager::~QLURLSessionManager()
         m_session->invalidateAndCancel();
 }
 
-std::shared_ptr<QLURLSessionManager> QLURLSessionManager::create()
+std::shared_ptr<QLURLSessionManager> QLURLSessionManager::create(std::optional<net::URLSessionConfiguration> configuration)
 {
-    std::shared_ptr<QLURLSessionManager> manager(new QLURLSessionManager());
+    std::shared_ptr<QLURLSessionManager> manager(new QLURLSessionManager(std::move(configuration)));
     manager->startSession();
     return manager;
 }
 
+// A new session has no tasks yet, so there are none to adopt.
 void QLURLSessionManager::startSession()
 {
     m_session = net::URLSession::create(std::make_shared<SessionDelegate>(weak_from_this()),
-                                        QLURLConnectionOperation::networkRequestThread());
+                                        QLURLConnectionOperation::networkRequestThread(), m_sessionConfiguration);
 }
+
+bool QLURLSessionManager::attemptsToRecreateUploadTasksForBackgroundSessions() const
+{
+    std::lock_guard lock(m_lock);
+    return m_attemptsToRecreateUploadTasksForBackgroundSessions;
+}
+
+void QLURLSessionManager::setAttemptsToRecreateUploadTasksForBackgroundSessions(bool attempts)
+{
+    std::lock_guard lock(m_lock);
+    m_attemptsToRecreateUploadTasksForBackgroundSessions = attempts;
+}
+
+// ---- the task-to-delegate map -------------------------------------------------------
 
 std::shared_ptr<QLURLSessionManagerTaskDelegate> QLURLSessionManager::delegateForTask(const net::URLSessionTask& task) const
 {
@@ -185,6 +278,44 @@ void QLURLSessionManager::addDelegateForDataTask(const TaskPtr& task, Completion
     setDelegate(std::make_shared<QLURLSessionManagerTaskDelegate>(weak_from_this(), std::move(completionHandler)), task);
 }
 
+// The progress counts the bytes to send (unknown: -1); pausing it suspends
+// the task and cancelling it cancels the task.
+void QLURLSessionManager::addDelegateForUploadTask(const TaskPtr& task, ProgressPtr* progress, CompletionHandler completionHandler)
+{
+    auto uploadProgress = std::make_shared<ns::Progress>(expectedUploadSize(*task, task->countOfBytesExpectedToSend()));
+    std::weak_ptr<net::URLSessionTask> weakTask = task;
+    uploadProgress->setPausable(true);
+    uploadProgress->setPausingHandler([weakTask] {
+        if (auto task = weakTask.lock())
+            task->suspend();
+    });
+    uploadProgress->setCancellable(true);
+    uploadProgress->setCancellationHandler([weakTask] {
+        if (auto task = weakTask.lock())
+            task->cancel();
+    });
+    if (progress)
+        *progress = uploadProgress;
+    setDelegate(std::make_shared<QLURLSessionManagerTaskDelegate>(weak_from_this(), std::move(completionHandler), nullptr,
+                                                                  std::move(uploadProgress)),
+                task);
+}
+
+// Without a destination block the file stays where the session put it.
+void QLURLSessionManager::addDelegateForDownloadTask(const TaskPtr& task, ProgressPtr* progress, Destination destination,
+                                                     CompletionHandler completionHandler)
+{
+    if (!destination)
+        destination = [](const std::string& location, const std::optional<net::HTTPURLResponse>&) { return location; };
+    auto delegate = std::make_shared<QLURLSessionManagerTaskDelegate>(weak_from_this(), std::move(completionHandler),
+                                                                      std::move(destination));
+    if (progress)
+        *progress = delegate->progress();
+    setDelegate(std::move(delegate), task);
+}
+
+// ---- tasks --------------------------------------------------------------------------
+
 QLURLSessionManager::TaskPtr QLURLSessionManager::dataTaskWithRequest(const net::URLRequest& request, CompletionHandler completionHandler)
 {
     TaskPtr task = m_session->dataTaskWithRequest(request);
@@ -193,31 +324,68 @@ QLURLSessionManager::TaskPtr QLURLSessionManager::dataTaskWithRequest(const net:
     return task;
 }
 
-QLURLSessionManager::TaskPtr QLURLSessionManager::uploadTaskWithRequest(const net::URLRequest& request, const ns::Data& bodyData,
-                                                                       CompletionHandler completionHandler)
+QLURLSessionManager::TaskPtr QLURLSessionManager::uploadTaskWithRequest(const net::URLRequest& request,
+                                                                       const std::filesystem::path& fromFile,
+                                                                       ProgressPtr* progress, CompletionHandler completionHandler)
 {
-    TaskPtr task = m_session->uploadTaskWithRequest(request, bodyData);
+    TaskPtr task = m_session->uploadTaskWithRequest(request, fromFile);
+    // A background session may refuse at first; ask again a few times.
+    if (!task && attemptsToRecreateUploadTasksForBackgroundSessions() && m_sessionConfiguration.identifier()) {
+        for (int attempt = 0; attempt < 3 && !task; ++attempt)
+            task = m_session->uploadTaskWithRequest(request, fromFile);
+    }
     if (task)
-        addDelegateForDataTask(task, std::move(completionHandler));
+        addDelegateForUploadTask(task, progress, std::move(completionHandler));
     return task;
 }
 
-QLURLSessionManager::TaskPtr QLURLSessionManager::downloadTaskWithRequest(const net::URLRequest& request, Destination destination,
-                                                                         CompletionHandler completionHandler)
+QLURLSessionManager::TaskPtr QLURLSessionManager::uploadTaskWithRequest(const net::URLRequest& request, const ns::Data& fromData,
+                                                                       ProgressPtr* progress, CompletionHandler completionHandler)
+{
+    TaskPtr task = m_session->uploadTaskWithRequest(request, fromData);
+    if (task)
+        addDelegateForUploadTask(task, progress, std::move(completionHandler));
+    return task;
+}
+
+QLURLSessionManager::TaskPtr QLURLSessionManager::uploadTaskWithStreamedRequest(const net::URLRequest& request,
+                                                                               ProgressPtr* progress,
+                                                                               CompletionHandler completionHandler)
+{
+    TaskPtr task = m_session->uploadTaskWithStreamedRequest(request);
+    if (task)
+        addDelegateForUploadTask(task, progress, std::move(completionHandler));
+    return task;
+}
+
+QLURLSessionManager::TaskPtr QLURLSessionManager::downloadTaskWithRequest(const net::URLRequest& request, ProgressPtr* progress,
+                                                                         Destination destination, CompletionHandler completionHandler)
 {
     TaskPtr task = m_session->downloadTaskWithRequest(request);
     if (task)
-        setDelegate(std::make_shared<QLURLSessionManagerTaskDelegate>(weak_from_this(), std::move(completionHandler), std::move(destination)), task);
+        addDelegateForDownloadTask(task, progress, std::move(destination), std::move(completionHandler));
     return task;
 }
 
-QLURLSessionManager::TaskPtr QLURLSessionManager::downloadTaskWithResumeData(const ns::Data& resumeData, Destination destination,
+QLURLSessionManager::TaskPtr QLURLSessionManager::downloadTaskWithResumeData(const ns::Data& resumeData, ProgressPtr* progress,
+                                                                            Destination destination,
                                                                             CompletionHandler completionHandler)
 {
     TaskPtr task = m_session->downloadTaskWithResumeData(resumeData);
     if (task)
-        setDelegate(std::make_shared<QLURLSessionManagerTaskDelegate>(weak_from_this(), std::move(completionHandler), std::move(destination)), task);
+        addDelegateForDownloadTask(task, progress, std::move(destination), std::move(completionHandler));
     return task;
+}
+
+QLURLSessionManager::ProgressPtr QLURLSessionManager::uploadProgressForTask(const net::URLSessionTask& task) const
+{
+    auto delegate = delegateForTask(task);
+    return delegate ? delegate->progress() : nullptr;
+}
+
+QLURLSessionManager::ProgressPtr QLURLSessionManager::downloadProgressForTask(const net::URLSessionTask& task) const
+{
+    return uploadProgressForTask(task);
 }
 
 std::vector<QLURLSessionManager::TaskPtr> QLURLSessionManager::tasks() const
@@ -234,6 +402,16 @@ std::vector<QLURLSessionManager::TaskPtr> QLURLSessionManager::dataTasks() const
     return m_session->tasks().dataTasks;
 }
 
+std::vector<QLURLSessionManager::TaskPtr> QLURLSessionManager::uploadTasks() const
+{
+    return m_session->tasks().uploadTasks;
+}
+
+std::vector<QLURLSessionManager::TaskPtr> QLURLSessionManager::downloadTasks() const
+{
+    return m_session->tasks().downloadTasks;
+}
+
 void QLURLSessionManager::invalidateSessionCancelingTasks(bool cancelPendingTasks)
 {
     if (cancelPendingTasks)
@@ -242,13 +420,10 @@ void QLURLSessionManager::invalidateSessionCancelingTasks(bool cancelPendingTask
         m_session->finishTasksAndInvalidate();
 }
 
-void QLURLSessionManager::didBecomeInvalid(net::URLSession& session)
+void QLURLSessionManager::didBecomeInvalid(net::URLSession& session, const ns::Error* error)
 {
-    std::unique_lock lock(m_lock);
-    auto block = m_sessionDidBecomeInvalid;
-    lock.unlock();
-    if (block)
-        block(session);
+    if (auto block = blockOf(m_sessionDidBecomeInvalid))
+        block(session, error);
     auto lists = session.tasks();
     for (const auto* list : { &lists.dataTasks, &lists.uploadTasks, &lists.downloadTasks })
         for (const auto& task : *list)
@@ -265,12 +440,11 @@ void QLURLSessionManager::didComplete(net::URLSession& session, net::URLSessionT
         delegate->didComplete(task.shared_from_this(), error);
         removeDelegateForTask(task);
     }
-    std::unique_lock lock(m_lock);
-    auto block = m_taskDidComplete;
-    lock.unlock();
-    if (block)
+    if (auto block = blockOf(m_taskDidComplete))
         block(session, task, error);
 }
+
+// ---- settings -----------------------------------------------------------------------
 
 std::shared_ptr<QLURLResponseSerialization> QLURLSessionManager::responseSerializer() const
 {
@@ -294,6 +468,18 @@ void QLURLSessionManager::setSecurityPolicy(std::shared_ptr<QLSecurityPolicy> po
 {
     std::lock_guard lock(m_lock);
     m_securityPolicy = std::move(policy);
+}
+
+std::shared_ptr<QLNetworkReachabilityManager> QLURLSessionManager::reachabilityManager() const
+{
+    std::lock_guard lock(m_lock);
+    return m_reachabilityManager;
+}
+
+void QLURLSessionManager::setReachabilityManager(std::shared_ptr<QLNetworkReachabilityManager> manager)
+{
+    std::lock_guard lock(m_lock);
+    m_reachabilityManager = std::move(manager);
 }
 
 void QLURLSessionManager::setCompletionQueue(std::shared_ptr<gcd::Queue> queue)
@@ -320,10 +506,26 @@ std::shared_ptr<gcd::Group> QLURLSessionManager::completionGroup() const
     return m_completionGroup;
 }
 
-void QLURLSessionManager::setSessionDidBecomeInvalidBlock(std::function<void(net::URLSession&)> block)
+// ---- block setters ------------------------------------------------------------------
+
+void QLURLSessionManager::setSessionDidBecomeInvalidBlock(std::function<void(net::URLSession&, const ns::Error*)> block)
 {
     std::lock_guard lock(m_lock);
     m_sessionDidBecomeInvalid = std::move(block);
+}
+
+void QLURLSessionManager::setSessionDidReceiveAuthenticationChallengeBlock(
+    std::function<void(net::URLSession&, net::AuthenticationChallenge&)> block)
+{
+    std::lock_guard lock(m_lock);
+    m_sessionDidReceiveChallenge = std::move(block);
+}
+
+void QLURLSessionManager::setTaskNeedNewBodyStreamBlock(
+    std::function<std::shared_ptr<net::InputStream>(net::URLSession&, net::URLSessionTask&)> block)
+{
+    std::lock_guard lock(m_lock);
+    m_taskNeedNewBodyStream = std::move(block);
 }
 
 void QLURLSessionManager::setTaskWillPerformHTTPRedirectionBlock(std::function<std::optional<net::URLRequest>(
@@ -354,10 +556,17 @@ void QLURLSessionManager::setTaskDidCompleteBlock(std::function<void(net::URLSes
 }
 
 void QLURLSessionManager::setDataTaskDidReceiveResponseBlock(
-    std::function<void(net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&)> block)
+    std::function<ResponseDisposition(net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&)> block)
 {
     std::lock_guard lock(m_lock);
     m_dataTaskDidReceiveResponse = std::move(block);
+}
+
+void QLURLSessionManager::setDataTaskDidBecomeDownloadTaskBlock(
+    std::function<void(net::URLSession&, net::URLSessionTask&, net::URLSessionTask&)> block)
+{
+    std::lock_guard lock(m_lock);
+    m_dataTaskDidBecomeDownloadTask = std::move(block);
 }
 
 void QLURLSessionManager::setDataTaskDidReceiveDataBlock(
@@ -367,10 +576,57 @@ void QLURLSessionManager::setDataTaskDidReceiveDataBlock(
     m_dataTaskDidReceiveData = std::move(block);
 }
 
+void QLURLSessionManager::setDownloadTaskDidFinishDownloadingBlock(
+    std::function<std::optional<std::string>(net::URLSession&, net::URLSessionTask&, const std::string&)> block)
+{
+    std::lock_guard lock(m_lock);
+    m_downloadTaskDidFinishDownloading = std::move(block);
+}
+
+void QLURLSessionManager::setDownloadTaskDidWriteDataBlock(
+    std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t, std::int64_t)> block)
+{
+    std::lock_guard lock(m_lock);
+    m_downloadTaskDidWriteData = std::move(block);
+}
+
+void QLURLSessionManager::setDownloadTaskDidResumeBlock(
+    std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t)> block)
+{
+    std::lock_guard lock(m_lock);
+    m_downloadTaskDidResume = std::move(block);
+}
+
+// ---- description, archiving and copying ---------------------------------------------
+
+std::string QLURLSessionManager::sessionDescription() const
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "<URLSession: %p>", static_cast<const void*>(m_session.get()));
+    return text;
+}
+
 std::string QLURLSessionManager::description() const
 {
-    char text[128];
-    std::snprintf(text, sizeof text, "<QLURLSessionManager: %p, session: %p>", static_cast<const void*>(this),
-                  static_cast<const void*>(m_session.get()));
-    return text;
+    char pointer[32];
+    std::snprintf(pointer, sizeof pointer, "%p", static_cast<const void*>(this));
+    return ns::format("<%@: %@, session: %@>", codingClassName(), pointer, sessionDescription());
+}
+
+void QLURLSessionManager::encodeWithCoder(ns::KeyedArchiver& coder) const
+{
+    coder.encodeObject(m_sessionConfiguration, "sessionConfiguration");
+}
+
+std::shared_ptr<QLURLSessionManager> QLURLSessionManager::initWithCoder(ns::KeyedUnarchiver& coder)
+{
+    auto configuration = coder.decodeObjectOfClass<net::URLSessionConfiguration>("sessionConfiguration");
+    if (coder.failed())
+        return nullptr;
+    return create(configuration ? std::optional(*configuration) : std::nullopt);
+}
+
+std::shared_ptr<QLURLSessionManager> QLURLSessionManager::copy() const
+{
+    return create(m_sessionConfiguration);
 }

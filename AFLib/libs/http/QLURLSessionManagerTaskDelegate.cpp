@@ -5,6 +5,7 @@
 #include "platform/dispatch/Group.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Progress.h"
 #include "platform/net/URLSessionTask.h"
 
 #include <filesystem>
@@ -35,11 +36,19 @@ ns::Value errorValue(const ns::Error& error)
 }  // namespace
 
 QLURLSessionManagerTaskDelegate::QLURLSessionManagerTaskDelegate(std::weak_ptr<QLURLSessionManager> manager,
-                                                                 CompletionHandler completionHandler, Destination destination)
+                                                                 CompletionHandler completionHandler, Destination destination,
+                                                                 std::shared_ptr<ns::Progress> progress)
     : m_manager(std::move(manager))
     , m_completionHandler(std::move(completionHandler))
     , m_destination(std::move(destination))
+    , m_progress(progress ? std::move(progress) : std::make_shared<ns::Progress>(0))
 {
+}
+
+void QLURLSessionManagerTaskDelegate::didTransfer(std::int64_t totalBytes, std::int64_t totalBytesExpected)
+{
+    m_progress->setTotalUnitCount(totalBytesExpected);
+    m_progress->setCompletedUnitCount(totalBytes);
 }
 
 std::optional<std::string> QLURLSessionManagerTaskDelegate::downloadFileURL() const
@@ -58,21 +67,27 @@ void QLURLSessionManagerTaskDelegate::didFinishDownloading(const std::shared_ptr
         if (!destination.empty())
             m_downloadFileURL = destination;
     }
-    if (destination.empty())
-        return;
+    if (!destination.empty())
+        moveFile(task, location, destination);
+}
+
+bool QLURLSessionManagerTaskDelegate::moveFile(const std::shared_ptr<net::URLSessionTask>& task, const std::string& from,
+                                               const std::string& to)
+{
     std::error_code ec;
-    std::filesystem::rename(location, destination, ec);
-    if (ec) {
-        ns::Value info = ns::Value::object();
-        info["NSFilePath"] = location;
-        info["NSDestinationFilePath"] = destination;
-        info[ns::Error::kDescriptionKey] = ec.message();
-        gcd::Queue::main()->async([task, info] {
-            auto object = std::make_shared<QLURLSessionTaskNotifications::SessionTask>(task);
-            ns::NotificationCenter::defaultCenter().post(QLURLSessionManager::kDownloadFileManagerErrorNotification,
-                                                         object.get(), info);
-        });
-    }
+    std::filesystem::rename(from, to, ec);
+    if (!ec)
+        return true;
+    ns::Value info = ns::Value::object();
+    info["NSFilePath"] = from;
+    info["NSDestinationFilePath"] = to;
+    info[ns::Error::kDescriptionKey] = ec.message();
+    gcd::Queue::main()->async([task, info] {
+        auto object = std::make_shared<QLURLSessionTaskNotifications::SessionTask>(task);
+        ns::NotificationCenter::defaultCenter().post(QLURLSessionManager::kDownloadFileManagerErrorNotification, object.get(),
+                                                     info);
+    });
+    return false;
 }
 
 void QLURLSessionManagerTaskDelegate::didReceiveData(std::span<const std::uint8_t> data)

@@ -1,12 +1,13 @@
 #pragma once
 // What the session manager keeps for each task it made: the bytes received
-// so far and the caller's completion handler, which it calls once the task
-// has ended and its body has been serialised.
+// so far, the task's progress, and the caller's completion handler, which
+// it calls once the task has ended and its body has been serialised.
 
 #include "AFLib/libs/http/QLURLResponseSerialization.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HTTPURLResponse.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,6 +17,9 @@
 
 namespace net {
 class URLSessionTask;
+}
+namespace ns {
+class Progress;
 }
 class QLURLSessionManager;
 
@@ -30,8 +34,13 @@ public:
     using Destination = std::function<std::string(const std::string& temporaryLocation,
                                                   const std::optional<net::HTTPURLResponse>& response)>;
 
+    // `progress` starts with a total of 0 when none is given.
     QLURLSessionManagerTaskDelegate(std::weak_ptr<QLURLSessionManager> manager, CompletionHandler completionHandler,
-                                    Destination destination = nullptr);
+                                    Destination destination = nullptr, std::shared_ptr<ns::Progress> progress = nullptr);
+
+    const std::shared_ptr<ns::Progress>& progress() const { return m_progress; }
+    // Bytes sent or written so far out of the expected total.
+    void didTransfer(std::int64_t totalBytes, std::int64_t totalBytesExpected);
 
     void didReceiveData(std::span<const std::uint8_t> data);
     ns::Data data() const;
@@ -40,11 +49,15 @@ public:
     // posts the task-complete notification on the main queue.
     // Moves the file to the chosen destination (the temporary location
     // itself without a destination block); a failed move is announced by
-    // the file-manager-error notification with the task.
+    // the file-manager-error notification with the task (see moveFile).
     void didFinishDownloading(const std::shared_ptr<net::URLSessionTask>& task, const std::string& location);
     std::optional<std::string> downloadFileURL() const;
 
     void didComplete(const std::shared_ptr<net::URLSessionTask>& task, const ns::Error* error);
+
+    // Moves a downloaded file; a failure posts the file-manager-error
+    // notification with the task and returns false.
+    static bool moveFile(const std::shared_ptr<net::URLSessionTask>& task, const std::string& from, const std::string& to);
 
 private:
     std::weak_ptr<QLURLSessionManager> m_manager;
@@ -52,5 +65,6 @@ private:
     ns::Data m_mutableData;
     CompletionHandler m_completionHandler;
     Destination m_destination;
+    const std::shared_ptr<ns::Progress> m_progress;
     std::optional<std::string> m_downloadFileURL;
 };

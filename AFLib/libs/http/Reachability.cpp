@@ -68,17 +68,9 @@ Reachability::~Reachability()
     stopNotifier();
 }
 
-void Reachability::setReachableBlock(Block block)
-{
-    std::lock_guard lock(m_mutex);
-    m_reachableBlock = std::move(block);
-}
+void Reachability::setReachableBlock(Block block) { m_reachableBlock.set(std::move(block)); }
 
-void Reachability::setUnreachableBlock(Block block)
-{
-    std::lock_guard lock(m_mutex);
-    m_unreachableBlock = std::move(block);
-}
+void Reachability::setUnreachableBlock(Block block) { m_unreachableBlock.set(std::move(block)); }
 
 // ---- notifying ----------------------------------------------------------------------
 
@@ -115,11 +107,7 @@ void Reachability::stopNotifier()
 
 void Reachability::reachabilityChanged(net::ReachabilityFlags flags)
 {
-    Block block;
-    {
-        std::lock_guard lock(m_mutex);
-        block = isReachableWithFlags(flags) ? m_reachableBlock : m_unreachableBlock;
-    }
+    Block block = isReachableWithFlags(flags) ? m_reachableBlock.get() : m_unreachableBlock.get();
     if (block)
         block(*this);
     gcd::Queue::main()->async([self = shared_from_this()] {

@@ -9,6 +9,7 @@
 // main queue. A notifying monitor keeps itself alive until stopNotifier().
 
 #include "platform/dispatch/Queue.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/net/ReachabilityFlags.h"
 
 #include <atomic>
@@ -86,10 +87,10 @@ private:
 
     const std::shared_ptr<net::ReachabilityTarget> m_reachabilityRef;
     std::atomic<bool> m_reachableOnWWAN { true };
-    mutable std::mutex m_mutex;
+    mutable std::mutex m_mutex;  // the notifier
     gcd::QueuePtr m_reachabilitySerialQueue;
-    Block m_reachableBlock;
-    Block m_unreachableBlock;
+    ns::Guarded<Block> m_reachableBlock;
+    ns::Guarded<Block> m_unreachableBlock;
     // Itself, while notifying.
     std::shared_ptr<Reachability> m_reachabilityObject;
 };

@@ -239,6 +239,7 @@ void AsyncSocket::onSocketQueueAsync(gcd::Block work)
 template <typename Call>
 void AsyncSocket::notifyDelegate(Call call)
 {
+    flushReadDeliveries();  // keeps the delegate's order
     std::shared_ptr<AsyncSocketDelegate> delegate = m_delegate.lock();
     if (!delegate || !m_delegateQueue)
         return;
@@ -1079,7 +1080,25 @@ std::size_t AsyncSocket::copyFromReadAhead(bool& done, std::optional<ns::Error>&
     return take;
 }
 
+// Completing a read may start the next queued one; those are served by this
+// loop rather than by recursion, and every read finished in one pass reaches
+// the delegate in one block.
 void AsyncSocket::doReadData()
+{
+    if (m_servingReads) {
+        m_serveAgain = true;
+        return;
+    }
+    m_servingReads = true;
+    do {
+        m_serveAgain = false;
+        serveCurrentRead();
+    } while (m_serveAgain);
+    m_servingReads = false;
+    flushReadDeliveries();
+}
+
+void AsyncSocket::serveCurrentRead()
 {
     if (m_currentRead && m_currentRead->tls) {
         // Waiting for the writes to reach the marker: the handshake's bytes
@@ -1095,61 +1114,53 @@ void AsyncSocket::doReadData()
             setReadSourceSuspended(true);
         return;
     }
-    if (m_socketFDBytesAvailable == 0 && m_preBuffer.availableBytes() == 0) {
-        if (m_flags & kReadEOF)
-            doReadEOF();
-        else
-            setReadSourceSuspended(false);
+    if ((m_flags & kReadEOF) && m_preBuffer.availableBytes() == 0) {
+        doReadEOF();
         return;
     }
     ReadPacket& packet = *m_currentRead;
     bool done = false;
     bool eof = false;
+    bool drained = false;
     std::optional<ns::Error> error;
     std::size_t added = 0;
-    if (m_preBuffer.availableBytes() > 0)
-        added += copyFromReadAhead(done, error);
-
-    if (!done && !error && !(m_flags & kReadEOF) && m_socketFDBytesAvailable > 0) {
-        std::size_t want = m_socketFDBytesAvailable;
-        bool viaReadAhead = !packet.term.empty();
-        if (packet.readLength > 0)
-            want = std::min(want, packet.readLength - packet.bytesDone);
-        else if (packet.term.empty() && packet.maxLength > 0)
-            want = std::min(want, packet.maxLength - packet.bytesDone);
-        std::uint8_t* destination;
-        if (viaReadAhead) {
-            m_preBuffer.ensureCapacityForWrite(want);
-            destination = m_preBuffer.writeBuffer();
-        } else {
-            destination = packet.writePosition(want);
-        }
+    // Buffered bytes first; the descriptor only while the read still wants
+    // more. Under TLS the descriptor carries ciphertext, which the TLS
+    // events decrypt into the read-ahead.
+    for (;;) {
+        if (m_preBuffer.availableBytes() > 0)
+            added += copyFromReadAhead(done, error);
+        if (done || error || eof || drained || m_tls || (m_flags & kReadEOF))
+            break;
+        std::size_t want = 0;
+        std::uint8_t* destination = readDestination(packet, want);
+        bool viaReadAhead = destination == m_preBuffer.writeBuffer();
         ssize_t n = ::read(connectedFD(), destination, want);
-        if (n < 0) {
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
+        if (n <= 0) {
+            if (n == 0)
+                eof = true;
+            else if (errno != EAGAIN && errno != EWOULDBLOCK)
                 error = errnoError(errno, "Error in read() function");
+            drained = true;
             m_socketFDBytesAvailable = 0;
             n = 0;
-        } else if (n == 0) {
-            eof = true;
-            m_socketFDBytesAvailable = 0;
         } else if (static_cast<std::size_t>(n) < want) {
+            drained = true;
             m_socketFDBytesAvailable = 0;
         } else {
+            // A full read: the descriptor may hold more than it reported.
             m_socketFDBytesAvailable -= std::min<unsigned long>(m_socketFDBytesAvailable, n);
+            m_socketFDBytesAvailable = std::max<unsigned long>(m_socketFDBytesAvailable, 1);
         }
-        if (!viaReadAhead && packet.buffer->size() > packet.startOffset + packet.bytesDone + n && packet.bufferOwner)
+        if (viaReadAhead) {
+            m_preBuffer.didWrite(n);
+            continue;
+        }
+        if (packet.bufferOwner)
             packet.buffer->resize(packet.startOffset + packet.bytesDone + n);
-        if (n > 0) {
-            if (viaReadAhead) {
-                m_preBuffer.didWrite(n);
-                added += copyFromReadAhead(done, error);
-            } else {
-                packet.bytesDone += n;
-                added += n;
-                done = packet.readLength > 0 ? packet.bytesDone == packet.readLength : true;
-            }
-        }
+        packet.bytesDone += n;
+        added += n;
+        done = n > 0 && (packet.readLength == 0 || packet.bytesDone == packet.readLength);
     }
 
     if (done) {
@@ -1165,10 +1176,44 @@ void AsyncSocket::doReadData()
         closeWithError(error);
     else if (eof)
         doReadEOF();
+    else if (m_serveAgain)
+        return;  // the next read decides about the source
     else if ((m_flags & kReadEOF) && m_preBuffer.availableBytes() == 0 && m_currentRead)
         doReadEOF();
     else if (m_flags & kConnected)
-        setReadSourceSuspended(m_socketFDBytesAvailable > 0 && !m_currentRead);
+        // Without a read the source only has to notice new bytes or the end
+        // of the stream, and the next read looks at the descriptor itself
+        // once the buffered bytes are not enough.
+        setReadSourceSuspended(!m_currentRead &&
+                               (m_socketFDBytesAvailable > 0 || m_preBuffer.availableBytes() > 0));
+}
+
+// Where the next read() of the current read goes, and how much it asks for.
+// Exact reads with much left to read and reads of whatever is available go
+// straight into the read's buffer; everything else goes through the
+// read-ahead a chunk at a time, so that small reads cost no system call each
+// and the read-ahead stays about one chunk large.
+std::uint8_t* AsyncSocket::readDestination(ReadPacket& packet, std::size_t& want)
+{
+    constexpr std::size_t kReadChunk = 64 * 1024;
+    constexpr std::size_t kSmallestDirectRead = 16 * 1024;
+    constexpr std::size_t kLargestDirectRead = 1024 * 1024;
+    if (packet.term.empty()) {
+        if (packet.readLength > 0 && packet.readLength - packet.bytesDone >= kSmallestDirectRead) {
+            want = std::min(packet.readLength - packet.bytesDone,
+                            std::max<std::size_t>(m_socketFDBytesAvailable, kLargestDirectRead));
+            return packet.writePosition(want);
+        }
+        if (packet.readLength == 0 && m_socketFDBytesAvailable > 0) {
+            want = m_socketFDBytesAvailable;
+            if (packet.maxLength > 0)
+                want = std::min(want, packet.maxLength - packet.bytesDone);
+            return packet.writePosition(want);
+        }
+    }
+    m_preBuffer.ensureCapacityForWrite(kReadChunk);
+    want = m_preBuffer.availableSpace();
+    return m_preBuffer.writeBuffer();
 }
 
 void AsyncSocket::doReadEOF()
@@ -1199,17 +1244,32 @@ void AsyncSocket::completeCurrentRead()
     ns::Data result;
     if (packet.bufferOwner) {
         packet.buffer->resize(packet.bytesDone);
-        result = *packet.buffer;
+        result = std::move(*packet.buffer);  // the packet ends here
     } else {
         if (packet.buffer->size() > packet.originalBufferLength)
             packet.buffer->resize(std::max(packet.startOffset + packet.bytesDone, packet.originalBufferLength));
         auto begin = packet.buffer->begin() + static_cast<std::ptrdiff_t>(packet.startOffset);
         result.assign(begin, begin + static_cast<std::ptrdiff_t>(packet.bytesDone));
     }
-    notifyDelegate([result = std::move(result), tag = packet.tag](AsyncSocketDelegate& d, AsyncSocket& s) {
-        d.socketDidReadData(s, result, tag);
-    });
+    m_readDeliveries.push_back({ std::move(result), packet.tag });
+    if (!m_servingReads)
+        flushReadDeliveries();
     endCurrentRead();
+}
+
+void AsyncSocket::flushReadDeliveries()
+{
+    if (m_readDeliveries.empty())
+        return;
+    std::vector<ReadDelivery> reads;
+    reads.swap(m_readDeliveries);
+    std::shared_ptr<AsyncSocketDelegate> delegate = m_delegate.lock();
+    if (!delegate || !m_delegateQueue)
+        return;
+    m_delegateQueue->async([self = shared_from_this(), delegate = std::move(delegate), reads = std::move(reads)] {
+        for (const ReadDelivery& read : reads)
+            delegate->socketDidReadData(*self, read.data, read.tag);
+    });
 }
 
 void AsyncSocket::endCurrentRead()

@@ -30,6 +30,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace gcd {
 class Source;
@@ -193,6 +194,10 @@ public:
 private:
     struct ReadPacket;
     struct WritePacket;
+    struct ReadDelivery {
+        ns::Data data;
+        long tag;
+    };
 
     AsyncSocket(std::weak_ptr<AsyncSocketDelegate> delegate, gcd::QueuePtr delegateQueue, gcd::QueuePtr socketQueue);
 
@@ -224,9 +229,12 @@ private:
     void enqueueRead(std::shared_ptr<ReadPacket> packet);
     void maybeDequeueRead();
     void doReadData();
+    void serveCurrentRead();
+    std::uint8_t* readDestination(ReadPacket& packet, std::size_t& want);
     std::size_t copyFromReadAhead(bool& done, std::optional<ns::Error>& error);
     void doReadEOF();
     void completeCurrentRead();
+    void flushReadDeliveries();
     void endCurrentRead();
     void setUpReadTimer(double timeout);
     void readTimedOut();
@@ -269,6 +277,9 @@ private:
     std::deque<std::shared_ptr<ReadPacket>> m_readQueue;
     std::deque<std::shared_ptr<WritePacket>> m_writeQueue;
     std::shared_ptr<ReadPacket> m_currentRead;
+    bool m_servingReads { false };  // doReadData is on the stack
+    bool m_serveAgain { false };    // a read started meanwhile
+    std::vector<ReadDelivery> m_readDeliveries;  // finished, not yet posted
     std::shared_ptr<WritePacket> m_currentWrite;
     unsigned long m_socketFDBytesAvailable { 0 };
     AsyncSocketPreBuffer m_preBuffer { 4096 };

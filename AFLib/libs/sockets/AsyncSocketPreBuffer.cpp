@@ -1,6 +1,7 @@
 #include "AFLib/libs/sockets/AsyncSocketPreBuffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 void AsyncSocketPreBuffer::didRead(std::size_t count)
 {
@@ -11,7 +12,14 @@ void AsyncSocketPreBuffer::didRead(std::size_t count)
 
 void AsyncSocketPreBuffer::ensureCapacityForWrite(std::size_t count)
 {
-    std::size_t room = availableSpace();
-    if (count > room)
-        m_block.resize(m_block.size() + count - room);
+    if (count <= availableSpace())
+        return;
+    if (m_read > 0) {
+        std::size_t unread = availableBytes();
+        std::memmove(m_block.data(), m_block.data() + m_read, unread);
+        m_read = 0;
+        m_write = unread;
+    }
+    if (count > availableSpace())
+        m_block.resize(m_write + count);
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The read-ahead buffer of a TCP socket: bytes read from the wire beyond what
 // the current read asked for. One heap block with a read and a write
-// position; it grows by exactly the shortfall when asked and never shrinks.
+// position: reads consume from the front by moving the read position, and
+// the unread bytes move back to the start only when the tail lacks room for
+// a write. It grows by the shortfall that remains after that, and never
+// shrinks.
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 
 #include "AFLib/libs/sockets/SocketReadStream.h"
 #include "AFLib/libs/sockets/SocketWriteStream.h"
+#include "platform/dispatch/Reactor.h"
 #include "platform/dispatch/Source.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 // A datagram waiting to be sent, or a connect request; both travel through
 // the send queue so that a connect is ordered with the datagrams around it.
@@ -189,6 +191,7 @@ void AsyncUdpSocket::onSocketQueueAsync(gcd::Block work)
 template <typename Call>
 void AsyncUdpSocket::notifyDelegate(Call call)
 {
+    flushReceived();  // datagrams read before this outcome reach the delegate first
     std::shared_ptr<AsyncUdpSocketDelegate> delegate = m_delegate.lock();
     if (!delegate || !m_delegateQueue)
         return;
@@ -240,7 +243,10 @@ void AsyncUdpSocket::setDelegate(std::weak_ptr<AsyncUdpSocketDelegate> delegate,
 
 void AsyncUdpSocket::setDelegateQueue(gcd::QueuePtr delegateQueue, bool synchronously)
 {
-    auto work = [this, delegateQueue = std::move(delegateQueue)] { m_delegateQueue = delegateQueue; };
+    auto work = [this, delegateQueue = std::move(delegateQueue)] {
+        m_delegateQueue = delegateQueue;
+        updateReceiveSources();
+    };
     synchronously ? onSocketQueue(work) : onSocketQueueAsync(work);
 }
 
@@ -250,6 +256,7 @@ void AsyncUdpSocket::setDelegate(std::weak_ptr<AsyncUdpSocketDelegate> delegate,
     auto work = [this, delegate = std::move(delegate), delegateQueue = std::move(delegateQueue)] {
         m_delegate = delegate;
         m_delegateQueue = delegateQueue;
+        updateReceiveSources();
     };
     synchronously ? onSocketQueue(work) : onSocketQueueAsync(work);
 }
@@ -523,7 +530,7 @@ bool AsyncUdpSocket::openSocket(int family, ns::Error& error)
 bool AsyncUdpSocket::setUpSources(int family, int fd)
 {
     std::shared_ptr<gcd::Source> send = gcd::Source::write(fd, m_socketQueue);
-    std::shared_ptr<gcd::Source> receive = gcd::Source::read(fd, m_socketQueue);
+    std::shared_ptr<gcd::Source> receive = gcd::Source::read(fd, m_socketQueue, receiveWatchLoop());
     if (!send || !receive)
         return false;
     std::weak_ptr<AsyncUdpSocket> weak = weak_from_this();
@@ -535,6 +542,7 @@ bool AsyncUdpSocket::setUpSources(int family, int fd)
         if (auto self = weak.lock())
             self->receiveSourceEvent(family);
     });
+    receive->setHandlesEventsWhenIdle(receiveNeverWaits());
     // The descriptor closes once both sources are done with it.
     auto pending = std::make_shared<std::atomic<int>>(2);
     auto closeWhenBothCancelled = [pending, fd] {
@@ -1235,7 +1243,37 @@ void AsyncUdpSocket::setReceiveFilter(ReceiveFilter filter, gcd::QueuePtr filter
         m_receiveFilter = filter;
         m_receiveFilterQueue = filter ? filterQueue : nullptr;
         m_receiveFilterAsync = isAsynchronous;
+        updateReceiveSources();
     });
+}
+
+// With nothing to do between reading a datagram and handing it to a
+// delegate on the main queue, the main run loop watches for datagrams
+// itself, and a datagram wakes one thread, once (the read runs there as the
+// socket queue's work while that queue is idle). Otherwise the reactor
+// watches, so that reading and filtering stay off the main thread.
+ns::RunLoop& AsyncUdpSocket::receiveWatchLoop() const
+{
+    bool onMain = !m_receiveFilter && m_delegateQueue && m_delegateQueue->kind() == gcd::Queue::Kind::Main;
+    return onMain ? ns::RunLoop::main() : gcd::Reactor::loop();
+}
+
+void AsyncUdpSocket::updateReceiveSources()
+{
+    for (int family : kFamilies) {
+        if (const std::shared_ptr<gcd::Source>& source = side(family).receiveSource) {
+            source->setHandlesEventsWhenIdle(receiveNeverWaits());
+            source->setWatchLoop(receiveWatchLoop());
+        }
+    }
+}
+
+// Reading waits for no other queue unless a filter must answer at once from
+// a queue of its own. Then, while the socket queue is idle, a datagram is
+// read where its arrival is seen, which spares a thread hop.
+bool AsyncUdpSocket::receiveNeverWaits() const
+{
+    return !m_receiveFilter || m_receiveFilterAsync || m_receiveFilterQueue == m_socketQueue;
 }
 
 // UDP has no end of input: a readiness event always means a datagram waits,
@@ -1246,7 +1284,15 @@ void AsyncUdpSocket::receiveSourceEvent(int family)
     doReceive();
 }
 
+// One pass over what is waiting; what it accepted goes to the delegate
+// queue as one task, so a burst costs one hop and one wake-up there.
 void AsyncUdpSocket::doReceive()
+{
+    receivePass();
+    flushReceived();
+}
+
+void AsyncUdpSocket::receivePass()
 {
     for (int read = 0;; ++read) {
         bool wanted = m_flags & (kReceiveOnce | kReceiveContinuous);
@@ -1362,19 +1408,32 @@ void AsyncUdpSocket::asyncFilterAnswered(bool accepted, ns::Data data, ns::Data 
     --m_pendingFilterOperations;
     if (accepted)
         deliver(std::move(data), std::move(address), std::move(context));
-    if (!(m_flags & kReceiveOnce))
+    if (!(m_flags & kReceiveOnce)) {
+        flushReceived();
         return;
+    }
     if (accepted)
         m_flags &= ~kReceiveOnce;
     else if (m_pendingFilterOperations == 0)
-        doReceive();
+        receivePass();
+    flushReceived();
 }
 
 void AsyncUdpSocket::deliver(ns::Data data, ns::Data address, std::any context)
 {
-    notifyDelegate([data = std::move(data), address = std::move(address), context = std::move(context)](
-                       AsyncUdpSocketDelegate& d, AsyncUdpSocket& s) {
-        d.udpSocketDidReceiveDataFromAddressWithFilterContext(s, data, address, context);
+    m_received.push_back({ std::move(data), std::move(address), std::move(context) });
+}
+
+void AsyncUdpSocket::flushReceived()
+{
+    if (m_received.empty())
+        return;
+    std::shared_ptr<AsyncUdpSocketDelegate> delegate = m_delegate.lock();
+    std::vector<AsyncUdpDatagram> batch = std::exchange(m_received, {});
+    if (!delegate || !m_delegateQueue)
+        return;
+    m_delegateQueue->async([self = shared_from_this(), delegate = std::move(delegate), batch = std::move(batch)] {
+        delegate->udpSocketDidReceiveDatagrams(*self, batch);
     });
 }
 

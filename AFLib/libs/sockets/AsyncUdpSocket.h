@@ -36,6 +36,9 @@ class OutputStream;
 namespace gcd {
 class Source;
 }
+namespace ns {
+class RunLoop;
+}
 
 class AsyncUdpSocket : public std::enable_shared_from_this<AsyncUdpSocket> {
 public:
@@ -279,8 +282,13 @@ private:
     bool startReceiving(std::uint32_t mode, ns::Error& error);
     void receiveSourceEvent(int family);
     void doReceive();
+    void receivePass();
+    bool receiveNeverWaits() const;
+    ns::RunLoop& receiveWatchLoop() const;
+    void updateReceiveSources();
     Received receiveDatagram();
     void deliver(ns::Data data, ns::Data address, std::any context);
+    void flushReceived();
     void asyncFilterAnswered(bool accepted, ns::Data data, ns::Data address, std::any context);
     bool performMulticastRequest(bool join, std::string_view group, std::string_view interface, ns::ErrorOut error);
     void applicationWillEnterForeground();
@@ -306,6 +314,7 @@ private:
     bool m_dequeuing { false };      // a pass over the send queue is running
     bool m_dequeueAgain { false };   // a packet ended during that pass
     std::uint32_t m_pendingFilterOperations { 0 };
+    std::vector<AsyncUdpDatagram> m_received;  // accepted in this read pass, not yet handed over
     mutable Endpoint m_connected;  // filled on connect or on demand
     std::shared_ptr<AsyncUdpSocket> m_closingSelf;  // held while closing after sends
     const void* m_isOnSocketQueueOrTargetQueueKey { &m_isOnSocketQueueOrTargetQueueKey };

@@ -8,8 +8,16 @@
 
 #include <any>
 #include <optional>
+#include <span>
 
 class AsyncUdpSocket;
+
+// One accepted datagram, as the receive callbacks hand it over.
+struct AsyncUdpDatagram {
+    ns::Data data;
+    ns::Data address;
+    std::any filterContext;
+};
 
 class AsyncUdpSocketDelegate {
 public:
@@ -26,6 +34,15 @@ public:
     virtual void udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpSocket& sock, const ns::Data& data,
                                                                      const ns::Data& address,
                                                                      const std::any& filterContext) {}
+    // The datagrams one read pass accepted, in order, in one delegate-queue
+    // task. By default each goes to the callback above; an owner that can
+    // take them together (one screen update per batch) overrides this.
+    virtual void udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<const AsyncUdpDatagram> datagrams)
+    {
+        for (const AsyncUdpDatagram& datagram : datagrams)
+            udpSocketDidReceiveDataFromAddressWithFilterContext(sock, datagram.data, datagram.address,
+                                                                datagram.filterContext);
+    }
     // Sockets that existed were closed; no error for an ordinary close.
     virtual void udpSocketDidClose(AsyncUdpSocket& sock, const std::optional<ns::Error>& error) {}
 };

@@ -4,6 +4,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Text.h"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ UdpServerEndpoint::~UdpServerEndpoint() = default;
 
 void UdpServerEndpoint::use(Endpoint endpoint)
 {
+    ns::requireMainThread();
     if (endpoint == m_state->endpoint && !m_state->addresses.empty())
         return;
     m_state->endpoint = endpoint;
@@ -83,6 +85,7 @@ void UdpServerEndpoint::use(Endpoint endpoint)
 
 bool UdpServerEndpoint::isFrom(const ns::Data& address) const
 {
+    ns::requireMainThread();
     return std::any_of(m_state->addresses.begin(), m_state->addresses.end(),
                        [&](const ns::Data& server) { return SocketAddress::sameEndpoint(server, address); });
 }

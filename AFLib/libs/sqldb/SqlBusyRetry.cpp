@@ -1,5 +1,7 @@
 #include "AFLib/libs/sqldb/SqlBusyRetry.h"
 
+#include "platform/foundation/Log.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -28,3 +30,23 @@ bool SqlBusyRetry::again()
 }
 
 bool SqlBusyRetry::isBusy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
+
+int SqlBusyRetry::step(sqlite3_stmt* statement, double timeout)
+{
+    return untilNotBusy(timeout, [statement] {
+        int rc = sqlite3_step(statement);
+        if (rc == SQLITE_LOCKED) {
+            if (int reset = sqlite3_reset(statement); reset != SQLITE_LOCKED)
+                ns::logf("Unexpected result from sqlite3_reset (%d)", reset);
+        }
+        return rc;
+    });
+}
+
+int SqlBusyRetry::prepare(sqlite3* db, std::string_view sql, sqlite3_stmt** statement, double timeout)
+{
+    return untilNotBusy(timeout, [&] {
+        // A failed try leaves no statement, so none is leaked between tries.
+        return sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), statement, nullptr);
+    });
+}

@@ -5,6 +5,10 @@
 
 #include <chrono>
 #include <optional>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
 
 class SqlBusyRetry {
 public:
@@ -17,6 +21,21 @@ public:
     bool again();
 
     static bool isBusy(int code);  // SQLITE_BUSY or SQLITE_LOCKED
+
+    // Runs `attempt` (answering an SQLite code) until it answers neither
+    // busy nor locked, or the time-out has passed; answers its last code.
+    template <class Attempt>
+    static int untilNotBusy(double timeout, Attempt&& attempt)
+    {
+        SqlBusyRetry retry(timeout);
+        int rc;
+        while (isBusy(rc = attempt()) && retry.again()) { }
+        return rc;
+    }
+    // One step of a statement, retried while busy or locked. A locked
+    // statement is reset before it is stepped again.
+    static int step(sqlite3_stmt* statement, double timeout);
+    static int prepare(sqlite3* db, std::string_view sql, sqlite3_stmt** statement, double timeout);
 
 private:
     // The lock is held by a real process, so this waits on the real clock,

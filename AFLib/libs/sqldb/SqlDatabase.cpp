@@ -328,26 +328,11 @@ bool SqlDatabase::updateCore(std::string_view sql, ns::ErrorOut error, const Arg
         return false;
     }
 
-    SqlBusyRetry retry(m_busyRetryTimeout);
-    int rc;
-    for (;;) {
-        rc = sqlite3_step(statement);
-        if (SqlBusyRetry::isBusy(rc)) {
-            int busy = rc;
-            if (rc == SQLITE_LOCKED) {
-                rc = sqlite3_reset(statement);
-                if (rc != SQLITE_LOCKED)
-                    ns::logf("Unexpected result from sqlite3_reset (%d) eu", rc);
-            }
-            if (retry.again())
-                continue;
-            // Giving up reports the busy answer, never the reset's success.
-            rc = busy;
-            logBusy("executeUpdate", __LINE__);
-            break;
-        }
-        if (rc == SQLITE_DONE)
-            break;
+    // Giving up reports the busy answer, never the reset's success.
+    int rc = SqlBusyRetry::step(statement, m_busyRetryTimeout);
+    if (SqlBusyRetry::isBusy(rc)) {
+        logBusy("executeUpdate", __LINE__);
+    } else if (rc != SQLITE_DONE) {
         if (rc == SQLITE_ERROR)
             ns::logf("Error calling sqlite3_step (%d: %s) SQLITE_ERROR", rc, lastErrorMessage());
         else if (rc == SQLITE_MISUSE)
@@ -355,7 +340,6 @@ bool SqlDatabase::updateCore(std::string_view sql, ns::ErrorOut error, const Arg
         else
             ns::logf("Unknown error calling sqlite3_step (%d: %s) eu", rc, lastErrorMessage());
         ns::logf("DB Query: %@", sql);
-        break;
     }
     bool succeeded = rc == SQLITE_DONE || rc == SQLITE_OK;
     if (!succeeded)
@@ -392,17 +376,9 @@ std::optional<SqlDatabase::Prepared> SqlDatabase::prepare(std::string_view sql, 
     }
 
     sqlite3_stmt* statement = nullptr;
-    SqlBusyRetry retry(m_busyRetryTimeout);
-    int rc;
-    for (;;) {
-        rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
-        if (!SqlBusyRetry::isBusy(rc))
-            break;
-        if (!retry.again()) {
-            logBusy(operation, __LINE__);
-            break;
-        }
-    }
+    int rc = SqlBusyRetry::prepare(m_db, sql, &statement, m_busyRetryTimeout);
+    if (SqlBusyRetry::isBusy(rc))
+        logBusy(operation, __LINE__);
     if (rc != SQLITE_OK) {
         if (m_logsErrors && !SqlBusyRetry::isBusy(rc)) {
             ns::logf("DB Error: %d \"%@\"", lastErrorCode(), lastErrorMessage());
@@ -736,17 +712,9 @@ bool SqlDatabase::validateSQL(std::string_view sql, ns::ErrorOut error)
     if (!databaseExists())
         return false;
     sqlite3_stmt* statement = nullptr;
-    SqlBusyRetry retry(m_busyRetryTimeout);
-    int rc;
-    for (;;) {
-        rc = sqlite3_prepare_v2(m_db, sql.data(), static_cast<int>(sql.size()), &statement, nullptr);
-        if (!SqlBusyRetry::isBusy(rc))
-            break;
-        if (!retry.again()) {
-            logBusy("validateSQL", __LINE__);
-            break;
-        }
-    }
+    int rc = SqlBusyRetry::prepare(m_db, sql, &statement, m_busyRetryTimeout);
+    if (SqlBusyRetry::isBusy(rc))
+        logBusy("validateSQL", __LINE__);
     if (rc != SQLITE_OK)
         ns::setError(error, ns::Error::make(ns::Error::kCocoaDomain, lastErrorCode(), lastErrorMessage()));
     sqlite3_finalize(statement);

@@ -1,11 +1,13 @@
 #include "AFLib/libs/sqldb/SqlDatabasePool.h"
 
+#include "AFLib/libs/sqldb/SqlTransaction.h"
 #include "platform/foundation/Log.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -150,12 +152,15 @@ void SqlDatabasePool::inDeferredTransaction(const SqlTransactionBlock& block) { 
 void SqlDatabasePool::beginTransaction(bool deferred, const SqlTransactionBlock& block)
 {
     auto db = this->db();
-    if (db)
-        deferred ? db->beginDeferredTransaction() : db->beginTransaction();
-    bool rollback = false;
-    block(db.get(), rollback);
-    if (db)
-        rollback ? db->rollback() : db->commit();
+    {
+        std::optional<SqlTransaction> transaction;
+        if (db)
+            transaction.emplace(*db, deferred ? SqlTransaction::Kind::Deferred : SqlTransaction::Kind::Exclusive);
+        bool rollback = false;
+        block(db.get(), rollback);
+        if (transaction && !rollback)
+            transaction->commit();
+    }
     pushDatabaseBackInPool(db);
 }
 

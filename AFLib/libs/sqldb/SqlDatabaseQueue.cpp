@@ -1,11 +1,13 @@
 #include "AFLib/libs/sqldb/SqlDatabaseQueue.h"
 
+#include "AFLib/libs/sqldb/SqlTransaction.h"
 #include "platform/foundation/Log.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
 #include <cstdio>
+#include <optional>
 
 namespace {
 std::atomic<long> savePointCounter { 0 };
@@ -75,12 +77,13 @@ void SqlDatabaseQueue::beginTransaction(bool deferred, const SqlTransactionBlock
 {
     m_queue->sync([&] {
         SqlDatabase* db = database();
+        std::optional<SqlTransaction> transaction;
         if (db)
-            deferred ? db->beginDeferredTransaction() : db->beginTransaction();
+            transaction.emplace(*db, deferred ? SqlTransaction::Kind::Deferred : SqlTransaction::Kind::Exclusive);
         bool rollback = false;
         block(db, rollback);
-        if (db)
-            rollback ? db->rollback() : db->commit();
+        if (transaction && !rollback)
+            transaction->commit();
     });
 }
 

@@ -27,28 +27,12 @@ bool SqlResultSet::next()
     sqlite3_stmt* statement = handle();
     if (!statement || !m_parentDB)
         return false;
-    SqlBusyRetry retry(m_parentDB->busyRetryTimeout());
-    int rc;
-    for (;;) {
-        rc = sqlite3_step(statement);
-        if (SqlBusyRetry::isBusy(rc)) {
-            int busy = rc;
-            if (rc == SQLITE_LOCKED) {
-                rc = sqlite3_reset(statement);
-                if (rc != SQLITE_LOCKED)
-                    ns::logf("Unexpected result from sqlite3_reset (%d) rs", rc);
-            }
-            if (retry.again())
-                continue;
-            rc = busy;
-            ns::logf("%s:%d Database busy (%@)", "next", __LINE__, m_parentDB->sqlitePath());
-            ns::log("Database busy");
-            break;
-        }
-        if (rc == SQLITE_ROW || rc == SQLITE_DONE)
-            break;
+    int rc = SqlBusyRetry::step(statement, m_parentDB->busyRetryTimeout());
+    if (SqlBusyRetry::isBusy(rc)) {
+        ns::logf("%s:%d Database busy (%@)", "next", __LINE__, m_parentDB->sqlitePath());
+        ns::log("Database busy");
+    } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         logStepError(rc, rc == SQLITE_ERROR || rc == SQLITE_MISUSE);
-        break;
     }
     if (rc != SQLITE_ROW)
         close();

@@ -112,6 +112,38 @@ TEST_F(QueueTest, AfterOnTheRealClockFiresWithoutTheMainLoop)
     EXPECT_TRUE(fired.wait(10));
 }
 
+// An idle serial queue runs the block right here, as itself; blocks queued
+// meanwhile run after it. Anything else refuses and runs nothing.
+TEST_F(QueueTest, RunNowIfIdleRunsOnTheCallerOnlyWhenTheQueueIsIdle)
+{
+    auto queue = gcd::Queue::serial("test.now");
+    std::vector<std::string> order;
+    bool onQueue = false;
+    ASSERT_TRUE(queue->runNowIfIdle([&] {
+        onQueue = queue->isCurrent();
+        queue->async([&] { order.push_back("queued meanwhile"); });
+        EXPECT_FALSE(queue->runNowIfIdle([&] { order.push_back("nested"); })) << "the queue is busy";
+        order.push_back("now");
+    }));
+    EXPECT_TRUE(onQueue);
+    queue->sync([] { });
+    EXPECT_EQ(order, (std::vector<std::string> { "now", "queued meanwhile" }));
+
+    auto refuses = [](const gcd::QueuePtr& q) {
+        bool ran = false;
+        return !q->runNowIfIdle([&] { ran = true; }) && !ran;
+    };
+    auto targeted = gcd::Queue::serial("test.targeted");
+    targeted->setTarget(gcd::Queue::serial("test.target"));
+    queue->suspend();
+    EXPECT_TRUE(refuses(queue)) << "suspended";
+    queue->resume();
+    EXPECT_TRUE(refuses(targeted)) << "with a target of its own";
+    EXPECT_TRUE(refuses(gcd::Queue::main()));
+    EXPECT_TRUE(refuses(gcd::Queue::global()));
+    EXPECT_TRUE(refuses(gcd::Queue::concurrent("test.concurrent")));
+}
+
 TEST_F(QueueTest, SuspendedQueuesHoldTheirBlocksUntilResumed)
 {
     auto target = gcd::Queue::serial("test.target");

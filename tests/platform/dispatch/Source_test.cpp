@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -82,6 +83,41 @@ TEST_F(SourceTest, ReadSourceReportsBytesWaitingAndFiresAgainWhileUnread)
     ASSERT_TRUE(loop.runUntil([&] { return fires == 3; }));
     queue->sync([] { });
     EXPECT_EQ(seen, (std::vector<unsigned long> { 5, 5, 0 }));
+}
+
+// Watched by the main loop and handled while its queue is idle, a read
+// event runs its handler on the main thread, as the queue's work.
+TEST_F(SourceTest, ReadSourceOnTheMainLoopHandlesEventsInPlaceWhileItsQueueIsIdle)
+{
+    auto source = gcd::Source::read(fds[0], queue, loop);
+    ASSERT_TRUE(source);
+    source->setHandlesEventsWhenIdle(true);
+    std::pair<bool, bool> seen[2];  // on the main thread, on the queue; written before the count
+    std::atomic<int> count { 0 };
+    source->setEventHandler([&] {
+        seen[std::min(count.load(), 1)] = { ns::RunLoop::isMainThread(), queue->isCurrent() };
+        ++count;
+        drain();
+    });
+    source->resume();
+    send("a");
+    ASSERT_TRUE(loop.runUntil([&] { return count == 1; }));
+    EXPECT_EQ(seen[0], std::pair(true, true));
+
+    // A busy queue takes the event in turn, on its own thread.
+    gcd::Semaphore release, busy;
+    queue->async([&] {
+        busy.signal();
+        release.wait(10);
+    });
+    ASSERT_TRUE(busy.wait(10));
+    send("b");
+    loop.runUntil([] { return false; }, 0.05);
+    EXPECT_EQ(count, 1) << "the handler waits for the queue";
+    release.signal();
+    ASSERT_TRUE(loop.runUntil([&] { return count == 2; }));
+    EXPECT_EQ(seen[1], std::pair(false, true));
+    source->cancel();
 }
 
 TEST_F(SourceTest, SuspendStopsDeliveryUntilResume)

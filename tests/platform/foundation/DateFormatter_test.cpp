@@ -1,6 +1,7 @@
 #include "platform/foundation/DateFormatter.h"
 
 #include "platform/foundation/Clock.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -10,27 +11,6 @@ namespace {
 
 // 2024-02-29 15:30:05 UTC, a Thursday; 23:30:05 in Shanghai.
 const ns::Date kLeapDay(1709220605.0);
-
-// Sets TZ for one scope and restores what was there.
-class ScopedTZ {
-public:
-    explicit ScopedTZ(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old;
-        setenv("TZ", zone, 1);
-    }
-    ~ScopedTZ()
-    {
-        if (m_old)
-            setenv("TZ", m_old->c_str(), 1);
-        else
-            unsetenv("TZ");
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
 
 }  // namespace
 
@@ -79,12 +59,12 @@ TEST(DateFormatter, DefaultZoneFollowsTZ)
 {
     ns::DateFormatter f("yyyy-MM-dd HH:mm");
     {
-        ScopedTZ tz("Asia/Shanghai");
+        testsupport::ScopedTimeZone tz("Asia/Shanghai");
         EXPECT_EQ(f.stringFromDate(kLeapDay), "2024-02-29 23:30");
         EXPECT_EQ(ns::localTimeZoneIdentifier(), "Asia/Shanghai");
     }
     {
-        ScopedTZ tz("UTC");
+        testsupport::ScopedTimeZone tz("UTC");
         EXPECT_EQ(f.stringFromDate(kLeapDay), "2024-02-29 15:30");
     }
 }

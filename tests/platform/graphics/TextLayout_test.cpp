@@ -139,3 +139,70 @@ TEST(TextLayout, MeasuresOnOtherThreadsLikeOnThisOne)
     for (const Size& size : there)
         EXPECT_EQ(size, here);
 }
+
+// What a view measures (TextLayout) and what its context paints must be the
+// same layout, or text sized to fit gets clipped.
+TEST(TextLayout, DrawingContextLaysOutAsMeasuringDoes)
+{
+    struct Case {
+        const char* text;
+        Font font;
+        Size bounds;
+        LineBreakMode mode;
+    };
+    const Case cases[] = {
+        { "1832.50", Font::systemFont(10), {}, LineBreakMode::WordWrap },
+        { "开盘 1832.50  最高 1840.10", Font::boldSystemFont(14), {}, LineBreakMode::WordWrap },
+        { "Gold rose on the open and held its gains", Font::systemFont(12), { 90, FLT_MAX }, LineBreakMode::WordWrap },
+        { "上海黄金交易所现货价格连续第三日走高", Font::systemFont(13), { 80, 40 }, LineBreakMode::TruncateTail },
+    };
+    for (double scale : { 1.0, 2.0 }) {
+        std::unique_ptr<RasterContext> context = RasterContext::make({ 200, 100 }, scale);
+        context->translate(7.5, 3);
+        for (const Case& c : cases) {
+            TextLayout measured(c.text, c.font, c.bounds, c.mode);
+            TextLayout drawn = context->layoutText(c.text, c.font, c.bounds, c.mode);
+            EXPECT_EQ(drawn.frame(), measured.frame()) << c.text << " at scale " << scale;
+            EXPECT_EQ(drawn.lineCount(), measured.lineCount()) << c.text;
+            EXPECT_EQ(context->drawText(drawn, Point { 1, 2 }), measured.frame().offsetBy(1, 2)) << c.text;
+        }
+    }
+}
+
+// The context keeps its pango context at the transform's scale: text drawn
+// in a context scaled by two covers what twice the font size covers.
+TEST(TextLayout, TextFollowsAScaledTransform)
+{
+    auto paint = [](double fontSize, double by) {
+        std::unique_ptr<RasterContext> context = RasterContext::make({ 200, 60 }, 1);
+        context->setFillColor(Color::black());
+        context->scale(by, by);
+        TextLayout layout = context->layoutText("最高 1840.10", Font::systemFont(fontSize));
+        context->drawText(layout, Point { 2, 2 });
+        return std::make_pair(inkedPixels(*context), layout.size());
+    };
+    auto [small, smallSize] = paint(12, 1);
+    auto [scaled, scaledSize] = paint(12, 2);
+    auto [large, largeSize] = paint(24, 1);
+    EXPECT_NEAR(scaledSize.width, smallSize.width, 1);  // user space: the same text
+    EXPECT_NEAR(double(scaled), double(large), 0.1 * large);
+    EXPECT_GT(scaled, 3 * small);
+}
+
+// A context handed to another thread lays out with that thread's fonts.
+TEST(TextLayout, ContextDrawsTextOnAnotherThread)
+{
+    std::unique_ptr<RasterContext> context = RasterContext::make({ 160, 30 }, 2);
+    context->setFillColor(Color::black());
+    Rect here = context->drawText("最新价", Point { 4, 4 }, Font::systemFont(16));
+    Rect there;
+    std::thread([&] { there = context->drawText("最新价", Point { 80, 4 }, Font::systemFont(16)); }).join();
+    EXPECT_EQ(there.size, here.size);
+    int left = 0, right = 0;
+    Image image = context->image();
+    for (int y = 0; y < image.pixelHeight(); ++y)
+        for (int x = 0; x < image.pixelWidth(); ++x)
+            (x < image.pixelWidth() / 2 ? left : right) += image.pixelAt(x, y).a() > 0.5;
+    EXPECT_GT(left, 100);
+    EXPECT_EQ(right, left);
+}

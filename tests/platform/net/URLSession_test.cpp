@@ -19,7 +19,11 @@ using fakes::FakeHttpServer;
 using net::URLSessionTask;
 
 struct Recorder final : net::URLSessionDelegate {
-    void didReceiveResponse(net::URLSession&, URLSessionTask&, const net::HTTPURLResponse& r) override { status = r.statusCode(); }
+    ResponseDisposition didReceiveResponse(net::URLSession&, URLSessionTask&, const net::HTTPURLResponse& r) override
+    {
+        status = r.statusCode();
+        return ResponseDisposition::Allow;
+    }
     void didReceiveData(net::URLSession&, URLSessionTask&, std::span<const std::uint8_t> data) override
     {
         body.append(reinterpret_cast<const char*>(data.data()), data.size());

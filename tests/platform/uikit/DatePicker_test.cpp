@@ -7,6 +7,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ ns::Date utc(const char* text) { return *ns::DateFormatter("yyyy-MM-dd HH:mm", "
 
 TEST(DatePickerTest, WheelsGoRoundOnTheirOwnAndTheDayStaysInItsMonth)
 {
-    setenv("TZ", "UTC", 1);
+    testsupport::ScopedTimeZone zone("UTC");
     struct Case {
         const char* from;
         ui::DatePicker::Wheel wheel;
@@ -51,7 +52,7 @@ TEST(DatePickerTest, WheelsGoRoundOnTheirOwnAndTheDayStaysInItsMonth)
 
 TEST(DatePickerTest, ATapAboveOrBelowTheMiddleTurnsTheWheelUnderTheFinger)
 {
-    setenv("TZ", "UTC", 1);
+    testsupport::ScopedTimeZone zone("UTC");
     ns::ScopedVirtualClock clock;
     auto window = std::make_shared<ui::Window>(ui::Rect(0, 0, 320, 480));
     auto picker = std::make_shared<ui::DatePicker>(ui::Rect(0, 100, 320, 216));

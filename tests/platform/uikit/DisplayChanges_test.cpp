@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 using namespace ui;
 
@@ -57,4 +58,19 @@ TEST(DisplayChanges, ViewChangesNoteAChangeAndNoOpsDoNot)
     label->setText("b");
     EXPECT_EQ(observed, 1);
     DisplayChanges::setObserver({});
+}
+
+// Views belong to the main thread: changing one from a worker stops the
+// program at once instead of racing with the frame.
+TEST(DisplayChangesDeathTest, AViewChangedOffTheMainThreadAborts)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto label = std::make_shared<Label>(Rect { 10, 10, 100, 20 });
+    label->setText("主线程");
+    EXPECT_DEATH(
+        {
+            std::thread worker([&] { label->setText("工作线程"); });
+            worker.join();
+        },
+        "DisplayChanges::note.* called off the main thread");
 }

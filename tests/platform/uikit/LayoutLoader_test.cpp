@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 using namespace ui;
 namespace uitest = ui::testing;
 
@@ -117,4 +120,80 @@ TEST(LayoutLoader, AScreenWhoseLayoutFailsGetsAnEmptyViewNotACrash)
     ASSERT_TRUE(screen->view());
     EXPECT_TRUE(screen->view()->subviews().empty());
     EXPECT_EQ(screen->m_title, nullptr);
+}
+
+// Every property a file can set reads back as the file said it, and none of
+// the samples is the default, so a property the loader does not put on the
+// view cannot pass.
+TEST(LayoutLoader, EveryPropertyRoundTripsThroughAView)
+{
+    struct Case {
+        const char* built;  // the class and what its constructor takes
+        const char* samples;
+    } cases[] = {
+        { R"({"class": "View"})",
+            R"({"frame": [1, 2, 30, 40], "tag": 7, "hidden": true, "alpha": 0.5, "opaque": false,
+                "backgroundColor": "#10203040", "clipsToBounds": true, "userInteractionEnabled": false,
+                "contentMode": "center", "cornerRadius": 4, "borderWidth": 1.5, "borderColor": "#00ff00ff",
+                "autoresizingMask": ["flexibleHeight", "flexibleWidth"]})" },
+        { R"({"class": "Label"})",
+            R"({"text": "九州商品", "textColor": "#ff000080", "highlightedTextColor": "#0000ffff",
+                "font": {"size": 15, "bold": true}, "textAlignment": "center", "numberOfLines": 2,
+                "lineBreakMode": "charWrap", "adjustsFontSizeToFitWidth": true, "minimumScaleFactor": 0.5})" },
+        { R"({"class": "ImageView"})", R"({"image": "Checkbox_on.png", "highlightedImage": "Checkboxbg.png"})" },
+        { R"({"class": "Button", "buttonType": "system"})",
+            R"({"enabled": false, "selected": true, "title": "+自选", "titleColor": "#336699ff",
+                "image": "Checkbox_on.png", "backgroundImage": "Checkboxbg.png", "font": {"size": 13, "bold": true}})" },
+        { R"({"class": "ScrollView"})",
+            R"({"contentSize": [320, 900], "contentInset": [1, 2, 3, 4], "pagingEnabled": true, "bounces": false,
+                "scrollEnabled": false, "alwaysBounceVertical": true, "alwaysBounceHorizontal": true,
+                "showsVerticalScrollIndicator": false, "showsHorizontalScrollIndicator": false})" },
+        { R"({"class": "TableView", "style": "grouped"})",
+            R"({"rowHeight": 60, "sectionHeaderHeight": 31, "sectionFooterHeight": 13, "separatorStyle": "none",
+                "separatorColor": "#cccccc80", "allowsSelection": false})" },
+        { R"({"class": "TextView"})",
+            R"({"text": "行情", "font": {"size": 18, "bold": true}, "textColor": "#123456ff", "textAlignment": "right",
+                "editable": false, "keyboardType": "numberPad", "returnKeyType": "done"})" },
+        { R"({"class": "TextField"})",
+            R"({"text": "abc", "placeholder": "请输入", "font": {"size": 11, "bold": true}, "textColor": "#654321ff",
+                "textAlignment": "center", "borderStyle": "roundedRect", "keyboardType": "emailAddress",
+                "returnKeyType": "go", "secureTextEntry": true})" },
+        { R"({"class": "Switch"})", R"({"on": true, "onTintColor": "#ff8800ff"})" },
+        { R"({"class": "SegmentedControl"})",
+            R"({"segments": ["日", "周", "月"], "selectedSegmentIndex": 2, "momentary": true, "tintColor": "#aa0000ff"})" },
+        { R"({"class": "PageControl"})",
+            R"({"numberOfPages": 5, "currentPage": 3, "hidesForSinglePage": true,
+                "pageIndicatorTintColor": "#00000033", "currentPageIndicatorTintColor": "#ffffffcc"})" },
+        { R"({"class": "ActivityIndicatorView"})",
+            R"({"style": "gray", "color": "#808080ff", "hidesWhenStopped": false, "animating": true})" },
+        { R"({"class": "ProgressView"})",
+            R"({"progress": 0.25, "progressTintColor": "#12ab34ff", "trackTintColor": "#abcdefff"})" },
+        { R"({"class": "WebView"})", R"({"scalesPageToFit": true})" },
+        { R"({"class": "TableViewCell", "style": "subtitle", "reuseIdentifier": "Cell"})",
+            R"({"text": "黄金", "detailText": "T+D", "accessoryType": "checkmark", "selectionStyle": "none"})" },
+    };
+    std::set<std::string> readable, sampled;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.built);
+        ns::Value file = ns::Value::parse(c.built);
+        ns::Value samples = ns::Value::parse(c.samples);
+        ns::Error error;
+        auto plain = LayoutLoader::loadData(file.dump(), "Plain.json", nullptr, &error);
+        ASSERT_TRUE(plain) << error.localizedDescription();
+        file.update(samples);
+        auto loaded = LayoutLoader::loadData(file.dump(), "Samples.json", nullptr, &error);
+        ASSERT_TRUE(loaded) << error.localizedDescription();
+
+        ns::Value defaults = LayoutLoader::propertiesOf(*plain);
+        ns::Value read = LayoutLoader::propertiesOf(*loaded);
+        for (auto& [key, sample] : samples.items()) {
+            EXPECT_EQ(read[key], sample) << key;
+            EXPECT_NE(defaults[key], sample) << key << " is sampled with its default";
+            sampled.insert(key);
+        }
+        for (auto& [key, value] : read.items())
+            readable.insert(key);
+    }
+    for (const std::string& key : readable)
+        EXPECT_TRUE(sampled.contains(key)) << key << " is read back but sampled nowhere";
 }

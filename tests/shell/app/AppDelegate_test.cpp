@@ -38,6 +38,9 @@
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
+#include "tests/support/LoopbackUdpFeeds.h"
+#include "tests/support/MainLoopTest.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -47,21 +50,18 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-bool waitFor(const std::function<bool()>& condition) { return ns::RunLoop::main().runUntil(condition, 10.0); }
+using testsupport::waitFor;
 
 constexpr const char* kDefaultsKeys[] = { "open_push", "open_disturb", "open_shake", "open_voice",
     "Vandrel_V205_GUIDE_IS_SHOW", "K_SET_NEWS_KUAI_XUN", "LIVE_REFRESH_HIGH",
     "LIVE_REFRESH_MIDDLE", "LIVE_REFRESH_LOW", "IS_ACTIVE", "Flage", "MUSIC_KEY", AppAdvert::kVersionKey };
 
-class AppDelegateTest : public ::testing::Test {
+class AppDelegateTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
-        setenv("TZ", "UTC", 1);
         auto& settings = ns::Configuration::shared();
-        settings.set("market.pushHost", "127.0.0.1");
-        settings.set("liveFlash.host", "127.0.0.1");
-        settings.set("net.connectTo", ns::Value::array({ quotes.connectTo("127.0.0.1"), live.connectTo("127.0.0.1") }));
+        testsupport::sendUdpFeedsTo({ "market.pushHost", "liveFlash.host" }, quotes, live);
         settings.set("dataServer.baseUrl", data.url(""));
         settings.set("mobileSite.baseUrl", mobile.url(""));
         data.setAdvertConfig(data.advertConfigFor("1", { "ADVERT_LIVE" }));
@@ -79,7 +79,7 @@ protected:
         }
         app.reset();
         resetShared();
-        ns::RunLoop::main().reset();
+        MainLoopTest::TearDown();
         ns::Configuration::shared().reload();
     }
 
@@ -128,6 +128,7 @@ protected:
         return server.commandTexts();
     }
 
+    testsupport::ScopedTimeZone zone { "UTC" };
     ns::ScopedVirtualClock clock;
     fakes::FakeUdpQuoteServer quotes { 0 };
     fakes::FakeLiveFlashServer live { 0 };

@@ -37,6 +37,7 @@
 #include "shell/web/TAWebView.h"
 #include "shell/web/VEVazuzoAdvert.h"
 #include "shell/web/apnsWebView.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,7 @@
 
 namespace {
 
-class WebPagesTest : public ::testing::Test {
+class WebPagesTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
@@ -66,7 +67,7 @@ protected:
         window->setRootViewController(nullptr);
         ui::WebView::setFetcher(nullptr);
         AppServices::resetShared();
-        ns::RunLoop::main().reset();
+        MainLoopTest::TearDown();
         ns::Configuration::shared().reload();
     }
     // Shows `screen` pushed over a root screen.

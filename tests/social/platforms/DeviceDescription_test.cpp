@@ -2,6 +2,7 @@
 #include "social/platforms/DeviceDescription.h"
 
 #include "platform/foundation/Configuration.h"
+#include "tests/support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
@@ -53,17 +54,11 @@ TEST_F(DeviceDescriptionTest, TextsComeFromTheProfile)
 
 TEST_F(DeviceDescriptionTest, TimeZoneInWholeHoursTowardZero)
 {
-    const char* saved = std::getenv("TZ");
-    const std::string previous = saved ? saved : "";
     struct { const char* zone; const char* hours; } zones[] = { { "IST-5:30", "5" }, { "NST+3:30", "-3" }, { "UTC0", "0" } };
     for (auto c : zones) {
-        setenv("TZ", c.zone, 1);
+        testsupport::ScopedTimeZone zone(c.zone);
         EXPECT_EQ(DeviceDescription::timezoneString(), c.hours) << c.zone;
     }
-    if (saved)
-        setenv("TZ", previous.c_str(), 1);
-    else
-        unsetenv("TZ");
 }
 
 TEST_F(DeviceDescriptionTest, DigestsAndStamps)

@@ -157,6 +157,33 @@ TEST_F(QLHTTPRequestOperationTest, TheReplyIsJudgedOnTheProcessingQueueAndAnswer
     }
 }
 
+TEST_F(QLHTTPRequestOperationTest, CompletionBlocksDoNotKeepTheirOperationAlive)
+{
+    server.on("GET", "/quote", Reply("ok").type("text/plain"));
+
+    // Never started: letting go of it frees it, blocks and all.
+    std::weak_ptr<QLHTTPRequestOperation> unstarted;
+    {
+        auto operation = operationFor("/quote");
+        observe(*operation);
+        unstarted = operation;
+    }
+    EXPECT_TRUE(unstarted.expired());
+
+    // Started and let go: it still reports, and is freed once it has.
+    std::weak_ptr<QLHTTPRequestOperation> started;
+    std::shared_ptr<Outcome> outcome;
+    {
+        auto operation = operationFor("/quote");
+        outcome = observe(*operation);
+        operation->start();
+        started = operation;
+    }
+    ASSERT_TRUE(runMainUntil([&] { return outcome->done(); }));
+    EXPECT_TRUE(outcome->succeeded) << (outcome->error ? outcome->error->debugDescription() : "");
+    EXPECT_TRUE(runMainUntil([&] { return started.expired(); }));
+}
+
 TEST_F(QLHTTPRequestOperationTest, RefusedRepliesAndBrokenBodiesReachTheFailureBlock)
 {
     struct Case {

@@ -3,9 +3,11 @@
 #include "AFLib/libs/http/QLURLSessionTaskNotifications.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Progress.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLError.h"
 #include "platform/net/URLSessionTask.h"
+#include "tests/AFLib/libs/http/SessionNotificationLog.h"
 #include "tests/fakes/FakeHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -21,47 +23,6 @@
 namespace {
 
 using fakes::FakeHttpServer;
-
-bool runUntil(const std::function<bool()>& done, double timeout = 20) { return ns::RunLoop::main().runUntil(done, timeout); }
-
-// Records the task notifications for the tasks of one server (late ones of
-// an earlier test stay out), with the main-thread check.
-struct NotificationLog {
-    struct Entry {
-        std::string name;
-        std::string path;
-        ns::Value userInfo;
-        bool onMain;
-    };
-    explicit NotificationLog(const FakeHttpServer& server)
-    {
-        std::string origin = server.url("/");
-        for (const char* name : { QLURLSessionTaskNotifications::kTaskDidResumeNotification,
-                                  QLURLSessionTaskNotifications::kTaskDidSuspendNotification,
-                                  QLURLSessionTaskNotifications::kTaskDidCompleteNotification })
-            tokens.push_back(ns::NotificationCenter::defaultCenter().addObserver(name, nullptr,
-                [this, origin](const ns::Notification& n) {
-                    auto* task = static_cast<const QLURLSessionTaskNotifications::Task*>(n.object);
-                    if (!task->originalRequest().url() || !task->originalRequest().url()->absoluteString().starts_with(origin))
-                        return;
-                    entries.push_back({ n.name, task->originalRequest().url()->path(), n.userInfo, ns::RunLoop::isMainThread() });
-                }));
-    }
-    ~NotificationLog()
-    {
-        for (const auto& token : tokens)
-            ns::NotificationCenter::defaultCenter().removeObserver(token);
-    }
-    std::vector<std::string> names() const
-    {
-        std::vector<std::string> out;
-        for (const auto& e : entries)
-            out.push_back(e.name);
-        return out;
-    }
-    std::vector<Entry> entries;
-    std::vector<ns::ObserverToken> tokens;
-};
 
 TEST(QLHTTPSessionManager, GETResolvesAgainstTheBaseURLAndSerialisesJSON)
 {
@@ -87,6 +48,7 @@ TEST(QLHTTPSessionManager, GETResolvesAgainstTheBaseURLAndSerialisesJSON)
     EXPECT_EQ(info[QLURLSessionManager::kSerializedResponseKey]["code"], "600000");
     EXPECT_EQ(ns::dataOf(info[QLURLSessionManager::kResponseDataKey]).size(), 17u);
     EXPECT_FALSE(info.contains(QLURLSessionManager::kErrorKey));
+    EXPECT_EQ(info[QLURLSessionManager::kResponseSerializerKey], true);
     EXPECT_TRUE(manager->tasks().empty());
     manager->invalidateSessionCancelingTasks(true);
 }
@@ -170,18 +132,23 @@ TEST(QLURLSessionManager, UploadTaskCompletesWithTheRepliedObjectAndReportsBytes
     request.setValue("application/octet-stream", "Content-Type");
     std::string body(5000, 'b');
     std::optional<ns::Value> object;
-    auto task = manager->uploadTaskWithRequest(request, ns::Data(body.begin(), body.end()),
+    QLURLSessionManager::ProgressPtr progress;
+    auto task = manager->uploadTaskWithRequest(request, ns::Data(body.begin(), body.end()), &progress,
         [&](const std::optional<net::HTTPURLResponse>&, const QLResponseObject& o, const std::optional<ns::Error>& error) {
             EXPECT_FALSE(error);
             object = std::get<ns::Value>(o);
         });
     EXPECT_EQ(manager->tasks().size(), 1u);
+    EXPECT_EQ(manager->uploadProgressForTask(*task), progress);
     task->resume();
     ASSERT_TRUE(runUntil([&] { return object.has_value(); }));
     EXPECT_EQ((*object)["ok"], true);
     EXPECT_EQ(server.requests("/up").at(0).body, body);
     EXPECT_EQ(sent, 5000);
     EXPECT_EQ(expected, 5000);
+    ASSERT_TRUE(progress);
+    EXPECT_EQ(progress->totalUnitCount(), 5000);
+    EXPECT_EQ(progress->completedUnitCount(), 5000);
     manager->invalidateSessionCancelingTasks(true);
 }
 
@@ -203,7 +170,7 @@ TEST(QLURLSessionManager, DownloadMovesTheFileToItsDestinationOrAnnouncesTheFail
             [&](const ns::Notification& n) { moveErrors.push_back(n.userInfo["NSDestinationFilePath"]); });
         std::optional<ns::Value> object;
         std::string temporary;
-        manager->downloadTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/file"))),
+        manager->downloadTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/file"))), nullptr,
             [&](const std::string& location, const std::optional<net::HTTPURLResponse>& response) {
                 temporary = location;
                 EXPECT_EQ(response->statusCode(), 200);
@@ -236,6 +203,12 @@ TEST(QLURLSessionManager, InvalidationWithRunningTasksCancelsThemAndPostsInvalid
     FakeHttpServer server;
     server.on("GET", "/slow", FakeHttpServer::Reply("[]").type("application/json").after(5));
     auto manager = QLURLSessionManager::create();
+    std::atomic<int> invalidBlockCalls { 0 };
+    manager->setSessionDidBecomeInvalidBlock([&](net::URLSession& session, const ns::Error* error) {
+        EXPECT_EQ(&session, manager->session().get());
+        EXPECT_FALSE(error);
+        ++invalidBlockCalls;
+    });
     bool invalidated = false;
     auto token = ns::NotificationCenter::defaultCenter().addObserver(QLURLSessionManager::kDidInvalidateNotification, nullptr,
         [&](const ns::Notification& n) { invalidated = invalidated || n.object == manager->session().get(); });
@@ -249,6 +222,7 @@ TEST(QLURLSessionManager, InvalidationWithRunningTasksCancelsThemAndPostsInvalid
     manager->invalidateSessionCancelingTasks(true);
     ASSERT_TRUE(runUntil([&] { return invalidated && codes.size() == 2; }));
     EXPECT_EQ(codes, (std::vector<long> { net::URLError::Cancelled, net::URLError::Cancelled }));
+    EXPECT_EQ(invalidBlockCalls, 1);
     EXPECT_TRUE(manager->tasks().empty());
     EXPECT_FALSE(manager->dataTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/slow"))), nullptr));
     ns::NotificationCenter::defaultCenter().removeObserver(token);

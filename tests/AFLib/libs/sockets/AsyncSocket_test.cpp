@@ -183,6 +183,54 @@ TEST(AsyncSocket, ServesTheThreeReadKindsInOrderAcrossPackets)
     EXPECT_EQ(text(*buffer), "xyb;");
 }
 
+TEST(AsyncSocket, LargeExactReadsFollowBufferedBytesIntact)
+{
+    ConnectedPair pair;
+    pair.connect();
+    std::string payload(300000, '\0');
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = char(i * 7 + i / 251);
+    std::thread sender([&] { pair.send("abc" + payload + "end\n"); });
+    waitFor([] { return false; }, 0.05);
+    // The small read takes a chunk into the read-ahead; the large one
+    // continues from there into the caller's buffer after its prefix.
+    auto buffer = std::make_shared<ns::Data>(bytes("xy"));
+    pair.sock->readDataToLength(3, -1, 1);
+    pair.sock->readDataToLength(payload.size(), -1, buffer, 2, 2);
+    pair.sock->readDataToData(AsyncSocket::LFData(), -1, 3);
+    bool allRead = waitFor([&] { return pair.delegate->reads.size() == 3; });
+    sender.join();
+    ASSERT_TRUE(allRead);
+    EXPECT_EQ(pair.delegate->reads[0], "abc");
+    EXPECT_TRUE(pair.delegate->reads[1] == payload);
+    EXPECT_EQ(pair.delegate->reads[2], "end\n");
+    EXPECT_TRUE(text(*buffer) == "xy" + payload);
+}
+
+TEST(AsyncSocket, ManyLinesComeInOrderThroughABoundedReadAhead)
+{
+    ConnectedPair pair;
+    pair.connect();
+    std::vector<std::string> expected;
+    std::string stream;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line = "line " + std::to_string(i) + " ";
+        line.resize(99, '.');
+        expected.push_back(line + "\n");
+        stream += expected.back();
+    }
+    std::thread sender([&] { pair.send(stream); });
+    // Let the peer's bytes pile up on the descriptor before anyone reads.
+    waitFor([] { return false; }, 0.1);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        pair.sock->readDataToData(AsyncSocket::LFData(), -1, long(i));
+    bool allRead = waitFor([&] { return pair.delegate->reads.size() == expected.size(); }, 20);
+    sender.join();
+    ASSERT_TRUE(allRead) << pair.delegate->reads.size();
+    EXPECT_TRUE(pair.delegate->reads == expected);
+    EXPECT_LE(pair.sock->readAheadCapacity(), 256u << 10);
+}
+
 TEST(AsyncSocket, TerminatorReadsFailPastTheirLimit)
 {
     struct Case {

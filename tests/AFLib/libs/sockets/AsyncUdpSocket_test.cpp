@@ -2,12 +2,15 @@
 
 #include "tests/AFLib/libs/sockets/UdpTestSupport.h"
 
+#include "platform/dispatch/Semaphore.h"
 #include "platform/net/InputStream.h"
 #include "platform/net/OutputStream.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
+
+#include <atomic>
 
 using namespace udptest;
 
@@ -315,6 +318,67 @@ TEST_F(AsyncUdpSocketTest, ReceiveOnceDeliversExactlyOneDatagram)
     EXPECT_EQ(delegate->received[1].text, "second");
     EXPECT_EQ(delegate->received[0].address, peer.address());
     EXPECT_FALSE(delegate->received[0].context.has_value());
+}
+
+// What one read pass takes reaches the delegate as one batch, in order.
+TEST_F(AsyncUdpSocketTest, DatagramsReadTogetherArriveAsOneBatch)
+{
+    class BatchRecorder : public RecordingDelegate {
+    public:
+        void udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<const AsyncUdpDatagram> datagrams) override
+        {
+            log.push_back("batch of " + std::to_string(datagrams.size()));
+            RecordingDelegate::udpSocketDidReceiveDatagrams(sock, datagrams);
+        }
+    };
+    auto batches = std::make_shared<BatchRecorder>();
+    sock = AsyncUdpSocket::create(batches);
+    ASSERT_TRUE(sock->bindToPort(0, "127.0.0.1"));
+    RawPeer peer;
+    ns::Data to = loopback(AF_INET, sock->localPort());
+    const std::vector<std::string> sent = { "one", "two", "three", "four", "five" };
+    for (const std::string& text : sent)
+        peer.sendTo(to, bytes(text));
+    ASSERT_TRUE(sock->beginReceiving());
+    ASSERT_TRUE(waitFor([&] { return batches->received.size() == sent.size(); }));
+    EXPECT_EQ(batches->log, std::vector<std::string> { "batch of 5" });
+    std::vector<std::string> got;
+    for (const Datagram& datagram : batches->received)
+        got.push_back(datagram.text);
+    EXPECT_EQ(got, sent);
+}
+
+// The main loop watches a socket whose delegate is on the main queue; once
+// the delegate moves to another queue, datagrams arrive without the main
+// loop running.
+TEST_F(AsyncUdpSocketTest, DelegateMovedOffTheMainQueueHearsWithoutTheMainLoop)
+{
+    class Counter : public AsyncUdpSocketDelegate {
+    public:
+        void udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpSocket&, const ns::Data&, const ns::Data&,
+                                                                 const std::any&) override
+        {
+            ++heard;
+            arrived.signal();
+        }
+        std::atomic<int> heard { 0 };
+        gcd::Semaphore arrived;
+    };
+    auto counter = std::make_shared<Counter>();
+    sock = AsyncUdpSocket::create(counter);
+    ASSERT_TRUE(sock->bindToPort(0, "127.0.0.1"));
+    ASSERT_TRUE(sock->beginReceiving());
+    RawPeer peer;
+    ns::Data to = loopback(AF_INET, sock->localPort());
+    peer.sendTo(to, bytes("on main"));
+    ASSERT_TRUE(waitFor([&] { return counter->heard == 1; }));
+    ASSERT_TRUE(counter->arrived.wait(1));
+
+    sock->synchronouslySetDelegateQueue(gcd::Queue::serial("test.delegate"));
+    peer.sendTo(to, bytes("elsewhere"));
+    EXPECT_TRUE(counter->arrived.wait(10)) << "heard without the main loop";
+    EXPECT_EQ(counter->heard, 2);
+    sock->close();
 }
 
 // The read is sized by the next datagram alone, so a cut datagram leaves no

@@ -4,6 +4,7 @@
 
 #include "AFLib/libs/sockets/AsyncSocket.h"
 #include "platform/foundation/RunLoop.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -22,16 +23,8 @@ namespace tcptest {
 inline ns::Data bytes(std::string_view text) { return ns::Data(text.begin(), text.end()); }
 inline std::string text(const ns::Data& data) { return std::string(data.begin(), data.end()); }
 
-inline bool waitFor(const std::function<bool()>& condition, double seconds = 5.0)
-{
-    return ns::RunLoop::main().runUntil(condition, seconds);
-}
-
-inline void drainMainQueue()
-{
-    while (ns::RunLoop::main().runOnce(0)) {
-    }
-}
+using testsupport::drainMainQueue;
+using testsupport::waitFor;
 
 class RecordingDelegate : public AsyncSocketDelegate {
 public:

@@ -1,5 +1,6 @@
 #include "AFLib/libs/sqldb/SqlDatabase.h"
 
+#include "AFLib/libs/sqldb/SqlTransaction.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 
@@ -11,6 +12,7 @@
 
 #include <climits>
 #include <filesystem>
+#include <stdexcept>
 
 namespace {
 
@@ -181,6 +183,60 @@ TEST_F(SqlDatabaseTest, TransactionsCommitAndRollBack)
     ASSERT_TRUE(db.commit());
     EXPECT_FALSE(db.inTransaction());
     EXPECT_EQ(rowCount(), 1);
+}
+
+TEST_F(SqlDatabaseTest, AScopedTransactionRollsBackUnlessCommitted)
+{
+    {
+        SqlTransaction kept(db);
+        ASSERT_TRUE(kept.isActive());
+        db.executeUpdate("INSERT INTO t (v) VALUES (1)");
+        EXPECT_TRUE(kept.commit());
+        EXPECT_FALSE(kept.commit());  // once only
+    }
+    {
+        SqlTransaction dropped(db, SqlTransaction::Kind::Deferred);
+        db.executeUpdate("INSERT INTO t (v) VALUES (2)");
+    }
+    try {
+        SqlTransaction thrown(db);
+        db.executeUpdate("INSERT INTO t (v) VALUES (3)");
+        throw std::runtime_error("out of the scope");
+    } catch (const std::runtime_error&) {
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(rowCount(), 1);
+
+    // One that could not begin leaves the transaction already open alone.
+    ASSERT_TRUE(db.beginTransaction());
+    db.executeUpdate("INSERT INTO t (v) VALUES (4)");
+    {
+        SqlTransaction nested(db);
+        EXPECT_FALSE(nested.isActive());
+        EXPECT_FALSE(nested.commit());
+    }
+    EXPECT_TRUE(db.inTransaction());
+    ASSERT_TRUE(db.commit());
+    EXPECT_EQ(rowCount(), 2);
+}
+
+TEST_F(SqlDatabaseTest, AScopedTransactionWhoseCommitFailsIsRolledBack)
+{
+    // A deferred foreign key is checked at commit, which then fails and
+    // would leave the connection inside the transaction.
+    ASSERT_TRUE(db.executeUpdate("PRAGMA foreign_keys = ON"));
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE parent (id INTEGER PRIMARY KEY)"));
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE child (p REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
+    {
+        SqlTransaction transaction(db);
+        ASSERT_TRUE(db.executeUpdate("INSERT INTO child (p) VALUES (42)"));
+        EXPECT_FALSE(transaction.commit());
+        EXPECT_FALSE(transaction.isActive());
+    }
+    EXPECT_FALSE(db.inTransaction());
+    EXPECT_EQ(db.intForQuery("SELECT count(*) FROM child"), 0);
+    SqlTransaction next(db);
+    EXPECT_TRUE(next.isActive());
 }
 
 TEST_F(SqlDatabaseTest, SavepointNamesAreQuoted)

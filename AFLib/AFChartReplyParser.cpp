@@ -1,0 +1,171 @@
+#include "AFLib/AFChartReplyParser.h"
+
+#include "platform/foundation/JsonSerialization.h"
+
+#include <simdjson.h>
+
+namespace {
+
+namespace od = simdjson::ondemand;
+
+// One parser per thread: it keeps its buffers between replies.
+od::parser& threadParser()
+{
+    thread_local od::parser parser;
+    return parser;
+}
+
+// The JSON text of a value, consuming it.
+bool rawJson(od::value value, std::string_view& raw)
+{
+    od::json_type type;
+    if (value.type().get(type))
+        return false;
+    if (type == od::json_type::object) {
+        od::object object;
+        return !value.get_object().get(object) && !object.raw_json().get(raw);
+    }
+    if (type == od::json_type::array) {
+        od::array array;
+        return !value.get_array().get(array) && !array.raw_json().get(raw);
+    }
+    raw = value.raw_json_token();
+    return true;
+}
+
+// Consumes a value the records do not keep, checking it as the platform
+// reader would, so that a broken value fails the reply wherever it is.
+bool skipValue(od::value value)
+{
+    std::string_view raw;
+    return rawJson(value, raw)
+        && ns::JsonSerialization::JSONObjectWithData(raw, ns::JsonSerialization::FragmentsAllowed).has_value();
+}
+
+// Reads one field value into the row; false when it is not valid JSON.
+bool readField(od::value value, AFChartRow& row, int field)
+{
+    od::json_type type;
+    if (value.type().get(type))
+        return false;
+    std::string& text = row.text[field];
+    if (type == od::json_type::string) {
+        std::string_view s;
+        if (value.get_string().get(s))
+            return false;
+        text.assign(s);
+        row.kind[field] = AFChartRow::Kind::String;
+        return true;
+    }
+    if (type == od::json_type::number) {
+        od::number n;
+        if (value.get_number().get(n) == simdjson::SUCCESS) {
+            switch (n.get_number_type()) {
+            case od::number_type::signed_integer:
+                text = std::to_string(n.get_int64());
+                break;
+            case od::number_type::unsigned_integer:
+                text = std::to_string(n.get_uint64());
+                break;
+            default:
+                text = ns::description(ns::Value(n.get_double()));
+                break;
+            }
+            row.kind[field] = AFChartRow::Kind::Number;
+            return true;
+        }
+        // Out of simdjson's range: read as the platform reader reads it.
+    }
+    std::string_view raw;
+    if (!rawJson(value, raw))
+        return false;
+    std::optional<ns::Value> parsed =
+        ns::JsonSerialization::JSONObjectWithData(raw, ns::JsonSerialization::FragmentsAllowed);
+    if (!parsed)
+        return false;
+    if (parsed->is_number()) {
+        text = ns::description(*parsed);
+        row.kind[field] = AFChartRow::Kind::Number;
+    } else {
+        text = parsed->dump();
+        row.kind[field] = AFChartRow::Kind::Json;
+    }
+    return true;
+}
+
+bool readRow(od::value element, AFChartRow& row)
+{
+    od::json_type type;
+    if (element.type().get(type))
+        return false;
+    if (type != od::json_type::object)
+        return skipValue(element);
+    od::object object;
+    if (element.get_object().get(object))
+        return false;
+    for (auto member : object) {
+        od::field field;
+        if (std::move(member).get(field))
+            return false;
+        std::string_view key;
+        if (field.unescaped_key().get(key))
+            return false;
+        int index = AFChartRow::fieldOf(key);
+        if (!(index < 0 ? skipValue(field.value()) : readField(field.value(), row, index)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<AFChartRow>> AFChartReplyParser::rows(std::string& body)
+{
+    if (body.empty())
+        return std::nullopt;
+    body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
+    od::document doc;
+    if (threadParser().iterate(simdjson::padded_string_view(body.data(), body.size(), body.capacity())).get(doc))
+        return std::nullopt;
+    od::array array;
+    if (doc.get_array().get(array))
+        return std::nullopt;
+    std::vector<AFChartRow> out;
+    for (auto element : array) {
+        od::value value;
+        if (std::move(element).get(value))
+            return std::nullopt;
+        AFChartRow& row = out.emplace_back();
+        if (!readRow(value, row))
+            return std::nullopt;
+    }
+    // Anything after the array is trailing garbage.
+    const char* rest = nullptr;
+    if (doc.current_location().get(rest) == simdjson::SUCCESS)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<AFKLineBars> AFChartReplyParser::kLineBars(std::string& body)
+{
+    std::optional<std::vector<AFChartRow>> parsed = rows(body);
+    if (!parsed)
+        return std::nullopt;
+    AFKLineBars bars;
+    bars.reserve(parsed->size());
+    for (AFChartRow& row : *parsed)
+        bars.push_back(AFKLineBar::fromRow(std::move(row)));
+    return bars;
+}
+
+std::optional<AFTimePoints> AFChartReplyParser::timePoints(std::string& body)
+{
+    std::optional<std::vector<AFChartRow>> parsed = rows(body);
+    if (!parsed)
+        return std::nullopt;
+    AFTimePoints points;
+    points.reserve(parsed->size());
+    for (AFChartRow& row : *parsed)
+        points.push_back(AFTimePoint::fromRow(std::move(row)));
+    return points;
+}

@@ -1,0 +1,64 @@
+#pragma once
+// A value that lives behind its own mutex. The only ways to it are get(),
+// set() and with(), each under the lock, so a read or write that forgets the
+// lock does not compile. For a setting or a handler that several threads
+// read and write one at a time; state whose fields change together keeps one
+// mutex for all of them.
+
+#include <mutex>
+#include <utility>
+
+namespace ns {
+
+template <class T>
+class Guarded {
+public:
+    Guarded() = default;
+    explicit Guarded(T value)
+        : m_value(std::move(value))
+    {
+    }
+    Guarded(const Guarded&) = delete;
+    Guarded& operator=(const Guarded&) = delete;
+
+    // A copy, so the caller holds nothing that another thread may change.
+    T get() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_value;
+    }
+
+    void set(T value)
+    {
+        std::lock_guard lock(m_mutex);
+        m_value = std::move(value);
+    }
+
+    // Stores `value` and answers the value it replaced.
+    T exchange(T value)
+    {
+        std::lock_guard lock(m_mutex);
+        return std::exchange(m_value, std::move(value));
+    }
+
+    // Runs `f(value)` under the lock, for a read-modify-write; answers what f
+    // answers, by value, so no reference outlives the lock.
+    template <class F>
+    auto with(F&& f)
+    {
+        std::lock_guard lock(m_mutex);
+        return std::forward<F>(f)(m_value);
+    }
+    template <class F>
+    auto with(F&& f) const
+    {
+        std::lock_guard lock(m_mutex);
+        return std::forward<F>(f)(m_value);
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    T m_value {};
+};
+
+}  // namespace ns

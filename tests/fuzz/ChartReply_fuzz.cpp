@@ -1,0 +1,51 @@
+#include "AFLib/AFChartReplyParser.h"
+#include "AFLib/AFMarketData.h"
+#include "platform/foundation/JsonSerialization.h"
+#include "platform/foundation/Log.h"
+
+#include <cstdlib>
+#include <string>
+
+// A K-line or time-share reply read straight into bars and points, then
+// drawn into geometry. Where the platform JSON reader accepts the same bytes,
+// the rows must be the ones it reads.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static ns::LogCapture quiet;
+    quiet.clear();
+    std::string body(reinterpret_cast<const char*>(data), size);
+    std::optional<std::vector<AFChartRow>> rows = AFChartReplyParser::rows(body);
+    std::optional<ns::Value> dom = ns::JsonSerialization::JSONObjectWithData(body);
+    if (rows && dom && dom->is_array()) {
+        if (rows->size() != dom->size())
+            std::abort();
+        for (std::size_t i = 0; i < rows->size(); ++i) {
+            const ns::Value kept = (*rows)[i].toValue();
+            for (auto& [key, value] : kept.items()) {
+                const ns::Value* read = ns::find((*dom)[i], key);
+                if (!read || *read != value)
+                    std::abort();
+            }
+        }
+    }
+    if (!rows)
+        return 0;
+    auto chart = AFMarketData::data();
+    chart->setDraw(240);
+    AFKLineBars bars;
+    AFTimePoints points;
+    for (const AFChartRow& row : *rows) {
+        bars.push_back(AFKLineBar::fromRow(row));
+        points.push_back(AFTimePoint::fromRow(row));
+    }
+    if (!points.empty()) {
+        AFTimePoint pushed = points.front();
+        chart->initServerTimePoints(std::move(points));
+        chart->pushTimePoint(std::move(pushed), false);
+        (void)chart->drawTimeListArray().dump();
+    }
+    if (std::optional<std::vector<AFMarketData::Candle>> candles = chart->kLineCandles(bars.data(), bars.size()))
+        (void)AFMarketData::candleValues(*candles, bars.data()).dump();
+    chart->serverKLineDataToMALocal(bars);
+    return 0;
+}

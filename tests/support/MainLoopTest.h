@@ -1,0 +1,23 @@
+#pragma once
+// Tests that drive the main run loop. Whatever a test leaves posted or
+// scheduled on it is dropped after the test, so the next one starts from an
+// empty loop; a fixture with a TearDown of its own calls this one's last.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace testsupport {
+
+// Runs the main loop until `condition` holds or `seconds` of real time pass;
+// true if it held.
+bool waitFor(const std::function<bool()>& condition, double seconds = 10.0);
+// Runs everything already posted to the main loop, and what that posts.
+void drainMainQueue();
+
+class MainLoopTest : public ::testing::Test {
+protected:
+    void TearDown() override;
+};
+
+}  // namespace testsupport
