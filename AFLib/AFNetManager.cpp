@@ -1,9 +1,9 @@
 #include "AFLib/AFNetManager.h"
 
 #include "AFLib/AFShared.h"
+#include "AFLib/libs/http/QLHTTPRequestOperation.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URLConnection.h"
@@ -33,55 +33,20 @@ net::URLRequest requestFor(std::string_view url, const char* method, std::string
     return request;
 }
 
-// Collects one asynchronous reply on the main loop and hands it over. It
-// keeps itself alive until the connection has ended.
-class AsyncReply final : public net::URLConnectionDelegate {
-public:
-    static void start(const net::URLRequest& request, AFNetManager::Completion completion)
-    {
-        auto reply = std::make_shared<AsyncReply>(std::move(completion));
-        reply->m_self = reply;
-        auto connection = net::URLConnection::create(request, reply);
-        connection->scheduleInRunLoop(ns::RunLoop::main());
-        connection->start();
-    }
-
-    explicit AsyncReply(AFNetManager::Completion completion) : m_completion(std::move(completion)) {}
-
-    void didReceiveResponse(net::URLConnection&, const net::HTTPURLResponse& response) override
-    {
-        m_status = response.statusCode();
-    }
-    std::size_t didReceiveData(net::URLConnection&, std::span<const std::uint8_t> data) override
-    {
-        m_body.append(data.begin(), data.end());
-        return data.size();
-    }
-    void didFinishLoading(net::URLConnection&) override
-    {
-        if (m_status >= 200 && m_status < 300) {
-            finish(std::move(m_body), std::nullopt);
-            return;
-        }
-        finish(std::nullopt, ns::Error::make("com.marrowfen.error.serialization.response", -1011,
-                                             ns::format("Request failed: %@ (%ld)",
-                                                        net::HTTPURLResponse::localizedStringForStatusCode(m_status),
-                                                        m_status)));
-    }
-    void didFailWithError(net::URLConnection&, const ns::Error& error) override { finish(std::nullopt, error); }
-
-private:
-    void finish(std::optional<std::string> body, std::optional<ns::Error> error)
-    {
-        auto self = std::move(m_self);  // released when this call returns
-        m_completion(std::move(body), std::move(error));
-    }
-
-    AFNetManager::Completion m_completion;
-    std::shared_ptr<AsyncReply> m_self;
-    long m_status { 0 };
-    std::string m_body;
-};
+// Runs one request as an HTTP request operation (network thread, reply on
+// the main queue). The plain response serializer turns a status outside
+// 200-299 into its "request failed" error.
+void startOperation(const net::URLRequest& request, AFNetManager::Completion completion)
+{
+    auto operation = QLHTTPRequestOperation::initWithRequest(request);
+    operation->setCompletionBlockWithSuccess(
+        [completion](QLHTTPRequestOperation&, const QLResponseObject& object) {
+            const auto* body = std::get_if<ns::Data>(&object);
+            completion(body ? std::string(body->begin(), body->end()) : std::string(), std::nullopt);
+        },
+        [completion](QLHTTPRequestOperation&, const ns::Error& error) { completion(std::nullopt, error); });
+    operation->start();
+}
 
 }  // namespace
 
@@ -188,7 +153,7 @@ std::optional<std::string> AFNetManager::httpPost()
 
 void AFNetManager::httpPostAsync(Completion completion)
 {
-    AsyncReply::start(advertListRequest(), std::move(completion));
+    startOperation(advertListRequest(), std::move(completion));
 }
 
 std::optional<std::string> AFNetManager::productSitePassword()
@@ -210,5 +175,5 @@ bool AFNetManager::setProductSitePassword(std::optional<std::string_view> passwo
 
 void AFNetManager::httpRequestAsync(const std::string& url, Completion completion)
 {
-    AsyncReply::start(net::URLRequest(net::URL::fromString(url)), std::move(completion));
+    startOperation(net::URLRequest(net::URL::fromString(url)), std::move(completion));
 }

@@ -63,7 +63,7 @@ public:
                                                              std::string_view repeatedPassword);
     std::optional<std::string> httpPost();  // the advert list
     // The advert list without blocking: the completion runs on the main
-    // run loop with the reply (any 2xx status) or the failure.
+    // queue with the reply (any 2xx status) or the failure.
     static void httpPostAsync(Completion completion);
 
     // The product-site account's password, kept in the keychain. A password
@@ -74,8 +74,9 @@ public:
 
     // ---- Non-blocking GET
 
-    // Starts a GET on the main run loop; `completion` runs there with the
-    // reply. Call on the main thread.
+    // Starts a GET as an HTTP request operation; `completion` runs on the
+    // main queue with the reply (any 2xx status) or the failure (the
+    // response serializer's "request failed" error for another status).
     static void httpRequestAsync(const std::string& url, Completion completion);
 
 private:

@@ -5,6 +5,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/FormEncoder.h"
 #include "platform/security/Digest.h"
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Device.h"
@@ -51,20 +52,12 @@ std::string AFUtils::signature(std::initializer_list<std::string_view> parts)
 
 std::string AFUtils::percentEncode(std::string_view value)
 {
-    // Everything but the unreserved characters is escaped, the URL-legal
-    // delimiters included.
-    return ns::percentEscape(value, {}, ":/?#[]@!$&'()*+,;=%");
+    return net::FormEncoder::encodeComponent(value);
 }
 
 std::string AFUtils::queryString(const QueryFields& fields)
 {
-    std::string query;
-    for (const auto& [name, value] : fields) {
-        if (!query.empty())
-            query += '&';
-        query += name + '=' + percentEncode(value);
-    }
-    return query;
+    return net::FormEncoder::encode(fields);
 }
 
 std::string AFUtils::urlWithQuery(std::string_view base, std::string_view path, const QueryFields& fields)

@@ -31,7 +31,8 @@ public:
     // A value percent-encoded from UTF-8: only letters, digits and "-_.~"
     // stay, so "&", "=", "+" or "%" in a value can never add or split a field.
     static std::string percentEncode(std::string_view value);
-    // "name=value&..." with encoded values: a query, or a form body.
+    // "name=value&..." with names and values encoded as percentEncode
+    // does: a query, or a form body.
     static std::string queryString(const QueryFields& fields);
     // base (a trailing "/" dropped) + path + "?" + the query.
     static std::string urlWithQuery(std::string_view base, std::string_view path, const QueryFields& fields);

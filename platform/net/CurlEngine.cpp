@@ -4,8 +4,8 @@
 #include <sys/timerfd.h>
 #include <unistd.h>
 
-#include <map>
 #include <mutex>
+#include <stdexcept>
 
 namespace net {
 
@@ -19,17 +19,25 @@ void initialiseCurl()
 
 }  // namespace
 
+bool CurlEngine::hasEngineFor(const ns::RunLoop& loop)
+{
+    return &loop == &ns::RunLoop::main() || &loop == &ns::RunLoop::current();
+}
+
 CurlEngine& CurlEngine::forLoop(ns::RunLoop& loop)
 {
-    // Engines of long-lived loops are never destroyed: the network thread may
-    // still be inside one while the process exits.
-    static std::mutex mutex;
-    static auto* engines = new std::map<ns::RunLoop*, CurlEngine*>;
-    std::lock_guard lock(mutex);
-    CurlEngine*& engine = (*engines)[&loop];
-    if (!engine)
-        engine = new CurlEngine(loop);
-    return *engine;
+    if (&loop == &ns::RunLoop::main()) {
+        // Never destroyed: a transfer may still be in it while the process
+        // exits.
+        static CurlEngine* mainEngine = new CurlEngine(loop);
+        return *mainEngine;
+    }
+    if (&loop != &ns::RunLoop::current())
+        throw std::logic_error("A worker run loop's engine is made on the loop's own thread.");
+    // Made after the thread's loop, so destroyed before it when the thread
+    // ends.
+    thread_local std::unique_ptr<CurlEngine> threadEngine = std::make_unique<CurlEngine>(loop);
+    return *threadEngine;
 }
 
 CurlEngine::CurlEngine(ns::RunLoop& loop)
@@ -53,9 +61,15 @@ CurlEngine::CurlEngine(ns::RunLoop& loop)
 
 CurlEngine::~CurlEngine()
 {
-    for (auto& [easy, transfer] : m_transfers)
-        curl_multi_remove_handle(m_multi, easy);
+    auto abandoned = std::move(m_transfers);
     m_transfers.clear();
+    for (auto& [easy, transfer] : abandoned) {
+        detach(*transfer);
+        transfer->transferAbandoned();
+    }
+    abandoned.clear();
+    for (auto& [key, pool] : m_pools)
+        curl_share_cleanup(pool);
     for (auto& [fd, socket] : m_sockets) {
         m_loop.removeWatch(socket.read);
         m_loop.removeWatch(socket.write);
@@ -63,14 +77,6 @@ CurlEngine::~CurlEngine()
     m_loop.removeWatch(m_timerWatch);
     ::close(m_timerFd);
     curl_multi_cleanup(m_multi);
-}
-
-void CurlEngine::perform(std::function<void()> task)
-{
-    if (m_loop.isCurrent() && !insideCurl())
-        task();
-    else
-        m_loop.post(std::move(task));
 }
 
 bool CurlEngine::add(std::shared_ptr<Transfer> transfer)
@@ -89,7 +95,25 @@ void CurlEngine::remove(Transfer& transfer)
         return;
     std::shared_ptr<Transfer> keep = std::move(it->second);
     m_transfers.erase(it);
-    curl_multi_remove_handle(m_multi, keep->easyHandle());
+    detach(*keep);
+}
+
+void CurlEngine::detach(Transfer& transfer)
+{
+    curl_multi_remove_handle(m_multi, transfer.easyHandle());
+    // A handle that outlives the engine must not point at its pools.
+    curl_easy_setopt(transfer.easyHandle(), CURLOPT_SHARE, nullptr);
+}
+
+void* CurlEngine::poolFor(const std::string& key)
+{
+    void*& pool = m_pools[key];
+    if (!pool) {
+        // Only this loop's thread uses it: no lock callbacks.
+        pool = curl_share_init();
+        curl_share_setopt(pool, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+    }
+    return pool;
 }
 
 void CurlEngine::unpause(Transfer& transfer)
@@ -165,7 +189,7 @@ void CurlEngine::drainMessages()
         CURLcode code = message->data.result;
         std::shared_ptr<Transfer> transfer = std::move(it->second);
         m_transfers.erase(it);
-        curl_multi_remove_handle(m_multi, transfer->easyHandle());
+        detach(*transfer);
         transfer->transferDone(code);
     }
 }

@@ -6,11 +6,15 @@
 // Every call is made on the loop's thread. Handles are never added or
 // removed while libcurl is inside a call (its rule): such requests run as
 // soon as the current call returns.
+//
+// Connections are kept for reuse per pool: transfers that name the same
+// pool may share a connection, others never do (see poolFor).
 
 #include "platform/foundation/RunLoop.h"
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace net {
@@ -26,10 +30,18 @@ public:
         // libcurl finished the transfer with this CURLcode; it has left the
         // multi handle.
         virtual void transferDone(int curlCode) = 0;
+        // The engine ends (its thread is ending) while the transfer is in it:
+        // it has left the multi handle and nothing more will run.
+        virtual void transferAbandoned() {}
     };
 
-    // The engine of a long-lived loop, made on first use and kept for the
-    // process.
+    // Whether forLoop may be called for `loop` on this thread: the main loop
+    // anywhere, another thread's loop (RunLoop::current()) on that thread.
+    static bool hasEngineFor(const ns::RunLoop& loop);
+    // The engine of the main loop lives for the process; the loop of any
+    // other thread owns its engine, made on first use and ended (with the
+    // transfers still in it) when the thread ends, so that no engine outlives
+    // its loop. Throws std::logic_error when !hasEngineFor(loop).
     static CurlEngine& forLoop(ns::RunLoop& loop);
 
     explicit CurlEngine(ns::RunLoop& loop);
@@ -39,15 +51,20 @@ public:
 
     ns::RunLoop& loop() const { return m_loop; }
 
-    // Runs `task` on the loop's thread outside any libcurl call: at once when
-    // that is where the caller is, else posted.
-    void perform(std::function<void()> task);
     // False when libcurl refuses the handle.
     bool add(std::shared_ptr<Transfer> transfer);
     void remove(Transfer& transfer);
     // Lets a transfer whose write callback paused it go on; libcurl may
     // deliver the data it kept before this returns.
     void unpause(Transfer& transfer);
+    // True inside a libcurl call (a transfer's callback is running).
+    bool insideCurl() const { return m_depth > 0; }
+
+    // A connection pool of this engine (a CURLSH sharing connections) for
+    // `key`: give it to easy handles (CURLOPT_SHARE) before add(); those of
+    // one key may reuse each other's connections, handles without a pool
+    // use the multi handle's. The engine keeps it for its life.
+    void* poolFor(const std::string& key);
 
 private:
     struct Socket {
@@ -60,7 +77,8 @@ private:
     void watchSocket(int fd, int what);
     void socketAction(int fd, int mask);
     void drainMessages();
-    bool insideCurl() const { return m_depth > 0; }
+    // Takes the transfer's handle out of the multi handle and its pool.
+    void detach(Transfer& transfer);
 
     ns::RunLoop& m_loop;
     void* m_multi { nullptr };
@@ -68,6 +86,7 @@ private:
     ns::RunLoop::WatchId m_timerWatch { 0 };
     std::unordered_map<int, Socket> m_sockets;
     std::unordered_map<void*, std::shared_ptr<Transfer>> m_transfers;
+    std::unordered_map<std::string, void*> m_pools;
     int m_depth { 0 };
 };
 

@@ -106,6 +106,11 @@ std::string HTTPURLResponse::localizedStringForStatusCode(long statusCode)
     return phraseFor(statusCode);
 }
 
+std::string HTTPURLResponse::requestFailedDescription(long statusCode, std::string_view format)
+{
+    return ns::format(format, localizedStringForStatusCode(statusCode), statusCode);
+}
+
 ns::Value HTTPURLResponse::dictionaryValue() const
 {
     return { { "URL", m_url.absoluteString() }, { "statusCode", m_statusCode },

@@ -33,6 +33,13 @@ public:
     // The platform's phrase for a status code: "no error" for 200, "not
     // found" for 404, the class of the code for codes it has no phrase for.
     static std::string localizedStringForStatusCode(long statusCode);
+    // A 2xx status: the request succeeded.
+    static bool isSuccessStatusCode(long statusCode) { return statusCode >= 200 && statusCode <= 299; }
+    // How a request whose reply has an unaccepted status fails: `format`
+    // with "%@" the status phrase and "%ld" the code ("Request failed: not
+    // found (404)"); a caller that localizes passes its translation.
+    static constexpr const char* kRequestFailedFormat = "Request failed: %@ (%ld)";
+    static std::string requestFailedDescription(long statusCode, std::string_view format = kRequestFailedFormat);
 
     // URL, status code and header fields as a dictionary, for error details.
     ns::Value dictionaryValue() const;

@@ -116,30 +116,28 @@ public:
 
     void* easyHandle() const override { return m_easy; }
 
-    void setEngine(CurlEngine& engine)
+    void setLoop(ns::RunLoop& loop, CurlEngine* engine = nullptr)
     {
         std::lock_guard lock(m_engineMutex);
-        if (!m_engine)
-            m_engine = &engine;
-    }
-
-    // The engine that runs the transfer; a connection that starts without
-    // one runs on the starting thread's loop.
-    CurlEngine* engine(bool starting)
-    {
-        std::lock_guard lock(m_engineMutex);
-        if (!m_engine && starting)
-            m_engine = &CurlEngine::forLoop(ns::RunLoop::current());
-        return m_engine;
+        if (m_loop)
+            return;
+        m_loop = &loop;
+        m_engine = engine;
     }
 
     void start(std::shared_ptr<URLConnection> owner)
     {
-        engine(true)->perform([self = shared_from_this(), owner = std::move(owner)]() mutable {
+        // Unscheduled: the starting thread's loop.
+        setLoop(ns::RunLoop::current());
+        onLoop([self = shared_from_this(), owner = std::move(owner)]() mutable {
             if (self->m_started || self->m_cancelled)
                 return;
             self->m_started = true;
             self->m_owner = std::move(owner);
+            if (!self->m_engine)
+                return self->fail(URLError::make(URLError::Unknown, self->urlString(),
+                                                 "The connection's run loop has no engine: it is neither the main loop nor "
+                                                 "its thread's own loop."));
             self->load();
         });
     }
@@ -147,30 +145,41 @@ public:
     void cancel()
     {
         m_cancelled = true;
-        if (CurlEngine* engine = this->engine(false)) {
-            engine->perform([self = shared_from_this()] {
+        onLoop([self = shared_from_this()] {
+            if (self->m_engine)
                 self->m_engine->remove(*self);
-                self->m_owner.reset();
-            });
-        }
+            self->ended();
+            self->m_owner.reset();
+        });
     }
 
     void resumeReceiving()
     {
-        CurlEngine* engine = this->engine(false);
-        if (!engine)
-            return;
-        engine->perform([self = shared_from_this()] {
-            if (!self->m_paused || self->m_cancelled)
+        onLoop([self = shared_from_this()] {
+            if (!self->m_paused || self->m_cancelled || !self->m_engine)
                 return;
             self->m_paused = false;
             self->m_engine->unpause(*self);
         });
     }
 
+    // The engine's thread is ending: the connection lets go of itself, and
+    // later calls find no loop to run on.
+    void transferAbandoned() override
+    {
+        m_cancelled = true;
+        {
+            std::lock_guard lock(m_engineMutex);
+            m_loop = nullptr;
+            m_engine = nullptr;
+        }
+        m_owner.reset();
+    }
+
     void transferDone(int curlCode) override
     {
         if (m_cancelled) {
+            ended();
             m_owner.reset();
             return;
         }
@@ -188,6 +197,7 @@ public:
         }
         if (code != CURLE_OK)
             return fail(errorFor(code));
+        ended();
         auto connection = m_owner;
         auto delegate = m_delegate.lock();
         m_owner.reset();
@@ -196,6 +206,35 @@ public:
     }
 
 private:
+    // Runs `task` on the loop's thread outside any libcurl call: at once when
+    // that is where the caller is, else posted. The engine is looked up
+    // there, on the loop's own thread. Nothing runs once the loop is gone.
+    void onLoop(std::function<void()> task)
+    {
+        std::unique_lock lock(m_engineMutex);
+        if (!m_loop)
+            return;
+        if (m_loop->isCurrent()) {
+            if (!m_engine && CurlEngine::hasEngineFor(*m_loop))
+                m_engine = &CurlEngine::forLoop(*m_loop);
+            if (!m_engine || !m_engine->insideCurl()) {
+                lock.unlock();
+                task();
+                return;
+            }
+        }
+        m_loop->post([self = shared_from_this(), task = std::move(task)] {
+            {
+                std::lock_guard lock(self->m_engineMutex);
+                if (!self->m_loop)
+                    return;
+                if (!self->m_engine && CurlEngine::hasEngineFor(*self->m_loop))
+                    self->m_engine = &CurlEngine::forLoop(*self->m_loop);
+            }
+            task();
+        });
+    }
+
     std::string urlString() const { return m_request.url() ? m_request.url()->absoluteString() : std::string(); }
 
     // Sets up and adds a transfer for the current request.
@@ -220,6 +259,7 @@ private:
         m_bytesSent = 0;
         m_bodyOffset = 0;
         m_trustChecked = false;
+        m_trustPolicyName.reset();
         m_trustRefusal.reset();
         m_authRetry = false;
         m_authRefusal = false;
@@ -228,8 +268,17 @@ private:
         m_errorText[0] = '\0';
     }
 
+    // The load is over: later calls have nothing to do on the loop, which
+    // need not outlive the connection from now on.
+    void ended()
+    {
+        std::lock_guard lock(m_engineMutex);
+        m_loop = nullptr;
+    }
+
     void fail(const ns::Error& error)
     {
+        ended();
         auto connection = m_owner;
         auto delegate = m_delegate.lock();
         m_owner.reset();
@@ -374,17 +423,34 @@ private:
     }
 
     // The chain the server presents goes to the delegate's challenge instead
-    // of libcurl's own checks. A fresh connection each time (no reuse, no
-    // resumed sessions) so that every request's own judgement decides.
+    // of libcurl's own checks, and no session is resumed without it. A
+    // connection is reused only by requests whose delegates judge by the same
+    // named policy (the pool of that name; libcurl matches host and port):
+    // the judgement made when it was opened is theirs too. Without a name,
+    // a fresh connection each time, kept by no one.
     bool configureTrust()
     {
-        return curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 0L) == CURLE_OK
+        bool configured = curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYPEER, 0L) == CURLE_OK
             && curl_easy_setopt(m_easy, CURLOPT_SSL_VERIFYHOST, 0L) == CURLE_OK
             && curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_FUNCTION, &Transfer::onSSLContext) == CURLE_OK
             && curl_easy_setopt(m_easy, CURLOPT_SSL_CTX_DATA, this) == CURLE_OK
-            && curl_easy_setopt(m_easy, CURLOPT_SSL_SESSIONID_CACHE, 0L) == CURLE_OK
-            && curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK
+            && curl_easy_setopt(m_easy, CURLOPT_SSL_SESSIONID_CACHE, 0L) == CURLE_OK;
+        if (!configured)
+            return false;
+        auto delegate = m_delegate.lock();
+        m_trustPolicyName = delegate && m_owner ? delegate->serverTrustPolicyName(*m_owner) : std::nullopt;
+        if (m_trustPolicyName)
+            return curl_easy_setopt(m_easy, CURLOPT_SHARE, m_engine->poolFor("trust:" + *m_trustPolicyName)) == CURLE_OK;
+        return curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L) == CURLE_OK
             && curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L) == CURLE_OK;
+    }
+
+    // A reused connection was judged when it was opened, by the same named
+    // policy (see configureTrust).
+    bool onJudgedConnection() const
+    {
+        long opened = -1;
+        return m_trustPolicyName && curl_easy_getinfo(m_easy, CURLINFO_NUM_CONNECTS, &opened) == CURLE_OK && opened == 0;
     }
 
     // ---- libcurl callbacks (loop thread, inside libcurl) ----------------------
@@ -427,7 +493,7 @@ private:
     bool headersComplete()
     {
         // An https reply must have passed the delegate's judgement.
-        if (m_request.url()->scheme() == "https" && !m_trustChecked) {
+        if (m_request.url()->scheme() == "https" && !m_trustChecked && !onJudgedConnection()) {
             m_trustRefusal = URLError::ServerCertificateUntrusted;
             return false;
         }
@@ -706,7 +772,10 @@ private:
 
     std::weak_ptr<URLConnectionDelegate> m_delegate;
     URLRequest m_request;
+    // The loop is set before the start, the engine on the loop's thread;
+    // both go when the engine ends with its thread.
     std::mutex m_engineMutex;
+    ns::RunLoop* m_loop { nullptr };
     CurlEngine* m_engine { nullptr };
     // The connection keeps itself alive while it runs.
     std::shared_ptr<URLConnection> m_owner;
@@ -736,6 +805,7 @@ private:
     long long m_bodyExpected { 0 };
     long long m_bytesSent { 0 };
     bool m_trustChecked { false };
+    std::optional<std::string> m_trustPolicyName;
     std::optional<URLError::Code> m_trustRefusal;
     bool m_authRetry { false };
     bool m_authRefusal { false };
@@ -760,7 +830,7 @@ URLConnection::~URLConnection() = default;
 
 void URLConnection::scheduleInRunLoop(ns::RunLoop& loop)
 {
-    m_transfer->setEngine(CurlEngine::forLoop(loop));
+    m_transfer->setLoop(loop);
 }
 
 void URLConnection::start()
@@ -807,7 +877,7 @@ std::optional<ns::Data> URLConnection::sendSynchronousRequest(const URLRequest& 
     CurlEngine engine(loop);
     auto collector = std::make_shared<Collector>();
     auto connection = create(request, collector);
-    connection->m_transfer->setEngine(engine);
+    connection->m_transfer->setLoop(loop, &engine);
     connection->start();
     // The request's own time-out ends a stalled load; this bound only
     // guarantees the wait ends.

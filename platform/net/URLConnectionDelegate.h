@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 
 namespace net {
 
@@ -48,6 +49,12 @@ public:
     virtual std::size_t didReceiveData(URLConnection&, std::span<const std::uint8_t> data) { return data.size(); }
     virtual void didFinishLoading(URLConnection&) {}
     virtual void didFailWithError(URLConnection&, const ns::Error&) {}
+    // Names the rule by which this delegate judges server certificates:
+    // https connections whose delegates give the same name may share a
+    // connection to a server, judged once when it was opened. nullopt (the
+    // default) gives every connection its own judgement on a connection of
+    // its own.
+    virtual std::optional<std::string> serverTrustPolicyName(URLConnection&) { return std::nullopt; }
 };
 
 }  // namespace net

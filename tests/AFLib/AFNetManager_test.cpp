@@ -1,5 +1,7 @@
 #include "AFLib/AFNetManager.h"
 
+#include "AFLib/libs/http/QLHTTPResponseSerializer.h"
+
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -194,6 +196,7 @@ TEST(AFNetManager, AsyncGetRepliesOnTheMainLoop)
     EXPECT_FALSE(missing.body);
     ASSERT_TRUE(missing.error);
     EXPECT_EQ(missing.error->code(), -1011);
+    EXPECT_EQ(missing.error->domain(), QLHTTPResponseSerializer::kErrorDomain);
 
     server.stop();
     Result refused = fetch(server.url("/ok"));

@@ -64,6 +64,7 @@ struct FakeHttpServer::State {
             request.query = in.target.substr(question + 1);
         for (const auto& [name, value] : in.headers)
             request.headers.emplace_back(name, value);
+        request.remotePort = in.remote_port;
         Handler handler;
         {
             std::lock_guard lock(mutex);
@@ -243,6 +244,13 @@ void FakeHttpServer::start(std::size_t workers)
     // stop() only stops a server that runs: wait until it does (briefly).
     for (int i = 0; i < 5000 && m_port > 0 && !server.is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void FakeHttpServer::keepConnectionsAlive()
+{
+    m_state->server->set_keep_alive_max_count(100);
+    // stop() waits this long for an idle kept connection.
+    m_state->server->set_keep_alive_timeout(2);
 }
 
 std::string FakeHttpServer::url(std::string_view path) const

@@ -36,6 +36,9 @@ public:
             std::string content;
         };
         std::vector<Part> parts;
+        // The client's end of the connection: the same for requests that
+        // came over one kept-alive connection.
+        int remotePort { 0 };
 
         std::optional<std::string> header(std::string_view name) const;  // any case
     };
@@ -84,6 +87,11 @@ public:
     // Unscripted requests get 404.
     void on(std::string method, std::string path, Reply reply);
     void on(std::string method, std::string path, Handler handler);
+
+    // Keeps connections open for further requests (up to 100 each, idle
+    // for up to two seconds) instead of closing each after one; call before
+    // the first request. stop() then takes up to those two seconds.
+    void keepConnectionsAlive();
 
     std::vector<Request> requests() const;
     std::vector<Request> requests(std::string_view path) const;

@@ -50,22 +50,30 @@ void QLHTTPRequestOperation::setResponseSerializer(std::shared_ptr<QLHTTPRespons
 {
     std::lock_guard lock(m_lock);
     m_responseSerializer = serializer ? std::move(serializer) : QLHTTPResponseSerializer::serializer();
-    m_responseObject = {};
+    m_responseObject.reset();
     m_responseSerializationError.reset();
 }
 
 QLResponseObject QLHTTPRequestOperation::responseObject()
 {
     std::lock_guard lock(m_lock);
-    if (std::holds_alternative<std::monostate>(m_responseObject) && isFinished() && !error()) {
+    return *sharedResponseObject();
+}
+
+std::shared_ptr<const QLResponseObject> QLHTTPRequestOperation::sharedResponseObject()
+{
+    std::lock_guard lock(m_lock);
+    if (!m_responseObject && isFinished() && !error()) {
         std::optional<net::HTTPURLResponse> reply = response();
         std::optional<ns::Error> serializationError;
-        m_responseObject = m_responseSerializer->responseObjectForResponse(reply ? &*reply : nullptr,
-                                                                           responseData().value_or(ns::Data {}),
-                                                                           &serializationError);
+        static const ns::Data kNoBody;
+        const std::optional<ns::Data>& body = responseDataLocked();
+        m_responseObject = std::make_shared<const QLResponseObject>(
+            m_responseSerializer->responseObjectForResponse(reply ? &*reply : nullptr, body ? *body : kNoBody, &serializationError));
         m_responseSerializationError = serializationError;
     }
-    return m_responseObject;
+    static const auto kNone = std::make_shared<const QLResponseObject>();
+    return m_responseObject ? m_responseObject : kNone;
 }
 
 std::optional<ns::Error> QLHTTPRequestOperation::error() const
@@ -103,16 +111,17 @@ void QLHTTPRequestOperation::setCompletionBlockWithSuccess(SuccessBlock success,
     // weakly: a strong hold would be a cycle that keeps every operation that
     // never finishes, or whose completion never gets to run, for good. The
     // finishing operation is held by whoever runs its completion, and the
-    // steps queued below hold it until they have run.
+    // steps queued below hold it until they have run. The block runs
+    // straight on the processing queue (no stop on the completion queue
+    // first): the finishing network thread hands it there, and it hands the
+    // chosen block to the completion queue.
     std::weak_ptr<QLHTTPRequestOperation> weak = std::static_pointer_cast<QLHTTPRequestOperation>(shared_from_this());
-    setCompletionBlock([weak, success = std::move(success), failure = std::move(failure)] {
-        auto self = weak.lock();
-        if (!self)
-            return;
-        std::shared_ptr<gcd::Group> callerGroup = self->completionGroup();
-        if (callerGroup)
-            callerGroup->enter();
-        processingQueue()->async([self, success, failure, callerGroup] {
+    setCompletionBlock(
+        [weak, success = std::move(success), failure = std::move(failure)] {
+            auto self = weak.lock();
+            if (!self)
+                return;
+            std::shared_ptr<gcd::Group> callerGroup = self->completionGroup();
             std::shared_ptr<gcd::Group> group = callerGroup ? callerGroup : processingGroup();
             gcd::QueuePtr queue = self->completionQueue();
             if (!queue)
@@ -124,16 +133,14 @@ void QLHTTPRequestOperation::setCompletionBlockWithSuccess(SuccessBlock success,
             if (auto transportError = self->error()) {
                 fail(*transportError);
             } else {
-                QLResponseObject object = self->responseObject();
+                std::shared_ptr<const QLResponseObject> object = self->sharedResponseObject();
                 if (auto serializationError = self->error())
                     fail(*serializationError);
                 else if (success)
-                    group->async(queue, [self, success, object] { success(*self, object); });
+                    group->async(queue, [self, success, object = std::move(object)] { success(*self, *object); });
             }
-            if (callerGroup)
-                callerGroup->leave();
-        });
-    });
+        },
+        processingQueue());
 }
 
 void QLHTTPRequestOperation::encodeWithCoder(ns::KeyedArchiver& coder) const

@@ -45,8 +45,12 @@ public:
 
 private:
     explicit QLHTTPRequestOperation(net::URLRequest request);
+    // responseObject() without copying the object (a body can be large).
+    std::shared_ptr<const QLResponseObject> sharedResponseObject();
 
     std::shared_ptr<QLHTTPResponseSerializer> m_responseSerializer;
-    QLResponseObject m_responseObject;
+    // Made once, on the first ask after the finish; shared with the block
+    // that receives it.
+    std::shared_ptr<const QLResponseObject> m_responseObject;
     std::optional<ns::Error> m_responseSerializationError;
 };

@@ -63,7 +63,7 @@ bool QLHTTPResponseSerializer::validateResponse(const net::HTTPURLResponse* resp
         valid = false;
         ns::Error statusError = responseError(
             kBadServerResponse,
-            ns::format(localized("Request failed: %@ (%ld)"), net::HTTPURLResponse::localizedStringForStatusCode(status), status),
+            net::HTTPURLResponse::requestFailedDescription(status, localized(net::HTTPURLResponse::kRequestFailedFormat)),
             *response);
         current = errorWithUnderlyingError(statusError, current);
     }

@@ -8,6 +8,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLError.h"
+#include "platform/security/Digest.h"
 
 #include <pthread.h>
 
@@ -314,16 +315,21 @@ void QLURLConnectionOperation::runCompletionBlock()
 
 void QLURLConnectionOperation::setCompletionBlock(CompletionBlock block)
 {
+    setCompletionBlock(std::move(block), nullptr);
+}
+
+void QLURLConnectionOperation::setCompletionBlock(CompletionBlock block, gcd::QueuePtr runOn)
+{
     std::lock_guard lock(m_lock);
     if (!block) {
         m_completionBlock = nullptr;
         return;
     }
     std::weak_ptr<QLURLConnectionOperation> weak = weak_from_this();
-    m_completionBlock = [weak, block = std::move(block)] {
+    m_completionBlock = [weak, runOn = std::move(runOn), block = std::move(block)] {
         auto strong = weak.lock();
         std::shared_ptr<gcd::Group> group = strong ? strong->completionGroup() : nullptr;
-        gcd::QueuePtr queue = strong ? strong->completionQueue() : nullptr;
+        gcd::QueuePtr queue = runOn ? runOn : strong ? strong->completionQueue() : nullptr;
         if (!group)
             group = sharedCompletionGroup();
         if (!queue)
@@ -576,6 +582,25 @@ void QLURLConnectionOperation::willSendRequestForAuthenticationChallenge(net::UR
         challenge.cancel();
 }
 
+std::optional<std::string> QLURLConnectionOperation::serverTrustPolicyName(net::URLConnection&)
+{
+    std::lock_guard lock(m_lock);
+    // A challenge block judges as it likes: its connections are its own.
+    if (m_authenticationChallenge || !m_securityPolicy)
+        return std::nullopt;
+    const QLSecurityPolicy& policy = *m_securityPolicy;
+    std::string name = "mode=" + std::to_string(policy.SSLPinningMode())
+        + " chain=" + std::to_string(policy.validatesCertificateChain())
+        + " invalid=" + std::to_string(policy.allowInvalidCertificates())
+        + " domain=" + std::to_string(policy.validatesDomainName());
+    if (const auto& pinned = policy.pinnedCertificates()) {
+        name += " pinned=";
+        for (const ns::Data& certificate : *pinned)
+            name += sec::Digest::hexDigest(sec::DigestAlgorithm::SHA256, certificate) + ",";
+    }
+    return name;
+}
+
 void QLURLConnectionOperation::didSendBodyData(net::URLConnection&, long long bytesWritten, long long totalBytesWritten,
                                                long long totalBytesExpectedToWrite)
 {
@@ -636,17 +661,26 @@ std::size_t QLURLConnectionOperation::didReceiveData(net::URLConnection& connect
         written += static_cast<std::size_t>(count);
     }
     if (written > 0) {
-        long long expected = m_response ? m_response->expectedContentLength() : -1;
-        gcd::Queue::main()->async([self = shared_from_this(), written, expected] {
-            long long total = self->m_totalBytesRead += static_cast<long long>(written);
-            ProgressBlock block;
-            {
-                std::lock_guard lock(self->m_lock);
-                block = self->m_downloadProgress;
-            }
-            if (block)
-                block(written, total, expected);
-        });
+        // Chunks that arrive while the main queue has not yet reported the
+        // earlier ones go into that report: one main-queue task at a time.
+        m_unreportedBytes += static_cast<long long>(written);
+        if (!m_progressReportPending.exchange(true)) {
+            long long expected = m_response ? m_response->expectedContentLength() : -1;
+            gcd::Queue::main()->async([self = shared_from_this(), expected] {
+                self->m_progressReportPending = false;
+                long long bytes = self->m_unreportedBytes.exchange(0);
+                if (bytes == 0)
+                    return;
+                long long total = self->m_totalBytesRead += bytes;
+                ProgressBlock block;
+                {
+                    std::lock_guard lock(self->m_lock);
+                    block = self->m_downloadProgress;
+                }
+                if (block)
+                    block(static_cast<unsigned long long>(bytes), total, expected);
+            });
+        }
     }
     return written;
 }

@@ -45,7 +45,7 @@ class QLURLConnectionOperation : public QLOperation,
 public:
     enum State : long { Paused = -1, Ready = 1, Executing = 2, Finished = 3 };
 
-    // (bytes of this chunk, total so far, total expected or -1)
+    // (bytes since the last call, total so far, total expected or -1)
     using ProgressBlock = std::function<void(unsigned long long bytes, long long totalBytes, long long totalBytesExpected)>;
     // Answers the challenge itself; the security policy is then not asked.
     using AuthenticationChallengeBlock = std::function<void(net::URLConnection&, net::AuthenticationChallenge&)>;
@@ -168,6 +168,12 @@ protected:
     // Restores the archived state into a new operation; false on a bad archive.
     bool decodeBase(ns::KeyedUnarchiver& coder);
     void setRequest(net::URLRequest request);
+    // As setCompletionBlock, but the block runs on `queue` rather than on
+    // completionQueue: for a block that only hands its work to that queue,
+    // which saves a hop through the completion queue.
+    void setCompletionBlock(CompletionBlock block, gcd::QueuePtr queue);
+    // responseData() without the copy; hold m_lock while using it.
+    const std::optional<ns::Data>& responseDataLocked() const { return m_responseData; }
 
     // Guards the state changes, streams, response fields and blocks.
     mutable std::recursive_mutex m_lock;
@@ -177,6 +183,7 @@ private:
     std::optional<net::URLRequest> willSendRequest(net::URLConnection&, net::URLRequest request,
                                                    const net::HTTPURLResponse& redirectResponse) override;
     void willSendRequestForAuthenticationChallenge(net::URLConnection&, net::AuthenticationChallenge& challenge) override;
+    std::optional<std::string> serverTrustPolicyName(net::URLConnection&) override;
     void didSendBodyData(net::URLConnection&, long long bytesWritten, long long totalBytesWritten,
                          long long totalBytesExpectedToWrite) override;
     void didReceiveResponse(net::URLConnection&, const net::HTTPURLResponse& response) override;
@@ -217,6 +224,10 @@ private:
     std::optional<net::URLCredential> m_credential;
     std::atomic<bool> m_shouldUseCredentialStorage { true };
     std::atomic<long long> m_totalBytesRead { 0 };
+    // Body bytes written but not yet counted on the main queue, and whether
+    // a main-queue task to count them is on its way.
+    std::atomic<long long> m_unreportedBytes { 0 };
+    std::atomic<bool> m_progressReportPending { false };
     std::shared_ptr<net::URLConnection> m_connection;
     // Held while a connection runs, as a connection keeps its delegate.
     std::shared_ptr<QLURLConnectionOperation> m_running;

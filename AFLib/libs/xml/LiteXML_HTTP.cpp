@@ -2,6 +2,7 @@
 
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/FormEncoder.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLError.h"
 
@@ -10,16 +11,6 @@
 #include <utility>
 
 namespace LiteXML_HTTP {
-
-namespace {
-
-std::string formEncode(std::string_view text)
-{
-    // Only the unreserved characters stay; every delimiter is escaped.
-    return ns::percentEscape(text, {}, ":/?#[]@!$&'()*+,;=%");
-}
-
-}  // namespace
 
 net::URLRequest litexmlGetRequestWithURL(const net::URL& url)
 {
@@ -30,14 +21,12 @@ net::URLRequest litexmlGetRequestWithURL(const net::URL& url)
 
 net::URLRequest litexmlPostRequestWithURL(const net::URL& url, const ns::Value& parameters)
 {
-    std::string body;
+    net::FormEncoder::Fields fields;
     if (parameters.is_object()) {
-        for (const auto& [key, value] : parameters.items()) {
-            if (!body.empty())
-                body += '&';
-            body += formEncode(key) + '=' + formEncode(ns::description(value));
-        }
+        for (const auto& [key, value] : parameters.items())
+            fields.emplace_back(key, ns::description(value));
     }
+    std::string body = net::FormEncoder::encode(fields);
     net::URLRequest request(url);
     request.setHTTPMethod("POST");
     request.setValue("application/x-www-form-urlencoded", "Content-Type");
@@ -84,10 +73,9 @@ std::shared_ptr<LiteXML> newLiteXMLWithURL(const net::URL& url, Success success,
             if (parsed->decodeData(body, &parseError) != LiteXML::NoError)
                 error = parseError;
             // An error page is not the document asked for, even when it parses.
-            if (long status = response.statusCode(); status < 200 || status > 299) {
+            if (long status = response.statusCode(); !net::HTTPURLResponse::isSuccessStatusCode(status)) {
                 error = net::URLError::make(net::URLError::BadServerResponse, url.absoluteString(),
-                                            "Request failed: " + net::HTTPURLResponse::localizedStringForStatusCode(status)
-                                                + " (" + std::to_string(status) + ")");
+                                            net::HTTPURLResponse::requestFailedDescription(status));
             }
             deliver(std::move(parsed), std::move(error));
         },

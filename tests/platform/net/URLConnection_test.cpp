@@ -34,6 +34,7 @@ struct Recorder final : net::URLConnectionDelegate {
     }
     void willSendRequestForAuthenticationChallenge(net::URLConnection&, net::AuthenticationChallenge& challenge) override
     {
+        ++challenges;
         challengedHost = challenge.host();
         presented = challenge.serverTrust().certificateCount();
         if (onChallenge)
@@ -41,6 +42,7 @@ struct Recorder final : net::URLConnectionDelegate {
         else
             challenge.performDefaultHandling();
     }
+    std::optional<std::string> serverTrustPolicyName(net::URLConnection&) override { return policyName; }
     void didSendBodyData(net::URLConnection&, long long, long long total, long long expected) override
     {
         sent = total;
@@ -55,12 +57,19 @@ struct Recorder final : net::URLConnectionDelegate {
         room -= taken;
         return taken;
     }
-    void didFinishLoading(net::URLConnection&) override { finished = true; }
+    void didFinishLoading(net::URLConnection&) override
+    {
+        finishedOn = std::this_thread::get_id();
+        finished = true;
+    }
     void didFailWithError(net::URLConnection&, const ns::Error& e) override { error = e; }
 
     bool done() const { return finished || error; }
 
     bool refuseRedirects { false };
+    std::optional<std::string> policyName;
+    int challenges { 0 };
+    std::thread::id finishedOn;
     std::function<void(net::AuthenticationChallenge&)> onChallenge;
     std::size_t room { SIZE_MAX };
     std::vector<long> redirects;
@@ -425,6 +434,55 @@ private:
     std::thread m_thread;
 };
 
+TEST_F(URLConnectionTest, AWorkerThreadsConnectionsRunOnItsOwnLoopAndEndWithIt)
+{
+    server.on("GET", "/held", FakeHttpServer::Reply(std::string(1000, 'h')).holdAt(10));
+    server.on("GET", "/quick", FakeHttpServer::Reply("quick"));
+
+    // A worker that ends while its connection still loads: the connection
+    // lets go of itself and its delegate hears nothing more.
+    auto stranded = std::make_shared<Recorder>();
+    std::weak_ptr<net::URLConnection> strandedConnection;
+    std::thread([&] {
+        auto connection = net::URLConnection::create(requestFor(server.url("/held")), stranded);
+        strandedConnection = connection;
+        connection->start();
+        EXPECT_TRUE(ns::RunLoop::current().runUntil([&] { return stranded->response.has_value(); }, 20));
+    }).join();
+    EXPECT_TRUE(strandedConnection.expired());
+    EXPECT_FALSE(stranded->done());
+
+    // Later workers (whose loops may take the place of the ended one) load
+    // on their own loops, unscheduled.
+    for (int worker = 0; worker < 3; ++worker) {
+        auto recorder = std::make_shared<Recorder>();
+        std::thread::id workerId;
+        std::thread([&] {
+            workerId = std::this_thread::get_id();
+            net::URLConnection::create(requestFor(server.url("/quick")), recorder)->start();
+            EXPECT_TRUE(ns::RunLoop::current().runUntil([&] { return recorder->done(); }, 20));
+        }).join();
+        ASSERT_TRUE(recorder->finished) << (recorder->error ? recorder->error->debugDescription() : "no answer");
+        EXPECT_EQ(recorder->body, "quick");
+        EXPECT_EQ(recorder->finishedOn, workerId);
+    }
+    server.release();
+}
+
+TEST_F(URLConnectionTest, ALoopThatIsNoThreadsOwnCannotRunAConnection)
+{
+    server.on("GET", "/quick", FakeHttpServer::Reply("quick"));
+    ns::RunLoop privateLoop;
+    auto recorder = std::make_shared<Recorder>();
+    auto connection = net::URLConnection::create(requestFor(server.url("/quick")), recorder);
+    connection->scheduleInRunLoop(privateLoop);
+    connection->start();
+    ASSERT_TRUE(privateLoop.runUntil([&] { return recorder->done(); }, 5));
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), net::URLError::Unknown);
+    EXPECT_TRUE(server.requests("/quick").empty());
+}
+
 TEST_F(URLConnectionTest, ABodySentOnADroppedConnectionGoesAgainWhole)
 {
     DroppingPeer peer;
@@ -485,6 +543,55 @@ TEST_F(URLConnectionTLSTest, TheDelegateJudgesThePresentedChain)
 
     // Every request is judged afresh: nothing rides on an earlier handshake.
     EXPECT_EQ(server.requests("/secure").size(), 1u);
+}
+
+TEST_F(URLConnectionTLSTest, OnlyRequestsJudgedByTheSamePolicyShareAConnection)
+{
+    server.keepConnectionsAlive();
+    auto accept = [](net::AuthenticationChallenge& c) { c.useCredentialForTrust(); };
+    auto loadUnder = [&](std::optional<std::string> policy, std::function<void(net::AuthenticationChallenge&)> answer) {
+        auto recorder = std::make_shared<Recorder>();
+        recorder->policyName = std::move(policy);
+        recorder->onChallenge = std::move(answer);
+        net::URLConnection::create(requestFor(server.url("/secure")), recorder)->start();
+        EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return recorder->done(); }, 20));
+        return recorder;
+    };
+
+    struct Case {
+        const char* what;
+        std::optional<std::string> policy;
+        bool accepts;
+        int challenges;     // 0: it rode on an open connection
+        bool sameConnection;  // as the first request's
+    };
+    const Case cases[] = {
+        { "first under A", "A", true, 1, true },
+        { "again under A: reused, not judged again", "A", true, 0, true },
+        { "under B, which refuses: judged afresh", "B", false, 1, false },
+        { "under B, which accepts", "B", true, 1, false },
+        { "without a policy: a connection of its own", std::nullopt, true, 1, false },
+        { "A once more", "A", true, 0, true },
+    };
+    std::optional<int> firstPort;
+    std::size_t served = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto recorder = c.accepts ? loadUnder(c.policy, accept) : loadUnder(c.policy, [](net::AuthenticationChallenge& ch) { ch.cancel(); });
+        EXPECT_EQ(recorder->challenges, c.challenges);
+        if (!c.accepts) {
+            ASSERT_TRUE(recorder->error);
+            EXPECT_EQ(recorder->error->code(), net::URLError::Cancelled);
+            continue;
+        }
+        ASSERT_TRUE(recorder->finished) << (recorder->error ? recorder->error->debugDescription() : "");
+        EXPECT_EQ(recorder->body, "sealed");
+        auto seen = server.requests("/secure");
+        ASSERT_EQ(seen.size(), ++served);
+        if (!firstPort)
+            firstPort = seen.back().remotePort;
+        EXPECT_EQ(seen.back().remotePort == *firstPort, c.sameConnection);
+    }
 }
 
 TEST_F(URLConnectionTLSTest, ARedirectFromHttpsToHttpIsRefused)

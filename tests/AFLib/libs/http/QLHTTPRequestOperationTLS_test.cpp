@@ -48,6 +48,11 @@ protected:
     std::optional<ns::Error> fetch(const Identity& identity, const std::function<void(QLHTTPRequestOperation&)>& configure = {})
     {
         fakes::FakeHttpsServer tls(identity);
+        return fetchFrom(tls, configure);
+    }
+
+    std::optional<ns::Error> fetchFrom(fakes::FakeHttpsServer& tls, const std::function<void(QLHTTPRequestOperation&)>& configure = {})
+    {
         tls.on("GET", "/secure", fakes::FakeHttpServer::Reply("sealed"));
         auto operation = QLHTTPRequestOperation::initWithRequest(net::URLRequest(net::URL::fromString(tls.url("/secure"))));
         if (configure)
@@ -94,6 +99,24 @@ TEST_F(QLHTTPRequestOperationTLSTest, RelaxedChecksHoldOnlyWhereACallerAsksForTh
     EXPECT_FALSE(fetch(wrongHost, withPolicy([](QLSecurityPolicy& p) { p.setValidatesDomainName(false); })));
     EXPECT_TRUE(fetch(selfSigned, withPolicy([](QLSecurityPolicy& p) { p.setValidatesDomainName(false); })));
     EXPECT_FALSE(fetch(selfSigned, withPolicy([](QLSecurityPolicy& p) { p.setAllowInvalidCertificates(true); })));
+}
+
+TEST_F(QLHTTPRequestOperationTLSTest, AConnectionIsReusedOnlyUnderTheSamePolicy)
+{
+    fakes::FakeHttpsServer tls(selfSigned);
+    tls.keepConnectionsAlive();
+    auto relaxed = withPolicy([](QLSecurityPolicy& p) { p.setAllowInvalidCertificates(true); });
+    EXPECT_FALSE(fetchFrom(tls, relaxed));
+    // The relaxed policy's open connection is no use to the default one,
+    // which still refuses the server.
+    auto refused = fetchFrom(tls);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->code(), net::URLError::Cancelled);
+    EXPECT_FALSE(fetchFrom(tls, relaxed));
+
+    auto seen = tls.requests("/secure");
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].remotePort, seen[1].remotePort);
 }
 
 TEST_F(QLHTTPRequestOperationTLSTest, PinningAcceptsOnlyThePinnedServer)

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -112,6 +113,48 @@ TEST_F(QLHTTPRequestOperationTest, AGetSucceedsOnTheMainQueueWithTheNotification
     EXPECT_EQ(notifications[0], QLURLConnectionOperation::kDidStartNotification);
     EXPECT_EQ(notifications[1], QLURLConnectionOperation::kDidFinishNotification);
     center.removeAllObservers();
+}
+
+// Notes the queue the reply is judged on.
+class QueueNotingSerializer final : public QLHTTPResponseSerializer {
+public:
+    QLResponseObject responseObjectForResponse(const net::HTTPURLResponse* response, const ns::Data& data,
+                                               QLErrorSlot error) const override
+    {
+        auto queue = gcd::Queue::current();
+        judgedOn = queue ? queue->label() : "(none)";
+        return QLHTTPResponseSerializer::responseObjectForResponse(response, data, error);
+    }
+    mutable std::string judgedOn;
+};
+
+TEST_F(QLHTTPRequestOperationTest, TheReplyIsJudgedOnTheProcessingQueueAndAnsweredOnTheCompletionQueue)
+{
+    server.on("GET", "/ok", Reply("fine"));
+    server.on("GET", "/missing", Reply("gone", 404));
+    for (const char* path : { "/ok", "/missing" }) {
+        SCOPED_TRACE(path);
+        auto operation = operationFor(path);
+        auto serializer = std::make_shared<QueueNotingSerializer>();
+        operation->setResponseSerializer(serializer);
+        auto answerQueue = gcd::Queue::serial("test.answers");
+        auto group = gcd::Group::create();
+        std::atomic<bool> answered { false };
+        std::atomic<bool> onAnswerQueue { false };
+        auto answer = [&] {
+            onAnswerQueue = answerQueue->isCurrent();
+            answered = true;
+        };
+        operation->setCompletionBlockWithSuccess([&](QLHTTPRequestOperation&, const QLResponseObject&) { answer(); },
+                                                 [&](QLHTTPRequestOperation&, const ns::Error&) { answer(); });
+        operation->setCompletionQueue(answerQueue);
+        operation->setCompletionGroup(group);
+        operation->start();
+        ASSERT_TRUE(runMainUntil([&] { return answered.load(); }));
+        EXPECT_TRUE(group->wait(20));
+        EXPECT_TRUE(onAnswerQueue);
+        EXPECT_EQ(serializer->judgedOn, "com.marrowfen.networking.http-request.processing");
+    }
 }
 
 TEST_F(QLHTTPRequestOperationTest, CompletionBlocksDoNotKeepTheirOperationAlive)
