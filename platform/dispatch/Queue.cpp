@@ -53,7 +53,21 @@ struct Queue::Impl {
         return target ? target : Queue::global();
     }
 
-    void submit(Block work) { effectiveTarget()->async(std::move(work)); }
+    // Work for the default global queue goes straight to the pool: the block
+    // marks its own queue as running, so the global queue's mark would only
+    // cost another allocation per hop.
+    void submit(Block work)
+    {
+        QueuePtr to;
+        {
+            std::lock_guard lock(mutex);
+            to = target;
+        }
+        if (to)
+            to->async(std::move(work));
+        else
+            WorkerPool::shared().submit(Priority::Default, std::move(work));
+    }
 
     void startDrain()
     {
