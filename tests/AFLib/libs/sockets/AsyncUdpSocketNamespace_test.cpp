@@ -64,7 +64,8 @@ TEST(AsyncUdpSocketNamespaceTest, BroadcastReachesTheLinkOnceEnabled)
     ns::Error error;
     ASSERT_TRUE(sender->enableBroadcast(true, &error)) << error.localizedDescription();
     sender->sendData(bytes("to everyone"), "127.255.255.255", receiver->localPort_IPv4(), -1, 1);
-    ASSERT_TRUE(waitFor([&] { return !receiverDelegate->received.empty(); }));
+    // The two sockets report on their own: the datagram may arrive before the sender hears it went.
+    ASSERT_TRUE(waitFor([&] { return !receiverDelegate->received.empty() && !d->sent.empty(); }));
     EXPECT_EQ(receiverDelegate->received[0].text, "to everyone");
     EXPECT_EQ(d->sent, std::vector<long> { 1 });
 }
