@@ -53,7 +53,21 @@ struct Queue::Impl {
         return target ? target : Queue::global();
     }
 
-    void submit(Block work) { effectiveTarget()->async(std::move(work)); }
+    // Work for the default global queue goes straight to the pool: the block
+    // marks its own queue as running, so the global queue's mark would only
+    // cost another allocation per hop.
+    void submit(Block work)
+    {
+        QueuePtr to;
+        {
+            std::lock_guard lock(mutex);
+            to = target;
+        }
+        if (to)
+            to->async(std::move(work));
+        else
+            WorkerPool::shared().submit(Priority::Default, std::move(work));
+    }
 
     void startDrain()
     {
@@ -64,20 +78,30 @@ struct Queue::Impl {
     void drain()
     {
         Running running(&self);
-        for (int i = 0; i < kDrainBatch; ++i) {
-            Block block;
-            {
-                std::lock_guard lock(mutex);
-                if (suspendCount > 0 || items.empty()) {
-                    draining = false;
-                    return;
+        do {
+            for (int i = 0; i < kDrainBatch; ++i) {
+                Block block;
+                {
+                    std::lock_guard lock(mutex);
+                    if (suspendCount > 0 || items.empty()) {
+                        draining = false;
+                        return;
+                    }
+                    block = std::move(items.front().block);
+                    items.pop_front();
                 }
-                block = std::move(items.front().block);
-                items.pop_front();
+                block();
             }
-            block();
-        }
+        } while (mayKeepThread());
         startDrain();
+    }
+
+    // After a batch: a queue on the worker pool keeps its thread while no
+    // other work waits for one, instead of handing itself back to the pool.
+    bool mayKeepThread() const
+    {
+        QueuePtr to = effectiveTarget();
+        return to->m_impl->isGlobal && !WorkerPool::shared().hasWaitingWork();
     }
 
     // Concurrent queues: starts every block that may run now.

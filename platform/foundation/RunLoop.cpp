@@ -97,8 +97,13 @@ struct RunLoop::Impl {
         close(wakeFd);
     }
 
+    // One write while a wake-up is pending. The loop clears the flag after
+    // it has read the eventfd (clearing first could swallow a later write
+    // with the old one) and looks at its work after that.
     void wake()
     {
+        if (wakePending.exchange(true))
+            return;
         std::uint64_t one = 1;
         [[maybe_unused]] ssize_t n = write(wakeFd, &one, sizeof one);
     }
@@ -198,6 +203,7 @@ struct RunLoop::Impl {
                 if (ev.data.u64 == kWakeKey) {
                     std::uint64_t value;
                     [[maybe_unused]] ssize_t n = read(wakeFd, &value, sizeof value);
+                    wakePending.store(false);
                     continue;
                 }
                 auto fd = fdByKey.find(ev.data.u64);
@@ -320,6 +326,7 @@ struct RunLoop::Impl {
     std::atomic<std::thread::id> owner { std::this_thread::get_id() };
     int epollFd { -1 };
     int wakeFd { -1 };
+    std::atomic<bool> wakePending { false };
 };
 
 RunLoop& RunLoop::main()

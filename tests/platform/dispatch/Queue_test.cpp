@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -211,6 +213,53 @@ TEST_F(QueueTest, GlobalQueueRunsBlocksConcurrently)
         first.wait();
     });
     EXPECT_TRUE(group->wait(10));
+}
+
+TEST_F(QueueTest, BlocksSubmittedFromManyThreadsAllRunInQueueOrder)
+{
+    // Submitters race the workers going to sleep and waking: every block must
+    // run (a lost wake-up shows as a timed-out wait), each serial queue in
+    // its own order. Blocks also hop between two serial queues, the hand-off
+    // a socket and its delegate queue make per read.
+    constexpr int kThreads = 8;
+    constexpr int kBlocks = 2000;
+    auto group = gcd::Group::create();
+    std::vector<gcd::QueuePtr> serials;
+    std::vector<std::vector<int>> seen(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        serials.push_back(gcd::Queue::serial("test.stress." + std::to_string(t)));
+    auto ping = gcd::Queue::serial("test.ping");
+    auto pong = gcd::Queue::serial("test.pong");
+    std::atomic<int> globalRuns { 0 };
+    std::atomic<int> hops { 0 };
+    std::function<void()> hop = [&] {
+        int done = ++hops;  // one hop at a time: each queues the next
+        if (done < kBlocks)
+            group->async(done % 2 ? pong : ping, hop);
+    };
+    group->async(ping, hop);
+    std::vector<std::thread> submitters;
+    for (int t = 0; t < kThreads; ++t) {
+        submitters.emplace_back([&, t] {
+            for (int i = 0; i < kBlocks; ++i) {
+                group->async(serials[std::size_t(t)], [&, t, i] { seen[std::size_t(t)].push_back(i); });
+                if (i % 4 == 0)
+                    group->async(gcd::Queue::global(gcd::Priority(t % 4)), [&] { ++globalRuns; });
+                if (i % 256 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));  // let workers fall asleep
+            }
+        });
+    }
+    for (auto& submitter : submitters)
+        submitter.join();
+    ASSERT_TRUE(group->wait(20));
+    EXPECT_EQ(globalRuns, kThreads * kBlocks / 4);
+    EXPECT_EQ(hops, kBlocks);
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(seen[std::size_t(t)].size(), std::size_t(kBlocks));
+        for (int i = 0; i < kBlocks; ++i)
+            ASSERT_EQ(seen[std::size_t(t)][std::size_t(i)], i);
+    }
 }
 
 TEST_F(QueueTest, OnceRunsItsBlockOnce)

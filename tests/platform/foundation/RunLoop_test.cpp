@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <string>
 #include <thread>
@@ -105,6 +106,49 @@ TEST_F(RunLoopTest, PostFromAnotherThreadWakesAWaitingLoop)
     EXPECT_TRUE(loop.runUntil([&] { return done.load(); }));
     poster.join();
     EXPECT_TRUE(loop.isCurrent());
+}
+
+TEST(RunLoopThreadTest, PostsFromManyThreadsAllWakeALoopThatWaitsForever)
+{
+    // run() waits on epoll with no timeout: a wake-up lost while another was
+    // pending would leave tasks unrun, and the loop asleep for good (then
+    // left behind, with what its tasks touch, so the test still ends).
+    static constexpr int kThreads = 6;
+    static constexpr int kPosts = 3000;
+    struct Shared {
+        std::atomic<int> ran { 0 };
+        std::promise<void> allRan;
+    };
+    auto shared = std::make_shared<Shared>();
+    std::promise<ns::RunLoop*> started;
+    std::thread thread([&started] {
+        ns::RunLoop& own = ns::RunLoop::current();
+        started.set_value(&own);
+        own.run();
+    });
+    ns::RunLoop* other = started.get_future().get();
+    std::vector<std::thread> posters;
+    for (int t = 0; t < kThreads; ++t) {
+        posters.emplace_back([=] {
+            for (int i = 0; i < kPosts; ++i) {
+                other->post([shared] {
+                    if (++shared->ran == kThreads * kPosts)
+                        shared->allRan.set_value();
+                });
+                if ((i + t) % 128 == 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));  // let the loop fall asleep
+            }
+        });
+    }
+    for (auto& poster : posters)
+        poster.join();
+    bool finished = shared->allRan.get_future().wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!finished) {
+        thread.detach();
+        FAIL() << shared->ran << " of " << kThreads * kPosts << " tasks ran";
+    }
+    other->stop();
+    thread.join();
 }
 
 TEST(RunLoopThreadTest, AThreadRunsItsOwnLoopUntilStopped)
