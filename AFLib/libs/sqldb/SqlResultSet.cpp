@@ -8,6 +8,21 @@
 
 #include <sqlite3.h>
 
+namespace {
+// Column names are a few bytes long: comparing them here is cheaper than a
+// call to memcmp.
+bool sameShortText(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
 std::unique_ptr<SqlResultSet> SqlResultSet::resultSetWithStatement(std::shared_ptr<SqlStatement> statement,
                                                                    SqlDatabase* parentDatabase)
 {
@@ -87,10 +102,19 @@ const std::map<std::string, int>& SqlResultSet::columnNameToIndexMap() const
 int SqlResultSet::columnIndexForName(std::string_view name) const
 {
     // Rows are read by the same few names over and over: a name met before
-    // answers without lower-casing it and searching the map again.
-    for (const auto& [asked, index] : m_columnsByAskedName) {
-        if (asked == name)
+    // answers without lower-casing it and searching the map again. Each row
+    // asks them in the same order, so the scan starts after the name met
+    // last and usually answers at its first comparison.
+    std::size_t count = m_columnsByAskedName.size();
+    for (std::size_t n = 0; n < count; ++n) {
+        std::size_t at = m_nextAskedName + n;
+        if (at >= count)
+            at -= count;
+        const auto& [asked, index] = m_columnsByAskedName[at];
+        if (sameShortText(asked, name)) {
+            m_nextAskedName = at + 1 == count ? 0 : at + 1;
             return index;
+        }
     }
     std::string key = ns::lowercase(name);
     const auto& map = columnNameToIndexMap();
@@ -152,7 +176,8 @@ std::optional<std::string> SqlResultSet::stringForColumnIndex(int index) const
     const char* text = UTF8StringForColumnIndex(index);
     if (!text)
         return std::nullopt;
-    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(handle(), index)));
+    // Built in place: a string made first and then moved in costs a second copy.
+    return std::optional<std::string>(std::in_place, text, static_cast<std::size_t>(sqlite3_column_bytes(handle(), index)));
 }
 
 std::optional<ns::Date> SqlResultSet::dateForColumnIndex(int index) const

@@ -101,4 +101,5 @@ private:
     mutable std::optional<std::map<std::string, int>> m_columnNameToIndexMap;
     // The names callers asked for, as they wrote them, and their columns.
     mutable std::vector<std::pair<std::string, int>> m_columnsByAskedName;
+    mutable std::size_t m_nextAskedName { 0 };  // where the next name search starts
 };
