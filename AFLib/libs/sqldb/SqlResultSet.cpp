@@ -8,18 +8,34 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
-// Column names are a few bytes long: comparing them here is cheaper than a
-// call to memcmp.
+template <class Word>
+Word wordAt(const char* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Column names are a few bytes long: two overlapping word loads compare
+// them without a call to memcmp.
 bool sameShortText(std::string_view a, std::string_view b)
 {
-    if (a.size() != b.size())
+    std::size_t size = a.size();
+    if (size != b.size())
         return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (a[i] != b[i])
-            return false;
+    if (size >= 8 && size <= 16) {
+        return wordAt<std::uint64_t>(a.data()) == wordAt<std::uint64_t>(b.data())
+            && wordAt<std::uint64_t>(a.data() + size - 8) == wordAt<std::uint64_t>(b.data() + size - 8);
     }
-    return true;
+    if (size >= 4 && size < 8) {
+        return wordAt<std::uint32_t>(a.data()) == wordAt<std::uint32_t>(b.data())
+            && wordAt<std::uint32_t>(a.data() + size - 4) == wordAt<std::uint32_t>(b.data() + size - 4);
+    }
+    return a == b;
 }
 }  // namespace
 
@@ -116,6 +132,11 @@ int SqlResultSet::columnIndexForName(std::string_view name) const
             return index;
         }
     }
+    return indexForNewName(name);
+}
+
+int SqlResultSet::indexForNewName(std::string_view name) const
+{
     std::string key = ns::lowercase(name);
     const auto& map = columnNameToIndexMap();
     auto it = map.find(key);

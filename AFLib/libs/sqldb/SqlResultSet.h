@@ -93,6 +93,8 @@ private:
     SqlResultSet(std::shared_ptr<SqlStatement> statement, SqlDatabase* parentDatabase);
     sqlite3_stmt* handle() const;
     bool hasColumn(int index) const;
+    // The lookup of a name not met before, kept out of the per-row path.
+    [[gnu::noinline]] int indexForNewName(std::string_view name) const;
     void logStepError(int code, bool known) const;
 
     SqlDatabase* m_parentDB { nullptr };  // not owned; cleared when either side closes
