@@ -10,6 +10,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 #include <variant>
 
 namespace {
@@ -372,7 +373,7 @@ std::optional<SqlDatabase::Prepared> SqlDatabase::prepare(std::string_view sql, 
     if (m_shouldCacheStatements) {
         auto cached = cachedStatementForQuery(sql);
         if (cached && cached->statement() && !cached->inUse())
-            return Prepared { cached, true };
+            return Prepared { std::move(cached), true };
     }
 
     sqlite3_stmt* statement = nullptr;

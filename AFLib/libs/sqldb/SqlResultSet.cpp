@@ -8,6 +8,37 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
+#include <cstring>
+
+namespace {
+template <class Word>
+Word wordAt(const char* bytes)
+{
+    Word word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// Column names are a few bytes long: two overlapping word loads compare
+// them without a call to memcmp.
+bool sameShortText(std::string_view a, std::string_view b)
+{
+    std::size_t size = a.size();
+    if (size != b.size())
+        return false;
+    if (size >= 8 && size <= 16) {
+        return wordAt<std::uint64_t>(a.data()) == wordAt<std::uint64_t>(b.data())
+            && wordAt<std::uint64_t>(a.data() + size - 8) == wordAt<std::uint64_t>(b.data() + size - 8);
+    }
+    if (size >= 4 && size < 8) {
+        return wordAt<std::uint32_t>(a.data()) == wordAt<std::uint32_t>(b.data())
+            && wordAt<std::uint32_t>(a.data() + size - 4) == wordAt<std::uint32_t>(b.data() + size - 4);
+    }
+    return a == b;
+}
+}  // namespace
+
 std::unique_ptr<SqlResultSet> SqlResultSet::resultSetWithStatement(std::shared_ptr<SqlStatement> statement,
                                                                    SqlDatabase* parentDatabase)
 {
@@ -87,11 +118,25 @@ const std::map<std::string, int>& SqlResultSet::columnNameToIndexMap() const
 int SqlResultSet::columnIndexForName(std::string_view name) const
 {
     // Rows are read by the same few names over and over: a name met before
-    // answers without lower-casing it and searching the map again.
-    for (const auto& [asked, index] : m_columnsByAskedName) {
-        if (asked == name)
+    // answers without lower-casing it and searching the map again. Each row
+    // asks them in the same order, so the scan starts after the name met
+    // last and usually answers at its first comparison.
+    std::size_t count = m_columnsByAskedName.size();
+    for (std::size_t n = 0; n < count; ++n) {
+        std::size_t at = m_nextAskedName + n;
+        if (at >= count)
+            at -= count;
+        const auto& [asked, index] = m_columnsByAskedName[at];
+        if (sameShortText(asked, name)) {
+            m_nextAskedName = at + 1 == count ? 0 : at + 1;
             return index;
+        }
     }
+    return indexForNewName(name);
+}
+
+int SqlResultSet::indexForNewName(std::string_view name) const
+{
     std::string key = ns::lowercase(name);
     const auto& map = columnNameToIndexMap();
     auto it = map.find(key);
@@ -152,7 +197,8 @@ std::optional<std::string> SqlResultSet::stringForColumnIndex(int index) const
     const char* text = UTF8StringForColumnIndex(index);
     if (!text)
         return std::nullopt;
-    return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(handle(), index)));
+    // Built in place: a string made first and then moved in costs a second copy.
+    return std::optional<std::string>(std::in_place, text, static_cast<std::size_t>(sqlite3_column_bytes(handle(), index)));
 }
 
 std::optional<ns::Date> SqlResultSet::dateForColumnIndex(int index) const

@@ -93,6 +93,8 @@ private:
     SqlResultSet(std::shared_ptr<SqlStatement> statement, SqlDatabase* parentDatabase);
     sqlite3_stmt* handle() const;
     bool hasColumn(int index) const;
+    // The lookup of a name not met before, kept out of the per-row path.
+    [[gnu::noinline]] int indexForNewName(std::string_view name) const;
     void logStepError(int code, bool known) const;
 
     SqlDatabase* m_parentDB { nullptr };  // not owned; cleared when either side closes
@@ -101,4 +103,5 @@ private:
     mutable std::optional<std::map<std::string, int>> m_columnNameToIndexMap;
     // The names callers asked for, as they wrote them, and their columns.
     mutable std::vector<std::pair<std::string, int>> m_columnsByAskedName;
+    mutable std::size_t m_nextAskedName { 0 };  // where the next name search starts
 };

@@ -106,8 +106,9 @@ TEST_F(SqlResultSetTest, ReadingPastTheLastRowClosesTheResultSet)
 }
 
 // Names met before are answered from the result set's own record: each
-// spelling must keep pointing at its column on every row, and an unknown
-// name of the same length must stay unknown.
+// spelling must keep pointing at its column on every row, in whatever order
+// the names are asked, and an unknown name of the same length must stay
+// unknown.
 TEST_F(SqlResultSetTest, ColumnNamesKeepTheirColumnsAcrossRows)
 {
     auto rs = db.executeQuery("SELECT column1 AS ab, column2 AS cd FROM (VALUES (1, 10), (2, 20))");
@@ -117,6 +118,9 @@ TEST_F(SqlResultSetTest, ColumnNamesKeepTheirColumnsAcrossRows)
         EXPECT_EQ(rs->intForColumn("cd"), row * 10);
         EXPECT_EQ(rs->intForColumn("AB"), row);
         EXPECT_EQ(rs->intForColumn("Cd"), row * 10);
+        // Out of the order they were first asked in.
+        EXPECT_EQ(rs->intForColumn("cd"), row * 10);
+        EXPECT_EQ(rs->intForColumn("ab"), row);
         EXPECT_EQ(rs->columnIndexForName("zz"), -1);
         EXPECT_TRUE(rs->columnIsNull("zz"));
     }
