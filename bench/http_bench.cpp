@@ -36,22 +36,29 @@ double microseconds(Clock::duration d)
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
-// A memory sink that notes when the last byte of the body arrived.
+// The default memory stream, noting when the last byte of the body arrived
+// in a clock that the completion reads (the completion does not hold the
+// stream, which the operation lets go of at its finish as it does the
+// default one).
 class TimedSink final : public net::OutputStream {
 public:
+    explicit TimedSink(std::shared_ptr<Clock::time_point> lastByte) : m_lastByte(std::move(lastByte)) {}
+
     long write(const std::uint8_t* bytes, std::size_t length) override
     {
-        m_data.insert(m_data.end(), bytes, bytes + length);
-        if (m_data.size() == kBody)
-            m_lastByte = Clock::now();
-        return static_cast<long>(length);
+        long written = m_memory->write(bytes, length);
+        m_written += static_cast<std::size_t>(written);
+        if (m_written == kBody)
+            *m_lastByte = Clock::now();
+        return written;
     }
-    std::optional<ns::Data> dataWrittenToMemory() const override { return m_data; }
-    Clock::time_point lastByte() const { return m_lastByte; }
+    std::optional<ns::Data> dataWrittenToMemory() const override { return m_memory->dataWrittenToMemory(); }
+    std::shared_ptr<ns::Data> sharedDataWrittenToMemory() override { return m_memory->sharedDataWrittenToMemory(); }
 
 private:
-    ns::Data m_data;
-    Clock::time_point m_lastByte;
+    std::shared_ptr<net::OutputStream> m_memory { net::OutputStream::toMemory() };
+    std::size_t m_written { 0 };
+    std::shared_ptr<Clock::time_point> m_lastByte;
 };
 
 void BM_Operation(benchmark::State& state)
@@ -65,11 +72,11 @@ void BM_Operation(benchmark::State& state)
         std::vector<std::shared_ptr<QLHTTPRequestOperation>> operations;
         for (std::size_t i = 0; i < count; ++i) {
             auto operation = QLHTTPRequestOperation::initWithRequest(net::URLRequest(net::URL::fromString(url)));
-            auto sink = std::make_shared<TimedSink>();
-            operation->setOutputStream(sink);
+            auto lastByte = std::make_shared<Clock::time_point>();
+            operation->setOutputStream(std::make_shared<TimedSink>(lastByte));
             operation->setCompletionBlockWithSuccess(
-                [&done, &callbackTotal, sink](QLHTTPRequestOperation&, const QLResponseObject&) {
-                    callbackTotal += microseconds(Clock::now() - sink->lastByte());
+                [&done, &callbackTotal, lastByte](QLHTTPRequestOperation&, const QLResponseObject&) {
+                    callbackTotal += microseconds(Clock::now() - *lastByte);
                     ++done;
                 },
                 [&done, &failures](QLHTTPRequestOperation&, const ns::Error&) {

@@ -378,7 +378,9 @@ std::optional<ns::Error> QLURLConnectionOperation::error() const
 std::optional<ns::Data> QLURLConnectionOperation::responseData() const
 {
     std::lock_guard lock(m_lock);
-    return m_responseData;
+    if (!m_responseData)
+        return std::nullopt;
+    return *m_responseData;
 }
 
 net::TextEncoding::Code QLURLConnectionOperation::responseStringEncoding()
@@ -697,7 +699,8 @@ void QLURLConnectionOperation::didFinishLoading(net::URLConnection& connection)
     std::lock_guard lock(m_lock);
     if (!isCurrent(connection))
         return;
-    m_responseData = m_outputStream->dataWrittenToMemory();
+    // A memory stream shares its bytes: the body is not copied here.
+    m_responseData = m_outputStream->sharedDataWrittenToMemory();
     m_outputStream->close();
     if (m_responseData)
         m_outputStream.reset();
@@ -747,7 +750,7 @@ bool QLURLConnectionOperation::decodeBase(ns::KeyedUnarchiver& coder)
         m_response = *response;
     m_error = errorFromValue(coder.decodeValue("error"));
     if (coder.containsValueForKey("responseData"))
-        m_responseData = coder.decodeData("responseData");
+        m_responseData = std::make_shared<ns::Data>(coder.decodeData("responseData"));
     m_totalBytesRead = coder.decodeInt64("totalBytesRead");
     return !coder.failed();
 }

@@ -172,8 +172,10 @@ protected:
     // completionQueue: for a block that only hands its work to that queue,
     // which saves a hop through the completion queue.
     void setCompletionBlock(CompletionBlock block, gcd::QueuePtr queue);
-    // responseData() without the copy; hold m_lock while using it.
-    const std::optional<ns::Data>& responseDataLocked() const { return m_responseData; }
+    // The body as kept, shared rather than copied (nullptr when it did not
+    // go to memory); hold m_lock while using it. A subclass that is the only
+    // holder may take the bytes over and point this at where they went.
+    std::shared_ptr<ns::Data>& keptResponseData() { return m_responseData; }
 
     // Guards the state changes, streams, response fields and blocks.
     mutable std::recursive_mutex m_lock;
@@ -208,7 +210,7 @@ private:
     net::URLRequest m_request;
     std::optional<net::HTTPURLResponse> m_response;
     std::optional<ns::Error> m_error;
-    std::optional<ns::Data> m_responseData;
+    std::shared_ptr<ns::Data> m_responseData;
     std::optional<std::string> m_responseString;
     net::TextEncoding::Code m_responseStringEncoding { 0 };
     std::shared_ptr<net::OutputStream> m_outputStream;
