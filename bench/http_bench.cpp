@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -34,6 +35,21 @@ fakes::FakeHttpServer& server()
 double microseconds(Clock::duration d)
 {
     return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// The mean ("callback_us") and, less swayed by a loaded machine's stalls,
+// the median of the completion times.
+void reportCallbackTimes(benchmark::State& state, std::vector<double>& times)
+{
+    double total = 0;
+    for (double time : times)
+        total += time;
+    state.counters["callback_us"] = times.empty() ? 0 : total / static_cast<double>(times.size());
+    if (!times.empty()) {
+        auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+        std::nth_element(times.begin(), middle, times.end());
+        state.counters["callback_p50_us"] = *middle;
+    }
 }
 
 // The default memory stream, noting when the last byte of the body arrived
@@ -65,7 +81,7 @@ void BM_Operation(benchmark::State& state)
 {
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::string url = server().url("/mb");
-    double callbackTotal = 0;
+    std::vector<double> callbackTimes;
     std::size_t failures = 0;
     for (auto _ : state) {
         std::size_t done = 0;
@@ -75,8 +91,8 @@ void BM_Operation(benchmark::State& state)
             auto lastByte = std::make_shared<Clock::time_point>();
             operation->setOutputStream(std::make_shared<TimedSink>(lastByte));
             operation->setCompletionBlockWithSuccess(
-                [&done, &callbackTotal, lastByte](QLHTTPRequestOperation&, const QLResponseObject&) {
-                    callbackTotal += microseconds(Clock::now() - *lastByte);
+                [&done, &callbackTimes, lastByte](QLHTTPRequestOperation&, const QLResponseObject&) {
+                    callbackTimes.push_back(microseconds(Clock::now() - *lastByte));
                     ++done;
                 },
                 [&done, &failures](QLHTTPRequestOperation&, const ns::Error&) {
@@ -90,7 +106,7 @@ void BM_Operation(benchmark::State& state)
         ns::RunLoop::main().runUntil([&] { return done == count; }, 60);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * count * kBody));
-    state.counters["callback_us"] = callbackTotal / static_cast<double>(state.iterations() * count);
+    reportCallbackTimes(state, callbackTimes);
     state.counters["failures"] = static_cast<double>(failures);
 }
 
@@ -113,7 +129,7 @@ void BM_CurlMulti(benchmark::State& state)
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::string url = server().url("/mb");
     CURLM* multi = curl_multi_init();
-    double callbackTotal = 0;
+    std::vector<double> callbackTimes;
     std::size_t failures = 0;
     for (auto _ : state) {
         std::vector<PlainTransfer> transfers(count);
@@ -139,7 +155,7 @@ void BM_CurlMulti(benchmark::State& state)
                 PlainTransfer* transfer = nullptr;
                 curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
                 if (message->data.result == CURLE_OK)
-                    callbackTotal += microseconds(Clock::now() - transfer->lastByte);
+                    callbackTimes.push_back(microseconds(Clock::now() - transfer->lastByte));
                 else
                     ++failures;
                 ++done;
@@ -154,7 +170,7 @@ void BM_CurlMulti(benchmark::State& state)
     }
     curl_multi_cleanup(multi);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * count * kBody));
-    state.counters["callback_us"] = callbackTotal / static_cast<double>(state.iterations() * count);
+    reportCallbackTimes(state, callbackTimes);
     state.counters["failures"] = static_cast<double>(failures);
 }
 
