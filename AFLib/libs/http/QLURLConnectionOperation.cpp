@@ -168,8 +168,8 @@ std::shared_ptr<QLURLConnectionOperation> QLURLConnectionOperation::copy() const
 void QLURLConnectionOperation::copyInto(QLURLConnectionOperation& copy) const
 {
     std::lock_guard lock(m_lock);
-    copy.m_uploadProgress = m_uploadProgress;
-    copy.m_downloadProgress = m_downloadProgress;
+    copy.m_uploadProgress.set(m_uploadProgress.get());
+    copy.m_downloadProgress.set(m_downloadProgress.get());
     copy.m_authenticationChallenge = m_authenticationChallenge;
     copy.m_redirectResponse = m_redirectResponse;
     copy.m_completionQueue = m_completionQueue;
@@ -490,14 +490,12 @@ void QLURLConnectionOperation::setUserInfo(ns::Value userInfo)
 
 void QLURLConnectionOperation::setUploadProgressBlock(ProgressBlock block)
 {
-    std::lock_guard lock(m_lock);
-    m_uploadProgress = std::move(block);
+    m_uploadProgress.set(std::move(block));
 }
 
 void QLURLConnectionOperation::setDownloadProgressBlock(ProgressBlock block)
 {
-    std::lock_guard lock(m_lock);
-    m_downloadProgress = std::move(block);
+    m_downloadProgress.set(std::move(block));
 }
 
 void QLURLConnectionOperation::setWillSendRequestForAuthenticationChallengeBlock(AuthenticationChallengeBlock block)
@@ -607,12 +605,7 @@ void QLURLConnectionOperation::didSendBodyData(net::URLConnection&, long long by
                                                long long totalBytesExpectedToWrite)
 {
     gcd::Queue::main()->async([self = shared_from_this(), bytesWritten, totalBytesWritten, totalBytesExpectedToWrite] {
-        ProgressBlock block;
-        {
-            std::lock_guard lock(self->m_lock);
-            block = self->m_uploadProgress;
-        }
-        if (block)
+        if (ProgressBlock block = self->m_uploadProgress.get())
             block(static_cast<unsigned long long>(bytesWritten), totalBytesWritten, totalBytesExpectedToWrite);
     });
 }
@@ -674,12 +667,7 @@ std::size_t QLURLConnectionOperation::didReceiveData(net::URLConnection& connect
                 if (bytes == 0)
                     return;
                 long long total = self->m_totalBytesRead += bytes;
-                ProgressBlock block;
-                {
-                    std::lock_guard lock(self->m_lock);
-                    block = self->m_downloadProgress;
-                }
-                if (block)
+                if (ProgressBlock block = self->m_downloadProgress.get())
                     block(static_cast<unsigned long long>(bytes), total, expected);
             });
         }

@@ -20,6 +20,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Coding.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/OutputStream.h"
@@ -134,8 +135,8 @@ public:
     void setUploadProgressBlock(ProgressBlock block);
     void setDownloadProgressBlock(ProgressBlock block);
     // The blocks set, so that a new one can call the one before.
-    ProgressBlock uploadProgressBlock() const { std::lock_guard lock(m_lock); return m_uploadProgress; }
-    ProgressBlock downloadProgressBlock() const { std::lock_guard lock(m_lock); return m_downloadProgress; }
+    ProgressBlock uploadProgressBlock() const { return m_uploadProgress.get(); }
+    ProgressBlock downloadProgressBlock() const { return m_downloadProgress.get(); }
     void setWillSendRequestForAuthenticationChallengeBlock(AuthenticationChallengeBlock block);
 
     // Offered when the server asks for a user and password (a 401), once:
@@ -219,8 +220,10 @@ private:
     std::shared_ptr<gcd::Group> m_completionGroup;
     ns::Value m_userInfo;
     CompletionBlock m_completionBlock;
-    ProgressBlock m_uploadProgress;
-    ProgressBlock m_downloadProgress;
+    // Behind locks of their own: the main queue reads them while the
+    // network thread holds m_lock to write a chunk.
+    ns::Guarded<ProgressBlock> m_uploadProgress;
+    ns::Guarded<ProgressBlock> m_downloadProgress;
     AuthenticationChallengeBlock m_authenticationChallenge;
     RedirectResponseBlock m_redirectResponse;
     std::optional<net::URLCredential> m_credential;
