@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -17,9 +18,13 @@ public:
     {
         std::lock_guard lock(m_mutex);
         // Bytes handed out are never changed under their holder: a share
-        // still held elsewhere gets a copy of its own here.
+        // still held elsewhere gets a copy of its own here. (The fence
+        // orders the write after the last use by a holder that has just
+        // let go.)
         if (m_data.use_count() > 1)
             m_data = std::make_shared<ns::Data>(*m_data);
+        else
+            std::atomic_thread_fence(std::memory_order_acquire);
         m_data->insert(m_data->end(), bytes, bytes + length);
         return static_cast<long>(length);
     }

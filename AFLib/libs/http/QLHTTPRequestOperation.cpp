@@ -5,6 +5,8 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
+#include <atomic>
+
 namespace {
 
 gcd::QueuePtr processingQueue()
@@ -73,6 +75,9 @@ std::shared_ptr<const QLResponseObject> QLHTTPRequestOperation::sharedResponseOb
             // Nobody else holds the body: a serializer whose object is the
             // body takes the bytes over, and the kept body becomes a view of
             // the object. A buffer moves with its bytes, so its address tells.
+            // (The fence orders the take after the last use by a holder that
+            // has just let go.)
+            std::atomic_thread_fence(std::memory_order_acquire);
             const std::uint8_t* bytes = body->data();
             object = std::make_shared<QLResponseObject>(
                 m_responseSerializer->responseObjectTakingData(replyPointer, std::move(*body), &serializationError));
