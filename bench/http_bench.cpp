@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -36,40 +37,62 @@ double microseconds(Clock::duration d)
     return std::chrono::duration<double, std::micro>(d).count();
 }
 
-// A memory sink that notes when the last byte of the body arrived.
+// The mean ("callback_us") and, less swayed by a loaded machine's stalls,
+// the median of the completion times.
+void reportCallbackTimes(benchmark::State& state, std::vector<double>& times)
+{
+    double total = 0;
+    for (double time : times)
+        total += time;
+    state.counters["callback_us"] = times.empty() ? 0 : total / static_cast<double>(times.size());
+    if (!times.empty()) {
+        auto middle = times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2);
+        std::nth_element(times.begin(), middle, times.end());
+        state.counters["callback_p50_us"] = *middle;
+    }
+}
+
+// The default memory stream, noting when the last byte of the body arrived
+// in a clock that the completion reads (the completion does not hold the
+// stream, which the operation lets go of at its finish as it does the
+// default one).
 class TimedSink final : public net::OutputStream {
 public:
+    explicit TimedSink(std::shared_ptr<Clock::time_point> lastByte) : m_lastByte(std::move(lastByte)) {}
+
     long write(const std::uint8_t* bytes, std::size_t length) override
     {
-        m_data.insert(m_data.end(), bytes, bytes + length);
-        if (m_data.size() == kBody)
-            m_lastByte = Clock::now();
-        return static_cast<long>(length);
+        long written = m_memory->write(bytes, length);
+        m_written += static_cast<std::size_t>(written);
+        if (m_written == kBody)
+            *m_lastByte = Clock::now();
+        return written;
     }
-    std::optional<ns::Data> dataWrittenToMemory() const override { return m_data; }
-    Clock::time_point lastByte() const { return m_lastByte; }
+    std::optional<ns::Data> dataWrittenToMemory() const override { return m_memory->dataWrittenToMemory(); }
+    std::shared_ptr<ns::Data> sharedDataWrittenToMemory() override { return m_memory->sharedDataWrittenToMemory(); }
 
 private:
-    ns::Data m_data;
-    Clock::time_point m_lastByte;
+    std::shared_ptr<net::OutputStream> m_memory { net::OutputStream::toMemory() };
+    std::size_t m_written { 0 };
+    std::shared_ptr<Clock::time_point> m_lastByte;
 };
 
 void BM_Operation(benchmark::State& state)
 {
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::string url = server().url("/mb");
-    double callbackTotal = 0;
+    std::vector<double> callbackTimes;
     std::size_t failures = 0;
     for (auto _ : state) {
         std::size_t done = 0;
         std::vector<std::shared_ptr<QLHTTPRequestOperation>> operations;
         for (std::size_t i = 0; i < count; ++i) {
             auto operation = QLHTTPRequestOperation::initWithRequest(net::URLRequest(net::URL::fromString(url)));
-            auto sink = std::make_shared<TimedSink>();
-            operation->setOutputStream(sink);
+            auto lastByte = std::make_shared<Clock::time_point>();
+            operation->setOutputStream(std::make_shared<TimedSink>(lastByte));
             operation->setCompletionBlockWithSuccess(
-                [&done, &callbackTotal, sink](QLHTTPRequestOperation&, const QLResponseObject&) {
-                    callbackTotal += microseconds(Clock::now() - sink->lastByte());
+                [&done, &callbackTimes, lastByte](QLHTTPRequestOperation&, const QLResponseObject&) {
+                    callbackTimes.push_back(microseconds(Clock::now() - *lastByte));
                     ++done;
                 },
                 [&done, &failures](QLHTTPRequestOperation&, const ns::Error&) {
@@ -83,7 +106,7 @@ void BM_Operation(benchmark::State& state)
         ns::RunLoop::main().runUntil([&] { return done == count; }, 60);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * count * kBody));
-    state.counters["callback_us"] = callbackTotal / static_cast<double>(state.iterations() * count);
+    reportCallbackTimes(state, callbackTimes);
     state.counters["failures"] = static_cast<double>(failures);
 }
 
@@ -106,7 +129,7 @@ void BM_CurlMulti(benchmark::State& state)
     const auto count = static_cast<std::size_t>(state.range(0));
     const std::string url = server().url("/mb");
     CURLM* multi = curl_multi_init();
-    double callbackTotal = 0;
+    std::vector<double> callbackTimes;
     std::size_t failures = 0;
     for (auto _ : state) {
         std::vector<PlainTransfer> transfers(count);
@@ -132,7 +155,7 @@ void BM_CurlMulti(benchmark::State& state)
                 PlainTransfer* transfer = nullptr;
                 curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &transfer);
                 if (message->data.result == CURLE_OK)
-                    callbackTotal += microseconds(Clock::now() - transfer->lastByte);
+                    callbackTimes.push_back(microseconds(Clock::now() - transfer->lastByte));
                 else
                     ++failures;
                 ++done;
@@ -147,7 +170,7 @@ void BM_CurlMulti(benchmark::State& state)
     }
     curl_multi_cleanup(multi);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * count * kBody));
-    state.counters["callback_us"] = callbackTotal / static_cast<double>(state.iterations() * count);
+    reportCallbackTimes(state, callbackTimes);
     state.counters["failures"] = static_cast<double>(failures);
 }
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -16,10 +17,23 @@ public:
     long write(const std::uint8_t* bytes, std::size_t length) override
     {
         std::lock_guard lock(m_mutex);
-        m_data.insert(m_data.end(), bytes, bytes + length);
+        // Bytes handed out are never changed under their holder: a share
+        // still held elsewhere gets a copy of its own here. (The fence
+        // orders the write after the last use by a holder that has just
+        // let go.)
+        if (m_data.use_count() > 1)
+            m_data = std::make_shared<ns::Data>(*m_data);
+        else
+            std::atomic_thread_fence(std::memory_order_acquire);
+        m_data->insert(m_data->end(), bytes, bytes + length);
         return static_cast<long>(length);
     }
     std::optional<ns::Data> dataWrittenToMemory() const override
+    {
+        std::lock_guard lock(m_mutex);
+        return *m_data;
+    }
+    std::shared_ptr<ns::Data> sharedDataWrittenToMemory() override
     {
         std::lock_guard lock(m_mutex);
         return m_data;
@@ -27,13 +41,13 @@ public:
     bool discardContents() override
     {
         std::lock_guard lock(m_mutex);
-        m_data.clear();
+        m_data = std::make_shared<ns::Data>();
         return true;
     }
 
 private:
     mutable std::mutex m_mutex;
-    ns::Data m_data;
+    std::shared_ptr<ns::Data> m_data { std::make_shared<ns::Data>() };
 };
 
 class FileOutputStream final : public OutputStream {
@@ -128,6 +142,12 @@ std::shared_ptr<OutputStream> OutputStream::toMemory()
 std::shared_ptr<OutputStream> OutputStream::toFile(std::filesystem::path path, bool append)
 {
     return std::make_shared<FileOutputStream>(std::move(path), append);
+}
+
+std::shared_ptr<ns::Data> OutputStream::sharedDataWrittenToMemory()
+{
+    std::optional<ns::Data> data = dataWrittenToMemory();
+    return data ? std::make_shared<ns::Data>(std::move(*data)) : nullptr;
 }
 
 void OutputStream::setSpaceAvailableHandler(std::function<void()> handler) { m_spaceAvailable.set(std::move(handler)); }

@@ -38,6 +38,12 @@ public:
 
     // What a memory stream holds; nullopt for other streams.
     virtual std::optional<ns::Data> dataWrittenToMemory() const { return std::nullopt; }
+    // The same bytes shared instead of copied (nullptr for other streams): a
+    // memory stream keeps its share and copies its bytes only if it is
+    // written to again, so a holder that finds itself the only one (its
+    // use_count() is 1) may take the bytes over. By default a copy of
+    // dataWrittenToMemory().
+    virtual std::shared_ptr<ns::Data> sharedDataWrittenToMemory();
     // Where the next byte goes in a file stream; nullopt for other streams.
     virtual std::optional<long long> fileCurrentOffset() const { return std::nullopt; }
     // Drops every byte taken so far, so that writing starts again from the

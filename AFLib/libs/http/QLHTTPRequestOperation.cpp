@@ -5,6 +5,8 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
+#include <atomic>
+
 namespace {
 
 gcd::QueuePtr processingQueue()
@@ -65,11 +67,28 @@ std::shared_ptr<const QLResponseObject> QLHTTPRequestOperation::sharedResponseOb
     std::lock_guard lock(m_lock);
     if (!m_responseObject && isFinished() && !error()) {
         std::optional<net::HTTPURLResponse> reply = response();
+        const net::HTTPURLResponse* replyPointer = reply ? &*reply : nullptr;
         std::optional<ns::Error> serializationError;
-        static const ns::Data kNoBody;
-        const std::optional<ns::Data>& body = responseDataLocked();
-        m_responseObject = std::make_shared<const QLResponseObject>(
-            m_responseSerializer->responseObjectForResponse(reply ? &*reply : nullptr, body ? *body : kNoBody, &serializationError));
+        std::shared_ptr<ns::Data>& body = keptResponseData();
+        std::shared_ptr<QLResponseObject> object;
+        if (body && body.use_count() == 1) {
+            // Nobody else holds the body: a serializer whose object is the
+            // body takes the bytes over, and the kept body becomes a view of
+            // the object. A buffer moves with its bytes, so its address tells.
+            // (The fence orders the take after the last use by a holder that
+            // has just let go.)
+            std::atomic_thread_fence(std::memory_order_acquire);
+            const std::uint8_t* bytes = body->data();
+            object = std::make_shared<QLResponseObject>(
+                m_responseSerializer->responseObjectTakingData(replyPointer, std::move(*body), &serializationError));
+            if (auto* taken = std::get_if<ns::Data>(object.get()); taken && taken->data() == bytes)
+                body = std::shared_ptr<ns::Data>(object, taken);
+        } else {
+            static const ns::Data kNoBody;
+            object = std::make_shared<QLResponseObject>(
+                m_responseSerializer->responseObjectForResponse(replyPointer, body ? *body : kNoBody, &serializationError));
+        }
+        m_responseObject = std::move(object);
         m_responseSerializationError = serializationError;
     }
     static const auto kNone = std::make_shared<const QLResponseObject>();
@@ -94,7 +113,7 @@ void QLHTTPRequestOperation::pause()
     unsigned long long offset = 0;
     if (auto fileOffset = stream->fileCurrentOffset())
         offset = static_cast<unsigned long long>(*fileOffset);
-    else if (auto kept = stream->dataWrittenToMemory())
+    else if (auto kept = stream->sharedDataWrittenToMemory())
         offset = kept->size();
     net::URLRequest resumed = request();
     if (auto reply = response()) {

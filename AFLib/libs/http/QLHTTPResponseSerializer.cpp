@@ -6,6 +6,8 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/net/HTTPURLResponse.h"
 
+#include <typeinfo>
+
 namespace {
 
 ns::Error responseError(long code, std::string description, const net::HTTPURLResponse& response)
@@ -77,6 +79,15 @@ QLResponseObject QLHTTPResponseSerializer::responseObjectForResponse(const net::
 {
     validateResponse(response, data, error);
     return data;
+}
+
+QLResponseObject QLHTTPResponseSerializer::responseObjectTakingData(const net::HTTPURLResponse* response, ns::Data&& data,
+                                                                    QLErrorSlot error) const
+{
+    if (typeid(*this) != typeid(QLHTTPResponseSerializer))
+        return QLURLResponseSerialization::responseObjectTakingData(response, std::move(data), error);
+    validateResponse(response, data, error);
+    return std::move(data);
 }
 
 bool QLHTTPResponseSerializer::shouldStopBeforeParsing(const net::HTTPURLResponse* response, const ns::Data& data,

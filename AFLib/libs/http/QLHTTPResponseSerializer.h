@@ -40,6 +40,10 @@ public:
     // The body, whatever validation says (the slot tells).
     QLResponseObject responseObjectForResponse(const net::HTTPURLResponse* response, const ns::Data& data,
                                                QLErrorSlot error) const override;
+    // Moves the body into the object; a subclass, which makes an object of
+    // its own, gets the body as it is.
+    QLResponseObject responseObjectTakingData(const net::HTTPURLResponse* response, ns::Data&& data,
+                                              QLErrorSlot error) const override;
 
     // The error with `underlying` as its underlying error: `underlying` when
     // there is no error; the error unchanged when there is no underlying one

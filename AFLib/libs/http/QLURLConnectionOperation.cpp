@@ -168,8 +168,8 @@ std::shared_ptr<QLURLConnectionOperation> QLURLConnectionOperation::copy() const
 void QLURLConnectionOperation::copyInto(QLURLConnectionOperation& copy) const
 {
     std::lock_guard lock(m_lock);
-    copy.m_uploadProgress = m_uploadProgress;
-    copy.m_downloadProgress = m_downloadProgress;
+    copy.m_uploadProgress.set(m_uploadProgress.get());
+    copy.m_downloadProgress.set(m_downloadProgress.get());
     copy.m_authenticationChallenge = m_authenticationChallenge;
     copy.m_redirectResponse = m_redirectResponse;
     copy.m_completionQueue = m_completionQueue;
@@ -378,7 +378,9 @@ std::optional<ns::Error> QLURLConnectionOperation::error() const
 std::optional<ns::Data> QLURLConnectionOperation::responseData() const
 {
     std::lock_guard lock(m_lock);
-    return m_responseData;
+    if (!m_responseData)
+        return std::nullopt;
+    return *m_responseData;
 }
 
 net::TextEncoding::Code QLURLConnectionOperation::responseStringEncoding()
@@ -488,14 +490,12 @@ void QLURLConnectionOperation::setUserInfo(ns::Value userInfo)
 
 void QLURLConnectionOperation::setUploadProgressBlock(ProgressBlock block)
 {
-    std::lock_guard lock(m_lock);
-    m_uploadProgress = std::move(block);
+    m_uploadProgress.set(std::move(block));
 }
 
 void QLURLConnectionOperation::setDownloadProgressBlock(ProgressBlock block)
 {
-    std::lock_guard lock(m_lock);
-    m_downloadProgress = std::move(block);
+    m_downloadProgress.set(std::move(block));
 }
 
 void QLURLConnectionOperation::setWillSendRequestForAuthenticationChallengeBlock(AuthenticationChallengeBlock block)
@@ -605,12 +605,7 @@ void QLURLConnectionOperation::didSendBodyData(net::URLConnection&, long long by
                                                long long totalBytesExpectedToWrite)
 {
     gcd::Queue::main()->async([self = shared_from_this(), bytesWritten, totalBytesWritten, totalBytesExpectedToWrite] {
-        ProgressBlock block;
-        {
-            std::lock_guard lock(self->m_lock);
-            block = self->m_uploadProgress;
-        }
-        if (block)
+        if (ProgressBlock block = self->m_uploadProgress.get())
             block(static_cast<unsigned long long>(bytesWritten), totalBytesWritten, totalBytesExpectedToWrite);
     });
 }
@@ -672,12 +667,7 @@ std::size_t QLURLConnectionOperation::didReceiveData(net::URLConnection& connect
                 if (bytes == 0)
                     return;
                 long long total = self->m_totalBytesRead += bytes;
-                ProgressBlock block;
-                {
-                    std::lock_guard lock(self->m_lock);
-                    block = self->m_downloadProgress;
-                }
-                if (block)
+                if (ProgressBlock block = self->m_downloadProgress.get())
                     block(static_cast<unsigned long long>(bytes), total, expected);
             });
         }
@@ -697,7 +687,8 @@ void QLURLConnectionOperation::didFinishLoading(net::URLConnection& connection)
     std::lock_guard lock(m_lock);
     if (!isCurrent(connection))
         return;
-    m_responseData = m_outputStream->dataWrittenToMemory();
+    // A memory stream shares its bytes: the body is not copied here.
+    m_responseData = m_outputStream->sharedDataWrittenToMemory();
     m_outputStream->close();
     if (m_responseData)
         m_outputStream.reset();
@@ -747,7 +738,7 @@ bool QLURLConnectionOperation::decodeBase(ns::KeyedUnarchiver& coder)
         m_response = *response;
     m_error = errorFromValue(coder.decodeValue("error"));
     if (coder.containsValueForKey("responseData"))
-        m_responseData = coder.decodeData("responseData");
+        m_responseData = std::make_shared<ns::Data>(coder.decodeData("responseData"));
     m_totalBytesRead = coder.decodeInt64("totalBytesRead");
     return !coder.failed();
 }

@@ -20,6 +20,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Coding.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/OutputStream.h"
@@ -134,8 +135,8 @@ public:
     void setUploadProgressBlock(ProgressBlock block);
     void setDownloadProgressBlock(ProgressBlock block);
     // The blocks set, so that a new one can call the one before.
-    ProgressBlock uploadProgressBlock() const { std::lock_guard lock(m_lock); return m_uploadProgress; }
-    ProgressBlock downloadProgressBlock() const { std::lock_guard lock(m_lock); return m_downloadProgress; }
+    ProgressBlock uploadProgressBlock() const { return m_uploadProgress.get(); }
+    ProgressBlock downloadProgressBlock() const { return m_downloadProgress.get(); }
     void setWillSendRequestForAuthenticationChallengeBlock(AuthenticationChallengeBlock block);
 
     // Offered when the server asks for a user and password (a 401), once:
@@ -172,8 +173,10 @@ protected:
     // completionQueue: for a block that only hands its work to that queue,
     // which saves a hop through the completion queue.
     void setCompletionBlock(CompletionBlock block, gcd::QueuePtr queue);
-    // responseData() without the copy; hold m_lock while using it.
-    const std::optional<ns::Data>& responseDataLocked() const { return m_responseData; }
+    // The body as kept, shared rather than copied (nullptr when it did not
+    // go to memory); hold m_lock while using it. A subclass that is the only
+    // holder may take the bytes over and point this at where they went.
+    std::shared_ptr<ns::Data>& keptResponseData() { return m_responseData; }
 
     // Guards the state changes, streams, response fields and blocks.
     mutable std::recursive_mutex m_lock;
@@ -208,7 +211,7 @@ private:
     net::URLRequest m_request;
     std::optional<net::HTTPURLResponse> m_response;
     std::optional<ns::Error> m_error;
-    std::optional<ns::Data> m_responseData;
+    std::shared_ptr<ns::Data> m_responseData;
     std::optional<std::string> m_responseString;
     net::TextEncoding::Code m_responseStringEncoding { 0 };
     std::shared_ptr<net::OutputStream> m_outputStream;
@@ -217,8 +220,10 @@ private:
     std::shared_ptr<gcd::Group> m_completionGroup;
     ns::Value m_userInfo;
     CompletionBlock m_completionBlock;
-    ProgressBlock m_uploadProgress;
-    ProgressBlock m_downloadProgress;
+    // Behind locks of their own: the main queue reads them while the
+    // network thread holds m_lock to write a chunk.
+    ns::Guarded<ProgressBlock> m_uploadProgress;
+    ns::Guarded<ProgressBlock> m_downloadProgress;
     AuthenticationChallengeBlock m_authenticationChallenge;
     RedirectResponseBlock m_redirectResponse;
     std::optional<net::URLCredential> m_credential;

@@ -31,4 +31,12 @@ public:
     // `response` may be missing; `data` is the body (empty when there is none).
     virtual QLResponseObject responseObjectForResponse(const net::HTTPURLResponse* response, const ns::Data& data,
                                                        QLErrorSlot error) const = 0;
+    // The same for a body the caller gives up: a serializer whose object is
+    // the body itself moves the bytes there instead of copying them; any
+    // other leaves `data` as it is.
+    virtual QLResponseObject responseObjectTakingData(const net::HTTPURLResponse* response, ns::Data&& data,
+                                                      QLErrorSlot error) const
+    {
+        return responseObjectForResponse(response, data, error);
+    }
 };

@@ -11,12 +11,14 @@
 #include "platform/net/URLError.h"
 #include "tests/AFLib/libs/http/TestImages.h"
 #include "tests/fakes/FakeHttpServer.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <tuple>
 
@@ -154,6 +156,24 @@ TEST_F(QLHTTPRequestOperationTest, TheReplyIsJudgedOnTheProcessingQueueAndAnswer
         EXPECT_TRUE(group->wait(20));
         EXPECT_TRUE(onAnswerQueue);
         EXPECT_EQ(serializer->judgedOn, "com.marrowfen.networking.http-request.processing");
+    }
+}
+
+TEST_F(QLHTTPRequestOperationTest, AnotherCompletionQueueIsAnsweredWhileTheMainThreadIsBusy)
+{
+    server.on("GET", "/ok", Reply("fine"));
+    server.on("GET", "/missing", Reply("gone", 404));
+    for (const char* path : { "/ok", "/missing" }) {
+        SCOPED_TRACE(path);
+        auto operation = operationFor(path);
+        std::promise<void> answered;
+        operation->setCompletionBlockWithSuccess([&](QLHTTPRequestOperation&, const QLResponseObject&) { answered.set_value(); },
+                                                 [&](QLHTTPRequestOperation&, const ns::Error&) { answered.set_value(); });
+        operation->setCompletionQueue(gcd::Queue::serial("test.answers"));
+        operation->start();
+        // The main loop does not run meanwhile: nothing on the way may wait for it.
+        EXPECT_EQ(answered.get_future().wait_for(std::chrono::seconds(20)), std::future_status::ready);
+        testsupport::drainMainQueue();
     }
 }
 
@@ -574,6 +594,108 @@ TEST_F(QLHTTPRequestOperationTest, TheSerializerRunsOnlyForAFinishedTransfer)
     run(fine);
     fine->responseObject();
     EXPECT_EQ(counting->calls, 1);
+}
+
+// Makes an object of its own from the body.
+class ReversingSerializer final : public QLHTTPResponseSerializer {
+public:
+    QLResponseObject responseObjectForResponse(const net::HTTPURLResponse*, const ns::Data& data, QLErrorSlot) const override
+    {
+        return ns::Data(data.rbegin(), data.rend());
+    }
+};
+
+// The default memory stream, noting where its bytes live when it hands
+// them over, and letting go of its share as the stream does when it ends.
+class AddressNotingStream final : public net::OutputStream {
+public:
+    long write(const std::uint8_t* bytes, std::size_t length) override { return m_memory->write(bytes, length); }
+    std::optional<ns::Data> dataWrittenToMemory() const override { return m_memory->dataWrittenToMemory(); }
+    std::shared_ptr<ns::Data> sharedDataWrittenToMemory() override
+    {
+        std::shared_ptr<ns::Data> shared = m_memory->sharedDataWrittenToMemory();
+        *handedOver = shared->data();
+        m_memory = net::OutputStream::toMemory();
+        return shared;
+    }
+    std::shared_ptr<const std::uint8_t*> handedOver = std::make_shared<const std::uint8_t*>(nullptr);
+
+private:
+    std::shared_ptr<net::OutputStream> m_memory { net::OutputStream::toMemory() };
+};
+
+TEST_F(QLHTTPRequestOperationTest, TheSuccessBlockGetsTheBytesTheStreamHandedOver)
+{
+    server.on("GET", "/large", Reply(alphabet(300'000)).type("application/octet-stream"));
+    auto operation = operationFor("/large");
+    auto stream = std::make_shared<AddressNotingStream>();
+    std::shared_ptr<const std::uint8_t*> handedOver = stream->handedOver;
+    operation->setOutputStream(std::move(stream));
+    const std::uint8_t* received = nullptr;
+    bool done = false;
+    operation->setCompletionBlockWithSuccess(
+        [&](QLHTTPRequestOperation&, const QLResponseObject& object) {
+            received = std::get<ns::Data>(object).data();
+            done = true;
+        },
+        [&](QLHTTPRequestOperation&, const ns::Error&) { done = true; });
+    operation->start();
+    ASSERT_TRUE(runMainUntil([&] { return done; }));
+    ASSERT_NE(received, nullptr);
+    EXPECT_EQ(received, *handedOver);
+    EXPECT_EQ(text(*operation->responseData()), alphabet(300'000));
+}
+
+TEST_F(QLHTTPRequestOperationTest, TheKeptBodyStaysTheBodyWhateverTheSerializerMakes)
+{
+    const std::string body = alphabet(70'000);
+    server.on("GET", "/body", Reply(body).type("text/plain"));
+    server.on("GET", "/missing", Reply(body, 404).type("text/plain"));
+    const std::string reversed(body.rbegin(), body.rend());
+    struct Case {
+        const char* what;
+        const char* path;
+        std::function<std::shared_ptr<QLHTTPResponseSerializer>()> serializer;
+        bool holdStream;
+        bool succeeds;
+        std::string object;  // empty: not raw bytes
+    };
+    auto plain = [] { return QLHTTPResponseSerializer::serializer(); };
+    const Case cases[] = {
+        { "plain", "/body", plain, false, true, body },
+        { "plain, stream still held", "/body", plain, true, true, body },
+        { "plain, refused status", "/missing", plain, false, false, body },
+        { "subclass passing the body on", "/body", [] { return std::make_shared<QueueNotingSerializer>(); }, false, true, body },
+        { "subclass making other bytes", "/body", [] { return std::make_shared<ReversingSerializer>(); }, false, true, reversed },
+        { "JSON", "/body", [] {
+              auto json = QLJSONResponseSerializer::serializer();
+              json->setAcceptableContentTypes(std::nullopt);
+              return std::shared_ptr<QLHTTPResponseSerializer>(json);
+          }, false, false, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto operation = operationFor(c.path);
+        operation->setResponseSerializer(c.serializer());
+        std::shared_ptr<net::OutputStream> stream;
+        if (c.holdStream) {
+            stream = net::OutputStream::toMemory();
+            operation->setOutputStream(stream);
+        }
+        auto outcome = run(operation);
+        EXPECT_EQ(outcome->succeeded, c.succeeds);
+        QLResponseObject object = operation->responseObject();
+        if (!c.object.empty()) {
+            ASSERT_TRUE(std::holds_alternative<ns::Data>(object));
+            EXPECT_TRUE(text(std::get<ns::Data>(object)) == c.object);
+        }
+        ASSERT_TRUE(operation->responseData());
+        EXPECT_TRUE(text(*operation->responseData()) == body);
+        EXPECT_EQ(operation->responseString()->size(), body.size());
+        if (stream) {
+            EXPECT_TRUE(text(*stream->dataWrittenToMemory()) == body);
+        }
+    }
 }
 
 TEST_F(QLHTTPRequestOperationTest, TheTextEncodingComesFromTheCharset)
