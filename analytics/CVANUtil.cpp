@@ -1,7 +1,6 @@
 #include "analytics/CVANUtil.h"
 
 #include "analytics/CVANDeflated.h"
-#include "analytics/CVANProtocolData.h"
 #include "analytics/CVANUtils.h"
 #include "analytics/CVStatsApp.h"
 #include "platform/foundation/Clock.h"
@@ -28,41 +27,22 @@ std::string localTime(const char* pattern)
 
 }  // namespace
 
-std::string CVANUtil::deviceModelString() { return CVANProtocolData::deviceModelString(); }
-std::string CVANUtil::osString() { return CVANProtocolData::osString(); }
-std::string CVANUtil::osVersionString() { return CVANProtocolData::osVersionString(); }
-
 std::string CVANUtil::appVersionString()
 {
     auto version = CVStatsApp::shared().appVersion();
     return version.empty() ? CVANProtocolData::appBundleVersionString() : version;
 }
 
-std::string CVANUtil::appShortVersionString() { return CVANProtocolData::appShortVersionString(); }
-std::string CVANUtil::appPackageNameString() { return CVANProtocolData::appPackageNameString(); }
-std::string CVANUtil::appDisplayNameString() { return CVANProtocolData::appDisplayNameString(); }
-std::string CVANUtil::countryString() { return CVANProtocolData::countryString(); }
-std::string CVANUtil::languageString() { return CVANProtocolData::languageString(); }
-long CVANUtil::timezone() { return CVANProtocolData::timezone(); }
 std::string CVANUtil::timezoneString() { return std::to_string(timezone()); }
-int CVANUtil::resolutionHeight() { return CVANProtocolData::resolutionHeight(); }
-int CVANUtil::resolutionWidth() { return CVANProtocolData::resolutionWidth(); }
 
 std::string CVANUtil::resolutionString()
 {
     return ns::format("%d x %d", resolutionHeight(), resolutionWidth());
 }
 
-std::string CVANUtil::accessString() { return CVANProtocolData::accessString(); }
-std::string CVANUtil::carrierString() { return CVANProtocolData::carrierString(); }
 std::string CVANUtil::dateString() { return localTime("%Y-%m-%d"); }
 std::string CVANUtil::timeString() { return localTime("%H:%M:%S"); }
 std::string CVANUtil::idfv() { return CVANProtocolData::deviceIDVendorString(); }
-std::string CVANUtil::idfa() { return CVANProtocolData::idfa(); }
-std::string CVANUtil::sharedUDIDString() { return CVANProtocolData::sharedUDIDString(); }
-std::string CVANUtil::deviceMacAddressString() { return CVANProtocolData::deviceMacAddressString(); }
-bool CVANUtil::isDeviceJailBreak() { return CVANProtocolData::isDeviceJailBreak(); }
-bool CVANUtil::isPad() { return CVANProtocolData::isPad(); }
 
 std::string CVANUtil::sessionId()
 {

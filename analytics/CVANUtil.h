@@ -1,46 +1,31 @@
 #pragma once
 // The one place where the analytics client describes the device, the
 // application and the moment of a record, and computes its digests and
-// encodings. Class operations only; thread-safe.
+// encodings. The platform facts come as they are from CVANProtocolData;
+// this class adds what the records derive from them. Class operations only;
+// thread-safe.
 
+#include "analytics/CVANProtocolData.h"
 #include "platform/foundation/ValueFwd.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-class CVANUtil {
+class CVANUtil : public CVANProtocolData {
 public:
-    static std::string deviceModelString();
-    static std::string osString();
     static std::string sdkTypeString() { return "iOS"; }
-    static std::string osVersionString();
     static std::string sdkVersionString() { return "3.1.2"; }
     // The version the host application set, else the bundle's version.
     static std::string appVersionString();
-    static std::string appShortVersionString();
-    static std::string appPackageNameString();
-    static std::string appDisplayNameString();
-    static std::string countryString();
-    static std::string languageString();
-    static long timezone();
     static std::string timezoneString();
-    static int resolutionHeight();
-    static int resolutionWidth();
     // "<height> x <width>" in pixels.
     static std::string resolutionString();
-    static std::string accessString();
-    static std::string carrierString();
     // Now in the local time zone, "yyyy-MM-dd" and "HH:mm:ss".
     static std::string dateString();
     static std::string timeString();
     static std::string idfv();
-    static std::string idfa();
-    static std::string sharedUDIDString();
-    static std::string deviceMacAddressString();
-    static bool isDeviceJailBreak();
     static std::string deviceJailBreakString() { return isDeviceJailBreak() ? "YES" : "NO"; }
-    static bool isPad();
     // A new session id: the upper-case MD5 of the time, the application key
     // and two random numbers.
     static std::string sessionId();

@@ -145,38 +145,29 @@ void CVStatsInternal::setAppBeKilling(bool killing) { m_appBeKilling.set(killing
 
 void CVStatsInternal::addLaunch(std::shared_ptr<CVANLaunch> record)
 {
-    std::lock_guard lock(m_mutex);
-    m_records.launches.push_back(std::move(record));
+    appendUnderLock(m_records.launches, std::move(record));
 }
 
 void CVStatsInternal::addTerminate(std::shared_ptr<CVANTerminate> record)
 {
-    std::lock_guard lock(m_mutex);
-    m_records.terminates.push_back(std::move(record));
+    appendUnderLock(m_records.terminates, std::move(record));
 }
 
 void CVStatsInternal::addEvent(std::shared_ptr<CVANEvent> record)
 {
-    std::lock_guard lock(m_mutex);
-    m_records.events.push_back(std::move(record));
+    appendUnderLock(m_records.events, std::move(record));
 }
 
-void CVStatsInternal::addEkv(std::shared_ptr<CVANEkv> record)
-{
-    std::lock_guard lock(m_mutex);
-    m_records.ekv.push_back(std::move(record));
-}
+void CVStatsInternal::addEkv(std::shared_ptr<CVANEkv> record) { appendUnderLock(m_records.ekv, std::move(record)); }
 
 void CVStatsInternal::addError(std::shared_ptr<CVANError> record)
 {
-    std::lock_guard lock(m_mutex);
-    m_records.errors.push_back(std::move(record));
+    appendUnderLock(m_records.errors, std::move(record));
 }
 
 void CVStatsInternal::addToHolding(std::shared_ptr<CVANBaseEvent> record)
 {
-    std::lock_guard lock(m_mutex);
-    m_holding.push_back(std::move(record));
+    appendUnderLock(m_holding, std::move(record));
 }
 
 void CVStatsInternal::moveHoldingIntoLists()
@@ -203,40 +194,44 @@ bool CVStatsInternal::hasJob() const
     return !m_records.empty();
 }
 
-void CVStatsInternal::beginTimedEvent(const std::string& key, std::shared_ptr<CVANEvent> record)
+template <typename Record>
+void CVStatsInternal::beginTimed(TimedTable<Record>& table, const std::string& key, std::shared_ptr<Record> record)
 {
     std::lock_guard lock(m_mutex);
-    auto& list = m_eventBeginTimes[key];
+    auto& list = table[key];
     list.insert(list.begin(), std::move(record));
+}
+
+template <typename Record>
+std::shared_ptr<Record> CVStatsInternal::takeTimed(TimedTable<Record>& table, const std::string& key)
+{
+    std::lock_guard lock(m_mutex);
+    auto found = table.find(key);
+    if (found == table.end() || found->second.empty())
+        return nullptr;
+    auto record = found->second.front();
+    found->second.erase(found->second.begin());
+    return record;
+}
+
+void CVStatsInternal::beginTimedEvent(const std::string& key, std::shared_ptr<CVANEvent> record)
+{
+    beginTimed(m_eventBeginTimes, key, std::move(record));
 }
 
 std::shared_ptr<CVANEvent> CVStatsInternal::takeTimedEvent(const std::string& key)
 {
-    std::lock_guard lock(m_mutex);
-    auto found = m_eventBeginTimes.find(key);
-    if (found == m_eventBeginTimes.end() || found->second.empty())
-        return nullptr;
-    auto record = found->second.front();
-    found->second.erase(found->second.begin());
-    return record;
+    return takeTimed(m_eventBeginTimes, key);
 }
 
 void CVStatsInternal::beginTimedEkv(const std::string& key, std::shared_ptr<CVANEkv> record)
 {
-    std::lock_guard lock(m_mutex);
-    auto& list = m_ekvBeginTimes[key];
-    list.insert(list.begin(), std::move(record));
+    beginTimed(m_ekvBeginTimes, key, std::move(record));
 }
 
 std::shared_ptr<CVANEkv> CVStatsInternal::takeTimedEkv(const std::string& key)
 {
-    std::lock_guard lock(m_mutex);
-    auto found = m_ekvBeginTimes.find(key);
-    if (found == m_ekvBeginTimes.end() || found->second.empty())
-        return nullptr;
-    auto record = found->second.front();
-    found->second.erase(found->second.begin());
-    return record;
+    return takeTimed(m_ekvBeginTimes, key);
 }
 
 void CVStatsInternal::removeInstanceData()

@@ -156,6 +156,21 @@ public:
     ~CVStatsInternal();
 
 private:
+    // Takes m_mutex and appends to one of its lists.
+    template <typename Record>
+    void appendUnderLock(std::vector<std::shared_ptr<Record>>& list, std::shared_ptr<Record> record)
+    {
+        std::lock_guard lock(m_mutex);
+        list.push_back(std::move(record));
+    }
+    // Begun timed records by key, the newest first; each function takes
+    // m_mutex.
+    template <typename Record>
+    using TimedTable = std::map<std::string, std::vector<std::shared_ptr<Record>>>;
+    template <typename Record>
+    void beginTimed(TimedTable<Record>& table, const std::string& key, std::shared_ptr<Record> record);
+    template <typename Record>
+    std::shared_ptr<Record> takeTimed(TimedTable<Record>& table, const std::string& key);
     std::optional<std::string> archiveCacheLocked(const Records& records) const;
     // With m_saveMutex held.
     void loadCacheLocked();
@@ -164,8 +179,8 @@ private:
     mutable std::mutex m_mutex;
     Records m_records;
     std::vector<std::shared_ptr<CVANBaseEvent>> m_holding;
-    std::map<std::string, std::vector<std::shared_ptr<CVANEvent>>> m_eventBeginTimes;
-    std::map<std::string, std::vector<std::shared_ptr<CVANEkv>>> m_ekvBeginTimes;
+    TimedTable<CVANEvent> m_eventBeginTimes;
+    TimedTable<CVANEkv> m_ekvBeginTimes;
     ns::Guarded<std::string> m_sessionID;
     ns::Guarded<double> m_lastLaunchTime { 0 };
     ns::Guarded<bool> m_appInBackground { false };

@@ -54,6 +54,14 @@ const ui::Color kOddRowColor = ui::Color::fromRGB255(35, 35, 40);
 
 // The period menu, button by button.
 constexpr const char* kKLineTypes[] = { "min1", "min5", "min15", "min30", "min60", "hr2", "hr4", "day", "week" };
+// The time-share axis labels (left, centre, right) and the market's session
+// times they show.
+constexpr const char* kTimeAxisOutlets[] = { "timeLeftLab", "timeCenterLab", "timeRightLab" };
+constexpr const char* kTimeAxisKeys[] = { "Start", "Middle", "End" };
+// The pages and the footer's page buttons, in page order: time-share,
+// K-line, ticks.
+constexpr const char* kPageOutlets[] = { "timeUIView", "klineUIView", "handUIView" };
+constexpr const char* kFootPageOutlets[] = { "footTimeBut", "footKlineBut", "footTimeHandBut" };
 
 // A field of the pushed quote, or the value held so far when the quote
 // does not carry it.
@@ -85,17 +93,16 @@ MarketDetailView::MarketDetailView()
     bindOutlet("codeSellLab", m_codeSellLab);
     bindOutlet("codeSelfBut", m_codeSelfBut);
     bindOutlet("marketAdvertBut", m_marketAdvertBut);
-    bindOutlet("timeUIView", m_timeUIView);
+    for (std::size_t i = 0; i < m_pageViews.size(); ++i)
+        bindOutlet(kPageOutlets[i], m_pageViews[i]);
     bindOutlet("timeScrollView", m_timeScrollView);
     bindOutlet("timeVolumeScrollView", m_timeVolumeScrollView);
     for (std::size_t i = 0; i < m_timeLabs.size(); ++i)
         bindOutlet(ns::format("timeLab%d", int(i + 1)), m_timeLabs[i]);
     bindOutlet("timeMaxVolumeLab", m_timeMaxVolumeLab);
-    bindOutlet("timeLeftLab", m_timeLeftLab);
-    bindOutlet("timeCenterLab", m_timeCenterLab);
-    bindOutlet("timeRightLab", m_timeRightLab);
+    for (std::size_t i = 0; i < m_timeAxisLabs.size(); ++i)
+        bindOutlet(kTimeAxisOutlets[i], m_timeAxisLabs[i]);
     bindOutlet("timeMessageLab", m_timeMessageLab);
-    bindOutlet("klineUIView", m_klineUIView);
     bindOutlet("klineScrollView", m_klineScrollView);
     bindOutlet("kpiScrollView", m_kpiScrollView);
     for (std::size_t i = 0; i < m_klineMALabs.size(); ++i)
@@ -110,7 +117,6 @@ MarketDetailView::MarketDetailView()
     bindOutlet("klinePlusBut", m_klinePlusBut);
     bindOutlet("klineMinusBut", m_klineMinusBut);
     bindOutlet("klineMessageLab", m_klineMessageLab);
-    bindOutlet("handUIView", m_handUIView);
     bindOutlet("handUITableView", m_handUITableView);
     bindOutlet("klineTypeUIView", m_klineTypeUIView);
     for (std::size_t i = 0; i < m_klineTypeButs.size(); ++i)
@@ -119,11 +125,10 @@ MarketDetailView::MarketDetailView()
     for (std::size_t i = 0; i < m_kpiTypeButs.size(); ++i)
         bindOutlet(ns::format("kpiTypeBut%d", int(i + 1)), m_kpiTypeButs[i]);
     bindOutlet("footUIView", m_footUIView);
-    bindOutlet("footTimeBut", m_footTimeBut);
-    bindOutlet("footKlineBut", m_footKlineBut);
+    for (std::size_t i = 0; i < m_footPageButs.size(); ++i)
+        bindOutlet(kFootPageOutlets[i], m_footPageButs[i]);
     bindOutlet("footKlineTypeBut", m_footKlineTypeBut);
     bindOutlet("footKlineKpiBut", m_footKlineKpiBut);
-    bindOutlet("footTimeHandBut", m_footTimeHandBut);
 
     // The layout's actions run while the screen is alive: the view, which
     // holds them, belongs to the screen.
@@ -276,17 +281,16 @@ void MarketDetailView::initView()
     m_subviewH = kSubviewH;
     if (AFUtils::currentResolution() == 3) {
         m_subviewH = kSubviewH + kTallExtra;
-        for (const auto& label : { m_timeLeftLab, m_timeCenterLab, m_timeRightLab, m_kpiLab2 })
+        for (const auto& label : m_timeAxisLabs)
             label->setFrame(label->frame().offsetBy(0, kTallExtra));
+        m_kpiLab2->setFrame(m_kpiLab2->frame().offsetBy(0, kTallExtra));
         m_footUIView->setFrame({ 0, 464, kScreenWidth, kFootHeight });
     }
-    for (const auto& page : { m_timeUIView, m_klineUIView, m_handUIView }) {
+    for (const auto& page : m_pageViews) {
         page->setFrame({ 0, kSubviewY, kScreenWidth, m_subviewH });
         m_firstUIView->addSubview(page);
+        page->setHidden(page != m_pageViews.front());  // the time-share page first
     }
-    m_timeUIView->setHidden(false);
-    m_klineUIView->setHidden(true);
-    m_handUIView->setHidden(true);
 
     // The menus pop up from the footer with rounded corners.
     double screenHeight = AppSetting::manager()->appScreenHeight();
@@ -388,7 +392,7 @@ void MarketDetailView::initTimeUIView()
     for (const auto& label : m_timeLabs)
         label->setText("0000.00");
     m_timeMaxVolumeLab->setText("0000.00");
-    for (const auto& label : { m_timeLeftLab, m_timeCenterLab, m_timeRightLab })
+    for (const auto& label : m_timeAxisLabs)
         label->setText("00.00");
 }
 
@@ -410,9 +414,8 @@ void MarketDetailView::refresh()
     ns::requireMainThread();
     codeInfoRefreshWithIsUdp(false);
     AFSetting::AF_SET_KLINE_DEFAULT();
-    m_timeLeftLab->setText(ns::stringForKey(m_codeDict, "Start"));
-    m_timeCenterLab->setText(ns::stringForKey(m_codeDict, "Middle"));
-    m_timeRightLab->setText(ns::stringForKey(m_codeDict, "End"));
+    for (std::size_t i = 0; i < m_timeAxisLabs.size(); ++i)
+        m_timeAxisLabs[i]->setText(ns::stringForKey(m_codeDict, kTimeAxisKeys[i]));
     codeIsSelf();
     timeDataLoad();
     kLineUIViewShow();
@@ -770,33 +773,25 @@ void MarketDetailView::footButAction(ui::Control& sender)
     ns::requireMainThread();
     fingerViewDestory();
     footSubUIViewHidden();
-    if (&sender == m_footTimeBut.get())
-        m_activeFootBut = kTimePage;
-    else if (&sender == m_footKlineBut.get())
-        m_activeFootBut = kKLinePage;
-    else if (&sender == m_footTimeHandBut.get())
-        m_activeFootBut = kTickPage;
+    for (std::size_t i = 0; i < m_footPageButs.size(); ++i) {
+        if (&sender == m_footPageButs[i].get())
+            m_activeFootBut = int(i) + kTimePage;
+    }
     footActiveButColor();
 }
 
 void MarketDetailView::footActiveButColor()
 {
     ns::requireMainThread();
-    for (const auto& button : { m_footTimeBut, m_footKlineBut, m_footTimeHandBut })
+    for (const auto& button : m_footPageButs)
         button->setTitleColor(ui::Color::white());
-    const std::shared_ptr<ui::Button>* active = nullptr;
-    switch (m_activeFootBut) {
-    case kTimePage: active = &m_footTimeBut; break;
-    case kKLinePage: active = &m_footKlineBut; break;
-    case kTickPage: active = &m_footTimeHandBut; break;
-    default: return;  // a swipe beyond the pages: they stay as they are
-    }
-    m_timeUIView->setHidden(m_activeFootBut != kTimePage);
-    m_klineUIView->setHidden(m_activeFootBut != kKLinePage);
-    m_handUIView->setHidden(m_activeFootBut != kTickPage);
+    if (m_activeFootBut < kTimePage || m_activeFootBut > kTickPage)
+        return;  // a swipe beyond the pages: they stay as they are
+    for (std::size_t i = 0; i < m_pageViews.size(); ++i)
+        m_pageViews[i]->setHidden(int(i) + kTimePage != m_activeFootBut);
     m_footKlineTypeBut->setEnabled(m_activeFootBut == kKLinePage);
     m_footKlineKpiBut->setEnabled(m_activeFootBut == kKLinePage);
-    (*active)->setTitleColor(kActivePageColor);
+    m_footPageButs[std::size_t(m_activeFootBut - kTimePage)]->setTitleColor(kActivePageColor);
 }
 
 void MarketDetailView::scrollViewDidScroll(ui::ScrollView& scrollView)

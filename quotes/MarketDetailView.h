@@ -241,16 +241,13 @@ private:
     std::shared_ptr<ui::Label> m_codeSellLab;
     std::shared_ptr<ui::Button> m_codeSelfBut;
     std::shared_ptr<ui::Button> m_marketAdvertBut;
-    std::shared_ptr<ui::View> m_timeUIView;
+    std::array<std::shared_ptr<ui::View>, 3> m_pageViews;  // one per Page, at Page - 1
     std::shared_ptr<ui::ScrollView> m_timeScrollView;
     std::shared_ptr<ui::ScrollView> m_timeVolumeScrollView;
     std::array<std::shared_ptr<ui::Label>, 5> m_timeLabs;
     std::shared_ptr<ui::Label> m_timeMaxVolumeLab;
-    std::shared_ptr<ui::Label> m_timeLeftLab;
-    std::shared_ptr<ui::Label> m_timeCenterLab;
-    std::shared_ptr<ui::Label> m_timeRightLab;
+    std::array<std::shared_ptr<ui::Label>, 3> m_timeAxisLabs;  // left, centre, right
     std::shared_ptr<ui::Label> m_timeMessageLab;
-    std::shared_ptr<ui::View> m_klineUIView;
     std::shared_ptr<ui::ScrollView> m_klineScrollView;
     std::shared_ptr<ui::ScrollView> m_kpiScrollView;
     std::array<std::shared_ptr<ui::Label>, 3> m_klineMALabs;
@@ -263,16 +260,13 @@ private:
     std::shared_ptr<ui::Button> m_klinePlusBut;
     std::shared_ptr<ui::Button> m_klineMinusBut;
     std::shared_ptr<ui::Label> m_klineMessageLab;
-    std::shared_ptr<ui::View> m_handUIView;
     std::shared_ptr<ui::TableView> m_handUITableView;
     std::shared_ptr<ui::View> m_klineTypeUIView;
     std::array<std::shared_ptr<ui::Button>, 9> m_klineTypeButs;
     std::shared_ptr<ui::View> m_kpiTypeUIView;
     std::array<std::shared_ptr<ui::Button>, 8> m_kpiTypeButs;
     std::shared_ptr<ui::View> m_footUIView;
-    std::shared_ptr<ui::Button> m_footTimeBut;
-    std::shared_ptr<ui::Button> m_footKlineBut;
+    std::array<std::shared_ptr<ui::Button>, 3> m_footPageButs;  // one per Page, at Page - 1
     std::shared_ptr<ui::Button> m_footKlineTypeBut;
     std::shared_ptr<ui::Button> m_footKlineKpiBut;
-    std::shared_ptr<ui::Button> m_footTimeHandBut;
 };

@@ -1,28 +1,11 @@
 #pragma once
 // The sharing client's device description: the texts of the common request
-// parameters (see DeviceDescription), with the sharing client's identifier.
+// parameters (see DeviceProtocolData), with the sharing client's identifier.
 
-#include "social/platforms/DeviceDescription.h"
+#include "social/platforms/DeviceProtocolData.h"
 
-class CVProtocolData {
+class CVProtocolData : public DeviceProtocolData {
 public:
-    static std::string dateString() { return DeviceDescription::dateString(); }
-    static std::string timeString() { return DeviceDescription::timeString(); }
-    static std::string timeMSString() { return DeviceDescription::timeMSString(); }
-    static std::string latString() { return {}; }
-    static std::string lngString() { return {}; }
-    static std::string cpuString() { return {}; }
-    static std::string deviceIDVendorString() { return DeviceDescription::deviceIDVendorString(); }
-    static std::optional<std::string> deviceMacString() { return DeviceDescription::deviceMacString(); }
     // CVSharedUDID's value.
     static std::string sharedUDIDString();
-    static std::string UUIDString() { return DeviceDescription::UUIDString(); }
-    static std::string UUIDMD5String() { return DeviceDescription::UUIDMD5String(); }
-    static std::string deviceModelString() { return DeviceDescription::deviceModelString(); }
-    static std::string osString() { return "iOS"; }
-    static std::string osVersionString() { return DeviceDescription::osVersionString(); }
-    static std::string orientationString() { return DeviceDescription::orientationString(); }
-    static bool isPad() { return DeviceDescription::isPad(); }
-    static std::string accessString() { return DeviceDescription::accessString(); }
-    static std::string md5Value(std::string_view text) { return DeviceDescription::md5Value(text); }
 };

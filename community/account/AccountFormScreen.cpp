@@ -1,6 +1,9 @@
 #include "community/account/AccountFormScreen.h"
 
 #include "AFLib/AFUtils.h"
+#include "AFLib/MUserData.h"
+#include "community/CommunityRequest.h"
+#include "community/account/AccountSession.h"
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Touch.h"
@@ -52,4 +55,29 @@ void AccountFormScreen::push(std::shared_ptr<ui::ViewController> screen)
 {
     if (auto* navigation = navigationController(); navigation && screen)
         navigation->pushViewController(std::move(screen), true);
+}
+
+void AccountFormScreen::postUserRecordChange(const std::string& path, const std::string& field,
+    const std::string& value, std::function<void(bool succeeded, const std::string& message)> done)
+{
+    appStartAnim();
+    std::string token = CommunityRequest::userToken();
+    std::weak_ptr<ui::ViewController> weak = weakSelf();
+    CommunityRequest::post(path,
+        { { "user_id", CommunityRequest::userId() }, { "token", token }, { field, value }, { "time", "" },
+            { "key", "" } },
+        token, [this, weak, field, value, done = std::move(done)](const CommunityRequest::Reply& reply) {
+            bool succeeded = reply.outcome == CommunityRequest::Outcome::Success;
+            if (succeeded && AccountSession::isLoggedIn()) {
+                ns::Value record = MUserData::manager()->userDict();
+                record[field] = value;
+                MUserData::manager()->setUserDict(record);
+            }
+            if (!weak.lock())
+                return;
+            appStopAnim();
+            if (CommunityRequest::alertIfFailed(reply))
+                return;
+            done(succeeded, reply.msg);
+        });
 }

@@ -7,6 +7,7 @@
 #include "platform/uikit/TextField.h"
 #include "shell/AppViewController.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,4 +33,11 @@ protected:
     void push(std::shared_ptr<ui::ViewController> screen);
     // Ends editing of every field.
     void endEditing();
+    // Sends a change of one field of the logged-in user's record ("name",
+    // "password") to the service at `path`; on success the stored record
+    // takes the new value, even when the screen has gone meanwhile. `done`
+    // runs only while the screen lives, after the spinner stopped, and not
+    // when the failure alert was already shown.
+    void postUserRecordChange(const std::string& path, const std::string& field, const std::string& value,
+        std::function<void(bool succeeded, const std::string& message)> done);
 };

@@ -2,7 +2,6 @@
 
 #include "AFLib/AFUtils.h"
 #include "AFLib/MUserData.h"
-#include "community/CommunityRequest.h"
 #include "community/account/AccountSession.h"
 #include "community/account/TextEntryRules.h"
 #include "platform/uikit/TextField.h"
@@ -43,27 +42,12 @@ void M0001ModifyNameView::modifyAction()
 
 void M0001ModifyNameView::modifyUserName(const std::string& name)
 {
-    appStartAnim();
-    std::string token = CommunityRequest::userToken();
-    std::weak_ptr<ui::ViewController> weak = weakSelf();
-    CommunityRequest::post(kPath,
-        { { "user_id", CommunityRequest::userId() }, { "token", token }, { "name", name }, { "time", "" }, { "key", "" } },
-        token, [this, weak, name](const CommunityRequest::Reply& reply) {
-            if (reply.outcome == CommunityRequest::Outcome::Success && AccountSession::isLoggedIn()) {
-                ns::Value record = MUserData::manager()->userDict();
-                record["name"] = name;
-                MUserData::manager()->setUserDict(record);
-            }
-            if (!weak.lock())
-                return;
-            appStopAnim();
-            if (CommunityRequest::alertIfFailed(reply))
-                return;
-            if (reply.outcome == CommunityRequest::Outcome::Success)
-                leave();
-            else
-                AFUtils::alertMessage(reply.msg);
-        });
+    postUserRecordChange(kPath, "name", name, [this](bool succeeded, const std::string& message) {
+        if (succeeded)
+            leave();
+        else
+            AFUtils::alertMessage(message);
+    });
 }
 
 bool M0001ModifyNameView::shouldChangeCharacters(ui::TextField&, ui::TextRange, const std::string& replacement)

@@ -2,7 +2,6 @@
 
 #include "AFLib/AFUtils.h"
 #include "AFLib/MUserData.h"
-#include "community/CommunityRequest.h"
 #include "community/account/AccountSession.h"
 #include "community/account/TextEntryRules.h"
 #include "platform/uikit/Label.h"
@@ -53,25 +52,9 @@ void M0001ModifyPasswordView::modifyAction()
 
 void M0001ModifyPasswordView::modifyUserPassword(const std::string& password)
 {
-    appStartAnim();
-    std::string token = CommunityRequest::userToken();
-    std::weak_ptr<ui::ViewController> weak = weakSelf();
-    CommunityRequest::post(kPath,
-        { { "user_id", CommunityRequest::userId() }, { "token", token }, { "password", password }, { "time", "" },
-          { "key", "" } },
-        token, [this, weak, password](const CommunityRequest::Reply& reply) {
-            if (reply.outcome == CommunityRequest::Outcome::Success && AccountSession::isLoggedIn()) {
-                ns::Value record = MUserData::manager()->userDict();
-                record["password"] = password;
-                MUserData::manager()->setUserDict(record);
-            }
-            if (!weak.lock())
-                return;
-            appStopAnim();
-            if (CommunityRequest::alertIfFailed(reply))
-                return;
-            AFUtils::alertMessage(reply.outcome == CommunityRequest::Outcome::Success ? "新密码设置成功" : reply.msg);
-        });
+    postUserRecordChange(kPath, "password", password, [](bool succeeded, const std::string& message) {
+        AFUtils::alertMessage(succeeded ? "新密码设置成功" : message);
+    });
 }
 
 bool M0001ModifyPasswordView::shouldChangeCharacters(ui::TextField& field, ui::TextRange, const std::string& replacement)

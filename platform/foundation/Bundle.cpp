@@ -3,11 +3,11 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/ResourcesFolder.h"
 #include "platform/foundation/Text.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 
 namespace ns {
 
@@ -225,18 +225,11 @@ std::optional<Table> parseTable(const std::string& bytes, std::string& problem)
     return table;
 }
 
-fs::path mainResources()
-{
-    if (const char* env = std::getenv("BRENMOOR_RESOURCES"); env && *env)
-        return env;
-    return BRENMOOR_DEFAULT_RESOURCES;
-}
-
 }  // namespace
 
 Bundle& Bundle::main()
 {
-    static Bundle bundle(mainResources());
+    static Bundle bundle(resourcesFolder());
     return bundle;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/foundation/Configuration.h"
 
+#include "platform/foundation/ResourcesFolder.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -7,13 +9,6 @@
 namespace ns {
 
 namespace {
-
-std::string resourcesFolder()
-{
-    if (const char* env = std::getenv("BRENMOOR_RESOURCES"); env && *env)
-        return env;
-    return BRENMOOR_DEFAULT_RESOURCES;
-}
 
 // Reads a JSON object from a file; a missing file is no problem when
 // `optional` is set, anything else unreadable is reported.

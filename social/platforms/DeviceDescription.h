@@ -2,8 +2,8 @@
 // The device and application as the short texts that the push and sharing
 // clients send their services: time stamps, identifiers, model, screen,
 // system, network access, carrier, application names and versions, locale.
-// The push client's CVPushProtocolData and the sharing client's
-// CVProtocolData are named views of these functions. Any thread.
+// DeviceProtocolData and the push client's CVPushProtocolData (built on it)
+// are named views of these functions. Any thread.
 
 #include <optional>
 #include <string>

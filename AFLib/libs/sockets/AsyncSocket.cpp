@@ -20,17 +20,21 @@
 #include <string_view>
 #include <type_traits>
 
-struct AsyncSocket::ReadPacket {
+// What the time-out of a read or a write works on.
+struct AsyncSocket::TransferPacket {
+    std::size_t bytesDone { 0 };
+    double timeout { -1 };
+    long tag { 0 };
+};
+
+struct AsyncSocket::ReadPacket : TransferPacket {
     std::shared_ptr<ns::Data> buffer;
     std::size_t startOffset { 0 };
-    std::size_t bytesDone { 0 };
     std::size_t maxLength { 0 };
-    double timeout { -1 };
     std::size_t readLength { 0 };
     ns::Data term;
     bool bufferOwner { true };
     std::size_t originalBufferLength { 0 };
-    long tag { 0 };
     std::shared_ptr<AsyncSocketTLSSettings> tls;  // the TLS marker
 
     // A caller's buffer is filled from `offset`; without one the packet
@@ -56,11 +60,8 @@ struct AsyncSocket::ReadPacket {
     }
 };
 
-struct AsyncSocket::WritePacket {
+struct AsyncSocket::WritePacket : TransferPacket {
     ns::Data buffer;
-    std::size_t bytesDone { 0 };
-    long tag { 0 };
-    double timeout { -1 };
     std::shared_ptr<AsyncSocketTLSSettings> tls;  // the TLS marker
 };
 
@@ -1023,7 +1024,7 @@ void AsyncSocket::maybeDequeueRead()
             maybeStartTLS();
             return;
         }
-        setUpReadTimer(m_currentRead->timeout);
+        setUpTimer(Direction::Read, m_currentRead->timeout);
         doReadData();
     } else if (m_flags & kDisconnectAfterReads) {
         maybeClose();
@@ -1278,52 +1279,6 @@ void AsyncSocket::endCurrentRead()
     m_currentRead.reset();
 }
 
-void AsyncSocket::setUpReadTimer(double timeout)
-{
-    cancelSource(m_readTimer);
-    if (timeout < 0)
-        return;
-    std::weak_ptr<AsyncSocket> weak = weak_from_this();
-    m_readTimer = oneShotTimer(m_socketQueue, timeout, [weak] {
-        if (auto self = weak.lock())
-            self->readTimedOut();
-    });
-}
-
-void AsyncSocket::readTimedOut()
-{
-    std::shared_ptr<ReadPacket> packet = m_currentRead;
-    if (!packet)
-        return;
-    cancelSource(m_readTimer);
-    m_flags |= kReadsPaused;
-    std::shared_ptr<AsyncSocketDelegate> delegate = m_delegate.lock();
-    if (!delegate || !m_delegateQueue) {
-        doReadTimeoutWithExtension(packet, 0);
-        return;
-    }
-    m_delegateQueue->async([self = shared_from_this(), delegate, packet] {
-        double extension =
-            delegate->socketShouldTimeoutReadWithTag(*self, packet->tag, packet->timeout, packet->bytesDone);
-        self->m_socketQueue->async(
-            [self, packet, extension] { self->doReadTimeoutWithExtension(packet, extension); });
-    });
-}
-
-void AsyncSocket::doReadTimeoutWithExtension(const std::shared_ptr<ReadPacket>& packet, double extension)
-{
-    if (packet != m_currentRead)
-        return;  // closed or finished meanwhile
-    if (extension > 0) {
-        packet->timeout += extension;
-        setUpReadTimer(extension);
-        m_flags &= ~kReadsPaused;
-        doReadData();
-    } else {
-        closeWithError(readTimeoutError());
-    }
-}
-
 // ---- Writing ----
 
 void AsyncSocket::writeData(ns::Data data, double timeout, long tag)
@@ -1354,7 +1309,7 @@ void AsyncSocket::maybeDequeueWrite()
             maybeStartTLS();
             return;
         }
-        setUpWriteTimer(m_currentWrite->timeout);
+        setUpTimer(Direction::Write, m_currentWrite->timeout);
         doWriteData();
     } else if (m_flags & kDisconnectAfterWrites) {
         maybeClose();
@@ -1413,50 +1368,77 @@ void AsyncSocket::endCurrentWrite()
     m_currentWrite.reset();
 }
 
-void AsyncSocket::setUpWriteTimer(double timeout)
+// ---- Time-outs (the same for reads and writes) ----
+
+void AsyncSocket::setUpTimer(Direction direction, double timeout)
 {
-    cancelSource(m_writeTimer);
+    std::shared_ptr<gcd::Source>& timer = timerFor(direction);
+    cancelSource(timer);
     if (timeout < 0)
         return;
     std::weak_ptr<AsyncSocket> weak = weak_from_this();
-    m_writeTimer = oneShotTimer(m_socketQueue, timeout, [weak] {
+    timer = oneShotTimer(m_socketQueue, timeout, [weak, direction] {
         if (auto self = weak.lock())
-            self->writeTimedOut();
+            self->transferTimedOut(direction);
     });
 }
 
-void AsyncSocket::writeTimedOut()
+// The current read or write ran out of time: it pauses while the delegate
+// decides on an extension; no extension closes the socket.
+void AsyncSocket::transferTimedOut(Direction direction)
 {
-    std::shared_ptr<WritePacket> packet = m_currentWrite;
+    std::shared_ptr<TransferPacket> packet = currentTransfer(direction);
     if (!packet)
         return;
-    cancelSource(m_writeTimer);
-    m_flags |= kWritesPaused;
+    cancelSource(timerFor(direction));
+    m_flags |= pausedFlag(direction);
     std::shared_ptr<AsyncSocketDelegate> delegate = m_delegate.lock();
     if (!delegate || !m_delegateQueue) {
-        doWriteTimeoutWithExtension(packet, 0);
+        doTimeoutWithExtension(direction, packet, 0);
         return;
     }
-    m_delegateQueue->async([self = shared_from_this(), delegate, packet] {
-        double extension =
-            delegate->socketShouldTimeoutWriteWithTag(*self, packet->tag, packet->timeout, packet->bytesDone);
+    m_delegateQueue->async([self = shared_from_this(), delegate, packet, direction] {
+        double extension = direction == Direction::Read
+            ? delegate->socketShouldTimeoutReadWithTag(*self, packet->tag, packet->timeout, packet->bytesDone)
+            : delegate->socketShouldTimeoutWriteWithTag(*self, packet->tag, packet->timeout, packet->bytesDone);
         self->m_socketQueue->async(
-            [self, packet, extension] { self->doWriteTimeoutWithExtension(packet, extension); });
+            [self, packet, direction, extension] { self->doTimeoutWithExtension(direction, packet, extension); });
     });
 }
 
-void AsyncSocket::doWriteTimeoutWithExtension(const std::shared_ptr<WritePacket>& packet, double extension)
+void AsyncSocket::doTimeoutWithExtension(Direction direction, const std::shared_ptr<TransferPacket>& packet,
+                                         double extension)
 {
-    if (packet != m_currentWrite)
+    if (packet != currentTransfer(direction))
+        return;  // closed or finished meanwhile
+    if (extension <= 0) {
+        closeWithError(direction == Direction::Read ? readTimeoutError() : writeTimeoutError());
         return;
-    if (extension > 0) {
-        packet->timeout += extension;
-        setUpWriteTimer(extension);
-        m_flags &= ~kWritesPaused;
-        doWriteData();
-    } else {
-        closeWithError(writeTimeoutError());
     }
+    packet->timeout += extension;
+    setUpTimer(direction, extension);
+    m_flags &= ~pausedFlag(direction);
+    if (direction == Direction::Read)
+        doReadData();
+    else
+        doWriteData();
+}
+
+std::shared_ptr<gcd::Source>& AsyncSocket::timerFor(Direction direction)
+{
+    return direction == Direction::Read ? m_readTimer : m_writeTimer;
+}
+
+std::shared_ptr<AsyncSocket::TransferPacket> AsyncSocket::currentTransfer(Direction direction) const
+{
+    if (direction == Direction::Read)
+        return m_currentRead;
+    return m_currentWrite;
+}
+
+std::uint32_t AsyncSocket::pausedFlag(Direction direction)
+{
+    return direction == Direction::Read ? kReadsPaused : kWritesPaused;
 }
 
 // ---- TLS ----

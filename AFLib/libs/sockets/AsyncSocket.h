@@ -192,8 +192,10 @@ public:
     static bool getHost(std::string* host, std::uint16_t* port, const ns::Data& address);
 
 private:
+    struct TransferPacket;
     struct ReadPacket;
     struct WritePacket;
+    enum class Direction { Read, Write };
     struct ReadDelivery {
         ns::Data data;
         long tag;
@@ -236,16 +238,17 @@ private:
     void completeCurrentRead();
     void flushReadDeliveries();
     void endCurrentRead();
-    void setUpReadTimer(double timeout);
-    void readTimedOut();
-    void doReadTimeoutWithExtension(const std::shared_ptr<ReadPacket>& packet, double extension);
 
     void maybeDequeueWrite();
     void doWriteData();
     void endCurrentWrite();
-    void setUpWriteTimer(double timeout);
-    void writeTimedOut();
-    void doWriteTimeoutWithExtension(const std::shared_ptr<WritePacket>& packet, double extension);
+
+    void setUpTimer(Direction direction, double timeout);
+    void transferTimedOut(Direction direction);
+    void doTimeoutWithExtension(Direction direction, const std::shared_ptr<TransferPacket>& packet, double extension);
+    std::shared_ptr<gcd::Source>& timerFor(Direction direction);
+    std::shared_ptr<TransferPacket> currentTransfer(Direction direction) const;
+    static std::uint32_t pausedFlag(Direction direction);
 
     void maybeStartTLS();
     void continueHandshake();

@@ -249,19 +249,45 @@ TEST(AsyncSocket, TerminatorReadsFailPastTheirLimit)
     }
 }
 
-TEST(AsyncSocket, ReadTimeoutIsExtendedThenReportedOnce)
+TEST(AsyncSocket, ReadAndWriteTimeoutsAreExtendedThenReportedOnce)
 {
-    ConnectedPair pair;
-    pair.connect();
-    pair.delegate->readExtensions = { 0.1 };
-    pair.sock->readDataToLength(10, 0.1, 1);
-    ASSERT_TRUE(waitFor([&] { return !pair.delegate->disconnects.empty(); }));
-    waitFor([] { return false; }, 0.1);
-    ASSERT_EQ(pair.delegate->disconnects.size(), 1u);
-    EXPECT_EQ(errorCode(pair.delegate->disconnects[0]), AsyncSocket::kReadTimeoutError);
-    ASSERT_EQ(pair.delegate->readElapsed.size(), 2u);
-    EXPECT_DOUBLE_EQ(pair.delegate->readElapsed[0], 0.1);
-    EXPECT_DOUBLE_EQ(pair.delegate->readElapsed[1], 0.2);
+    // The peer neither sends nor reads: a read waits for bytes that never
+    // come, a write larger than the kernel's buffers never finishes.
+    struct Case {
+        const char* name;
+        bool write;
+        long expectedError;
+    } cases[] = {
+        { "read", false, AsyncSocket::kReadTimeoutError },
+        { "write", true, AsyncSocket::kWriteTimeoutError },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConnectedPair pair;
+        pair.connect();
+        RecordingDelegate::TimeoutAnswers& asked =
+            c.write ? pair.delegate->writeTimeouts : pair.delegate->readTimeouts;
+        asked.extensions = { 0.1 };
+        if (c.write)
+            pair.sock->writeData(ns::Data(32u << 20, 'x'), 0.1, 1);
+        else
+            pair.sock->readDataToLength(10, 0.1, 1);
+        ASSERT_TRUE(waitFor([&] { return !pair.delegate->disconnects.empty(); }));
+        waitFor([] { return false; }, 0.1);
+        ASSERT_EQ(pair.delegate->disconnects.size(), 1u);
+        EXPECT_EQ(errorCode(pair.delegate->disconnects[0]), c.expectedError);
+        ASSERT_EQ(asked.elapsed.size(), 2u);
+        EXPECT_DOUBLE_EQ(asked.elapsed[0], 0.1);
+        EXPECT_DOUBLE_EQ(asked.elapsed[1], 0.2);
+        // The other direction was never asked.
+        const RecordingDelegate::TimeoutAnswers& other =
+            c.write ? pair.delegate->readTimeouts : pair.delegate->writeTimeouts;
+        EXPECT_TRUE(other.elapsed.empty());
+        if (c.write) {
+            EXPECT_GT(asked.bytesDone[0], 0u);  // the kernel took part of it
+            EXPECT_TRUE(pair.delegate->writes.empty());
+        }
+    }
 }
 
 TEST(AsyncSocket, EndOfStreamServesBufferedBytesThenDisconnects)

@@ -52,14 +52,30 @@ public:
     {
         partialReadBytes += length;
     }
-    double socketShouldTimeoutReadWithTag(AsyncSocket&, long, double elapsed, std::size_t) override
+    // Each direction answers its time-outs with the next extension queued for
+    // it (0 when none is left) and records the elapsed times it was asked for.
+    struct TimeoutAnswers {
+        std::vector<double> extensions;
+        std::vector<double> elapsed;
+        std::vector<std::size_t> bytesDone;
+        double answer(double seconds, std::size_t done)
+        {
+            elapsed.push_back(seconds);
+            bytesDone.push_back(done);
+            if (extensions.empty())
+                return 0;
+            double extension = extensions.front();
+            extensions.erase(extensions.begin());
+            return extension;
+        }
+    };
+    double socketShouldTimeoutReadWithTag(AsyncSocket&, long, double elapsed, std::size_t done) override
     {
-        readElapsed.push_back(elapsed);
-        if (readExtensions.empty())
-            return 0;
-        double answer = readExtensions.front();
-        readExtensions.erase(readExtensions.begin());
-        return answer;
+        return readTimeouts.answer(elapsed, done);
+    }
+    double socketShouldTimeoutWriteWithTag(AsyncSocket&, long, double elapsed, std::size_t done) override
+    {
+        return writeTimeouts.answer(elapsed, done);
     }
     void socketDidWriteDataWithTag(AsyncSocket&, long tag) override { writes.push_back(tag); }
     void socketDidWritePartialDataOfLength(AsyncSocket&, std::size_t length, long) override
@@ -78,8 +94,8 @@ public:
     std::vector<std::string> reads;
     std::vector<long> readTags;
     std::size_t partialReadBytes { 0 };
-    std::vector<double> readExtensions;
-    std::vector<double> readElapsed;
+    TimeoutAnswers readTimeouts;
+    TimeoutAnswers writeTimeouts;
     std::vector<long> writes;
     std::size_t partialWriteBytes { 0 };
     int readStreamClosed { 0 };
