@@ -79,8 +79,10 @@ const FamilyBits& bitsOf(int family) { return family == AF_INET ? kIPv4Bits : kI
 int otherFamily(int family) { return family == AF_INET ? AF_INET6 : AF_INET; }
 socklen_t lengthOf(int family) { return family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6); }
 
-// A flood must not keep the socket queue to itself: after this many
-// datagrams in a row the receive step lets other queued work run.
+// A flood must not keep the socket queue (or the thread that reads in
+// place) to itself: after this many datagrams in a row the receive step
+// ends, and the receive source, still ready, starts the next one after the
+// work queued meanwhile.
 constexpr int kReceiveBatch = 64;
 
 constexpr const char* kUnknownInterface =
@@ -1247,14 +1249,16 @@ void AsyncUdpSocket::setReceiveFilter(ReceiveFilter filter, gcd::QueuePtr filter
     });
 }
 
-// With nothing to do between reading a datagram and handing it to a
-// delegate on the main queue, the main run loop watches for datagrams
-// itself, and a datagram wakes one thread, once (the read runs there as the
-// socket queue's work while that queue is idle). Otherwise the reactor
-// watches, so that reading and filtering stay off the main thread.
+// When a delegate on the main queue is next after the read (no filter, or
+// one that answers at once on the socket queue), the main run loop watches
+// for datagrams itself, and a burst wakes one thread, once: the read and the
+// filter run there as the socket queue's work while that queue is idle, and
+// the batch is handed over on the same thread. Otherwise the reactor
+// watches, so that a filter on a queue of its own never waits for main.
 ns::RunLoop& AsyncUdpSocket::receiveWatchLoop() const
 {
-    bool onMain = !m_receiveFilter && m_delegateQueue && m_delegateQueue->kind() == gcd::Queue::Kind::Main;
+    bool filterInPlace = !m_receiveFilter || (!m_receiveFilterAsync && m_receiveFilterQueue == m_socketQueue);
+    bool onMain = filterInPlace && m_delegateQueue && m_delegateQueue->kind() == gcd::Queue::Kind::Main;
     return onMain ? ns::RunLoop::main() : gcd::Reactor::loop();
 }
 
@@ -1309,7 +1313,8 @@ void AsyncUdpSocket::receivePass()
             return;
         }
         if (read == kReceiveBatch) {
-            m_socketQueue->async([self = shared_from_this()] { self->doReceive(); });
+            resumeReceiveSource(AF_INET);
+            resumeReceiveSource(AF_INET6);
             return;
         }
         Received received = receiveDatagram();
