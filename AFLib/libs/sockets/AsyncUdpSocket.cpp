@@ -18,7 +18,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 // A datagram waiting to be sent, or a connect request; both travel through
@@ -138,7 +137,7 @@ std::shared_ptr<AsyncUdpSocket> AsyncUdpSocket::create(std::weak_ptr<AsyncUdpSoc
 {
     std::shared_ptr<AsyncUdpSocket> sock(
         new AsyncUdpSocket(std::move(delegate), std::move(delegateQueue), std::move(socketQueue)));
-    sock->m_socketQueue->setSpecific(sock->queueKey(), sock.get());
+    sock->m_queueMark.mark(sock->m_socketQueue, sock.get());
     ns::NotificationCenter::defaultCenter().addObserver<AsyncUdpSocket>(
         sock, kWillEnterForegroundNotification, nullptr,
         [](AsyncUdpSocket& owner, const ns::Notification&) { owner.applicationWillEnterForeground(); });
@@ -159,35 +158,24 @@ AsyncUdpSocket::~AsyncUdpSocket()
     // runs now and the close can happen right here.
     ns::NotificationCenter::defaultCenter().removeObserver(this);
     closeWithError(std::nullopt, false);
-    m_socketQueue->setSpecific(queueKey(), nullptr);
+    m_queueMark.unmark(m_socketQueue);
 }
 
 // ---- Running on the socket queue ----
 
-bool AsyncUdpSocket::isOnSocketQueue() const { return gcd::Queue::currentSpecific(queueKey()) != nullptr; }
+bool AsyncUdpSocket::isOnSocketQueue() const { return m_queueMark.isCurrent(); }
 
 template <typename Work>
 auto AsyncUdpSocket::onSocketQueue(Work&& work) const
 {
-    using Result = std::invoke_result_t<Work>;
-    if (isOnSocketQueue())
-        return work();
-    if constexpr (std::is_void_v<Result>) {
-        m_socketQueue->sync(work);
-    } else {
-        Result result {};
-        m_socketQueue->sync([&] { result = work(); });
-        return result;
-    }
+    return m_queueMark.run(m_socketQueue, std::forward<Work>(work));
 }
 
 void AsyncUdpSocket::onSocketQueueAsync(gcd::Block work)
 {
-    if (isOnSocketQueue())
-        work();
-    else
-        m_socketQueue->async([self = shared_from_this(), work = std::move(work)] { work(); });
+    m_queueMark.post(m_socketQueue, shared_from_this(), std::move(work));
 }
+
 
 // The delegate of the moment is held until its callback has run.
 template <typename Call>
@@ -1578,25 +1566,11 @@ void AsyncUdpSocket::closeAfterSending()
 
 // ---- Advanced access ----
 
-void AsyncUdpSocket::markSocketQueueTargetQueue(const gcd::QueuePtr& queue)
-{
-    if (queue)
-        queue->setSpecific(queueKey(), this);
-}
+void AsyncUdpSocket::markSocketQueueTargetQueue(const gcd::QueuePtr& queue) { m_queueMark.mark(queue, this); }
 
-void AsyncUdpSocket::unmarkSocketQueueTargetQueue(const gcd::QueuePtr& queue)
-{
-    if (queue)
-        queue->setSpecific(queueKey(), nullptr);
-}
+void AsyncUdpSocket::unmarkSocketQueueTargetQueue(const gcd::QueuePtr& queue) { m_queueMark.unmark(queue); }
 
-void AsyncUdpSocket::performBlock(const gcd::Block& block)
-{
-    if (isOnSocketQueue())
-        block();
-    else
-        m_socketQueue->sync(block);
-}
+void AsyncUdpSocket::performBlock(const gcd::Block& block) { onSocketQueue(block); }
 
 int AsyncUdpSocket::socketFD() const
 {
