@@ -234,7 +234,7 @@ void Source::deliver()
     }
     // Readiness may have gone since the reactor saw it (someone read the
     // bytes): a stale event must not look like the end of a stream.
-    std::optional<unsigned long> data = m_type == Type::Timer ? 0 : readyData();
+    std::optional<unsigned long> data = m_type == Type::Timer ? std::optional<unsigned long>(0) : readyData();
     if (!data) {
         std::lock_guard lock(m_mutex);
         m_eventPending = false;

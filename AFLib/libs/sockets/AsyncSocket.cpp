@@ -223,7 +223,6 @@ void AsyncSocket::onSocketQueueAsync(gcd::Block work)
     m_queueMark.post(m_socketQueue, shared_from_this(), std::move(work));
 }
 
-
 template <typename Call>
 void AsyncSocket::notifyDelegate(Call call)
 {

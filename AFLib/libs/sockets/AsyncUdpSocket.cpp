@@ -176,7 +176,6 @@ void AsyncUdpSocket::onSocketQueueAsync(gcd::Block work)
     m_queueMark.post(m_socketQueue, shared_from_this(), std::move(work));
 }
 
-
 // The delegate of the moment is held until its callback has run.
 template <typename Call>
 void AsyncUdpSocket::notifyDelegate(Call call)
