@@ -12,6 +12,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
 
+#include <sys/socket.h>
+
 #include <algorithm>
 
 namespace {
@@ -24,6 +26,9 @@ std::string s_code;
 
 // "3001" may wait this long to leave before its socket closes anyway.
 constexpr double kEndTimeout = 2.0;
+
+// The system's receive buffer asked for: about 2,000 pushed quotes.
+constexpr int kReceiveBufferBytes = 1 << 20;
 
 using QuoteBatch = std::shared_ptr<const std::vector<AFQuote>>;
 
@@ -150,7 +155,9 @@ void AFUdpManager::appActive()
 void AFUdpManager::udpInit()
 {
     // The socket's own queue reads each datagram into a quote, so that the
-    // main queue gets records, and only those that are quotes.
+    // main queue gets records, and only those that are quotes. The filter
+    // answers at once on that queue, so the main loop does the reading in
+    // place while the queue is idle: a burst costs one wake-up.
     gcd::QueuePtr socketQueue = gcd::Queue::serial("AFUdpManager");
     m_udpSocket = AsyncUdpSocket::create(weak_from_this(), gcd::Queue::main(), socketQueue);
     m_udpSocket->setReceiveFilter(
@@ -164,9 +171,20 @@ void AFUdpManager::udpInit()
         },
         socketQueue, false);
     ns::Error error;
-    if (!m_udpSocket->bindToPort(0, &error))
+    if (!m_udpSocket->bindToPort(0, &error)) {
         ns::logf(" --------- udp bind error: %@ --------- ", error.localizedDescription());
-    else if (!m_udpSocket->beginReceiving(&error))
+        return;
+    }
+    // Reading waits while the main thread draws a frame (several ms): the
+    // system's buffer must hold the quotes that arrive meanwhile. The
+    // default holds about 250; the system may grant less than asked.
+    m_udpSocket->performBlock([sock = m_udpSocket.get()] {
+        for (int fd : { sock->socket4FD(), sock->socket6FD() }) {
+            if (fd != -1)
+                setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBufferBytes, sizeof kReceiveBufferBytes);
+        }
+    });
+    if (!m_udpSocket->beginReceiving(&error))
         ns::logf(" --------- udp receive error: %@ --------- ", error.localizedDescription());
 }
 

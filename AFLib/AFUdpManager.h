@@ -3,7 +3,8 @@
 // shared by every screen that shows quotes. The last caller of
 // initUdpAndStart sets what is subscribed and which notifications the
 // pushed quotes raise. Datagrams are read into AFQuote records on the
-// socket's own queue; the quotes that arrived together reach the main queue
+// socket's own queue (which the main loop runs in place while it is idle);
+// the quotes that arrived together reach the main queue
 // as one batch, raise one notification of each kind (quotesOf() gives the
 // batch, oldest first) and are merged into the cached lists of
 // AFMarketNetData. A heartbeat every 8 s keeps the subscription alive and

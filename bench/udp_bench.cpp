@@ -137,8 +137,11 @@ void BM_EpollRecvfrom(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_AsyncUdpSocket)->Arg(1000)->Arg(20000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EpollRecvfrom)->Arg(1000)->Arg(20000)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+// Offered datagrams a second.
+BENCHMARK(BM_AsyncUdpSocket)->Arg(1000)->Arg(10000)->Arg(20000)->Arg(30000)->Arg(100000)->Iterations(1)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EpollRecvfrom)->Arg(1000)->Arg(10000)->Arg(20000)->Arg(30000)->Arg(100000)->Iterations(1)->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -698,8 +698,6 @@ void MarketDetailView::addTimeSharePoint(bool priceChanged)
     auto model = AFMarketData::data();
     if (!model->hasTimeSeries())
         return;  // no series has arrived yet
-    ns::Value point { { "Open", m_codeOpen }, { "Low", m_codeLow },       { "High", m_codeHigh },
-                      { "Volume", "1" },      { "Close", m_codeLast },    { "UpdateTime", m_codeTime } };
     bool appendNew = m_timeAddPoint;
     if (m_timeAddPoint) {
         m_timeAddPoint = false;
@@ -707,7 +705,19 @@ void MarketDetailView::addTimeSharePoint(bool priceChanged)
     } else if (!priceChanged) {
         return;
     }
-    model->pushTimeRow(std::move(point), appendNew);
+    // The point as a reply row of texts would carry it.
+    AFChartRow row;
+    auto set = [&row](AFChartRow::Field field, const std::string& text) {
+        row.kind[field] = AFChartRow::Kind::String;
+        row.text[field] = text;
+    };
+    set(AFChartRow::Open, m_codeOpen);
+    set(AFChartRow::Low, m_codeLow);
+    set(AFChartRow::High, m_codeHigh);
+    set(AFChartRow::Volume, "1");
+    set(AFChartRow::Close, m_codeLast);
+    set(AFChartRow::UpdateTime, m_codeTime);
+    model->pushTimePoint(AFTimePoint::fromRow(std::move(row)), appendNew);
     marketTimeViewRefresh();
 }
 

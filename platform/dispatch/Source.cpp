@@ -234,13 +234,13 @@ void Source::deliver()
     }
     // Readiness may have gone since the reactor saw it (someone read the
     // bytes): a stale event must not look like the end of a stream.
-    if (m_type != Type::Timer && !fdReady()) {
+    std::optional<unsigned long> data = m_type == Type::Timer ? std::optional<unsigned long>(0) : readyData();
+    if (!data) {
         std::lock_guard lock(m_mutex);
         m_eventPending = false;
         settleLocked();
         return;
     }
-    unsigned long data = m_type == Type::Timer ? 0 : fdData();
     std::shared_ptr<const Block> handler;
     {
         std::lock_guard lock(m_mutex);
@@ -248,7 +248,7 @@ void Source::deliver()
             data = m_fires;
             m_fires = 0;
         }
-        m_data = data;
+        m_data = *data;
         handler = m_eventHandler;
     }
     if (handler && *handler)
@@ -291,6 +291,20 @@ void Source::runCancelHandler()
     }
     if (handler && *handler)
         (*handler)();
+}
+
+// What data() answers, or nothing when the fd is no longer ready. Bytes
+// waiting in a datagram socket answer both at once.
+std::optional<unsigned long> Source::readyData() const
+{
+    if (m_datagram && m_type == Type::Read) {
+        int waiting = 0;
+        if (ioctl(m_fd, FIONREAD, &waiting) == 0 && waiting > 0)
+            return static_cast<unsigned long>(waiting);
+    }
+    if (!fdReady())
+        return std::nullopt;
+    return fdData();
 }
 
 bool Source::fdReady() const

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace gcd {
 
@@ -83,6 +84,7 @@ private:
     void deliver();
     void settleLocked();
     void runCancelHandler();
+    std::optional<unsigned long> readyData() const;
     bool fdReady() const;
     unsigned long fdData() const;
 

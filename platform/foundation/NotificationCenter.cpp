@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace ns {
@@ -28,37 +29,45 @@ struct Entry {
 }  // namespace
 
 struct NotificationCenter::Impl {
+    using Entries = std::vector<std::shared_ptr<Entry>>;
+
     mutable std::mutex mutex;
-    std::vector<std::shared_ptr<Entry>> entries;  // registration order
+    // Registration order. The list is never changed in place: a change
+    // makes a new one, so that a post delivers from the list it took
+    // without copying it.
+    std::shared_ptr<const Entries> entries = std::make_shared<const Entries>();
     std::uint64_t nextId = 1;
 
-    // With the lock held. The removed entries are handed back so that the
-    // caller drops them after unlocking: a block may own the last reference
-    // to an object whose destructor calls back into the centre.
+    // With the lock held. The list replaced is handed back so that the
+    // caller drops it (and the removed entries) after unlocking: a block may
+    // own the last reference to an object whose destructor calls back into
+    // the centre.
     template <typename Pred>
-    std::vector<std::shared_ptr<Entry>> removeIf(Pred pred)
+    std::shared_ptr<const Entries> removeIf(Pred pred)
     {
-        std::vector<std::shared_ptr<Entry>> removed;
-        if (std::none_of(entries.begin(), entries.end(), [&](const auto& e) { return pred(*e); }))
-            return removed;
-        std::vector<std::shared_ptr<Entry>> kept;
-        for (auto& e : entries) {
-            if (pred(*e)) {
+        if (std::none_of(entries->begin(), entries->end(), [&](const auto& e) { return pred(*e); }))
+            return nullptr;
+        auto kept = std::make_shared<Entries>();
+        kept->reserve(entries->size());
+        for (const auto& e : *entries) {
+            if (pred(*e))
                 e->removed = true;
-                removed.push_back(std::move(e));
-            } else {
-                kept.push_back(std::move(e));
-            }
+            else
+                kept->push_back(e);
         }
-        entries.swap(kept);
-        return removed;
+        return std::exchange(entries, std::move(kept));
     }
 
     void add(std::shared_ptr<Entry> e)
     {
+        std::shared_ptr<const Entries> replaced;
         std::lock_guard lock(mutex);
         e->id = nextId++;
-        entries.push_back(std::move(e));
+        auto grown = std::make_shared<Entries>();
+        grown->reserve(entries->size() + 1);
+        *grown = *entries;
+        grown->push_back(std::move(e));
+        replaced = std::exchange(entries, std::move(grown));
     }
 };
 
@@ -102,7 +111,7 @@ void NotificationCenter::removeObserver(ObserverToken token)
 {
     if (!token)
         return;
-    std::vector<std::shared_ptr<Entry>> removed;
+    std::shared_ptr<const Impl::Entries> removed;
     std::lock_guard lock(m_impl->mutex);
     removed = m_impl->removeIf([&](const Entry& e) { return e.id == token.m_id; });
 }
@@ -111,7 +120,7 @@ void NotificationCenter::removeObserver(const void* owner)
 {
     if (!owner)
         return;
-    std::vector<std::shared_ptr<Entry>> removed;
+    std::shared_ptr<const Impl::Entries> removed;
     std::lock_guard lock(m_impl->mutex);
     removed = m_impl->removeIf([&](const Entry& e) { return e.owned && e.ownerKey == owner; });
 }
@@ -120,7 +129,7 @@ void NotificationCenter::removeObserver(const void* owner, std::string_view name
 {
     if (!owner)
         return;
-    std::vector<std::shared_ptr<Entry>> removed;
+    std::shared_ptr<const Impl::Entries> removed;
     std::lock_guard lock(m_impl->mutex);
     removed = m_impl->removeIf([&](const Entry& e) {
         return e.owned && e.ownerKey == owner && (name.empty() || e.name == name)
@@ -135,20 +144,18 @@ void NotificationCenter::post(std::string_view name, const void* object, Value u
 
 void NotificationCenter::post(const Notification& notification)
 {
-    std::vector<std::shared_ptr<Entry>> targets;
-    std::vector<std::shared_ptr<Entry>> expired;
+    std::shared_ptr<const Impl::Entries> targets;
+    std::shared_ptr<const Impl::Entries> expired;
     {
         std::lock_guard lock(m_impl->mutex);
         // An owner that went away is forgotten here; its key may be reused
         // by a new object, which must not inherit its registrations.
         expired = m_impl->removeIf([](const Entry& e) { return e.owned && e.owner.expired(); });
-        for (const auto& e : m_impl->entries)
-            if (e->matches(notification.name, notification.object))
-                targets.push_back(e);
+        targets = m_impl->entries;
     }
-    for (const auto& e : targets) {
-        if (e->removed)
-            continue;  // removed by an earlier observer of this delivery
+    for (const auto& e : *targets) {
+        if (e->removed || !e->matches(notification.name, notification.object))
+            continue;  // not for this one, or removed by an earlier observer of this delivery
         e->block(notification);
     }
 }
@@ -156,13 +163,13 @@ void NotificationCenter::post(const Notification& notification)
 std::size_t NotificationCenter::observerCount() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return static_cast<std::size_t>(std::count_if(m_impl->entries.begin(), m_impl->entries.end(),
+    return static_cast<std::size_t>(std::count_if(m_impl->entries->begin(), m_impl->entries->end(),
                                                   [](const auto& e) { return !e->owned || !e->owner.expired(); }));
 }
 
 void NotificationCenter::removeAllObservers()
 {
-    std::vector<std::shared_ptr<Entry>> removed;
+    std::shared_ptr<const Impl::Entries> removed;
     std::lock_guard lock(m_impl->mutex);
     removed = m_impl->removeIf([](const Entry&) { return true; });
 }

@@ -372,7 +372,10 @@ void RunLoop::post(Task task)
         std::lock_guard lock(m_impl->mutex);
         m_impl->tasks.emplace_back(++m_impl->lastPostSeq, std::move(task));
     }
-    m_impl->wake();
+    // The loop's own thread is not waiting: it runs what it posted before it
+    // waits again, so only another thread needs to wake it.
+    if (!isCurrent())
+        m_impl->wake();
 }
 
 RunLoop::TimerId RunLoop::addTimer(double fireAt, double interval, Task task)

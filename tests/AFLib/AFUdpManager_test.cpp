@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -220,6 +221,23 @@ TEST_F(AFUdpManagerTest, QuotesPushedInABurstAllReachTheScreensInOrder)
     ns::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(shown, sent);
     EXPECT_EQ(cachedLast("AUTD"), sent.back());
+}
+
+// The main thread reads the feed between frames: quotes pushed while it is
+// busy wait in the socket, well past the system's default buffer.
+TEST_F(AFUdpManagerTest, QuotesPushedWhileTheMainThreadIsBusyAreAllRead)
+{
+    constexpr int kPushed = 1500;  // about six times what the default buffer holds
+    std::ifstream limit("/proc/sys/net/core/rmem_max");
+    long granted = 0;
+    if (!(limit >> granted) || granted < (1 << 20))
+        GTEST_SKIP() << "the system grants receive buffers of at most " << granted << " bytes";
+    loadList("SGE");
+    subscribe(AFUdpManager::kModeList, "SGE");
+    for (int i = 0; i < kPushed; ++i)
+        push.push({ { "Code", "AUTD" }, { "Last", std::to_string(i) } });
+    ASSERT_TRUE(waitFor([&] { return heard.size() == std::size_t(kPushed); })) << "heard " << heard.size();
+    EXPECT_EQ(cachedLast("AUTD"), std::to_string(kPushed - 1));
 }
 
 TEST_F(AFUdpManagerTest, OnlyQuotesFromThePushServerAreRead)

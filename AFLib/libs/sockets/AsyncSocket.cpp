@@ -18,7 +18,6 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
-#include <type_traits>
 
 // What the time-out of a read or a write works on.
 struct AsyncSocket::TransferPacket {
@@ -190,7 +189,7 @@ std::shared_ptr<AsyncSocket> AsyncSocket::create(std::weak_ptr<AsyncSocketDelega
 {
     std::shared_ptr<AsyncSocket> sock(
         new AsyncSocket(std::move(delegate), std::move(delegateQueue), std::move(socketQueue)));
-    sock->m_socketQueue->setSpecific(sock->queueKey(), sock.get());
+    sock->m_queueMark.mark(sock->m_socketQueue, sock.get());
     return sock;
 }
 
@@ -207,34 +206,22 @@ AsyncSocket::~AsyncSocket()
     // Every block that touches the socket holds a reference to it, so none
     // runs now and the close can happen right here.
     closeWithError(std::nullopt, false);
-    m_socketQueue->setSpecific(queueKey(), nullptr);
+    m_queueMark.unmark(m_socketQueue);
 }
 
 // ---- Running on the socket queue ----
 
-bool AsyncSocket::isOnSocketQueue() const { return gcd::Queue::currentSpecific(queueKey()) != nullptr; }
+bool AsyncSocket::isOnSocketQueue() const { return m_queueMark.isCurrent(); }
 
 template <typename Work>
 auto AsyncSocket::onSocketQueue(Work&& work) const
 {
-    using Result = std::invoke_result_t<Work>;
-    if (isOnSocketQueue())
-        return work();
-    if constexpr (std::is_void_v<Result>) {
-        m_socketQueue->sync(work);
-    } else {
-        Result result {};
-        m_socketQueue->sync([&] { result = work(); });
-        return result;
-    }
+    return m_queueMark.run(m_socketQueue, std::forward<Work>(work));
 }
 
 void AsyncSocket::onSocketQueueAsync(gcd::Block work)
 {
-    if (isOnSocketQueue())
-        work();
-    else
-        m_socketQueue->async([self = shared_from_this(), work = std::move(work)] { work(); });
+    m_queueMark.post(m_socketQueue, shared_from_this(), std::move(work));
 }
 
 template <typename Call>
@@ -249,12 +236,9 @@ void AsyncSocket::notifyDelegate(Call call)
     });
 }
 
-void AsyncSocket::markSocketQueueTargetQueue(const gcd::QueuePtr& queue)
-{
-    queue->setSpecific(queueKey(), this);
-}
+void AsyncSocket::markSocketQueueTargetQueue(const gcd::QueuePtr& queue) { m_queueMark.mark(queue, this); }
 
-void AsyncSocket::unmarkSocketQueueTargetQueue(const gcd::QueuePtr& queue) { queue->setSpecific(queueKey(), nullptr); }
+void AsyncSocket::unmarkSocketQueueTargetQueue(const gcd::QueuePtr& queue) { m_queueMark.unmark(queue); }
 
 void AsyncSocket::performBlock(const gcd::Block& block) { onSocketQueue(block); }
 

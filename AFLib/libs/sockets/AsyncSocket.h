@@ -19,6 +19,7 @@
 #include "AFLib/libs/sockets/AsyncSocketPreBuffer.h"
 #include "AFLib/libs/sockets/AsyncSocketTLS.h"
 #include "AFLib/libs/sockets/SocketAddress.h"
+#include "AFLib/libs/sockets/SocketQueueMark.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Data.h"
@@ -203,7 +204,6 @@ private:
 
     AsyncSocket(std::weak_ptr<AsyncSocketDelegate> delegate, gcd::QueuePtr delegateQueue, gcd::QueuePtr socketQueue);
 
-    const void* queueKey() const { return &m_isOnSocketQueueOrTargetQueueKey; }
     bool isOnSocketQueue() const;
     template <typename Work>
     auto onSocketQueue(Work&& work) const;
@@ -292,6 +292,6 @@ private:
     ns::Data m_tlsOutput;  // ciphertext the descriptor has not taken yet
     std::shared_ptr<net::InputStream> m_readStream;
     std::shared_ptr<net::OutputStream> m_writeStream;
-    const void* m_isOnSocketQueueOrTargetQueueKey { &m_isOnSocketQueueOrTargetQueueKey };
+    SocketQueueMark m_queueMark;  // which queues count as the socket queue
     std::any m_userData;
 };

@@ -18,7 +18,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 
 // A datagram waiting to be sent, or a connect request; both travel through
@@ -79,8 +78,10 @@ const FamilyBits& bitsOf(int family) { return family == AF_INET ? kIPv4Bits : kI
 int otherFamily(int family) { return family == AF_INET ? AF_INET6 : AF_INET; }
 socklen_t lengthOf(int family) { return family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6); }
 
-// A flood must not keep the socket queue to itself: after this many
-// datagrams in a row the receive step lets other queued work run.
+// A flood must not keep the socket queue (or the thread that reads in
+// place) to itself: after this many datagrams in a row the receive step
+// ends, and the receive source, still ready, starts the next one after the
+// work queued meanwhile.
 constexpr int kReceiveBatch = 64;
 
 constexpr const char* kUnknownInterface =
@@ -136,7 +137,7 @@ std::shared_ptr<AsyncUdpSocket> AsyncUdpSocket::create(std::weak_ptr<AsyncUdpSoc
 {
     std::shared_ptr<AsyncUdpSocket> sock(
         new AsyncUdpSocket(std::move(delegate), std::move(delegateQueue), std::move(socketQueue)));
-    sock->m_socketQueue->setSpecific(sock->queueKey(), sock.get());
+    sock->m_queueMark.mark(sock->m_socketQueue, sock.get());
     ns::NotificationCenter::defaultCenter().addObserver<AsyncUdpSocket>(
         sock, kWillEnterForegroundNotification, nullptr,
         [](AsyncUdpSocket& owner, const ns::Notification&) { owner.applicationWillEnterForeground(); });
@@ -157,34 +158,22 @@ AsyncUdpSocket::~AsyncUdpSocket()
     // runs now and the close can happen right here.
     ns::NotificationCenter::defaultCenter().removeObserver(this);
     closeWithError(std::nullopt, false);
-    m_socketQueue->setSpecific(queueKey(), nullptr);
+    m_queueMark.unmark(m_socketQueue);
 }
 
 // ---- Running on the socket queue ----
 
-bool AsyncUdpSocket::isOnSocketQueue() const { return gcd::Queue::currentSpecific(queueKey()) != nullptr; }
+bool AsyncUdpSocket::isOnSocketQueue() const { return m_queueMark.isCurrent(); }
 
 template <typename Work>
 auto AsyncUdpSocket::onSocketQueue(Work&& work) const
 {
-    using Result = std::invoke_result_t<Work>;
-    if (isOnSocketQueue())
-        return work();
-    if constexpr (std::is_void_v<Result>) {
-        m_socketQueue->sync(work);
-    } else {
-        Result result {};
-        m_socketQueue->sync([&] { result = work(); });
-        return result;
-    }
+    return m_queueMark.run(m_socketQueue, std::forward<Work>(work));
 }
 
 void AsyncUdpSocket::onSocketQueueAsync(gcd::Block work)
 {
-    if (isOnSocketQueue())
-        work();
-    else
-        m_socketQueue->async([self = shared_from_this(), work = std::move(work)] { work(); });
+    m_queueMark.post(m_socketQueue, shared_from_this(), std::move(work));
 }
 
 // The delegate of the moment is held until its callback has run.
@@ -1247,14 +1236,16 @@ void AsyncUdpSocket::setReceiveFilter(ReceiveFilter filter, gcd::QueuePtr filter
     });
 }
 
-// With nothing to do between reading a datagram and handing it to a
-// delegate on the main queue, the main run loop watches for datagrams
-// itself, and a datagram wakes one thread, once (the read runs there as the
-// socket queue's work while that queue is idle). Otherwise the reactor
-// watches, so that reading and filtering stay off the main thread.
+// When a delegate on the main queue is next after the read (no filter, or
+// one that answers at once on the socket queue), the main run loop watches
+// for datagrams itself, and a burst wakes one thread, once: the read and the
+// filter run there as the socket queue's work while that queue is idle, and
+// the batch is handed over on the same thread. Otherwise the reactor
+// watches, so that a filter on a queue of its own never waits for main.
 ns::RunLoop& AsyncUdpSocket::receiveWatchLoop() const
 {
-    bool onMain = !m_receiveFilter && m_delegateQueue && m_delegateQueue->kind() == gcd::Queue::Kind::Main;
+    bool filterInPlace = !m_receiveFilter || (!m_receiveFilterAsync && m_receiveFilterQueue == m_socketQueue);
+    bool onMain = filterInPlace && m_delegateQueue && m_delegateQueue->kind() == gcd::Queue::Kind::Main;
     return onMain ? ns::RunLoop::main() : gcd::Reactor::loop();
 }
 
@@ -1309,7 +1300,8 @@ void AsyncUdpSocket::receivePass()
             return;
         }
         if (read == kReceiveBatch) {
-            m_socketQueue->async([self = shared_from_this()] { self->doReceive(); });
+            resumeReceiveSource(AF_INET);
+            resumeReceiveSource(AF_INET6);
             return;
         }
         Received received = receiveDatagram();
@@ -1573,25 +1565,11 @@ void AsyncUdpSocket::closeAfterSending()
 
 // ---- Advanced access ----
 
-void AsyncUdpSocket::markSocketQueueTargetQueue(const gcd::QueuePtr& queue)
-{
-    if (queue)
-        queue->setSpecific(queueKey(), this);
-}
+void AsyncUdpSocket::markSocketQueueTargetQueue(const gcd::QueuePtr& queue) { m_queueMark.mark(queue, this); }
 
-void AsyncUdpSocket::unmarkSocketQueueTargetQueue(const gcd::QueuePtr& queue)
-{
-    if (queue)
-        queue->setSpecific(queueKey(), nullptr);
-}
+void AsyncUdpSocket::unmarkSocketQueueTargetQueue(const gcd::QueuePtr& queue) { m_queueMark.unmark(queue); }
 
-void AsyncUdpSocket::performBlock(const gcd::Block& block)
-{
-    if (isOnSocketQueue())
-        block();
-    else
-        m_socketQueue->sync(block);
-}
+void AsyncUdpSocket::performBlock(const gcd::Block& block) { onSocketQueue(block); }
 
 int AsyncUdpSocket::socketFD() const
 {

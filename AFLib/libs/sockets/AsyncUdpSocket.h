@@ -15,6 +15,7 @@
 
 #include "AFLib/libs/sockets/AsyncUdpSocketDelegate.h"
 #include "AFLib/libs/sockets/SocketAddress.h"
+#include "AFLib/libs/sockets/SocketQueueMark.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Data.h"
@@ -223,7 +224,6 @@ private:
                    gcd::QueuePtr socketQueue);
 
     // Running on the socket queue.
-    const void* queueKey() const { return &m_isOnSocketQueueOrTargetQueueKey; }
     bool isOnSocketQueue() const;
     template <typename Work>
     auto onSocketQueue(Work&& work) const;
@@ -317,6 +317,6 @@ private:
     std::vector<AsyncUdpDatagram> m_received;  // accepted in this read pass, not yet handed over
     mutable Endpoint m_connected;  // filled on connect or on demand
     std::shared_ptr<AsyncUdpSocket> m_closingSelf;  // held while closing after sends
-    const void* m_isOnSocketQueueOrTargetQueueKey { &m_isOnSocketQueueOrTargetQueueKey };
+    SocketQueueMark m_queueMark;  // which queues count as the socket queue
     std::any m_userData;
 };

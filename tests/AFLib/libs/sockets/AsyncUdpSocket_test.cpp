@@ -469,34 +469,43 @@ TEST_F(AsyncUdpSocketTest, StreamsOverTheSocketNeverCloseIt)
     EXPECT_EQ(input->streamError()->code(), EBADF);
 }
 
+// The filter runs on the queue it was given, its own or the socket's (where
+// a main-queue delegate has the main loop read and filter in place).
 TEST_F(AsyncUdpSocketTest, ReceiveFilterDropsWhatItRejectsAndPassesItsContext)
 {
-    for (bool once : { false, true }) {
-        for (bool async : { false, true }) {
-            SCOPED_TRACE(std::string(once ? "once" : "continuous") + (async ? ", asynchronous" : ", synchronous"));
-            auto d = std::make_shared<RecordingDelegate>();
-            auto s = AsyncUdpSocket::create(d);
-            ASSERT_TRUE(s->bindToPort(0, "127.0.0.1"));
-            s->setReceiveFilter(
-                [](const ns::Data& data, const ns::Data&, std::any& context) {
-                    if (text(data).starts_with("x"))
-                        return false;
-                    context = std::string("checked");
-                    return true;
-                },
-                gcd::Queue::serial("receive filter"), async);
-            RawPeer peer;
-            ns::Data to = loopback(AF_INET, s->localPort());
-            peer.sendTo(to, bytes("x-rejected"));
-            peer.sendTo(to, bytes("accepted"));
-            ASSERT_TRUE(once ? s->receiveOnce() : s->beginReceiving());
-            ASSERT_TRUE(waitFor([&] { return !d->received.empty(); }));
-            drainMainQueue();
-            ASSERT_EQ(d->received.size(), 1u);
-            EXPECT_EQ(d->received[0].text, "accepted");
-            ASSERT_TRUE(d->received[0].context.has_value());
-            EXPECT_EQ(std::any_cast<std::string>(d->received[0].context), "checked");
-        }
+    for (int mode = 0; mode < 8; ++mode) {
+        bool once = mode & 1, async = mode & 2, onSocketQueue = mode & 4;
+        SCOPED_TRACE(std::string(once ? "once" : "continuous") + (async ? ", asynchronous" : ", synchronous")
+                     + (onSocketQueue ? ", on the socket queue" : ", on its own queue"));
+        auto d = std::make_shared<RecordingDelegate>();
+        gcd::QueuePtr socketQueue = gcd::Queue::serial("socket");
+        auto s = AsyncUdpSocket::create(d, gcd::Queue::main(), socketQueue);
+        ASSERT_TRUE(s->bindToPort(0, "127.0.0.1"));
+        gcd::QueuePtr filterQueue = onSocketQueue ? socketQueue : gcd::Queue::serial("receive filter");
+        auto ranElsewhere = std::make_shared<std::atomic<int>>(0);
+        s->setReceiveFilter(
+            [filterQueue, ranElsewhere](const ns::Data& data, const ns::Data&, std::any& context) {
+                if (!filterQueue->isCurrent())
+                    ++*ranElsewhere;
+                if (text(data).starts_with("x"))
+                    return false;
+                context = std::string("checked");
+                return true;
+            },
+            filterQueue, async);
+        RawPeer peer;
+        ns::Data to = loopback(AF_INET, s->localPort());
+        peer.sendTo(to, bytes("x-rejected"));
+        peer.sendTo(to, bytes("accepted"));
+        ASSERT_TRUE(once ? s->receiveOnce() : s->beginReceiving());
+        ASSERT_TRUE(waitFor([&] { return !d->received.empty(); }));
+        drainMainQueue();
+        ASSERT_EQ(d->received.size(), 1u);
+        EXPECT_EQ(d->received[0].text, "accepted");
+        ASSERT_TRUE(d->received[0].context.has_value());
+        EXPECT_EQ(std::any_cast<std::string>(d->received[0].context), "checked");
+        EXPECT_EQ(*ranElsewhere, 0);
+        s->close();
     }
 }
 
