@@ -29,7 +29,7 @@ bool SqlBusyRetry::again()
     return true;
 }
 
-bool SqlBusyRetry::isBusy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
+static_assert(SqlBusyRetry::isBusy(SQLITE_BUSY) && SqlBusyRetry::isBusy(SQLITE_LOCKED) && !SqlBusyRetry::isBusy(SQLITE_OK));
 
 int SqlBusyRetry::step(sqlite3_stmt* statement, double timeout)
 {

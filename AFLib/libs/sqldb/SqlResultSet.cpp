@@ -65,9 +65,13 @@ bool SqlResultSet::next()
     } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         logStepError(rc, rc == SQLITE_ERROR || rc == SQLITE_MISUSE);
     }
-    if (rc != SQLITE_ROW)
+    if (rc != SQLITE_ROW) {
         close();
-    return rc == SQLITE_ROW;
+        return false;
+    }
+    if (m_rowColumnCount < 0)
+        m_rowColumnCount = sqlite3_column_count(statement);
+    return true;
 }
 
 void SqlResultSet::logStepError(int code, bool known) const
@@ -86,6 +90,7 @@ bool SqlResultSet::hasAnotherRow() const
 
 void SqlResultSet::close()
 {
+    m_rowColumnCount = -1;
     if (m_statement) {
         m_statement->reset();
         m_statement->setInUse(false);
@@ -99,7 +104,14 @@ void SqlResultSet::close()
 
 sqlite3_stmt* SqlResultSet::handle() const { return m_statement ? m_statement->statement() : nullptr; }
 
-int SqlResultSet::columnCount() const { return sqlite3_column_count(handle()); }
+int SqlResultSet::columnCount() const
+{
+    // A closed cached statement (its cache cleared under the reader) has
+    // no columns left.
+    if (m_rowColumnCount >= 0 && handle())
+        return m_rowColumnCount;
+    return sqlite3_column_count(handle());
+}
 
 // Reading outside the columns would set an error on the connection; such a
 // read answers NULL instead.
@@ -119,13 +131,23 @@ int SqlResultSet::columnIndexForName(std::string_view name) const
 {
     // Rows are read by the same few names over and over: a name met before
     // answers without lower-casing it and searching the map again. Each row
-    // asks them in the same order, so the scan starts after the name met
-    // last and usually answers at its first comparison.
+    // asks them in the same order, so the name after the one met last is
+    // tried alone first.
+    std::size_t at = m_nextAskedName;
+    if (at < m_columnsByAskedName.size()) {
+        const auto& [asked, index] = m_columnsByAskedName[at];
+        if (sameShortText(asked, name)) {
+            m_nextAskedName = at + 1 == m_columnsByAskedName.size() ? 0 : at + 1;
+            return index;
+        }
+    }
+    return indexForNameMetOutOfTurn(name);
+}
+
+int SqlResultSet::indexForNameMetOutOfTurn(std::string_view name) const
+{
     std::size_t count = m_columnsByAskedName.size();
-    for (std::size_t n = 0; n < count; ++n) {
-        std::size_t at = m_nextAskedName + n;
-        if (at >= count)
-            at -= count;
+    for (std::size_t at = 0; at < count; ++at) {
         const auto& [asked, index] = m_columnsByAskedName[at];
         if (sameShortText(asked, name)) {
             m_nextAskedName = at + 1 == count ? 0 : at + 1;
@@ -185,16 +207,18 @@ bool SqlResultSet::columnIndexIsNull(int index) const
 
 // SQLite answers no text for a NULL column, so its type need not be asked
 // first (each such call takes the connection's lock).
-const char* SqlResultSet::UTF8StringForColumnIndex(int index) const
+inline const char* SqlResultSet::textAt(int index) const
 {
     if (!hasColumn(index))
         return nullptr;
     return reinterpret_cast<const char*>(sqlite3_column_text(handle(), index));
 }
 
+const char* SqlResultSet::UTF8StringForColumnIndex(int index) const { return textAt(index); }
+
 std::optional<std::string> SqlResultSet::stringForColumnIndex(int index) const
 {
-    const char* text = UTF8StringForColumnIndex(index);
+    const char* text = textAt(index);
     if (!text)
         return std::nullopt;
     // Built in place: a string made first and then moved in costs a second copy.
