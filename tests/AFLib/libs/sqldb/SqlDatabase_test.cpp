@@ -1,8 +1,8 @@
 #include "AFLib/libs/sqldb/SqlDatabase.h"
 
 #include "AFLib/libs/sqldb/SqlTransaction.h"
-#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "tests/AFLib/libs/sqldb/FreshDatabasePath.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -12,12 +12,10 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 namespace {
-
-// A path in a new folder, so that a repeated run starts from nothing.
-std::string freshPath(const std::string& name) { return (ns::AppHome::makeTemporaryFolder("sqldb") / name).string(); }
 
 class SqlDatabaseTest : public ::testing::Test {
 protected:
@@ -367,6 +365,55 @@ TEST_F(SqlDatabaseTest, CachedStatementBeingReadIsNotResetUnderItsReader)
     EXPECT_EQ(third->statement(), db.cachedStatementForQuery(sql)) << "an idle cached statement is reused";
     EXPECT_EQ(third->statement()->useCount(), 2);
     EXPECT_EQ(third->intForColumnIndex(0), 1);
+}
+
+// The statement run last is found again by its SQL text: other text in the
+// same buffer must run as itself, and every change to the cache must leave
+// no stale statement to be found.
+TEST(SqlDatabaseCache, LastCachedStatementFollowsTheTextAndTheCache)
+{
+    SqlDatabase db(freshPath("last.db"));  // a file: it outlives a close
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE t (v)"));
+    db.setShouldCacheStatements(true);
+    std::string sql = "INSERT INTO t (v) VALUES (1)";
+    ASSERT_TRUE(db.executeUpdate(sql));
+    ASSERT_TRUE(db.executeUpdate(sql));  // found in the cache: now the last statement
+    sql[sql.size() - 2] = '2';  // same address, same length, other statement
+    ASSERT_TRUE(db.executeUpdate(sql));
+    EXPECT_EQ(db.intForQuery("SELECT sum(v) FROM t"), 4);
+
+    const char* insert = "INSERT INTO t (v) VALUES (?)";
+    auto replaceWithOwnStatement = [&] {
+        sqlite3_stmt* handle = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db.sqliteHandle(), insert, -1, &handle, nullptr), SQLITE_OK);
+        db.setCachedStatement(std::make_shared<SqlStatement>(handle, insert), insert);
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "cleared", [&] { db.clearCachedStatements(); } },
+        { "turned off and on", [&] { db.setShouldCacheStatements(false); db.setShouldCacheStatements(true); } },
+        { "replaced whole", [&] { db.setCachedStatements({}); } },
+        { "replaced for the SQL", replaceWithOwnStatement },
+        { "closed and opened", [&] { ASSERT_TRUE(db.close()); ASSERT_TRUE(db.open()); } },
+    };
+    int expected = db.intForQuery("SELECT count(*) FROM t");
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(db.executeUpdate(insert, 10));
+        ASSERT_TRUE(db.executeUpdate(insert, 10));  // now the last statement
+        change();
+        auto cachedBefore = db.cachedStatementForQuery(insert);
+        long usesBefore = cachedBefore ? cachedBefore->useCount() : 0;
+        ASSERT_TRUE(db.executeUpdate(insert, 20));
+        expected += 3;
+        EXPECT_EQ(db.intForQuery("SELECT count(*) FROM t"), expected);
+        auto used = db.cachedStatementForQuery(insert);
+        ASSERT_NE(used, nullptr);
+        if (cachedBefore) {
+            EXPECT_EQ(used, cachedBefore) << "the statement the cache holds is the one run";
+        }
+        EXPECT_EQ(used->useCount(), usesBefore + 1);
+    }
 }
 
 // Updates bind text in place and queries have SQLite copy it: a cached
