@@ -22,7 +22,7 @@ Word wordAt(const char* bytes)
 
 // Column names are a few bytes long: two overlapping word loads compare
 // them without a call to memcmp.
-bool sameShortText(std::string_view a, std::string_view b)
+[[gnu::always_inline]] inline bool sameShortText(std::string_view a, std::string_view b)
 {
     std::size_t size = a.size();
     if (size != b.size())
@@ -127,7 +127,9 @@ const std::map<std::string, int>& SqlResultSet::columnNameToIndexMap() const
     return *m_columnNameToIndexMap;
 }
 
-int SqlResultSet::columnIndexForName(std::string_view name) const
+int SqlResultSet::columnIndexForName(std::string_view name) const { return indexOf(name); }
+
+[[gnu::always_inline]] inline int SqlResultSet::indexOf(std::string_view name) const
 {
     // Rows are read by the same few names over and over: a name met before
     // answers without lower-casing it and searching the map again. Each row
@@ -216,14 +218,20 @@ inline const char* SqlResultSet::textAt(int index) const
 
 const char* SqlResultSet::UTF8StringForColumnIndex(int index) const { return textAt(index); }
 
-std::optional<std::string> SqlResultSet::stringForColumnIndex(int index) const
+// The text and its length are asked of one statement handle, read once.
+inline std::optional<std::string> SqlResultSet::stringAt(int index) const
 {
-    const char* text = textAt(index);
+    if (!hasColumn(index))
+        return std::nullopt;
+    sqlite3_stmt* statement = handle();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
     if (!text)
         return std::nullopt;
     // Built in place: a string made first and then moved in costs a second copy.
-    return std::optional<std::string>(std::in_place, text, static_cast<std::size_t>(sqlite3_column_bytes(handle(), index)));
+    return std::optional<std::string>(std::in_place, text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
 }
+
+std::optional<std::string> SqlResultSet::stringForColumnIndex(int index) const { return stringAt(index); }
 
 std::optional<ns::Date> SqlResultSet::dateForColumnIndex(int index) const
 {
@@ -271,42 +279,42 @@ ns::Value SqlResultSet::objectForColumnIndex(int index) const
     }
 }
 
-int SqlResultSet::intForColumn(std::string_view name) const { return intForColumnIndex(columnIndexForName(name)); }
-long SqlResultSet::longForColumn(std::string_view name) const { return longForColumnIndex(columnIndexForName(name)); }
+int SqlResultSet::intForColumn(std::string_view name) const { return intForColumnIndex(indexOf(name)); }
+long SqlResultSet::longForColumn(std::string_view name) const { return longForColumnIndex(indexOf(name)); }
 long long SqlResultSet::longLongIntForColumn(std::string_view name) const
 {
-    return longLongIntForColumnIndex(columnIndexForName(name));
+    return longLongIntForColumnIndex(indexOf(name));
 }
 unsigned long long SqlResultSet::unsignedLongLongIntForColumn(std::string_view name) const
 {
-    return unsignedLongLongIntForColumnIndex(columnIndexForName(name));
+    return unsignedLongLongIntForColumnIndex(indexOf(name));
 }
-bool SqlResultSet::boolForColumn(std::string_view name) const { return boolForColumnIndex(columnIndexForName(name)); }
-double SqlResultSet::doubleForColumn(std::string_view name) const { return doubleForColumnIndex(columnIndexForName(name)); }
+bool SqlResultSet::boolForColumn(std::string_view name) const { return boolForColumnIndex(indexOf(name)); }
+double SqlResultSet::doubleForColumn(std::string_view name) const { return doubleForColumnIndex(indexOf(name)); }
 std::optional<std::string> SqlResultSet::stringForColumn(std::string_view name) const
 {
-    return stringForColumnIndex(columnIndexForName(name));
+    return stringAt(indexOf(name));
 }
 std::optional<ns::Date> SqlResultSet::dateForColumn(std::string_view name) const
 {
-    return dateForColumnIndex(columnIndexForName(name));
+    return dateForColumnIndex(indexOf(name));
 }
 std::optional<ns::Data> SqlResultSet::dataForColumn(std::string_view name) const
 {
-    return dataForColumnIndex(columnIndexForName(name));
+    return dataForColumnIndex(indexOf(name));
 }
 std::optional<std::span<const std::uint8_t>> SqlResultSet::dataNoCopyForColumn(std::string_view name) const
 {
-    return dataNoCopyForColumnIndex(columnIndexForName(name));
+    return dataNoCopyForColumnIndex(indexOf(name));
 }
 const char* SqlResultSet::UTF8StringForColumnName(std::string_view name) const
 {
-    return UTF8StringForColumnIndex(columnIndexForName(name));
+    return UTF8StringForColumnIndex(indexOf(name));
 }
-bool SqlResultSet::columnIsNull(std::string_view name) const { return columnIndexIsNull(columnIndexForName(name)); }
+bool SqlResultSet::columnIsNull(std::string_view name) const { return columnIndexIsNull(indexOf(name)); }
 ns::Value SqlResultSet::objectForColumnName(std::string_view name) const
 {
-    return objectForColumnIndex(columnIndexForName(name));
+    return objectForColumnIndex(indexOf(name));
 }
 
 ns::Value SqlResultSet::resultDictionary() const

@@ -93,7 +93,10 @@ private:
     SqlResultSet(std::shared_ptr<SqlStatement> statement, SqlDatabase* parentDatabase);
     sqlite3_stmt* handle() const;
     bool hasColumn(int index) const;
+    // The per-row readers, inlined into the public ones.
+    int indexOf(std::string_view name) const;
     const char* textAt(int index) const;
+    std::optional<std::string> stringAt(int index) const;
     // The searches past the name asked after the last one, kept out of the
     // per-row path.
     [[gnu::noinline]] int indexForNameMetOutOfTurn(std::string_view name) const;
