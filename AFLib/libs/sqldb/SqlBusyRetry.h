@@ -33,9 +33,10 @@ public:
         while (isBusy(rc = attempt()) && retry.again()) { }
         return rc;
     }
-    // One step of a statement, retried while busy or locked. A locked
-    // statement is reset before it is stepped again.
-    static int step(sqlite3_stmt* statement, double timeout);
+    // The retries of a step whose first try, made by the caller (steps run
+    // once per row, so that try is a plain sqlite3_step), answered `code`,
+    // busy or locked. A locked statement is reset before it is stepped again.
+    static int stepAfterBusy(sqlite3_stmt* statement, int code, double timeout);
     static int prepare(sqlite3* db, std::string_view sql, sqlite3_stmt** statement, double timeout);
 
 private:

@@ -345,7 +345,9 @@ bool SqlDatabase::updateCore(std::string_view sql, ns::ErrorOut error, const Arg
     }
 
     // Giving up reports the busy answer, never the reset's success.
-    int rc = SqlBusyRetry::step(statement, m_busyRetryTimeout);
+    int rc = sqlite3_step(statement);
+    if (SqlBusyRetry::isBusy(rc)) [[unlikely]]
+        rc = SqlBusyRetry::stepAfterBusy(statement, rc, m_busyRetryTimeout);
     bool succeeded = rc == SQLITE_DONE || rc == SQLITE_OK;
     if (rc != SQLITE_DONE) [[unlikely]]
         reportUpdateStep(rc, sql, error);
@@ -489,7 +491,7 @@ int SqlDatabase::bindDictionary(sqlite3_stmt* statement, const ns::Value& dict, 
     return bound;
 }
 
-inline void SqlDatabase::bindObject(const ns::Value& value, int index, sqlite3_stmt* statement, bool inPlace) const
+[[gnu::always_inline]] inline void SqlDatabase::bindObject(const ns::Value& value, int index, sqlite3_stmt* statement, bool inPlace) const
 {
     // SQLITE_STATIC reads the caller's bytes at each step; SQLITE_TRANSIENT
     // has SQLite copy them now.

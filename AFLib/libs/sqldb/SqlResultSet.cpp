@@ -58,7 +58,9 @@ bool SqlResultSet::next()
     sqlite3_stmt* statement = handle();
     if (!statement || !m_parentDB)
         return false;
-    int rc = SqlBusyRetry::step(statement, m_parentDB->busyRetryTimeout());
+    int rc = sqlite3_step(statement);
+    if (SqlBusyRetry::isBusy(rc)) [[unlikely]]
+        rc = SqlBusyRetry::stepAfterBusy(statement, rc, m_parentDB->busyRetryTimeout());
     if (SqlBusyRetry::isBusy(rc)) {
         ns::logf("%s:%d Database busy (%@)", "next", __LINE__, m_parentDB->sqlitePath());
         ns::log("Database busy");

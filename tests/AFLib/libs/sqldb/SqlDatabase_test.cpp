@@ -508,6 +508,8 @@ TEST(SqlDatabaseBusy, AnotherProcessHoldingTheLockMakesOperationsFailInsteadOfHa
         byte = holder.open() && holder.executeUpdate("BEGIN EXCLUSIVE") ? '1' : '0';
         (void)!write(locked[1], &byte, 1);
         (void)!read(commands[0], &byte, 1);  // let go (or the parent has exited)
+        if (byte == 'd')
+            usleep(100 * 1000);  // while the parent is already retrying
         _exit(0);
     }
     close(locked[1]);
@@ -544,10 +546,13 @@ TEST(SqlDatabaseBusy, AnotherProcessHoldingTheLockMakesOperationsFailInsteadOfHa
     EXPECT_FALSE(fresh.validateSQL("SELECT v FROM t"));
     EXPECT_TRUE(log.contains("Database busy"));
 
-    ASSERT_EQ(write(commands[1], "r", 1), 1);
+    // A lock let go while the update retries: the update then succeeds.
+    db.setBusyRetryTimeout(10);
+    ASSERT_EQ(write(commands[1], "d", 1), 1);
+    EXPECT_TRUE(db.executeUpdate("INSERT INTO t (v) VALUES (?)", 1));
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(db.executeUpdate("INSERT INTO t (v) VALUES (?)", 1)) << "the lock is gone";
+    EXPECT_EQ(db.intForQuery("SELECT count(*) FROM t"), 1);
     close(locked[0]);
     close(commands[1]);
 }
