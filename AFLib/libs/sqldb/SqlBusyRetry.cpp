@@ -29,7 +29,8 @@ bool SqlBusyRetry::again()
     return true;
 }
 
-static_assert(SqlBusyRetry::isBusy(SQLITE_BUSY) && SqlBusyRetry::isBusy(SQLITE_LOCKED) && !SqlBusyRetry::isBusy(SQLITE_OK));
+static_assert(
+    SqlBusyRetry::isBusy(SQLITE_BUSY) && SqlBusyRetry::isBusy(SQLITE_LOCKED) && !SqlBusyRetry::isBusy(SQLITE_OK));
 
 namespace {
 // A locked statement is reset before it is stepped again.

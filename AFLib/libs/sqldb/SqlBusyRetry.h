@@ -40,7 +40,7 @@ public:
     static int prepare(sqlite3* db, std::string_view sql, sqlite3_stmt** statement, double timeout);
 
 private:
-    static constexpr int kBusy = 5;    // SQLITE_BUSY
+    static constexpr int kBusy = 5;  // SQLITE_BUSY
     static constexpr int kLocked = 6;  // SQLITE_LOCKED
     // The lock is held by a real process, so this waits on the real clock,
     // not on the installed (possibly virtual) one.

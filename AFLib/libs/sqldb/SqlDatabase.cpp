@@ -366,12 +366,12 @@ bool SqlDatabase::updateCore(std::string_view sql, ns::ErrorOut error, const Arg
     return succeeded;
 }
 
-// The failures of an update, kept out of its path.
 void SqlDatabase::traceStatement(const char* operation, std::string_view sql) const
 {
     ns::logf("%@ %s: %@", description(), operation, sql);
 }
 
+// The failures of an update, kept out of its path.
 void SqlDatabase::reportUpdateStep(int rc, std::string_view sql, ns::ErrorOut error) const
 {
     if (SqlBusyRetry::isBusy(rc)) {
@@ -399,8 +399,8 @@ void SqlDatabase::reportUpdateClose(int closeCode, std::string_view sql) const
 // fresh one is prepared, so the reader is never reset under its feet. A
 // statement goes back to the cache already reset (after its update, or when
 // its result set closes), so it is not reset again here.
-inline std::optional<SqlDatabase::Prepared> SqlDatabase::prepare(std::string_view sql, ns::ErrorOut error,
-                                                                 const char* operation)
+inline std::optional<SqlDatabase::Prepared> SqlDatabase::prepare(
+    std::string_view sql, ns::ErrorOut error, const char* operation)
 {
     if (m_shouldCacheStatements) {
         if (SqlStatement* cached = idleCachedStatement(sql))
@@ -409,8 +409,8 @@ inline std::optional<SqlDatabase::Prepared> SqlDatabase::prepare(std::string_vie
     return prepareFresh(sql, error, operation);
 }
 
-std::optional<SqlDatabase::Prepared> SqlDatabase::prepareFresh(std::string_view sql, ns::ErrorOut error,
-                                                               const char* operation)
+std::optional<SqlDatabase::Prepared> SqlDatabase::prepareFresh(
+    std::string_view sql, ns::ErrorOut error, const char* operation)
 {
     sqlite3_stmt* statement = nullptr;
     int rc = SqlBusyRetry::prepare(m_db, sql, &statement, m_busyRetryTimeout);
@@ -456,8 +456,8 @@ void SqlDatabase::cache(Prepared& prepared, std::string_view sql)
     prepared.cached = true;
 }
 
-inline int SqlDatabase::bindArguments(const Prepared& prepared, const ArgumentList& array, const ns::Value* dict,
-                               bool inPlace) const
+inline int SqlDatabase::bindArguments(
+    const Prepared& prepared, const ArgumentList& array, const ns::Value* dict, bool inPlace) const
 {
     sqlite3_stmt* statement = prepared.statement->statement();
     if (dict)
@@ -491,7 +491,8 @@ int SqlDatabase::bindDictionary(sqlite3_stmt* statement, const ns::Value& dict, 
     return bound;
 }
 
-[[gnu::always_inline]] inline void SqlDatabase::bindObject(const ns::Value& value, int index, sqlite3_stmt* statement, bool inPlace) const
+[[gnu::always_inline]] inline void SqlDatabase::bindObject(
+    const ns::Value& value, int index, sqlite3_stmt* statement, bool inPlace) const
 {
     // SQLITE_STATIC reads the caller's bytes at each step; SQLITE_TRANSIENT
     // has SQLite copy them now.
@@ -504,27 +505,19 @@ int SqlDatabase::bindDictionary(sqlite3_stmt* statement, const ns::Value& dict, 
         return;
     }
     switch (value.type()) {
-    case ns::Value::value_t::null:
-        sqlite3_bind_null(statement, index);
-        break;
+    case ns::Value::value_t::null: sqlite3_bind_null(statement, index); break;
     case ns::Value::value_t::binary: {
         static const std::uint8_t empty = 0;
         const auto& bytes = value.get_binary();
         sqlite3_bind_blob64(statement, index, bytes.empty() ? &empty : bytes.data(), bytes.size(), lifetime);
         break;
     }
-    case ns::Value::value_t::boolean:
-        sqlite3_bind_int(statement, index, value.get<bool>() ? 1 : 0);
-        break;
+    case ns::Value::value_t::boolean: sqlite3_bind_int(statement, index, value.get<bool>() ? 1 : 0); break;
     case ns::Value::value_t::number_unsigned:
         sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(value.get<std::uint64_t>()));
         break;
-    case ns::Value::value_t::number_integer:
-        sqlite3_bind_int64(statement, index, value.get<std::int64_t>());
-        break;
-    case ns::Value::value_t::number_float:
-        sqlite3_bind_double(statement, index, value.get<double>());
-        break;
+    case ns::Value::value_t::number_integer: sqlite3_bind_int64(statement, index, value.get<std::int64_t>()); break;
+    case ns::Value::value_t::number_float: sqlite3_bind_double(statement, index, value.get<double>()); break;
     default: {
         // The description is made here and gone after the call: always copied.
         std::string text = ns::description(value);

@@ -230,7 +230,8 @@ inline std::optional<std::string> SqlResultSet::stringAt(int index) const
     if (!text)
         return std::nullopt;
     // Built in place: a string made first and then moved in costs a second copy.
-    return std::optional<std::string>(std::in_place, text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
+    return std::optional<std::string>(
+        std::in_place, text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
 }
 
 std::optional<std::string> SqlResultSet::stringForColumnIndex(int index) const { return stringAt(index); }
@@ -314,10 +315,7 @@ const char* SqlResultSet::UTF8StringForColumnName(std::string_view name) const
     return UTF8StringForColumnIndex(indexOf(name));
 }
 bool SqlResultSet::columnIsNull(std::string_view name) const { return columnIndexIsNull(indexOf(name)); }
-ns::Value SqlResultSet::objectForColumnName(std::string_view name) const
-{
-    return objectForColumnIndex(indexOf(name));
-}
+ns::Value SqlResultSet::objectForColumnName(std::string_view name) const { return objectForColumnIndex(indexOf(name)); }
 
 ns::Value SqlResultSet::resultDictionary() const
 {

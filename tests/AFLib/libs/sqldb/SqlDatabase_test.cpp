@@ -391,10 +391,18 @@ TEST(SqlDatabaseCache, LastCachedStatementFollowsTheTextAndTheCache)
     };
     const std::pair<const char*, std::function<void()>> changes[] = {
         { "cleared", [&] { db.clearCachedStatements(); } },
-        { "turned off and on", [&] { db.setShouldCacheStatements(false); db.setShouldCacheStatements(true); } },
+        { "turned off and on",
+            [&] {
+                db.setShouldCacheStatements(false);
+                db.setShouldCacheStatements(true);
+            } },
         { "replaced whole", [&] { db.setCachedStatements({}); } },
         { "replaced for the SQL", replaceWithOwnStatement },
-        { "closed and opened", [&] { ASSERT_TRUE(db.close()); ASSERT_TRUE(db.open()); } },
+        { "closed and opened",
+            [&] {
+                ASSERT_TRUE(db.close());
+                ASSERT_TRUE(db.open());
+            } },
     };
     int expected = db.intForQuery("SELECT count(*) FROM t");
     for (const auto& [name, change] : changes) {
