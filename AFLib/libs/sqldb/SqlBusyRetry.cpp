@@ -29,17 +29,30 @@ bool SqlBusyRetry::again()
     return true;
 }
 
-bool SqlBusyRetry::isBusy(int code) { return code == SQLITE_BUSY || code == SQLITE_LOCKED; }
+static_assert(
+    SqlBusyRetry::isBusy(SQLITE_BUSY) && SqlBusyRetry::isBusy(SQLITE_LOCKED) && !SqlBusyRetry::isBusy(SQLITE_OK));
 
-int SqlBusyRetry::step(sqlite3_stmt* statement, double timeout)
+namespace {
+// A locked statement is reset before it is stepped again.
+int resetIfLocked(sqlite3_stmt* statement, int rc)
 {
-    return untilNotBusy(timeout, [statement] {
-        int rc = sqlite3_step(statement);
-        if (rc == SQLITE_LOCKED) {
-            if (int reset = sqlite3_reset(statement); reset != SQLITE_LOCKED)
-                ns::logf("Unexpected result from sqlite3_reset (%d)", reset);
+    if (rc == SQLITE_LOCKED) {
+        if (int reset = sqlite3_reset(statement); reset != SQLITE_LOCKED)
+            ns::logf("Unexpected result from sqlite3_reset (%d)", reset);
+    }
+    return rc;
+}
+}  // namespace
+
+int SqlBusyRetry::stepAfterBusy(sqlite3_stmt* statement, int code, double timeout)
+{
+    bool first = true;
+    return untilNotBusy(timeout, [&] {
+        if (first) {
+            first = false;
+            return resetIfLocked(statement, code);
         }
-        return rc;
+        return resetIfLocked(statement, sqlite3_step(statement));
     });
 }
 

@@ -20,7 +20,8 @@ public:
     // never busy does not read the clock.
     bool again();
 
-    static bool isBusy(int code);  // SQLITE_BUSY or SQLITE_LOCKED
+    // SQLITE_BUSY or SQLITE_LOCKED; asked after every step, so inline.
+    static constexpr bool isBusy(int code) { return code == kBusy || code == kLocked; }
 
     // Runs `attempt` (answering an SQLite code) until it answers neither
     // busy nor locked, or the time-out has passed; answers its last code.
@@ -32,12 +33,15 @@ public:
         while (isBusy(rc = attempt()) && retry.again()) { }
         return rc;
     }
-    // One step of a statement, retried while busy or locked. A locked
-    // statement is reset before it is stepped again.
-    static int step(sqlite3_stmt* statement, double timeout);
+    // The retries of a step whose first try, made by the caller (steps run
+    // once per row, so that try is a plain sqlite3_step), answered `code`,
+    // busy or locked. A locked statement is reset before it is stepped again.
+    static int stepAfterBusy(sqlite3_stmt* statement, int code, double timeout);
     static int prepare(sqlite3* db, std::string_view sql, sqlite3_stmt** statement, double timeout);
 
 private:
+    static constexpr int kBusy = 5;  // SQLITE_BUSY
+    static constexpr int kLocked = 6;  // SQLITE_LOCKED
     // The lock is held by a real process, so this waits on the real clock,
     // not on the installed (possibly virtual) one.
     double m_timeout;

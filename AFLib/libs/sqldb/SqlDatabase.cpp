@@ -101,6 +101,20 @@ void trampoline(sqlite3_context* context, int argc, sqlite3_value** argv)
 
 std::atomic<long> savePointCounter { 0 };
 
+[[gnu::cold, gnu::noinline]] void logRefusal(const char* format, const SqlDatabase& database)
+{
+    ns::logf(format, database.description());
+}
+
+// Traces an argument by its kind, never its value: arguments may be secrets.
+[[gnu::cold, gnu::noinline]] void traceArgument(const ns::Value& value)
+{
+    if (value.is_binary())
+        ns::logf("data: %ld bytes", static_cast<long>(value.get_binary().size()));
+    else
+        ns::logf("obj: %@", kindOf(value));
+}
+
 }  // namespace
 
 std::shared_ptr<SqlDatabase> SqlDatabase::databaseWithPath(std::optional<std::string> path)
@@ -258,24 +272,24 @@ bool SqlDatabase::executeUpdateWithParameterDictionary(std::string_view sql, con
     return updateCore(sql, nullptr, {}, &dict);
 }
 
+// Both checks run before every statement: the refusal's logging is kept
+// out of line so that the checks themselves inline.
 bool SqlDatabase::databaseExists() const
 {
-    if (!m_db) {
-        ns::logf("The SqlDatabase %@ is not open.", description());
-        return false;
-    }
-    return true;
+    if (m_db) [[likely]]
+        return true;
+    logRefusal("The SqlDatabase %@ is not open.", *this);
+    return false;
 }
 
 // The in-use guard catches re-entry (a callback running a statement while
 // another is being prepared); it is a flag, not a lock.
 bool SqlDatabase::enterStatement()
 {
-    if (m_isExecutingStatement) {
-        ns::logf("The SqlDatabase %@ is currently in use.", description());
-        return false;
-    }
-    return true;
+    if (!m_isExecutingStatement) [[likely]]
+        return true;
+    logRefusal("The SqlDatabase %@ is currently in use.", *this);
+    return false;
 }
 
 std::unique_ptr<SqlResultSet> SqlDatabase::queryCore(std::string_view sql, const ArgumentList& array, const ns::Value* dict)
@@ -283,27 +297,28 @@ std::unique_ptr<SqlResultSet> SqlDatabase::queryCore(std::string_view sql, const
     if (!databaseExists() || !enterStatement())
         return nullptr;
     ExecutingScope scope(m_isExecutingStatement);
-    if (m_traceExecution)
-        ns::logf("%@ executeQuery: %@", description(), sql);
+    if (m_traceExecution) [[unlikely]]
+        traceStatement("executeQuery", sql);
 
     auto prepared = prepare(sql, nullptr, "executeQuery");
     if (!prepared)
         return nullptr;
-    int expected = sqlite3_bind_parameter_count(prepared->statement->statement());
     // The result set steps after this call returns: SQLite keeps copies.
-    if (bindArguments(*prepared, array, dict, false) != expected) {
+    if (bindArguments(*prepared, array, dict, false) != prepared->statement->parameterCount()) {
         ns::log("Error: the bind count is not correct for the # of variables (executeQuery)");
         discard(*prepared);
         return nullptr;
     }
     if (!prepared->cached && m_shouldCacheStatements)
-        setCachedStatement(prepared->statement, sql);
+        cache(*prepared, sql);
 
-    auto resultSet = SqlResultSet::resultSetWithStatement(prepared->statement, this);
+    SqlStatement* statement = prepared->statement;
+    statement->setInUse(true);
+    statement->setUseCount(statement->useCount() + 1);
+    auto resultSet = SqlResultSet::resultSetWithStatement(
+        prepared->fresh ? std::move(prepared->fresh) : statement->shared_from_this(), this);
     resultSet->setQuery(std::string(sql));
     m_openResultSets.insert(resultSet.get());
-    prepared->statement->setInUse(true);
-    prepared->statement->setUseCount(prepared->statement->useCount() + 1);
     return resultSet;
 }
 
@@ -312,17 +327,17 @@ bool SqlDatabase::updateCore(std::string_view sql, ns::ErrorOut error, const Arg
     if (!databaseExists() || !enterStatement())
         return false;
     ExecutingScope scope(m_isExecutingStatement);
-    if (m_traceExecution)
-        ns::logf("%@ executeUpdate: %@", description(), sql);
+    if (m_traceExecution) [[unlikely]]
+        traceStatement("executeUpdate", sql);
 
     auto prepared = prepare(sql, error, "executeUpdate");
     if (!prepared)
         return false;
     sqlite3_stmt* statement = prepared->statement->statement();
-    int expected = sqlite3_bind_parameter_count(statement);
+    int expected = prepared->statement->parameterCount();
     // Stepped to its end below, while the caller's arguments are alive.
     int bound = bindArguments(*prepared, array, dict, true);
-    if (bound != expected) {
+    if (bound != expected) [[unlikely]] {
         ns::logf("Error: the bind count (%d) is not correct for the # of variables in the query (%d) (%@) (executeUpdate)",
                  bound, expected, sql);
         discard(*prepared);
@@ -330,10 +345,38 @@ bool SqlDatabase::updateCore(std::string_view sql, ns::ErrorOut error, const Arg
     }
 
     // Giving up reports the busy answer, never the reset's success.
-    int rc = SqlBusyRetry::step(statement, m_busyRetryTimeout);
+    int rc = sqlite3_step(statement);
+    if (SqlBusyRetry::isBusy(rc)) [[unlikely]]
+        rc = SqlBusyRetry::stepAfterBusy(statement, rc, m_busyRetryTimeout);
+    bool succeeded = rc == SQLITE_DONE || rc == SQLITE_OK;
+    if (rc != SQLITE_DONE) [[unlikely]]
+        reportUpdateStep(rc, sql, error);
+
+    if (!prepared->cached && m_shouldCacheStatements)
+        cache(*prepared, sql);
+    int closeCode;
+    if (prepared->cached) {
+        prepared->statement->setUseCount(prepared->statement->useCount() + 1);
+        closeCode = sqlite3_reset(statement);
+    } else {
+        closeCode = prepared->statement->close();
+    }
+    if (closeCode != SQLITE_OK) [[unlikely]]
+        reportUpdateClose(closeCode, sql);
+    return succeeded;
+}
+
+void SqlDatabase::traceStatement(const char* operation, std::string_view sql) const
+{
+    ns::logf("%@ %s: %@", description(), operation, sql);
+}
+
+// The failures of an update, kept out of its path.
+void SqlDatabase::reportUpdateStep(int rc, std::string_view sql, ns::ErrorOut error) const
+{
     if (SqlBusyRetry::isBusy(rc)) {
         logBusy("executeUpdate", __LINE__);
-    } else if (rc != SQLITE_DONE) {
+    } else {
         if (rc == SQLITE_ERROR)
             ns::logf("Error calling sqlite3_step (%d: %s) SQLITE_ERROR", rc, lastErrorMessage());
         else if (rc == SQLITE_MISUSE)
@@ -342,40 +385,33 @@ bool SqlDatabase::updateCore(std::string_view sql, ns::ErrorOut error, const Arg
             ns::logf("Unknown error calling sqlite3_step (%d: %s) eu", rc, lastErrorMessage());
         ns::logf("DB Query: %@", sql);
     }
-    bool succeeded = rc == SQLITE_DONE || rc == SQLITE_OK;
-    if (!succeeded)
+    if (rc != SQLITE_OK)
         ns::setError(error, ns::Error::make(kErrorDomain, rc, lastErrorCode() == rc ? lastErrorMessage() : sqlite3_errstr(rc)));
+}
 
-    if (!prepared->cached && m_shouldCacheStatements) {
-        setCachedStatement(prepared->statement, sql);
-        prepared->cached = true;
-    }
-    int closeCode;
-    if (prepared->cached) {
-        prepared->statement->setUseCount(prepared->statement->useCount() + 1);
-        closeCode = prepared->statement->reset();
-    } else {
-        closeCode = prepared->statement->close();
-    }
-    if (closeCode != SQLITE_OK) {
-        ns::logf("Unknown error finalizing or resetting statement (%d: %s)", closeCode, lastErrorMessage());
-        ns::logf("DB Query: %@", sql);
-    }
-    return succeeded;
+void SqlDatabase::reportUpdateClose(int closeCode, std::string_view sql) const
+{
+    ns::logf("Unknown error finalizing or resetting statement (%d: %s)", closeCode, lastErrorMessage());
+    ns::logf("DB Query: %@", sql);
 }
 
 // A cached statement is reused unless a result set still reads it; then a
 // fresh one is prepared, so the reader is never reset under its feet. A
 // statement goes back to the cache already reset (after its update, or when
 // its result set closes), so it is not reset again here.
-std::optional<SqlDatabase::Prepared> SqlDatabase::prepare(std::string_view sql, ns::ErrorOut error, const char* operation)
+inline std::optional<SqlDatabase::Prepared> SqlDatabase::prepare(
+    std::string_view sql, ns::ErrorOut error, const char* operation)
 {
     if (m_shouldCacheStatements) {
-        auto cached = cachedStatementForQuery(sql);
-        if (cached && cached->statement() && !cached->inUse())
-            return Prepared { std::move(cached), true };
+        if (SqlStatement* cached = idleCachedStatement(sql))
+            return Prepared { cached, nullptr, true };
     }
+    return prepareFresh(sql, error, operation);
+}
 
+std::optional<SqlDatabase::Prepared> SqlDatabase::prepareFresh(
+    std::string_view sql, ns::ErrorOut error, const char* operation)
+{
     sqlite3_stmt* statement = nullptr;
     int rc = SqlBusyRetry::prepare(m_db, sql, &statement, m_busyRetryTimeout);
     if (SqlBusyRetry::isBusy(rc))
@@ -390,69 +426,103 @@ std::optional<SqlDatabase::Prepared> SqlDatabase::prepare(std::string_view sql, 
         sqlite3_finalize(statement);
         return std::nullopt;
     }
-    return Prepared { std::make_shared<SqlStatement>(statement, std::string(sql)), false };
+    auto fresh = std::make_shared<SqlStatement>(statement, std::string(sql));
+    SqlStatement* handle = fresh.get();
+    return Prepared { handle, std::move(fresh), false };
 }
 
-int SqlDatabase::bindArguments(const Prepared& prepared, const ArgumentList& array, const ns::Value* dict,
-                               bool inPlace) const
+// The cached statement of the SQL, when one is there, open and not being
+// read. The SQL text is compared, never only its address: a caller's
+// buffer may hold other text by the next call.
+inline SqlStatement* SqlDatabase::idleCachedStatement(std::string_view sql)
+{
+    const Statements::value_type* entry = m_lastCached;
+    if (!entry || entry->first != sql) {
+        auto it = m_cachedStatements.find(sql);
+        if (it == m_cachedStatements.end())
+            return nullptr;
+        entry = &*it;
+    }
+    SqlStatement* statement = entry->second.get();
+    if (!statement || !statement->statement() || statement->inUse())
+        return nullptr;
+    m_lastCached = entry;
+    return statement;
+}
+
+void SqlDatabase::cache(Prepared& prepared, std::string_view sql)
+{
+    setCachedStatement(prepared.fresh, sql);
+    prepared.cached = true;
+}
+
+inline int SqlDatabase::bindArguments(
+    const Prepared& prepared, const ArgumentList& array, const ns::Value* dict, bool inPlace) const
 {
     sqlite3_stmt* statement = prepared.statement->statement();
+    if (dict)
+        return bindDictionary(statement, *dict, inPlace);
+    int expected = prepared.statement->parameterCount();
     int bound = 0;
-    if (dict) {
-        if (!dict->is_object())
-            return 0;
-        for (const auto& [key, value] : dict->items()) {
-            int index = sqlite3_bind_parameter_index(statement, (":" + key).c_str());
-            if (index < 1) {
-                ns::logf("Could not find index for %@", key);
-                continue;
-            }
-            bindObject(value, index, statement, inPlace);
-            ++bound;
-        }
-        return bound;
-    }
-    int expected = sqlite3_bind_parameter_count(statement);
     while (bound < expected && bound < static_cast<int>(array.size())) {
         const ns::Value& value = array[bound];
-        if (m_traceExecution) {
-            if (value.is_binary())
-                ns::logf("data: %ld bytes", static_cast<long>(value.get_binary().size()));
-            else
-                ns::logf("obj: %@", kindOf(value));
-        }
+        if (m_traceExecution) [[unlikely]]
+            traceArgument(value);
         bindObject(value, bound + 1, statement, inPlace);
         ++bound;
     }
     return bound;
 }
 
-void SqlDatabase::bindObject(const ns::Value& value, int index, sqlite3_stmt* statement, bool inPlace) const
+int SqlDatabase::bindDictionary(sqlite3_stmt* statement, const ns::Value& dict, bool inPlace) const
+{
+    if (!dict.is_object())
+        return 0;
+    int bound = 0;
+    for (const auto& [key, value] : dict.items()) {
+        int index = sqlite3_bind_parameter_index(statement, (":" + key).c_str());
+        if (index < 1) {
+            ns::logf("Could not find index for %@", key);
+            continue;
+        }
+        bindObject(value, index, statement, inPlace);
+        ++bound;
+    }
+    return bound;
+}
+
+[[gnu::always_inline]] inline void SqlDatabase::bindObject(
+    const ns::Value& value, int index, sqlite3_stmt* statement, bool inPlace) const
 {
     // SQLITE_STATIC reads the caller's bytes at each step; SQLITE_TRANSIENT
     // has SQLite copy them now.
     auto lifetime = inPlace ? SQLITE_STATIC : SQLITE_TRANSIENT;
-    if (value.is_null()) {
-        sqlite3_bind_null(statement, index);
-    } else if (value.is_binary()) {
+    // Text first, the common argument, with a plain test: a jump through a
+    // table costs more when the branch predictor has forgotten it.
+    if (value.is_string()) {
+        const auto& text = value.get_ref<const std::string&>();
+        sqlite3_bind_text64(statement, index, text.data(), text.size(), lifetime, SQLITE_UTF8);
+        return;
+    }
+    switch (value.type()) {
+    case ns::Value::value_t::null: sqlite3_bind_null(statement, index); break;
+    case ns::Value::value_t::binary: {
         static const std::uint8_t empty = 0;
         const auto& bytes = value.get_binary();
         sqlite3_bind_blob64(statement, index, bytes.empty() ? &empty : bytes.data(), bytes.size(), lifetime);
-    } else if (value.is_boolean()) {
-        sqlite3_bind_int(statement, index, value.get<bool>() ? 1 : 0);
-    } else if (value.is_number_unsigned()) {
+        break;
+    }
+    case ns::Value::value_t::boolean: sqlite3_bind_int(statement, index, value.get<bool>() ? 1 : 0); break;
+    case ns::Value::value_t::number_unsigned:
         sqlite3_bind_int64(statement, index, static_cast<sqlite3_int64>(value.get<std::uint64_t>()));
-    } else if (value.is_number_integer()) {
-        sqlite3_bind_int64(statement, index, value.get<std::int64_t>());
-    } else if (value.is_number_float()) {
-        sqlite3_bind_double(statement, index, value.get<double>());
-    } else if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        sqlite3_bind_text64(statement, index, text.data(), text.size(), lifetime, SQLITE_UTF8);
-    } else {
+        break;
+    case ns::Value::value_t::number_integer: sqlite3_bind_int64(statement, index, value.get<std::int64_t>()); break;
+    case ns::Value::value_t::number_float: sqlite3_bind_double(statement, index, value.get<double>()); break;
+    default: {
         // The description is made here and gone after the call: always copied.
         std::string text = ns::description(value);
         sqlite3_bind_text64(statement, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    }
     }
 }
 
@@ -462,8 +532,10 @@ void SqlDatabase::discard(const Prepared& prepared)
 {
     if (prepared.cached) {
         auto it = m_cachedStatements.find(prepared.statement->query());
-        if (it != m_cachedStatements.end() && it->second == prepared.statement)
+        if (it != m_cachedStatements.end() && it->second.get() == prepared.statement) {
+            forgetLastCached();
             m_cachedStatements.erase(it);
+        }
     }
     prepared.statement->close();
 }
@@ -585,12 +657,21 @@ std::optional<ns::Error> SqlDatabase::inSavePoint(const std::function<void(bool&
 void SqlDatabase::setShouldCacheStatements(bool value)
 {
     m_shouldCacheStatements = value;
-    if (!value)
+    if (!value) {
+        forgetLastCached();
         m_cachedStatements.clear();
+    }
+}
+
+void SqlDatabase::setCachedStatements(Statements statements)
+{
+    forgetLastCached();
+    m_cachedStatements = std::move(statements);
 }
 
 void SqlDatabase::clearCachedStatements()
 {
+    forgetLastCached();
     for (auto& [query, statement] : m_cachedStatements)
         statement->close();
     m_cachedStatements.clear();
@@ -604,6 +685,7 @@ std::shared_ptr<SqlStatement> SqlDatabase::cachedStatementForQuery(std::string_v
 
 void SqlDatabase::setCachedStatement(std::shared_ptr<SqlStatement> statement, std::string_view query)
 {
+    forgetLastCached();
     statement->setQuery(std::string(query));
     m_cachedStatements.insert_or_assign(std::string(query), std::move(statement));
 }

@@ -153,7 +153,7 @@ public:
     bool shouldCacheStatements() const { return m_shouldCacheStatements; }
     void setShouldCacheStatements(bool value);
     const Statements& cachedStatements() const { return m_cachedStatements; }
-    void setCachedStatements(Statements statements) { m_cachedStatements = std::move(statements); }
+    void setCachedStatements(Statements statements);
     void clearCachedStatements();
     std::shared_ptr<SqlStatement> cachedStatementForQuery(std::string_view query) const;
     void setCachedStatement(std::shared_ptr<SqlStatement> statement, std::string_view query);
@@ -244,8 +244,12 @@ public:
 
 private:
     bool executeTransactionStatement(const char* sql, bool opensTransaction);
+    // A statement ready to bind. A cached one is held by the cache, so it
+    // is used through a plain pointer (no reference count per call); a
+    // fresh one is owned here until it is cached or closed.
     struct Prepared {
-        std::shared_ptr<SqlStatement> statement;
+        SqlStatement* statement { nullptr };
+        std::shared_ptr<SqlStatement> fresh;
         bool cached { false };
     };
 
@@ -309,14 +313,22 @@ private:
     bool databaseExists() const;
     bool enterStatement();
     std::optional<Prepared> prepare(std::string_view sql, ns::ErrorOut error, const char* operation);
+    std::optional<Prepared> prepareFresh(std::string_view sql, ns::ErrorOut error, const char* operation);
+    SqlStatement* idleCachedStatement(std::string_view sql);
+    void cache(Prepared& prepared, std::string_view sql);
+    void forgetLastCached() { m_lastCached = nullptr; }
     // Text and data bind in place (no copy) when `inPlace`: only for a
     // statement that is stepped to its end before the arguments go away.
     int bindArguments(const Prepared& prepared, const ArgumentList& array, const ns::Value* dict, bool inPlace) const;
+    int bindDictionary(sqlite3_stmt* statement, const ns::Value& dict, bool inPlace) const;
     void bindObject(const ns::Value& value, int index, sqlite3_stmt* statement, bool inPlace) const;
     void discard(const Prepared& prepared);
     std::unique_ptr<SqlResultSet> firstRow(std::string_view sql, const ArgumentList& args);
     bool runSavePointStatement(std::string_view sql, std::string_view name, ns::ErrorOut error);
     void logBusy(const char* operation, int line) const;
+    [[gnu::cold, gnu::noinline]] void traceStatement(const char* operation, std::string_view sql) const;
+    [[gnu::cold, gnu::noinline]] void reportUpdateStep(int rc, std::string_view sql, ns::ErrorOut error) const;
+    [[gnu::cold, gnu::noinline]] void reportUpdateClose(int closeCode, std::string_view sql) const;
 
     sqlite3* m_db { nullptr };
     std::optional<std::string> m_databasePath;
@@ -329,6 +341,10 @@ private:
     bool m_inTransaction { false };
     double m_busyRetryTimeout { kDefaultBusyRetryTimeout };
     Statements m_cachedStatements;
+    // The cached statement handed out last: a statement run again and again
+    // is found by comparing its SQL once instead of searching the cache.
+    // Every change to the cache forgets it.
+    const Statements::value_type* m_lastCached { nullptr };
     std::set<SqlResultSet*> m_openResultSets;  // not owned: each leaves when it closes
     std::vector<std::unique_ptr<Function>> m_openFunctions;
     std::shared_ptr<ns::DateFormatter> m_dateFormat;

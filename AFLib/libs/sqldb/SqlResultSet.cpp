@@ -22,7 +22,7 @@ Word wordAt(const char* bytes)
 
 // Column names are a few bytes long: two overlapping word loads compare
 // them without a call to memcmp.
-bool sameShortText(std::string_view a, std::string_view b)
+[[gnu::always_inline]] inline bool sameShortText(std::string_view a, std::string_view b)
 {
     std::size_t size = a.size();
     if (size != b.size())
@@ -58,16 +58,22 @@ bool SqlResultSet::next()
     sqlite3_stmt* statement = handle();
     if (!statement || !m_parentDB)
         return false;
-    int rc = SqlBusyRetry::step(statement, m_parentDB->busyRetryTimeout());
+    int rc = sqlite3_step(statement);
+    if (SqlBusyRetry::isBusy(rc)) [[unlikely]]
+        rc = SqlBusyRetry::stepAfterBusy(statement, rc, m_parentDB->busyRetryTimeout());
     if (SqlBusyRetry::isBusy(rc)) {
         ns::logf("%s:%d Database busy (%@)", "next", __LINE__, m_parentDB->sqlitePath());
         ns::log("Database busy");
     } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         logStepError(rc, rc == SQLITE_ERROR || rc == SQLITE_MISUSE);
     }
-    if (rc != SQLITE_ROW)
+    if (rc != SQLITE_ROW) {
         close();
-    return rc == SQLITE_ROW;
+        return false;
+    }
+    if (m_rowColumnCount < 0)
+        m_rowColumnCount = sqlite3_column_count(statement);
+    return true;
 }
 
 void SqlResultSet::logStepError(int code, bool known) const
@@ -86,6 +92,7 @@ bool SqlResultSet::hasAnotherRow() const
 
 void SqlResultSet::close()
 {
+    m_rowColumnCount = -1;
     if (m_statement) {
         m_statement->reset();
         m_statement->setInUse(false);
@@ -99,7 +106,14 @@ void SqlResultSet::close()
 
 sqlite3_stmt* SqlResultSet::handle() const { return m_statement ? m_statement->statement() : nullptr; }
 
-int SqlResultSet::columnCount() const { return sqlite3_column_count(handle()); }
+int SqlResultSet::columnCount() const
+{
+    // A closed cached statement (its cache cleared under the reader) has
+    // no columns left.
+    if (m_rowColumnCount >= 0 && handle())
+        return m_rowColumnCount;
+    return sqlite3_column_count(handle());
+}
 
 // Reading outside the columns would set an error on the connection; such a
 // read answers NULL instead.
@@ -115,17 +129,29 @@ const std::map<std::string, int>& SqlResultSet::columnNameToIndexMap() const
     return *m_columnNameToIndexMap;
 }
 
-int SqlResultSet::columnIndexForName(std::string_view name) const
+int SqlResultSet::columnIndexForName(std::string_view name) const { return indexOf(name); }
+
+[[gnu::always_inline]] inline int SqlResultSet::indexOf(std::string_view name) const
 {
     // Rows are read by the same few names over and over: a name met before
     // answers without lower-casing it and searching the map again. Each row
-    // asks them in the same order, so the scan starts after the name met
-    // last and usually answers at its first comparison.
+    // asks them in the same order, so the name after the one met last is
+    // tried alone first.
+    std::size_t at = m_nextAskedName;
+    if (at < m_columnsByAskedName.size()) {
+        const auto& [asked, index] = m_columnsByAskedName[at];
+        if (sameShortText(asked, name)) {
+            m_nextAskedName = at + 1 == m_columnsByAskedName.size() ? 0 : at + 1;
+            return index;
+        }
+    }
+    return indexForNameMetOutOfTurn(name);
+}
+
+int SqlResultSet::indexForNameMetOutOfTurn(std::string_view name) const
+{
     std::size_t count = m_columnsByAskedName.size();
-    for (std::size_t n = 0; n < count; ++n) {
-        std::size_t at = m_nextAskedName + n;
-        if (at >= count)
-            at -= count;
+    for (std::size_t at = 0; at < count; ++at) {
         const auto& [asked, index] = m_columnsByAskedName[at];
         if (sameShortText(asked, name)) {
             m_nextAskedName = at + 1 == count ? 0 : at + 1;
@@ -185,21 +211,30 @@ bool SqlResultSet::columnIndexIsNull(int index) const
 
 // SQLite answers no text for a NULL column, so its type need not be asked
 // first (each such call takes the connection's lock).
-const char* SqlResultSet::UTF8StringForColumnIndex(int index) const
+inline const char* SqlResultSet::textAt(int index) const
 {
     if (!hasColumn(index))
         return nullptr;
     return reinterpret_cast<const char*>(sqlite3_column_text(handle(), index));
 }
 
-std::optional<std::string> SqlResultSet::stringForColumnIndex(int index) const
+const char* SqlResultSet::UTF8StringForColumnIndex(int index) const { return textAt(index); }
+
+// The text and its length are asked of one statement handle, read once.
+inline std::optional<std::string> SqlResultSet::stringAt(int index) const
 {
-    const char* text = UTF8StringForColumnIndex(index);
+    if (!hasColumn(index))
+        return std::nullopt;
+    sqlite3_stmt* statement = handle();
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, index));
     if (!text)
         return std::nullopt;
     // Built in place: a string made first and then moved in costs a second copy.
-    return std::optional<std::string>(std::in_place, text, static_cast<std::size_t>(sqlite3_column_bytes(handle(), index)));
+    return std::optional<std::string>(
+        std::in_place, text, static_cast<std::size_t>(sqlite3_column_bytes(statement, index)));
 }
+
+std::optional<std::string> SqlResultSet::stringForColumnIndex(int index) const { return stringAt(index); }
 
 std::optional<ns::Date> SqlResultSet::dateForColumnIndex(int index) const
 {
@@ -247,43 +282,40 @@ ns::Value SqlResultSet::objectForColumnIndex(int index) const
     }
 }
 
-int SqlResultSet::intForColumn(std::string_view name) const { return intForColumnIndex(columnIndexForName(name)); }
-long SqlResultSet::longForColumn(std::string_view name) const { return longForColumnIndex(columnIndexForName(name)); }
+int SqlResultSet::intForColumn(std::string_view name) const { return intForColumnIndex(indexOf(name)); }
+long SqlResultSet::longForColumn(std::string_view name) const { return longForColumnIndex(indexOf(name)); }
 long long SqlResultSet::longLongIntForColumn(std::string_view name) const
 {
-    return longLongIntForColumnIndex(columnIndexForName(name));
+    return longLongIntForColumnIndex(indexOf(name));
 }
 unsigned long long SqlResultSet::unsignedLongLongIntForColumn(std::string_view name) const
 {
-    return unsignedLongLongIntForColumnIndex(columnIndexForName(name));
+    return unsignedLongLongIntForColumnIndex(indexOf(name));
 }
-bool SqlResultSet::boolForColumn(std::string_view name) const { return boolForColumnIndex(columnIndexForName(name)); }
-double SqlResultSet::doubleForColumn(std::string_view name) const { return doubleForColumnIndex(columnIndexForName(name)); }
+bool SqlResultSet::boolForColumn(std::string_view name) const { return boolForColumnIndex(indexOf(name)); }
+double SqlResultSet::doubleForColumn(std::string_view name) const { return doubleForColumnIndex(indexOf(name)); }
 std::optional<std::string> SqlResultSet::stringForColumn(std::string_view name) const
 {
-    return stringForColumnIndex(columnIndexForName(name));
+    return stringAt(indexOf(name));
 }
 std::optional<ns::Date> SqlResultSet::dateForColumn(std::string_view name) const
 {
-    return dateForColumnIndex(columnIndexForName(name));
+    return dateForColumnIndex(indexOf(name));
 }
 std::optional<ns::Data> SqlResultSet::dataForColumn(std::string_view name) const
 {
-    return dataForColumnIndex(columnIndexForName(name));
+    return dataForColumnIndex(indexOf(name));
 }
 std::optional<std::span<const std::uint8_t>> SqlResultSet::dataNoCopyForColumn(std::string_view name) const
 {
-    return dataNoCopyForColumnIndex(columnIndexForName(name));
+    return dataNoCopyForColumnIndex(indexOf(name));
 }
 const char* SqlResultSet::UTF8StringForColumnName(std::string_view name) const
 {
-    return UTF8StringForColumnIndex(columnIndexForName(name));
+    return UTF8StringForColumnIndex(indexOf(name));
 }
-bool SqlResultSet::columnIsNull(std::string_view name) const { return columnIndexIsNull(columnIndexForName(name)); }
-ns::Value SqlResultSet::objectForColumnName(std::string_view name) const
-{
-    return objectForColumnIndex(columnIndexForName(name));
-}
+bool SqlResultSet::columnIsNull(std::string_view name) const { return columnIndexIsNull(indexOf(name)); }
+ns::Value SqlResultSet::objectForColumnName(std::string_view name) const { return objectForColumnIndex(indexOf(name)); }
 
 ns::Value SqlResultSet::resultDictionary() const
 {

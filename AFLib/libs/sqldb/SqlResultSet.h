@@ -93,7 +93,13 @@ private:
     SqlResultSet(std::shared_ptr<SqlStatement> statement, SqlDatabase* parentDatabase);
     sqlite3_stmt* handle() const;
     bool hasColumn(int index) const;
-    // The lookup of a name not met before, kept out of the per-row path.
+    // The per-row readers, inlined into the public ones.
+    int indexOf(std::string_view name) const;
+    const char* textAt(int index) const;
+    std::optional<std::string> stringAt(int index) const;
+    // The searches past the name asked after the last one, kept out of the
+    // per-row path.
+    [[gnu::noinline]] int indexForNameMetOutOfTurn(std::string_view name) const;
     [[gnu::noinline]] int indexForNewName(std::string_view name) const;
     void logStepError(int code, bool known) const;
 
@@ -104,4 +110,7 @@ private:
     // The names callers asked for, as they wrote them, and their columns.
     mutable std::vector<std::pair<std::string, int>> m_columnsByAskedName;
     mutable std::size_t m_nextAskedName { 0 };  // where the next name search starts
+    // Known once the first row is read: from then on the statement cannot
+    // be prepared again under the reader, so its columns stay the same.
+    int m_rowColumnCount { -1 };
 };

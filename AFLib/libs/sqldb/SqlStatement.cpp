@@ -9,6 +9,7 @@
 SqlStatement::SqlStatement(sqlite3_stmt* statement, std::string query)
     : m_statement(statement)
     , m_query(std::move(query))
+    , m_parameterCount(sqlite3_bind_parameter_count(statement))
 {
 }
 

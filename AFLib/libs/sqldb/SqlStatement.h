@@ -1,12 +1,14 @@
 #pragma once
 // One prepared statement and the SQL it was prepared from. The statement
-// finalizes its handle when closed or destroyed.
+// finalizes its handle when closed or destroyed. Statements are always
+// owned through std::shared_ptr.
 
+#include <memory>
 #include <string>
 
 struct sqlite3_stmt;
 
-class SqlStatement {
+class SqlStatement : public std::enable_shared_from_this<SqlStatement> {
 public:
     // Takes ownership of the handle.
     SqlStatement(sqlite3_stmt* statement, std::string query);
@@ -21,6 +23,9 @@ public:
     std::string description() const;
 
     sqlite3_stmt* statement() const { return m_statement; }
+    // The number of "?" and named parameters, fixed by the SQL text: read
+    // once, not at every bind.
+    int parameterCount() const { return m_parameterCount; }
     const std::string& query() const { return m_query; }
     void setQuery(std::string query) { m_query = std::move(query); }
     long useCount() const { return m_useCount; }
@@ -34,6 +39,7 @@ public:
 private:
     sqlite3_stmt* m_statement { nullptr };
     std::string m_query;
+    int m_parameterCount { 0 };
     long m_useCount { 0 };
     bool m_inUse { false };
 };

@@ -1,7 +1,7 @@
 #include "AFLib/libs/sqldb/SqlDatabasePool.h"
 
-#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "tests/AFLib/libs/sqldb/FreshDatabasePath.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,6 @@
 #include <vector>
 
 namespace {
-
-// A path in a new folder, so that a repeated run starts from nothing.
-std::string freshPath(const std::string& name) { return (ns::AppHome::makeTemporaryFolder("sqldb") / name).string(); }
 
 class Refuser : public SqlDatabasePoolDelegate {
 public:

@@ -1,7 +1,7 @@
 #include "AFLib/libs/sqldb/SqlDatabaseQueue.h"
 
-#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "tests/AFLib/libs/sqldb/FreshDatabasePath.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,6 @@
 #include <vector>
 
 namespace {
-
-// A path in a new folder, so that a repeated run starts from nothing.
-std::string freshPath(const std::string& name) { return (ns::AppHome::makeTemporaryFolder("queue") / name).string(); }
 
 int rowCount(SqlDatabaseQueue& queue)
 {

@@ -1,8 +1,8 @@
 #include "AFLib/libs/sqldb/SqlDatabase.h"
 
 #include "AFLib/libs/sqldb/SqlTransaction.h"
-#include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
+#include "tests/AFLib/libs/sqldb/FreshDatabasePath.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -12,12 +12,10 @@
 
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 
 namespace {
-
-// A path in a new folder, so that a repeated run starts from nothing.
-std::string freshPath(const std::string& name) { return (ns::AppHome::makeTemporaryFolder("sqldb") / name).string(); }
 
 class SqlDatabaseTest : public ::testing::Test {
 protected:
@@ -369,6 +367,63 @@ TEST_F(SqlDatabaseTest, CachedStatementBeingReadIsNotResetUnderItsReader)
     EXPECT_EQ(third->intForColumnIndex(0), 1);
 }
 
+// The statement run last is found again by its SQL text: other text in the
+// same buffer must run as itself, and every change to the cache must leave
+// no stale statement to be found.
+TEST(SqlDatabaseCache, LastCachedStatementFollowsTheTextAndTheCache)
+{
+    SqlDatabase db(freshPath("last.db"));  // a file: it outlives a close
+    ASSERT_TRUE(db.open());
+    ASSERT_TRUE(db.executeUpdate("CREATE TABLE t (v)"));
+    db.setShouldCacheStatements(true);
+    std::string sql = "INSERT INTO t (v) VALUES (1)";
+    ASSERT_TRUE(db.executeUpdate(sql));
+    ASSERT_TRUE(db.executeUpdate(sql));  // found in the cache: now the last statement
+    sql[sql.size() - 2] = '2';  // same address, same length, other statement
+    ASSERT_TRUE(db.executeUpdate(sql));
+    EXPECT_EQ(db.intForQuery("SELECT sum(v) FROM t"), 4);
+
+    const char* insert = "INSERT INTO t (v) VALUES (?)";
+    auto replaceWithOwnStatement = [&] {
+        sqlite3_stmt* handle = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db.sqliteHandle(), insert, -1, &handle, nullptr), SQLITE_OK);
+        db.setCachedStatement(std::make_shared<SqlStatement>(handle, insert), insert);
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        { "cleared", [&] { db.clearCachedStatements(); } },
+        { "turned off and on",
+            [&] {
+                db.setShouldCacheStatements(false);
+                db.setShouldCacheStatements(true);
+            } },
+        { "replaced whole", [&] { db.setCachedStatements({}); } },
+        { "replaced for the SQL", replaceWithOwnStatement },
+        { "closed and opened",
+            [&] {
+                ASSERT_TRUE(db.close());
+                ASSERT_TRUE(db.open());
+            } },
+    };
+    int expected = db.intForQuery("SELECT count(*) FROM t");
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(db.executeUpdate(insert, 10));
+        ASSERT_TRUE(db.executeUpdate(insert, 10));  // now the last statement
+        change();
+        auto cachedBefore = db.cachedStatementForQuery(insert);
+        long usesBefore = cachedBefore ? cachedBefore->useCount() : 0;
+        ASSERT_TRUE(db.executeUpdate(insert, 20));
+        expected += 3;
+        EXPECT_EQ(db.intForQuery("SELECT count(*) FROM t"), expected);
+        auto used = db.cachedStatementForQuery(insert);
+        ASSERT_NE(used, nullptr);
+        if (cachedBefore) {
+            EXPECT_EQ(used, cachedBefore) << "the statement the cache holds is the one run";
+        }
+        EXPECT_EQ(used->useCount(), usesBefore + 1);
+    }
+}
+
 // Updates bind text in place and queries have SQLite copy it: a cached
 // statement must store each call's own values, and a query's result set,
 // stepped after its temporary arguments are gone, must still match them.
@@ -461,6 +516,8 @@ TEST(SqlDatabaseBusy, AnotherProcessHoldingTheLockMakesOperationsFailInsteadOfHa
         byte = holder.open() && holder.executeUpdate("BEGIN EXCLUSIVE") ? '1' : '0';
         (void)!write(locked[1], &byte, 1);
         (void)!read(commands[0], &byte, 1);  // let go (or the parent has exited)
+        if (byte == 'd')
+            usleep(100 * 1000);  // while the parent is already retrying
         _exit(0);
     }
     close(locked[1]);
@@ -497,10 +554,13 @@ TEST(SqlDatabaseBusy, AnotherProcessHoldingTheLockMakesOperationsFailInsteadOfHa
     EXPECT_FALSE(fresh.validateSQL("SELECT v FROM t"));
     EXPECT_TRUE(log.contains("Database busy"));
 
-    ASSERT_EQ(write(commands[1], "r", 1), 1);
+    // A lock let go while the update retries: the update then succeeds.
+    db.setBusyRetryTimeout(10);
+    ASSERT_EQ(write(commands[1], "d", 1), 1);
+    EXPECT_TRUE(db.executeUpdate("INSERT INTO t (v) VALUES (?)", 1));
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(db.executeUpdate("INSERT INTO t (v) VALUES (?)", 1)) << "the lock is gone";
+    EXPECT_EQ(db.intForQuery("SELECT count(*) FROM t"), 1);
     close(locked[0]);
     close(commands[1]);
 }

@@ -126,6 +126,20 @@ TEST_F(SqlResultSetTest, ColumnNamesKeepTheirColumnsAcrossRows)
     }
 }
 
+// The column count is kept once a row is read; a cached statement closed
+// under its reader must still read as having no columns.
+TEST_F(SqlResultSetTest, StatementClosedUnderItsReaderHasNoColumns)
+{
+    db.setShouldCacheStatements(true);
+    auto reader = db.executeQuery("SELECT Name, Age FROM People");
+    ASSERT_TRUE(reader && reader->next());
+    EXPECT_EQ(reader->columnCount(), 2);
+    db.clearCachedStatements();
+    EXPECT_EQ(reader->columnCount(), 0);
+    EXPECT_EQ(reader->stringForColumn("Name"), std::nullopt);
+    EXPECT_FALSE(reader->next());
+}
+
 TEST_F(SqlResultSetTest, LaterColumnWinsWhenNamesDifferOnlyInCase)
 {
     auto twins = db.executeQuery("SELECT 1 AS a, 2 AS A");
