@@ -69,8 +69,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, ns:
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
     }
     // Software drawing: the frame is made by cairo anyway, and it works on
-    // every X server (Xvfb and remote displays included).
+    // every X server (Xvfb and remote displays included). The software
+    // renderer's window surface is put on the display as it is, not through
+    // a 3D renderer: that one would load a GL driver whose threads slow
+    // every frame and the window's closing (seconds on a busy machine).
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         ns::setError(error, sdlError("cannot open the display"));

@@ -51,10 +51,14 @@ protected:
         navigation->pushViewController(screen, false);
         ASSERT_TRUE(screen->isViewLoaded());
     }
+    // The load and the first appearance both ask for the series; the older
+    // request may still be on its way when the newer reply is shown. Waits
+    // for both, so that the tests' request counts hold.
     void openLoaded()
     {
         open(row());
         waitLoaded();
+        ASSERT_TRUE(waitFor([&] { return market.requests("/time.php").size() == 2 && klineRequests("day") == 2; }));
     }
     void waitLoaded(const std::string& type = "day")
     {
@@ -129,7 +133,8 @@ TEST_F(MarketDetailViewTest, ShowsTheHeaderAndTheThreePagesFromTheLoadedSeries)
     open(quote);
     EXPECT_FALSE(screen->svWaitingView()->isHidden());
     waitLoaded();
-    EXPECT_EQ(market.requests("/time.php").size(), 2u) << "the load and the first appearance both ask";
+    EXPECT_TRUE(waitFor([&] { return market.requests("/time.php").size() == 2; }))
+        << "the load and the first appearance both ask";
     EXPECT_EQ(outlet("klineUIView")->frame(), (ui::Rect { 0, MarketDetailView::kSubviewY, 320, 392 }));
     EXPECT_EQ(outlet("footUIView")->frame(), (ui::Rect { 0, 464, 320, 44 }));
 

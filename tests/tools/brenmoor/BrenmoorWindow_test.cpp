@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 
 // Last: Xlib's macros (None, Bool) clash with the headers above.
 #include <X11/Xlib.h>
@@ -78,7 +79,11 @@ Window findWindow(Display* display, const char* name)
         for (unsigned i = 0; i < count && !found; ++i) {
             char* title = nullptr;
             if (XFetchName(display, children[i], &title) && title) {
-                if (std::string(title) == name)
+                // The title is set before the window is mapped; reading an
+                // unmapped window is an X error that ends the program.
+                XWindowAttributes attributes;
+                if (std::string(title) == name && XGetWindowAttributes(display, children[i], &attributes)
+                    && attributes.map_state == IsViewable)
                     found = children[i];
                 XFree(title);
             }
@@ -89,17 +94,18 @@ Window findWindow(Display* display, const char* name)
 }
 
 // The share of pixels whose colour differs from the render by more than
-// antialiasing would make it differ. Only the screen's top bar and the tab
-// bar are compared: the rows between them move with the live prices and
-// the pushed news-flash banner, which the two programs see at other times.
-double differingShare(Display* display, Window window, const cg::RasterContext& expected)
+// antialiasing would make it differ. Only the rows above `topBar` points
+// and the tab bar are compared: the rows between them move with the live
+// prices, the pushed news-flash banner and the stepping advert strip, which
+// the two programs see at other times.
+double differingShare(Display* display, Window window, const cg::RasterContext& expected, double topBarPoints)
 {
     auto pixels = expected.pixels();
     XImage* image = XGetImage(display, window, 0, 0, pixels.width, pixels.height, AllPlanes, ZPixmap);
     if (!image)
         return 1;
     const int scale = 2;
-    const int topBar = 64 * scale;
+    const int topBar = int(topBarPoints * scale);
     const int tabBar = pixels.height - 49 * scale;
     long differing = 0;
     long compared = 0;
@@ -122,15 +128,27 @@ double differingShare(Display* display, Window window, const cg::RasterContext& 
     return compared ? double(differing) / double(compared) : 1;
 }
 
+// Whether the process has a GL driver loaded. The window is drawn in
+// software; a GL driver's threads would slow every frame and the closing.
+bool loadsGlDriver(pid_t pid)
+{
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::string line;
+    while (std::getline(maps, line))
+        if (line.find("/libGL") != std::string::npos || line.find("_dri.so") != std::string::npos)
+            return true;
+    return false;
+}
+
 // Waits for the window to show `expected` rather than `other`: nearly all
 // pixels as in `expected` (live prices may have moved a few digits) and
 // clearly closer to it than to `other`.
 bool showsWithin(Display* display, Window window, const cg::RasterContext& expected, const cg::RasterContext& other,
-    double seconds, double& share)
+    double topBar, double seconds, double& share)
 {
     for (int i = 0; i < seconds * 20; ++i) {
-        share = differingShare(display, window, expected);
-        if (share < 0.03 && share * 2 < differingShare(display, window, other))
+        share = differingShare(display, window, expected, topBar);
+        if (share < 0.03 && share * 2 < differingShare(display, window, other, topBar))
             return true;
         ::usleep(50000);
     }
@@ -162,6 +180,11 @@ TEST(BrenmoorWindow, AClickOnTheTabBarUnderXvfbShowsTheQuotesTabAsTheHeadlessRen
     ASSERT_TRUE(window);
     ScreenTour::waitForLoad(10);
     auto before = ui::testing::render(*window, 2);
+    // The advert strip steps on its own timer in each program: the compared
+    // top rows end where it begins.
+    auto strip = ui::testing::findByOutlet(window, "top_scrollView");
+    ASSERT_TRUE(strip && strip->superview());
+    double topBar = strip->superview()->convertPointToWindow(strip->frame().origin).y;
     auto bar = ui::testing::findByClass<ui::TabBar>(window);
     ASSERT_TRUE(bar);
     ui::Point target = bar->convertPointToWindow(bar->itemFrame(AppDelegate::kTabMarket).mid());
@@ -185,7 +208,8 @@ TEST(BrenmoorWindow, AClickOnTheTabBarUnderXvfbShowsTheQuotesTabAsTheHeadlessRen
     ASSERT_TRUE(shown) << brenmoor->output();
 
     double share = 1;
-    EXPECT_TRUE(showsWithin(display, shown, *before, *after, 10, share)) << "differing share " << share;
+    EXPECT_TRUE(showsWithin(display, shown, *before, *after, topBar, 10, share)) << "differing share " << share;
+    EXPECT_FALSE(loadsGlDriver(brenmoor->pid()));
 
     testsupport::ChildProcess::Options click;
     click.environment["DISPLAY"] = server.display;
@@ -195,7 +219,7 @@ TEST(BrenmoorWindow, AClickOnTheTabBarUnderXvfbShowsTheQuotesTabAsTheHeadlessRen
         click);
     ASSERT_TRUE(xdotool) << "xdotool is not installed";
     EXPECT_EQ(xdotool->wait(10), 0);
-    EXPECT_TRUE(showsWithin(display, shown, *after, *before, 10, share)) << "differing share " << share;
+    EXPECT_TRUE(showsWithin(display, shown, *after, *before, topBar, 10, share)) << "differing share " << share;
 
     XCloseDisplay(display);
     // A stop request ends the application cleanly.
