@@ -117,6 +117,19 @@ bool readRow(od::value element, AFChartRow& row)
     return true;
 }
 
+// The reply's rows as records of one kind (bars or time-share points).
+template <typename Record>
+std::optional<std::vector<Record>> recordsOf(std::optional<std::vector<AFChartRow>> parsed)
+{
+    if (!parsed)
+        return std::nullopt;
+    std::vector<Record> records;
+    records.reserve(parsed->size());
+    for (AFChartRow& row : *parsed)
+        records.push_back(Record::fromRow(std::move(row)));
+    return records;
+}
+
 }  // namespace
 
 std::optional<std::vector<AFChartRow>> AFChartReplyParser::rows(std::string& body)
@@ -148,24 +161,10 @@ std::optional<std::vector<AFChartRow>> AFChartReplyParser::rows(std::string& bod
 
 std::optional<AFKLineBars> AFChartReplyParser::kLineBars(std::string& body)
 {
-    std::optional<std::vector<AFChartRow>> parsed = rows(body);
-    if (!parsed)
-        return std::nullopt;
-    AFKLineBars bars;
-    bars.reserve(parsed->size());
-    for (AFChartRow& row : *parsed)
-        bars.push_back(AFKLineBar::fromRow(std::move(row)));
-    return bars;
+    return recordsOf<AFKLineBar>(rows(body));
 }
 
 std::optional<AFTimePoints> AFChartReplyParser::timePoints(std::string& body)
 {
-    std::optional<std::vector<AFChartRow>> parsed = rows(body);
-    if (!parsed)
-        return std::nullopt;
-    AFTimePoints points;
-    points.reserve(parsed->size());
-    for (AFChartRow& row : *parsed)
-        points.push_back(AFTimePoint::fromRow(std::move(row)));
-    return points;
+    return recordsOf<AFTimePoint>(rows(body));
 }

@@ -4,24 +4,10 @@
 #include "AFLib/AFMarketNetData.h"
 #include "AFLib/AFQuoteList.h"
 #include "AFLib/AFQuoteParser.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <string_view>
-
-namespace {
-
-// Whatever the reader keeps is stored and shown: it must be valid text.
-void mustSerialise(const ns::Value& value)
-{
-    try {
-        (void)value.dump();
-    } catch (...) {
-        std::abort();
-    }
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -30,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view payload(reinterpret_cast<const char*>(data) + 1, size - 1);
     if (data[0] % 2 == 0) {
         if (std::optional<AFQuote> quote = AFQuoteParser::parseQuote(payload)) {
-            mustSerialise(quote->toValue());
+            fuzzsupport::mustSerialise(quote->toValue());
             AFMarketNetData::manager()->listDataRefershWithQuotes({ &*quote, 1 });
         }
     } else if (std::optional<std::vector<AFQuote>> rows = AFQuoteParser::parseQuoteList(payload)) {
@@ -38,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         list.assign(*rows);
         for (const AFQuote& row : *rows)
             list.mergePushed(row);
-        mustSerialise(list.value());
+        fuzzsupport::mustSerialise(list.value());
     }
     return 0;
 }

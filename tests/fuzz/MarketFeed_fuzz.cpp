@@ -4,8 +4,8 @@
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
+#include "tests/fuzz/FuzzSupport.h"
 
-#include <cstdlib>
 #include <string_view>
 
 // What the quote feed and the market and news servers send, read the way the
@@ -18,16 +18,6 @@ std::optional<ns::Value> jsonArray(std::string_view body)
 {
     auto value = ns::JsonSerialization::JSONObjectWithData(body);
     return value && value->is_array() ? value : std::nullopt;
-}
-
-// Whatever a parser returns is stored and shown: it must be valid text.
-void mustSerialise(const ns::Value& value)
-{
-    try {
-        (void)value.dump();
-    } catch (...) {
-        std::abort();
-    }
 }
 
 }  // namespace
@@ -61,22 +51,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             auto chart = AFMarketData::data();
             chart->initServerTimeListArray(*rows);
             chart->serverTimeDataToLocalTimeData();
-            mustSerialise(chart->drawTimeListArray());
+            fuzzsupport::mustSerialise(chart->drawTimeListArray());
         }
         break;
     case kKLineReply:
         if (auto bars = jsonArray(payload)) {
             auto chart = AFMarketData::data();
-            mustSerialise(chart->serverKLineDataToLocalKLineDataWithArray(*bars));
+            fuzzsupport::mustSerialise(chart->serverKLineDataToLocalKLineDataWithArray(*bars));
             chart->serverKLineDataToMALocal(*bars);
         }
         break;
     case kNewsXml:
-        mustSerialise(AFNewsXmlParser::newsListXmlParser(payload));
-        mustSerialise(AFNewsXmlParser::toutiaoListXmlParser(payload));
-        mustSerialise(AFNewsXmlParser::firstCalendarNewsListXmlParser(payload));
+        fuzzsupport::mustSerialise(AFNewsXmlParser::newsListXmlParser(payload));
+        fuzzsupport::mustSerialise(AFNewsXmlParser::toutiaoListXmlParser(payload));
+        fuzzsupport::mustSerialise(AFNewsXmlParser::firstCalendarNewsListXmlParser(payload));
         if (auto article = AFNewsXmlParser::newsContentXmlParser(payload))
-            mustSerialise(*article);
+            fuzzsupport::mustSerialise(*article);
         break;
     }
     return 0;
