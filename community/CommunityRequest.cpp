@@ -39,12 +39,16 @@ CommunityRequest::Reply CommunityRequest::classify(const std::optional<std::stri
     reply.body = *json;
     if (const ns::Value* msg = ns::find(*json, "msg"); msg && (msg->is_string() || msg->is_number()))
         reply.msg = ns::description(*msg);
-    // A reply without a code is no success.
-    const ns::Value* code = ns::find(*json, "code");
-    bool success = code && (code->is_number() || code->is_string()) && ns::intValue(*code) == 0
-        && !(code->is_string() && code->get<std::string>().empty());
-    reply.outcome = success ? Outcome::Success : Outcome::Refusal;
+    reply.outcome = isSuccess(*json) ? Outcome::Success : Outcome::Refusal;
     return reply;
+}
+
+bool CommunityRequest::isSuccess(const ns::Value& object)
+{
+    // A reply without a code is no success.
+    const ns::Value* code = ns::find(object, "code");
+    return code && (code->is_number() || code->is_string()) && ns::intValue(*code) == 0
+        && !(code->is_string() && code->get<std::string>().empty());
 }
 
 void CommunityRequest::post(const std::string& path, AFUtils::QueryFields fields, const std::string& signingId,

@@ -38,6 +38,8 @@ public:
                                              const ns::Value& timePair);
     // What a reply body means.
     static Reply classify(const std::optional<std::string>& body);
+    // Whether a reply object says success: a code of 0 (number or numeric text).
+    static bool isSuccess(const ns::Value& object);
     // Sends `fields` (signed) to `path`; `completion` runs on the main queue.
     static void post(const std::string& path, AFUtils::QueryFields fields, const std::string& signingId,
                      Completion completion);

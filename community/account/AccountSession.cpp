@@ -4,6 +4,7 @@
 #include "AFLib/MUserData.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/security/Keychain.h"
 
 namespace {
 
@@ -51,6 +52,9 @@ void AccountSession::logout()
     for (const char* key : { "K_QV_TRADE_REAL_USER", "K_QV_TRADE_REAL_PWD", "MYPASSWORD", "MYFLAGTAG", "myMobilePhone" })
         defaults.removeObjectForKey(key);
     AFNetManager::setProductSitePassword(std::nullopt);
+    sec::Keychain keychain;
+    for (const char* account : kTradingPasswordAccounts)
+        keychain.removeSecret(kTradingPasswordService, account);
     defaults.synchronize();
 }
 

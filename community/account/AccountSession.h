@@ -10,7 +10,7 @@
 //
 // Logout removes every credential: the community record and flag, the
 // product-site login and password, the mobile, and the demo and real
-// trading users and passwords.
+// trading users and passwords (the passwords in the keychain).
 
 #include "platform/foundation/ValueFwd.h"
 
@@ -18,6 +18,11 @@
 
 class AccountSession {
 public:
+    // The trading client remembers its passwords in the keychain under this
+    // service, one account per key ("K_QV_TRADE_DEMO_PWD", "K_QV_TRADE_REAL_PWD").
+    static constexpr const char* kTradingPasswordService = "trading";
+    static constexpr const char* kTradingPasswordAccounts[] = { "K_QV_TRADE_DEMO_PWD", "K_QV_TRADE_REAL_PWD" };
+
     static void storeLogin(const ns::Value& reply, const std::string& mobile, const std::string& password);
     static void logout();
     static bool isLoggedIn();

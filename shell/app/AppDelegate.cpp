@@ -38,6 +38,7 @@
 #include "shell/standins/PlaceholderAccountScreens.h"
 #include "shell/standins/PlaceholderScreen.h"
 #include "shell/standins/StandInServices.h"
+#include "trading/QVTradeScreens.h"
 
 namespace {
 
@@ -112,6 +113,8 @@ void AppDelegate::installServices()
             [] { return std::make_shared<PlaceholderScreen>("EMViewKaihu"); }));
     if (!services.priceWarnings())
         services.setPriceWarnings(M1004PriceSharedata::App());
+    if (!services.tradingScreens())
+        services.setTradingScreens(std::make_shared<QVTradeScreens>());
     StandInServices::installMissing(services);
 }
 

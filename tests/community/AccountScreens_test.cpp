@@ -45,10 +45,8 @@ using screentest::waitFor;
 constexpr const char* kMobile = "13800000001";
 constexpr const char* kPassword = "secret1";
 
-struct Alert {
-    std::string title;
-    std::string message;
-};
+using Alert = screentest::AlertText;
+using screentest::nextAlert;
 
 class AccountScreensTest : public screentest::ScreenTest {
 protected:
@@ -102,17 +100,6 @@ protected:
         auto button = std::dynamic_pointer_cast<ui::Button>(t::findByOutlet(screen->view(), outlet));
         ASSERT_TRUE(button) << outlet;
         button->sendActionsForControlEvents(ui::Control::TouchUpInside);
-    }
-    // Waits for an alert, takes it down and tells what it said.
-    static Alert nextAlert()
-    {
-        EXPECT_TRUE(waitFor([] { return t::topAlert() != nullptr; })) << "no alert";
-        auto alert = t::topAlert();
-        if (!alert)
-            return {};
-        Alert said { alert->title(), alert->message() };
-        alert->dismissWithClickedButtonIndex(0, false);
-        return said;
     }
     std::shared_ptr<ui::ViewController> top() const { return navigation->topViewController(); }
     static bool isPlaceholder(const std::shared_ptr<ui::ViewController>& screen, const std::string& name)

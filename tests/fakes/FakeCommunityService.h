@@ -19,6 +19,7 @@
 #include "platform/foundation/Value.h"
 #include "tests/fakes/FakePeer.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,14 @@ public:
 
     FakeCommunityService(FakeProductSite& accounts, std::string signingKey);
 
+    // Whose id "key" signs: the mobile number, the token, or nothing (the
+    // time key and the signing key alone).
+    enum class SignedBy { Mobile, Token, None };
+    using PageAction = std::function<ns::Value(const ns::Value& fields)>;
+    // Another area's endpoint under the same convention (`path` in full):
+    // checked as the user pages are, then answered by `action`.
+    void addPage(std::string path, std::vector<std::string_view> order, SignedBy signedBy, PageAction action);
+
     // The fields of a multipart request in order; nullopt for a request that
     // is not one (or has a part with a file name or a content type).
     static std::optional<Fields> multipartFields(const Request& request);
@@ -47,7 +56,6 @@ public:
     std::optional<ns::Value> lastFeedback();
 
 private:
-    enum class SignedBy { Mobile, Token };
     using Action = ns::Value (FakeCommunityService::*)(const ns::Value& fields);
 
     void page(const char* name, std::vector<std::string_view> order, SignedBy signedBy, Action action);

@@ -7,6 +7,7 @@
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/Dialog.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/TableView.h"
@@ -24,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 
 namespace screentest {
@@ -47,6 +49,29 @@ inline ::testing::AssertionResult pullAndWaitForTheLoad(const ui::TableView& tab
 }
 
 using testsupport::pngPath;
+
+// What an alert said.
+struct AlertText {
+    std::string title;
+    std::string message;
+    bool operator==(const AlertText&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const AlertText& alert)
+    {
+        return out << alert.title << " / " << alert.message;
+    }
+};
+
+// Waits for an alert, takes it down (its first button) and tells what it said.
+inline AlertText nextAlert()
+{
+    EXPECT_TRUE(waitFor([] { return ui::testing::topAlert() != nullptr; })) << "no alert";
+    auto alert = ui::testing::topAlert();
+    if (!alert)
+        return {};
+    AlertText said { alert->title(), alert->message() };
+    alert->dismissWithClickedButtonIndex(0, false);
+    return said;
+}
 
 class ScreenTest : public testsupport::MainLoopTest {
 protected:

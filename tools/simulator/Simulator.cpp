@@ -5,10 +5,13 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <tuple>
 
 namespace {
 
@@ -19,6 +22,8 @@ constexpr double kLiveFlashEvery = 8;  // seconds between live-flash items
 // The simulated phone's push token (32 bytes, hexadecimal).
 constexpr const char* kDeviceToken = "5f3c9a1e7b2d4c6f8a0e1b3d5c7f9a2e4b6d8c0f1a3e5b7d9c2f4a6e8b0d1c3f";
 constexpr double kPushesPerSecond = 20;  // batches a second at a set quote rate
+constexpr const char* kDemoTradeUser = "sim001";
+constexpr const char* kDemoTradePassword = "123456";
 
 // A 2 x 2 orange PNG, the image of every simulated advert.
 const unsigned char kAdvertPng[] = {
@@ -69,6 +74,7 @@ Simulator::Simulator(const Options& options)
     seedAdverts();
     m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
     m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
+    seedTrading();
 }
 
 Simulator::~Simulator() { stop(); }
@@ -113,13 +119,24 @@ ns::Value Simulator::clientSettings() const
         { "community", { { "baseUrl", m_community.url("") }, { "signingKey", m_communityKey } } },
         { "liveFlash", { { "host", "127.0.0.1" }, { "webHost", m_liveFlashWebServer.hostAndPort() } } },
         { "analytics",
-          { { "logUrls", ns::Value::array({ m_analyticsCollector.logUrl(), m_analyticsCollector.logUrl() }) },
-            { "onlineConfigUrls", ns::Value::array({ m_analyticsCollector.url("/check_config_update") }) },
-            { "adUrl", m_analyticsCollector.url("/api/get_ad_url") },
-            { "updateUrls", ns::Value::array({ m_analyticsCollector.url("/api/check_app_update") }) } } },
-        // The UDP protocols' ports stay in what the client sends.
-        { "net", { { "connectTo", ns::Value::array({ m_pushServer->connectTo("127.0.0.1"),
-                                                      m_liveFlashServer->connectTo("127.0.0.1") }) } } },
+            { { "logUrls", ns::Value::array({ m_analyticsCollector.logUrl(), m_analyticsCollector.logUrl() }) },
+                { "onlineConfigUrls", ns::Value::array({ m_analyticsCollector.url("/check_config_update") }) },
+                { "adUrl", m_analyticsCollector.url("/api/get_ad_url") },
+                { "updateUrls", ns::Value::array({ m_analyticsCollector.url("/api/check_app_update") }) } } },
+        // The UDP protocols' ports stay in what the client sends, and so do
+        // the trading servers' ports.
+        { "net",
+            { { "connectTo",
+                [this] {
+                    ns::Value entries = ns::Value::array(
+                        { m_pushServer->connectTo("127.0.0.1"), m_liveFlashServer->connectTo("127.0.0.1") });
+                    for (const std::string& entry : m_tradingServer.connectTo("127.0.0.1"))
+                        entries.push_back(entry);
+                    for (const std::string& entry : m_secondTradingServer.connectTo("localhost"))
+                        entries.push_back(entry);
+                    return entries;
+                }() } } },
+        { "trading", { { "allowedHosts", ns::Value::array({ "127.0.0.1", "localhost" }) } } },
     };
 }
 
@@ -137,14 +154,15 @@ std::string Simulator::describe() const
                       "push service  %@  (register launch push_logs tag/* alias*)\n"
                       "tools server  %@  (gold retail prices)\n"
                       "news XML      %@  (ETF holdings)\n"
-                      "content       %@  (trading-strategy articles)\n",
-                      m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
-                      m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
-                      fakes::FakeProductSite::kSmsCode,
-                      m_dataServer.url(""), m_community.url(""), fakes::FakeCommunityService::kSmsCode,
-                      int(m_liveFlashServer->port()), kLiveFlashEvery,
-                      m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
-                      m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""));
+                      "content       %@  (trading-strategy articles)\n"
+                      "trading       %@ (津贵所), %@ (粤贵所)  (demo account %@ / %@)\n",
+        m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
+        m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
+        fakes::FakeProductSite::kSmsCode, m_dataServer.url(""), m_community.url(""),
+        fakes::FakeCommunityService::kSmsCode, int(m_liveFlashServer->port()), kLiveFlashEvery,
+        m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
+        m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""), m_tradingServer.url(""),
+        m_secondTradingServer.url(""), kDemoTradeUser, kDemoTradePassword);
 }
 
 namespace {
@@ -190,6 +208,38 @@ void Simulator::seedCalendar()
                              { "Prediction", "1.3%" }, { "Actual", pending ? "待公布" : "1.4%" } });
         }
         m_mobileSite.setCalendar(date, std::move(rows));
+    }
+}
+
+void Simulator::seedTrading()
+{
+    const std::tuple<fakes::FakeTradingServer*, const char*, const char*, const char*> exchanges[] = {
+        { &m_tradingServer, "津贵所", "TJPME", "127.0.0.1" },
+        { &m_secondTradingServer, "粤贵所", "PMEC", "localhost" },
+    };
+    for (const auto& [server, name, excode, host] : exchanges) {
+        fakes::FakeSimulatedTradeService::Exchange exchange { name, excode, host, {}, server };
+        for (const ns::Value& quote : m_market->quotes(excode))
+            exchange.products.emplace_back(ns::stringForKey(quote, "Code"), ns::stringForKey(quote, "Name"));
+        m_simulatedTrade.addExchange(std::move(exchange));
+        server->addAccount(kDemoTradeUser, kDemoTradePassword);
+        // Buy at the market's last price, sell a few units of its last decimal above.
+        server->setPriceSource([market = m_market, code = std::string(excode)] {
+            std::string lines;
+            for (const ns::Value& quote : market->quotes(code)) {
+                int decimals = ns::intValue(ns::stringForKey(quote, "Decimal"));
+                std::string fixed = "%." + std::to_string(decimals) + "f";
+                double unit = std::pow(10.0, -decimals);
+                double last = ns::doubleValue(ns::stringForKey(quote, "Last"));
+                lines += ns::join({ ns::stringForKey(quote, "Code"), ns::format(fixed, last),
+                                      ns::format(fixed, last + 4 * unit), ns::stringForKey(quote, "High"),
+                                      ns::stringForKey(quote, "Low"), ns::stringForKey(quote, "QuoteTime"),
+                                      ns::format(fixed, 10 * unit), ns::format(fixed, 2 * unit) },
+                             "|")
+                    + "\r\n";
+            }
+            return lines;
+        });
     }
 }
 

@@ -8,24 +8,25 @@
 // server takes the protocol's port when it is free, any port otherwise; the
 // HTTP servers take free ports. clientSettings() says where everything is.
 
+#include "platform/foundation/Configuration.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
+#include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeContentServer.h"
 #include "tests/fakes/FakeDataServer.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeLiveFlashWebServer.h"
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
-#include "platform/foundation/Configuration.h"
-#include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeNewsServer.h"
-#include "tests/fakes/FakeCommunityService.h"
-#include "tests/fakes/FakeUnionNewsServer.h"
 #include "tests/fakes/FakeNewsXmlServer.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/fakes/FakePushService.h"
+#include "tests/fakes/FakeSimulatedTradeService.h"
 #include "tests/fakes/FakeToolsServer.h"
+#include "tests/fakes/FakeTradingServer.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
+#include "tests/fakes/FakeUnionNewsServer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -111,6 +112,13 @@ private:
     fakes::FakeToolsServer m_toolsServer;      // gold retail prices
     fakes::FakeNewsXmlServer m_newsXmlServer;  // ETF holdings
     fakes::FakeContentServer m_contentServer;  // trading-strategy articles
+    // The trading client: two exchanges, each with its trading server and
+    // the demo account kDemoTradeUser, prices following the market's.
+    void seedTrading();
+    fakes::FakeTradingServer m_tradingServer;  // 津贵所, host 127.0.0.1
+    fakes::FakeTradingServer m_secondTradingServer;  // 粤贵所, host localhost
+    fakes::FakeSimulatedTradeService m_simulatedTrade { m_community, m_productSite };
+
     std::shared_ptr<ns::Timer> m_timer;
     std::shared_ptr<ns::Timer> m_liveFlashTimer;
     int m_liveFlashCount { 0 };

@@ -1,0 +1,6 @@
+#include "trading/QVTradeCenterView.h"
+
+QVTradeCenterView::QVTradeCenterView()
+    : QVTradeTabView(kLayoutName)
+{
+}

@@ -1,0 +1,6 @@
+#include "trading/QVTradeHistroyView.h"
+
+QVTradeHistroyView::QVTradeHistroyView()
+    : QVTradeTabView(kLayoutName)
+{
+}

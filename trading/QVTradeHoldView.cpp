@@ -1,0 +1,6 @@
+#include "trading/QVTradeHoldView.h"
+
+QVTradeHoldView::QVTradeHoldView()
+    : QVTradeTabView(kLayoutName)
+{
+}

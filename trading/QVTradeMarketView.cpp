@@ -1,0 +1,6 @@
+#include "trading/QVTradeMarketView.h"
+
+QVTradeMarketView::QVTradeMarketView()
+    : QVTradeTabView(kLayoutName)
+{
+}

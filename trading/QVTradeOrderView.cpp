@@ -1,0 +1,6 @@
+#include "trading/QVTradeOrderView.h"
+
+QVTradeOrderView::QVTradeOrderView()
+    : QVTradeTabView(kLayoutName)
+{
+}
