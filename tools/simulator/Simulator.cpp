@@ -35,6 +35,18 @@ Simulator::Simulator(const Options& options)
     : m_options(options)
     , m_market(std::make_shared<fakes::FakeMarketSimulation>(options.seed))
     , m_pushServer(std::make_unique<fakes::FakeUdpQuoteServer>(options.pushPort))
+    , m_binaryOptions(m_community, m_communityKey,
+                      [this](const std::string& userId) -> std::optional<std::string> {
+                          auto user = m_productSite.userById(userId);
+                          return user ? std::optional(user->token) : std::nullopt;
+                      },
+                      [this](const std::string& excode, const std::string& code) -> std::optional<std::string> {
+                          for (const ns::Value& row : m_market->quotes(excode)) {
+                              if (ns::stringForKey(row, "Code") == code)
+                                  return ns::stringForKey(row, "Last");
+                          }
+                          return std::nullopt;
+                      })
     , m_liveFlashServer(std::make_unique<fakes::FakeLiveFlashServer>(options.liveFlashPort))
     , m_pushService(ns::Configuration::shared().string("app.appKey"))
 {
@@ -79,8 +91,10 @@ void Simulator::start()
     if (m_options.quotesPerSecond > 0)
         m_timer = ns::Timer::scheduled(1 / kPushesPerSecond, true, [this](ns::Timer&) { pushQuotes(); });
     else
-        m_timer = ns::Timer::scheduled(1 / m_options.ticksPerSecond, true,
-                                       [this](ns::Timer&) { m_market->push(*m_pushServer, m_market->tick()); });
+        m_timer = ns::Timer::scheduled(1 / m_options.ticksPerSecond, true, [this](ns::Timer&) {
+            m_market->push(*m_pushServer, m_market->tick());
+            m_binaryOptions.settleDue();
+        });
     if (m_options.faultEvery > 0)
         m_faultTimer = ns::Timer::scheduled(m_options.faultEvery, true, [this](ns::Timer&) { injectFault(); });
     m_liveFlashTimer = ns::Timer::scheduled(kLiveFlashEvery, true, [this](ns::Timer&) { pushLiveFlash(); });
@@ -131,7 +145,7 @@ std::string Simulator::describe() const
                       "mobile site   %@\n"
                       "product site  %@  (accounts; SMS code %@)\n"
                       "data server   %@  (advert configuration)\n"
-                      "community     %@  (/society/user/: SMS code %@)\n"
+                      "community     %@  (/society/user/: SMS code %@; the binary-option game)\n"
                       "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n"
                       "analytics     %@\n"
                       "push service  %@  (register launch push_logs tag/* alias*)\n"
