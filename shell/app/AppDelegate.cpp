@@ -30,6 +30,7 @@
 #include "shell/AppServices.h"
 #include "shell/PriceWarningService.h"
 #include "shell/PushService.h"
+#include "shell/QVToolsView.h"
 #include "shell/SharingService.h"
 #include "shell/StatsService.h"
 #include "shell/app/AppScreens.h"
@@ -113,6 +114,7 @@ void AppDelegate::installServices()
     if (!services.priceWarnings())
         services.setPriceWarnings(M1004PriceSharedata::App());
     StandInServices::installMissing(services);
+    QVToolsView::setBinaryOptionFactory(AppScreens::makeBinaryOptionView);
 }
 
 void AppDelegate::startOutsideServices(const ns::Value& options)

@@ -51,8 +51,9 @@ TEST(M2005ExpiryMarks, QuarterHoursUpToTheHourMoreThanOneHourAhead)
         for (std::size_t i = 0; i < marks.size(); ++i) {
             EXPECT_GT(marks[i].epoch, now);
             EXPECT_EQ(marks[i].epoch % M2005ExpiryMarks::kStep, 0);
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_EQ(marks[i].epoch - marks[i - 1].epoch, M2005ExpiryMarks::kStep);
+            }
         }
     }
 }

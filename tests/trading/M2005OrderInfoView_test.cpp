@@ -37,6 +37,7 @@ TEST(M2005ReachedOrderModel, WonAndLost)
             << c.direction << " " << c.expiry << " against " << c.price;
     }
     // Texts as the service may send them: numbers, strings, nothing.
+    testsupport::ScopedTimeZone zone("Asia/Shanghai");
     M2005OrderModel model = M2005OrderModel::m2005OrderModelWithDict(
         { { "code_name", "现货黄金" }, { "code", "XAU" }, { "position_id", 1001 }, { "price", 1930.5 },
           { "investment", "25" }, { "unixtime", "1700000000" }, { "expiryunixtime", nullptr } });

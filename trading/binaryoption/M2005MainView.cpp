@@ -43,7 +43,12 @@ constexpr double kPopDuration = 1.0;
 constexpr double kPopStay = 3.0;
 constexpr unsigned kFallColor = 0x548416;  // RGB 84, 132, 22
 
-long long nowSeconds() { return ns::longLongValue(ns::stringForKey(AppSetting::manager()->httpUnixTime(), "time")); }
+long long nowSeconds()
+{
+    const ns::Value pair = AppSetting::manager()->httpUnixTime();
+    const ns::Value* time = ns::find(pair, "time");
+    return time ? ns::longLongValue(ns::description(*time)) : 0;
+}
 
 std::string hourMinute(long long epoch) { return ns::DateFormatter("HH:mm").stringFromDate(ns::Date(double(epoch))); }
 

@@ -14,6 +14,6 @@ M2005OrderModel M2005OrderModel::m2005OrderModelWithDict(const ns::Value& record
     model.investment = text(record, "investment");
     model.time = M2005PositionRecord::time(record, "unixtime");
     model.expirationTime = M2005PositionRecord::time(record, "expiryunixtime");
-    model.direction = direction(record);
+    model.direction = M2005PositionRecord::direction(record);
     return model;
 }

@@ -14,7 +14,7 @@ M2005ReachedOrderModel M2005ReachedOrderModel::m2005ReachedOrderModelWithDict(co
     model.proceeds = text(record, "potentialpayout");
     model.time = M2005PositionRecord::time(record, "unixtime");
     model.expirationTime = M2005PositionRecord::time(record, "expiryunixtime");
-    model.direction = direction(record);
+    model.direction = M2005PositionRecord::direction(record);
     return model;
 }
 
