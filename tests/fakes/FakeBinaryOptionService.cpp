@@ -16,7 +16,7 @@ struct Listed {
     const char* excodeName;
 };
 const Listed kAssets[] = { { "WGJS", "XAU", "国际黄金" }, { "WGJS", "XAG", "国际黄金" }, { "WH", "EURUSD", "外汇" },
-                           { "WH", "AUDUSD", "外汇" },    { "WH", "USDJPY", "外汇" } };
+    { "WH", "AUDUSD", "外汇" }, { "WH", "USDJPY", "外汇" } };
 
 ns::Value refusal(int code, const char* msg) { return { { "code", code }, { "msg", msg } }; }
 
@@ -47,55 +47,61 @@ FakeHttpServer::Reply jsonReply(const ns::Value& value)
 
 }  // namespace
 
-FakeBinaryOptionService::FakeBinaryOptionService(FakeHttpServer& host, std::string signingKey, TokenOf tokenOf,
-                                                 PriceOf priceOf)
-    : m_host(host), m_signingKey(std::move(signingKey)), m_tokenOf(std::move(tokenOf)), m_priceOf(std::move(priceOf))
+FakeBinaryOptionService::FakeBinaryOptionService(
+    FakeHttpServer& host, std::string signingKey, TokenOf tokenOf, PriceOf priceOf)
+    : m_host(host)
+    , m_signingKey(std::move(signingKey))
+    , m_tokenOf(std::move(tokenOf))
+    , m_priceOf(std::move(priceOf))
 {
     serve();
 }
 
 void FakeBinaryOptionService::serve()
 {
-    route("/game-binaryoptions-users/userinfo", { "user_id", "time", "token", "key" }, &FakeBinaryOptionService::userInfo);
+    route("/game-binaryoptions-users/userinfo", { "user_id", "time", "token", "key" },
+        &FakeBinaryOptionService::userInfo);
     route("/game-binaryoptions-positions/positionsubmit",
-          { "user_id", "excode", "code", "excode_name", "code_name", "expiryunixtime", "direction", "price",
+        { "user_id", "excode", "code", "excode_name", "code_name", "expiryunixtime", "direction", "price",
             "potentialpayout", "investment", "time", "token", "key" },
-          &FakeBinaryOptionService::submit);
+        &FakeBinaryOptionService::submit);
     route("/game-binaryoptions-positions/positionquery", { "user_id", "position_state", "time", "token", "key" },
-          &FakeBinaryOptionService::query);
+        &FakeBinaryOptionService::query);
 }
 
 void FakeBinaryOptionService::route(const char* path, std::vector<std::string> order, Action action)
 {
-    m_host.on("POST", path, [this, path = std::string(path), order = std::move(order), action](const FakeHttpServer::Request& request) {
-        if (!request.query.empty())
-            return FakeHttpServer::Reply("no query expected", 400);
-        auto fields = FakeCommunityService::multipartFields(request);
-        if (!fields || fields->size() != order.size())
-            return FakeHttpServer::Reply("bad form", 400);
-        ns::Value values = ns::Value::object();
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            if ((*fields)[i].first != order[i])
-                return FakeHttpServer::Reply("fields out of order", 400);
-            values[order[i]] = (*fields)[i].second;
-        }
-        std::string time = get(values, "time");
-        if (!isDigits(time) || time.size() < 6)
-            return jsonReply(refusal(2, "时间错误"));
-        std::string token = get(values, "token");
-        if (get(values, "key") != FakePeer::signature({ token, std::string_view(time).substr(time.size() - 6), m_signingKey }))
-            return jsonReply(refusal(3, "签名错误"));
-        std::string userId = get(values, "user_id");
-        std::optional<std::string> known = m_tokenOf(userId);
-        if (!known || token.empty() || *known != token)
-            return jsonReply(refusal(8, "请重新登录"));
-        std::lock_guard lock(m_mutex);
-        settleLocked();
-        ns::Value reply = (this->*action)(userId, values);
-        if (ns::intValue(reply["code"]) == 0)
-            m_lastFields[path] = *fields;
-        return jsonReply(reply);
-    });
+    m_host.on("POST", path,
+        [this, path = std::string(path), order = std::move(order), action](const FakeHttpServer::Request& request) {
+            if (!request.query.empty())
+                return FakeHttpServer::Reply("no query expected", 400);
+            auto fields = FakeCommunityService::multipartFields(request);
+            if (!fields || fields->size() != order.size())
+                return FakeHttpServer::Reply("bad form", 400);
+            ns::Value values = ns::Value::object();
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                if ((*fields)[i].first != order[i])
+                    return FakeHttpServer::Reply("fields out of order", 400);
+                values[order[i]] = (*fields)[i].second;
+            }
+            std::string time = get(values, "time");
+            if (!isDigits(time) || time.size() < 6)
+                return jsonReply(refusal(2, "时间错误"));
+            std::string token = get(values, "token");
+            if (get(values, "key")
+                != FakePeer::signature({ token, std::string_view(time).substr(time.size() - 6), m_signingKey }))
+                return jsonReply(refusal(3, "签名错误"));
+            std::string userId = get(values, "user_id");
+            std::optional<std::string> known = m_tokenOf(userId);
+            if (!known || token.empty() || *known != token)
+                return jsonReply(refusal(8, "请重新登录"));
+            std::lock_guard lock(m_mutex);
+            settleLocked();
+            ns::Value reply = (this->*action)(userId, values);
+            if (ns::intValue(reply["code"]) == 0)
+                m_lastFields[path] = *fields;
+            return jsonReply(reply);
+        });
 }
 
 ns::Value FakeBinaryOptionService::userInfo(const std::string& userId, const ns::Value&)
@@ -107,9 +113,8 @@ ns::Value FakeBinaryOptionService::submit(const std::string& userId, const ns::V
 {
     std::string excode = get(fields, "excode");
     std::string code = get(fields, "code");
-    const Listed* asset = std::find_if(std::begin(kAssets), std::end(kAssets), [&](const Listed& a) {
-        return excode == a.excode && code == a.code;
-    });
+    const Listed* asset = std::find_if(
+        std::begin(kAssets), std::end(kAssets), [&](const Listed& a) { return excode == a.excode && code == a.code; });
     if (asset == std::end(kAssets) || get(fields, "excode_name") != asset->excodeName)
         return refusal(20, "不支持的标的资产");
     if (get(fields, "code_name").empty())
@@ -130,16 +135,11 @@ ns::Value FakeBinaryOptionService::submit(const std::string& userId, const ns::V
     if (amount > balance)
         return refusal(26, "您的余额不足");
     balance -= amount;
-    ns::Value record = { { "code_name", get(fields, "code_name") },
-                         { "code", code },
-                         { "position_id", m_nextPositionId++ },
-                         { "price", get(fields, "price") },
-                         { "expiryprice", "" },
-                         { "investment", investment },
-                         { "potentialpayout", get(fields, "potentialpayout") },
-                         { "direction", ns::intValue(direction) },
-                         { "unixtime", now() },
-                         { "expiryunixtime", ns::longLongValue(expiry) } };
+    ns::Value record = { { "code_name", get(fields, "code_name") }, { "code", code },
+        { "position_id", m_nextPositionId++ }, { "price", get(fields, "price") }, { "expiryprice", "" },
+        { "investment", investment }, { "potentialpayout", get(fields, "potentialpayout") },
+        { "direction", ns::intValue(direction) }, { "unixtime", now() },
+        { "expiryunixtime", ns::longLongValue(expiry) } };
     m_positions.push_back({ userId, excode, std::move(record), false });
     return { { "code", 0 }, { "msg", { { "balance", balance } } } };
 }

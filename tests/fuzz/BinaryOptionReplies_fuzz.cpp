@@ -1,7 +1,7 @@
+#include "tests/fuzz/FuzzSupport.h"
 #include "trading/binaryoption/M2005OrderModel.h"
 #include "trading/binaryoption/M2005ReachedOrderModel.h"
 #include "trading/binaryoption/M2005Service.h"
-#include "tests/fuzz/FuzzSupport.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -20,9 +20,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         M2005OrderModel open = M2005OrderModel::m2005OrderModelWithDict(record);
         M2005ReachedOrderModel expired = M2005ReachedOrderModel::m2005ReachedOrderModelWithDict(record);
         expired.isWon();
-        fuzzsupport::mustSerialise(ns::Value { open.underlyingAssetName, open.underlyingAssetCode, open.position,
-                                               open.nowPrice, open.investment, open.time, open.expirationTime,
-                                               expired.expirationPrice, expired.proceeds });
+        fuzzsupport::mustSerialise(
+            ns::Value { open.underlyingAssetName, open.underlyingAssetCode, open.position, open.nowPrice,
+                open.investment, open.time, open.expirationTime, expired.expirationPrice, expired.proceeds });
     }
     return 0;
 }

@@ -30,8 +30,14 @@ TEST(M2005MainViewRules, Stepper)
         double balance;
         double expected;
     } cases[] = {
-        { 30, false, 100, 25 }, { 25, false, 100, 25 }, { 31, false, 100, 26 }, { 95, true, 100, 100 },
-        { 100, true, 100, 100 }, { 90, true, 100, 95 }, { 10, true, 20, 15 }, { 20, true, 20, 25 },
+        { 30, false, 100, 25 },
+        { 25, false, 100, 25 },
+        { 31, false, 100, 26 },
+        { 95, true, 100, 100 },
+        { 100, true, 100, 100 },
+        { 90, true, 100, 95 },
+        { 10, true, 20, 15 },
+        { 20, true, 20, 25 },
         { 25, true, 0, 30 },
     };
     for (const auto& c : cases)
@@ -79,7 +85,9 @@ protected:
         screen = std::make_shared<M2005MainView>();
         screen->setNowPriceFrom("1230.40");
         show(screen);
-        ASSERT_TRUE(waitFor([&] { return screen->isVisible() && !screen->isLoading() && requestCount(M2005Service::kUserInfoPath) == 1; }));
+        ASSERT_TRUE(waitFor([&] {
+            return screen->isVisible() && !screen->isLoading() && requestCount(M2005Service::kUserInfoPath) == 1;
+        }));
         ASSERT_TRUE(waitFor([&] { return !screen->isLoading() && screen->balance() > 0; }));
     }
     std::string text(const char* outlet) { return screen->label(outlet)->text(); }
@@ -92,7 +100,8 @@ protected:
     {
         std::size_t before = requestCount(M2005Service::kSubmitPath);
         ASSERT_TRUE(uitest::tap(*button(title)));
-        ASSERT_TRUE(waitFor([&] { return requestCount(M2005Service::kSubmitPath) > before && !screen->isSubmitting(); }));
+        ASSERT_TRUE(
+            waitFor([&] { return requestCount(M2005Service::kSubmitPath) > before && !screen->isSubmitting(); }));
     }
     // The last K-line request's fields.
     ns::Value lastKLineRequest()
@@ -101,14 +110,15 @@ protected:
         EXPECT_FALSE(requests.empty());
         ns::Value fields = ns::Value::object();
         if (!requests.empty())
-            for (const auto& [name, value] : fakes::FakePeer::decodeFields(requests.back().query).value_or(fakes::FakePeer::Fields {}))
+            for (const auto& [name, value] :
+                fakes::FakePeer::decodeFields(requests.back().query).value_or(fakes::FakePeer::Fields {}))
                 fields[name] = value;
         return fields;
     }
     ns::Value quote(const char* code, const char* last, const char* open = "1930.00")
     {
         return { { "Code", code }, { "Last", last }, { "Open", open }, { "High", "1990.00" }, { "Low", "1900.00" },
-                 { "QuoteTime", "1700000000" } };
+            { "QuoteTime", "1700000000" } };
     }
 
     std::shared_ptr<M2005MainView> screen;
@@ -180,9 +190,9 @@ TEST_F(M2005MainViewTest, PlaysACallAndAPut)
     Strings fields = fieldsOf(host.requests(M2005Service::kSubmitPath).back());
     ASSERT_EQ(fields.size(), 13u);
     EXPECT_EQ(Strings(fields.begin(), fields.begin() + 10),
-              (Strings { std::string("user_id=") + kUserId, "excode=WGJS", "code=XAU", "excode_name=国际黄金",
-                         "code_name=现货黄金", ns::format("expiryunixtime=%lld", mark.epoch), "direction=0",
-                         "price=" + price, "potentialpayout=177.00", "investment=100" }));
+        (Strings { std::string("user_id=") + kUserId, "excode=WGJS", "code=XAU", "excode_name=国际黄金",
+            "code_name=现货黄金", ns::format("expiryunixtime=%lld", mark.epoch), "direction=0", "price=" + price,
+            "potentialpayout=177.00", "investment=100" }));
 
     // The panel comes up with what was sent and goes down 3 s after.
     EXPECT_EQ(screen->popView()->frame().origin.y, popY - screen->popView()->frame().size.height);
@@ -220,8 +230,8 @@ TEST_F(M2005MainViewTest, InputChecksAlertAndSendNothing)
         const char* investment;
         const char* alert;
     } cases[] = { { "  ", M2005MainView::kEmptyInvestment }, { "12a", M2005MainView::kIllegalInvestment },
-                  { "1.5", M2005MainView::kIllegalInvestment }, { "0", M2005MainView::kInvestmentBelowOne },
-                  { "20000", M2005MainView::kInsufficientBalance } };
+        { "1.5", M2005MainView::kIllegalInvestment }, { "0", M2005MainView::kInvestmentBelowOne },
+        { "20000", M2005MainView::kInsufficientBalance } };
     for (const auto& c : cases) {
         screen->limits()->setText(c.investment);
         ASSERT_TRUE(uitest::tap(*button("看涨")));
@@ -250,7 +260,8 @@ TEST_F(M2005MainViewTest, RefusalsFailuresAndGarbageAreShown)
     } replies[] = {
         { "refusal", Reply(R"({"code":8,"msg":"请重新登录"})").type("application/json"), "请重新登录" },
         { "refusal without a message", Reply(R"({"code":8})").type("application/json"), M2005Service::kRefused },
-        { "success without a balance", Reply(R"({"code":0,"msg":"ok"})").type("application/json"), M2005Service::kRefused },
+        { "success without a balance", Reply(R"({"code":0,"msg":"ok"})").type("application/json"),
+            M2005Service::kRefused },
         { "500", Reply("<html>500</html>", 500), "网络请求异常，请稍后再试!" },
         { "garbage", Reply(fakes::FakeHttpServer::garbage(64)).type("application/json"), "网络请求异常，请稍后再试!" },
     };
@@ -261,7 +272,8 @@ TEST_F(M2005MainViewTest, RefusalsFailuresAndGarbageAreShown)
         host.on("POST", M2005Service::kSubmitPath, r.reply);
         std::size_t before = requestCount(M2005Service::kUserInfoPath);
         screen->getUserInfo();
-        ASSERT_TRUE(waitFor([&] { return requestCount(M2005Service::kUserInfoPath) > before && uitest::topAlert(); })) << r.what;
+        ASSERT_TRUE(waitFor([&] { return requestCount(M2005Service::kUserInfoPath) > before && uitest::topAlert(); }))
+            << r.what;
         EXPECT_EQ(takeAlert(), r.message) << "userinfo, " << r.what;
         tapAndWait("看涨");
         ASSERT_TRUE(waitFor([&] { return uitest::topAlert() != nullptr; })) << r.what;

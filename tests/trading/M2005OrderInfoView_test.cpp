@@ -28,7 +28,7 @@ TEST(M2005ReachedOrderModel, WonAndLost)
         bool won;
     } cases[] = {
         { 0, "1.2655", "1.2637", true }, { 1, "1.2655", "1.2637", false }, { 0, "1.2637", "1.2655", false },
-        { 1, "1.2637", "1.2655", true }, { 0, "1.2637", "1.2637", true },  { 1, "1.2637", "1.26370", true },
+        { 1, "1.2637", "1.2655", true }, { 0, "1.2637", "1.2637", true }, { 1, "1.2637", "1.26370", true },
         { 7, "100.02", "99.98", false },  // any direction but 0 is a put
     };
     for (const auto& c : cases) {
@@ -40,7 +40,7 @@ TEST(M2005ReachedOrderModel, WonAndLost)
     testsupport::ScopedTimeZone zone("Asia/Shanghai");
     M2005OrderModel model = M2005OrderModel::m2005OrderModelWithDict(
         { { "code_name", "现货黄金" }, { "code", "XAU" }, { "position_id", 1001 }, { "price", 1930.5 },
-          { "investment", "25" }, { "unixtime", "1700000000" }, { "expiryunixtime", nullptr } });
+            { "investment", "25" }, { "unixtime", "1700000000" }, { "expiryunixtime", nullptr } });
     EXPECT_EQ(model.position, "1001");
     EXPECT_EQ(model.nowPrice, "1930.5");
     EXPECT_EQ(model.time, "2023/11/15 06:13");
@@ -52,10 +52,10 @@ class M2005OrderInfoViewTest : public M2005Test {
 protected:
     // Places a position through the service, as the trading screen does.
     void place(const char* excode, const char* code, const char* name, M2005Service::Direction direction,
-               const char* price, long long expiry, const char* investment = "25")
+        const char* price, long long expiry, const char* investment = "25")
     {
         M2005Service::Submission s { excode, code, excode == std::string("WGJS") ? "国际黄金" : "外汇", name, expiry,
-                                     direction, price, "44.25", investment };
+            direction, price, "44.25", investment };
         bool answered = false;
         M2005Service(kUserId, kToken).submit(s, [&](std::optional<double> balance) {
             EXPECT_TRUE(balance) << name;
@@ -92,7 +92,7 @@ protected:
     ns::Value quote(const char* code, const char* last)
     {
         return { { "Code", code }, { "Last", last }, { "Open", last }, { "High", last }, { "Low", last },
-                 { "QuoteTime", "1700000000" } };
+            { "QuoteTime", "1700000000" } };
     }
     long long later(int minutes) { return static_cast<long long>(clock.clock().now()) + minutes * 60; }
 
@@ -157,9 +157,9 @@ TEST_F(M2005OrderInfoViewTest, OpenPositionsNewestFirstWithLivePrices)
 TEST_F(M2005OrderInfoViewTest, ExpiredPositionsWonAndLost)
 {
     const std::string last = ns::stringForKey(simulation->quotes("WGJS").at(0), "Last");
-    place("WGJS", "XAU", "现货黄金", M2005Service::Call, "1.00", later(15));        // won
-    place("WGJS", "XAU", "现货黄金", M2005Service::Put, "1.00", later(15));         // lost
-    place("WGJS", "XAU", "现货黄金", M2005Service::Put, last.c_str(), later(15));   // a tie: won
+    place("WGJS", "XAU", "现货黄金", M2005Service::Call, "1.00", later(15));  // won
+    place("WGJS", "XAU", "现货黄金", M2005Service::Put, "1.00", later(15));  // lost
+    place("WGJS", "XAU", "现货黄金", M2005Service::Put, last.c_str(), later(15));  // a tie: won
     place("WGJS", "XAU", "现货黄金", M2005Service::Call, last.c_str(), later(30));  // still open
     ns::RunLoop::main().advance(20 * 60);
     open();

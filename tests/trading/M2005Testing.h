@@ -70,8 +70,7 @@ protected:
 
     testsupport::ScopedTimeZone zone { "Asia/Shanghai" };
     fakes::FakeHttpServer host;
-    fakes::FakeBinaryOptionService service {
-        host, kSigningKey,
+    fakes::FakeBinaryOptionService service { host, kSigningKey,
         [](const std::string& userId) -> std::optional<std::string> {
             return userId == kUserId ? std::optional<std::string>(kToken) : std::nullopt;
         },
@@ -81,8 +80,7 @@ protected:
                     return ns::stringForKey(row, "Last");
             }
             return std::nullopt;
-        }
-    };
+        } };
 };
 
 }  // namespace m2005test

@@ -38,7 +38,7 @@ protected:
     static ns::Value point(double low, double high, double close)
     {
         return { { "low", ns::format("%.2f", low) }, { "high", ns::format("%.2f", high) },
-                 { "close", ns::format("%.2f", close) }, { "volume", "1" } };
+            { "close", ns::format("%.2f", close) }, { "volume", "1" } };
     }
 
     std::shared_ptr<M2005TimeQuartzView> view = std::make_shared<M2005TimeQuartzView>(
@@ -53,7 +53,7 @@ TEST_F(M2005TimeQuartzViewTest, FrameGridAndTheModelsLine)
     auto model = AFMarketData::data();
     model->setDraw(160);
     model->initServerTimeListArray({ { { "Close", "10" }, { "High", "11" }, { "Low", "9" } },
-                                     { { "Close", "12" }, { "High", "12" }, { "Low", "10" } } });
+        { { "Close", "12" }, { "High", "12" }, { "Low", "10" } } });
     EXPECT_EQ(strokes(), (Strings { "frame", "grid", "line" }));
 
     view->distory();
@@ -62,7 +62,7 @@ TEST_F(M2005TimeQuartzViewTest, FrameGridAndTheModelsLine)
 
     // Flat minutes lie on the middle line.
     model->initServerTimeListArray({ { { "Close", "10" }, { "High", "10" }, { "Low", "10" } },
-                                     { { "Close", "10" }, { "High", "10" }, { "Low", "10" } } });
+        { { "Close", "10" }, { "High", "10" }, { "Low", "10" } } });
     for (const auto& p : model->timePricePoints())
         EXPECT_FLOAT_EQ(p.y, AFSetting::QUARTZ_TIME_H() / 2);
 }

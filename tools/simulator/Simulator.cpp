@@ -35,18 +35,19 @@ Simulator::Simulator(const Options& options)
     : m_options(options)
     , m_market(std::make_shared<fakes::FakeMarketSimulation>(options.seed))
     , m_pushServer(std::make_unique<fakes::FakeUdpQuoteServer>(options.pushPort))
-    , m_binaryOptions(m_community, m_communityKey,
-                      [this](const std::string& userId) -> std::optional<std::string> {
-                          auto user = m_productSite.userById(userId);
-                          return user ? std::optional(user->token) : std::nullopt;
-                      },
-                      [this](const std::string& excode, const std::string& code) -> std::optional<std::string> {
-                          for (const ns::Value& row : m_market->quotes(excode)) {
-                              if (ns::stringForKey(row, "Code") == code)
-                                  return ns::stringForKey(row, "Last");
-                          }
-                          return std::nullopt;
-                      })
+    , m_binaryOptions(
+          m_community, m_communityKey,
+          [this](const std::string& userId) -> std::optional<std::string> {
+              auto user = m_productSite.userById(userId);
+              return user ? std::optional(user->token) : std::nullopt;
+          },
+          [this](const std::string& excode, const std::string& code) -> std::optional<std::string> {
+              for (const ns::Value& row : m_market->quotes(excode)) {
+                  if (ns::stringForKey(row, "Code") == code)
+                      return ns::stringForKey(row, "Last");
+              }
+              return std::nullopt;
+          })
     , m_liveFlashServer(std::make_unique<fakes::FakeLiveFlashServer>(options.liveFlashPort))
     , m_pushService(ns::Configuration::shared().string("app.appKey"))
 {
@@ -152,13 +153,12 @@ std::string Simulator::describe() const
                       "tools server  %@  (gold retail prices)\n"
                       "news XML      %@  (ETF holdings)\n"
                       "content       %@  (trading-strategy articles)\n",
-                      m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
-                      m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
-                      fakes::FakeProductSite::kSmsCode,
-                      m_dataServer.url(""), m_community.url(""), fakes::FakeCommunityService::kSmsCode,
-                      int(m_liveFlashServer->port()), kLiveFlashEvery,
-                      m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
-                      m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""));
+        m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
+        m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
+        fakes::FakeProductSite::kSmsCode, m_dataServer.url(""), m_community.url(""),
+        fakes::FakeCommunityService::kSmsCode, int(m_liveFlashServer->port()), kLiveFlashEvery,
+        m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
+        m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""));
 }
 
 namespace {

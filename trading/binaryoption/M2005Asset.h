@@ -9,13 +9,13 @@
 #include <vector>
 
 struct M2005Asset {
-    const char* name;          // the banner's text and a position's code_name
-    const char* rate;          // payout rate text, "77%"
-    const char* image;         // banner image
-    const char* kindKey;       // market code
-    const char* code;          // quote code
+    const char* name;  // the banner's text and a position's code_name
+    const char* rate;  // payout rate text, "77%"
+    const char* image;  // banner image
+    const char* kindKey;  // market code
+    const char* code;  // quote code
     const char* exchangeName;  // excode_name of a position
-    const char* quoteName;     // the seed quote's Name
+    const char* quoteName;  // the seed quote's Name
     int decimals;
     // Sample prices: Buy, Last, Sell, Open, High, Low, LastClose.
     const char* buy;

@@ -61,7 +61,8 @@ bool isPureInt(std::string_view text)
 
 }  // namespace
 
-M2005MainView::M2005MainView() : ui::ViewController(kLayoutName)
+M2005MainView::M2005MainView()
+    : ui::ViewController(kLayoutName)
 {
     bindOutlet("underlyingAssets", m_underlyingAssets);
     bindOutlet("expirationTime", m_expirationTime);
@@ -124,12 +125,23 @@ void M2005MainView::setSelectedIndex(int index) { s_selectedIndex = M2005Asset::
 std::shared_ptr<ui::Label> M2005MainView::label(const char* outlet) const
 {
     const std::pair<const char*, const std::shared_ptr<ui::Label>*> labels[] = {
-        { "nowPrice", &m_nowPrice },          { "assetNow", &m_assetNow },         { "potentialNow", &m_potentialNow },
-        { "potentialIncome", &m_potentialIncome }, { "timeLab1", &m_timeLab1 }, { "timeLab2", &m_timeLab2 },
-        { "timeLab3", &m_timeLab3 },          { "timeLab4", &m_timeLab4 },         { "timeLab5", &m_timeLab5 },
-        { "timeLeftLab", &m_timeLeftLab },    { "timeCenterLab", &m_timeCenterLab }, { "timeRightLab", &m_timeRightLab },
-        { "assetLabel", &m_assetLabel },      { "expiratyTimeLabel", &m_expiratyTimeLabel },
-        { "investmentLabel", &m_investmentLabel }, { "potentialLabel", &m_potentialLabel }, { "priceLabel", &m_priceLabel },
+        { "nowPrice", &m_nowPrice },
+        { "assetNow", &m_assetNow },
+        { "potentialNow", &m_potentialNow },
+        { "potentialIncome", &m_potentialIncome },
+        { "timeLab1", &m_timeLab1 },
+        { "timeLab2", &m_timeLab2 },
+        { "timeLab3", &m_timeLab3 },
+        { "timeLab4", &m_timeLab4 },
+        { "timeLab5", &m_timeLab5 },
+        { "timeLeftLab", &m_timeLeftLab },
+        { "timeCenterLab", &m_timeCenterLab },
+        { "timeRightLab", &m_timeRightLab },
+        { "assetLabel", &m_assetLabel },
+        { "expiratyTimeLabel", &m_expiratyTimeLabel },
+        { "investmentLabel", &m_investmentLabel },
+        { "potentialLabel", &m_potentialLabel },
+        { "priceLabel", &m_priceLabel },
     };
     for (const auto& [name, slot] : labels) {
         if (std::string_view(name) == outlet)
@@ -214,8 +226,7 @@ void M2005MainView::viewDidAppear(bool animated)
     auto me = self();
     if (!m_observing) {
         m_observing = true;
-        ns::NotificationCenter::defaultCenter().addObserver<M2005MainView>(
-            me, AFUdpManager::kNotifDetail, nullptr,
+        ns::NotificationCenter::defaultCenter().addObserver<M2005MainView>(me, AFUdpManager::kNotifDetail, nullptr,
             [](M2005MainView& screen, const ns::Notification& n) { screen.handleUdpNotification(n); });
     }
     AFMarketNetData::manager()->setDetaileDataDelegate(std::static_pointer_cast<AFMarketDetaileDataDelegate>(me));
@@ -568,7 +579,8 @@ std::string M2005MainView::potentialIncomeText(int investment, float rate)
 
 void M2005MainView::refreshPotentialIncome()
 {
-    m_potentialIncome->setText(potentialIncomeText(ns::intValue(m_limits->text()), ns::floatValue(m_potentialNow->text())));
+    m_potentialIncome->setText(
+        potentialIncomeText(ns::intValue(m_limits->text()), ns::floatValue(m_potentialNow->text())));
 }
 
 void M2005MainView::addOrSubLimits(bool add)
@@ -589,8 +601,8 @@ bool M2005MainView::textFieldShouldReturn(ui::TextField& field)
 
 // ---- Submit
 
-std::optional<std::string> M2005MainView::submitRefusal(const std::string& investment, long long expiry, long long now,
-                                                        double balance)
+std::optional<std::string> M2005MainView::submitRefusal(
+    const std::string& investment, long long expiry, long long now, double balance)
 {
     std::string text = ns::trimWhitespaceAndNewlines(investment);
     if (text.empty())

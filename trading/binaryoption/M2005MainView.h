@@ -25,14 +25,14 @@
 namespace ns {
 class Timer;
 struct Notification;
-}
+}  // namespace ns
 namespace ui {
 class Button;
 class ImageView;
 class Label;
 class ScrollView;
 class View;
-}
+}  // namespace ui
 class M2005TimeQuartzView;
 class SVWaitingView;
 
@@ -43,8 +43,8 @@ class M2005MainView : public ui::ViewController,
                       public ui::TextFieldDelegate {
 public:
     static constexpr const char* kLayoutName = "M2005MainView";
-    static constexpr int kDraw = 160;          // one-minute points across the chart
-    static constexpr int kTimeAddMinute = 5;   // a tick adds a point every fifth minute
+    static constexpr int kDraw = 160;  // one-minute points across the chart
+    static constexpr int kTimeAddMinute = 5;  // a tick adds a point every fifth minute
     static constexpr double kMinuteTick = 60.0;
     static constexpr int kCallTag = 10;
     static constexpr int kPutTag = 11;
@@ -100,8 +100,8 @@ public:
     // The payout text of an investment at a rate in percent.
     static std::string potentialIncomeText(int investment, float rate);
     // The alert that refuses a submit, or nullopt when it may go.
-    static std::optional<std::string> submitRefusal(const std::string& investment, long long expiry, long long now,
-                                                    double balance);
+    static std::optional<std::string> submitRefusal(
+        const std::string& investment, long long expiry, long long now, double balance);
 
     // The process-wide asset index.
     static int selectedIndex();
@@ -154,8 +154,8 @@ private:
 
     std::string m_kindKey;
     ns::Value m_codeDict;
-    std::string m_codeName, m_codeCode, m_codeLast, m_prevCodeLast, m_codeOpen, m_codeHigh, m_codeLow,
-        m_codeLastclose, m_codeBuy, m_codeSell, m_codeTime, m_codeDecimal;
+    std::string m_codeName, m_codeCode, m_codeLast, m_prevCodeLast, m_codeOpen, m_codeHigh, m_codeLow, m_codeLastclose,
+        m_codeBuy, m_codeSell, m_codeTime, m_codeDecimal;
     std::string m_codeDecimalFormat { "%.2f" };
     int m_timeAddMinute { 0 };
 

@@ -21,7 +21,8 @@ std::shared_ptr<M2005OrderCell> M2005OrderCell::m2005OrderCell()
     return cell;
 }
 
-M2005OrderCell::M2005OrderCell() : ui::TableViewCell(Style::Default, kReuseIdentifier)
+M2005OrderCell::M2005OrderCell()
+    : ui::TableViewCell(Style::Default, kReuseIdentifier)
 {
     setBackgroundColor(ui::Color::clear());
     m_bindings.bindOutlet("underlyingAssetName", m_underlyingAssetName);
@@ -69,8 +70,7 @@ void M2005OrderCell::initCellUDP()
         return;
     m_observing = true;
     auto self = std::static_pointer_cast<M2005OrderCell>(shared_from_this());
-    ns::NotificationCenter::defaultCenter().addObserver<M2005OrderCell>(
-        self, AFUdpManager::kNotifList, nullptr,
+    ns::NotificationCenter::defaultCenter().addObserver<M2005OrderCell>(self, AFUdpManager::kNotifList, nullptr,
         [](M2005OrderCell& cell, const ns::Notification& n) { cell.handleUdpNotification(n); });
 }
 

@@ -22,7 +22,7 @@ struct Notification;
 namespace ui {
 class ImageView;
 class Label;
-}
+}  // namespace ui
 class PatternLabel;
 
 class M2005OrderCell : public ui::TableViewCell {

@@ -14,7 +14,8 @@
 #include "trading/binaryoption/M2005OrderCell.h"
 #include "trading/binaryoption/M2005ReachedOrderCell.h"
 
-M2005OrderInfoView::M2005OrderInfoView() : ui::ViewController(kLayoutName)
+M2005OrderInfoView::M2005OrderInfoView()
+    : ui::ViewController(kLayoutName)
 {
     bindOutlet("reachOrUnderOptions", m_reachOrUnderOptions);
     bindOutlet("optionsTableView", m_optionsTableView);
@@ -80,7 +81,7 @@ void M2005OrderInfoView::viewDidDisappear(bool animated)
 M2005Service::PositionState M2005OrderInfoView::shownState() const
 {
     return m_reachOrUnderOptions && m_reachOrUnderOptions->selectedSegmentIndex() != 0 ? M2005Service::Expired
-                                                                                        : M2005Service::Open;
+                                                                                       : M2005Service::Open;
 }
 
 void M2005OrderInfoView::getBinaryOptionsPositionWithType(M2005Service::PositionState state)

@@ -21,7 +21,7 @@
 namespace ui {
 class Label;
 class SegmentedControl;
-}
+}  // namespace ui
 
 class M2005OrderInfoView : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:

@@ -15,7 +15,8 @@ std::shared_ptr<M2005ReachedOrderCell> M2005ReachedOrderCell::m2005ReachedOrderC
     return cell;
 }
 
-M2005ReachedOrderCell::M2005ReachedOrderCell() : ui::TableViewCell(Style::Default, kReuseIdentifier)
+M2005ReachedOrderCell::M2005ReachedOrderCell()
+    : ui::TableViewCell(Style::Default, kReuseIdentifier)
 {
     setBackgroundColor(ui::Color::clear());
     m_bindings.bindOutlet("underlyingAssetName", m_underlyingAssetName);

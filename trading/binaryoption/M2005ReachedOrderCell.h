@@ -12,7 +12,7 @@
 namespace ui {
 class ImageView;
 class Label;
-}
+}  // namespace ui
 
 class M2005ReachedOrderCell : public ui::TableViewCell {
 public:

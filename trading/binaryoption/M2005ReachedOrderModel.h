@@ -7,14 +7,14 @@
 
 struct M2005ReachedOrderModel {
     std::string underlyingAssetName;  // code_name
-    std::string position;             // position_id
-    std::string expirationPrice;      // expiryprice
-    std::string executivePrice;       // price
+    std::string position;  // position_id
+    std::string expirationPrice;  // expiryprice
+    std::string executivePrice;  // price
     std::string investment;
-    std::string proceeds;        // potentialpayout
-    std::string time;            // unixtime, "yyyy/MM/dd HH:mm"
+    std::string proceeds;  // potentialpayout
+    std::string time;  // unixtime, "yyyy/MM/dd HH:mm"
     std::string expirationTime;  // expiryunixtime, the same
-    int direction { 0 };         // 0 call, else put
+    int direction { 0 };  // 0 call, else put
 
     static M2005ReachedOrderModel m2005ReachedOrderModelWithDict(const ns::Value& record);
     bool isWon() const;

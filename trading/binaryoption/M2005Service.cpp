@@ -8,7 +8,8 @@
 #include <cstdlib>
 
 M2005Service::M2005Service(std::string userId, std::string token)
-    : m_userId(std::move(userId)), m_token(std::move(token))
+    : m_userId(std::move(userId))
+    , m_token(std::move(token))
 {
 }
 
@@ -54,47 +55,37 @@ void answerBalance(const CommunityRequest::Reply& reply, const M2005Service::Bal
 
 void M2005Service::userInfo(BalanceCompletion completion) const
 {
-    CommunityRequest::post(kUserInfoPath, { { "user_id", m_userId }, { "time", "" }, { "token", m_token }, { "key", "" } },
-                           m_token, [completion](const CommunityRequest::Reply& reply) { answerBalance(reply, completion); });
+    CommunityRequest::post(kUserInfoPath,
+        { { "user_id", m_userId }, { "time", "" }, { "token", m_token }, { "key", "" } }, m_token,
+        [completion](const CommunityRequest::Reply& reply) { answerBalance(reply, completion); });
 }
 
 void M2005Service::submit(const Submission& s, BalanceCompletion completion) const
 {
     CommunityRequest::post(kSubmitPath,
-                           { { "user_id", m_userId },
-                             { "excode", s.excode },
-                             { "code", s.code },
-                             { "excode_name", s.excodeName },
-                             { "code_name", s.codeName },
-                             { "expiryunixtime", ns::format("%lld", s.expiry) },
-                             { "direction", s.direction == Call ? "0" : "1" },
-                             { "price", s.price },
-                             { "potentialpayout", s.potentialPayout },
-                             { "investment", s.investment },
-                             { "time", "" },
-                             { "token", m_token },
-                             { "key", "" } },
-                           m_token, [completion](const CommunityRequest::Reply& reply) { answerBalance(reply, completion); });
+        { { "user_id", m_userId }, { "excode", s.excode }, { "code", s.code }, { "excode_name", s.excodeName },
+            { "code_name", s.codeName }, { "expiryunixtime", ns::format("%lld", s.expiry) },
+            { "direction", s.direction == Call ? "0" : "1" }, { "price", s.price },
+            { "potentialpayout", s.potentialPayout }, { "investment", s.investment }, { "time", "" },
+            { "token", m_token }, { "key", "" } },
+        m_token, [completion](const CommunityRequest::Reply& reply) { answerBalance(reply, completion); });
 }
 
 void M2005Service::query(PositionState state, PositionsCompletion completion) const
 {
     CommunityRequest::post(kQueryPath,
-                           { { "user_id", m_userId },
-                             { "position_state", state == Open ? "0" : "1" },
-                             { "time", "" },
-                             { "token", m_token },
-                             { "key", "" } },
-                           m_token, [completion](const CommunityRequest::Reply& reply) {
-                               const ns::Value* msg = ns::find(reply.body, "msg");
-                               if (reply.outcome == CommunityRequest::Outcome::Success && msg && msg->is_array()) {
-                                   completion(*msg);
-                                   return;
-                               }
-                               if (reply.outcome == CommunityRequest::Outcome::Success)
-                                   AFUtils::alertMessage(kRefused);
-                               else
-                                   showFailure(reply);
-                               completion(std::nullopt);
-                           });
+        { { "user_id", m_userId }, { "position_state", state == Open ? "0" : "1" }, { "time", "" },
+            { "token", m_token }, { "key", "" } },
+        m_token, [completion](const CommunityRequest::Reply& reply) {
+            const ns::Value* msg = ns::find(reply.body, "msg");
+            if (reply.outcome == CommunityRequest::Outcome::Success && msg && msg->is_array()) {
+                completion(*msg);
+                return;
+            }
+            if (reply.outcome == CommunityRequest::Outcome::Success)
+                AFUtils::alertMessage(kRefused);
+            else
+                showFailure(reply);
+            completion(std::nullopt);
+        });
 }

@@ -33,7 +33,7 @@ void M2005TimeQuartzView::drawInContext(cg::Context& context, const ui::Rect&)
 void M2005TimeQuartzView::drawBackGround(cg::Context& context) const
 {
     drawGrid(context, { AFSetting::QUARTZ_TIME_W(), AFSetting::QUARTZ_TIME_H() }, 0.6, GridRows::Quarters,
-             cg::Color::black());
+        cg::Color::black());
 }
 
 void M2005TimeQuartzView::drawTimeLine(cg::Context& context) const
