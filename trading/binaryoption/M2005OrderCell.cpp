@@ -39,8 +39,6 @@ M2005OrderCell::~M2005OrderCell()
 {
     if (m_observing)
         ns::NotificationCenter::defaultCenter().removeObserver(this);
-    if (m_flashTimer)
-        ns::RunLoop::main().cancelTimer(m_flashTimer);
 }
 
 void M2005OrderCell::setM2005OrderModel(const M2005OrderModel& model)
@@ -109,37 +107,8 @@ void M2005OrderCell::refreshData(bool isUdp)
         m_kindColor = ui::Color::green();
     }
     m_nowPrice->setTextColor(m_kindColor);
-    if (!isUdp || !m_kindLast) {
-        if (m_flashTimer) {
-            ns::RunLoop::main().cancelTimer(m_flashTimer);
-            m_flashTimer = 0;
-        }
-        cancelBgColorAction();
-        return;
-    }
-    if (m_result != 0) {
-        m_nowPrice->setTextColor(ui::Color::white());
-        m_nowPrice->setPatternImage(ui::Image::named(m_result > 0 ? "market_up_bg" : "market_down_bg"));
-    }
-    delayAction();
-}
-
-void M2005OrderCell::delayAction()
-{
-    if (m_flashTimer)
-        ns::RunLoop::main().cancelTimer(m_flashTimer);
-    std::weak_ptr<M2005OrderCell> weak = std::static_pointer_cast<M2005OrderCell>(shared_from_this());
-    m_flashTimer = ns::performAfterDelay(kFlashDuration, [weak] {
-        if (auto cell = weak.lock()) {
-            cell->m_flashTimer = 0;
-            cell->cancelBgColorAction();
-        }
-    });
-}
-
-void M2005OrderCell::cancelBgColorAction()
-{
-    m_nowPrice->setPatternImage({});
-    m_nowPrice->setBackgroundColor(ui::Color::clear());
-    m_nowPrice->setTextColor(m_kindColor);
+    if (isUdp && m_kindLast)
+        m_flash.flash(m_nowPrice, m_result, m_kindColor);
+    else
+        m_flash.clear(m_nowPrice, m_kindColor);
 }

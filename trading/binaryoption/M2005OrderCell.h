@@ -3,13 +3,13 @@
 // investment and times, and the asset's live price. The row listens to the
 // pushed quotes of the list feed and takes those of its own code: the live
 // price turns red above the shown one, green below, white when equal, and
-// flashes on a red or green pattern until 0.5 s after the last push.
+// flashes (PriceFlash) until 0.5 s after the last push.
 // Main thread only.
 
-#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
+#include "quotes/PriceFlash.h"
 #include "trading/binaryoption/M2005OrderModel.h"
 
 #include <memory>
@@ -29,7 +29,6 @@ class M2005OrderCell : public ui::TableViewCell {
 public:
     static constexpr const char* kReuseIdentifier = "optionsOrderIdentifier";
     static constexpr const char* kLayoutName = "M2005OrderCell";
-    static constexpr double kFlashDuration = 0.5;
 
     // A new row from the layout (an empty one when it cannot be loaded).
     static std::shared_ptr<M2005OrderCell> m2005OrderCell();
@@ -47,14 +46,11 @@ public:
     // -1 fell, 0 equal, 1 rose: the last live price against the shown one.
     int result() const { return m_result; }
     const ui::Color& kindColor() const { return m_kindColor; }
-    bool isFlashing() const { return m_flashTimer != 0; }
+    bool isFlashing() const { return m_flash.isFlashing(); }
     const std::shared_ptr<PatternLabel>& nowPrice() const { return m_nowPrice; }
     const std::shared_ptr<ui::ImageView>& direction() const { return m_direction; }
 
 private:
-    void delayAction();
-    void cancelBgColorAction();
-
     ui::LayoutBindings m_bindings;
     std::shared_ptr<ui::Label> m_underlyingAssetName;
     std::shared_ptr<ui::Label> m_position;
@@ -70,6 +66,6 @@ private:
     std::optional<std::string> m_kindLast;
     ui::Color m_kindColor { ui::Color::green() };
     int m_result { 0 };
-    ns::RunLoop::TimerId m_flashTimer { 0 };
+    PriceFlash m_flash;
     bool m_observing { false };
 };
