@@ -19,6 +19,8 @@ constexpr double kLiveFlashEvery = 8;  // seconds between live-flash items
 // The simulated phone's push token (32 bytes, hexadecimal).
 constexpr const char* kDeviceToken = "5f3c9a1e7b2d4c6f8a0e1b3d5c7f9a2e4b6d8c0f1a3e5b7d9c2f4a6e8b0d1c3f";
 constexpr double kPushesPerSecond = 20;  // batches a second at a set quote rate
+constexpr const char* kDemoPhone = "13800000000";
+constexpr const char* kDemoPassword = "demo1234";
 
 // A 2 x 2 orange PNG, the image of every simulated advert.
 const unsigned char kAdvertPng[] = {
@@ -80,6 +82,8 @@ Simulator::Simulator(const Options& options)
     m_mobileSite.setAppWall(fakes::FakeMobileSite::appWallXml(3, m_mobileSite.url("/img"), "https://store.brenmoor.example"));
     m_mobileSite.setActivities(fakes::FakeMobileSite::activitiesXml(2, m_mobileSite.url("/img"), "https://www.brenmoor.example"));
     seedAdverts();
+    // A user to sign in with, for the community and the binary-option game.
+    m_productSite.addAccount(kDemoPhone, kDemoPassword, "模拟用户");
     m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
     m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
 }
@@ -144,7 +148,7 @@ std::string Simulator::describe() const
                       "quote pushes  udp 127.0.0.1:%d  (%d exchanges, %.1f ticks a second)\n"
                       "news data     %@\n"
                       "mobile site   %@\n"
-                      "product site  %@  (accounts; SMS code %@)\n"
+                      "product site  %@  (accounts, demo %@ / %@; SMS code %@)\n"
                       "data server   %@  (advert configuration)\n"
                       "community     %@  (/society/user/: SMS code %@; the binary-option game)\n"
                       "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n"
