@@ -62,7 +62,7 @@ std::shared_ptr<ui::TableViewCell> QVToolsView::cellForRow(ui::TableView& table,
     if (!cell)
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCellIdentifier);
     static const std::pair<const char*, const char*> rows[] = { { "invest_consume", "投资消费" },
-        { "exchange_rate", "汇率换算" }, { "m2005gold", "二元期权" } };
+        { "exchange_rate", "汇率换算" }, { "m2005icon", "二元期权" } };
     const auto& [image, title] = rows[std::clamp(indexPath.section, 0, 2)];
     cell->imageView()->setImage(ui::Image::named(image));
     cell->textLabel()->setText(title);
