@@ -41,6 +41,7 @@ protected:
     }
     void TearDown() override
     {
+        host.stop();  // its routes call the service, which goes first
         if (auto alert = ui::testing::topAlert())
             alert->dismissWithClickedButtonIndex(0, false);
         MUserData::manager()->setUserDict(nullptr);

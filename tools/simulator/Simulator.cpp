@@ -88,7 +88,11 @@ Simulator::Simulator(const Options& options)
     m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
 }
 
-Simulator::~Simulator() { stop(); }
+Simulator::~Simulator()
+{
+    stop();
+    m_community.stop();  // its routes call the binary-option game, which goes first
+}
 
 void Simulator::start()
 {
