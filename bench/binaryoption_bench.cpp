@@ -3,7 +3,8 @@
 // raster layer, as the next frame would. BM_GameTick hands the point to the
 // chart model, which adds its geometry alone; the baseline
 // BM_GameTickFullConversion converts the whole list again on every tick,
-// as converting the chart's list at each tick would.
+// as converting the chart's list at each tick would. Argument 1 paints the
+// chart after each tick, 0 measures the model alone.
 #include "AFLib/AFMarketData.h"
 #include "AFLib/AFSetting.h"
 #include "platform/foundation/Format.h"
@@ -39,15 +40,16 @@ void tick(benchmark::State& state, bool incremental)
             points.back() = std::move(point);
             model->initServerTimePoints(std::move(points));
         }
-        view->drawRect(*layer, view->bounds());
+        if (state.range(0))
+            view->drawRect(*layer, view->bounds());
     }
     AFMarketData::resetData();
 }
 
 void BM_GameTick(benchmark::State& state) { tick(state, true); }
 void BM_GameTickFullConversion(benchmark::State& state) { tick(state, false); }
-BENCHMARK(BM_GameTick)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_GameTickFullConversion)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GameTickFullConversion)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

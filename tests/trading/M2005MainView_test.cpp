@@ -292,8 +292,13 @@ TEST_F(M2005MainViewTest, RefusalsFailuresAndGarbageAreShown)
 TEST_F(M2005MainViewTest, AnEmptyOrUnreadableHistoryStopsTheOverlay)
 {
     open();
-    for (const char* body : { "[]", "", "{\"Open\":1}", "[[[" }) {
-        market.setReply(quotetest::Page::KLine, quotetest::Reply(body).type("application/json"));
+    const quotetest::Reply replies[] = { quotetest::Reply("[]").type("application/json"), quotetest::Reply(""),
+                                         quotetest::Reply("{\"Open\":1}").type("application/json"),
+                                         quotetest::Reply("[[[").type("application/json"),
+                                         quotetest::Reply("<html>500</html>", 500) };
+    for (const quotetest::Reply& reply : replies) {
+        const std::string body = reply.body;
+        market.setReply(quotetest::Page::KLine, reply);
         screen->timeDataLoad();
         EXPECT_TRUE(screen->isLoading());
         ASSERT_TRUE(waitFor([&] { return !screen->isLoading(); })) << body;
