@@ -341,7 +341,9 @@ TEST_F(M2005MainViewTest, LiveTicksMoveThePriceAndTheLine)
     ns::RunLoop::main().advance(5 * M2005MainView::kMinuteTick);
     EXPECT_EQ(screen->timerCount(), 5);
     std::string next = ns::format("%.2f", shown + 6);
-    push.push(quote("XAU", next.c_str()));
+    // The feed's heartbeats of those minutes may not have reached the server
+    // yet, which drops a silent subscriber: push until the quote gets there.
+    ASSERT_TRUE(waitFor([&] { return push.push(quote("XAU", next.c_str())) > 0; }));
     ASSERT_TRUE(waitFor([&] { return text("nowPrice") == next; }));
     EXPECT_EQ(model->timePoints().size(), points);
     EXPECT_FLOAT_EQ(model->timePoints().front().close, firstClose);
