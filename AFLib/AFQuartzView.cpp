@@ -29,12 +29,13 @@ bool AFQuartzView::takeDistroy()
     return due;
 }
 
-void AFQuartzView::drawGrid(cg::Context& context, ui::Size chart, double borderWidth, GridRows rows)
+void AFQuartzView::drawGrid(cg::Context& context, ui::Size chart, double borderWidth, GridRows rows,
+                            const cg::Color& color)
 {
     const double w = chart.width;
     const double h = chart.height;
     context.clearRect({ 0, 0, w, h });
-    context.setStrokeColor(cg::Color::white());
+    context.setStrokeColor(color);
     context.setLineWidth(borderWidth);
     context.strokeRect({ 0, 0, w, h });
 

@@ -32,9 +32,10 @@ protected:
         Quarters,  // rows at a quarter, half and three quarters, to W - 2
         Middle,    // one row at half height, to W
     };
-    // Clears the chart, outlines it in white and lays the dashed grid:
-    // columns at the quarters, rows as asked.
-    static void drawGrid(cg::Context& context, ui::Size chart, double borderWidth, GridRows rows);
+    // Clears the chart, outlines it (in white unless told) and lays the
+    // dashed grid: columns at the quarters, rows as asked.
+    static void drawGrid(cg::Context& context, ui::Size chart, double borderWidth, GridRows rows,
+                         const cg::Color& color = cg::Color::white());
 
     // One line through the points, stroked in the colour; a point that is
     // not finite breaks the line there.

@@ -96,8 +96,6 @@ MarketCell::~MarketCell()
 {
     if (m_observing)
         ns::NotificationCenter::defaultCenter().removeObserver(this);
-    if (m_flashTimer)
-        ns::RunLoop::main().cancelTimer(m_flashTimer);
 }
 
 void MarketCell::initCell()
@@ -196,21 +194,13 @@ void MarketCell::refreshData(bool isUdp)
     m_itemLow->setTextColor(colorOf(compare(low, lastClose)));
 
     if (!isUdp) {
-        if (m_flashTimer) {
-            ns::RunLoop::main().cancelTimer(m_flashTimer);
-            m_flashTimer = 0;
-        }
-        cancelBgColorAction();
+        m_flash.clear(m_itemLast, m_kindColor);
         return;
     }
     // A push at the previous close does not flash, but a flash still
     // showing ends half a second after it, as after any push.
-    if (m_result != Comparison::Same) {
-        m_itemLast->setTextColor(ui::Color::white());
-        m_itemLast->setPatternImage(
-            ui::Image::named(m_result == Comparison::Ascending ? "market_up_bg" : "market_down_bg"));
-    }
-    delayAction();
+    m_flash.flash(m_itemLast, m_result == Comparison::Ascending ? 1 : m_result == Comparison::Descending ? -1 : 0,
+                  m_kindColor);
 }
 
 // ---- Pushed quotes
@@ -238,24 +228,4 @@ void MarketCell::handleUdpNotification(const ns::Notification& notification)
         return;
     m_udpCode = m_code;
     refreshData(true);
-}
-
-void MarketCell::delayAction()
-{
-    if (m_flashTimer)
-        ns::RunLoop::main().cancelTimer(m_flashTimer);
-    std::weak_ptr<MarketCell> weak = std::static_pointer_cast<MarketCell>(shared_from_this());
-    m_flashTimer = ns::performAfterDelay(kFlashDuration, [weak] {
-        if (auto cell = weak.lock()) {
-            cell->m_flashTimer = 0;
-            cell->cancelBgColorAction();
-        }
-    });
-}
-
-void MarketCell::cancelBgColorAction()
-{
-    m_itemLast->setPatternImage({});
-    m_itemLast->setBackgroundColor(ui::Color::clear());
-    m_itemLast->setTextColor(m_kindColor);
 }

@@ -15,6 +15,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
+#include "quotes/PriceFlash.h"
 
 #include <memory>
 #include <string>
@@ -33,7 +34,7 @@ class MarketCell : public ui::TableViewCell {
 public:
     static constexpr const char* kReuseIdentifier = "K_MarketCellIdentifier";
     static constexpr const char* kLayoutName = "MarketCell";
-    static constexpr double kFlashDuration = 0.5;
+    static constexpr double kFlashDuration = PriceFlash::kDuration;
     // More digits than any market quotes; a larger "Decimal" is cut to this.
     static constexpr int kMaxDecimals = 8;
 
@@ -68,7 +69,7 @@ public:
     const std::string& code() const { return m_code; }
     Comparison result() const { return m_result; }
     const ui::Color& kindColor() const { return m_kindColor; }
-    bool isFlashing() const { return m_flashTimer != 0; }
+    bool isFlashing() const { return m_flash.isFlashing(); }
 
     // The labels in column order, and the line under the row.
     const std::shared_ptr<ui::Label>& nameLabel() const { return m_itemName; }
@@ -84,8 +85,6 @@ public:
     static Comparison compare(float price, float lastClose);
 
 private:
-    void delayAction();
-    void cancelBgColorAction();
     std::string formatted(float value) const;
 
     ui::LayoutBindings m_bindings;
@@ -111,6 +110,6 @@ private:
     ui::Color m_kindColor { ui::Color::white() };
     Comparison m_result { Comparison::Same };
     std::string m_udpCode;
-    ns::RunLoop::TimerId m_flashTimer { 0 };
+    PriceFlash m_flash;
     bool m_observing { false };
 };

@@ -10,11 +10,22 @@
 #include "shell/AccountScreens.h"
 #include "shell/AppServices.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr const char* kCellIdentifier = "toolsIdentifier";
 
+enum Section { kCalculator, kConverter, kBinaryOption };
+
 QVToolsView::ScreenFactory& calculatorFactory()
+{
+    static QVToolsView::ScreenFactory factory;
+    return factory;
+}
+
+QVToolsView::ScreenFactory& binaryOptionFactory()
 {
     static QVToolsView::ScreenFactory factory;
     return factory;
@@ -30,6 +41,8 @@ QVToolsView::QVToolsView()
 }
 
 void QVToolsView::setCalculatorFactory(ScreenFactory factory) { calculatorFactory() = std::move(factory); }
+
+void QVToolsView::setBinaryOptionFactory(ScreenFactory factory) { binaryOptionFactory() = std::move(factory); }
 
 void QVToolsView::viewDidLoad()
 {
@@ -48,9 +61,11 @@ std::shared_ptr<ui::TableViewCell> QVToolsView::cellForRow(ui::TableView& table,
     auto cell = table.dequeueReusableCell(kCellIdentifier);
     if (!cell)
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCellIdentifier);
-    bool calculator = indexPath.section == 0;
-    cell->imageView()->setImage(ui::Image::named(calculator ? "invest_consume" : "exchange_rate"));
-    cell->textLabel()->setText(calculator ? "投资消费" : "汇率换算");
+    static const std::pair<const char*, const char*> rows[] = { { "invest_consume", "投资消费" },
+        { "exchange_rate", "汇率换算" }, { "m2005icon", "二元期权" } };
+    const auto& [image, title] = rows[std::clamp(indexPath.section, 0, 2)];
+    cell->imageView()->setImage(ui::Image::named(image));
+    cell->textLabel()->setText(title);
     return cell;
 }
 
@@ -58,9 +73,10 @@ void QVToolsView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexP
 {
     ns::requireMainThread();
     std::shared_ptr<ui::ViewController> screen;
-    if (indexPath.section == 0) {
-        if (calculatorFactory())
-            screen = calculatorFactory()();
+    if (indexPath.section == kCalculator || indexPath.section == kBinaryOption) {
+        const ScreenFactory& make = indexPath.section == kCalculator ? calculatorFactory() : binaryOptionFactory();
+        if (make)
+            screen = make();
     } else if (auto screens = AppServices::shared().accountScreens()) {
         screen = screens->converterScreen();
     }

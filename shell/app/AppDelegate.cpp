@@ -30,6 +30,7 @@
 #include "shell/AppServices.h"
 #include "shell/PriceWarningService.h"
 #include "shell/PushService.h"
+#include "shell/QVToolsView.h"
 #include "shell/SharingService.h"
 #include "shell/StatsService.h"
 #include "shell/app/AppScreens.h"
@@ -116,6 +117,7 @@ void AppDelegate::installServices()
     if (!services.tradingScreens())
         services.setTradingScreens(std::make_shared<QVTradeScreens>());
     StandInServices::installMissing(services);
+    QVToolsView::setBinaryOptionFactory(AppScreens::makeBinaryOptionView);
 }
 
 void AppDelegate::startOutsideServices(const ns::Value& options)

@@ -16,6 +16,10 @@
 #include "shell/web/EMViewKaihu.h"
 #include "shell/web/EMViewYuyuekaihu.h"
 #include "shell/web/VEVazuzoAdvert.h"
+#include "platform/foundation/UserDefaults.h"
+#include "shell/AccountScreens.h"
+#include "shell/AppServices.h"
+#include "trading/binaryoption/M2005MainView.h"
 
 namespace AppScreens {
 
@@ -58,5 +62,14 @@ std::shared_ptr<ui::ViewController> makeStrategyNewsView() { return std::make_sh
 std::shared_ptr<ui::ViewController> makeAdvertWallView() { return std::make_shared<QVAdvertView>(); }
 
 std::shared_ptr<ui::ViewController> makeActivityView() { return std::make_shared<Huodong>(); }
+
+std::shared_ptr<ui::ViewController> makeBinaryOptionView()
+{
+    // The game plays with the community user's balance.
+    if (ns::UserDefaults::standard().boolForKey("QV_USER_IS_LOGIN"))
+        return std::make_shared<M2005MainView>();
+    auto accounts = AppServices::shared().accountScreens();
+    return accounts ? accounts->loginScreen(true) : nullptr;
+}
 
 }  // namespace AppScreens

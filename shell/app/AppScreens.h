@@ -62,4 +62,8 @@ std::shared_ptr<ui::ViewController> makeAdvertWallView();
 // The activity page (Huodong, layout "Huodong_iPhone").
 std::shared_ptr<ui::ViewController> makeActivityView();
 
+// The binary-option game (M2005MainView, layout "M2005MainView") for a
+// signed-in community user, else the login screen; the tools menu's row.
+std::shared_ptr<ui::ViewController> makeBinaryOptionView();
+
 }  // namespace AppScreens

@@ -268,14 +268,14 @@ TEST_F(AFUdpManagerTest, SimulatedMarketPushesReachTheLoadedList)
     ASSERT_TRUE(waitFor([&] { return push.subscribers().size() == 1; }));
     std::string first = cachedLast("EURUSD");
     // A few ticks of the simulated market, each pushing the exchange's
-    // three quotes, until the price has moved.
+    // four quotes, until the price has moved.
     for (int tick = 0; tick < 20 && cachedLast("EURUSD") == first; ++tick) {
-        ASSERT_EQ(simulation->push(push, simulation->tick()), 3u);
-        ASSERT_TRUE(waitFor([&] { return heard.size() == 3u * (tick + 1); }));
+        ASSERT_EQ(simulation->push(push, simulation->tick()), 4u);
+        ASSERT_TRUE(waitFor([&] { return heard.size() == 4u * (tick + 1); }));
     }
     EXPECT_NE(cachedLast("EURUSD"), first);
     for (const Heard& h : heard)
-        EXPECT_TRUE(h.code == "EURUSD" || h.code == "USDJPY" || h.code == "GBPUSD") << h.code;
+        EXPECT_TRUE(h.code == "EURUSD" || h.code == "USDJPY" || h.code == "GBPUSD" || h.code == "AUDUSD") << h.code;
 }
 
 }  // namespace

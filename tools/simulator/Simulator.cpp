@@ -24,6 +24,8 @@ constexpr const char* kDeviceToken = "5f3c9a1e7b2d4c6f8a0e1b3d5c7f9a2e4b6d8c0f1a
 constexpr double kPushesPerSecond = 20;  // batches a second at a set quote rate
 constexpr const char* kDemoTradeUser = "sim001";
 constexpr const char* kDemoTradePassword = "123456";
+constexpr const char* kDemoPhone = "13800000000";
+constexpr const char* kDemoPassword = "demo1234";
 
 // A 2 x 2 orange PNG, the image of every simulated advert.
 const unsigned char kAdvertPng[] = {
@@ -40,6 +42,19 @@ Simulator::Simulator(const Options& options)
     : m_options(options)
     , m_market(std::make_shared<fakes::FakeMarketSimulation>(options.seed))
     , m_pushServer(std::make_unique<fakes::FakeUdpQuoteServer>(options.pushPort))
+    , m_binaryOptions(
+          m_community, m_communityKey,
+          [this](const std::string& userId) -> std::optional<std::string> {
+              auto user = m_productSite.userById(userId);
+              return user ? std::optional(user->token) : std::nullopt;
+          },
+          [this](const std::string& excode, const std::string& code) -> std::optional<std::string> {
+              for (const ns::Value& row : m_market->quotes(excode)) {
+                  if (ns::stringForKey(row, "Code") == code)
+                      return ns::stringForKey(row, "Last");
+              }
+              return std::nullopt;
+          })
     , m_liveFlashServer(std::make_unique<fakes::FakeLiveFlashServer>(options.liveFlashPort))
     , m_pushService(ns::Configuration::shared().string("app.appKey"))
 {
@@ -72,12 +87,18 @@ Simulator::Simulator(const Options& options)
     m_mobileSite.setAppWall(fakes::FakeMobileSite::appWallXml(3, m_mobileSite.url("/img"), "https://store.brenmoor.example"));
     m_mobileSite.setActivities(fakes::FakeMobileSite::activitiesXml(2, m_mobileSite.url("/img"), "https://www.brenmoor.example"));
     seedAdverts();
+    // A user to sign in with, for the community and the binary-option game.
+    m_productSite.addAccount(kDemoPhone, kDemoPassword, "模拟用户");
     m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
     m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
     seedTrading();
 }
 
-Simulator::~Simulator() { stop(); }
+Simulator::~Simulator()
+{
+    stop();
+    m_community.stop();  // its routes call the binary-option game, which goes first
+}
 
 void Simulator::start()
 {
@@ -85,8 +106,10 @@ void Simulator::start()
     if (m_options.quotesPerSecond > 0)
         m_timer = ns::Timer::scheduled(1 / kPushesPerSecond, true, [this](ns::Timer&) { pushQuotes(); });
     else
-        m_timer = ns::Timer::scheduled(1 / m_options.ticksPerSecond, true,
-                                       [this](ns::Timer&) { m_market->push(*m_pushServer, m_market->tick()); });
+        m_timer = ns::Timer::scheduled(1 / m_options.ticksPerSecond, true, [this](ns::Timer&) {
+            m_market->push(*m_pushServer, m_market->tick());
+            m_binaryOptions.settleDue();
+        });
     if (m_options.faultEvery > 0)
         m_faultTimer = ns::Timer::scheduled(m_options.faultEvery, true, [this](ns::Timer&) { injectFault(); });
     m_liveFlashTimer = ns::Timer::scheduled(kLiveFlashEvery, true, [this](ns::Timer&) { pushLiveFlash(); });
@@ -146,9 +169,9 @@ std::string Simulator::describe() const
                       "quote pushes  udp 127.0.0.1:%d  (%d exchanges, %.1f ticks a second)\n"
                       "news data     %@\n"
                       "mobile site   %@\n"
-                      "product site  %@  (accounts; SMS code %@)\n"
+                      "product site  %@  (accounts, demo %@ / %@; SMS code %@)\n"
                       "data server   %@  (advert configuration)\n"
-                      "community     %@  (/society/user/: SMS code %@)\n"
+                      "community     %@  (/society/user/: SMS code %@; the binary-option game)\n"
                       "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n"
                       "analytics     %@\n"
                       "push service  %@  (register launch push_logs tag/* alias*)\n"
@@ -158,7 +181,7 @@ std::string Simulator::describe() const
                       "trading       %@ (津贵所), %@ (粤贵所)  (demo account %@ / %@)\n",
         m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
         m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
-        fakes::FakeProductSite::kSmsCode, m_dataServer.url(""), m_community.url(""),
+        kDemoPhone, kDemoPassword, fakes::FakeProductSite::kSmsCode, m_dataServer.url(""), m_community.url(""),
         fakes::FakeCommunityService::kSmsCode, int(m_liveFlashServer->port()), kLiveFlashEvery,
         m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
         m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""), m_tradingServer.url(""),

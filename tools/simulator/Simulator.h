@@ -10,6 +10,7 @@
 
 #include "platform/foundation/Configuration.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
+#include "tests/fakes/FakeBinaryOptionService.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeContentServer.h"
 #include "tests/fakes/FakeDataServer.h"
@@ -103,6 +104,9 @@ private:
     // The community service signs with the key the client is given.
     std::string m_communityKey { "sim_community_sign_01" };
     fakes::FakeCommunityService m_community { m_productSite, m_communityKey };
+    // The binary-option game beside the community pages, settled at the
+    // simulated prices.
+    fakes::FakeBinaryOptionService m_binaryOptions;
     fakes::FakeDataServer m_dataServer;
     std::unique_ptr<fakes::FakeLiveFlashServer> m_liveFlashServer;
     fakes::FakeLiveFlashWebServer m_liveFlashWebServer;
