@@ -67,6 +67,7 @@ Simulator::Simulator(const Options& options)
     m_mobileSite.setAppWall(fakes::FakeMobileSite::appWallXml(3, m_mobileSite.url("/img"), "https://store.brenmoor.example"));
     m_mobileSite.setActivities(fakes::FakeMobileSite::activitiesXml(2, m_mobileSite.url("/img"), "https://www.brenmoor.example"));
     seedAdverts();
+    seedGame();
     m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
     m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
 }
@@ -191,6 +192,25 @@ void Simulator::seedCalendar()
         }
         m_mobileSite.setCalendar(date, std::move(rows));
     }
+}
+
+// The game plays gold and FX: a random instrument of those markets on a
+// random period, its bars as the market server would send them.
+void Simulator::seedGame()
+{
+    static const std::pair<const char*, const char*> kMarkets[] = { { "WGJS", "国际黄金" }, { "WH", "外汇" } };
+    static const char* const kPeriods[] = { "min1", "min5", "min15", "min30", "min60", "hr2", "hr4", "day", "week" };
+    m_game.setSeriesSource([market = m_market, random = std::mt19937(m_options.seed)]() mutable {
+        auto [excode, excodeName] = kMarkets[random() % std::size(kMarkets)];
+        ns::Value rows = market->quotes(excode);
+        const ns::Value row = rows.empty() ? ns::Value::object() : rows[random() % rows.size()];
+        std::string code = row.value("Code", "");
+        std::string period = kPeriods[random() % std::size(kPeriods)];
+        return fakes::FakeGameService::Series { { { "code", code }, { "code_name", row.value("Name", "") },
+                                                    { "excode", excode }, { "excode_name", excodeName },
+                                                    { "decimal", ns::intValue(row.value("Decimal", ns::Value(2))) } },
+            period, market->kline(excode, code, period) };
+    });
 }
 
 void Simulator::seedAdverts()

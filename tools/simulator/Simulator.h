@@ -11,6 +11,7 @@
 #include "tests/fakes/FakeAnalyticsCollector.h"
 #include "tests/fakes/FakeContentServer.h"
 #include "tests/fakes/FakeDataServer.h"
+#include "tests/fakes/FakeGameService.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeLiveFlashWebServer.h"
 #include "tests/fakes/FakeMarketDataServer.h"
@@ -77,6 +78,7 @@ private:
     void seedNews();
     void seedCalendar();
     void seedAdverts();
+    void seedGame();
     void pushLiveFlash();
     void pushQuotes();
     void injectFault();
@@ -102,6 +104,9 @@ private:
     // The community service signs with the key the client is given.
     std::string m_communityKey { "sim_community_sign_01" };
     fakes::FakeCommunityService m_community { m_productSite, m_communityKey };
+    // The K-line game's endpoints on the community server: series cut from
+    // the market's own history.
+    fakes::FakeGameService m_game { m_community, m_productSite, m_communityKey };
     fakes::FakeDataServer m_dataServer;
     std::unique_ptr<fakes::FakeLiveFlashServer> m_liveFlashServer;
     fakes::FakeLiveFlashWebServer m_liveFlashWebServer;
