@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -41,6 +44,23 @@ void polyline(cg::Context& context, const cg::Color& colour, int count, Point po
         return;
     context.setStrokeColor(colour);
     context.strokePath();
+}
+
+// The scale of a drawing: the finite values of the lists' first `count`
+// entries widen the range, which starts at (100000, 0).
+std::pair<float, float> valueRange(std::initializer_list<const AFSeries*> lists, int count)
+{
+    float low = 100000.0f;
+    float high = 0;
+    for (int i = 0; i < count; ++i)
+        for (const AFSeries* list : lists) {
+            float v = (*list)[std::size_t(i)];
+            if (!std::isfinite(v))
+                continue;
+            high = std::max(high, v);
+            low = std::min(low, v);
+        }
+    return { low, high };
 }
 
 }  // namespace
@@ -124,16 +144,7 @@ void M2001QuartzKpi::drawMACD(cg::Context& context)
     if (!prepareMacd())
         return;
     const int k = std::min(m_model->drawCount(), int(kKept));
-    m_macdMin = 100000.0f;
-    m_macdMax = 0;
-    for (int i = 0; i < k; ++i)
-        for (const AFSeries* list : { &m_macdListArray, &m_difListArray, &m_dmListArray }) {
-            float v = (*list)[std::size_t(i)];
-            if (!std::isfinite(v))
-                continue;
-            m_macdMax = std::max(m_macdMax, v);
-            m_macdMin = std::min(m_macdMin, v);
-        }
+    std::tie(m_macdMin, m_macdMax) = valueRange({ &m_macdListArray, &m_difListArray, &m_dmListArray }, k);
     const float b = m_W / M2001Data::kPlayBars;
     const float range = std::fabs(m_macdMax) + std::fabs(m_macdMin);
     // All zero: no scale, the zero line in the middle.
@@ -165,16 +176,7 @@ void M2001QuartzKpi::drawKDJ(cg::Context& context)
     if (!prepareKdj())
         return;
     const int k = std::min(m_model->drawCount(), int(kKept));
-    m_kdjMin = 100000.0f;
-    m_kdjMax = 0;
-    for (int i = 0; i < k; ++i)
-        for (const AFSeries* list : { &m_kArrayData, &m_dArrayData, &m_jArrayData }) {
-            float v = (*list)[std::size_t(i)];
-            if (!std::isfinite(v))
-                continue;
-            m_kdjMax = std::max(m_kdjMax, v);
-            m_kdjMin = std::min(m_kdjMin, v);
-        }
+    std::tie(m_kdjMin, m_kdjMax) = valueRange({ &m_kArrayData, &m_dArrayData, &m_jArrayData }, k);
     const float b = m_W / M2001Data::kPlayBars;
     // Constant lines have no scale: they lie on the middle line.
     const float s = m_kdjMax > m_kdjMin ? m_H / (m_kdjMax - m_kdjMin) : 0;

@@ -48,10 +48,16 @@ struct Listener : M2001QuartzKLineDelegate {
     int refreshes { 0 };
 };
 
-void writePng(ui::View& view, const std::string& name)
+// On the play screen's background, which shows through the charts.
+void writePng(const std::shared_ptr<ui::View>& chart, const std::string& name)
 {
-    view.setBackgroundColor(cg::Color::fromRGB255(35, 35, 40));
-    EXPECT_TRUE(ui::testing::writePNG(view, testsupport::pngPath(name), 2));
+    auto screen = std::make_shared<ui::View>(chart->bounds().insetBy(-6, -6));
+    screen->setBackgroundColor(cg::Color::fromRGB255(35, 35, 40));
+    chart->setFrame(chart->bounds().offsetBy(6, 6));
+    screen->addSubview(chart);
+    EXPECT_TRUE(ui::testing::writePNG(*screen, testsupport::pngPath(name), 2));
+    chart->removeFromSuperview();
+    chart->setFrame(chart->bounds());
 }
 
 }  // namespace
@@ -87,7 +93,8 @@ TEST(M2001Charts, CandlesMarkersAndScale)
     model->addDrawLine();
     model->addBuySell(1, true);
     model->addDrawLine();
-    M2001QuartzKLine candles({ 0, 0, kWidth, 190 }, model);
+    auto chart = std::make_shared<M2001QuartzKLine>(ui::Rect { 0, 0, kWidth, 190 }, model);
+    M2001QuartzKLine& candles = *chart;
     auto listener = std::make_shared<Listener>();
     candles.setDelegate(listener);
 
@@ -120,12 +127,12 @@ TEST(M2001Charts, CandlesMarkersAndScale)
     EXPECT_DOUBLE_EQ(flat.userRect.size.height, 0);
     EXPECT_NEAR(flat.userRect.origin.y, 190 - s * (95 - lo), 1e-3);
 
-    writePng(candles, "m2001-candles.png");
+    writePng(chart, "m2001-candles.png");
 
     // On a chart too low for them, the markers stay inside: the sell one
     // from the top edge down, the buy one up from the bottom edge.
-    M2001QuartzKLine low({ 0, 0, kWidth, 40 }, model);
-    images = recorded(low, Operation::Kind::DrawImage);
+    auto low = std::make_shared<M2001QuartzKLine>(ui::Rect { 0, 0, kWidth, 40 }, model);
+    images = recorded(*low, Operation::Kind::DrawImage);
     ASSERT_EQ(images.size(), 2u);
     EXPECT_DOUBLE_EQ(images[0].userRect.origin.y, 0);
     EXPECT_DOUBLE_EQ(images[1].userRect.origin.y, 40 - 16);
@@ -160,7 +167,8 @@ TEST(M2001Charts, FlatPricesLieOnTheMiddleLine)
 TEST(M2001Charts, IndicatorPaneSwitchesAndFollowsTheSeries)
 {
     auto model = modelWith(fakes::FakeGameService::randomBars(200, 1800, 11), 40);
-    M2001QuartzKpi pane({ 0, 0, kWidth, 50 }, model);
+    auto paneView = std::make_shared<M2001QuartzKpi>(ui::Rect { 0, 0, kWidth, 50 }, model);
+    M2001QuartzKpi& pane = *paneView;
     EXPECT_EQ(pane.kpiName(), "MACD");
     auto macdBars = recorded(pane, Operation::Kind::StrokePath);
     // 3 grid strokes... then one stroke per histogram bar and the two lines.
@@ -170,7 +178,7 @@ TEST(M2001Charts, IndicatorPaneSwitchesAndFollowsTheSeries)
             ++redOrGreen;
     EXPECT_EQ(redOrGreen, 40u);
     EXPECT_LT(pane.macdMin(), pane.macdMax());
-    writePng(pane, "m2001-macd.png");
+    writePng(paneView, "m2001-macd.png");
 
     pane.changeKpiType();
     EXPECT_EQ(pane.kpiName(), "KDJ");
@@ -179,7 +187,7 @@ TEST(M2001Charts, IndicatorPaneSwitchesAndFollowsTheSeries)
         magenta += op.color() == cg::Color(1, 0, 1, 1);
     EXPECT_EQ(magenta, 1u);
     EXPECT_LT(pane.kdjMin(), pane.kdjMax());
-    writePng(pane, "m2001-kdj.png");
+    writePng(paneView, "m2001-kdj.png");
     pane.changeKpiType();
     EXPECT_EQ(pane.kpiName(), "MACD");
 
@@ -212,9 +220,9 @@ TEST(M2001Charts, AFullGameAtScale2)
         if (i == 41)
             model->addBuySell(2, false);
     }
-    M2001QuartzKLine candles({ 0, 0, kWidth, 190 }, model);
-    M2001QuartzKpi pane({ 0, 0, kWidth, 50 }, model);
-    EXPECT_EQ(recorded(candles, Operation::Kind::DrawImage).size(), 3u);
+    auto candles = std::make_shared<M2001QuartzKLine>(ui::Rect { 0, 0, kWidth, 190 }, model);
+    auto pane = std::make_shared<M2001QuartzKpi>(ui::Rect { 0, 0, kWidth, 50 }, model);
+    EXPECT_EQ(recorded(*candles, Operation::Kind::DrawImage).size(), 3u);
     writePng(candles, "m2001-game-candles.png");
     writePng(pane, "m2001-game-macd.png");
 }
