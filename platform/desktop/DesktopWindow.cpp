@@ -2,6 +2,7 @@
 
 #include "platform/desktop/EventTranslator.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/RasterContext.h"
@@ -172,11 +173,33 @@ void DesktopWindow::scheduleFrame()
     });
 }
 
+void DesktopWindow::fitToWindow()
+{
+    int width = static_cast<int>(std::lround(m_window->bounds().width() * m_scale));
+    int height = static_cast<int>(std::lround(m_window->bounds().height() * m_scale));
+    if ((width == m_pixelWidth && height == m_pixelHeight) || width <= 0 || height <= 0)
+        return;
+    SDL_Texture* texture =
+        SDL_CreateTexture(m_sdl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!texture) {
+        ns::logf(" DesktopWindow: cannot make a texture of %@ x %@: %@", width, height, SDL_GetError());
+        return;
+    }
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
+    SDL_DestroyTexture(m_sdl->texture);
+    m_sdl->texture = texture;
+    SDL_SetWindowSize(m_sdl->window, width, height);
+    m_pixelWidth = width;
+    m_pixelHeight = height;
+}
+
 void DesktopWindow::drawFrame()
 {
     if (!m_window)
         return;
     m_window->layoutIfNeeded();
+    // The view kit's window turned (a landscape screen came or went).
+    fitToWindow();
     auto context = cg::RasterContext::make(m_window->bounds().size, m_scale);
     if (!context)
         return;

@@ -5,6 +5,9 @@
 // (ui::DisplayChanges) or input was handled, never while nothing happens,
 // and at most one per 1/60 s.
 //
+// When the view kit's window turns (a screen presented in landscape), the
+// desktop window takes its new size at the next frame.
+//
 // Input comes from the main run loop: a watch on the display connection
 // (or, where the video driver has none, a timer) pumps the events into the
 // EventTranslator. There is no second event loop. Closing the window calls
@@ -54,6 +57,7 @@ private:
     explicit DesktopWindow(std::unique_ptr<Sdl> sdl, double scale, int width, int height);
     void scheduleFrame();
     void present();
+    void fitToWindow();
 
     std::unique_ptr<Sdl> m_sdl;
     double m_scale;

@@ -2,8 +2,10 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/Application.h"
 #include "platform/uikit/LayoutLoader.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/PresentationOrientation.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/TabBarController.h"
 #include "platform/uikit/View.h"
@@ -182,8 +184,16 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     }
     presenter->m_presented = controller;
     controller->m_presenting = presenter.get();
+    Window* window = presenter->isViewLoaded() ? presenter->m_view->window() : nullptr;
+    // The window turns first, so that the screen loads in its orientation.
+    auto* oriented = dynamic_cast<PresentationOrientation*>(controller.get());
+    if (window && oriented
+        && oriented->preferredInterfaceOrientationForPresentation() != Application::shared().statusBarOrientation()) {
+        oriented->m_turnedFrom = Application::shared().statusBarOrientation();
+        turnWindow(*window, oriented->preferredInterfaceOrientationForPresentation());
+    }
     auto view = controller->view();
-    if (Window* window = presenter->isViewLoaded() ? presenter->m_view->window() : nullptr) {
+    if (window) {
         view->setFrame(window->bounds());
         window->addSubview(view);
     }
@@ -216,6 +226,11 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     // Screens presented on top of it go first.
     if (presented->m_presented)
         presented->dismissViewController(false);
+    auto* oriented = dynamic_cast<PresentationOrientation*>(presented.get());
+    if (auto turnedFrom = oriented ? std::exchange(oriented->m_turnedFrom, std::nullopt) : std::nullopt) {
+        if (Window* window = presenter->isViewLoaded() ? presenter->m_view->window() : nullptr)
+            turnWindow(*window, *turnedFrom);
+    }
     bool visible = presented->m_appearance == Appearance::Appeared;
     if (visible) {
         presented->beginAppearanceTransition(false, animated);

@@ -89,6 +89,7 @@ Simulator::Simulator(const Options& options)
     seedAdverts();
     // A user to sign in with, for the community and the binary-option game.
     m_productSite.addAccount(kDemoPhone, kDemoPassword, "模拟用户");
+    seedGame();
     m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
     m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
     seedTrading();
@@ -264,6 +265,25 @@ void Simulator::seedTrading()
             return lines;
         });
     }
+}
+
+// The game plays gold and FX: a random instrument of those markets on a
+// random period, its bars as the market server would send them.
+void Simulator::seedGame()
+{
+    static const std::pair<const char*, const char*> kMarkets[] = { { "WGJS", "国际黄金" }, { "WH", "外汇" } };
+    static const char* const kPeriods[] = { "min1", "min5", "min15", "min30", "min60", "hr2", "hr4", "day", "week" };
+    m_game.setSeriesSource([market = m_market, random = std::mt19937(m_options.seed)]() mutable {
+        auto [excode, excodeName] = kMarkets[random() % std::size(kMarkets)];
+        ns::Value rows = market->quotes(excode);
+        const ns::Value row = rows.empty() ? ns::Value::object() : rows[random() % rows.size()];
+        std::string code = row.value("Code", "");
+        std::string period = kPeriods[random() % std::size(kPeriods)];
+        return fakes::FakeGameService::Series { { { "code", code }, { "code_name", row.value("Name", "") },
+                                                    { "excode", excode }, { "excode_name", excodeName },
+                                                    { "decimal", ns::intValue(row.value("Decimal", ns::Value(2))) } },
+            period, market->kline(excode, code, period) };
+    });
 }
 
 void Simulator::seedAdverts()

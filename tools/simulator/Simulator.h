@@ -14,6 +14,7 @@
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeContentServer.h"
 #include "tests/fakes/FakeDataServer.h"
+#include "tests/fakes/FakeGameService.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeLiveFlashWebServer.h"
 #include "tests/fakes/FakeMarketDataServer.h"
@@ -79,6 +80,7 @@ private:
     void seedNews();
     void seedCalendar();
     void seedAdverts();
+    void seedGame();
     void pushLiveFlash();
     void pushQuotes();
     void injectFault();
@@ -107,6 +109,9 @@ private:
     // The binary-option game beside the community pages, settled at the
     // simulated prices.
     fakes::FakeBinaryOptionService m_binaryOptions;
+    // The K-line game's endpoints on the community server: series cut from
+    // the market's own history.
+    fakes::FakeGameService m_game { m_community, m_productSite, m_communityKey };
     fakes::FakeDataServer m_dataServer;
     std::unique_ptr<fakes::FakeLiveFlashServer> m_liveFlashServer;
     fakes::FakeLiveFlashWebServer m_liveFlashWebServer;

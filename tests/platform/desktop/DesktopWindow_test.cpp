@@ -8,6 +8,8 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/PresentationOrientation.h"
+#include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 
 #include <SDL.h>
@@ -53,6 +55,34 @@ TEST_F(DesktopWindowTest, WindowIsTheScreenTimesItsScale)
     EXPECT_EQ(desktop->pixelWidth(), 640);
     EXPECT_EQ(desktop->pixelHeight(), 960);
     EXPECT_EQ(desktop->scale(), 2);
+}
+
+// A screen presented in landscape turns the window: the next frame is drawn
+// at the turned size, and dismissing it turns the window back.
+TEST_F(DesktopWindowTest, FollowsAPresentedScreenIntoLandscapeAndBack)
+{
+    struct Landscape : ui::ViewController, ui::PresentationOrientation {
+        ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override
+        {
+            return ui::InterfaceOrientation::LandscapeRight;
+        }
+    };
+    auto root = std::make_shared<ui::ViewController>();
+    window->setRootViewController(root);
+    auto screen = std::make_shared<Landscape>();
+    root->presentViewController(screen, false);
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(screen->view()->frame().size.width, 480);
+    EXPECT_EQ(screen->view()->frame().size.height, 320);
+    ns::RunLoop::main().advance(0.1);
+    EXPECT_EQ(desktop->pixelWidth(), 960);
+    EXPECT_EQ(desktop->pixelHeight(), 640);
+
+    screen->dismissViewController(false);
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+    ns::RunLoop::main().advance(0.1);
+    EXPECT_EQ(desktop->pixelWidth(), 640);
+    EXPECT_EQ(desktop->pixelHeight(), 960);
 }
 
 TEST_F(DesktopWindowTest, DrawsOnlyWhenSomethingChanged)

@@ -2,6 +2,7 @@
 // of truncated, foreign and oversized data. Fixtures are encoded here with
 // the same libraries, so each test shows exactly what its file holds.
 #include "platform/graphics/Image.h"
+#include "platform/graphics/JpegEncoder.h"
 #include "platform/graphics/RasterContext.h"
 
 #include <gtest/gtest.h>
@@ -164,6 +165,31 @@ TEST(Image, PngRoundTripKeepsPixelsAndAlpha)
 
     // Encoding what was decoded gives the same bytes again.
     EXPECT_EQ(image->pngData(), png);
+}
+
+// A painted image survives the JPEG round trip within the codec's loss.
+TEST(Image, JpegEncodingDecodesToTheSameColours)
+{
+    auto context = RasterContext::make({ 16, 8 }, 1);
+    ASSERT_TRUE(context);
+    context->setFillColor(Color::red());
+    context->fillRect({ 0, 0, 8, 8 });
+    context->setFillColor(Color::blue());
+    context->fillRect({ 8, 0, 8, 8 });
+    std::optional<ns::Data> jpeg = JpegEncoder::encode(context->image(), 0.9);
+    ASSERT_TRUE(jpeg);
+    ASSERT_GE(jpeg->size(), 2u);
+    EXPECT_EQ((*jpeg)[0], 0xFF);
+    EXPECT_EQ((*jpeg)[1], 0xD8);
+    std::optional<Image> back = decode(*jpeg);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelWidth(), 16);
+    Color left = back->pixelAt(2, 4), right = back->pixelAt(13, 4);
+    EXPECT_GT(left.r(), 0.9);
+    EXPECT_LT(left.b(), 0.1);
+    EXPECT_GT(right.b(), 0.9);
+    EXPECT_LT(right.r(), 0.1);
+    EXPECT_FALSE(JpegEncoder::encode(Image(), 0.6));
 }
 
 TEST(Image, SixteenBitGrayPngReportsItsDepth)
