@@ -77,18 +77,6 @@ void CVCache::load()
     }
 }
 
-double CVCache::defaultTimeoutInterval() const
-{
-    std::lock_guard lock(m_lock);
-    return m_defaultTimeoutInterval;
-}
-
-void CVCache::setDefaultTimeoutInterval(double seconds)
-{
-    std::lock_guard lock(m_lock);
-    m_defaultTimeoutInterval = seconds;
-}
-
 std::filesystem::path CVCache::pathForKey(std::string_view key) const
 {
     return m_directory / sec::Digest::hexDigest(sec::DigestAlgorithm::SHA256, key);
@@ -192,7 +180,7 @@ void CVCache::setExpiry(std::string_view key, double timeoutInterval)
         std::lock_guard lock(m_lock);
         m_cacheDictionary[std::string(key)] = now() + timeoutInterval;
     }
-    saveIndexAfterDelay();
+    scheduleIndexSave(kIndexSaveDelay);
 }
 
 void CVCache::removeCacheForKey(std::string_view key)
@@ -208,7 +196,7 @@ void CVCache::removeCacheForKey(std::string_view key)
         if (auto found = m_cacheDictionary.find(key); found != m_cacheDictionary.end())
             m_cacheDictionary.erase(found);
     }
-    saveIndexNow();
+    scheduleIndexSave(0);
 }
 
 void CVCache::clearCache()
@@ -224,39 +212,31 @@ void CVCache::clearCache()
             std::filesystem::remove(path, ignored);
         });
     }
-    saveIndexNow();
+    scheduleIndexSave(0);
 }
 
 // ---- the index -------------------------------------------------------------------------
 
-// A burst of stores gives one write: each store moves the save 0.3 s on.
-void CVCache::saveIndexAfterDelay()
+// A burst of stores gives one write: each store moves the save 0.3 s on. A
+// removal saves at once (no delay).
+void CVCache::scheduleIndexSave(double delay)
 {
     std::weak_ptr<CVCache> weak = weak_from_this();
-    gcd::Queue::main()->async([weak] {
-        auto cache = weak.lock();
-        if (!cache)
-            return;
-        if (cache->m_saveTimer)
-            cache->m_saveTimer->invalidate();
-        cache->m_saveTimer = ns::Timer::scheduled(kIndexSaveDelay, false, [weak](ns::Timer&) {
-            if (auto owner = weak.lock())
-                owner->saveIndex();
-        });
-    });
-}
-
-void CVCache::saveIndexNow()
-{
-    std::weak_ptr<CVCache> weak = weak_from_this();
-    gcd::Queue::main()->async([weak] {
+    gcd::Queue::main()->async([weak, delay] {
         auto cache = weak.lock();
         if (!cache)
             return;
         if (cache->m_saveTimer)
             cache->m_saveTimer->invalidate();
         cache->m_saveTimer.reset();
-        cache->saveIndex();
+        if (delay <= 0) {
+            cache->saveIndex();
+            return;
+        }
+        cache->m_saveTimer = ns::Timer::scheduled(delay, false, [weak](ns::Timer&) {
+            if (auto owner = weak.lock())
+                owner->saveIndex();
+        });
     });
 }
 

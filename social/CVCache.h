@@ -20,6 +20,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Image.h"
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -48,8 +49,8 @@ public:
     ~CVCache();
 
     const std::filesystem::path& directory() const { return m_directory; }
-    double defaultTimeoutInterval() const;
-    void setDefaultTimeoutInterval(double seconds);
+    double defaultTimeoutInterval() const { return m_defaultTimeoutInterval; }
+    void setDefaultTimeoutInterval(double seconds) { m_defaultTimeoutInterval = seconds; }
 
     // A live entry: an expiry later than now, and its file.
     bool hasCacheForKey(std::string_view key) const;
@@ -84,8 +85,8 @@ private:
     // Waits for the file operations queued so far.
     void waitForDiskOperations() const;
     void setExpiry(std::string_view key, double timeoutInterval);
-    void saveIndexAfterDelay();
-    void saveIndexNow();
+    // On the main loop, `delay` seconds after the last call.
+    void scheduleIndexSave(double delay);
     void saveIndex();
 
     const std::filesystem::path m_directory;
@@ -93,7 +94,7 @@ private:
     mutable std::recursive_mutex m_lock;
     // key -> expiry, seconds since 1970
     std::map<std::string, double, std::less<>> m_cacheDictionary;
-    double m_defaultTimeoutInterval;
+    std::atomic<double> m_defaultTimeoutInterval;
     // Main thread only.
     std::shared_ptr<ns::Timer> m_saveTimer;
 };

@@ -1,6 +1,8 @@
 #include "platform/net/MultipartFormWriter.h"
 
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/QueryStringPair.h"
 
 namespace net {
 
@@ -19,6 +21,24 @@ HTTPHeaderFields MultipartFormWriter::fileHeaders(
     headers.set("Content-Disposition", ns::format("form-data; name=\"%@\"; filename=\"%@\"", name, fileName));
     headers.set("Content-Type", std::string(mimeType));
     return headers;
+}
+
+void MultipartFormWriter::appendPartsWithParameters(const ns::Value& parameters, TextEncoding::Code encoding)
+{
+    if (parameters.is_null())
+        return;
+    for (const QueryStringPair& pair : QueryStringPair::pairsFromKeyAndValue({}, parameters)) {
+        const ns::Value& value = pair.value();
+        ns::Data data;
+        if (value.is_binary()) {
+            data = ns::dataOf(value);
+        } else if (!value.is_null()) {
+            std::string text = ns::description(value);
+            text = TextEncoding::encode(text, encoding).value_or(text);
+            data.assign(text.begin(), text.end());
+        }
+        appendPartWithFormData(std::move(data), pair.field());
+    }
 }
 
 void MultipartFormWriter::appendPart(HTTPHeaderFields headers, MultipartBodyPart::Body body, std::uint64_t length)

@@ -6,6 +6,7 @@
 // each with its own boundary.
 
 #include "platform/foundation/Data.h"
+#include "platform/foundation/ValueFwd.h"
 #include "platform/net/HTTPHeaderFields.h"
 #include "platform/net/MultipartBodyStream.h"
 #include "platform/net/URLRequest.h"
@@ -30,6 +31,10 @@ public:
     // Content-Type: the type as given. Names go in as they are.
     static HTTPHeaderFields fileHeaders(std::string_view name, std::string_view fileName, std::string_view mimeType);
 
+    // Every flattened parameter (QueryStringPair) as a form field: binary
+    // values as they are, null as an empty field, anything else as its text
+    // in `encoding`.
+    void appendPartsWithParameters(const ns::Value& parameters, TextEncoding::Code encoding);
     void appendPart(HTTPHeaderFields headers, MultipartBodyPart::Body body, std::uint64_t length);
     void appendPartWithFileData(
         ns::Data data, std::string_view name, std::string_view fileName, std::string_view mimeType);

@@ -51,4 +51,20 @@ private:
     ns::Value m_value;
 };
 
+// A client's pairs: the pairs with that client's escaping built in.
+template <const QueryStringPair::Escaping& kEscaping>
+class ClientQueryStringPair final : public QueryStringPair {
+public:
+    using QueryStringPair::QueryStringPair;
+
+    std::string URLEncodedStringValueWithEncoding(TextEncoding::Code encoding) const
+    {
+        return QueryStringPair::URLEncodedStringValueWithEncoding(encoding, kEscaping);
+    }
+    static std::string queryStringFromParameters(const ns::Value& parameters, TextEncoding::Code encoding)
+    {
+        return QueryStringPair::queryStringFromParameters(parameters, encoding, kEscaping);
+    }
+};
+
 }  // namespace net

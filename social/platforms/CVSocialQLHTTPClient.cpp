@@ -116,20 +116,7 @@ net::URLRequest CVSocialQLHTTPClient::multipartFormRequestWithMethod(std::string
     const ns::Value& parameters, const ConstructingBodyBlock& block) const
 {
     CVSocialQLStreamingMultipartFormData formData(requestWithMethod(method, path, nullptr), m_stringEncoding);
-    if (!parameters.is_null()) {
-        for (const net::QueryStringPair& pair : CVSocialQLQueryStringPair::pairsFromKeyAndValue({}, parameters)) {
-            const ns::Value& value = pair.value();
-            ns::Data data;
-            if (value.is_binary()) {
-                data = ns::dataOf(value);
-            } else if (!value.is_null()) {
-                std::string text = ns::description(value);
-                text = net::TextEncoding::encode(text, m_stringEncoding).value_or(text);
-                data.assign(text.begin(), text.end());
-            }
-            formData.appendPartWithFormData(std::move(data), pair.field());
-        }
-    }
+    formData.appendPartsWithParameters(parameters, m_stringEncoding);
     if (block)
         block(formData);
     return formData.requestByFinalizingMultipartFormData();

@@ -166,30 +166,6 @@ void CVSocialQLHTTPRequestOperation::setCompletionBlockWithSuccess(SuccessBlock 
         gcd::Queue::global());
 }
 
-gcd::QueuePtr CVSocialQLHTTPRequestOperation::successCallbackQueue() const
-{
-    std::lock_guard lock(m_lock);
-    return m_successCallbackQueue;
-}
-
-void CVSocialQLHTTPRequestOperation::setSuccessCallbackQueue(gcd::QueuePtr queue)
-{
-    std::lock_guard lock(m_lock);
-    m_successCallbackQueue = std::move(queue);
-}
-
-gcd::QueuePtr CVSocialQLHTTPRequestOperation::failureCallbackQueue() const
-{
-    std::lock_guard lock(m_lock);
-    return m_failureCallbackQueue;
-}
-
-void CVSocialQLHTTPRequestOperation::setFailureCallbackQueue(gcd::QueuePtr queue)
-{
-    std::lock_guard lock(m_lock);
-    m_failureCallbackQueue = std::move(queue);
-}
-
 // ---- pause and partial replies ----------------------------------------------------------
 
 void CVSocialQLHTTPRequestOperation::pause()

@@ -8,6 +8,7 @@
 // A cancelled operation reports the cancel error (-999 in the URL domain)
 // to its failure block, so that whoever waits for it can go on.
 
+#include "platform/foundation/Guarded.h"
 #include "social/platforms/CVSocialQLURLConnectionOperation.h"
 
 #include <functional>
@@ -58,10 +59,10 @@ public:
 
     // Neither block is needed.
     void setCompletionBlockWithSuccess(SuccessBlock success, FailureBlock failure);
-    gcd::QueuePtr successCallbackQueue() const;
-    void setSuccessCallbackQueue(gcd::QueuePtr queue);
-    gcd::QueuePtr failureCallbackQueue() const;
-    void setFailureCallbackQueue(gcd::QueuePtr queue);
+    gcd::QueuePtr successCallbackQueue() const { return m_successCallbackQueue.get(); }
+    void setSuccessCallbackQueue(gcd::QueuePtr queue) { m_successCallbackQueue.set(std::move(queue)); }
+    gcd::QueuePtr failureCallbackQueue() const { return m_failureCallbackQueue.get(); }
+    void setFailureCallbackQueue(gcd::QueuePtr queue) { m_failureCallbackQueue.set(std::move(queue)); }
 
     // Expected length of the body, or the last byte's position of a partial
     // reply; where a partial reply's body starts.
@@ -79,8 +80,8 @@ private:
     void responseArrived(const net::HTTPURLResponse& response) override;
 
     mutable std::optional<ns::Error> m_HTTPError;
-    gcd::QueuePtr m_successCallbackQueue;
-    gcd::QueuePtr m_failureCallbackQueue;
+    ns::Guarded<gcd::QueuePtr> m_successCallbackQueue;
+    ns::Guarded<gcd::QueuePtr> m_failureCallbackQueue;
     std::atomic<long long> m_totalContentLength { 0 };
     std::atomic<long long> m_offsetContentLength { 0 };
 };

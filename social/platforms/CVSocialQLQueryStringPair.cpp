@@ -1,6 +1,6 @@
 #include "social/platforms/CVSocialQLQueryStringPair.h"
 
-const net::QueryStringPair::Escaping CVSocialQLQueryStringPair::kEscaping = {
+const net::QueryStringPair::Escaping kCVSocialQLQueryStringEscaping = {
     .fieldKeeps = "[].",
     .fieldEscapes = ":/?&=;+!@#$()~",
     .valueKeeps = "[].",

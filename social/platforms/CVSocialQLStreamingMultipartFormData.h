@@ -20,6 +20,7 @@ public:
     {
     }
 
+    using net::MultipartFormWriter::appendPartsWithParameters;
     using net::MultipartFormWriter::appendPartWithFileData;
     using net::MultipartFormWriter::appendPartWithFormData;
     using net::MultipartFormWriter::appendPartWithHeaders;

@@ -244,20 +244,7 @@ std::optional<net::URLRequest> QLHTTPRequestSerializer::multipartFormRequestWith
     if (!request)
         return std::nullopt;
     QLStreamingMultipartFormData formData(std::move(*request), net::TextEncoding::UTF8);
-    if (!parameters.is_null()) {
-        for (const net::QueryStringPair& pair : QLQueryStringPair::pairsFromKeyAndValue({}, parameters)) {
-            const ns::Value& value = pair.value();
-            ns::Data data;
-            if (value.is_binary()) {
-                data = ns::dataOf(value);
-            } else if (!value.is_null()) {
-                std::string text = ns::description(value);
-                text = net::TextEncoding::encode(text, m_stringEncoding).value_or(text);
-                data.assign(text.begin(), text.end());
-            }
-            formData.appendPartWithFormData(std::move(data), pair.field());
-        }
-    }
+    formData.appendPartsWithParameters(parameters, m_stringEncoding);
     if (block)
         block(formData);
     return formData.requestByFinalizingMultipartFormData();

@@ -2,7 +2,7 @@
 
 // Characters that are legal in a URL but mean something in a query. A field
 // keeps its brackets ("a[b][]"); in a value they are escaped too.
-const net::QueryStringPair::Escaping QLQueryStringPair::kEscaping = {
+const net::QueryStringPair::Escaping kQLQueryStringEscaping = {
     .fieldKeeps = "[].",
     .fieldEscapes = ":/?&=;+!@#$()',*%",
     .valueKeeps = {},

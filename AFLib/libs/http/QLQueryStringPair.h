@@ -6,18 +6,6 @@
 
 #include "platform/net/QueryStringPair.h"
 
-class QLQueryStringPair final : public net::QueryStringPair {
-public:
-    static const Escaping kEscaping;
+extern const net::QueryStringPair::Escaping kQLQueryStringEscaping;
 
-    using net::QueryStringPair::QueryStringPair;
-
-    std::string URLEncodedStringValueWithEncoding(net::TextEncoding::Code encoding) const
-    {
-        return net::QueryStringPair::URLEncodedStringValueWithEncoding(encoding, kEscaping);
-    }
-    static std::string queryStringFromParameters(const ns::Value& parameters, net::TextEncoding::Code encoding)
-    {
-        return net::QueryStringPair::queryStringFromParameters(parameters, encoding, kEscaping);
-    }
-};
+using QLQueryStringPair = net::ClientQueryStringPair<kQLQueryStringEscaping>;

@@ -32,6 +32,12 @@ public:
     void appendPartWithHeaders(net::HTTPHeaderFields headers, ns::Data body) override;
     void throttleBandwidthWithPacketSize(std::size_t numberOfBytes, double delay) override;
 
+    // Every flattened parameter as a form field, its text in `encoding`.
+    void appendPartsWithParameters(const ns::Value& parameters, net::TextEncoding::Code encoding)
+    {
+        m_writer.appendPartsWithParameters(parameters, encoding);
+    }
+
     // The request with the body; without parts, the request as it came.
     net::URLRequest requestByFinalizingMultipartFormData();
 
