@@ -107,21 +107,7 @@ void QLHTTPRequestOperation::pause()
 {
     std::lock_guard lock(m_lock);
     QLURLConnectionOperation::pause();
-    if (!isPaused())
-        return;
-    std::shared_ptr<net::OutputStream> stream = outputStream();
-    unsigned long long offset = 0;
-    if (auto fileOffset = stream->fileCurrentOffset())
-        offset = static_cast<unsigned long long>(*fileOffset);
-    else if (auto kept = stream->sharedDataWrittenToMemory())
-        offset = kept->size();
-    net::URLRequest resumed = request();
-    if (auto reply = response()) {
-        if (auto etag = reply->valueForHTTPHeaderField("ETag"))
-            resumed.setValue(*etag, "If-Range");
-    }
-    resumed.setValue(ns::format("bytes=%llu-", offset), "Range");
-    setRequest(std::move(resumed));
+    askForTheRestOnResume();
 }
 
 void QLHTTPRequestOperation::setCompletionBlockWithSuccess(SuccessBlock success, FailureBlock failure)

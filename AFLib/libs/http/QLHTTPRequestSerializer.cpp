@@ -6,8 +6,8 @@
 #include "AFLib/libs/http/QLStreamingMultipartFormData.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/PreferredLanguages.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Text.h"
@@ -25,38 +25,12 @@ namespace {
 
 constexpr std::size_t kCopyBufferSize = 1024;
 
-// The user's languages, most preferred first: the setting
-// "device.preferredLanguages", else the locale environment.
-std::vector<std::string> preferredLanguages()
-{
-    std::vector<std::string> languages;
-    if (auto configured = ns::Configuration::shared().value("device.preferredLanguages"); configured && configured->is_array()) {
-        for (const ns::Value& language : *configured)
-            if (language.is_string() && !language.get<std::string>().empty())
-                languages.push_back(language.get<std::string>());
-        if (!languages.empty())
-            return languages;
-    }
-    for (const char* variable : { "LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG" }) {
-        const char* value = std::getenv(variable);
-        for (const std::string& entry : ns::split(value ? value : "", ":")) {
-            // "zh_CN.UTF-8@euro" -> "zh-CN"
-            std::string tag = entry.substr(0, entry.find_first_of(".@"));
-            if (!tag.empty() && tag != "C" && tag != "POSIX")
-                languages.push_back(ns::replaceAll(tag, "_", "-"));
-        }
-        if (!languages.empty())
-            return languages;
-    }
-    return { "en" };
-}
-
 // Up to six languages, weighted 1 down to 0.5: "en;q=1, zh-Hans;q=0.9".
 std::string acceptLanguage()
 {
     std::vector<std::string> entries;
     float i = 0;
-    for (const std::string& language : preferredLanguages()) {
+    for (const std::string& language : ns::preferredLanguages()) {
         float step = i * 0.1f;
         float q = 1.0f - step;
         entries.push_back(ns::format("%@;q=%0.1g", language, q));
@@ -270,20 +244,7 @@ std::optional<net::URLRequest> QLHTTPRequestSerializer::multipartFormRequestWith
     if (!request)
         return std::nullopt;
     QLStreamingMultipartFormData formData(std::move(*request), net::TextEncoding::UTF8);
-    if (!parameters.is_null()) {
-        for (const QLQueryStringPair& pair : QLQueryStringPair::pairsFromKeyAndValue({}, parameters)) {
-            const ns::Value& value = pair.value();
-            ns::Data data;
-            if (value.is_binary()) {
-                data = ns::dataOf(value);
-            } else if (!value.is_null()) {
-                std::string text = ns::description(value);
-                text = net::TextEncoding::encode(text, m_stringEncoding).value_or(text);
-                data.assign(text.begin(), text.end());
-            }
-            formData.appendPartWithFormData(std::move(data), pair.field());
-        }
-    }
+    formData.appendPartsWithParameters(parameters, m_stringEncoding);
     if (block)
         block(formData);
     return formData.requestByFinalizingMultipartFormData();

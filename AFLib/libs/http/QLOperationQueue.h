@@ -1,43 +1,13 @@
 #pragma once
 // The queue that request managers and image loaders put their operations
-// on. Its width is not limited, so an added operation starts at once when it
-// is ready (its transfer runs on the shared network thread, and a running
-// operation keeps itself alive); one that waits for operations it depends on
-// is kept here and started, from a background thread, once they have all
-// finished. The queue lists an operation until it has finished.
+// on: the platform's operation queue under the library's name.
 
-#include "AFLib/libs/http/QLOperation.h"
+#include "platform/net/OperationQueue.h"
 
-#include <memory>
-#include <mutex>
-#include <string>
-#include <vector>
-
-class QLOperationQueue {
+class QLOperationQueue final : public net::OperationQueue {
 public:
-    QLOperationQueue();
-
-    void addOperation(std::shared_ptr<QLOperation> operation);
-    // The operations that have not finished yet, in the order added.
-    std::vector<std::shared_ptr<QLOperation>> operations() const;
-    // "<QLOperationQueue: 0x...>{operations = N}"
-    std::string description() const;
-
-private:
-    struct Entry {
-        // Weak once started: a finished operation and its body are not kept
-        // here.
-        std::weak_ptr<QLOperation> operation;
-        std::shared_ptr<QLOperation> waiting;
-    };
-    struct State {
-        std::mutex mutex;
-        std::vector<Entry> entries;
-    };
-    // Starts `operation` when it is still waiting and now ready.
-    static void startIfReady(const std::shared_ptr<State>& state, const std::shared_ptr<QLOperation>& operation);
-
-    // Shared with the dependencies' finish observers, which may outlive the
-    // queue.
-    std::shared_ptr<State> m_state;
+    QLOperationQueue()
+        : net::OperationQueue("QLOperationQueue")
+    {
+    }
 };

@@ -16,28 +16,13 @@ ns::Error fileURLError(const char* reason)
     return ns::Error(QLURLRequestSerialization::kErrorDomain, net::URLError::BadURL, std::move(info));
 }
 
-net::HTTPHeaderFields fileHeaders(std::string_view name, std::string_view fileName, std::string_view mimeType)
-{
-    net::HTTPHeaderFields headers;
-    headers.set("Content-Disposition", ns::format("form-data; name=\"%@\"; filename=\"%@\"", name, fileName));
-    headers.set("Content-Type", std::string(mimeType));
-    return headers;
-}
-
 }  // namespace
 
-QLStreamingMultipartFormData::QLStreamingMultipartFormData(net::URLRequest request, net::TextEncoding::Code stringEncoding)
-    : m_request(std::move(request))
-    , m_stringEncoding(stringEncoding)
-    , m_boundary(ns::format("Boundary+%08X%08X", sec::Random::uint32(), sec::Random::uint32()))
-    , m_bodyStream(std::make_shared<QLMultipartBodyStream>(stringEncoding))
+QLStreamingMultipartFormData::QLStreamingMultipartFormData(
+    net::URLRequest request, net::TextEncoding::Code stringEncoding)
+    : m_writer(std::move(request), stringEncoding,
+        ns::format("Boundary+%08X%08X", sec::Random::uint32(), sec::Random::uint32()))
 {
-}
-
-void QLStreamingMultipartFormData::appendPart(net::HTTPHeaderFields headers, QLHTTPBodyPart::Body body, std::uint64_t length)
-{
-    m_bodyStream->appendHTTPBodyPart(
-        std::make_unique<QLHTTPBodyPart>(m_stringEncoding, m_boundary, std::move(headers), std::move(body), length));
 }
 
 bool QLStreamingMultipartFormData::appendPartWithFileURL(const net::URL& fileURL, std::string_view name, ns::ErrorOut error)
@@ -66,7 +51,8 @@ bool QLStreamingMultipartFormData::appendPartWithFileURL(const net::URL& fileURL
         ns::setError(error, ns::Error(ns::Error::kPOSIXDomain, code.value(), { { ns::Error::kFilePathKey, *path } }));
         return false;
     }
-    appendPart(fileHeaders(name, fileName, mimeType), std::filesystem::path(*path), size);
+    m_writer.appendPart(
+        net::MultipartFormWriter::fileHeaders(name, fileName, mimeType), std::filesystem::path(*path), size);
     return true;
 }
 
@@ -74,42 +60,31 @@ void QLStreamingMultipartFormData::appendPartWithInputStream(std::shared_ptr<net
                                                              std::string_view fileName, std::uint64_t length,
                                                              std::string_view mimeType)
 {
-    appendPart(fileHeaders(name, fileName, mimeType), std::move(stream), length);
+    m_writer.appendPart(net::MultipartFormWriter::fileHeaders(name, fileName, mimeType), std::move(stream), length);
 }
 
 void QLStreamingMultipartFormData::appendPartWithFileData(ns::Data data, std::string_view name, std::string_view fileName,
                                                           std::string_view mimeType)
 {
-    std::uint64_t length = data.size();
-    appendPart(fileHeaders(name, fileName, mimeType), std::move(data), length);
+    m_writer.appendPartWithFileData(std::move(data), name, fileName, mimeType);
 }
 
 void QLStreamingMultipartFormData::appendPartWithFormData(ns::Data data, std::string_view name)
 {
-    net::HTTPHeaderFields headers;
-    headers.set("Content-Disposition", ns::format("form-data; name=\"%@\"", name));
-    appendPartWithHeaders(std::move(headers), std::move(data));
+    m_writer.appendPartWithFormData(std::move(data), name);
 }
 
 void QLStreamingMultipartFormData::appendPartWithHeaders(net::HTTPHeaderFields headers, ns::Data body)
 {
-    std::uint64_t length = body.size();
-    appendPart(std::move(headers), std::move(body), length);
+    m_writer.appendPartWithHeaders(std::move(headers), std::move(body));
 }
 
 void QLStreamingMultipartFormData::throttleBandwidthWithPacketSize(std::size_t numberOfBytes, double delay)
 {
-    m_bodyStream->setNumberOfBytesInPacket(numberOfBytes);
-    m_bodyStream->setDelay(delay);
+    m_writer.throttleBandwidthWithPacketSize(numberOfBytes, delay);
 }
 
 net::URLRequest QLStreamingMultipartFormData::requestByFinalizingMultipartFormData()
 {
-    if (m_bodyStream->isEmpty())
-        return m_request;
-    m_bodyStream->setInitialAndFinalBoundaries();
-    m_request.setHTTPBodyStream(m_bodyStream);
-    m_request.setValue("multipart/form-data; boundary=" + m_boundary, "Content-Type");
-    m_request.setValue(ns::format("%llu", m_bodyStream->contentLength()), "Content-Length");
-    return m_request;
+    return m_writer.requestByFinalizingMultipartFormData();
 }

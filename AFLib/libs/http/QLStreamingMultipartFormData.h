@@ -1,22 +1,25 @@
 #pragma once
-// The builder that a multipart request's body block fills: it appends
-// parts to a body stream and, once finalized, installs the stream in the
-// request with "Content-Type: multipart/form-data; boundary=..." and the
-// exact "Content-Length".
+// The builder that a multipart request's body block fills: the platform's
+// multipart writer (platform/net/MultipartFormWriter.h), with file and
+// stream parts besides.
 //
 // The boundary is "Boundary+" and sixteen random upper-case hexadecimal
 // digits, one per builder.
 
-#include "AFLib/libs/http/QLMultipartBodyStream.h"
 #include "AFLib/libs/http/QLMultipartFormData.h"
+#include "platform/net/MultipartFormWriter.h"
 #include "platform/net/URLRequest.h"
+
+// The body and its parts are the platform's multipart writer.
+using QLMultipartBodyStream = net::MultipartBodyStream;
+using QLHTTPBodyPart = net::MultipartBodyPart;
 
 class QLStreamingMultipartFormData final : public QLMultipartFormData {
 public:
     QLStreamingMultipartFormData(net::URLRequest request, net::TextEncoding::Code stringEncoding);
 
-    const std::string& boundary() const { return m_boundary; }
-    const std::shared_ptr<QLMultipartBodyStream>& bodyStream() const { return m_bodyStream; }
+    const std::string& boundary() const { return m_writer.boundary(); }
+    const std::shared_ptr<QLMultipartBodyStream>& bodyStream() const { return m_writer.bodyStream(); }
 
     bool appendPartWithFileURL(const net::URL& fileURL, std::string_view name, ns::ErrorOut error = nullptr) override;
     bool appendPartWithFileURL(const net::URL& fileURL, std::string_view name, std::string_view fileName,
@@ -29,14 +32,15 @@ public:
     void appendPartWithHeaders(net::HTTPHeaderFields headers, ns::Data body) override;
     void throttleBandwidthWithPacketSize(std::size_t numberOfBytes, double delay) override;
 
+    // Every flattened parameter as a form field, its text in `encoding`.
+    void appendPartsWithParameters(const ns::Value& parameters, net::TextEncoding::Code encoding)
+    {
+        m_writer.appendPartsWithParameters(parameters, encoding);
+    }
+
     // The request with the body; without parts, the request as it came.
     net::URLRequest requestByFinalizingMultipartFormData();
 
 private:
-    void appendPart(net::HTTPHeaderFields headers, QLHTTPBodyPart::Body body, std::uint64_t length);
-
-    net::URLRequest m_request;
-    net::TextEncoding::Code m_stringEncoding;
-    std::string m_boundary;
-    std::shared_ptr<QLMultipartBodyStream> m_bodyStream;
+    net::MultipartFormWriter m_writer;
 };

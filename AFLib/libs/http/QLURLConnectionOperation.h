@@ -1,69 +1,28 @@
 #pragma once
-// One URL request run as an asynchronous operation: start it directly (or
-// from a queue), pause, resume or cancel it, follow its progress, and read
-// the body when it has finished.
+// The HTTP library's URL connection operation: the platform's operation
+// (platform/net/URLConnectionOperation.h) on the network thread "Quillane",
+// judging servers by a security policy, and archivable.
 //
-// Every connection of the process runs on one long-lived network thread,
-// "Quillane", whose run loop waits in epoll while idle. Progress blocks and
-// the start and finish notifications ("com.marrowfen.networking.operation.
-// start" and ".finish", object: the operation) come on the main queue; the
-// completion block runs once the operation has finished, on completionQueue
-// (the main queue unless set).
-//
-// The body goes into the output stream (memory unless another is set). A
-// stream that has no space pauses the transfer until it has: nothing polls
-// while it waits. A running operation keeps itself alive until it finishes
-// or pauses.
+// A cancelled operation that a queue starts finishes at once, from Ready,
+// with the cancel error (-999 in the URL domain).
 
-#include "AFLib/libs/http/QLOperation.h"
-#include "platform/dispatch/Group.h"
-#include "platform/dispatch/Queue.h"
 #include "platform/foundation/Coding.h"
-#include "platform/foundation/Error.h"
-#include "platform/foundation/Guarded.h"
-#include "platform/foundation/Value.h"
-#include "platform/net/HTTPURLResponse.h"
-#include "platform/net/OutputStream.h"
-#include "platform/net/TextEncoding.h"
-#include "platform/net/URLConnection.h"
-#include "platform/net/URLCredential.h"
-#include "platform/net/URLRequest.h"
+#include "platform/net/URLConnectionOperation.h"
 
-#include <atomic>
-#include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
 class QLSecurityPolicy;
+class QLOperationQueue;
 
-class QLURLConnectionOperation : public QLOperation,
-                                 public net::URLConnectionDelegate,
-                                 public ns::Coding,
-                                 public std::enable_shared_from_this<QLURLConnectionOperation> {
+class QLURLConnectionOperation : public net::URLConnectionOperation, public ns::Coding {
 public:
-    enum State : long { Paused = -1, Ready = 1, Executing = 2, Finished = 3 };
-
-    // (bytes since the last call, total so far, total expected or -1)
-    using ProgressBlock = std::function<void(unsigned long long bytes, long long totalBytes, long long totalBytesExpected)>;
-    // Answers the challenge itself; the security policy is then not asked.
-    using AuthenticationChallengeBlock = std::function<void(net::URLConnection&, net::AuthenticationChallenge&)>;
-    // The request to send for a redirect, or nullopt to take the redirect
-    // reply as the response.
-    using RedirectResponseBlock = std::function<std::optional<net::URLRequest>(net::URLConnection&, const net::URLRequest&,
-                                                                               const net::HTTPURLResponse&)>;
-    using CompletionBlock = std::function<void()>;
-
-    static constexpr const char* kDidStartNotification = "com.marrowfen.networking.operation.start";
-    static constexpr const char* kDidFinishNotification = "com.marrowfen.networking.operation.finish";
+    static const Profile kProfile;
 
     static std::shared_ptr<QLURLConnectionOperation> initWithRequest(net::URLRequest request);
-    // The run loop of the process-wide network thread, started on first use.
+    // The run loop of the library's network thread, started on first use.
     static ns::RunLoop& networkRequestThread();
-    // "isPaused", "isReady", "isExecuting", "isFinished", else "state".
-    static const char* keyForState(long state);
 
     // (operations finished so far, operations in the batch)
     using BatchProgressBlock = std::function<void(unsigned long finished, unsigned long total)>;
@@ -73,167 +32,31 @@ public:
     // depends on all of them and calls `completion` on the main queue once
     // their completion blocks have run. With no operations, only that last
     // one, which hands `completion` an empty list.
-    static std::vector<std::shared_ptr<QLOperation>> batchOfRequestOperations(
+    static std::vector<std::shared_ptr<net::Operation>> batchOfRequestOperations(
         const std::vector<std::shared_ptr<QLURLConnectionOperation>>& operations, BatchProgressBlock progress,
         BatchCompletionBlock completion);
-
-    ~QLURLConnectionOperation() override;
 
     // A new, ready operation with the same request, hooks, completion queue
     // and group.
     virtual std::shared_ptr<QLURLConnectionOperation> copy() const;
 
-    // ---- the operation -----------------------------------------------------
-    void start() override;
-    void cancel() override;
-    // Stops the transfer and keeps what came so far; resume() starts again.
-    virtual void pause();
-    void resume();
-    bool isPaused() const { return m_state == Paused; }
-    // Ready, and every operation it depends on has finished.
-    bool isReady() const override { return m_state == Ready && QLOperation::isReady(); }
-    bool isExecuting() const { return m_state == Executing; }
-    bool isFinished() const override { return m_state == Finished; }
-    bool isCancelled() const override { return m_cancelled; }
-    bool isConcurrent() const { return true; }
-
-    // Runs once when the operation finishes, in completionGroup (or a shared
-    // group) on completionQueue (or the main queue), and is then dropped
-    // with what it holds. nullptr clears it.
-    void setCompletionBlock(CompletionBlock block);
-    CompletionBlock completionBlock() const;
-
-    // ---- request and response ----------------------------------------------
-    net::URLRequest request() const;
-    std::optional<net::HTTPURLResponse> response() const;
-    // The transport error, or -999 in the URL domain after cancel().
-    virtual std::optional<ns::Error> error() const;
-    // The body, once finished, when it went to a memory stream.
-    std::optional<ns::Data> responseData() const;
-    // The body as text in the reply's charset (UTF-8 when it names none the
-    // platform knows); nullopt when it is not text in it.
-    std::optional<std::string> responseString();
-    net::TextEncoding::Code responseStringEncoding();
-    long long totalBytesRead() const { return m_totalBytesRead; }
-
-    std::shared_ptr<net::OutputStream> outputStream();
-    void setOutputStream(std::shared_ptr<net::OutputStream> stream);
-    // The request's body stream; setting it replaces the request by a copy
-    // carrying the stream.
-    std::shared_ptr<net::InputStream> inputStream() const;
-    void setInputStream(std::shared_ptr<net::InputStream> stream);
-
     std::shared_ptr<QLSecurityPolicy> securityPolicy() const;
     void setSecurityPolicy(std::shared_ptr<QLSecurityPolicy> policy);
-    gcd::QueuePtr completionQueue() const;
-    void setCompletionQueue(gcd::QueuePtr queue);
-    std::shared_ptr<gcd::Group> completionGroup() const;
-    void setCompletionGroup(std::shared_ptr<gcd::Group> group);
-    ns::Value userInfo() const;
-    void setUserInfo(ns::Value userInfo);
 
-    void setUploadProgressBlock(ProgressBlock block);
-    void setDownloadProgressBlock(ProgressBlock block);
-    // The blocks set, so that a new one can call the one before.
-    ProgressBlock uploadProgressBlock() const { return m_uploadProgress.get(); }
-    ProgressBlock downloadProgressBlock() const { return m_downloadProgress.get(); }
-    void setWillSendRequestForAuthenticationChallengeBlock(AuthenticationChallengeBlock block);
-
-    // Offered when the server asks for a user and password (a 401), once:
-    // a second request for them (the server refused it) gets none, and the
-    // 401 reply is the response.
-    std::optional<net::URLCredential> credential() const;
-    void setCredential(std::optional<net::URLCredential> credential);
-    // The answer to whether the platform's credential store may be used; true
-    // at first. This stand-in has no such store, so nothing asks it.
-    bool shouldUseCredentialStorage() const { return m_shouldUseCredentialStorage; }
-    void setShouldUseCredentialStorage(bool use) { m_shouldUseCredentialStorage = use; }
-    void setRedirectResponseBlock(RedirectResponseBlock block);
-
-    // "<Class: 0x...; state: isReady, cancelled: NO request: ..., response: ...>"
-    std::string description() const;
+    std::string_view className() const override { return codingClassName(); }
 
     // ---- archiving -----------------------------------------------------------
-    // Archiving pauses a running operation first, so that the archived
-    // request resumes where the transfer stopped; the state is archived as
-    // Ready for an executing or paused one.
     static constexpr std::string_view kCodingClassName = "QLURLConnectionOperation";
     static std::shared_ptr<QLURLConnectionOperation> initWithCoder(ns::KeyedUnarchiver& coder);
     std::string_view codingClassName() const override { return kCodingClassName; }
-    void encodeWithCoder(ns::KeyedArchiver& coder) const override;
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override { encodeBase(coder); }
 
 protected:
     explicit QLURLConnectionOperation(net::URLRequest request);
-    // The settings a copy carries, onto `copy`.
-    void copyInto(QLURLConnectionOperation& copy) const;
-    // Restores the archived state into a new operation; false on a bad archive.
-    bool decodeBase(ns::KeyedUnarchiver& coder);
-    void setRequest(net::URLRequest request);
-    // As setCompletionBlock, but the block runs on `queue` rather than on
-    // completionQueue: for a block that only hands its work to that queue,
-    // which saves a hop through the completion queue.
-    void setCompletionBlock(CompletionBlock block, gcd::QueuePtr queue);
-    // The body as kept, shared rather than copied (nullptr when it did not
-    // go to memory); hold m_lock while using it. A subclass that is the only
-    // holder may take the bytes over and point this at where they went.
-    std::shared_ptr<ns::Data>& keptResponseData() { return m_responseData; }
-
-    // Guards the state changes, streams, response fields and blocks.
-    mutable std::recursive_mutex m_lock;
 
 private:
-    // ---- connection callbacks (network thread) -----------------------------------
-    std::optional<net::URLRequest> willSendRequest(net::URLConnection&, net::URLRequest request,
-                                                   const net::HTTPURLResponse& redirectResponse) override;
-    void willSendRequestForAuthenticationChallenge(net::URLConnection&, net::AuthenticationChallenge& challenge) override;
-    std::optional<std::string> serverTrustPolicyName(net::URLConnection&) override;
-    void didSendBodyData(net::URLConnection&, long long bytesWritten, long long totalBytesWritten,
-                         long long totalBytesExpectedToWrite) override;
-    void didReceiveResponse(net::URLConnection&, const net::HTTPURLResponse& response) override;
-    std::size_t didReceiveData(net::URLConnection&, std::span<const std::uint8_t> data) override;
-    void didFinishLoading(net::URLConnection&) override;
-    void didFailWithError(net::URLConnection&, const ns::Error& error) override;
+    void judgeServerTrust(net::AuthenticationChallenge& challenge) override;
+    std::optional<std::string> serverTrustJudgementName() const override;
 
-    // Steps posted to the network thread.
-    void operationDidStart();
-    void operationDidPause(const std::shared_ptr<net::URLConnection>& connection);
-    void cancelConnection();
-
-    bool isCurrent(const net::URLConnection& connection) const;
-    void setState(State state);
-    void finish();
-    void postNotification(const char* name);
-    void spaceAvailable();
-    void runCompletionBlock();
-
-    std::atomic<State> m_state { Ready };
-    std::atomic<bool> m_cancelled { false };
-    net::URLRequest m_request;
-    std::optional<net::HTTPURLResponse> m_response;
-    std::optional<ns::Error> m_error;
-    std::shared_ptr<ns::Data> m_responseData;
-    std::optional<std::string> m_responseString;
-    net::TextEncoding::Code m_responseStringEncoding { 0 };
-    std::shared_ptr<net::OutputStream> m_outputStream;
     std::shared_ptr<QLSecurityPolicy> m_securityPolicy;
-    gcd::QueuePtr m_completionQueue;
-    std::shared_ptr<gcd::Group> m_completionGroup;
-    ns::Value m_userInfo;
-    CompletionBlock m_completionBlock;
-    // Behind locks of their own: the main queue reads them while the
-    // network thread holds m_lock to write a chunk.
-    ns::Guarded<ProgressBlock> m_uploadProgress;
-    ns::Guarded<ProgressBlock> m_downloadProgress;
-    AuthenticationChallengeBlock m_authenticationChallenge;
-    RedirectResponseBlock m_redirectResponse;
-    std::optional<net::URLCredential> m_credential;
-    std::atomic<bool> m_shouldUseCredentialStorage { true };
-    std::atomic<long long> m_totalBytesRead { 0 };
-    // Body bytes written but not yet counted on the main queue, and whether
-    // a main-queue task to count them is on its way.
-    std::atomic<long long> m_unreportedBytes { 0 };
-    std::atomic<bool> m_progressReportPending { false };
-    std::shared_ptr<net::URLConnection> m_connection;
-    // Held while a connection runs, as a connection keeps its delegate.
-    std::shared_ptr<QLURLConnectionOperation> m_running;
 };

@@ -1,7 +1,7 @@
 #include "AFLib/libs/http/QLURLSessionManager.h"
 
 #include "AFLib/libs/http/QLJSONResponseSerializer.h"
-#include "AFLib/libs/http/QLMultipartBodyStream.h"
+#include "AFLib/libs/http/QLStreamingMultipartFormData.h"
 #include "AFLib/libs/http/QLNetworkReachabilityManager.h"
 #include "AFLib/libs/http/QLSecurityPolicy.h"
 #include "AFLib/libs/http/QLURLConnectionOperation.h"

@@ -1,10 +1,12 @@
-#include "AFLib/libs/http/QLHTTPBodyPart.h"
+#include "platform/net/MultipartBodyPart.h"
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Value.h"
 
 #include <algorithm>
 #include <cstring>
+
+namespace net {
 
 namespace {
 
@@ -13,8 +15,8 @@ constexpr const char* kCRLF = "\r\n";
 
 }  // namespace
 
-QLHTTPBodyPart::QLHTTPBodyPart(net::TextEncoding::Code stringEncoding, std::string boundary, net::HTTPHeaderFields headers,
-                               Body body, std::uint64_t bodyContentLength)
+MultipartBodyPart::MultipartBodyPart(TextEncoding::Code stringEncoding, std::string boundary, HTTPHeaderFields headers,
+                                     Body body, std::uint64_t bodyContentLength)
     : m_stringEncoding(stringEncoding)
     , m_boundary(std::move(boundary))
     , m_headers(std::move(headers))
@@ -23,30 +25,30 @@ QLHTTPBodyPart::QLHTTPBodyPart(net::TextEncoding::Code stringEncoding, std::stri
 {
 }
 
-std::unique_ptr<QLHTTPBodyPart> QLHTTPBodyPart::copy() const
+std::unique_ptr<MultipartBodyPart> MultipartBodyPart::copy() const
 {
-    return std::make_unique<QLHTTPBodyPart>(m_stringEncoding, m_boundary, m_headers, m_body, m_bodyContentLength);
+    return std::make_unique<MultipartBodyPart>(m_stringEncoding, m_boundary, m_headers, m_body, m_bodyContentLength);
 }
 
 // ---- texts --------------------------------------------------------------------------
 
-std::string QLHTTPBodyPart::encoded(const std::string& text) const
+std::string MultipartBodyPart::encoded(const std::string& text) const
 {
     // Text the encoding cannot hold goes as UTF-8 rather than not at all.
-    return net::TextEncoding::encode(text, m_stringEncoding).value_or(text);
+    return TextEncoding::encode(text, m_stringEncoding).value_or(text);
 }
 
-std::string QLHTTPBodyPart::openingBoundary() const
+std::string MultipartBodyPart::openingBoundary() const
 {
     return m_hasInitialBoundary ? ns::format("--%@%@", m_boundary, kCRLF) : ns::format("%@--%@%@", kCRLF, m_boundary, kCRLF);
 }
 
-std::string QLHTTPBodyPart::closingBoundary() const
+std::string MultipartBodyPart::closingBoundary() const
 {
     return m_hasFinalBoundary ? ns::format("%@--%@--%@", kCRLF, m_boundary, kCRLF) : std::string();
 }
 
-std::string QLHTTPBodyPart::stringForHeaders() const
+std::string MultipartBodyPart::stringForHeaders() const
 {
     std::string text;
     for (const auto& [name, value] : m_headers.fields())
@@ -54,20 +56,20 @@ std::string QLHTTPBodyPart::stringForHeaders() const
     return text + kCRLF;
 }
 
-std::uint64_t QLHTTPBodyPart::contentLength() const
+std::uint64_t MultipartBodyPart::contentLength() const
 {
     return openingBoundary().size() + encoded(stringForHeaders()).size() + m_bodyContentLength + closingBoundary().size();
 }
 
 // ---- reading ------------------------------------------------------------------------
 
-bool QLHTTPBodyPart::hasBytesAvailable() const
+bool MultipartBodyPart::hasBytesAvailable() const
 {
     // The closing boundary may not have fitted into the last read.
     return m_phase == FinalBoundaryPhase || !m_bodyRead;
 }
 
-long QLHTTPBodyPart::read(std::uint8_t* buffer, std::size_t length)
+long MultipartBodyPart::read(std::uint8_t* buffer, std::size_t length)
 {
     std::size_t total = 0;
     if (m_phase == EncapsulationBoundaryPhase)
@@ -75,7 +77,7 @@ long QLHTTPBodyPart::read(std::uint8_t* buffer, std::size_t length)
     if (m_phase == HeaderPhase)
         total += readData(encoded(stringForHeaders()), buffer + total, length - total);
     if (m_phase == BodyPhase && total < length) {
-        net::InputStream& stream = inputStream();
+        InputStream& stream = inputStream();
         long count = stream.read(buffer + total, length - total);
         if (count < 0)
             return -1;
@@ -88,12 +90,12 @@ long QLHTTPBodyPart::read(std::uint8_t* buffer, std::size_t length)
     return static_cast<long>(total);
 }
 
-std::optional<ns::Error> QLHTTPBodyPart::streamError() const
+std::optional<ns::Error> MultipartBodyPart::streamError() const
 {
     return m_inputStream ? m_inputStream->streamError() : std::nullopt;
 }
 
-std::size_t QLHTTPBodyPart::readData(const std::string& data, std::uint8_t* buffer, std::size_t length)
+std::size_t MultipartBodyPart::readData(const std::string& data, std::uint8_t* buffer, std::size_t length)
 {
     std::size_t count = std::min(data.size() - m_phaseReadOffset, length);
     std::memcpy(buffer, data.data() + m_phaseReadOffset, count);
@@ -105,7 +107,7 @@ std::size_t QLHTTPBodyPart::readData(const std::string& data, std::uint8_t* buff
 
 // Runs on the thread that reads the body: nothing here waits for another
 // thread, so reading goes on while the main thread is busy or waiting.
-void QLHTTPBodyPart::transitionToNextPhase()
+void MultipartBodyPart::transitionToNextPhase()
 {
     switch (m_phase) {
     case EncapsulationBoundaryPhase:
@@ -127,20 +129,22 @@ void QLHTTPBodyPart::transitionToNextPhase()
     m_phaseReadOffset = 0;
 }
 
-net::InputStream& QLHTTPBodyPart::inputStream()
+InputStream& MultipartBodyPart::inputStream()
 {
     if (!m_inputStream) {
         m_inputStream = std::visit(
-            [](const auto& body) -> std::shared_ptr<net::InputStream> {
+            [](const auto& body) -> std::shared_ptr<InputStream> {
                 using T = std::decay_t<decltype(body)>;
                 if constexpr (std::is_same_v<T, ns::Data>)
-                    return net::InputStream::withData(body);
+                    return InputStream::withData(body);
                 else if constexpr (std::is_same_v<T, std::filesystem::path>)
-                    return net::InputStream::withFile(body);
+                    return InputStream::withFile(body);
                 else
-                    return body ? body : net::InputStream::withData({});
+                    return body ? body : InputStream::withData({});
             },
             m_body);
     }
     return *m_inputStream;
 }
+
+}  // namespace net

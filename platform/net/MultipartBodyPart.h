@@ -20,23 +20,25 @@
 #include <string>
 #include <variant>
 
-class QLHTTPBodyPart {
+namespace net {
+
+class MultipartBodyPart {
 public:
-    using Body = std::variant<ns::Data, std::filesystem::path, std::shared_ptr<net::InputStream>>;
+    using Body = std::variant<ns::Data, std::filesystem::path, std::shared_ptr<InputStream>>;
     enum Phase : int { EncapsulationBoundaryPhase = 1, HeaderPhase = 2, BodyPhase = 3, FinalBoundaryPhase = 4 };
 
-    QLHTTPBodyPart(net::TextEncoding::Code stringEncoding, std::string boundary, net::HTTPHeaderFields headers, Body body,
+    MultipartBodyPart(TextEncoding::Code stringEncoding, std::string boundary, HTTPHeaderFields headers, Body body,
                    std::uint64_t bodyContentLength);
 
     // A fresh part with the same encoding, headers, body and boundary; the
     // boundary flags and the reading position are not copied.
-    std::unique_ptr<QLHTTPBodyPart> copy() const;
+    std::unique_ptr<MultipartBodyPart> copy() const;
 
     bool hasInitialBoundary() const { return m_hasInitialBoundary; }
     void setHasInitialBoundary(bool on) { m_hasInitialBoundary = on; }
     bool hasFinalBoundary() const { return m_hasFinalBoundary; }
     void setHasFinalBoundary(bool on) { m_hasFinalBoundary = on; }
-    const net::HTTPHeaderFields& headers() const { return m_headers; }
+    const HTTPHeaderFields& headers() const { return m_headers; }
     Phase phase() const { return m_phase; }
 
     // The bytes the part yields in all.
@@ -58,11 +60,11 @@ private:
     // Copies what is left of the phase's fixed text; the phase ends with it.
     std::size_t readData(const std::string& data, std::uint8_t* buffer, std::size_t length);
     void transitionToNextPhase();
-    net::InputStream& inputStream();
+    InputStream& inputStream();
 
-    net::TextEncoding::Code m_stringEncoding;
+    TextEncoding::Code m_stringEncoding;
     std::string m_boundary;
-    net::HTTPHeaderFields m_headers;
+    HTTPHeaderFields m_headers;
     Body m_body;
     std::uint64_t m_bodyContentLength;
     bool m_hasInitialBoundary { false };
@@ -70,5 +72,7 @@ private:
     Phase m_phase { EncapsulationBoundaryPhase };
     std::size_t m_phaseReadOffset { 0 };
     bool m_bodyRead { false };
-    std::shared_ptr<net::InputStream> m_inputStream;
+    std::shared_ptr<InputStream> m_inputStream;
 };
+
+}  // namespace net

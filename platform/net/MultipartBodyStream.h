@@ -7,22 +7,24 @@
 // already gathered, the next one) with -1; the body never ends early as if
 // it were complete.
 
-#include "AFLib/libs/http/QLHTTPBodyPart.h"
+#include "platform/net/MultipartBodyPart.h"
 
 #include <limits>
 #include <memory>
 #include <vector>
 
-class QLMultipartBodyStream final : public net::InputStream {
+namespace net {
+
+class MultipartBodyStream final : public InputStream {
 public:
     enum Status { NotOpen = 0, Open = 2, Closed = 6 };
 
-    explicit QLMultipartBodyStream(net::TextEncoding::Code stringEncoding);
+    explicit MultipartBodyStream(TextEncoding::Code stringEncoding);
 
     // A fresh, unread stream over copies of the parts.
-    std::shared_ptr<QLMultipartBodyStream> copy() const;
+    std::shared_ptr<MultipartBodyStream> copy() const;
 
-    void appendHTTPBodyPart(std::unique_ptr<QLHTTPBodyPart> part);
+    void appendHTTPBodyPart(std::unique_ptr<MultipartBodyPart> part);
     // The first part opens with the initial boundary and the last one closes
     // the body; a single part does both.
     void setInitialAndFinalBoundaries();
@@ -45,12 +47,14 @@ public:
     std::optional<ns::Error> streamError() const override { return m_streamError; }
 
 private:
-    net::TextEncoding::Code m_stringEncoding;
-    std::vector<std::unique_ptr<QLHTTPBodyPart>> m_parts;
+    TextEncoding::Code m_stringEncoding;
+    std::vector<std::unique_ptr<MultipartBodyPart>> m_parts;
     std::size_t m_nextPart { 0 };
-    QLHTTPBodyPart* m_currentPart { nullptr };
+    MultipartBodyPart* m_currentPart { nullptr };
     Status m_status { NotOpen };
     std::optional<ns::Error> m_streamError;
     std::size_t m_numberOfBytesInPacket { static_cast<std::size_t>(std::numeric_limits<long>::max()) };
     double m_delay { 0 };
 };
+
+}  // namespace net

@@ -1,29 +1,31 @@
-#include "AFLib/libs/http/QLMultipartBodyStream.h"
+#include "platform/net/MultipartBodyStream.h"
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
-QLMultipartBodyStream::QLMultipartBodyStream(net::TextEncoding::Code stringEncoding)
+namespace net {
+
+MultipartBodyStream::MultipartBodyStream(TextEncoding::Code stringEncoding)
     : m_stringEncoding(stringEncoding)
 {
 }
 
-std::shared_ptr<QLMultipartBodyStream> QLMultipartBodyStream::copy() const
+std::shared_ptr<MultipartBodyStream> MultipartBodyStream::copy() const
 {
-    auto copied = std::make_shared<QLMultipartBodyStream>(m_stringEncoding);
+    auto copied = std::make_shared<MultipartBodyStream>(m_stringEncoding);
     for (const auto& part : m_parts)
         copied->appendHTTPBodyPart(part->copy());
     copied->setInitialAndFinalBoundaries();
     return copied;
 }
 
-void QLMultipartBodyStream::appendHTTPBodyPart(std::unique_ptr<QLHTTPBodyPart> part)
+void MultipartBodyStream::appendHTTPBodyPart(std::unique_ptr<MultipartBodyPart> part)
 {
     m_parts.push_back(std::move(part));
 }
 
-void QLMultipartBodyStream::setInitialAndFinalBoundaries()
+void MultipartBodyStream::setInitialAndFinalBoundaries()
 {
     if (m_parts.empty())
         return;
@@ -35,7 +37,7 @@ void QLMultipartBodyStream::setInitialAndFinalBoundaries()
     m_parts.back()->setHasFinalBoundary(true);
 }
 
-std::uint64_t QLMultipartBodyStream::contentLength() const
+std::uint64_t MultipartBodyStream::contentLength() const
 {
     std::uint64_t length = 0;
     for (const auto& part : m_parts)
@@ -43,7 +45,7 @@ std::uint64_t QLMultipartBodyStream::contentLength() const
     return length;
 }
 
-void QLMultipartBodyStream::open()
+void MultipartBodyStream::open()
 {
     if (m_status == Open)
         return;
@@ -53,12 +55,12 @@ void QLMultipartBodyStream::open()
     m_currentPart = nullptr;
 }
 
-void QLMultipartBodyStream::close()
+void MultipartBodyStream::close()
 {
     m_status = Closed;
 }
 
-long QLMultipartBodyStream::read(std::uint8_t* buffer, std::size_t maxLength)
+long MultipartBodyStream::read(std::uint8_t* buffer, std::size_t maxLength)
 {
     if (m_status == Closed)
         return 0;
@@ -85,3 +87,5 @@ long QLMultipartBodyStream::read(std::uint8_t* buffer, std::size_t maxLength)
     }
     return static_cast<long>(total);
 }
+
+}  // namespace net

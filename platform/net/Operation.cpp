@@ -1,8 +1,10 @@
-#include "AFLib/libs/http/QLOperation.h"
+#include "platform/net/Operation.h"
 
 #include <algorithm>
 
-bool QLOperation::isReady() const
+namespace net {
+
+bool Operation::isReady() const
 {
     for (const auto& dependency : dependencies()) {
         if (!dependency->isFinished())
@@ -11,7 +13,7 @@ bool QLOperation::isReady() const
     return true;
 }
 
-void QLOperation::addDependency(std::shared_ptr<QLOperation> operation)
+void Operation::addDependency(std::shared_ptr<Operation> operation)
 {
     std::lock_guard lock(m_mutex);
     if (!operation || operation.get() == this || std::ranges::find(m_dependencies, operation) != m_dependencies.end())
@@ -19,19 +21,19 @@ void QLOperation::addDependency(std::shared_ptr<QLOperation> operation)
     m_dependencies.push_back(std::move(operation));
 }
 
-void QLOperation::removeDependency(const std::shared_ptr<QLOperation>& operation)
+void Operation::removeDependency(const std::shared_ptr<Operation>& operation)
 {
     std::lock_guard lock(m_mutex);
     std::erase(m_dependencies, operation);
 }
 
-std::vector<std::shared_ptr<QLOperation>> QLOperation::dependencies() const
+std::vector<std::shared_ptr<Operation>> Operation::dependencies() const
 {
     std::lock_guard lock(m_mutex);
     return m_dependencies;
 }
 
-void QLOperation::whenFinished(std::function<void()> observer)
+void Operation::whenFinished(std::function<void()> observer)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -43,7 +45,7 @@ void QLOperation::whenFinished(std::function<void()> observer)
     observer();
 }
 
-void QLOperation::didFinish()
+void Operation::didFinish()
 {
     std::vector<std::function<void()>> observers;
     {
@@ -56,3 +58,5 @@ void QLOperation::didFinish()
     for (auto& observer : observers)
         observer();
 }
+
+}  // namespace net

@@ -1,4 +1,4 @@
-#include "AFLib/libs/http/QLOperationQueue.h"
+#include "platform/net/OperationQueue.h"
 
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Format.h"
@@ -6,9 +6,15 @@
 #include <algorithm>
 #include <cstdio>
 
-QLOperationQueue::QLOperationQueue() : m_state(std::make_shared<State>()) {}
+namespace net {
 
-void QLOperationQueue::addOperation(std::shared_ptr<QLOperation> operation)
+OperationQueue::OperationQueue(std::string className)
+    : m_state(std::make_shared<State>())
+    , m_className(std::move(className))
+{
+}
+
+void OperationQueue::addOperation(std::shared_ptr<Operation> operation)
 {
     if (!operation)
         return;
@@ -23,7 +29,7 @@ void QLOperationQueue::addOperation(std::shared_ptr<QLOperation> operation)
     // A finish observer runs on the thread that finished the dependency,
     // maybe under its lock: the dependent starts from a background queue.
     std::weak_ptr<State> weakState = m_state;
-    std::weak_ptr<QLOperation> weakOperation = operation;
+    std::weak_ptr<Operation> weakOperation = operation;
     for (const auto& dependency : operation->dependencies()) {
         dependency->whenFinished([weakState, weakOperation] {
             gcd::Queue::global()->async([weakState, weakOperation] {
@@ -37,7 +43,7 @@ void QLOperationQueue::addOperation(std::shared_ptr<QLOperation> operation)
     startIfReady(m_state, operation);
 }
 
-void QLOperationQueue::startIfReady(const std::shared_ptr<State>& state, const std::shared_ptr<QLOperation>& operation)
+void OperationQueue::startIfReady(const std::shared_ptr<State>& state, const std::shared_ptr<Operation>& operation)
 {
     {
         std::lock_guard lock(state->mutex);
@@ -49,9 +55,9 @@ void QLOperationQueue::startIfReady(const std::shared_ptr<State>& state, const s
     operation->start();
 }
 
-std::vector<std::shared_ptr<QLOperation>> QLOperationQueue::operations() const
+std::vector<std::shared_ptr<Operation>> OperationQueue::operations() const
 {
-    std::vector<std::shared_ptr<QLOperation>> unfinished;
+    std::vector<std::shared_ptr<Operation>> unfinished;
     std::lock_guard lock(m_state->mutex);
     for (const auto& entry : m_state->entries) {
         if (auto queued = entry.operation.lock(); queued && !queued->isFinished())
@@ -60,9 +66,11 @@ std::vector<std::shared_ptr<QLOperation>> QLOperationQueue::operations() const
     return unfinished;
 }
 
-std::string QLOperationQueue::description() const
+std::string OperationQueue::description() const
 {
     char pointer[32];
     std::snprintf(pointer, sizeof pointer, "%p", static_cast<const void*>(this));
-    return ns::format("<QLOperationQueue: %@>{operations = %lu}", pointer, operations().size());
+    return ns::format("<%@: %@>{operations = %lu}", m_className, pointer, operations().size());
 }
+
+}  // namespace net

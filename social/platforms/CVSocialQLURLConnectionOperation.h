@@ -1,0 +1,28 @@
+#pragma once
+// The sharing client's URL connection operation: the platform's operation
+// (platform/net/URLConnectionOperation.h) on the sharing client's own
+// network thread "CVSocialQuillane". Servers are judged as the platform
+// does by default.
+//
+// A cancelled operation that a queue starts still goes to executing, and
+// finishes at once without opening a connection, with the cancel error
+// (-999 in the URL domain).
+
+#include "platform/net/URLConnectionOperation.h"
+
+#include <memory>
+
+class CVSocialQLURLConnectionOperation : public net::URLConnectionOperation {
+public:
+    static const Profile kProfile;
+
+    static std::shared_ptr<CVSocialQLURLConnectionOperation> initWithRequest(net::URLRequest request);
+    // The run loop of the sharing client's network thread, started on first
+    // use.
+    static ns::RunLoop& networkRequestThread();
+
+    std::string_view className() const override { return "CVSocialQLURLConnectionOperation"; }
+
+protected:
+    explicit CVSocialQLURLConnectionOperation(net::URLRequest request);
+};
