@@ -5,6 +5,7 @@
 #include "analytics/CVANEvent.h"
 #include "analytics/CVANLaunch.h"
 #include "analytics/CVANLog.h"
+#include "analytics/CVANStepHook.h"
 #include "analytics/CVANTerminate.h"
 #include "analytics/CVANUtil.h"
 #include "analytics/CVStatsApp.h"
@@ -402,9 +403,11 @@ void CVStatsInternal::saveCacheFileLocked()
     }
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
+    CVANStepHook::reached("cache archived");
     ns::Error error;
     if (!ns::Files::writeAtomically(path, *bytes, &error))
         cvanLog("the record cache could not be written: %@", error.localizedDescription());
+    CVANStepHook::reached("cache written");
 }
 
 void CVStatsInternal::saveCacheAndClean(bool clean)

@@ -10,12 +10,9 @@
 #include "platform/foundation/PropertyList.h"
 
 #include <csignal>
-#include <random>
-#include <set>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using analytics_test::AnalyticsTest;
+using analytics_test::ChildRun;
 
 namespace {
 
@@ -137,42 +134,39 @@ TEST_F(CVStatsInternalTest, RequestCounters)
     EXPECT_EQ(defaults.integerForKey(CVStatsInternal::kSerialNumKey), 2);
 }
 
-// A process that reads the cache, adds one record and saves is killed at a
-// random moment, 100 times over: every record saved before stays, none is
-// there twice.
-TEST_F(CVStatsInternalTest, KillAtAnyMomentLosesAndDuplicatesNothing)
+// A run that reads the cache, adds one record and saves is killed at each
+// step of the save in turn: every record saved before stays, none is there
+// twice, and the new one is there exactly when the run got past the write.
+TEST_F(CVStatsInternalTest, KillAtEachStepOfASaveLosesAndDuplicatesNothing)
 {
-    CVStatsInternal::shared();  // made before forking, so children share its session id
-    std::mt19937 random(20261212);
-    std::set<std::string> saved;
-    for (int round = 0; round < 100; ++round) {
-        clock().advance(1);  // every record its own time, hence its own identity
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            CVStatsInternal store;
-            store.loadCache();
-            store.addEvent(eventNamed("r" + std::to_string(round)));
-            store.saveCacheFile();
-            _exit(0);
-        }
-        usleep(std::uniform_int_distribution<int>(0, 4000)(random));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-
-        CVStatsInternal reader;
-        reader.loadCache();
-        auto ids = eventIds(reader.snapshot());
-        std::set<std::string> now(ids.begin(), ids.end());
-        ASSERT_EQ(now.size(), ids.size()) << "a record is there twice after round " << round;
-        for (const auto& id : saved)
-            ASSERT_TRUE(now.count(id)) << id << " was lost in round " << round;
-        for (const auto& id : now)
-            ASSERT_TRUE(saved.count(id) || id == "r" + std::to_string(round)) << id;
-        saved = now;
+    std::vector<std::string> saved;
+    for (int killAt = 1; killAt < 20; ++killAt) {
+        std::string name = "r" + std::to_string(killAt);
+        int status = ChildRun::run("CVStatsInternalChild.LoadAddAndSave", killAt, { { "EVENT", name } });
+        ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
+        restartProcess();
+        CVStatsInternal::shared().loadCache();
+        auto ids = eventIds(CVStatsInternal::shared().snapshot());
+        if (status == 0 || ids.size() > saved.size())
+            saved.push_back(name);
+        ASSERT_EQ(ids, saved) << "killed at step " << killAt;
+        if (status == 0)
+            break;
     }
-    EXPECT_GT(saved.size(), 0u);
+    EXPECT_GE(saved.size(), 2u);  // at least one killed run got past the write
+}
+
+TEST(CVStatsInternalChild, LoadAddAndSave)
+{
+    if (!ChildRun::enter())
+        GTEST_SKIP() << "runs only as a child of a kill-point test";
+    ns::ScopedVirtualClock clock;
+    auto& store = CVStatsInternal::shared();
+    store.loadCache();
+    auto event = std::make_shared<CVANEvent>();
+    event->setEvent_id(ChildRun::value("EVENT"));
+    store.addEvent(event);
+    store.saveCacheFile();
 }
 
 // The session end saves and empties memory while an upload in the background
