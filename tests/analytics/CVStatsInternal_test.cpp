@@ -6,8 +6,14 @@
 #include "analytics/CVANEvent.h"
 #include "analytics/CVANLaunch.h"
 #include "analytics/CVANTerminate.h"
+#include "analytics/CVEnvelope.h"
+#include "analytics/CVTEvent.h"
+#include "analytics/CVTInstantMsg.h"
+#include "analytics/CVTUALogEntry.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/fakes/AnalyticsEnvelopeDecoder.h"
 
 #include <csignal>
 
@@ -43,27 +49,27 @@ TEST_F(CVStatsInternalTest, CacheSurvivesARestartAndStaysUntilRewritten)
     terminate->setPageViews({ { "Market", 3 } });
     store.addTerminate(terminate);
     store.addEvent(eventNamed("a"));
-    store.saveCacheAndClean(true);
-    EXPECT_FALSE(store.hasJob());
+    store.saveCacheFile();
     ASSERT_TRUE(std::filesystem::exists(store.cacheFile()));
     EXPECT_EQ(store.cacheFile().filename(), ".org.brenmoor.test_corvaneCache.plist");
 
     restartProcess();
     auto& next = CVStatsInternal::shared();
+    next.addEvent(eventNamed("b"));  // made in this run before the file is read
+    next.saveCacheFile();  // not before the file was read: it would lose "a"
     next.loadCache();
+    next.loadCache();  // once per process
     auto records = next.snapshot();
     EXPECT_EQ(records.launches.size(), 1u);
     ASSERT_EQ(records.terminates.size(), 1u);
     EXPECT_EQ(records.terminates[0]->duration(), 42);
     EXPECT_EQ(records.terminates[0]->pageViews().at(0).first, "Market");
-    EXPECT_EQ(eventIds(records), std::vector<std::string> { "a" });
+    EXPECT_EQ(eventIds(records), (std::vector<std::string> { "b", "a" }));
     // Read, but kept until the next save rewrites it: a kill now loses nothing.
     EXPECT_TRUE(std::filesystem::exists(next.cacheFile()));
 
     // Nothing left to keep: the next save removes the file.
-    next.removeMarkedRecords();
-    next.markSending(next.snapshot());
-    next.removeMarkedRecords();
+    next.removeInstanceData();
     next.saveCacheFile();
     EXPECT_FALSE(std::filesystem::exists(next.cacheFile()));
 }
@@ -77,6 +83,7 @@ TEST_F(CVStatsInternalTest, SavedErrorsComeBackOnlyForTheSameVersion)
     for (auto c : { Case { "101", 1 }, Case { "101 ", 0 }, Case { "100", 0 }, Case { std::nullopt, 0 } }) {
         restartProcess();
         auto& store = CVStatsInternal::shared();
+        store.loadCache();
         store.removeInstanceData();
         auto error = std::make_shared<CVANError>();
         error->setContext("crash");
@@ -96,26 +103,85 @@ TEST_F(CVStatsInternalTest, SavedErrorsComeBackOnlyForTheSameVersion)
 
 TEST_F(CVStatsInternalTest, ShortOrBrokenCacheEntriesAreSkipped)
 {
-    auto& store = CVStatsInternal::shared();
     ns::Value body { { "event", ns::Value::binary({ 1, 2, 3, 4, 5 }) },
                      { "launch", ns::Value::binary(ns::Data(64, 0x41)) } };
     auto bytes = ns::PropertyList::dataWithPropertyList(ns::Value { { "body", body } }, ns::PropertyList::Format::Binary);
-    ASSERT_TRUE(ns::Files::writeAtomically(store.cacheFile(), *bytes));
-    store.loadCache();
-    EXPECT_FALSE(store.hasJob());
-    ASSERT_TRUE(ns::Files::writeAtomically(store.cacheFile(), "not a property list"));
-    store.loadCache();
-    EXPECT_FALSE(store.hasJob());
+    ASSERT_TRUE(ns::Files::writeAtomically(CVStatsInternal::shared().cacheFile(), *bytes));
+    CVStatsInternal::shared().loadCache();
+    EXPECT_FALSE(CVStatsInternal::shared().hasJob());
+    restartProcess();
+    ASSERT_TRUE(ns::Files::writeAtomically(CVStatsInternal::shared().cacheFile(), "not a property list"));
+    CVStatsInternal::shared().loadCache();
+    EXPECT_FALSE(CVStatsInternal::shared().hasJob());
 }
 
-TEST_F(CVStatsInternalTest, OnlyRecordsMarkedAsSentAreRemoved)
+TEST_F(CVStatsInternalTest, OnlyTheRecordsOfTheAcceptedEnvelopeAreRemoved)
 {
     auto& store = CVStatsInternal::shared();
     store.addEvent(eventNamed("sent"));
-    store.markSending(store.snapshot());
+    ASSERT_TRUE(store.beginPerformJob());
     store.addEvent(eventNamed("during upload"));
-    store.removeMarkedRecords();
+    store.markJobDone();
+    store.endJob();
     EXPECT_EQ(eventIds(store.snapshot()), std::vector<std::string> { "during upload" });
+    EXPECT_FALSE(std::filesystem::exists(CVStatsEnvelope::shared().envelopeFile()));
+}
+
+// The saved marks count only while the envelope they name is on disk: with
+// it, the restart sends that envelope again and keeps its records out of a
+// new one; without it (a kill between the two writes), the records go into
+// a new envelope.
+TEST_F(CVStatsInternalTest, SavedMarksCountOnlyWithTheirPendingEnvelope)
+{
+    auto& store = CVStatsInternal::shared();
+    store.addEvent(eventNamed("a"));
+    auto first = store.beginPerformJob();
+    ASSERT_TRUE(first);
+    store.endJob();
+
+    for (bool envelopeKept : { true, false }) {
+        restartProcess();
+        auto& next = CVStatsInternal::shared();
+        if (!envelopeKept)
+            CVStatsEnvelope::shared().removePendingFile();
+        next.loadCache();
+        next.addEvent(eventNamed("b"));
+        auto body = next.beginPerformJob();
+        next.endJob();
+        ASSERT_TRUE(body);
+        auto upload = fakes::AnalyticsEnvelopeDecoder::decode(*body, kAppKey);
+        ASSERT_TRUE(upload);
+        std::vector<std::string> sent;
+        for (const auto& message : *upload->entry->instant_msgs()) {
+            for (const auto& event : *message->events())
+                sent.push_back(*event->name());
+        }
+        if (envelopeKept) {
+            EXPECT_EQ(*body, *first);
+        } else {
+            EXPECT_EQ(sent, (std::vector<std::string> { "a", "b" }));
+        }
+        // Undo this round's envelope for the next.
+        CVStatsEnvelope::shared().removePendingFile();
+        ASSERT_TRUE(ns::Files::writeAtomically(CVStatsEnvelope::shared().envelopeFile(), *first));
+    }
+}
+
+// Records are on disk a second after they were made, in one save however
+// many came in that second.
+TEST_F(CVStatsInternalTest, SavedASecondAfterRecordsAreAdded)
+{
+    auto& store = CVStatsInternal::shared();
+    store.addEvent(eventNamed("a"));
+    ns::RunLoop::main().advance(CVStatsInternal::kSaveDelaySeconds / 2);
+    store.addEvent(eventNamed("b"));
+    store.waitForScheduledSave();
+    EXPECT_FALSE(std::filesystem::exists(store.cacheFile()));
+    ns::RunLoop::main().advance(CVStatsInternal::kSaveDelaySeconds / 2);
+    store.waitForScheduledSave();
+    restartProcess();
+    CVStatsInternal::shared().loadCache();
+    EXPECT_EQ(eventIds(CVStatsInternal::shared().snapshot()), (std::vector<std::string> { "a", "b" }));
 }
 
 TEST_F(CVStatsInternalTest, RequestCounters)
@@ -167,20 +233,4 @@ TEST(CVStatsInternalChild, LoadAddAndSave)
     event->setEvent_id(ChildRun::value("EVENT"));
     store.addEvent(event);
     store.saveCacheFile();
-}
-
-// The session end saves and empties memory while an upload in the background
-// ends and saves too: whichever comes second must not replace the file with
-// an empty memory.
-TEST_F(CVStatsInternalTest, SaveAfterMemoryWasEmptiedKeepsTheFile)
-{
-    auto& store = CVStatsInternal::shared();
-    store.addEvent(eventNamed("a"));
-    store.saveCacheAndClean(true);
-    store.saveCacheFileAndRemoveInstanceData();
-    store.saveCacheAndClean(true);
-    store.saveCacheFile();
-    restartProcess();
-    CVStatsInternal::shared().reloadFromCache();
-    EXPECT_EQ(eventIds(CVStatsInternal::shared().snapshot()), std::vector<std::string> { "a" });
 }
