@@ -119,10 +119,11 @@ protected:
 // only the test `childTest`, over this process's home, with the step hook
 // ending it by SIGKILL when it reaches step `killAt` (never when 0). The
 // child sees `values` through ChildRun::value. The exit status; 128 + 9
-// when the hook killed it.
+// when the hook killed it, 128 + `crashSignal` when it crashed as planned.
 class ChildRun {
 public:
-    static int run(const std::string& childTest, int killAt, const std::map<std::string, std::string>& values = {})
+    static int run(const std::string& childTest, int killAt, const std::map<std::string, std::string>& values = {},
+        int crashSignal = 0)
     {
         testsupport::ChildProcess::Options options;
         options.environment["ANALYTICS_CHILD_HOME"] = ns::AppHome::home().string();
@@ -137,7 +138,7 @@ public:
         if (!child)
             return -1;
         auto status = child->wait(120);
-        if (status && *status != 0 && *status != 128 + SIGKILL)
+        if (status && *status != 0 && *status != 128 + SIGKILL && (!crashSignal || *status != 128 + crashSignal))
             ADD_FAILURE() << "the child run ended with " << *status << ":\n" << child->output();
         // What the child stored is read again.
         ns::UserDefaults::resetStandard();
