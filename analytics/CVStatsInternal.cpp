@@ -20,7 +20,9 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -61,6 +63,30 @@ void unarchiveInto(const ns::Value& body, const char* key, std::vector<std::shar
         if (record)
             list.push_back(std::move(record));
     }
+}
+
+// The terminate record of a session that a crash or a kill ended, from what
+// the last save knew of it: its id, start, the time of the save and the
+// pages viewed by then. Nothing for a malformed entry.
+std::shared_ptr<CVANTerminate> interruptedSession(const ns::Value& session)
+{
+    if (!session.is_object())
+        return nullptr;
+    auto id = session.value("id", ns::Value());
+    auto start = session.value("start", ns::Value());
+    auto end = session.value("end", ns::Value());
+    if (!id.is_string() || !start.is_number() || !end.is_number())
+        return nullptr;
+    auto record = std::make_shared<CVANTerminate>(std::trunc(std::max(0.0, end.get<double>() - start.get<double>())));
+    record->setTs(end.get<double>());
+    record->setSession_id(id.get<std::string>());
+    std::vector<CVANTerminate::PageView> pages;
+    for (const auto& page : session.value("pages", ns::Value::array())) {
+        if (page.is_array() && page.size() == 2 && page[0].is_string() && page[1].is_number())
+            pages.emplace_back(page[0].get<std::string>(), page[1].get<double>());
+    }
+    record->setPageViews(std::move(pages));
+    return record;
 }
 
 // Runs `visit` on each of the five lists of `records` with the same list of
@@ -206,6 +232,21 @@ bool CVStatsInternal::hasJob() const
     return CVStatsEnvelope::shared().hasPendingFile();
 }
 
+void CVStatsInternal::addPageView(std::string name, double seconds)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_pageViews.emplace_back(std::move(name), seconds);
+    }
+    scheduleSave();
+}
+
+std::vector<std::pair<std::string, double>> CVStatsInternal::takePageViews()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_pageViews, {});
+}
+
 template <typename Record>
 void CVStatsInternal::beginTimed(TimedTable<Record>& table, const std::string& key, std::shared_ptr<Record> record)
 {
@@ -328,6 +369,10 @@ void CVStatsInternal::loadCache()
             savedPending = (*root)["pending"].get<std::string>();
     }
     Records loaded;
+    if (root && root->is_object() && root->contains("session")) {
+        if (auto record = interruptedSession((*root)["session"]))
+            loaded.terminates.push_back(record);
+    }
     unarchiveInto(body, "launch", loaded.launches);
     unarchiveInto(body, "terminate", loaded.terminates);
     unarchiveInto(body, "event", loaded.events);
@@ -373,10 +418,19 @@ void CVStatsInternal::saveCacheFileLocked()
         return;
     Records records;
     std::string pending;
+    ns::Value openSession;
+    if (launchHasBegan() && !appInBackground())
+        openSession =
+            ns::Value { { "id", sessionID() }, { "start", lastLaunchTime() }, { "end", ns::Clock::current().now() } };
     {
         std::lock_guard lock(m_mutex);
         records = m_records;
         pending = m_pendingGuid;
+        if (!openSession.is_null()) {
+            openSession["pages"] = ns::Value::array();
+            for (const auto& [name, seconds] : m_pageViews)
+                openSession["pages"].push_back(ns::Value::array({ name, seconds }));
+        }
         for (const auto& record : m_holding) {
             if (auto event = std::dynamic_pointer_cast<CVANEvent>(record))
                 records.events.push_back(std::move(event));
@@ -385,7 +439,7 @@ void CVStatsInternal::saveCacheFileLocked()
         }
     }
     auto path = cacheFile();
-    if (records.empty()) {
+    if (records.empty() && openSession.is_null()) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
         CVANStepHook::reached("cache removed");
@@ -409,6 +463,8 @@ void CVStatsInternal::saveCacheFileLocked()
     ns::Value root { { "body", body } };
     if (!pending.empty())
         root["pending"] = pending;
+    if (!openSession.is_null())
+        root["session"] = openSession;
     auto bytes =
         archived ? ns::PropertyList::dataWithPropertyList(root, ns::PropertyList::Format::Binary) : std::nullopt;
     if (!bytes) {

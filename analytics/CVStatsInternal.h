@@ -71,6 +71,12 @@ public:
     Records snapshot() const;
     // Records in the lists, or a pending envelope to send.
     bool hasJob() const;
+    // Page views finished in the session under way, until its terminate
+    // record takes them. Saved with the records, with the session itself, so
+    // a session that a crash or a kill ends is reported by the next run as
+    // long as it had lasted at its last save.
+    void addPageView(std::string name, double seconds);
+    std::vector<std::pair<std::string, double>> takePageViews();
 
     // Timed events, newest first per key.
     void beginTimedEvent(const std::string& key, std::shared_ptr<CVANEvent> record);
@@ -173,6 +179,7 @@ private:
     mutable std::mutex m_mutex;
     Records m_records;
     std::vector<std::shared_ptr<CVANBaseEvent>> m_holding;
+    std::vector<std::pair<std::string, double>> m_pageViews;
     TimedTable<CVANEvent> m_eventBeginTimes;
     TimedTable<CVANEkv> m_ekvBeginTimes;
     // The pending envelope the marked records are in; empty when none.

@@ -8,6 +8,8 @@
 #include "analytics/CVTError.h"
 #include "analytics/CVTEvent.h"
 #include "analytics/CVTInstantMsg.h"
+#include "analytics/CVTPage.h"
+#include "analytics/CVTSession.h"
 #include "analytics/CVTUALogEntry.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Configuration.h"
@@ -128,8 +130,9 @@ TEST_F(CVStatsCrashTest, ChildThatDoesNotCrashLeavesNothing)
     EXPECT_TRUE(CVStatsInternal::shared().snapshot().errors.empty());
 }
 
-// A run records events and crashes a little later: the next run sends the
-// error record and the events, each once.
+// A run views a page, records events and crashes a little later: the next
+// run sends the error record, the events and the interrupted session with
+// its page, each once.
 TEST_F(CVStatsCrashTest, CrashAfterEventsSendsTheErrorAndTheEventsNextRun)
 {
     fakes::FakeAnalyticsCollector collector(kAppKey);
@@ -159,6 +162,13 @@ TEST_F(CVStatsCrashTest, CrashAfterEventsSendsTheErrorAndTheEventsNextRun)
     EXPECT_EQ(events, (std::vector<std::string> { "quote", "buy" }));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Application received signal SIGSEGV"), std::string::npos) << errors[0];
+    const auto& sessions = *accepted[0].decoded.entry->sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0]->duration(), 4000);  // up to the last save
+    ASSERT_TRUE(sessions[0]->pagesIsSet());
+    ASSERT_EQ(sessions[0]->pages()->size(), 1u);
+    EXPECT_EQ(*sessions[0]->pages()->at(0)->page_name(), "Market");
+    EXPECT_EQ(sessions[0]->pages()->at(0)->duration(), 3000);
 }
 
 TEST(CVStatsCrashChild, RecordEventsThenCrash)
@@ -169,9 +179,13 @@ TEST(CVStatsCrashChild, RecordEventsThenCrash)
     CVStats::startWithAppkey("4d2a91c07be35f18a06c2e94", 7, std::nullopt);
     ns::NotificationCenter::defaultCenter().post(ui::Application::kDidBecomeActiveNotification);
     CVStatsSession::shared().drain();
+    CVStats::beginLogPageView("Market");
+    ns::RunLoop::main().advance(3);
+    CVStats::endLogPageView("Market");
     CVStats::event("quote");
     CVStats::event("buy");
-    // The save a second later; nothing else writes the records before the crash.
+    // The save a second later; nothing else writes these records before the
+    // crash.
     ns::RunLoop::main().advance(CVStatsInternal::kSaveDelaySeconds);
     CVStatsInternal::shared().waitForScheduledSave();
     segfault();
