@@ -1,6 +1,7 @@
 #include "analytics/CVANWorker.h"
 
 #include "analytics/CVANLog.h"
+#include "analytics/CVANStepHook.h"
 #include "analytics/CVANUtil.h"
 #include "analytics/CVStatsApp.h"
 #include "analytics/CVStatsInternal.h"
@@ -65,15 +66,11 @@ void CVANWorker::main()
 void CVANWorker::postData()
 {
     for (const auto& url : endpoints()) {
+        CVANStepHook::reached("posting");
         if (postDataToServer(url))
             break;
     }
-    auto& store = CVStatsInternal::shared();
-    store.endJob();
-    // Left in the background: what was not delivered goes to the cache file
-    // and leaves memory.
-    if (store.appInBackground())
-        store.saveCacheFileAndRemoveInstanceData();
+    CVStatsInternal::shared().endJob();
 }
 
 net::URLRequest CVANWorker::setupRequest(const std::string& url) const
@@ -115,6 +112,7 @@ bool CVANWorker::noResponse(const std::string& error, int milliseconds)
 bool CVANWorker::hasThriftResponse(const std::string& data, int milliseconds)
 {
     auto& store = CVStatsInternal::shared();
+    CVANStepHook::reached("answered");
     if (CVStatsThrift::shared().isResponseOK(data)) {
         cvanLog("(Response Applog) {\"success\": \"ok\"}");
         store.incrementRequest(true, milliseconds);

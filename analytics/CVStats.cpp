@@ -1,16 +1,20 @@
 #include "analytics/CVStats.h"
 
+#include "analytics/CVANEkv.h"
 #include "analytics/CVANUtil.h"
 #include "analytics/CVStatsApp.h"
 #include "analytics/CVStatsCheckUpdate.h"
-#include "analytics/CVStatsOnlineConfig.h"
 #include "analytics/CVStatsCrash.h"
 #include "analytics/CVStatsEvent.h"
 #include "analytics/CVStatsInternal.h"
+#include "analytics/CVStatsOnlineConfig.h"
 #include "analytics/CVStatsPageView.h"
 #include "analytics/CVStatsSession.h"
-#include "analytics/CVANEkv.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/foundation/MainThread.h"
+
+#include <chrono>
+#include <future>
 
 void CVStats::startWithAppkey(const std::string& appkey, int reportPolicy, const std::optional<std::string>& channelId)
 {
@@ -225,4 +229,14 @@ std::string CVStats::getAdURL()
 {
     ns::requireMainThread();
     return CVStatsOnlineConfig::shared().getAdURLFromServer();
+}
+
+bool CVStats::waitForUploads(double seconds)
+{
+    // The session start's launch job is committed on the session queue.
+    CVStatsSession::shared().drain();
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    CVStatsInternal::shared().sendLogQueue()->async([done] { done->set_value(); });
+    return finished.wait_for(std::chrono::duration<double>(seconds)) == std::future_status::ready;
 }

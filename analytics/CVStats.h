@@ -50,6 +50,11 @@ public:
 
     static bool isJailbroken();
 
+    // Before the process ends: waits until the uploads committed so far have
+    // finished, at most `seconds` (real time). False when time ran out; what
+    // was not delivered waits on disk for the next run. Any thread.
+    static bool waitForUploads(double seconds);
+
     // The update check: an alert offering the store page, or the answer to
     // `receiver` when one is given.
     static void checkUpdate();

@@ -11,13 +11,17 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <algorithm>
 #include <cxxabi.h>
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <link.h>
 #include <mutex>
+#include <random>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -150,10 +154,20 @@ std::string uuidText(const std::string& bytes)
     return hex.substr(0, 8) + "-" + hex.substr(8, 4) + "-" + hex.substr(12, 4) + "-" + hex.substr(16, 4) + "-" + hex.substr(20);
 }
 
-std::filesystem::path reportFile(pid_t pid)
+std::string reportPrefix() { return "." + CVANUtil::appPackageNameString() + "_" + kReportPrefix; }
+
+// This process's report: the pid and a random part, so a later process with
+// the same pid never meets it.
+std::filesystem::path newReportFile()
 {
-    return CVStatsCrash::reportFolder() / ("." + CVANUtil::appPackageNameString() + "_" + kReportPrefix + std::to_string(pid) + ".log");
+    std::random_device random;
+    char token[17];
+    std::snprintf(token, sizeof token, "%08x%08x", random(), random());
+    return CVStatsCrash::reportFolder()
+        / (reportPrefix() + std::to_string(getpid()) + "-" + std::string(token) + ".log");
 }
+
+std::string g_reportName;
 
 std::once_flag g_installOnce;
 
@@ -211,12 +225,15 @@ void CVStatsCrash::installUncaughtExceptionHandler()
 
         std::error_code ignored;
         std::filesystem::create_directories(reportFolder(), ignored);
-        auto path = reportFile(getpid());
-        g_reportFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        auto path = newReportFile();
+        g_reportFd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (g_reportFd < 0) {
             cvanLog("crash capture is off: the report file cannot be opened");
             return;
         }
+        // Held while the process lives: collecting skips a locked report.
+        flock(g_reportFd, LOCK_EX | LOCK_NB);
+        g_reportName = path.filename().string();
         auto version = CVANUtil::appVersionString() + "\n";
         writeAll(version.data(), version.size());
 
@@ -243,36 +260,61 @@ void CVStatsCrash::collectPendingCrash()
 {
     auto folder = reportFolder();
     std::error_code error;
-    std::vector<std::filesystem::path> reports;
-    std::string prefix = "." + CVANUtil::appPackageNameString() + "_" + kReportPrefix;
-    auto own = reportFile(getpid()).filename().string();
+    auto prefix = reportPrefix();
+    // Reports of processes that have ended: a running one holds its lock.
+    struct Report {
+        std::filesystem::path path;
+        int fd;
+    };
+    std::vector<Report> reports;
     for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
         auto name = entry.path().filename().string();
-        if (ns::hasPrefix(name, prefix) && name != own)
-            reports.push_back(entry.path());
+        if (!ns::hasPrefix(name, prefix) || name == g_reportName)
+            continue;
+        int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd);
+            continue;
+        }
+        reports.push_back({ entry.path(), fd });
     }
+    auto& store = CVStatsInternal::shared();
+    auto known = store.snapshot().errors;
     bool added = false;
     auto version = CVANUtil::appVersionString();
-    for (const auto& path : reports) {
-        auto text = ns::Files::read(path).value_or("");
+    for (const auto& report : reports) {
+        auto text = ns::Files::read(report.path).value_or("");
         auto lineEnd = text.find('\n');
         // A report holds more than its version line only after a crash.
-        if (lineEnd != std::string::npos && lineEnd + 1 < text.size()
-            && ns::equalsIgnoringCase(text.substr(0, lineEnd), version)) {
-            auto record = std::make_shared<CVANError>();
-            record->setContext(ns::sanitizedUtf8(text.substr(lineEnd + 1)));
-            cvanLog("%@", record->context());
-            CVStatsInternal::shared().addError(record);
-            added = true;
-        }
+        if (lineEnd == std::string::npos || lineEnd + 1 >= text.size()
+            || !ns::equalsIgnoringCase(text.substr(0, lineEnd), version))
+            continue;
+        // The record's time is the crash's (the report's last write), so a
+        // report collected twice (a kill before it was removed) is one record.
+        struct stat info { };
+        fstat(report.fd, &info);
+        auto record = std::make_shared<CVANError>();
+        record->setTs(static_cast<double>(info.st_mtim.tv_sec) + static_cast<double>(info.st_mtim.tv_nsec) / 1e9);
+        record->setContext(ns::sanitizedUtf8(text.substr(lineEnd + 1)));
+        bool collected = std::any_of(known.begin(), known.end(),
+            [&](const auto& error) { return error->isEqual(*record) && error->context() == record->context(); });
+        if (collected)
+            continue;
+        cvanLog("%@", record->context());
+        store.addError(record);
+        added = true;
     }
     if (added) {
         auto& defaults = ns::UserDefaults::standard();
         defaults.setObject(version, CVStatsInternal::kAppVersionKey);
         defaults.synchronize();
         // On disk with the other records before the reports go.
-        CVStatsInternal::shared().saveCacheFile();
+        store.saveCacheFile();
     }
-    for (const auto& path : reports)
-        std::filesystem::remove(path, error);
+    for (const auto& report : reports) {
+        std::filesystem::remove(report.path, error);
+        ::close(report.fd);
+    }
 }

@@ -4,7 +4,6 @@
 #include "analytics/CVANUtil.h"
 #include "analytics/CVEnvelope.h"
 #include "analytics/CVStatsApp.h"
-#include "analytics/CVStatsInternal.h"
 #include "analytics/CVStatsThrift.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Clock.h"
@@ -89,12 +88,18 @@ std::string CVStatsEnvelope::generateChecksum(const std::string& signatureHex, i
     return ns::asciiLowercase(CVANUtil::md5(ns::format("%@%d%d%d%@", signatureHex, serial, timestamp, length, guidHex)));
 }
 
+void CVStatsEnvelope::advanceSerialNum(int n)
+{
+    defaults().setInteger(defaults().integerForKey(kSerialNumKey) + n, kSerialNumKey);
+    defaults().synchronize();
+}
+
 int CVStatsEnvelope::buildSerialNum()
 {
-    auto stored = defaults().objectForKey(CVStatsInternal::kSerialNumKey);
+    auto stored = defaults().objectForKey(kSerialNumKey);
     if (!stored.is_null())
-        return static_cast<int>(defaults().integerForKey(CVStatsInternal::kSerialNumKey));
-    defaults().setInteger(1, CVStatsInternal::kSerialNumKey);
+        return static_cast<int>(defaults().integerForKey(kSerialNumKey));
+    defaults().setInteger(1, kSerialNumKey);
     defaults().synchronize();
     return 1;
 }
@@ -161,27 +166,55 @@ void CVStatsEnvelope::removePendingFile()
     m_envelopeData.reset();
 }
 
-std::optional<std::string> CVStatsEnvelope::loadEnvelopeData()
+bool CVStatsEnvelope::hasPendingFile() const { return std::filesystem::exists(envelopeFile()); }
+
+std::string CVStatsEnvelope::guidOf(const std::string& body)
+{
+    CVEnvelope envelope;
+    if (!envelope.fromBinary(body) || !envelope.guid())
+        return {};
+    return *envelope.guid();
+}
+
+std::optional<CVStatsEnvelope::Envelope> CVStatsEnvelope::pendingEnvelope()
 {
     auto path = envelopeFile();
     struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        // The file is written once and never rewritten, so its modification
-        // time is its creation time.
-        auto age = static_cast<long>(std::trunc(ns::Clock::current().now() - static_cast<double>(info.st_mtime)));
-        auto bytes = ns::Files::read(path);
-        if (bytes && bytes->size() < kMaxPendingBytes && age <= kMaxPendingAgeSeconds)
-            return bytes;
-        CVStatsInternal::shared().updateSerialNum(1);
-        CVStatsInternal::shared().removeEnvelopeData();
+    if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
+    // The file is written once and never rewritten, so its modification
+    // time is its creation time.
+    auto age = static_cast<long>(std::trunc(ns::Clock::current().now() - static_cast<double>(info.st_mtime)));
+    auto bytes = ns::Files::read(path);
+    if (bytes && bytes->size() < kMaxPendingBytes && age <= kMaxPendingAgeSeconds) {
+        Envelope envelope;
+        envelope.guid = guidOf(*bytes);
+        envelope.body = std::move(*bytes);
+        envelope.pending = true;
+        return envelope;
     }
-    auto entity = CVStatsThrift::shared().entityData();
+    advanceSerialNum(1);
+    removePendingFile();
+    return std::nullopt;
+}
+
+std::optional<CVStatsEnvelope::Envelope> CVStatsEnvelope::loadEnvelopeData(const CVANRecords& records)
+{
+    if (hasPendingFile())
+        return pendingEnvelope();
+    if (records.empty())
+        return std::nullopt;
+    auto entity = CVStatsThrift::shared().entityData(records);
     if (!entity)
         return std::nullopt;
     auto timestamp = static_cast<int>(std::floor(ns::Clock::current().now()));
     auto bytes = toDataWithEntity(entity->compressed, entity->length, timestamp);
-    if (bytes)
-        saveEnvelopeFile();
-    return bytes;
+    if (!bytes)
+        return std::nullopt;
+    Envelope envelope;
+    envelope.guid = guidOf(*bytes);
+    envelope.body = std::move(*bytes);
+    envelope.records = std::move(entity->records);
+    envelope.unsendable = std::move(entity->unsendable);
+    return envelope;
 }

@@ -30,17 +30,17 @@ bool CVStatsEvent::validEventID(const std::string& eventId)
 void CVStatsEvent::route(std::shared_ptr<CVANBaseEvent> record, bool keyValue)
 {
     auto& store = CVStatsInternal::shared();
-    bool background = store.appInBackground();
-    if (!background) {
-        if (keyValue)
-            store.addEkv(std::static_pointer_cast<CVANEkv>(record));
-        else
-            store.addEvent(std::static_pointer_cast<CVANEvent>(record));
-    }
-    if (background || !store.launchHasBegan())
+    // One list per record: memory keeps every record until it is delivered,
+    // so one made before the first launch needs no second copy.
+    if (store.appInBackground()) {
         store.addToHolding(record);
-    if (!background)
-        CVStatsJob::preparePerformJob(CVStatsJob::kEventJob);
+        return;
+    }
+    if (keyValue)
+        store.addEkv(std::static_pointer_cast<CVANEkv>(record));
+    else
+        store.addEvent(std::static_pointer_cast<CVANEvent>(record));
+    CVStatsJob::preparePerformJob(CVStatsJob::kEventJob);
 }
 
 void CVStatsEvent::eventJob(const std::string& eventId, const std::optional<std::string>& label, int acc, int du)

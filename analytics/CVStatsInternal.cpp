@@ -5,11 +5,10 @@
 #include "analytics/CVANEvent.h"
 #include "analytics/CVANLaunch.h"
 #include "analytics/CVANLog.h"
+#include "analytics/CVANStepHook.h"
 #include "analytics/CVANTerminate.h"
 #include "analytics/CVANUtil.h"
 #include "analytics/CVStatsApp.h"
-#include "analytics/CVStatsEnvelope.h"
-#include "analytics/CVStatsThrift.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Clock.h"
@@ -21,7 +20,9 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -31,9 +32,9 @@ std::mutex& sharedMutex()
     return mutex;
 }
 
-std::unique_ptr<CVStatsInternal>& sharedStore()
+std::shared_ptr<CVStatsInternal>& sharedStore()
 {
-    static std::unique_ptr<CVStatsInternal> store;
+    static std::shared_ptr<CVStatsInternal> store;
     return store;
 }
 
@@ -64,6 +65,42 @@ void unarchiveInto(const ns::Value& body, const char* key, std::vector<std::shar
     }
 }
 
+// The terminate record of a session that a crash or a kill ended, from what
+// the last save knew of it: its id, start, the time of the save and the
+// pages viewed by then. Nothing for a malformed entry.
+std::shared_ptr<CVANTerminate> interruptedSession(const ns::Value& session)
+{
+    if (!session.is_object())
+        return nullptr;
+    auto id = session.value("id", ns::Value());
+    auto start = session.value("start", ns::Value());
+    auto end = session.value("end", ns::Value());
+    if (!id.is_string() || !start.is_number() || !end.is_number())
+        return nullptr;
+    auto record = std::make_shared<CVANTerminate>(std::trunc(std::max(0.0, end.get<double>() - start.get<double>())));
+    record->setTs(end.get<double>());
+    record->setSession_id(id.get<std::string>());
+    std::vector<CVANTerminate::PageView> pages;
+    for (const auto& page : session.value("pages", ns::Value::array())) {
+        if (page.is_array() && page.size() == 2 && page[0].is_string() && page[1].is_number())
+            pages.emplace_back(page[0].get<std::string>(), page[1].get<double>());
+    }
+    record->setPageViews(std::move(pages));
+    return record;
+}
+
+// Runs `visit` on each of the five lists of `records` with the same list of
+// `other`.
+template <class Visit>
+void forEachList(auto& records, const CVANRecords& other, Visit&& visit)
+{
+    visit(records.launches, other.launches);
+    visit(records.terminates, other.terminates);
+    visit(records.events, other.events);
+    visit(records.ekv, other.ekv);
+    visit(records.errors, other.errors);
+}
+
 template <class T>
 void removeFlagged(std::vector<std::shared_ptr<T>>& list)
 {
@@ -85,36 +122,35 @@ ns::UserDefaults& defaults() { return ns::UserDefaults::standard(); }
 
 }  // namespace
 
-bool CVStatsInternal::Records::empty() const
-{
-    return launches.empty() && terminates.empty() && events.empty() && ekv.empty() && errors.empty();
-}
-
-std::size_t CVStatsInternal::Records::size() const
-{
-    return launches.size() + terminates.size() + events.size() + ekv.size() + errors.size();
-}
-
 CVStatsInternal& CVStatsInternal::shared()
 {
     std::lock_guard lock(sharedMutex());
     if (!sharedStore())
-        sharedStore() = std::make_unique<CVStatsInternal>();
+        sharedStore() = std::make_shared<CVStatsInternal>();
     return *sharedStore();
 }
 
 void CVStatsInternal::resetShared()
 {
-    std::lock_guard lock(sharedMutex());
-    sharedStore().reset();
+    std::shared_ptr<CVStatsInternal> old;
+    {
+        std::lock_guard lock(sharedMutex());
+        old = std::move(sharedStore());
+    }
+    if (!old)
+        return;
+    // A save it scheduled must not write its memory over the next one's.
+    std::lock_guard saving(old->m_saveMutex);
+    old->m_closed = true;
 }
 
 CVStatsInternal::CVStatsInternal()
     : m_sessionID(CVANUtil::sessionId())
+    , m_saveQueue(gcd::Queue::serial("analytics.save"))
     , m_sendLogQueue(gcd::Queue::serial("analytics.send"))
     , m_otherQueue(gcd::Queue::concurrent("analytics.other"))
 {
-    m_memoryHoldsCache = !std::filesystem::exists(cacheFile());
+    m_cacheLoaded = !std::filesystem::exists(cacheFile());
 }
 
 CVStatsInternal::~CVStatsInternal() = default;
@@ -143,32 +179,30 @@ void CVStatsInternal::setAppBeKilling(bool killing) { m_appBeKilling.set(killing
 
 // ---- Records -------------------------------------------------------------------
 
-void CVStatsInternal::addLaunch(std::shared_ptr<CVANLaunch> record)
+template <typename Record>
+void CVStatsInternal::append(std::vector<std::shared_ptr<Record>>& list, std::shared_ptr<Record> record)
 {
-    appendUnderLock(m_records.launches, std::move(record));
+    {
+        std::lock_guard lock(m_mutex);
+        list.push_back(std::move(record));
+    }
+    scheduleSave();
 }
+
+void CVStatsInternal::addLaunch(std::shared_ptr<CVANLaunch> record) { append(m_records.launches, std::move(record)); }
 
 void CVStatsInternal::addTerminate(std::shared_ptr<CVANTerminate> record)
 {
-    appendUnderLock(m_records.terminates, std::move(record));
+    append(m_records.terminates, std::move(record));
 }
 
-void CVStatsInternal::addEvent(std::shared_ptr<CVANEvent> record)
-{
-    appendUnderLock(m_records.events, std::move(record));
-}
+void CVStatsInternal::addEvent(std::shared_ptr<CVANEvent> record) { append(m_records.events, std::move(record)); }
 
-void CVStatsInternal::addEkv(std::shared_ptr<CVANEkv> record) { appendUnderLock(m_records.ekv, std::move(record)); }
+void CVStatsInternal::addEkv(std::shared_ptr<CVANEkv> record) { append(m_records.ekv, std::move(record)); }
 
-void CVStatsInternal::addError(std::shared_ptr<CVANError> record)
-{
-    appendUnderLock(m_records.errors, std::move(record));
-}
+void CVStatsInternal::addError(std::shared_ptr<CVANError> record) { append(m_records.errors, std::move(record)); }
 
-void CVStatsInternal::addToHolding(std::shared_ptr<CVANBaseEvent> record)
-{
-    appendUnderLock(m_holding, std::move(record));
-}
+void CVStatsInternal::addToHolding(std::shared_ptr<CVANBaseEvent> record) { append(m_holding, std::move(record)); }
 
 void CVStatsInternal::moveHoldingIntoLists()
 {
@@ -190,8 +224,27 @@ CVStatsInternal::Records CVStatsInternal::snapshot() const
 
 bool CVStatsInternal::hasJob() const
 {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_records.empty())
+            return true;
+    }
+    return CVStatsEnvelope::shared().hasPendingFile();
+}
+
+void CVStatsInternal::addPageView(std::string name, double seconds)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_pageViews.emplace_back(std::move(name), seconds);
+    }
+    scheduleSave();
+}
+
+std::vector<std::pair<std::string, double>> CVStatsInternal::takePageViews()
+{
     std::lock_guard lock(m_mutex);
-    return !m_records.empty();
+    return std::exchange(m_pageViews, {});
 }
 
 template <typename Record>
@@ -234,22 +287,17 @@ std::shared_ptr<CVANEkv> CVStatsInternal::takeTimedEkv(const std::string& key)
     return takeTimed(m_ekvBeginTimes, key);
 }
 
+void CVStatsInternal::removeTimedEvents()
+{
+    std::lock_guard lock(m_mutex);
+    m_eventBeginTimes.clear();
+}
+
 void CVStatsInternal::removeInstanceData()
 {
     std::lock_guard lock(m_mutex);
     m_records = {};
     m_eventBeginTimes.clear();
-}
-
-void CVStatsInternal::clearData()
-{
-    m_json.set({});
-    std::lock_guard lock(m_mutex);
-    if (m_jobRunning)
-        return;
-    m_records = {};
-    m_eventBeginTimes.clear();
-    m_memoryHoldsCache = false;
 }
 
 void CVStatsInternal::removeMarkedRecords()
@@ -262,36 +310,38 @@ void CVStatsInternal::removeMarkedRecords()
     removeFlagged(m_records.errors);
 }
 
-void CVStatsInternal::markSending(const Records& included)
+void CVStatsInternal::markSending(const Records& included, const std::string& guid)
 {
     std::lock_guard lock(m_mutex);
-    auto mark = [](const auto& all, const auto& chosen) {
-        std::unordered_set<const void*> included;
+    forEachList(m_records, included, [](const auto& all, const auto& chosen) {
+        std::unordered_set<const void*> marked;
         for (const auto& record : chosen)
-            included.insert(record.get());
+            marked.insert(record.get());
         for (const auto& record : all)
-            record->setSendingFlag(included.count(record.get()) > 0);
-    };
-    mark(m_records.launches, included.launches);
-    mark(m_records.terminates, included.terminates);
-    mark(m_records.events, included.events);
-    mark(m_records.ekv, included.ekv);
-    mark(m_records.errors, included.errors);
+            record->setSendingFlag(marked.count(record.get()) > 0);
+    });
+    m_pendingGuid = guid;
 }
 
-void CVStatsInternal::dropUnsendable(const std::shared_ptr<CVANBaseEvent>& record)
+void CVStatsInternal::dropUnsendable(const std::vector<std::shared_ptr<CVANBaseEvent>>& records)
 {
+    if (records.empty())
+        return;
     {
         std::lock_guard lock(m_mutex);
-        auto drop = [&](auto& list) { std::erase_if(list, [&](const auto& item) { return item == record; }); };
-        drop(m_records.launches);
-        drop(m_records.terminates);
-        drop(m_records.events);
-        drop(m_records.ekv);
-        drop(m_records.errors);
+        for (const auto& record : records) {
+            auto drop = [&](auto& list) { std::erase_if(list, [&](const auto& item) { return item == record; }); };
+            drop(m_records.launches);
+            drop(m_records.terminates);
+            drop(m_records.events);
+            drop(m_records.ekv);
+            drop(m_records.errors);
+        }
     }
-    cvanLog("a %@ record is too large for any upload and was dropped", record->type());
-    defaults().setInteger(defaults().integerForKey(kDroppedRecordsKey) + 1, kDroppedRecordsKey);
+    for (const auto& record : records)
+        cvanLog("a %@ record is too large for any upload and was dropped", record->type());
+    defaults().setInteger(
+        defaults().integerForKey(kDroppedRecordsKey) + static_cast<long long>(records.size()), kDroppedRecordsKey);
     defaults().synchronize();
 }
 
@@ -305,64 +355,56 @@ std::filesystem::path CVStatsInternal::cacheFile() const
 void CVStatsInternal::loadCache()
 {
     std::lock_guard saving(m_saveMutex);
-    loadCacheLocked();
-}
-
-void CVStatsInternal::reloadFromCache()
-{
-    std::lock_guard saving(m_saveMutex);
-    removeInstanceData();
-    moveHoldingIntoLists();
-    loadCacheLocked();
-}
-
-void CVStatsInternal::loadCacheLocked()
-{
+    if (m_cacheRead)
+        return;
+    m_cacheRead = true;
     auto bytes = ns::Files::read(cacheFile());
     auto root = bytes ? ns::PropertyList::propertyListWithData(*bytes) : std::nullopt;
     ns::Value body = ns::Value::object();
-    if (root && root->is_object() && root->contains("body") && (*root)["body"].is_object())
-        body = (*root)["body"];
+    std::string savedPending;
+    if (root && root->is_object()) {
+        if (root->contains("body") && (*root)["body"].is_object())
+            body = (*root)["body"];
+        if (root->contains("pending") && (*root)["pending"].is_string())
+            savedPending = (*root)["pending"].get<std::string>();
+    }
     Records loaded;
+    if (root && root->is_object() && root->contains("session")) {
+        if (auto record = interruptedSession((*root)["session"]))
+            loaded.terminates.push_back(record);
+    }
     unarchiveInto(body, "launch", loaded.launches);
     unarchiveInto(body, "terminate", loaded.terminates);
     unarchiveInto(body, "event", loaded.events);
     unarchiveInto(body, "ekv", loaded.ekv);
     auto savedVersion = defaults().stringForKey(kAppVersionKey);
-    bool sameVersion = savedVersion && ns::equalsIgnoringCase(*savedVersion, CVANUtil::appVersionString());
-    if (sameVersion)
+    if (savedVersion && ns::equalsIgnoringCase(*savedVersion, CVANUtil::appVersionString()))
         unarchiveInto(body, "error", loaded.errors);
 
+    // The marks name the envelope that was pending at the save: while its
+    // file is there they stand; otherwise its records go into a new one.
+    auto& envelope = CVStatsEnvelope::shared();
+    std::string pendingOnDisk;
+    if (envelope.hasPendingFile())
+        pendingOnDisk = CVStatsEnvelope::guidOf(ns::Files::read(envelope.envelopeFile()).value_or(""));
+    bool marksStand = !savedPending.empty() && savedPending == pendingOnDisk;
+    forEachList(loaded, loaded, [&](auto& list, const auto&) {
+        for (auto& record : list)
+            record->setSendingFlag(marksStand && record->sendingFlag());
+    });
+
+    // Launch records alone do not travel.
+    m_earlierRunWaiting.set(loaded.size() > loaded.launches.size() || envelope.hasPendingFile());
     std::lock_guard lock(m_mutex);
-    m_memoryHoldsCache = true;
-    auto append = [](auto& to, auto& from) { to.insert(to.end(), from.begin(), from.end()); };
-    append(m_records.launches, loaded.launches);
-    append(m_records.terminates, loaded.terminates);
-    append(m_records.events, loaded.events);
-    append(m_records.ekv, loaded.ekv);
+    m_cacheLoaded = true;
+    if (marksStand)
+        m_pendingGuid = savedPending;
+    forEachList(m_records, loaded, [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); });
     if (!savedVersion)
         m_records.errors.clear();
-    else
-        append(m_records.errors, loaded.errors);
 }
 
-std::optional<std::string> CVStatsInternal::archiveCacheLocked(const Records& records) const
-{
-    ns::Value body = ns::Value::object();
-    auto put = [&](const char* key, const auto& list) {
-        if (list.empty())
-            return true;
-        auto data = archiveList(list);
-        if (!data)
-            return false;
-        body[key] = ns::Value::binary(std::move(*data));
-        return true;
-    };
-    if (!put("launch", records.launches) || !put("terminate", records.terminates) || !put("event", records.events)
-        || !put("error", records.errors) || !put("ekv", records.ekv))
-        return std::nullopt;
-    return ns::PropertyList::dataWithPropertyList(ns::Value { { "body", body } }, ns::PropertyList::Format::Binary);
-}
+bool CVStatsInternal::earlierRunWaiting() const { return m_earlierRunWaiting.get(); }
 
 void CVStatsInternal::saveCacheFile()
 {
@@ -370,52 +412,103 @@ void CVStatsInternal::saveCacheFile()
     saveCacheFileLocked();
 }
 
-void CVStatsInternal::saveCacheFileAndRemoveInstanceData()
-{
-    std::lock_guard saving(m_saveMutex);
-    saveCacheFileLocked();
-    removeInstanceData();
-    std::lock_guard lock(m_mutex);
-    m_memoryHoldsCache = false;
-}
-
 void CVStatsInternal::saveCacheFileLocked()
 {
-    CVStatsEnvelope::shared().saveEnvelopeFile();
+    if (m_closed || !m_cacheLoaded)
+        return;
     Records records;
+    std::string pending;
+    ns::Value openSession;
+    if (launchHasBegan() && !appInBackground())
+        openSession =
+            ns::Value { { "id", sessionID() }, { "start", lastLaunchTime() }, { "end", ns::Clock::current().now() } };
     {
         std::lock_guard lock(m_mutex);
-        if (!m_memoryHoldsCache)
-            return;
         records = m_records;
+        pending = m_pendingGuid;
+        if (!openSession.is_null()) {
+            openSession["pages"] = ns::Value::array();
+            for (const auto& [name, seconds] : m_pageViews)
+                openSession["pages"].push_back(ns::Value::array({ name, seconds }));
+        }
+        for (const auto& record : m_holding) {
+            if (auto event = std::dynamic_pointer_cast<CVANEvent>(record))
+                records.events.push_back(std::move(event));
+            else if (auto ekv = std::dynamic_pointer_cast<CVANEkv>(record))
+                records.ekv.push_back(std::move(ekv));
+        }
     }
     auto path = cacheFile();
-    if (records.empty()) {
+    if (records.empty() && openSession.is_null()) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
+        CVANStepHook::reached("cache removed");
         return;
     }
-    auto bytes = archiveCacheLocked(records);
+    ns::Value body = ns::Value::object();
+    bool archived = true;
+    auto put = [&](const char* key, const auto& list) {
+        if (list.empty() || !archived)
+            return;
+        auto data = archiveList(list);
+        if (data)
+            body[key] = ns::Value::binary(std::move(*data));
+        archived = data.has_value();
+    };
+    put("launch", records.launches);
+    put("terminate", records.terminates);
+    put("event", records.events);
+    put("error", records.errors);
+    put("ekv", records.ekv);
+    ns::Value root { { "body", body } };
+    if (!pending.empty())
+        root["pending"] = pending;
+    if (!openSession.is_null())
+        root["session"] = openSession;
+    auto bytes =
+        archived ? ns::PropertyList::dataWithPropertyList(root, ns::PropertyList::Format::Binary) : std::nullopt;
     if (!bytes) {
         cvanLog("the record cache could not be archived; the last saved file stays");
         return;
     }
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
+    CVANStepHook::reached("cache archived");
     ns::Error error;
     if (!ns::Files::writeAtomically(path, *bytes, &error))
         cvanLog("the record cache could not be written: %@", error.localizedDescription());
+    CVANStepHook::reached("cache written");
 }
 
-void CVStatsInternal::saveCacheAndClean(bool clean)
+void CVStatsInternal::scheduleSave()
 {
-    // Nothing in memory: what the file holds (an upload in the background may
-    // just have moved the records there) stays as it is.
-    if (!hasJob())
-        return;
-    saveCacheFile();
-    if (clean)
-        clearData();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_saveScheduled)
+            return;
+        m_saveScheduled = true;
+    }
+    std::weak_ptr<CVStatsInternal> weak;
+    {
+        std::lock_guard lock(sharedMutex());
+        if (sharedStore().get() == this)
+            weak = sharedStore();
+    }
+    m_saveQueue->after(kSaveDelaySeconds, [weak] {
+        auto store = weak.lock();
+        if (!store)
+            return;
+        {
+            std::lock_guard lock(store->m_mutex);
+            store->m_saveScheduled = false;
+        }
+        store->saveCacheFile();
+    });
+}
+
+void CVStatsInternal::waitForScheduledSave()
+{
+    m_saveQueue->sync([] {});
 }
 
 // ---- Upload job ------------------------------------------------------------------
@@ -427,20 +520,33 @@ std::optional<std::string> CVStatsInternal::beginPerformJob()
         if (m_jobRunning)
             return std::nullopt;
         m_jobRunning = true;
-        if (m_records.empty()) {
-            m_jobRunning = false;
-            return std::nullopt;
-        }
     }
     if (CVStatsApp::shared().logEnabled())
         updateJson();
-    auto body = CVStatsEnvelope::shared().loadEnvelopeData();
-    if (!body || body->size() < kMinArchiveBytes) {
+    std::unique_lock saving(m_saveMutex);
+    auto& builder = CVStatsEnvelope::shared();
+    auto envelope = builder.loadEnvelopeData(snapshot());
+    if (envelope && !envelope->pending) {
+        dropUnsendable(envelope->unsendable);
+        markSending(envelope->records, envelope->guid);
+        CVANStepHook::reached("envelope built");
+        // The marks are on disk before the envelope is: a kill in between
+        // leaves marks without their envelope, which do not count.
+        saveCacheFileLocked();
+        builder.saveEnvelopeFile();
+        CVANStepHook::reached("envelope saved");
+    } else if (!builder.hasPendingFile()) {
+        std::lock_guard lock(m_mutex);
+        m_pendingGuid.clear();
+    }
+    saving.unlock();
+    if (!envelope || envelope->body.size() < kMinArchiveBytes) {
         endJob();
         return std::nullopt;
     }
+    m_earlierRunWaiting.set(false);
     cvanLog("(Request  Applog) content=%@", json());
-    return body;
+    return std::move(envelope->body);
 }
 
 bool CVStatsInternal::jobRunning() const
@@ -460,31 +566,33 @@ void CVStatsInternal::markJobDone()
     updateSerialNum(1);
     CVStatsThrift::shared().saveIdTracking();
     setLastPostDate();
-    removeSentData();
-    // The saved cache must not bring the delivered records back.
-    if (std::filesystem::exists(cacheFile()))
-        saveCacheFile();
-}
-
-void CVStatsInternal::removeSentData()
-{
-    removeEnvelopeData();
+    CVANStepHook::reached("accepted");
+    std::lock_guard saving(m_saveMutex);
     removeMarkedRecords();
+    {
+        std::lock_guard lock(m_mutex);
+        m_pendingGuid.clear();
+    }
+    // The delivered records leave the file before their envelope does: a
+    // kill in between sends the same envelope again, never its records in a
+    // new one.
+    saveCacheFileLocked();
+    CVStatsEnvelope::shared().removePendingFile();
+    CVANStepHook::reached("pending removed");
     m_json.set({});
 }
 
 void CVStatsInternal::removeEnvelopeData()
 {
+    std::lock_guard saving(m_saveMutex);
     CVStatsEnvelope::shared().removePendingFile();
+    std::lock_guard lock(m_mutex);
+    m_pendingGuid.clear();
 }
 
 // ---- Counters ---------------------------------------------------------------------
 
-void CVStatsInternal::updateSerialNum(int n)
-{
-    defaults().setInteger(defaults().integerForKey(kSerialNumKey) + n, kSerialNumKey);
-    defaults().synchronize();
-}
+void CVStatsInternal::updateSerialNum(int n) { CVStatsEnvelope::advanceSerialNum(n); }
 
 void CVStatsInternal::setLastPostDate()
 {

@@ -3,13 +3,20 @@
 // keeps them between runs, the upload job's body, and the request counters
 // and dates in the user defaults.
 //
-// One mutex guards every list, the holding list, the timed-event tables and
-// the session id; building and saving work on snapshots taken under it. The
-// cache file is rewritten whole (atomically) whenever the set of records it
-// should hold changes at a save, and is never deleted before a rewrite, so a
-// kill at any moment loses no saved record and duplicates none. Callable
-// from any thread.
+// Memory holds every undelivered record of the process; the cache file is
+// a copy of it, read once per process and rewritten whole (atomically) at
+// every save: a second after records are added, at a session end, when an
+// envelope is built (its records marked as in it) and when one is accepted
+// (its records gone) before its pending file is deleted. A record marked in
+// the file counts as in the pending envelope only while that envelope's file
+// exists, so a kill at any step loses no saved record and a restart sends
+// none twice in new envelopes (the pending one is sent again as it is). Each
+// record is in one list. Callable from any thread; one mutex guards the
+// lists, another the cache file and the pending envelope.
 
+#include "analytics/CVANRecords.h"
+#include "analytics/CVStatsEnvelope.h"
+#include "analytics/CVStatsThrift.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Value.h"
 
@@ -22,11 +29,6 @@
 #include <vector>
 
 class CVANBaseEvent;
-class CVANEkv;
-class CVANError;
-class CVANEvent;
-class CVANLaunch;
-class CVANTerminate;
 
 namespace gcd {
 class Queue;
@@ -38,15 +40,7 @@ public:
     // A fresh store, as in a new process (tests). The old one must be idle.
     static void resetShared();
 
-    struct Records {
-        std::vector<std::shared_ptr<CVANLaunch>> launches;
-        std::vector<std::shared_ptr<CVANTerminate>> terminates;
-        std::vector<std::shared_ptr<CVANEvent>> events;
-        std::vector<std::shared_ptr<CVANEkv>> ekv;
-        std::vector<std::shared_ptr<CVANError>> errors;
-        bool empty() const;
-        std::size_t size() const;
-    };
+    using Records = CVANRecords;
 
     // ---- Session state -----------------------------------------------------
     std::string sessionID() const;
@@ -62,63 +56,69 @@ public:
     void setAppBeKilling(bool killing);
 
     // ---- Records -----------------------------------------------------------
+    // Each schedules a save.
     void addLaunch(std::shared_ptr<CVANLaunch> record);
     void addTerminate(std::shared_ptr<CVANTerminate> record);
     void addEvent(std::shared_ptr<CVANEvent> record);
     void addEkv(std::shared_ptr<CVANEkv> record);
     void addError(std::shared_ptr<CVANError> record);
-    // Events made in the background or before the first launch record wait
-    // here until the next session start.
+    // Events made in the background wait here, and only here, until the next
+    // session start.
     void addToHolding(std::shared_ptr<CVANBaseEvent> record);
     // Moves the held events into the event and key-value lists.
     void moveHoldingIntoLists();
+    // The five lists (not the held events).
     Records snapshot() const;
+    // Records in the lists, or a pending envelope to send.
     bool hasJob() const;
+    // Page views finished in the session under way, until its terminate
+    // record takes them. Saved with the records, with the session itself, so
+    // a session that a crash or a kill ends is reported by the next run as
+    // long as it had lasted at its last save.
+    void addPageView(std::string name, double seconds);
+    std::vector<std::pair<std::string, double>> takePageViews();
 
     // Timed events, newest first per key.
     void beginTimedEvent(const std::string& key, std::shared_ptr<CVANEvent> record);
     std::shared_ptr<CVANEvent> takeTimedEvent(const std::string& key);
     void beginTimedEkv(const std::string& key, std::shared_ptr<CVANEkv> record);
     std::shared_ptr<CVANEkv> takeTimedEkv(const std::string& key);
+    // The timed events begun (not the timed key-value events): a session
+    // start forgets them.
+    void removeTimedEvents();
 
-    // Empties the five lists and the timed events (not the timed key-value
-    // events, not the holding list).
+    // Empties the five lists and the timed events (tests).
     void removeInstanceData();
-    // removeInstanceData unless an upload job is running.
-    void clearData();
     void removeMarkedRecords();
-    // Marks exactly the given records as going into the upload now built.
-    void markSending(const Records& included);
-    // Removes one record that can never be sent, and counts it.
-    void dropUnsendable(const std::shared_ptr<CVANBaseEvent>& record);
 
     // ---- Cache file ---------------------------------------------------------
     std::filesystem::path cacheFile() const;
-    // Appends the saved records after those in memory. Saved errors come back
-    // only when "CVAppVersion" equals the running version. The file stays
-    // until the next save rewrites it.
+    // Once per store: appends the saved records after those in memory.
+    // Saved errors come back only when "CVAppVersion" equals the running
+    // version. Marks stay only on records of the pending envelope that is
+    // still on disk.
     void loadCache();
-    // At a session start: memory becomes the held events and the saved
-    // records, with no save in between.
-    void reloadFromCache();
-    // Writes the pending envelope file, then the cache file (or deletes it
-    // when there are no records). Synchronous.
+    // Writes memory to the cache file (or deletes it when there are no
+    // records). Synchronous; nothing before the file was read.
     void saveCacheFile();
-    // When records are in memory: saveCacheFile, then clearData when `clean`.
-    void saveCacheAndClean(bool clean);
-    // Saves and then empties memory, with no reload in between.
-    void saveCacheFileAndRemoveInstanceData();
+    // The save a second after records were added has run (tests).
+    void waitForScheduledSave();
+    // An earlier run left records or a pending envelope, and no upload has
+    // been committed since.
+    bool earlierRunWaiting() const;
 
     // ---- Upload job -----------------------------------------------------------
     // Marks the job running; the body when there is something to send (at
-    // least 11 bytes), else nothing and the job ends.
+    // least 11 bytes), else nothing and the job ends. A new envelope's
+    // records are marked and saved before its pending file is written.
     std::optional<std::string> beginPerformJob();
     bool jobRunning() const;
     void endJob();
     // After an accepted upload: serial + 1, identity tracking saved, last post
-    // date, pending file and sent records removed, cache file rewritten.
+    // date; the sent records go and the cache file is rewritten, then the
+    // pending file goes.
     void markJobDone();
-    void removeSentData();
+    // The pending envelope is finished with; its records go into the next.
     void removeEnvelopeData();
 
     // ---- Counters in the user defaults -----------------------------------
@@ -141,28 +141,26 @@ public:
     std::shared_ptr<gcd::Queue> sendLogQueue() const { return m_sendLogQueue; }
     std::shared_ptr<gcd::Queue> otherQueue() const { return m_otherQueue; }
 
-    static constexpr const char* kSerialNumKey = "cvSerialNum";
+    static constexpr const char* kSerialNumKey = CVStatsEnvelope::kSerialNumKey;
     static constexpr const char* kLastPostDateKey = "lastPostDate";
     static constexpr const char* kLastPostIntervalKey = "lastPostInterval";
-    static constexpr const char* kSuccessfulRequestsKey = "cvSuccessfulRequests";
-    static constexpr const char* kFailedRequestsKey = "cvFailedRequests";
-    static constexpr const char* kLastRequestSpentKey = "cvLastRequestSpentMS";
+    static constexpr const char* kSuccessfulRequestsKey = CVStatsThrift::kSuccessfulRequestsKey;
+    static constexpr const char* kFailedRequestsKey = CVStatsThrift::kFailedRequestsKey;
+    static constexpr const char* kLastRequestSpentKey = CVStatsThrift::kLastRequestSpentKey;
     static constexpr const char* kAppVersionKey = "CVAppVersion";
     static constexpr const char* kDroppedRecordsKey = "cvDroppedRecords";
     // Archived lists shorter than this hold nothing.
     static constexpr std::size_t kMinArchiveBytes = 11;
+    // How long after records are added the cache file is rewritten.
+    static constexpr double kSaveDelaySeconds = 1.0;
 
     CVStatsInternal();
     ~CVStatsInternal();
 
 private:
-    // Takes m_mutex and appends to one of its lists.
+    // Takes m_mutex, appends to one of its lists and schedules a save.
     template <typename Record>
-    void appendUnderLock(std::vector<std::shared_ptr<Record>>& list, std::shared_ptr<Record> record)
-    {
-        std::lock_guard lock(m_mutex);
-        list.push_back(std::move(record));
-    }
+    void append(std::vector<std::shared_ptr<Record>>& list, std::shared_ptr<Record> record);
     // Begun timed records by key, the newest first; each function takes
     // m_mutex.
     template <typename Record>
@@ -171,32 +169,42 @@ private:
     void beginTimed(TimedTable<Record>& table, const std::string& key, std::shared_ptr<Record> record);
     template <typename Record>
     std::shared_ptr<Record> takeTimed(TimedTable<Record>& table, const std::string& key);
-    std::optional<std::string> archiveCacheLocked(const Records& records) const;
+    void scheduleSave();
+    // Marks exactly the given records as in the pending envelope `guid`.
+    void markSending(const Records& included, const std::string& guid);
+    void dropUnsendable(const std::vector<std::shared_ptr<CVANBaseEvent>>& records);
     // With m_saveMutex held.
-    void loadCacheLocked();
     void saveCacheFileLocked();
 
     mutable std::mutex m_mutex;
     Records m_records;
     std::vector<std::shared_ptr<CVANBaseEvent>> m_holding;
+    std::vector<std::pair<std::string, double>> m_pageViews;
     TimedTable<CVANEvent> m_eventBeginTimes;
     TimedTable<CVANEkv> m_ekvBeginTimes;
+    // The pending envelope the marked records are in; empty when none.
+    std::string m_pendingGuid;
+    bool m_jobRunning { false };
+    bool m_saveScheduled { false };
+    bool m_closed { false };
     ns::Guarded<std::string> m_sessionID;
     ns::Guarded<double> m_lastLaunchTime { 0 };
     ns::Guarded<bool> m_appInBackground { false };
     ns::Guarded<bool> m_launchHasBegan { false };
     ns::Guarded<bool> m_appBeKilling { false };
-    bool m_jobRunning { false };
-    // Memory holds every record the cache file holds, so a save may replace
-    // the file. False once memory has been emptied after a save, until the
-    // file is read again.
-    bool m_memoryHoldsCache { true };
+    ns::Guarded<bool> m_earlierRunWaiting { false };
     ns::Guarded<std::string> m_json;
     ns::Guarded<std::string> m_wrapperType;
     ns::Guarded<std::string> m_wrapperVersion;
     ns::Guarded<ns::Value> m_errorSupportInfo { ns::Value::object() };
-    // Serialises the cache file's reads and writes, which run outside m_mutex.
+    // Serialises the cache file's reads and writes and the pending envelope's
+    // life, which run outside m_mutex. Taken before m_mutex.
     std::mutex m_saveMutex;
+    bool m_cacheRead { false };
+    // Memory holds what the cache file holds: the file was read, or there
+    // was none.
+    bool m_cacheLoaded { false };
+    std::shared_ptr<gcd::Queue> m_saveQueue;
     std::shared_ptr<gcd::Queue> m_sendLogQueue;
     std::shared_ptr<gcd::Queue> m_otherQueue;
 };

@@ -64,8 +64,11 @@ bool CVStatsJob::shouldCommitJob(int job)
     int policy = CVStatsApp::shared().reportPolicy();
     if (store.appBeKilling())
         return false;
-    if (policy == 7)
-        return store.appInBackground();
+    if (policy == 7) {
+        // A session end sends; so does the launch of a run that finds what an
+        // earlier run left (a desktop program resigns active only at its end).
+        return store.appInBackground() || (job == kLaunchJob && store.earlierRunWaiting());
+    }
     auto access = CVANUtil::accessString();
     if (access.empty())
         return false;

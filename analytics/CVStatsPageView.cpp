@@ -1,6 +1,7 @@
 #include "analytics/CVStatsPageView.h"
 
 #include "analytics/CVANLog.h"
+#include "analytics/CVStatsInternal.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Text.h"
 
@@ -17,9 +18,7 @@ void CVStatsPageView::logPageView(const std::string& name, int seconds)
     cvanLog("(logPageView) %@ %d ", name, seconds);
     if (ns::trimWhitespace(name).empty() || seconds < 1)
         return;
-    auto& self = shared();
-    std::lock_guard lock(self.m_mutex);
-    self.m_pageViews.emplace_back(name, seconds);
+    CVStatsInternal::shared().addPageView(name, seconds);
 }
 
 void CVStatsPageView::beginLogPageView(const std::string& name)
@@ -49,13 +48,11 @@ void CVStatsPageView::endLogPageView(const std::string& name)
 
 std::vector<std::pair<std::string, double>> CVStatsPageView::takePageViews()
 {
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_pageViews, {});
+    return CVStatsInternal::shared().takePageViews();
 }
 
 void CVStatsPageView::reset()
 {
     std::lock_guard lock(m_mutex);
-    m_pageViews.clear();
     m_pageViewsHash.clear();
 }

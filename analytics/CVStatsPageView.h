@@ -1,6 +1,7 @@
 #pragma once
 // Times named pages: a page viewed for at least a whole second is recorded
-// with its whole seconds and travels with the next terminate record.
+// with its whole seconds, kept (and saved) by the record store, and travels
+// with the next terminate record.
 
 #include <mutex>
 #include <string>
@@ -18,10 +19,10 @@ public:
 
     // The finished page views, emptied.
     std::vector<std::pair<std::string, double>> takePageViews();
+    // Forgets the pages being timed.
     void reset();
 
 private:
     std::mutex m_mutex;
-    std::vector<std::pair<std::string, double>> m_pageViews;
     std::unordered_map<std::string, double> m_pageViewsHash;
 };

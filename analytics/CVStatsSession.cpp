@@ -114,10 +114,12 @@ void CVStatsSession::startSession()
     auto& store = CVStatsInternal::shared();
     store.setAppInBackground(false);
     m_firstStartSessionHasFinished.set(true);
-    // The records this process holds are in the cache file since the last
-    // session end: memory starts again from the held events and that file,
-    // here, so that nothing recorded from now on is dropped by it.
-    store.reloadFromCache();
+    // The records saved by earlier runs join memory once per process; the
+    // events held in the background join the lists; timed events begun
+    // before are forgotten.
+    store.loadCache();
+    store.moveHoldingIntoLists();
+    store.removeTimedEvents();
     m_launchQueue->async([this] { appLaunch(); });
 }
 
@@ -151,7 +153,7 @@ void CVStatsSession::appTerminate()
     buildTerminateRecord();
     if (!CVStatsApp::shared().appCrashed())
         CVStatsJob::preparePerformJob(CVStatsJob::kTerminateJob);
-    CVStatsInternal::shared().saveCacheAndClean(true);
+    CVStatsInternal::shared().saveCacheFile();
 }
 
 void CVStatsSession::buildTerminateRecord()

@@ -8,7 +8,6 @@
 #include "analytics/CVANTerminate.h"
 #include "analytics/CVANUtil.h"
 #include "analytics/CVStatsApp.h"
-#include "analytics/CVStatsInternal.h"
 #include "analytics/CVTActivateMsg.h"
 #include "analytics/CVTAppInfo.h"
 #include "analytics/CVTClientStats.h"
@@ -38,9 +37,12 @@
 #include <cmath>
 #include <vector>
 
-struct CVStatsThrift::Selection : CVStatsInternal::Records {
+struct CVStatsThrift::Selection : CVANRecords {
     Selection() = default;
-    explicit Selection(CVStatsInternal::Records records) : CVStatsInternal::Records(std::move(records)) {}
+    explicit Selection(CVANRecords records)
+        : CVANRecords(std::move(records))
+    {
+    }
 };
 
 namespace {
@@ -149,9 +151,9 @@ struct MessageList {
 
 // The first `count` records of the sendable lists, oldest kinds first:
 // sessions, events, errors, key-value events. Launches always go along.
-CVStatsInternal::Records firstRecords(const CVStatsInternal::Records& all, std::size_t count)
+CVANRecords firstRecords(const CVANRecords& all, std::size_t count)
 {
-    CVStatsInternal::Records chosen;
+    CVANRecords chosen;
     chosen.launches = all.launches;
     auto take = [&](const auto& from, auto& to) {
         for (const auto& record : from) {
@@ -168,7 +170,17 @@ CVStatsInternal::Records firstRecords(const CVStatsInternal::Records& all, std::
     return chosen;
 }
 
-std::shared_ptr<CVANBaseEvent> onlySendable(const CVStatsInternal::Records& records)
+void removeRecord(CVANRecords& records, const std::shared_ptr<CVANBaseEvent>& record)
+{
+    auto drop = [&](auto& list) { std::erase_if(list, [&](const auto& item) { return item == record; }); };
+    drop(records.launches);
+    drop(records.terminates);
+    drop(records.events);
+    drop(records.ekv);
+    drop(records.errors);
+}
+
+std::shared_ptr<CVANBaseEvent> onlySendable(const CVANRecords& records)
 {
     if (!records.terminates.empty())
         return records.terminates.front();
@@ -343,12 +355,12 @@ std::shared_ptr<CVTUALogEntry> CVStatsThrift::buildEntry(const Selection& record
         entry->setActivate_msg(m_activateMsg);
 
     auto stats = std::make_shared<CVTClientStats>();
-    if (!defaults().objectForKey(CVStatsInternal::kSuccessfulRequestsKey).is_null())
-        stats->setSuccessful_requests(static_cast<std::int32_t>(defaults().integerForKey(CVStatsInternal::kSuccessfulRequestsKey)));
-    if (!defaults().objectForKey(CVStatsInternal::kFailedRequestsKey).is_null())
-        stats->setFailed_requests(static_cast<std::int32_t>(defaults().integerForKey(CVStatsInternal::kFailedRequestsKey)));
-    if (!defaults().objectForKey(CVStatsInternal::kLastRequestSpentKey).is_null())
-        stats->setLast_request_spent_ms(static_cast<std::int32_t>(defaults().integerForKey(CVStatsInternal::kLastRequestSpentKey)));
+    if (!defaults().objectForKey(kSuccessfulRequestsKey).is_null())
+        stats->setSuccessful_requests(static_cast<std::int32_t>(defaults().integerForKey(kSuccessfulRequestsKey)));
+    if (!defaults().objectForKey(kFailedRequestsKey).is_null())
+        stats->setFailed_requests(static_cast<std::int32_t>(defaults().integerForKey(kFailedRequestsKey)));
+    if (!defaults().objectForKey(kLastRequestSpentKey).is_null())
+        stats->setLast_request_spent_ms(static_cast<std::int32_t>(defaults().integerForKey(kLastRequestSpentKey)));
     entry->setClient_stats(stats);
 
     std::vector<std::shared_ptr<CVTSession>> sessions;
@@ -402,10 +414,10 @@ std::shared_ptr<CVTUALogEntry> CVStatsThrift::buildEntry(const Selection& record
     return entry;
 }
 
-std::optional<std::string> CVStatsThrift::toData()
+std::optional<std::string> CVStatsThrift::toData(const CVANRecords& records)
 {
     std::lock_guard lock(m_mutex);
-    auto entry = buildEntry(Selection(CVStatsInternal::shared().snapshot()));
+    auto entry = buildEntry(Selection(records));
     std::string error;
     auto bytes = entry->toBinary(&error);
     if (!bytes)
@@ -413,11 +425,11 @@ std::optional<std::string> CVStatsThrift::toData()
     return bytes;
 }
 
-std::optional<CVStatsThrift::Entity> CVStatsThrift::entityData()
+std::optional<CVStatsThrift::Entity> CVStatsThrift::entityData(const CVANRecords& records)
 {
     std::lock_guard lock(m_mutex);
-    auto& records = CVStatsInternal::shared();
-    auto all = records.snapshot();
+    CVANRecords all = records;
+    std::vector<std::shared_ptr<CVANBaseEvent>> unsendable;
     std::size_t budget = all.size() - all.launches.size();
     for (;;) {
         Selection chosen(firstRecords(all, budget));
@@ -427,26 +439,25 @@ std::optional<CVStatsThrift::Entity> CVStatsThrift::entityData()
             cvanLog("Exception occurred: %@, %@", error, "");
             return std::nullopt;
         }
-        std::optional<std::string> compressed;
         if (bytes->size() < kMaxEntryBytes) {
-            compressed = CVANUtil::deflatedData(*bytes);
+            auto compressed = CVANUtil::deflatedData(*bytes);
             if (!compressed)
                 return std::nullopt;
-            if (compressed->size() < kMaxCompressedBytes) {
-                records.markSending(chosen);
-                return Entity { std::move(*compressed), static_cast<int>(bytes->size()) };
-            }
+            if (compressed->size() < kMaxCompressedBytes)
+                return Entity { std::move(*compressed), static_cast<int>(bytes->size()), std::move(chosen),
+                    std::move(unsendable) };
         }
         // Too large: send the older half now and the rest in later envelopes.
         if (budget > 1) {
             budget = (budget + 1) / 2;
             continue;
         }
-        auto unsendable = onlySendable(chosen);
-        if (!unsendable)
+        auto record = onlySendable(chosen);
+        if (!record)
             return std::nullopt;
-        records.dropUnsendable(unsendable);
-        all = records.snapshot();
+        cvanLog("a %@ record is too large for any upload", record->type());
+        unsendable.push_back(record);
+        removeRecord(all, record);
         budget = all.size() - all.launches.size();
     }
 }

@@ -7,16 +7,20 @@
 //
 // An entry too large for one upload is split: the oldest records go first
 // and the rest wait in the store for the next envelope; a single record too
-// large for any upload is dropped and counted. Only the records that went
-// into the entry are marked as being sent. Callable from any thread; one
-// build runs at a time.
+// large for any upload is handed back for the store to drop. It is handed
+// the records and calls neither the store nor the envelope builder.
+// Callable from any thread; one build runs at a time.
+
+#include "analytics/CVANRecords.h"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
+class CVANBaseEvent;
 class CVANEkv;
 class CVANError;
 class CVANEvent;
@@ -39,13 +43,17 @@ public:
     struct Entity {
         std::string compressed;
         int length { 0 };  // bytes before compression
+        // The records in the entry, and those too large for any upload.
+        CVANRecords records;
+        std::vector<std::shared_ptr<CVANBaseEvent>> unsendable;
     };
-    // The compressed entry for the next envelope; nothing when it cannot be
-    // built (a serialisation or compression failure) or nothing is left.
-    std::optional<Entity> entityData();
-    // The serialised entry of everything in the store (no size limit, no
-    // marking); nothing on a serialisation failure.
-    std::optional<std::string> toData();
+    // The compressed entry for the next envelope of (the oldest of) the
+    // records; nothing when it cannot be built (a serialisation or
+    // compression failure) or nothing is left.
+    std::optional<Entity> entityData(const CVANRecords& records);
+    // The serialised entry of all the records (no size limit); nothing on a
+    // serialisation failure.
+    std::optional<std::string> toData(const CVANRecords& records);
     std::shared_ptr<CVTUALogEntry> fromData(const std::string& bytes);
 
     // Whether the reply accepts the upload (resp_code 1); a valid imprint in
@@ -77,6 +85,10 @@ public:
     static constexpr const char* kIdTrackingKey = "cvIDTracking";
     static constexpr const char* kImprintKey = "cvImprint";
     static constexpr const char* kActivateMsgKey = "cvActivateMsg";
+    // The request counters the record store keeps, read into every entry.
+    static constexpr const char* kSuccessfulRequestsKey = "cvSuccessfulRequests";
+    static constexpr const char* kFailedRequestsKey = "cvFailedRequests";
+    static constexpr const char* kLastRequestSpentKey = "cvLastRequestSpentMS";
 
     CVStatsThrift();
     ~CVStatsThrift();

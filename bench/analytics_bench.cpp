@@ -53,8 +53,8 @@ void BM_EnvelopeOf1000Events(benchmark::State& state)
     std::size_t bytes = 0;
     for (auto _ : state) {
         envelope.removePendingFile();
-        auto body = envelope.loadEnvelopeData();
-        bytes = body ? body->size() : 0;
+        auto body = envelope.loadEnvelopeData(CVStatsInternal::shared().snapshot());
+        bytes = body ? body->body.size() : 0;
         benchmark::DoNotOptimize(body);
     }
     state.counters["envelope_bytes"] = static_cast<double>(bytes);
@@ -64,7 +64,8 @@ BENCHMARK(BM_EnvelopeOf1000Events)->Unit(benchmark::kMillisecond);
 void BM_ThriftEncodeAndCompress2(benchmark::State& state)
 {
     fillStore();
-    auto entry = CVStatsThrift::shared().fromData(*CVStatsThrift::shared().toData());
+    auto entry =
+        CVStatsThrift::shared().fromData(*CVStatsThrift::shared().toData(CVStatsInternal::shared().snapshot()));
     std::size_t bytes = 0;
     for (auto _ : state) {
         auto encoded = entry->toBinary();

@@ -3,6 +3,8 @@
 #include "AFLib/libs/http/QLHTTPRequestSerializer.h"
 #include "AFLib/libs/http/views/QLDeviceUserAgent.h"
 #include "AFLib/libs/http/views/QLImageResponseSerializer.h"
+#include "analytics/CVStats.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/uikit/Application.h"
 #include "shell/app/AppDelegate.h"
 
@@ -17,4 +19,12 @@ std::shared_ptr<AppDelegate> startBrenmoorApp(const ns::Value& launchOptions)
     application.setDelegate(delegate);
     application.launch(launchOptions);
     return delegate;
+}
+
+void finishBrenmoorApp()
+{
+    auto wait = ns::Configuration::shared().value("analytics.exitWait");
+    double seconds = wait && wait->is_number() ? wait->get<double>() : 3.0;
+    if (seconds > 0)
+        CVStats::waitForUploads(seconds);
 }

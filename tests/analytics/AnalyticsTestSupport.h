@@ -5,6 +5,7 @@
 // post them.
 
 #include "analytics/CVANProtocolData.h"
+#include "analytics/CVANStepHook.h"
 #include "analytics/CVStatsApp.h"
 #include "analytics/CVStatsEnvelope.h"
 #include "analytics/CVStatsInternal.h"
@@ -15,10 +16,15 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -107,6 +113,62 @@ protected:
     ns::ScopedVirtualClock m_clock;
     std::mutex m_mutex;
     std::vector<std::string> m_bodies;
+};
+
+// A later run of the client as a process of its own: this test program runs
+// only the test `childTest`, over this process's home, with the step hook
+// ending it by SIGKILL when it reaches step `killAt` (never when 0). The
+// child sees `values` through ChildRun::value. The exit status; 128 + 9
+// when the hook killed it, 128 + `crashSignal` when it crashed as planned.
+class ChildRun {
+public:
+    static int run(const std::string& childTest, int killAt, const std::map<std::string, std::string>& values = {},
+        int crashSignal = 0)
+    {
+        testsupport::ChildProcess::Options options;
+        options.environment["ANALYTICS_CHILD_HOME"] = ns::AppHome::home().string();
+        options.environment["ANALYTICS_CHILD_KILL_AT"] = std::to_string(killAt);
+        for (const auto& [name, value] : values)
+            options.environment["ANALYTICS_CHILD_" + name] = value;
+        options.outputFile = (ns::AppHome::temporaryDirectory() / "child.log").string();
+        // Written at exit: let the child read what this process stored.
+        ns::UserDefaults::standard().synchronize();
+        auto child = testsupport::ChildProcess::start(
+            { std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + childTest }, options);
+        if (!child)
+            return -1;
+        auto status = child->wait(120);
+        if (status && *status != 0 && *status != 128 + SIGKILL && (!crashSignal || *status != 128 + crashSignal))
+            ADD_FAILURE() << "the child run ended with " << *status << ":\n" << child->output();
+        // What the child stored is read again.
+        ns::UserDefaults::resetStandard();
+        return status.value_or(-1);
+    }
+
+    // In the child: false when the program runs as a test of its own (the
+    // child test then skips). Otherwise takes over the parent's home and
+    // installs the killing hook.
+    static bool enter()
+    {
+        const char* home = std::getenv("ANALYTICS_CHILD_HOME");
+        if (!home)
+            return false;
+        setenv("BRENMOOR_HOME", home, 1);
+        ns::UserDefaults::resetStandard();
+        CVANProtocolData::setOverrides(deviceFacts());
+        int killAt = std::atoi(std::getenv("ANALYTICS_CHILD_KILL_AT"));
+        auto reached = std::make_shared<std::atomic<int>>(0);
+        CVANStepHook::set([killAt, reached](const char*) {
+            if (++*reached == killAt)
+                raise(SIGKILL);
+        });
+        return true;
+    }
+    static std::string value(const std::string& name)
+    {
+        const char* value = std::getenv(("ANALYTICS_CHILD_" + name).c_str());
+        return value ? value : "";
+    }
 };
 
 }  // namespace analytics_test

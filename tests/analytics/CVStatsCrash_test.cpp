@@ -3,10 +3,20 @@
 #include "AnalyticsTestSupport.h"
 
 #include "analytics/CVANError.h"
+#include "analytics/CVStats.h"
 #include "analytics/CVStatsCrash.h"
 #include "analytics/CVTError.h"
+#include "analytics/CVTEvent.h"
 #include "analytics/CVTInstantMsg.h"
+#include "analytics/CVTPage.h"
+#include "analytics/CVTSession.h"
 #include "analytics/CVTUALogEntry.h"
+#include "platform/dispatch/Queue.h"
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/Application.h"
+#include "tests/fakes/FakeAnalyticsCollector.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -95,7 +105,7 @@ TEST_F(CVStatsCrashTest, CrashingChildLeavesARecordForTheSameVersion)
     // The record is in the cache file and goes with the next upload.
     restartProcess();
     CVStatsInternal::shared().loadCache();
-    auto bytes = CVStatsThrift::shared().toData();
+    auto bytes = CVStatsThrift::shared().toData(CVStatsInternal::shared().snapshot());
     ASSERT_TRUE(bytes);
     auto entry = CVStatsThrift::shared().fromData(*bytes);
     ASSERT_TRUE(entry->instant_msgsIsSet());
@@ -118,4 +128,65 @@ TEST_F(CVStatsCrashTest, ChildThatDoesNotCrashLeavesNothing)
     EXPECT_EQ(crashChild("101", [] {}), 0);
     CVStatsCrash::collectPendingCrash();
     EXPECT_TRUE(CVStatsInternal::shared().snapshot().errors.empty());
+}
+
+// A run views a page, records events and crashes a little later: the next
+// run sends the error record, the events and the interrupted session with
+// its page, each once.
+TEST_F(CVStatsCrashTest, CrashAfterEventsSendsTheErrorAndTheEventsNextRun)
+{
+    fakes::FakeAnalyticsCollector collector(kAppKey);
+    ns::Configuration::shared().set("analytics.logUrls", ns::Value::array({ collector.logUrl() }));
+    EXPECT_EQ(analytics_test::ChildRun::run("CVStatsCrashChild.RecordEventsThenCrash", 0, {}, SIGSEGV), 128 + SIGSEGV);
+
+    // The next run starts a session; no capture is installed here, which the
+    // children of the other tests would share.
+    restartProcess();
+    CVStatsJob::setSender(nullptr);
+    CVStatsApp::shared().setReportPolicy(7);
+    CVStats::startSession();
+    CVStatsSession::shared().drain();
+    CVStatsInternal::shared().sendLogQueue()->sync([] {});
+    ns::Configuration::shared().reload();
+
+    auto accepted = collector.accepted();
+    ASSERT_EQ(accepted.size(), 1u) << collector.lastProblem();
+    std::vector<std::string> events;
+    std::vector<std::string> errors;
+    for (const auto& message : *accepted[0].decoded.entry->instant_msgs()) {
+        for (const auto& event : message->events().value_or(std::vector<std::shared_ptr<CVTEvent>> {}))
+            events.push_back(*event->name());
+        for (const auto& error : message->errors().value_or(std::vector<std::shared_ptr<CVTError>> {}))
+            errors.push_back(*error->context());
+    }
+    EXPECT_EQ(events, (std::vector<std::string> { "quote", "buy" }));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find("Application received signal SIGSEGV"), std::string::npos) << errors[0];
+    const auto& sessions = *accepted[0].decoded.entry->sessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0]->duration(), 4000);  // up to the last save
+    ASSERT_TRUE(sessions[0]->pagesIsSet());
+    ASSERT_EQ(sessions[0]->pages()->size(), 1u);
+    EXPECT_EQ(*sessions[0]->pages()->at(0)->page_name(), "Market");
+    EXPECT_EQ(sessions[0]->pages()->at(0)->duration(), 3000);
+}
+
+TEST(CVStatsCrashChild, RecordEventsThenCrash)
+{
+    if (!analytics_test::ChildRun::enter())
+        GTEST_SKIP() << "runs only as a child of a crash test";
+    ns::ScopedVirtualClock clock;
+    CVStats::startWithAppkey("4d2a91c07be35f18a06c2e94", 7, std::nullopt);
+    ns::NotificationCenter::defaultCenter().post(ui::Application::kDidBecomeActiveNotification);
+    CVStatsSession::shared().drain();
+    CVStats::beginLogPageView("Market");
+    ns::RunLoop::main().advance(3);
+    CVStats::endLogPageView("Market");
+    CVStats::event("quote");
+    CVStats::event("buy");
+    // The save a second later; nothing else writes these records before the
+    // crash.
+    ns::RunLoop::main().advance(CVStatsInternal::kSaveDelaySeconds);
+    CVStatsInternal::shared().waitForScheduledSave();
+    segfault();
 }

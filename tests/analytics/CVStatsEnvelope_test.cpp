@@ -28,6 +28,13 @@ protected:
         event->setEvent_id(id);
         CVStatsInternal::shared().addEvent(event);
     }
+    // The body of an upload job, which ends at once.
+    static std::optional<std::string> job()
+    {
+        auto body = CVStatsInternal::shared().beginPerformJob();
+        CVStatsInternal::shared().endJob();
+        return body;
+    }
     fakes::AnalyticsEnvelopeDecoder::Upload decode(const std::string& body)
     {
         std::string error;
@@ -49,7 +56,7 @@ protected:
 TEST_F(CVStatsEnvelopeTest, FirstEnvelopeFixesTheSignatureAndTheCollectorAcceptsIt)
 {
     addEvent("a");
-    auto body = CVStatsEnvelope::shared().loadEnvelopeData();
+    auto body = job();
     ASSERT_TRUE(body);
     auto upload = decode(*body);
     ASSERT_TRUE(upload.envelope);
@@ -82,7 +89,7 @@ TEST_F(CVStatsEnvelopeTest, FirstEnvelopeFixesTheSignatureAndTheCollectorAccepts
     CVStatsInternal::shared().markJobDone();
     clock().advance(60);
     addEvent("b");
-    auto second = decode(*CVStatsEnvelope::shared().loadEnvelopeData());
+    auto second = decode(*job());
     EXPECT_EQ(*second.envelope->signature(), *envelope.signature());
     EXPECT_EQ(second.envelope->serial_num(), 2);
     EXPECT_EQ(second.envelope->ts_secs(), 1700000060);
@@ -91,7 +98,7 @@ TEST_F(CVStatsEnvelopeTest, FirstEnvelopeFixesTheSignatureAndTheCollectorAccepts
 TEST_F(CVStatsEnvelopeTest, PendingEnvelopeIsResentByteForByte)
 {
     addEvent("a");
-    auto first = CVStatsEnvelope::shared().loadEnvelopeData();
+    auto first = job();
     ASSERT_TRUE(first);
     auto file = CVStatsEnvelope::shared().envelopeFile();
     EXPECT_EQ(file.filename(), ".org.brenmoor.test_corvane_envelope.log");
@@ -101,7 +108,7 @@ TEST_F(CVStatsEnvelopeTest, PendingEnvelopeIsResentByteForByte)
     addEvent("b");
     CVStatsInternal::shared().updateSerialNum(3);
     restartProcess();
-    auto again = CVStatsEnvelope::shared().loadEnvelopeData();
+    auto again = job();
     EXPECT_EQ(again, first);
     EXPECT_EQ(decode(*again).envelope->serial_num(), 1);
 }
@@ -124,7 +131,7 @@ TEST_F(CVStatsEnvelopeTest, PendingFileSizeAndAgeLimits)
         ASSERT_TRUE(ns::Files::writeAtomically(file, std::string(c.size, 'x')));
         setFileAge(file, clock().now(), c.age);
         auto serial = ns::UserDefaults::standard().integerForKey("cvSerialNum");
-        auto body = CVStatsEnvelope::shared().loadEnvelopeData();
+        auto body = job();
         EXPECT_EQ(body.has_value(), c.sent) << c.size << " bytes, " << c.age << " s";
         EXPECT_EQ(std::filesystem::exists(file), c.sent);
         EXPECT_EQ(ns::UserDefaults::standard().integerForKey("cvSerialNum"), serial + (c.sent ? 0 : 1));
@@ -143,7 +150,7 @@ TEST_F(CVStatsEnvelopeTest, NothingToSendBuildsNothing)
 TEST_F(CVStatsEnvelopeTest, CollectorRefusesTamperedEnvelopes)
 {
     addEvent("a");
-    auto body = CVStatsEnvelope::shared().loadEnvelopeData();
+    auto body = job();
     ASSERT_TRUE(body);
     CVEnvelope original;
     ASSERT_TRUE(original.fromBinary(*body));

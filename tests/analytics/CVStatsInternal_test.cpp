@@ -6,16 +6,19 @@
 #include "analytics/CVANEvent.h"
 #include "analytics/CVANLaunch.h"
 #include "analytics/CVANTerminate.h"
+#include "analytics/CVEnvelope.h"
+#include "analytics/CVTEvent.h"
+#include "analytics/CVTInstantMsg.h"
+#include "analytics/CVTUALogEntry.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
+#include "tests/fakes/AnalyticsEnvelopeDecoder.h"
 
 #include <csignal>
-#include <random>
-#include <set>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using analytics_test::AnalyticsTest;
+using analytics_test::ChildRun;
 
 namespace {
 
@@ -46,27 +49,27 @@ TEST_F(CVStatsInternalTest, CacheSurvivesARestartAndStaysUntilRewritten)
     terminate->setPageViews({ { "Market", 3 } });
     store.addTerminate(terminate);
     store.addEvent(eventNamed("a"));
-    store.saveCacheAndClean(true);
-    EXPECT_FALSE(store.hasJob());
+    store.saveCacheFile();
     ASSERT_TRUE(std::filesystem::exists(store.cacheFile()));
     EXPECT_EQ(store.cacheFile().filename(), ".org.brenmoor.test_corvaneCache.plist");
 
     restartProcess();
     auto& next = CVStatsInternal::shared();
+    next.addEvent(eventNamed("b"));  // made in this run before the file is read
+    next.saveCacheFile();  // not before the file was read: it would lose "a"
     next.loadCache();
+    next.loadCache();  // once per process
     auto records = next.snapshot();
     EXPECT_EQ(records.launches.size(), 1u);
     ASSERT_EQ(records.terminates.size(), 1u);
     EXPECT_EQ(records.terminates[0]->duration(), 42);
     EXPECT_EQ(records.terminates[0]->pageViews().at(0).first, "Market");
-    EXPECT_EQ(eventIds(records), std::vector<std::string> { "a" });
+    EXPECT_EQ(eventIds(records), (std::vector<std::string> { "b", "a" }));
     // Read, but kept until the next save rewrites it: a kill now loses nothing.
     EXPECT_TRUE(std::filesystem::exists(next.cacheFile()));
 
     // Nothing left to keep: the next save removes the file.
-    next.removeMarkedRecords();
-    next.markSending(next.snapshot());
-    next.removeMarkedRecords();
+    next.removeInstanceData();
     next.saveCacheFile();
     EXPECT_FALSE(std::filesystem::exists(next.cacheFile()));
 }
@@ -80,6 +83,7 @@ TEST_F(CVStatsInternalTest, SavedErrorsComeBackOnlyForTheSameVersion)
     for (auto c : { Case { "101", 1 }, Case { "101 ", 0 }, Case { "100", 0 }, Case { std::nullopt, 0 } }) {
         restartProcess();
         auto& store = CVStatsInternal::shared();
+        store.loadCache();
         store.removeInstanceData();
         auto error = std::make_shared<CVANError>();
         error->setContext("crash");
@@ -99,26 +103,85 @@ TEST_F(CVStatsInternalTest, SavedErrorsComeBackOnlyForTheSameVersion)
 
 TEST_F(CVStatsInternalTest, ShortOrBrokenCacheEntriesAreSkipped)
 {
-    auto& store = CVStatsInternal::shared();
     ns::Value body { { "event", ns::Value::binary({ 1, 2, 3, 4, 5 }) },
                      { "launch", ns::Value::binary(ns::Data(64, 0x41)) } };
     auto bytes = ns::PropertyList::dataWithPropertyList(ns::Value { { "body", body } }, ns::PropertyList::Format::Binary);
-    ASSERT_TRUE(ns::Files::writeAtomically(store.cacheFile(), *bytes));
-    store.loadCache();
-    EXPECT_FALSE(store.hasJob());
-    ASSERT_TRUE(ns::Files::writeAtomically(store.cacheFile(), "not a property list"));
-    store.loadCache();
-    EXPECT_FALSE(store.hasJob());
+    ASSERT_TRUE(ns::Files::writeAtomically(CVStatsInternal::shared().cacheFile(), *bytes));
+    CVStatsInternal::shared().loadCache();
+    EXPECT_FALSE(CVStatsInternal::shared().hasJob());
+    restartProcess();
+    ASSERT_TRUE(ns::Files::writeAtomically(CVStatsInternal::shared().cacheFile(), "not a property list"));
+    CVStatsInternal::shared().loadCache();
+    EXPECT_FALSE(CVStatsInternal::shared().hasJob());
 }
 
-TEST_F(CVStatsInternalTest, OnlyRecordsMarkedAsSentAreRemoved)
+TEST_F(CVStatsInternalTest, OnlyTheRecordsOfTheAcceptedEnvelopeAreRemoved)
 {
     auto& store = CVStatsInternal::shared();
     store.addEvent(eventNamed("sent"));
-    store.markSending(store.snapshot());
+    ASSERT_TRUE(store.beginPerformJob());
     store.addEvent(eventNamed("during upload"));
-    store.removeMarkedRecords();
+    store.markJobDone();
+    store.endJob();
     EXPECT_EQ(eventIds(store.snapshot()), std::vector<std::string> { "during upload" });
+    EXPECT_FALSE(std::filesystem::exists(CVStatsEnvelope::shared().envelopeFile()));
+}
+
+// The saved marks count only while the envelope they name is on disk: with
+// it, the restart sends that envelope again and keeps its records out of a
+// new one; without it (a kill between the two writes), the records go into
+// a new envelope.
+TEST_F(CVStatsInternalTest, SavedMarksCountOnlyWithTheirPendingEnvelope)
+{
+    auto& store = CVStatsInternal::shared();
+    store.addEvent(eventNamed("a"));
+    auto first = store.beginPerformJob();
+    ASSERT_TRUE(first);
+    store.endJob();
+
+    for (bool envelopeKept : { true, false }) {
+        restartProcess();
+        auto& next = CVStatsInternal::shared();
+        if (!envelopeKept)
+            CVStatsEnvelope::shared().removePendingFile();
+        next.loadCache();
+        next.addEvent(eventNamed("b"));
+        auto body = next.beginPerformJob();
+        next.endJob();
+        ASSERT_TRUE(body);
+        auto upload = fakes::AnalyticsEnvelopeDecoder::decode(*body, kAppKey);
+        ASSERT_TRUE(upload);
+        std::vector<std::string> sent;
+        for (const auto& message : *upload->entry->instant_msgs()) {
+            for (const auto& event : *message->events())
+                sent.push_back(*event->name());
+        }
+        if (envelopeKept) {
+            EXPECT_EQ(*body, *first);
+        } else {
+            EXPECT_EQ(sent, (std::vector<std::string> { "a", "b" }));
+        }
+        // Undo this round's envelope for the next.
+        CVStatsEnvelope::shared().removePendingFile();
+        ASSERT_TRUE(ns::Files::writeAtomically(CVStatsEnvelope::shared().envelopeFile(), *first));
+    }
+}
+
+// Records are on disk a second after they were made, in one save however
+// many came in that second.
+TEST_F(CVStatsInternalTest, SavedASecondAfterRecordsAreAdded)
+{
+    auto& store = CVStatsInternal::shared();
+    store.addEvent(eventNamed("a"));
+    ns::RunLoop::main().advance(CVStatsInternal::kSaveDelaySeconds / 2);
+    store.addEvent(eventNamed("b"));
+    store.waitForScheduledSave();
+    EXPECT_FALSE(std::filesystem::exists(store.cacheFile()));
+    ns::RunLoop::main().advance(CVStatsInternal::kSaveDelaySeconds / 2);
+    store.waitForScheduledSave();
+    restartProcess();
+    CVStatsInternal::shared().loadCache();
+    EXPECT_EQ(eventIds(CVStatsInternal::shared().snapshot()), (std::vector<std::string> { "a", "b" }));
 }
 
 TEST_F(CVStatsInternalTest, RequestCounters)
@@ -137,56 +200,37 @@ TEST_F(CVStatsInternalTest, RequestCounters)
     EXPECT_EQ(defaults.integerForKey(CVStatsInternal::kSerialNumKey), 2);
 }
 
-// A process that reads the cache, adds one record and saves is killed at a
-// random moment, 100 times over: every record saved before stays, none is
-// there twice.
-TEST_F(CVStatsInternalTest, KillAtAnyMomentLosesAndDuplicatesNothing)
+// A run that reads the cache, adds one record and saves is killed at each
+// step of the save in turn: every record saved before stays, none is there
+// twice, and the new one is there exactly when the run got past the write.
+TEST_F(CVStatsInternalTest, KillAtEachStepOfASaveLosesAndDuplicatesNothing)
 {
-    CVStatsInternal::shared();  // made before forking, so children share its session id
-    std::mt19937 random(20261212);
-    std::set<std::string> saved;
-    for (int round = 0; round < 100; ++round) {
-        clock().advance(1);  // every record its own time, hence its own identity
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            CVStatsInternal store;
-            store.loadCache();
-            store.addEvent(eventNamed("r" + std::to_string(round)));
-            store.saveCacheFile();
-            _exit(0);
-        }
-        usleep(std::uniform_int_distribution<int>(0, 4000)(random));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
-
-        CVStatsInternal reader;
-        reader.loadCache();
-        auto ids = eventIds(reader.snapshot());
-        std::set<std::string> now(ids.begin(), ids.end());
-        ASSERT_EQ(now.size(), ids.size()) << "a record is there twice after round " << round;
-        for (const auto& id : saved)
-            ASSERT_TRUE(now.count(id)) << id << " was lost in round " << round;
-        for (const auto& id : now)
-            ASSERT_TRUE(saved.count(id) || id == "r" + std::to_string(round)) << id;
-        saved = now;
+    std::vector<std::string> saved;
+    for (int killAt = 1; killAt < 20; ++killAt) {
+        std::string name = "r" + std::to_string(killAt);
+        int status = ChildRun::run("CVStatsInternalChild.LoadAddAndSave", killAt, { { "EVENT", name } });
+        ASSERT_TRUE(status == 0 || status == 128 + SIGKILL) << status;
+        restartProcess();
+        CVStatsInternal::shared().loadCache();
+        auto ids = eventIds(CVStatsInternal::shared().snapshot());
+        if (status == 0 || ids.size() > saved.size())
+            saved.push_back(name);
+        ASSERT_EQ(ids, saved) << "killed at step " << killAt;
+        if (status == 0)
+            break;
     }
-    EXPECT_GT(saved.size(), 0u);
+    EXPECT_GE(saved.size(), 2u);  // at least one killed run got past the write
 }
 
-// The session end saves and empties memory while an upload in the background
-// ends and saves too: whichever comes second must not replace the file with
-// an empty memory.
-TEST_F(CVStatsInternalTest, SaveAfterMemoryWasEmptiedKeepsTheFile)
+TEST(CVStatsInternalChild, LoadAddAndSave)
 {
+    if (!ChildRun::enter())
+        GTEST_SKIP() << "runs only as a child of a kill-point test";
+    ns::ScopedVirtualClock clock;
     auto& store = CVStatsInternal::shared();
-    store.addEvent(eventNamed("a"));
-    store.saveCacheAndClean(true);
-    store.saveCacheFileAndRemoveInstanceData();
-    store.saveCacheAndClean(true);
+    store.loadCache();
+    auto event = std::make_shared<CVANEvent>();
+    event->setEvent_id(ChildRun::value("EVENT"));
+    store.addEvent(event);
     store.saveCacheFile();
-    restartProcess();
-    CVStatsInternal::shared().reloadFromCache();
-    EXPECT_EQ(eventIds(CVStatsInternal::shared().snapshot()), std::vector<std::string> { "a" });
 }

@@ -2,6 +2,7 @@
 // the send decision of every policy, and what failed uploads leave behind.
 #include "AnalyticsTestSupport.h"
 
+#include "analytics/CVEnvelope.h"
 #include "analytics/CVStats.h"
 #include "analytics/CVTActivateMsg.h"
 #include "analytics/CVTEvent.h"
@@ -9,12 +10,16 @@
 #include "analytics/CVTPage.h"
 #include "analytics/CVTSession.h"
 #include "analytics/CVTUALogEntry.h"
-#include "analytics/CVEnvelope.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Application.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
+
+#include <csignal>
+#include <map>
+#include <set>
 
 using analytics_test::AnalyticsTest;
 using fakes::FakeAnalyticsCollector;
@@ -200,4 +205,109 @@ TEST_F(CVStatsSessionTest, RefusalKeepsTheRecordsUnderEveryPolicy)
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(*messages[0]->events()->at(0)->name(), "kept");
     EXPECT_EQ(uploads[1].decoded.entry->sessions()->size(), 2u);
+}
+
+namespace {
+
+// The event names of every accepted upload, with how often each arrived.
+std::map<std::string, int> deliveredEvents(const FakeAnalyticsCollector& collector)
+{
+    std::map<std::string, int> seen;
+    for (const auto& upload : collector.accepted()) {
+        const auto& messages = upload.decoded.entry->instant_msgs();
+        for (const auto& message : messages.value_or(std::vector<std::shared_ptr<CVTInstantMsg>> {})) {
+            for (const auto& event : message->events().value_or(std::vector<std::shared_ptr<CVTEvent>> {}))
+                ++seen[event->name().value_or("")];
+        }
+    }
+    return seen;
+}
+
+}  // namespace
+
+// Runs of the program, each a process of its own: it starts (the launch sends
+// what an earlier run left), records two events, saves, ends its session
+// (an upload) and terminates. Run n is killed at the n-th step of that path,
+// until a run gets through; two whole runs follow. Every event that a run
+// saved reaches the collector exactly once, and no event arrives twice.
+TEST_F(CVStatsSessionTest, KillAtEachStepOfTheUploadPathDeliversEveryRecordOnce)
+{
+    std::set<std::string> saved;
+    int run = 0;
+    auto runChild = [&](int killAt) {
+        ++run;
+        std::string prefix = "run" + std::to_string(run);
+        auto marker = ns::AppHome::temporaryDirectory() / prefix;
+        int status = analytics_test::ChildRun::run("CVStatsSessionChild.StartRecordEndTerminate", killAt,
+            { { "URL", m_primary.logUrl() }, { "EVENTS", prefix },
+                { "CLOCK", std::to_string(1700000000 + 100 * run) } });
+        // The child writes the marker once its events are saved.
+        if (std::filesystem::exists(marker)) {
+            saved.insert(prefix + "-quote");
+            saved.insert(prefix + "-buy");
+        }
+        return status;
+    };
+    int killAt = 1;
+    for (; killAt < 100; ++killAt) {
+        int status = runChild(killAt);
+        if (status == 0)
+            break;
+        ASSERT_EQ(status, 128 + SIGKILL) << "run " << run;
+    }
+    EXPECT_GT(killAt, 10) << "the upload path has too few steps to have been tested";
+    ASSERT_EQ(runChild(0), 0);
+    ASSERT_EQ(runChild(0), 0);
+
+    auto seen = deliveredEvents(m_primary);
+    for (const auto& name : saved)
+        EXPECT_EQ(seen[name], 1) << name << " of the saved events";
+    for (const auto& [name, count] : seen) {
+        EXPECT_EQ(count, 1) << name;
+        EXPECT_TRUE(name.starts_with("run")) << name;
+    }
+    EXPECT_GE(saved.size(), 2u * static_cast<std::size_t>(run - killAt));
+}
+
+TEST(CVStatsSessionChild, StartRecordEndTerminate)
+{
+    if (!analytics_test::ChildRun::enter())
+        GTEST_SKIP() << "runs only as a child of a kill-point test";
+    using analytics_test::ChildRun;
+    ns::ScopedVirtualClock clock(std::stod(ChildRun::value("CLOCK")));
+    ns::Configuration::shared().set("analytics.logUrls", ns::Value::array({ ChildRun::value("URL") }));
+    auto& center = ns::NotificationCenter::defaultCenter();
+    auto waitForUploads = [] { CVStatsInternal::shared().sendLogQueue()->sync([] {}); };
+    CVStats::startWithAppkey("4d2a91c07be35f18a06c2e94", 7, std::nullopt);
+    center.post(ui::Application::kDidBecomeActiveNotification);
+    CVStatsSession::shared().drain();
+    waitForUploads();
+    auto prefix = ChildRun::value("EVENTS");
+    CVStats::event(prefix + "-quote");
+    clock.clock().advance(2);
+    CVStats::event(prefix + "-buy");
+    CVStatsInternal::shared().saveCacheFile();
+    ns::Files::writeAtomically(ns::AppHome::temporaryDirectory() / prefix, "saved");
+    clock.clock().advance(10);
+    center.post(ui::Application::kWillResignActiveNotification);
+    waitForUploads();
+    center.post(ui::Application::kWillTerminateNotification);
+    EXPECT_TRUE(CVStats::waitForUploads(60));
+}
+
+// Events made before the first launch record (before the session starts, or
+// while it starts) are in one list and go once.
+TEST_F(CVStatsSessionTest, EventsBeforeTheFirstLaunchAreSentOnce)
+{
+    CVStats::startWithAppkey(kAppKey, 7, std::nullopt);
+    CVStats::event("before start");
+    post(ui::Application::kDidBecomeActiveNotification);
+    CVStats::event("while starting");
+    CVStatsSession::shared().drain();
+    resignActive();
+    becomeActive();
+    CVStats::event("next session");
+    resignActive();
+    EXPECT_EQ(deliveredEvents(m_primary),
+        (std::map<std::string, int> { { "before start", 1 }, { "while starting", 1 }, { "next session", 1 } }));
 }

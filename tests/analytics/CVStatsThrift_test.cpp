@@ -1,6 +1,8 @@
 // Building the log entry of an upload and reading the collector's replies.
 #include "AnalyticsTestSupport.h"
 
+#include "analytics/CVEnvelope.h"
+
 #include "analytics/CVANEkv.h"
 #include "analytics/CVANError.h"
 #include "analytics/CVANEvent.h"
@@ -73,17 +75,17 @@ class EntryBuildingTest : public AnalyticsTest {
 protected:
     std::shared_ptr<CVTUALogEntry> entry()
     {
-        auto bytes = CVStatsThrift::shared().toData();
+        auto bytes = CVStatsThrift::shared().toData(CVStatsInternal::shared().snapshot());
         EXPECT_TRUE(bytes);
         return CVStatsThrift::shared().fromData(bytes.value_or(""));
     }
-    static std::string inflate(const CVStatsThrift::Entity& entity)
+    static std::string inflate(const std::string& compressed, int uncompressedLength)
     {
-        std::string out(static_cast<std::size_t>(entity.length), '\0');
+        std::string out(static_cast<std::size_t>(uncompressedLength), '\0');
         uLongf length = out.size();
         EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &length,
-                             reinterpret_cast<const Bytef*>(entity.compressed.data()), entity.compressed.size()),
-                  Z_OK);
+                      reinterpret_cast<const Bytef*>(compressed.data()), compressed.size()),
+            Z_OK);
         return out;
     }
     static std::shared_ptr<CVANEvent> event(const std::string& session, const std::string& id, std::string label = {})
@@ -252,25 +254,32 @@ TEST_F(EntryBuildingTest, OversizedEntriesAreSplitAndTheSerialStays)
         record->setLabel(label);
         store.addEvent(record);
     }
-    auto entity = CVStatsThrift::shared().entityData();
+    auto entity = CVStatsThrift::shared().entityData(store.snapshot());
     ASSERT_TRUE(entity);
     EXPECT_LT(entity->compressed.size(), CVStatsThrift::kMaxCompressedBytes);
-    auto sent = CVStatsThrift::shared().fromData(inflate(*entity));
+    auto sent = CVStatsThrift::shared().fromData(inflate(entity->compressed, entity->length));
     auto count = sent->instant_msgs()->at(0)->events()->size();
     EXPECT_GT(count, 0u);
     EXPECT_LT(count, 6000u);
+    EXPECT_EQ(entity->records.events.size(), count);
     EXPECT_EQ(*sent->instant_msgs()->at(0)->events()->at(0)->name(), "e0");  // the oldest go first
     EXPECT_TRUE(ns::UserDefaults::standard().objectForKey("cvSerialNum").is_null());
 
-    // After the accepted upload the rest goes in the next envelopes.
-    std::size_t total = count;
+    // Each accepted upload takes the next part.
+    std::size_t total = 0;
     for (int round = 0; round < 20 && store.hasJob(); ++round) {
-        store.removeMarkedRecords();
-        if (!store.hasJob())
-            break;
-        auto next = CVStatsThrift::shared().entityData();
-        ASSERT_TRUE(next);
-        total += CVStatsThrift::shared().fromData(inflate(*next))->instant_msgs()->at(0)->events()->size();
+        auto body = store.beginPerformJob();
+        ASSERT_TRUE(body);
+        CVEnvelope envelope;
+        ASSERT_TRUE(envelope.fromBinary(*body));
+        total += CVStatsThrift::shared()
+                     .fromData(inflate(*envelope.entity(), envelope.length()))
+                     ->instant_msgs()
+                     ->at(0)
+                     ->events()
+                     ->size();
+        store.markJobDone();
+        store.endJob();
     }
     EXPECT_EQ(total, 6000u);
 }

@@ -6,6 +6,7 @@
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Text.h"
 
+#include <algorithm>
 #include <regex>
 
 namespace fakes {
@@ -27,6 +28,12 @@ void FakeAnalyticsCollector::setMode(Mode mode)
 {
     std::lock_guard lock(m_mutex);
     m_mode = mode;
+}
+
+void FakeAnalyticsCollector::setDelay(double seconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_delay = seconds;
 }
 
 void FakeAnalyticsCollector::setImprint(std::shared_ptr<CVTImprint> imprint)
@@ -65,6 +72,12 @@ std::vector<FakeAnalyticsCollector::Upload> FakeAnalyticsCollector::uploads() co
     return m_uploads;
 }
 
+std::vector<FakeAnalyticsCollector::Upload> FakeAnalyticsCollector::accepted() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_accepted;
+}
+
 std::string FakeAnalyticsCollector::lastProblem() const
 {
     std::lock_guard lock(m_mutex);
@@ -88,6 +101,13 @@ std::vector<ns::Value> FakeAnalyticsCollector::formRequests(std::string_view pat
 
 FakeHttpServer::Reply FakeAnalyticsCollector::handleLog(const FakeHttpServer::Request& request)
 {
+    auto reply = answerLog(request);
+    std::lock_guard lock(m_mutex);
+    return reply.after(m_delay);
+}
+
+FakeHttpServer::Reply FakeAnalyticsCollector::answerLog(const FakeHttpServer::Request& request)
+{
     auto refuse = [this](std::string problem) {
         std::lock_guard lock(m_mutex);
         m_lastProblem = std::move(problem);
@@ -110,6 +130,11 @@ FakeHttpServer::Reply FakeAnalyticsCollector::handleLog(const FakeHttpServer::Re
     m_uploads.push_back({ *decoded, request.body });
     switch (m_mode) {
     case Mode::Accept: {
+        const auto& guid = decoded->envelope->guid();
+        bool retry = std::any_of(m_accepted.begin(), m_accepted.end(),
+            [&](const Upload& upload) { return upload.decoded.envelope->guid() == guid; });
+        if (!retry)
+            m_accepted.push_back(m_uploads.back());
         CVTResponse response(1, std::string("ok"), m_imprint);
         if (!m_imprint)
             response.unsetImprint();

@@ -3,7 +3,9 @@
 // checks its headers and, with AnalyticsEnvelopeDecoder, its checksum, time
 // stamp, compression and log entry, and answers a Thrift Response. It can be
 // told to refuse, fail with 500, answer nothing, cut the connection or send
-// garbage, and to hand out an imprint. The online configuration answers
+// garbage, to answer late, and to hand out an imprint. It keeps each
+// accepted envelope once: one sent again byte for byte (the same guid) is a
+// retry of the same upload. The online configuration answers
 // "/check_config_update", "/api/get_ad_url" and "/api/check_app_update" with
 // scripted JSON.
 
@@ -33,6 +35,8 @@ public:
     std::string url(std::string_view path) const { return m_server.url(path); }
 
     void setMode(Mode mode);
+    // Every answer waits this long first (a collector far away).
+    void setDelay(double seconds);
     // Sent with every accepting answer from now on.
     void setImprint(std::shared_ptr<CVTImprint> imprint);
     // Scripted JSON answers of the configuration endpoints.
@@ -46,6 +50,8 @@ public:
     };
     // Every well-formed envelope that arrived, accepted or not.
     std::vector<Upload> uploads() const;
+    // The accepted envelopes, each once, in the order first accepted.
+    std::vector<Upload> accepted() const;
     // Why the last malformed envelope was refused; empty when none was.
     std::string lastProblem() const;
     // The "content" JSON of each configuration request to `path`.
@@ -56,12 +62,15 @@ public:
 
 private:
     FakeHttpServer::Reply handleLog(const FakeHttpServer::Request& request);
+    FakeHttpServer::Reply answerLog(const FakeHttpServer::Request& request);
 
     std::string m_appKey;
     mutable std::mutex m_mutex;
     Mode m_mode { Mode::Accept };
+    double m_delay { 0 };
     std::shared_ptr<CVTImprint> m_imprint;
     std::vector<Upload> m_uploads;
+    std::vector<Upload> m_accepted;
     std::string m_lastProblem;
     FakeHttpServer m_server;
 };

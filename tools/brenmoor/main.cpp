@@ -224,7 +224,7 @@ int main(int argc, char** argv)
         ns::RunLoop::main().run();
     } else {
         status = runHeadless(*arguments);
-        application.terminate();
+        endApplication();
     }
     desktopWindow.reset();
     if (signals >= 0)
@@ -233,6 +233,8 @@ int main(int argc, char** argv)
     // when it terminated, and the process stops without destroying the
     // shared services under the dispatch, socket and network threads that
     // are still running (that raced and could corrupt the heap at exit).
+    // The analytics uploads queued at the end get a bounded wait first.
+    finishBrenmoorApp();
     ns::UserDefaults::standard().synchronize();
     std::fflush(nullptr);
     std::_Exit(status);
