@@ -32,7 +32,7 @@ public:
     static constexpr const char* kStatePath = "/society/game_usd/statistic_show.php";
     static constexpr const char* kCommentsPath = "/society/game_usd/comment_show.php";
     static constexpr const char* kCommentPath = "/society/game_usd/comment.php";
-    // Where both bars start, and their width at 100 %.
+    // Where both bars start.
     static constexpr double kBarLeft = 62;
 
     M2002USDHistoryView();

@@ -52,6 +52,7 @@ protected:
         logIn(first);
         game.setUsdDateSource([this] { return votingDate; });
         StandInServices::installMissing(AppServices::shared());
+        navigation->setNavigationBarHidden(true);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
     }

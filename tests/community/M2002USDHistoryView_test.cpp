@@ -53,6 +53,7 @@ protected:
         MUserData::manager()->setUserDict({ { "user_id", user.userId }, { "token", user.token }, { "name", "张三" },
             { "avatar_small", "http://a.example/s.png" } });
         StandInServices::installMissing(AppServices::shared());
+        navigation->setNavigationBarHidden(true);
         window->setRootViewController(navigation);
         window->makeKeyAndVisible();
     }
@@ -180,6 +181,7 @@ TEST_F(M2002USDHistoryViewTest, APostedCommentGoesOnTopAndRowsFitTheirText)
     game.addUsdComment("900001", "老K", "欧洲央行下周议息，我看美元短线回调，但中长期仍然偏强，耐心等待回踩再做多。",
         "2026-01-04 22:10:48");
     game.addUsdComment("900002", "Grace", "观望", "01-05");
+    game.setUsdCounts(30, 10);
     open();
 
     auto post = [&](const std::string& comment) {
