@@ -128,16 +128,16 @@ void M2002MainView::alertViewClickedButtonAtIndex(ui::AlertView& alert, int butt
 
 void M2002MainView::upDownAction(ui::Button& sender)
 {
-    m_voteType = &sender == m_upBut.get() ? "1" : "2";
+    m_voteType.assign(1, &sender == m_upBut.get() ? '1' : '2');
     m_dialog = M2002CommentDialog::show(
         std::static_pointer_cast<M2002MainView>(shared_from_this()), { 90, 20, 90, 20 }, m_textView);
 }
 
-void M2002MainView::customIOS7dialogButtonTouchUpInside(ui::ModalAlertView& alert, int buttonIndex)
+// The dialog's own block closes it after either button.
+void M2002MainView::customIOS7dialogButtonTouchUpInside(ui::ModalAlertView&, int buttonIndex)
 {
     if (buttonIndex == 0)
         voteHandle();
-    alert.close();
 }
 
 void M2002MainView::voteHandle()

@@ -190,11 +190,11 @@ void M2002USDHistoryView::remarkBtn()
         std::static_pointer_cast<M2002USDHistoryView>(shared_from_this()), { 85, 20, 100, 20 }, m_textView);
 }
 
-void M2002USDHistoryView::customIOS7dialogButtonTouchUpInside(ui::ModalAlertView& alert, int buttonIndex)
+// The dialog's own block closes it after either button.
+void M2002USDHistoryView::customIOS7dialogButtonTouchUpInside(ui::ModalAlertView&, int buttonIndex)
 {
     if (buttonIndex == 0)
         voteCommentHandle();
-    alert.close();
 }
 
 void M2002USDHistoryView::voteCommentHandle()

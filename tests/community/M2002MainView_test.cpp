@@ -100,8 +100,9 @@ protected:
         ASSERT_TRUE(dialog && screen->textView());
         uitest::type(screen->textView(), comment);
         for (const auto& press : uitest::findAllOfClass<ui::Button>(dialog))
-            if (press->tag() == 0)
+            if (press->tag() == 0) {
                 ASSERT_TRUE(uitest::tap(*press));
+            }
         ns::RunLoop::main().advance(ui::ModalAlertView::kAnimationDuration);
         EXPECT_FALSE(uitest::findByClass<ui::ModalAlertView>(window));
     }

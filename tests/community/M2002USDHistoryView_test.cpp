@@ -189,8 +189,9 @@ TEST_F(M2002USDHistoryViewTest, APostedCommentGoesOnTopAndRowsFitTheirText)
         ASSERT_TRUE(page->textView());
         uitest::type(page->textView(), comment);
         for (const auto& press : uitest::findAllOfClass<ui::Button>(uitest::findByClass<ui::ModalAlertView>(window)))
-            if (press->tag() == 0)
+            if (press->tag() == 0) {
                 ASSERT_TRUE(uitest::tap(*press));
+            }
         settle();
         EXPECT_FALSE(uitest::findByClass<ui::ModalAlertView>(window));
     };
