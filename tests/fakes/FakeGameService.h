@@ -1,5 +1,6 @@
 #pragma once
-// The community service's K-line game endpoints under /society/game_kline/,
+// The community service's game endpoints, the K-line game under
+// /society/game_kline/ and the dollar-index vote under /society/game_usd/,
 // served beside the user endpoints on the community fake's server: multipart
 // POSTs whose parts come exactly in the endpoint's order, signed with the
 // user's token ("key" = lower-case md5 of token + the last six digits of
@@ -12,6 +13,16 @@
 //   play_record.php    user_id, play_type, start_time, score, excode, code,
 //                      excode_name, code_name, kline_type, time, token,
 //                      key, rate        -> {"code": 0}, the record kept
+//   game_usd/statistic_show.php  user_id, token, time, key
+//       {"code": 0, "usd": {"usd_date", "up", "down"}} for the voting date
+//   game_usd/statistic.php       user_id, type, token, time, key
+//       type "1" up or "2" down, one vote per user and date (a second is
+//       refused with code 21)
+//   game_usd/comment.php         user_id, content, token, time, key
+//       {"code": 0, "usd_comment_id", "created_time"}; empty content refused
+//   game_usd/comment_show.php    user_id, last_id, token, time, key
+//       {"code": 0, "comments": [...]}: newest first, kUsdPageSize at a
+//       time, "0" the newest page, else those with a smaller id
 
 #include "platform/foundation/Value.h"
 #include "tests/fakes/FakePeer.h"
@@ -47,12 +58,30 @@ public:
     // The fields of every accepted play record, in order.
     std::vector<FakePeer::Fields> playRecords();
 
+    // ---- The dollar-index vote
+    static constexpr std::size_t kUsdPageSize = 10;
+    // The date being voted on, asked at every state fetch; "2026-01-05" by default.
+    void setUsdDateSource(std::function<std::string()> source);
+    void setUsdCounts(int up, int down);
+    // Adds a comment as the newest; its id.
+    int addUsdComment(const std::string& userId, const std::string& userName, const std::string& content,
+                      const std::string& createdTime);
+    // The state fetch answers with HTTP 500 while failing.
+    void setUsdStateFailing(bool failing);
+    // The accepted votes' fields and the comment fetches' last_id, in order.
+    std::vector<FakePeer::Fields> usdVotes();
+    std::vector<std::string> usdCommentPages();
+    ns::Value usdComments();
+
     // A random walk of `count` bars from `start`, two decimals as text.
     static ns::Value randomBars(std::size_t count, double start, unsigned seed);
 
 private:
     using Handler = std::function<ns::Value(const ns::Value& fields, const FakePeer::Fields& ordered)>;
-    void page(FakeHttpServer& server, const char* name, std::vector<std::string_view> order, Handler handler);
+    void page(FakeHttpServer& server, std::string path, std::vector<std::string_view> order, Handler handler);
+    void serveUsdVote(FakeHttpServer& community);
+    int addUsdCommentLocked(const std::string& userId, const std::string& userName, const std::string& content,
+                            const std::string& createdTime);
 
     FakeProductSite& m_accounts;
     std::string m_signingKey;
@@ -60,6 +89,14 @@ private:
     SeriesSource m_source;
     std::mt19937 m_random { 7 };
     std::vector<FakePeer::Fields> m_records;
+    std::function<std::string()> m_usdDate;
+    int m_up { 0 }, m_down { 0 };
+    bool m_usdStateFailing { false };
+    int m_lastCommentId { 0 };
+    ns::Value m_usdComments = ns::Value::array();  // newest first
+    std::vector<FakePeer::Fields> m_usdVotes;
+    std::vector<std::pair<std::string, std::string>> m_usdVoters;  // (date, user_id)
+    std::vector<std::string> m_usdCommentPages;
 };
 
 }  // namespace fakes

@@ -284,6 +284,19 @@ void Simulator::seedGame()
                                                     { "decimal", ns::intValue(row.value("Decimal", ns::Value(2))) } },
             period, market->kline(excode, code, period) };
     });
+
+    // The dollar vote is on the next day, so the voting date moves on at
+    // midnight (UTC) and a new vote opens every day.
+    m_game.setUsdDateSource([] {
+        std::time_t tomorrow = static_cast<std::time_t>(ns::Clock::current().now()) + 24 * 3600;
+        std::tm day {};
+        gmtime_r(&tomorrow, &day);
+        return ns::format("%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
+    });
+    m_game.setUsdCounts(128, 96);
+    m_game.addUsdComment("900001", "金融小白", "非农数据强劲，美元还会继续走强。", "2026-01-04 21:35:12");
+    m_game.addUsdComment("900002", "老K", "欧洲央行 下周议息，我看美元 短线回调。", "2026-01-04 22:10:48");
+    m_game.addUsdComment("900003", "Grace", "观望", "2026-01-05 08:02:33");
 }
 
 void Simulator::seedAdverts()
