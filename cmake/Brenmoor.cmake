@@ -11,21 +11,6 @@ function(brenmoor_share_pch name)
   endif()
 endfunction()
 
-# brenmoor_test_code(TARGET)
-#   Test code (the test programs and their support library): compiled at
-#   -O1, which takes a quarter less time than -O2 on the assertion-heavy test
-#   files (the libraries under test keep the build's level), with a
-#   precompiled header that adds GoogleTest and GoogleMock to the shared one.
-#   brenmoor_test_support owns that header; the test programs reuse it.
-function(brenmoor_test_code name)
-  target_compile_options(${name} PRIVATE -O1)
-  if(name STREQUAL "brenmoor_test_support")
-    target_precompile_headers(${name} PRIVATE ${BRENMOOR_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
-  else()
-    target_precompile_headers(${name} REUSE_FROM brenmoor_test_support)
-  endif()
-endfunction()
-
 # brenmoor_unity_sources(TARGET SOURCES src...)
 #   Compiles the sources in unity batches (files that include several
 #   sources each): most of a source's compile time is the shared header and
@@ -164,7 +149,7 @@ function(brenmoor_tests)
     set(target test_${prefix}_${stem})
     add_executable(${target} ${test})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} brenmoor_test_support GTest::gtest GTest::gmock)
-    brenmoor_test_code(${target})
+    brenmoor_share_pch(${target})
     add_test(NAME ${rel}/${stem} COMMAND ${target})
     set_tests_properties(${rel}/${stem} PROPERTIES
       TIMEOUT 300
