@@ -4,21 +4,121 @@
 #   Compiles TARGET with platform_foundation's precompiled header (the value
 #   type and the common standard headers), built once for the whole tree:
 #   every target is compiled with the same flags, so one header serves all.
+set(BRENMOOR_PCH_HEADERS <nlohmann/json.hpp> <string> <vector> <functional> <memory>)
 function(brenmoor_share_pch name)
   if(TARGET platform_foundation AND NOT name STREQUAL "platform_foundation")
     target_precompile_headers(${name} REUSE_FROM platform_foundation)
   endif()
 endfunction()
 
+# brenmoor_unity_sources(TARGET SOURCES src...)
+#   Compiles the sources in unity batches (files that include several
+#   sources each): most of a source's compile time is the shared header and
+#   the templates every file instantiates again, so a batch pays it once.
+#   scripts/unity-batches groups them so that no two files of a batch share
+#   a file-local name (anonymous namespace, static), as they would clash.
+#   The batches are written once every folder is read, so a folder can still
+#   keep a file on its own: a file with its own compile definitions, options
+#   or include folders, or with SKIP_UNITY_BUILD_INCLUSION or
+#   SKIP_PRECOMPILE_HEADERS set. The batches name their sources from the
+#   repository root (CMake's own unity build uses absolute paths, which would
+#   make each checkout's compiler cache entries its own).
+find_program(BRENMOOR_PYTHON python3 REQUIRED)
+set(BRENMOOR_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per unity batch (1 compiles every file on its own)")
+function(brenmoor_unity_sources name)
+  cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+  set_property(TARGET ${name} APPEND PROPERTY BRENMOOR_UNITY_PENDING ${ARG_SOURCES})
+  set_property(GLOBAL APPEND PROPERTY BRENMOOR_UNITY_TARGETS ${name})
+  get_property(deferred GLOBAL PROPERTY BRENMOOR_UNITY_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY BRENMOOR_UNITY_DEFERRED ON)
+    cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL brenmoor_write_unity_batches)
+  endif()
+endfunction()
+
+# Called once, at the end of the top folder: one run of the grouping for all
+# targets (starting Python per folder would cost more than the grouping).
+function(brenmoor_write_unity_batches)
+  get_property(targets GLOBAL PROPERTY BRENMOOR_UNITY_TARGETS)
+  list(REMOVE_DUPLICATES targets)
+  set(request "")
+  foreach(name ${targets})
+    get_property(sources TARGET ${name} PROPERTY BRENMOOR_UNITY_PENDING)
+    get_property(folder TARGET ${name} PROPERTY SOURCE_DIR)
+    set(folder_${name} ${folder})
+    set(alone_${name} "")
+    set(batched "")
+    foreach(source ${sources})
+      set(own_settings "")
+      foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                       SKIP_UNITY_BUILD_INCLUSION SKIP_PRECOMPILE_HEADERS)
+        get_source_file_property(value ${source} DIRECTORY ${folder} ${property})
+        if(value)
+          set(own_settings ON)
+        endif()
+      endforeach()
+      if(own_settings OR BRENMOOR_UNITY_BATCH_SIZE LESS 2)
+        list(APPEND alone_${name} ${source})
+      else()
+        list(APPEND batched ${source})
+      endif()
+    endforeach()
+    string(REPLACE ";" "|" line "${name};${batched}")
+    string(APPEND request "${line}\n")
+    # The grouping reads the sources: configure again when one changes.
+    set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${batched})
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/unity-request.txt "${request}")
+  execute_process(
+    COMMAND ${BRENMOOR_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/unity-batches
+            ${BRENMOOR_UNITY_BATCH_SIZE} ${CMAKE_BINARY_DIR}/unity-request.txt
+    OUTPUT_VARIABLE groups COMMAND_ERROR_IS_FATAL ANY)
+  # One line a batch: the target, then its files.
+  string(REPLACE "\n" ";" groups "${groups}")
+  foreach(group ${groups})
+    string(REPLACE "|" ";" group "${group}")
+    list(POP_FRONT group name)
+    list(LENGTH group length)
+    if(length EQUAL 1)
+      list(APPEND alone_${name} ${group})
+      continue()
+    endif()
+    if(NOT DEFINED index_${name})
+      set(index_${name} 0)
+    endif()
+    set(content "")
+    foreach(source ${group})
+      file(RELATIVE_PATH path ${CMAKE_SOURCE_DIR} ${source})
+      string(APPEND content "#include \"${path}\"\n")
+    endforeach()
+    get_property(binary_folder TARGET ${name} PROPERTY BINARY_DIR)
+    set(batch ${binary_folder}/${name}_unity_${index_${name}}.cpp)
+    file(CONFIGURE OUTPUT ${batch} CONTENT "${content}")
+    # GCC takes only the main file for the one a class belongs to, and in a
+    # batch that is no source at all: a source's own class holding a member
+    # of a file-local type would be reported as if a header declared it.
+    set_source_files_properties(${batch} DIRECTORY ${folder_${name}} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    target_sources(${name} PRIVATE ${batch})
+    math(EXPR index_${name} "${index_${name}} + 1")
+  endforeach()
+  foreach(name ${targets})
+    if(alone_${name})
+      target_sources(${name} PRIVATE ${alone_${name}})
+    endif()
+  endforeach()
+endfunction()
+
 # brenmoor_library(NAME DEPS dep...)
-#   One static library per source folder, made of every .cpp in that folder.
+#   One static library per source folder, made of every .cpp in that folder,
+#   compiled in unity batches (brenmoor_unity_sources).
 #   The include root is the repository root, so code includes headers by
 #   their path: #include "platform/foundation/Value.h".
 function(brenmoor_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
-    add_library(${name} STATIC ${sources})
+    add_library(${name} STATIC)
+    brenmoor_unity_sources(${name} SOURCES ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
     brenmoor_share_pch(${name})
