@@ -13,6 +13,9 @@ constexpr const char* kBadRequest = "-1020";
 constexpr const char* kWrongLogin = "-1001";
 constexpr const char* kSessionLost = "-1019";
 constexpr const char* kAccepted = "-1018";
+constexpr const char* kWrongUnits = "-1011";
+constexpr const char* kWrongPrice = "-1012";
+constexpr const char* kOrderMissing = "-1016";
 
 int base64Value(char c)
 {
@@ -221,7 +224,37 @@ FakeHttpServer::Reply FakeTradingServer::index(const Request& request)
     bool live = session != m_sessions.end() && session->second == token;
     if (action == "active")
         return text(live ? "0" : kSessionLost);
-    return text(live ? kAccepted : kSessionLost);
+    if (!live)
+        return text(kSessionLost);
+    if ((*fields)[0] == "Cancelled")
+        return text(cancelOrder(orderUser, *fields));
+    return text(kAccepted);
+}
+
+// "Cancelled|code|units|limitprice|buysell|ticketid|USER|TOKEN": the
+// ticket's order goes when every other field is the order's own text.
+std::string FakeTradingServer::cancelOrder(const std::string& user, const std::vector<std::string>& fields)
+{
+    if (fields.size() != 8)
+        return kBadRequest;
+    auto account = m_accounts.find(user);
+    if (account == m_accounts.end())
+        return kOrderMissing;
+    auto& orders = account->second.orders;
+    for (auto order = orders.begin(); order != orders.end(); ++order) {
+        auto parts = ns::split(*order, "|");
+        if (parts.size() < 9 || parts[2] != fields[5])
+            continue;
+        if (parts[5] != fields[1] || parts[6] != fields[4])
+            return kOrderMissing;
+        if (parts[7] != fields[2])
+            return kWrongUnits;
+        if (parts[8] != fields[3])
+            return kWrongPrice;
+        orders.erase(order);
+        return kAccepted;
+    }
+    return kOrderMissing;
 }
 
 FakeHttpServer::Reply FakeTradingServer::userData(const Request& request)
