@@ -30,7 +30,24 @@ void QVTradeHistroyView::viewDidLoad()
     loadData();
 }
 
+void QVTradeHistroyView::viewWillAppear(bool animated)
+{
+    QVTradeTabView::viewWillAppear(animated);
+    if (m_loadOnAppear) {
+        m_loadOnAppear = false;
+        loadData();
+    }
+}
+
 void QVTradeHistroyView::loadData() { QVTradeHttp::manager()->httpTradeTata(5); }
+
+void QVTradeHistroyView::destroy()
+{
+    m_historyArray.clear();
+    if (m_listTableView)
+        m_listTableView->reloadData();
+    m_loadOnAppear = true;
+}
 
 void QVTradeHistroyView::httpTradeHistoryFinash() { refreshData(); }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The history tab: the closed trades (request 5), loaded when the view
 // loads and again on the "刷新" button. A failed load keeps the trades of
-// the last successful one and shows nothing.
+// the last successful one and shows nothing. Leaving the client (destroy)
+// clears the list, so a later session never shows another account's
+// trades, and the tab loads again when it next shows.
 
 #include "platform/uikit/TableView.h"
 #include "trading/QVTradeDelegates.h"
@@ -24,7 +26,9 @@ public:
     QVTradeHistroyView();
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void loadData();
+    void destroy() override;
     void refreshData();
 
     void httpTradeHistoryFinash() override;
@@ -39,4 +43,5 @@ public:
 private:
     std::shared_ptr<ui::TableView> m_listTableView;
     std::vector<QVTradeRecord> m_historyArray;
+    bool m_loadOnAppear { false };
 };

@@ -119,6 +119,9 @@ void QVTradeOrderView::destroy()
     m_openTicket.reset();
     // Leaving the client drops the replies on their way: none will clear it.
     m_isRun = false;
+    m_orderArray.clear();
+    if (m_listTableView)
+        m_listTableView->reloadData();
 }
 
 // ---- Table

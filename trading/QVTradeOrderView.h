@@ -6,6 +6,8 @@
 // refreshes and closes when the order is gone. Any tap while it is open
 // closes it. An order's "撤销" button asks for confirmation, then sends the
 // cancel (request 11); the list shows the outcome at the next refresh.
+// Leaving the client (destroy) clears the list: a later session never
+// shows another account's orders.
 
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/TableView.h"

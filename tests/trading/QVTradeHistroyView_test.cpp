@@ -84,6 +84,14 @@ TEST_F(QVTradeHistroyViewTest, LoadsOnceAndReloadsOnRefresh)
     EXPECT_EQ(rows(), 2);
     EXPECT_EQ(t::topAlert(), nullptr);
     trading.setFault(Fault::None);
+
+    // Leaving the client clears the list; the next session's tab loads again.
+    tab->destroy();
+    EXPECT_EQ(rows(), 0);
+    setTrades({ kOil });
+    tab->viewWillAppear(false);
+    ASSERT_TRUE(waitFor([&] { return rows() == 1; }));
+    EXPECT_EQ(texts(0)[0], "OIL");
 }
 
 }  // namespace

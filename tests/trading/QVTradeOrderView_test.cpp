@@ -166,6 +166,7 @@ TEST_F(QVTradeOrderViewTest, RefreshesWhileShownOneRequestAtATime)
     QVTradeHttp::manager()->destroy();
     tab->destroy();
     EXPECT_FALSE(tab->isRun());
+    EXPECT_EQ(rows(), 0);  // nothing of this session stays for the next
     ASSERT_TRUE(openSession());
     setOrders({ kOil, kCopper });
     tab->viewWillAppear(false);
