@@ -8,8 +8,6 @@
 #include "trading/QVTradeRecordCell.h"
 #include "trading/QVTradeUtils.h"
 
-#include <algorithm>
-
 namespace {
 
 constexpr int kRowLabels = 2;
@@ -41,7 +39,6 @@ void QVTradeOrderView::viewDidLoad()
     m_listTableView->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     m_listTableView->setDataSource(weakAs<ui::TableViewDataSource>());
     m_listTableView->setDelegate(weakAs<ui::TableViewDelegate>());
-    m_insertRow = -1;
 }
 
 void QVTradeOrderView::viewWillAppear(bool animated)
@@ -92,22 +89,9 @@ void QVTradeOrderView::httpTradeOrderFailure() { m_isRun = false; }
 
 void QVTradeOrderView::refreshData()
 {
-    m_orderArray = QVTradeData::manager()->orderArray();
-    m_insertRow = -1;
-    if (m_openTicket) {
-        // The detail row stays under its own order, wherever that now stands.
-        auto found = std::find_if(m_orderArray.begin(), m_orderArray.end(),
-            [&](const QVTradeRecord& order) { return order.value("ticketid") == *m_openTicket; });
-        if (found == m_orderArray.end()) {
-            m_openTicket.reset();
-        } else {
-            m_insertRow = int(found - m_orderArray.begin()) + 1;
-            QVTradeRecord copy = *found;
-            m_orderArray.insert(m_orderArray.begin() + m_insertRow, std::move(copy));
-        }
-    }
+    m_rows.setRecords(QVTradeData::manager()->orderArray());
     if (m_listTableView) {
-        m_listTableView->setScrollEnabled(m_insertRow == -1);
+        m_listTableView->setScrollEnabled(m_rows.insertRow() == -1);
         m_listTableView->reloadData();
     }
 }
@@ -115,36 +99,32 @@ void QVTradeOrderView::refreshData()
 void QVTradeOrderView::destroy()
 {
     stopTimer();
-    m_insertRow = -1;
-    m_openTicket.reset();
     // Leaving the client drops the replies on their way: none will clear it.
     m_isRun = false;
-    m_orderArray.clear();
+    m_rows.clear();
     if (m_listTableView)
         m_listTableView->reloadData();
 }
 
 // ---- Table
 
-const QVTradeRecord& QVTradeOrderView::recordAt(int row) const { return m_orderArray[std::size_t(row)]; }
-
-int QVTradeOrderView::numberOfRows(ui::TableView&, int) { return int(m_orderArray.size()); }
+int QVTradeOrderView::numberOfRows(ui::TableView&, int) { return m_rows.count(); }
 
 std::optional<double> QVTradeOrderView::heightForRow(ui::TableView&, const ui::IndexPath& indexPath)
 {
-    return indexPath.row == m_insertRow ? kDetailHeight : kRowHeight;
+    return indexPath.row == m_rows.insertRow() ? kDetailHeight : kRowHeight;
 }
 
 std::shared_ptr<ui::TableViewCell> QVTradeOrderView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
-    bool detail = indexPath.row == m_insertRow;
+    bool detail = indexPath.row == m_rows.insertRow();
     const char* layout = detail ? kDetailLayout : kRowLayout;
     auto cell = std::dynamic_pointer_cast<QVTradeRecordCell>(table.dequeueReusableCell(layout));
     if (!cell)
         cell = QVTradeRecordCell::loadFromLayout(layout, detail ? kDetailLabels : kRowLabels, !detail);
     if (!cell)
         return std::make_shared<ui::TableViewCell>();
-    const QVTradeRecord& order = recordAt(indexPath.row);
+    const QVTradeRecord& order = m_rows.at(indexPath.row);
     std::string side = QVTradeData::nameWithBuySell(order.value("buysell"));
     if (detail) {
         cell->setTexts({ str(order.value("ticketid")), side, str(order.value("units")), str(order.value("limitprice")),
@@ -160,17 +140,14 @@ std::shared_ptr<ui::TableViewCell> QVTradeOrderView::cellForRow(ui::TableView& t
 
 void QVTradeOrderView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
-    if (m_insertRow != -1) {
+    if (m_rows.insertRow() != -1) {
         removeTableCell();
         return;
     }
-    if (indexPath.row < 0 || std::size_t(indexPath.row) >= m_orderArray.size())
+    int row = m_rows.open(indexPath.row);
+    if (row == -1)
         return;
-    m_insertRow = indexPath.row + 1;
-    m_openTicket = str(recordAt(indexPath.row).value("ticketid"));
-    QVTradeRecord copy = recordAt(indexPath.row);
-    m_orderArray.insert(m_orderArray.begin() + m_insertRow, std::move(copy));
-    ui::IndexPath detail { 0, m_insertRow };
+    ui::IndexPath detail { 0, row };
     table.insertRows({ detail }, ui::TableViewRowAnimation::Bottom);
     table.scrollToRow(detail, ui::TableView::ScrollPosition::Bottom, true);
     table.setScrollEnabled(false);
@@ -178,13 +155,10 @@ void QVTradeOrderView::didSelectRow(ui::TableView& table, const ui::IndexPath& i
 
 void QVTradeOrderView::removeTableCell()
 {
-    if (m_insertRow < 0 || std::size_t(m_insertRow) >= m_orderArray.size())
+    int row = m_rows.close();
+    if (row == -1)
         return;
-    m_orderArray.erase(m_orderArray.begin() + m_insertRow);
-    ui::IndexPath detail { 0, m_insertRow };
-    m_insertRow = -1;
-    m_openTicket.reset();
-    m_listTableView->deleteRows({ detail }, ui::TableViewRowAnimation::None);
+    m_listTableView->deleteRows({ { 0, row } }, ui::TableViewRowAnimation::None);
     m_listTableView->setScrollEnabled(true);
 }
 

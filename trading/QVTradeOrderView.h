@@ -12,6 +12,7 @@
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/TableView.h"
 #include "trading/QVTradeDelegates.h"
+#include "trading/QVTradeDetailRows.h"
 #include "trading/QVTradeRecord.h"
 #include "trading/QVTradeTabView.h"
 
@@ -72,19 +73,15 @@ public:
 
     const std::shared_ptr<ui::TableView>& listTableView() const { return m_listTableView; }
     // The detail row's index, -1 when none is open.
-    int insertRow() const { return m_insertRow; }
+    int insertRow() const { return m_rows.insertRow(); }
     bool isRun() const { return m_isRun; }
     bool isRefreshing() const { return m_timer != nullptr; }
 
 private:
     void removeTableCell();
-    // The orders as listed, the detail row's copy included.
-    const QVTradeRecord& recordAt(int row) const;
 
     std::shared_ptr<ui::TableView> m_listTableView;
-    std::vector<QVTradeRecord> m_orderArray;
-    int m_insertRow { -1 };
-    std::optional<std::string> m_openTicket;  // the order whose detail row is open
+    QVTradeDetailRows m_rows;
     std::optional<QVTradeRecord> m_tradeDict;  // the order the cancel question is about
     std::shared_ptr<ui::AlertView> m_question;
     bool m_isRun { false };
