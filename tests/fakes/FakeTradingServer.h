@@ -17,7 +17,9 @@
 // "-1018" while the session lives, else "-1019". A cancel ("Cancelled")
 // removes the pending order of its ticket when code, units, price and side
 // are the order's texts exactly; else "-1016" (no such order), "-1011"
-// (units) or "-1012" (price). The read pages take no
+// (units) or "-1012" (price). A "LimitClose" sets the stop-loss and
+// take-profit of the ticket's position when code, units and the closing
+// side are its own; else "-1015" (no such position) or "-1011". The read pages take no
 // token: the user id selects the account; an unknown one gets an empty
 // reply. Prices come from the price source.
 
@@ -83,6 +85,7 @@ private:
     static bool onPort(const Request& request, int port);
     // Under the lock.
     std::string cancelOrder(const std::string& user, const std::vector<std::string>& fields);
+    std::string setStops(const std::string& user, const std::vector<std::string>& fields);
 
     mutable std::mutex m_mutex;
     std::map<std::string, Account> m_accounts;
