@@ -13,6 +13,10 @@ constexpr const char* kBadRequest = "-1020";
 constexpr const char* kWrongLogin = "-1001";
 constexpr const char* kSessionLost = "-1019";
 constexpr const char* kAccepted = "-1018";
+constexpr const char* kWrongUnits = "-1011";
+constexpr const char* kWrongPrice = "-1012";
+constexpr const char* kOrderMissing = "-1016";
+constexpr const char* kPositionMissing = "-1015";
 
 int base64Value(char c)
 {
@@ -129,7 +133,7 @@ void FakeTradingServer::addAccount(const std::string& user, const std::string& p
 {
     Account account;
     account.password = password;
-    account.accountLine = name + "|100000.00|-120.50|95880.00|4000.00|0.00|0.00|4.00%";
+    account.accountLine = name + "|100000.00|-120.50|95880.00|4000.00|0.00|0.00|4.00";
     account.positions = { "1|T100|P100001|1|2026-12-12 10:00:00|AG|0|2|5750|0|0|5750|5761|22.00|1|4000.00" };
     account.orders = { "2|T100|O100002|2|2026-12-12 10:05:00|OIL|1|1|525.0|0|0|1050.00|5.00" };
     account.closedTrades = { "3|T100|C100003|1|2026-12-11 15:00:00|CU|0|1|67000|67300|300.00|10.00|67000",
@@ -221,7 +225,66 @@ FakeHttpServer::Reply FakeTradingServer::index(const Request& request)
     bool live = session != m_sessions.end() && session->second == token;
     if (action == "active")
         return text(live ? "0" : kSessionLost);
-    return text(live ? kAccepted : kSessionLost);
+    if (!live)
+        return text(kSessionLost);
+    if ((*fields)[0] == "Cancelled")
+        return text(cancelOrder(orderUser, *fields));
+    if ((*fields)[0] == "LimitClose")
+        return text(setStops(orderUser, *fields));
+    return text(kAccepted);
+}
+
+// "LimitClose|code|units|price|side|SL|TP|ticketid|USER|TOKEN": the
+// ticket's position takes the stop-loss and take-profit ("0": none) when
+// code, units and the closing side are the position's.
+std::string FakeTradingServer::setStops(const std::string& user, const std::vector<std::string>& fields)
+{
+    if (fields.size() != 10)
+        return kBadRequest;
+    auto account = m_accounts.find(user);
+    if (account == m_accounts.end())
+        return kPositionMissing;
+    for (auto& position : account->second.positions) {
+        auto parts = ns::split(position, "|");
+        if (parts.size() < 11 || parts[2] != fields[7])
+            continue;
+        std::string closingSide = parts[6] == "0" ? "1" : "0";
+        if (parts[5] != fields[1] || fields[4] != closingSide)
+            return kPositionMissing;
+        if (parts[7] != fields[2])
+            return kWrongUnits;
+        parts[9] = fields[5];
+        parts[10] = fields[6];
+        position = ns::join(parts, "|");
+        return kAccepted;
+    }
+    return kPositionMissing;
+}
+
+// "Cancelled|code|units|limitprice|buysell|ticketid|USER|TOKEN": the
+// ticket's order goes when every other field is the order's own text.
+std::string FakeTradingServer::cancelOrder(const std::string& user, const std::vector<std::string>& fields)
+{
+    if (fields.size() != 8)
+        return kBadRequest;
+    auto account = m_accounts.find(user);
+    if (account == m_accounts.end())
+        return kOrderMissing;
+    auto& orders = account->second.orders;
+    for (auto order = orders.begin(); order != orders.end(); ++order) {
+        auto parts = ns::split(*order, "|");
+        if (parts.size() < 9 || parts[2] != fields[5])
+            continue;
+        if (parts[5] != fields[1] || parts[6] != fields[4])
+            return kOrderMissing;
+        if (parts[7] != fields[2])
+            return kWrongUnits;
+        if (parts[8] != fields[3])
+            return kWrongPrice;
+        orders.erase(order);
+        return kAccepted;
+    }
+    return kOrderMissing;
 }
 
 FakeHttpServer::Reply FakeTradingServer::userData(const Request& request)

@@ -14,7 +14,12 @@
 //
 // Replies: login "OK|<token>" or "-1001" (unknown user or wrong password);
 // heartbeat "0" for a live session, else "-1019"; logout "OK"; an order
-// "-1018" while the session lives, else "-1019". The read pages take no
+// "-1018" while the session lives, else "-1019". A cancel ("Cancelled")
+// removes the pending order of its ticket when code, units, price and side
+// are the order's texts exactly; else "-1016" (no such order), "-1011"
+// (units) or "-1012" (price). A "LimitClose" sets the stop-loss and
+// take-profit of the ticket's position when code, units and the closing
+// side are its own; else "-1015" (no such position) or "-1011". The read pages take no
 // token: the user id selects the account; an unknown one gets an empty
 // reply. Prices come from the price source.
 
@@ -78,6 +83,9 @@ private:
     Reply userData(const Request& request);
     Reply orderData(const Request& request);
     static bool onPort(const Request& request, int port);
+    // Under the lock.
+    std::string cancelOrder(const std::string& user, const std::vector<std::string>& fields);
+    std::string setStops(const std::string& user, const std::vector<std::string>& fields);
 
     mutable std::mutex m_mutex;
     std::map<std::string, Account> m_accounts;

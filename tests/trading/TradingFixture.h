@@ -20,6 +20,8 @@
 #include "trading/QVTradeData.h"
 #include "trading/QVTradeHttp.h"
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 
 namespace tradingtest {
@@ -73,6 +75,19 @@ public:
             "ExchangeInfo");
         defaults.setObject(kExchange, "CurrentExchange");
         QVTradeData::manager()->initData();
+    }
+
+    // The configuration stored and the demo user logged in on the fake.
+    ::testing::AssertionResult openSession()
+    {
+        storeConfiguration();
+        auto data = QVTradeData::manager();
+        data->setUSER(kUser);
+        data->setPASSWORD(kPassword);
+        QVTradeHttp::manager()->httpTradeLogin();
+        if (!testsupport::waitFor([] { return QVTradeHttp::manager()->isSessionOpen(); }))
+            return ::testing::AssertionFailure() << "no session";
+        return ::testing::AssertionSuccess();
     }
 
     std::size_t count(const char* action) const { return trading.calls(action).size(); }
