@@ -5,7 +5,10 @@
 #include "AFLib/libs/http/QLJSONResponseSerializer.h"
 #include "AFLib/libs/http/QLMultipartFormData.h"
 #include "AFLib/libs/http/QLSecurityPolicy.h"
+#include "platform/dispatch/Group.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Progress.h"
@@ -189,9 +192,10 @@ TEST_F(QLURLSessionManagerTest, ADownloadPausedWithResumeDataFinishesAtItsDestin
     ASSERT_TRUE(runUntil([&] { return written >= 20'000; }));
     EXPECT_EQ(progress->totalUnitCount(), 60'000);
     EXPECT_GE(progress->completedUnitCount(), 20'000);
-    std::optional<ns::Data> resumeData;
-    task->cancelByProducingResumeData([&](const ns::Data& data) { resumeData = data; });
-    ASSERT_TRUE(runUntil([&] { return resumeData && first.calls == 1; }));
+    ns::Guarded<std::optional<ns::Data>> producedResumeData;  // given on the network thread
+    task->cancelByProducingResumeData([&](const ns::Data& data) { producedResumeData.set(data); });
+    ASSERT_TRUE(runUntil([&] { return producedResumeData.get() && first.calls == 1; }));
+    const std::optional<ns::Data> resumeData = producedResumeData.get();
     server.release();
     EXPECT_EQ(first.error->code(), net::URLError::Cancelled);
 
