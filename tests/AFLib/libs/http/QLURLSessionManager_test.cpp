@@ -384,6 +384,36 @@ TEST_F(QLURLSessionManagerTest, ServerTrustIsJudgedAtSessionLevel)
     EXPECT_EQ(taskChallenges, 0);
 }
 
+TEST_F(QLURLSessionManagerTest, CompletionsRunInTheManagersGroupOnItsQueue)
+{
+    server.on("GET", "/quotes", FakeHttpServer::Reply("[1]").type("application/json"));
+    auto group = gcd::Group::create();
+    auto queue = gcd::Queue::serial("completions");
+    queue->suspend();
+    manager->setCompletionGroup(group);
+    manager->setCompletionQueue(queue);
+    Outcome outcome;
+    manager->dataTaskWithRequest(requestFor(server, "/quotes"), outcome.handler())->resume();
+    // Held by the suspended queue, the completion keeps the group busy.
+    ASSERT_TRUE(runUntil([&] { return !group->wait(0); }));
+    EXPECT_EQ(outcome.calls, 0);
+    queue->resume();
+    ASSERT_TRUE(group->wait(10));
+    EXPECT_EQ(outcome.calls, 1);
+}
+
+TEST_F(QLURLSessionManagerTest, AnAuthenticationChallengeWithoutABlockGetsDefaultHandling)
+{
+    server.on(
+        "GET", "/private", FakeHttpServer::Reply("denied", 401).header("WWW-Authenticate", "Basic realm=\"quotes\""));
+    Outcome outcome;
+    manager->dataTaskWithRequest(requestFor(server, "/private"), outcome.handler())->resume();
+    ASSERT_TRUE(runUntil([&] { return outcome.calls == 1; }));
+    ASSERT_TRUE(outcome.response) << "no credential: the reply comes as it is, the task is not cancelled";
+    EXPECT_EQ(outcome.response->statusCode(), 401);
+    EXPECT_FALSE(outcome.error && outcome.error->code() == net::URLError::Cancelled);
+}
+
 // An archived or copied manager is made anew with the same configuration,
 // base URL and serializer settings; a copy's serializers are its own.
 TEST(QLHTTPSessionManagerArchiving, ArchiveAndCopyKeepConfigurationBaseURLAndSerializers)
