@@ -9,13 +9,29 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
+// More significant digits than simdjson reads right: past 19 its doubles
+// are wrong (a fixed 20-digit decimal reads 0, or a tiny fraction).
+bool hasLongMantissa(std::string_view token)
+{
+    std::size_t digits = 0;
+    bool leading = true;
+    for (char c : token) {
+        if (c == 'e' || c == 'E')
+            break;
+        if (c < '0' || c > '9' || (leading && c == '0'))
+            continue;
+        leading = false;
+        ++digits;
+    }
+    return digits > 19;
+}
+
 // A number in its "%@" form; false (nothing consumed) when simdjson cannot
-// read it. Each kind is read by the value's own getter: the number object's
-// double loses every digit past the 19th (a fixed 20-digit decimal reads 0).
+// read it right. Each kind is read by the value's own getter.
 bool readNumber(od::value value, std::string& text)
 {
     od::number_type type;
-    if (value.get_number_type().get(type))
+    if (value.get_number_type().get(type) || hasLongMantissa(value.raw_json_token()))
         return false;
     switch (type) {
     case od::number_type::signed_integer: {

@@ -7,10 +7,6 @@ namespace od = simdjson::ondemand;
 od::parser& AFOnDemandJson::threadParser()
 {
     thread_local od::parser parser;
-    // Later replies grow the buffers; the depth limit stays.
-    thread_local const bool limited =
-        parser.allocate(simdjson::SIMDJSON_PADDING, ns::JsonSerialization::kMaxDepth) == simdjson::SUCCESS;
-    (void)limited;
     return parser;
 }
 

@@ -10,9 +10,7 @@
 
 class AFOnDemandJson {
 public:
-    // This thread's parser, which keeps its buffers between replies. It nests
-    // no deeper than the platform reader, so that both refuse the same
-    // replies.
+    // This thread's parser, which keeps its buffers between replies.
     static simdjson::ondemand::parser& threadParser();
     // The JSON text of a value, consuming it; false when it is malformed.
     static bool rawJson(simdjson::ondemand::value value, std::string_view& raw);

@@ -95,20 +95,6 @@ TEST(AFChartReplyParserTest, RejectsWhatThePlatformReaderRejects)
     }
 }
 
-TEST(AFChartReplyParserTest, NestsExactlyAsDeepAsThePlatformReader)
-{
-    using ns::JsonSerialization;
-    for (std::size_t depth : { JsonSerialization::kMaxDepth - 1, JsonSerialization::kMaxDepth, JsonSerialization::kMaxDepth + 1 }) {
-        // The reply's array and row, and a member nested to `depth` in all.
-        std::string reply = R"([{"Close":1,"Extra":)" + std::string(depth - 2, '[') + std::string(depth - 2, ']') + "}]";
-        std::optional<ns::Value> dom = JsonSerialization::JSONObjectWithData(reply);
-        EXPECT_EQ(AFChartReplyParser::rows(reply).has_value(), dom.has_value()) << depth;
-        std::string deepRow = std::string(depth - 1, '[') + R"({"Close":1})" + std::string(depth - 1, ']');
-        dom = JsonSerialization::JSONObjectWithData(deepRow);
-        EXPECT_EQ(AFChartReplyParser::rows(deepRow).has_value(), dom.has_value()) << depth;
-    }
-}
-
 TEST(AFChartReplyParserTest, TypedRecordsMatchTheirDictionaries)
 {
     // A bar changed in place keeps its text and its number together.

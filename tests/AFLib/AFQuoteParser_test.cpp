@@ -75,19 +75,6 @@ TEST(AFQuoteParserTest, MalformedInputIsRefusedAsAWhole)
         EXPECT_FALSE(AFQuoteParser::parseQuote(json)) << json;
 }
 
-TEST(AFQuoteParserTest, NestsExactlyAsDeepAsThePlatformReader)
-{
-    using ns::JsonSerialization;
-    for (std::size_t depth : { JsonSerialization::kMaxDepth - 1, JsonSerialization::kMaxDepth, JsonSerialization::kMaxDepth + 1 }) {
-        std::string quote = R"({"Code":"X","x":)" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
-        EXPECT_EQ(AFQuoteParser::parseQuote(quote).has_value(), JsonSerialization::JSONObjectWithData(quote).has_value())
-            << depth;
-        std::string list = "[" + quote + "]";
-        EXPECT_EQ(AFQuoteParser::parseQuoteList(list).has_value(), JsonSerialization::JSONObjectWithData(list).has_value())
-            << depth;
-    }
-}
-
 TEST(AFQuoteParserTest, ListReplyReadsTheRowsAndSkipsWhatIsNoRow)
 {
     std::optional<std::vector<AFQuote>> rows = AFQuoteParser::parseQuoteList(
