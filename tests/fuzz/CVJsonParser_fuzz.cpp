@@ -1,6 +1,5 @@
 #include "social/platforms/CVJsonParser.h"
 #include "social/platforms/CVJsonWriter.h"
-#include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -22,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!written)
         std::abort();
     auto again = parser.fragmentWithString(*written);
-    if (!again || writer.stringWithFragment(*again) != written)
+    if (!again || *again != *value || writer.stringWithFragment(*again) != written)
         std::abort();
-    fuzzsupport::mustBeIdentical(*again, *value);
     return 0;
 }

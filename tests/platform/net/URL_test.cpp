@@ -28,8 +28,11 @@ TEST(URL, ParsesComponentsAndKeepsTheText)
 
 TEST(URL, RefusesWhatIsNotAnAbsoluteURL)
 {
-    for (const char* text : { "", "list", "/path/only", "http://", "http://host/with space", "http://host/\r\nX: y",
-                              "http://host:99999/", "http://127.0.0.\xfb\xfb1/api", "http://host/a\xc3" })
+    for (const char* text :
+        { "", "list", "/path/only", "http://", "http://host/with space", "http://host/\r\nX: y", "http://host:99999/",
+            "http://127.0.0.\xfb\xfb"
+            "1/api",
+            "http://host/a\xc3" })
         EXPECT_FALSE(net::URL::fromString(text)) << text;
     auto base = net::URL::fromString("http://host/api/");
     ASSERT_TRUE(base);

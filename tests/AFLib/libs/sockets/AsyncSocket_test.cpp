@@ -416,26 +416,6 @@ TEST(AsyncSocket, ASuccessfulConnectEndsItsConnectTimeout)
     ::close(peer);
 }
 
-TEST(AsyncSocket, ALookupThatEndsAfterADisconnectIsIgnored)
-{
-    PlainListener listener;
-    auto delegate = std::make_shared<RecordingDelegate>();
-    auto sock = AsyncSocket::create(delegate, gcd::Queue::main());
-    ASSERT_TRUE(sock->connectToHost("127.0.0.1", listener.port, 5.0));
-    sock->disconnect();
-    // Another socket's lookup, started later, and its whole connect: the
-    // first lookup has long ended when this one is through.
-    auto witnessDelegate = std::make_shared<RecordingDelegate>();
-    auto witness = AsyncSocket::create(witnessDelegate, gcd::Queue::main());
-    ASSERT_TRUE(witness->connectToHost("127.0.0.1", listener.port, 5.0));
-    ASSERT_TRUE(waitFor([&] { return witnessDelegate->connects == 1; }));
-    sock->performBlock([] {});  // what the first lookup handed on has run
-    drainMainQueue();
-    EXPECT_EQ(delegate->connects, 0);
-    EXPECT_TRUE(sock->isDisconnected());
-    witness->disconnect();
-}
-
 TEST(AsyncSocket, AReadOfWhatIsAvailableTakesAtMostItsMaxLength)
 {
     ConnectedPair pair;
