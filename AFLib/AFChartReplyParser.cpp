@@ -1,5 +1,6 @@
 #include "AFLib/AFChartReplyParser.h"
 
+#include "AFLib/AFOnDemandJson.h"
 #include "platform/foundation/JsonSerialization.h"
 
 #include <simdjson.h>
@@ -8,38 +9,53 @@ namespace {
 
 namespace od = simdjson::ondemand;
 
-// One parser per thread: it keeps its buffers between replies.
-od::parser& threadParser()
+// More significant digits than simdjson reads right: past 19 its doubles
+// are wrong (a fixed 20-digit decimal reads 0, or a tiny fraction).
+bool hasLongMantissa(std::string_view token)
 {
-    thread_local od::parser parser;
-    return parser;
+    std::size_t digits = 0;
+    bool leading = true;
+    for (char c : token) {
+        if (c == 'e' || c == 'E')
+            break;
+        if (c < '0' || c > '9' || (leading && c == '0'))
+            continue;
+        leading = false;
+        ++digits;
+    }
+    return digits > 19;
 }
 
-// The JSON text of a value, consuming it.
-bool rawJson(od::value value, std::string_view& raw)
+// A number in its "%@" form; false (nothing consumed) when simdjson cannot
+// read it right. Each kind is read by the value's own getter.
+bool readNumber(od::value value, std::string& text)
 {
-    od::json_type type;
-    if (value.type().get(type))
+    od::number_type type;
+    if (value.get_number_type().get(type) || hasLongMantissa(value.raw_json_token()))
         return false;
-    if (type == od::json_type::object) {
-        od::object object;
-        return !value.get_object().get(object) && !object.raw_json().get(raw);
+    switch (type) {
+    case od::number_type::signed_integer: {
+        std::int64_t n;
+        if (value.get_int64().get(n))
+            return false;
+        text = std::to_string(n);
+        return true;
     }
-    if (type == od::json_type::array) {
-        od::array array;
-        return !value.get_array().get(array) && !array.raw_json().get(raw);
+    case od::number_type::unsigned_integer: {
+        std::uint64_t n;
+        if (value.get_uint64().get(n))
+            return false;
+        text = std::to_string(n);
+        return true;
     }
-    raw = value.raw_json_token();
-    return true;
-}
-
-// Consumes a value the records do not keep, checking it as the platform
-// reader would, so that a broken value fails the reply wherever it is.
-bool skipValue(od::value value)
-{
-    std::string_view raw;
-    return rawJson(value, raw)
-        && ns::JsonSerialization::JSONObjectWithData(raw, ns::JsonSerialization::FragmentsAllowed).has_value();
+    default: {
+        double n;
+        if (value.get_double().get(n))
+            return false;
+        text = ns::description(ns::Value(n));
+        return true;
+    }
+    }
 }
 
 // Reads one field value into the row; false when it is not valid JSON.
@@ -57,27 +73,13 @@ bool readField(od::value value, AFChartRow& row, int field)
         row.kind[field] = AFChartRow::Kind::String;
         return true;
     }
-    if (type == od::json_type::number) {
-        od::number n;
-        if (value.get_number().get(n) == simdjson::SUCCESS) {
-            switch (n.get_number_type()) {
-            case od::number_type::signed_integer:
-                text = std::to_string(n.get_int64());
-                break;
-            case od::number_type::unsigned_integer:
-                text = std::to_string(n.get_uint64());
-                break;
-            default:
-                text = ns::description(ns::Value(n.get_double()));
-                break;
-            }
-            row.kind[field] = AFChartRow::Kind::Number;
-            return true;
-        }
-        // Out of simdjson's range: read as the platform reader reads it.
+    if (type == od::json_type::number && readNumber(value, text)) {
+        row.kind[field] = AFChartRow::Kind::Number;
+        return true;
     }
+    // A number out of simdjson's range is read as the platform reader reads it.
     std::string_view raw;
-    if (!rawJson(value, raw))
+    if (!AFOnDemandJson::rawJson(value, raw))
         return false;
     std::optional<ns::Value> parsed =
         ns::JsonSerialization::JSONObjectWithData(raw, ns::JsonSerialization::FragmentsAllowed);
@@ -99,7 +101,7 @@ bool readRow(od::value element, AFChartRow& row)
     if (element.type().get(type))
         return false;
     if (type != od::json_type::object)
-        return skipValue(element);
+        return AFOnDemandJson::skipValue(element);
     od::object object;
     if (element.get_object().get(object))
         return false;
@@ -111,7 +113,7 @@ bool readRow(od::value element, AFChartRow& row)
         if (field.unescaped_key().get(key))
             return false;
         int index = AFChartRow::fieldOf(key);
-        if (!(index < 0 ? skipValue(field.value()) : readField(field.value(), row, index)))
+        if (!(index < 0 ? AFOnDemandJson::skipValue(field.value()) : readField(field.value(), row, index)))
             return false;
     }
     return true;
@@ -138,7 +140,7 @@ std::optional<std::vector<AFChartRow>> AFChartReplyParser::rows(std::string& bod
         return std::nullopt;
     body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
     od::document doc;
-    if (threadParser().iterate(simdjson::padded_string_view(body.data(), body.size(), body.capacity())).get(doc))
+    if (AFOnDemandJson::threadParser().iterate(simdjson::padded_string_view(body.data(), body.size(), body.capacity())).get(doc))
         return std::nullopt;
     od::array array;
     if (doc.get_array().get(array))

@@ -91,8 +91,7 @@ net::URLRequest AFNetManager::advertListRequest() { return accountRequest("getAd
 
 std::optional<std::string> AFNetManager::accountPost(std::string_view path, const AFUtils::QueryFields& fields)
 {
-    auto body = net::URLConnection::sendSynchronousRequest(accountRequest(path, fields));
-    return body ? utf8Text(*body) : std::nullopt;
+    return statusChecked(accountRequest(path, fields));
 }
 
 std::optional<std::string> AFNetManager::httpPostLoginWithName(std::string_view name, std::string_view password)

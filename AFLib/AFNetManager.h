@@ -43,8 +43,8 @@ public:
     std::optional<std::string> httpRequestPost(std::string_view url, std::string_view postString);
 
     // ---- Product-site account and advert posts
-    // Each answers the reply body whatever its status; nullopt when no reply
-    // (or no UTF-8 text) came back, which callers treat as a failure.
+    // Each answers as httpRequest: "-100" for a status other than 200 or no
+    // reply, nullopt for a body that is not UTF-8 text.
 
     std::optional<std::string> httpPostLoginWithName(std::string_view name, std::string_view password);
     // The name and the repeated password are not sent.

@@ -1,5 +1,7 @@
 #include "AFLib/AFQuoteParser.h"
 
+#include "AFLib/AFOnDemandJson.h"
+
 #include <simdjson.h>
 
 #include <string>
@@ -9,19 +11,13 @@ namespace {
 namespace od = simdjson::ondemand;
 
 // The parser reads past the end of its input: each thread copies the text
-// into a buffer with room for that, and keeps its parser's buffers too.
+// into a buffer with room for that.
 simdjson::padded_string_view padded(std::string_view json)
 {
     thread_local std::string buffer;
     buffer.reserve(json.size() + simdjson::SIMDJSON_PADDING);
     buffer.assign(json);
     return simdjson::padded_string_view(buffer.data(), buffer.size(), buffer.capacity());
-}
-
-od::parser& threadParser()
-{
-    thread_local od::parser parser;
-    return parser;
 }
 
 std::string_view trimmed(std::string_view token)
@@ -61,8 +57,7 @@ bool textOf(od::value value, std::optional<std::string>& text)
         bool isNull = false;
         return !value.is_null().get(isNull) && isNull;
     }
-    default:
-        return true;  // an object or array: skipped as a whole
+    default: return AFOnDemandJson::skipValue(value);  // an object or array: not kept
     }
 }
 
@@ -98,7 +93,7 @@ std::optional<AFQuote> AFQuoteParser::parseQuote(std::string_view json)
 {
     od::document document;
     od::object object;
-    if (threadParser().iterate(padded(json)).get(document) || document.get_object().get(object))
+    if (AFOnDemandJson::threadParser().iterate(padded(json)).get(document) || document.get_object().get(object))
         return std::nullopt;
     AFQuote quote;
     if (!readQuote(object, quote) || !atEnd(document))
@@ -110,7 +105,7 @@ std::optional<std::vector<AFQuote>> AFQuoteParser::parseQuoteList(std::string_vi
 {
     od::document document;
     od::array array;
-    if (threadParser().iterate(padded(json)).get(document) || document.get_array().get(array))
+    if (AFOnDemandJson::threadParser().iterate(padded(json)).get(document) || document.get_array().get(array))
         return std::nullopt;
     std::vector<AFQuote> rows;
     for (auto element : array) {

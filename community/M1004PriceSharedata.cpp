@@ -13,6 +13,7 @@
 #include "platform/uikit/Application.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -128,11 +129,14 @@ void M1004PriceSharedata::judgeMenteData(const ns::Value& quote, std::size_t pla
     ns::Value record = m_dataArry[place];
     const std::string lastText = ns::stringForKey(quote, "Last");
     const float last = ns::floatValue(lastText);
+    // A row without a price ("", "--", "0") would meet every fall condition.
+    if (!(last > 0) || std::isinf(last))
+        return;
     const float lastClose = ns::floatValue(ns::stringForKey(quote, "LastClose"));
     const std::string name = ns::stringForKey(quote, "Name");
     const int decimal = std::clamp(ns::intValue(ns::stringForKey(quote, "Decimal")), 0, 10);
 
-    std::vector<std::string> firedKeys;
+    std::vector<PriceWarningStore::Fired> fired;
     int remaining = 3;
     auto fire = [&](const std::string& info) {
         std::string title = ns::format("[%@],最新价 %@", name, lastText);
@@ -152,7 +156,7 @@ void M1004PriceSharedata::judgeMenteData(const ns::Value& quote, std::size_t pla
         fire(infoOf(threshold));
         record[statusKey] = "0";
         record[thresholdKey] = "";
-        firedKeys.push_back(statusKey);
+        fired.push_back({ statusKey, threshold });
         --remaining;
     };
 
@@ -172,14 +176,14 @@ void M1004PriceSharedata::judgeMenteData(const ns::Value& quote, std::size_t pla
             return ns::format("涨跌幅%@%@, 涨跌幅大于或等于设定涨跌幅%@%@", rateText, "%", set, "%");
         });
 
-    if (firedKeys.empty())
+    if (fired.empty())
         return;
     if (remaining > 0)
         m_dataArry[place] = record;
     else
         m_dataArry.erase(m_dataArry.begin() + static_cast<std::ptrdiff_t>(place));
     m_dataStatu = 0;
-    PriceWarningStore::switchOff(ns::stringForKey(record, "code"), firedKeys);
+    PriceWarningStore::switchOff(ns::stringForKey(record, "code"), fired);
 }
 
 void M1004PriceSharedata::notificationShow(const std::string& info, const std::string& title, const ns::Value& quote)

@@ -31,6 +31,7 @@ public:
     void startCheckData() override;
     // 0: reload the stored warnings at the next check.
     void setDataStatu(float statu);
+    int dataStatu() const { return m_dataStatu; }
 
     void dataCheck();
     bool isNet() const { return m_isNet; }

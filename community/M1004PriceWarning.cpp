@@ -87,6 +87,7 @@ void M1004PriceWarning::viewDidLoad()
 
 void M1004PriceWarning::initselectBut()
 {
+    m_armedAtOpen.clear();
     ns::Value records = PriceWarningStore::warnings();
     for (std::size_t i = 0; i < records.size(); ++i) {
         const ns::Value& record = records[i];
@@ -105,9 +106,22 @@ void M1004PriceWarning::initselectBut()
                 continue;
             setChecked(c.button, true);
             c.field.setText(ns::stringForKey(record, PriceWarningStore::thresholdKeyOf(c.status)));
+            m_armedAtOpen[c.status] = c.field.text();
         }
         return;
     }
+}
+
+bool M1004PriceWarning::firedSinceOpened(const char* statusKey, const std::string& threshold) const
+{
+    auto armed = m_armedAtOpen.find(statusKey);
+    if (armed == m_armedAtOpen.end() || armed->second != threshold)
+        return false;
+    for (const ns::Value& record : PriceWarningStore::warnings()) {
+        if (ns::stringForKey(record, "code") == m_codeStr)
+            return ns::stringForKey(record, statusKey) != "1";
+    }
+    return true;  // all three fired: the checker removed the record
 }
 
 void M1004PriceWarning::setChecked(ui::Button& button, bool on)
@@ -135,7 +149,7 @@ void M1004PriceWarning::okButAction()
             return alertShow("价格涨到不能为空");
         if (!isPositiveDecimal(up))
             return alertShow("价格涨到应该是大于0的数字");
-        if (ns::floatValue(up) <= last)
+        if (ns::floatValue(up) <= last || firedSinceOpened("up_to_data_statu", up))
             return alertShow("价格涨到应该大于现价");
     }
     if (downOn) {
@@ -143,7 +157,7 @@ void M1004PriceWarning::okButAction()
             return alertShow("价格跌到不能为空");
         if (!isPositiveDecimal(down))
             return alertShow("价格跌到应该是大于0的数字");
-        if (ns::floatValue(down) >= last)
+        if (ns::floatValue(down) >= last || firedSinceOpened("down_to_data_statu", down))
             return alertShow("价格跌到应该小于现价");
     }
     if (rateOn) {
@@ -151,7 +165,8 @@ void M1004PriceWarning::okButAction()
             return alertShow("涨跌幅不能为空");
         if (!isPositiveDecimal(rate))
             return alertShow("涨跌幅应该是大于0的数字");
-        if (ns::floatValue(rate) == ns::floatValue(m_updownRateStr))
+        if (ns::floatValue(rate) == ns::floatValue(m_updownRateStr)
+            || firedSinceOpened("updownrate_to_data_statu", rate))
             return alertShow("涨跌幅应该大于或小于现在的涨跌幅");
     }
     PriceWarningStore::saveWarning({ { "excode", m_exCode }, { "code", m_codeStr },

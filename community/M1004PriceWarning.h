@@ -8,6 +8,7 @@
 #include "platform/uikit/TextField.h"
 #include "shell/AppViewController.h"
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -49,10 +50,14 @@ private:
     void initselectBut();
     void alertShow(const std::string& message);
     static void setChecked(ui::Button& button, bool on);
+    // The checker fired the condition, armed with `threshold` when the screen
+    // opened, since then: saving it unchanged would arm it again.
+    bool firedSinceOpened(const char* statusKey, const std::string& threshold) const;
 
     std::string m_nameStr, m_exCode, m_codeStr, m_lastStr, m_updownStr, m_updownRateStr;
     int m_productLocation { -1 };
     int m_decimal { 0 };
+    std::map<std::string, std::string> m_armedAtOpen;  // status key -> threshold
 
     std::shared_ptr<ui::Label> m_nameLabel, m_lastLabel, m_upDownLabe, m_upDownRateLabel;
     std::shared_ptr<ui::TextField> m_upToDatatextFild, m_downToTextfield, m_upDownRateTextfield;

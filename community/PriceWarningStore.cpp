@@ -44,16 +44,19 @@ void PriceWarningStore::saveWarning(const ns::Value& record)
     store(records, kWarningsKey);
 }
 
-void PriceWarningStore::switchOff(const std::string& code, const std::vector<std::string>& statusKeys)
+void PriceWarningStore::switchOff(const std::string& code, const std::vector<Fired>& fired)
 {
     ns::Value records = warnings();
     for (std::size_t i = 0; i < records.size(); ++i) {
         ns::Value& record = records[i];
         if (ns::stringForKey(record, "code") != code)
             continue;
-        for (const std::string& statusKey : statusKeys) {
-            record[statusKey] = "0";
-            record[thresholdKeyOf(statusKey)] = "";
+        for (const Fired& condition : fired) {
+            const std::string thresholdKey = thresholdKeyOf(condition.statusKey);
+            if (ns::stringForKey(record, thresholdKey) != condition.threshold)
+                continue;
+            record[condition.statusKey] = "0";
+            record[thresholdKey] = "";
         }
         bool anyOn = false;
         for (const char* statusKey : kStatusKeys)

@@ -9,6 +9,7 @@
 #include "platform/foundation/ValueFwd.h"
 
 #include <string>
+#include <vector>
 
 class PriceWarningStore {
 public:
@@ -20,10 +21,17 @@ public:
     static ns::Value warnings();
     // Replaces the record with the same "code", or appends it.
     static void saveWarning(const ns::Value& record);
-    // Switches the conditions whose status key is listed off (status "0",
-    // threshold ""), in the first record of `code`; removes the record when all
-    // three are off. Nothing when the record is gone.
-    static void switchOff(const std::string& code, const std::vector<std::string>& statusKeys);
+    // A condition that fired: its status key and the threshold text it was
+    // evaluated with.
+    struct Fired {
+        std::string statusKey;
+        std::string threshold;
+    };
+    // Switches the fired conditions off (status "0", threshold ""), in the
+    // first record of `code`; removes the record when all three are off. A
+    // condition the editor saved again meanwhile (another threshold) stays.
+    // Nothing when the record is gone.
+    static void switchOff(const std::string& code, const std::vector<Fired>& fired);
     // Removes the warnings of every instrument (the key becomes absent).
     static void deleteAllWarnings();
 

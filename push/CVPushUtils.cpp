@@ -1,10 +1,11 @@
 #include "push/CVPushUtils.h"
 
 #include "platform/foundation/Bundle.h"
-#include "platform/foundation/Text.h"
-#include "platform/security/Random.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 #include "platform/graphics/RasterContext.h"
+#include "platform/security/Random.h"
+#include "platform/services/StoreProductSheet.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/Screen.h"
@@ -226,6 +227,22 @@ std::optional<std::string> CVPushUtils::getBundleRes(std::string_view resource, 
 bool CVPushUtils::canOpenUrl(std::string_view url) { return ui::Application::shared().canOpenURL(std::string(url)); }
 bool CVPushUtils::openUrl(std::string_view url) { return ui::Application::shared().openURL(std::string(url)); }
 bool CVPushUtils::makingACall(std::string_view number) { return openUrl(ns::format("tel://%@", number)); }
+
+void CVPushUtils::presentStoreProductForApp(std::string_view identifier, const ui::ViewController&,
+    std::function<void(bool, const std::optional<ns::Error>&)> completion)
+{
+    auto& sheet = svc::StoreProductSheet::shared();
+    if (!sheet.isAvailable()) {
+        if (completion)
+            completion(false,
+                ns::Error::make(
+                    ns::Error::kCocoaDomain, kStoreUnavailableError, "The store is not available on this device."));
+        return;
+    }
+    sheet.present(std::string(identifier), [] {});
+    if (completion)
+        completion(true, std::nullopt);
+}
 
 std::optional<std::string> CVPushUtils::JSONFragment(const CVJsonValue& value) { return ClientUtilities::JSONFragment(value); }
 std::optional<CVJsonValue> CVPushUtils::JSONValue(std::string_view text) { return ClientUtilities::JSONValue(text); }

@@ -3,20 +3,23 @@
 // text helpers, Base64, JSON, random numbers, URL opening and its switchable
 // diagnostic log (off by default; CVPush setLogEnabled turns it on).
 
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
 #include "social/platforms/CVJsonBase.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <memory>
 #include <vector>
 
 class ConsoleLog;
 namespace ui {
 class Image;
 class View;
+class ViewController;
 }
 
 class CVPushUtils {
@@ -67,6 +70,12 @@ public:
     static bool canOpenUrl(std::string_view url);
     static bool openUrl(std::string_view url);
     static bool makingACall(std::string_view number);
+    // The store's product sheet of `identifier` over `from`; `completion`
+    // gets whether it loaded and, when not, why. Where the platform offers
+    // no store sheet loading fails.
+    static void presentStoreProductForApp(std::string_view identifier, const ui::ViewController& from,
+        std::function<void(bool loaded, const std::optional<ns::Error>& error)> completion);
+    static constexpr long kStoreUnavailableError = 3328;  // the platform's "feature unsupported"
 
     static std::optional<std::string> JSONFragment(const CVJsonValue& value);
     static std::optional<CVJsonValue> JSONValue(std::string_view text);

@@ -37,6 +37,9 @@ void AccountSession::storeLogin(const ns::Value& reply, const std::string& mobil
         record["user_id"] = userId;
     if (!token.empty())
         record["token"] = token;
+    // A record without a token keeps the stored one: the previous user's
+    // record and secrets go first, so nothing of theirs signs for this one.
+    MUserData::manager()->setUserDict(ns::Value());
     MUserData::manager()->setUserDict(record);
     defaults.setBool(!userId.empty() && !token.empty(), "QV_USER_IS_LOGIN");
     defaults.synchronize();

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <vector>
 
 namespace ns {
 
@@ -22,9 +24,26 @@ Value readObject(const std::string& path, bool optional, std::string& problems)
     }
     std::stringstream text;
     text << in.rdbuf();
-    Value parsed = Value::parse(text.str(), nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/true);
+    // A key given twice in one object would silently lose its first value.
+    std::vector<std::set<std::string>> keysByObject;
+    std::string duplicate;
+    auto noDuplicates = [&](int, Value::parse_event_t event, Value& parsed) {
+        if (event == Value::parse_event_t::object_start)
+            keysByObject.emplace_back();
+        else if (event == Value::parse_event_t::object_end)
+            keysByObject.pop_back();
+        else if (event == Value::parse_event_t::key && !keysByObject.back().insert(parsed.get<std::string>()).second
+            && duplicate.empty())
+            duplicate = parsed.get<std::string>();
+        return true;
+    };
+    Value parsed = Value::parse(text.str(), noDuplicates, /*allow_exceptions=*/false, /*ignore_comments=*/true);
     if (!parsed.is_object()) {
         problems += "not a JSON object: " + path + "\n";
+        return Value::object();
+    }
+    if (!duplicate.empty()) {
+        problems += "duplicate key \"" + duplicate + "\" in " + path + "\n";
         return Value::object();
     }
     return parsed;

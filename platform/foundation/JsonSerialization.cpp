@@ -105,12 +105,11 @@ std::string unwritable(const Value& value, std::size_t depth)
 
 }  // namespace
 
-std::optional<Value> JsonSerialization::JSONObjectWithData(std::string_view bytes, unsigned options, ErrorOut error)
+namespace {
+
+// The value of the whole text, or the error naming where and why it failed.
+std::optional<Value> parseAll(std::string_view bytes, Error& error)
 {
-    if (bytes.empty()) {
-        setError(error, readError("No value", std::nullopt));
-        return std::nullopt;
-    }
     Value root;
     LimitedBuilder builder(root);
     bool parsed = false;
@@ -119,14 +118,46 @@ std::optional<Value> JsonSerialization::JSONObjectWithData(std::string_view byte
     } catch (const std::exception&) {
         parsed = false;
     }
-    if (!parsed || builder.is_errored()) {
-        if (builder.tooDeep())
-            setError(error, readError("Too many nested arrays or dictionaries", std::nullopt));
-        else
-            setError(error, readError(reasonFor(builder.message()), builder.position()));
+    if (parsed && !builder.is_errored())
+        return root;
+    if (builder.tooDeep())
+        error = readError("Too many nested arrays or dictionaries", std::nullopt);
+    else
+        error = readError(reasonFor(builder.message()), builder.position());
+    return std::nullopt;
+}
+
+// The library takes a NUL for the end of its input, while JSON never holds a
+// raw one: the text before it decides how the NUL is reported.
+Error errorAtNul(std::string_view bytes, std::size_t nul)
+{
+    Error before;
+    if (nul > 0 && parseAll(bytes.substr(0, nul), before))
+        return readError("Garbage at end", nul);
+    if (nul == 0 || before.localizedDescription().starts_with("Unexpected end of data"))
+        return readError("Invalid value", nul);
+    return before;
+}
+
+}  // namespace
+
+std::optional<Value> JsonSerialization::JSONObjectWithData(std::string_view bytes, unsigned options, ErrorOut error)
+{
+    if (bytes.empty()) {
+        setError(error, readError("No value", std::nullopt));
         return std::nullopt;
     }
-    if (!(options & FragmentsAllowed) && !root.is_object() && !root.is_array()) {
+    if (std::size_t nul = bytes.find('\0'); nul != std::string_view::npos) {
+        setError(error, errorAtNul(bytes, nul));
+        return std::nullopt;
+    }
+    Error failure;
+    std::optional<Value> root = parseAll(bytes, failure);
+    if (!root) {
+        setError(error, failure);
+        return std::nullopt;
+    }
+    if (!(options & FragmentsAllowed) && !root->is_object() && !root->is_array()) {
         setError(error, readError("JSON text did not start with array or object and option to allow fragments not set", std::nullopt));
         return std::nullopt;
     }

@@ -354,7 +354,7 @@ bool RunLoop::isMainThread()
 }
 
 RunLoop::RunLoop()
-    : m_impl(std::make_unique<Impl>())
+    : m_impl(std::make_shared<Impl>())
 {
     std::lock_guard lock(registry().mutex);
     registry().loops.insert(this);
@@ -368,14 +368,16 @@ RunLoop::~RunLoop()
 
 void RunLoop::post(Task task)
 {
-    {
-        std::lock_guard lock(m_impl->mutex);
-        m_impl->tasks.emplace_back(++m_impl->lastPostSeq, std::move(task));
-    }
+    std::shared_ptr<Impl> impl = m_impl;
     // The loop's own thread is not waiting: it runs what it posted before it
     // waits again, so only another thread needs to wake it.
-    if (!isCurrent())
-        m_impl->wake();
+    const bool fromOtherThread = !isCurrent();
+    {
+        std::lock_guard lock(impl->mutex);
+        impl->tasks.emplace_back(++impl->lastPostSeq, std::move(task));
+    }
+    if (fromOtherThread)
+        impl->wake();
 }
 
 RunLoop::TimerId RunLoop::addTimer(double fireAt, double interval, Task task)
@@ -384,17 +386,18 @@ RunLoop::TimerId RunLoop::addTimer(double fireAt, double interval, Task task)
         fireAt = Clock::current().monotonic();
     if (!(interval > 0))
         interval = 0;
+    std::shared_ptr<Impl> impl = m_impl;
     TimerId id;
     {
-        std::lock_guard lock(m_impl->mutex);
-        id = ++m_impl->lastTimerId;
-        Impl::Timer& timer = m_impl->timers[id];
+        std::lock_guard lock(impl->mutex);
+        id = ++impl->lastTimerId;
+        Impl::Timer& timer = impl->timers[id];
         timer.fireAt = fireAt;
         timer.interval = interval;
         timer.task = std::make_shared<Task>(std::move(task));
-        m_impl->insertTimer(id, timer);
+        impl->insertTimer(id, timer);
     }
-    m_impl->wake();
+    impl->wake();
     return id;
 }
 
@@ -414,16 +417,17 @@ void RunLoop::rescheduleTimer(TimerId id, double fireAt)
 {
     if (std::isnan(fireAt))
         return;
+    std::shared_ptr<Impl> impl = m_impl;
     {
-        std::lock_guard lock(m_impl->mutex);
-        auto it = m_impl->timers.find(id);
-        if (it == m_impl->timers.end())
+        std::lock_guard lock(impl->mutex);
+        auto it = impl->timers.find(id);
+        if (it == impl->timers.end())
             return;
-        m_impl->timerOrder.erase({ it->second.fireAt, it->second.seq, id });
+        impl->timerOrder.erase({ it->second.fireAt, it->second.seq, id });
         it->second.fireAt = fireAt;
-        m_impl->insertTimer(id, it->second);
+        impl->insertTimer(id, it->second);
     }
-    m_impl->wake();
+    impl->wake();
 }
 
 bool RunLoop::runOnce(double maxWait)
@@ -447,11 +451,12 @@ void RunLoop::run()
 
 void RunLoop::stop()
 {
+    std::shared_ptr<Impl> impl = m_impl;
     {
-        std::lock_guard lock(m_impl->mutex);
-        m_impl->stopRequested = true;
+        std::lock_guard lock(impl->mutex);
+        impl->stopRequested = true;
     }
-    m_impl->wake();
+    impl->wake();
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& cond, double timeout)

@@ -83,7 +83,10 @@ public:
 
 private:
     struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    // Shared with the threads inside post(), addTimer() or stop(): once the
+    // loop's thread has seen their work it may end and free the loop while
+    // they still wake it.
+    std::shared_ptr<Impl> m_impl;
 };
 
 // Runs `task` on the main loop after `delay` seconds (perform-after-delay).

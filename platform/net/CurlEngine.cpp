@@ -116,12 +116,12 @@ void* CurlEngine::poolFor(const std::string& key)
     return pool;
 }
 
-void CurlEngine::unpause(Transfer& transfer)
+void CurlEngine::unpause(Transfer& transfer, int stillPaused)
 {
     if (!m_transfers.contains(transfer.easyHandle()))
         return;
     ++m_depth;
-    curl_easy_pause(transfer.easyHandle(), CURLPAUSE_CONT);
+    curl_easy_pause(transfer.easyHandle(), stillPaused);
     --m_depth;
     drainMessages();
 }

@@ -54,9 +54,10 @@ public:
     // False when libcurl refuses the handle.
     bool add(std::shared_ptr<Transfer> transfer);
     void remove(Transfer& transfer);
-    // Lets a transfer whose write callback paused it go on; libcurl may
+    // Lets a transfer that a callback paused go on, but for the CURLPAUSE_
+    // bits in `stillPaused` (the other direction's pause); libcurl may
     // deliver the data it kept before this returns.
-    void unpause(Transfer& transfer);
+    void unpause(Transfer& transfer, int stillPaused = 0);
     // True inside a libcurl call (a transfer's callback is running).
     bool insideCurl() const { return m_depth > 0; }
 

@@ -30,6 +30,11 @@ public:
     virtual long read(std::uint8_t* buffer, std::size_t maxLength) = 0;
     virtual bool hasBytesAvailable() const = 0;
     virtual std::optional<ns::Error> streamError() const { return std::nullopt; }
+    // A paced stream (a throttled upload) has its next bytes from this
+    // monotonic time of the installed Clock on; the connection pauses its
+    // transfer until then instead of waiting on the network thread. A time
+    // already past (0 by default): now.
+    virtual double nextReadTime() const { return 0; }
 };
 
 }  // namespace net

@@ -1,8 +1,8 @@
 #include "platform/net/MultipartBodyStream.h"
 
+#include "platform/foundation/Clock.h"
+
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 namespace net {
 
@@ -82,8 +82,10 @@ long MultipartBodyStream::read(std::uint8_t* buffer, std::size_t maxLength)
             return total > 0 ? static_cast<long>(total) : -1;
         }
         total += static_cast<std::size_t>(count);
-        if (m_delay > 0)
-            std::this_thread::sleep_for(std::chrono::duration<double>(m_delay));
+        if (m_delay > 0) {
+            m_nextReadTime = ns::Clock::current().monotonic() + m_delay;
+            break;
+        }
     }
     return static_cast<long>(total);
 }

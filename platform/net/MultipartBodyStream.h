@@ -32,8 +32,8 @@ public:
     std::uint64_t contentLength() const;
 
     // Reads gather at most about this many bytes across parts (a single
-    // part's read may pass it) and pause `delay` seconds after each part's
-    // read.
+    // part's read may pass it). With a delay, a read ends after one part's
+    // read and the next bytes are due `delay` seconds later (nextReadTime).
     std::size_t numberOfBytesInPacket() const { return m_numberOfBytesInPacket; }
     void setNumberOfBytesInPacket(std::size_t bytes) { m_numberOfBytesInPacket = bytes; }
     double delay() const { return m_delay; }
@@ -45,6 +45,7 @@ public:
     long read(std::uint8_t* buffer, std::size_t maxLength) override;
     bool hasBytesAvailable() const override { return m_status == Open; }
     std::optional<ns::Error> streamError() const override { return m_streamError; }
+    double nextReadTime() const override { return m_nextReadTime; }
 
 private:
     TextEncoding::Code m_stringEncoding;
@@ -55,6 +56,7 @@ private:
     std::optional<ns::Error> m_streamError;
     std::size_t m_numberOfBytesInPacket { static_cast<std::size_t>(std::numeric_limits<long>::max()) };
     double m_delay { 0 };
+    double m_nextReadTime { 0 };
 };
 
 }  // namespace net

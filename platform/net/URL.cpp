@@ -1,5 +1,7 @@
 #include "platform/net/URL.h"
 
+#include "platform/foundation/Text.h"
+
 #include <curl/curl.h>
 
 #include <cstdlib>
@@ -21,13 +23,15 @@ std::optional<std::string> part(CURLU* url, CURLUPart which, unsigned flags = 0)
     return value;
 }
 
+// Blanks and controls, and bytes that are no text: such a URL would break
+// whatever shows, logs or stores it.
 bool hasForbiddenCharacter(std::string_view text)
 {
     for (unsigned char c : text) {
         if (c <= 0x20 || c == 0x7F)
             return true;
     }
-    return false;
+    return !ns::isValidUtf8(text);
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace net {
 class URL {
 public:
     // nullopt when the text is not an absolute URL (a scheme, and a host for
-    // http and https) or holds characters a URL cannot (spaces, controls).
+    // http and https) or holds characters a URL cannot (spaces, controls,
+    // bytes that are not UTF-8).
     static std::optional<URL> fromString(std::string_view text);
     // The reference resolved against `base` as RFC 3986 says ("list" against
     // "http://h/api/" is "http://h/api/list"); nullopt when it cannot be.

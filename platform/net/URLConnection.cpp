@@ -1,5 +1,6 @@
 #include "platform/net/URLConnection.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/CurlEngine.h"
@@ -159,7 +160,7 @@ public:
             if (!self->m_paused || self->m_cancelled || !self->m_engine)
                 return;
             self->m_paused = false;
-            self->m_engine->unpause(*self);
+            self->m_engine->unpause(*self, self->m_sendPaused ? CURLPAUSE_SEND : CURLPAUSE_CONT);
         });
     }
 
@@ -256,6 +257,7 @@ private:
         m_redirect.reset();
         m_skip = 0;
         m_paused = false;
+        stopPacing();
         m_bytesSent = 0;
         m_bodyOffset = 0;
         m_trustChecked = false;
@@ -639,6 +641,12 @@ private:
         if (m_cancelled)
             return CURL_READFUNC_ABORT;
         if (m_bodyStream) {
+            // A paced body's next bytes are not due yet: the transfer waits on
+            // a timer of the loop, which serves the other transfers meanwhile.
+            if (double due = m_bodyStream->nextReadTime(); due > ns::Clock::current().monotonic()) {
+                pauseSendingUntil(due);
+                return CURL_READFUNC_PAUSE;
+            }
             long n = m_bodyStream->read(buffer, capacity);
             if (n < 0) {
                 m_streamError = m_bodyStream->streamError().value_or(URLError::make(URLError::RequestBodyStreamExhausted, urlString()));
@@ -652,6 +660,28 @@ private:
         std::memcpy(buffer, body.data() + m_bodyOffset, n);
         m_bodyOffset += n;
         return n;
+    }
+
+    void pauseSendingUntil(double due)
+    {
+        stopPacing();
+        m_sendPaused = true;
+        m_sendResumeTimer = m_engine->loop().addTimer(due, 0, [weak = weak_from_this()] {
+            auto self = weak.lock();
+            if (!self || !self->m_sendPaused || self->m_cancelled || !self->m_engine)
+                return;
+            self->m_sendPaused = false;
+            self->m_sendResumeTimer = 0;
+            self->m_engine->unpause(*self, self->m_paused ? CURLPAUSE_RECV : CURLPAUSE_CONT);
+        });
+    }
+
+    void stopPacing()
+    {
+        if (m_sendResumeTimer && m_engine)
+            m_engine->loop().cancelTimer(m_sendResumeTimer);
+        m_sendResumeTimer = 0;
+        m_sendPaused = false;
     }
 
     static int onSeekBody(void* self, curl_off_t offset, int origin)
@@ -799,7 +829,9 @@ private:
     bool m_responseDelivered { false };
     std::optional<URLRequest> m_redirect;
     std::size_t m_skip { 0 };
-    bool m_paused { false };
+    bool m_paused { false };  // receiving, until the delegate takes more
+    bool m_sendPaused { false };  // sending, until a paced body is due
+    ns::RunLoop::TimerId m_sendResumeTimer { 0 };
     std::shared_ptr<InputStream> m_bodyStream;
     std::size_t m_bodyOffset { 0 };
     long long m_bodyExpected { 0 };

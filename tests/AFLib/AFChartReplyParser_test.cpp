@@ -11,16 +11,6 @@
 
 namespace {
 
-// The row of a reply as the charts keep it: its chart fields only.
-ns::Value chartFields(const ns::Value& row)
-{
-    ns::Value out = ns::Value::object();
-    for (int f = 0; f < AFChartRow::kFieldCount; ++f)
-        if (const ns::Value* v = ns::find(row, AFChartRow::keyOf(AFChartRow::Field(f))))
-            out[AFChartRow::keyOf(AFChartRow::Field(f))] = *v;
-    return out;
-}
-
 TEST(AFChartReplyParserTest, ReadsWhatThePlatformReaderReads)
 {
     const char* replies[] = {
@@ -33,6 +23,10 @@ TEST(AFChartReplyParserTest, ReadsWhatThePlatformReaderReads)
         // Elements that are not dictionaries read as rows without fields.
         R"([1, "row", null, [], {}])",
         R"([{"Close": "1e39", "High": "inf", "Low": "", "Volume": "-5"}])",
+        // Fixed decimals of 20 and more significant digits, and integers past
+        // 64 bits.
+        R"([{"Close": 2034.5000000000000000000, "High": 12345678901234567890.5, "Low": 0.12345678901234567890123,
+             "Open": 123456789012345678901234, "Volume": -98765432109876543210, "UpdateTime": 1.00000000000000000001e9}])",
     };
     for (const char* reply : replies) {
         SCOPED_TRACE(reply);
@@ -41,15 +35,21 @@ TEST(AFChartReplyParserTest, ReadsWhatThePlatformReaderReads)
         std::string body = reply;
         std::optional<AFKLineBars> bars = AFChartReplyParser::kLineBars(body);
         std::optional<AFTimePoints> points = AFChartReplyParser::timePoints(body);
+        std::optional<std::vector<AFChartRow>> rows = AFChartReplyParser::rows(body);
         EXPECT_EQ(body, reply);
-        ASSERT_TRUE(bars && points);
+        ASSERT_TRUE(bars && points && rows);
+        ASSERT_EQ(rows->size(), dom->size());
         ASSERT_EQ(bars->size(), dom->size());
         ASSERT_EQ(points->size(), dom->size());
         for (std::size_t i = 0; i < dom->size(); ++i) {
             SCOPED_TRACE(i);
             const ns::Value& row = (*dom)[i];
             const AFKLineBar& bar = (*bars)[i];
-            EXPECT_EQ(bar.toValue(), chartFields(row));
+            // Kind and text: as values 2 would equal 2.0, and a dictionary
+            // comparison would let a number pass as its string.
+            const AFChartRow expected = AFChartRow::fromValue(row);
+            EXPECT_EQ((*rows)[i].kind, expected.kind);
+            EXPECT_EQ((*rows)[i].text, expected.text);
             EXPECT_EQ(bar.open, AFSeriesMath::field(row, "Open"));
             EXPECT_EQ(bar.high, AFSeriesMath::field(row, "High"));
             EXPECT_EQ(bar.low, AFSeriesMath::field(row, "Low"));

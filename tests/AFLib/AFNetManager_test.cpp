@@ -95,20 +95,23 @@ TEST_F(ProductSiteTest, PasswordChangeUsesTheStoredPhoneAndNeedsOne)
     EXPECT_EQ(m_site.passwordOf("13800138000"), "新");
 }
 
-TEST_F(ProductSiteTest, RefusalsComeBackAsTextAndDeadSitesAsNothing)
+TEST_F(ProductSiteTest, RefusalsComeBackAsTextAndFailuresAsMinus100)
 {
     auto refused = m_net.httpPostLoginWithName("13800138000", "wrong");
     ASSERT_TRUE(refused);
     EXPECT_NE(refused->find("\"code\":400"), std::string::npos);
 
-    m_site.setFault(FakePeer::Fault::Fail);  // the error page is the caller's to reject
-    EXPECT_NE(m_net.httpPost()->find("500"), std::string::npos);
+    // A success body under an error status is no success.
+    m_site.on("POST", "/varnpost/login", FakeHttpServer::Reply(R"({"code":200,"info":"ok"})", 503));
+    EXPECT_EQ(m_net.httpPostLoginWithName("13800138000", "old&pw"), "-100");
+    m_site.setFault(FakePeer::Fault::Fail);
+    EXPECT_EQ(m_net.httpPost(), "-100");
     m_site.setFault(FakePeer::Fault::Cut);
-    EXPECT_EQ(m_net.httpPost(), std::nullopt);
+    EXPECT_EQ(m_net.httpPost(), "-100");
     m_site.setFault(FakePeer::Fault::Garbage);
     EXPECT_EQ(m_net.httpPost(), std::nullopt);  // not UTF-8 text
     m_site.stop();
-    EXPECT_EQ(m_net.httpPostLoginWithName("a", "b"), std::nullopt);
+    EXPECT_EQ(m_net.httpPostLoginWithName("a", "b"), "-100");
 }
 
 TEST(AFNetManager, ProductSitePasswordLivesInTheKeychain)

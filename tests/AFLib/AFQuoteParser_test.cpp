@@ -1,5 +1,7 @@
 #include "AFLib/AFQuoteParser.h"
 
+#include "platform/foundation/JsonSerialization.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +66,10 @@ TEST(AFQuoteParserTest, MalformedInputIsRefusedAsAWhole)
         R"({"Code":"A",})",
         "{\"Code\":\"\xff\xfe\"}",
         std::string_view("{\"Code\":\"A\0\"}", 13),
+        // Members that are not kept are still JSON.
+        R"({"Code":"X","x":{"a":tru}})",
+        R"({"Code":"X","y":[1 2]})",
+        R"({"Code":"X","y":[1,]})",
     };
     for (std::string_view json : bad)
         EXPECT_FALSE(AFQuoteParser::parseQuote(json)) << json;
@@ -85,7 +91,7 @@ TEST(AFQuoteParserTest, ListReplyReadsTheRowsAndSkipsWhatIsNoRow)
 
     EXPECT_EQ(AFQuoteParser::parseQuoteList("[]"), std::vector<AFQuote>());
     for (std::string_view json : { "", "{}", "[", R"([{"Code":"A"})", R"([{"Code":"A"}] [])", R"([{"Code":1.2.3}])",
-                                   "[tru]" })
+             "[tru]", R"([{"Code":"X","y":[1 2]}])", R"([[1 2], {"Code":"X"}])" })
         EXPECT_FALSE(AFQuoteParser::parseQuoteList(json)) << json;
 }
 

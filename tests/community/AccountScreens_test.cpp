@@ -143,6 +143,37 @@ TEST_F(AccountScreensTest, LoginStoresTheSiteLoginAndTheCommunityUserThenReturns
     EXPECT_FALSE(defaults.objectForKey("QV_USER").contains("password"));
 }
 
+TEST_F(AccountScreensTest, ALoginKeepsNothingOfThePreviousUserAndIsFlaggedOnlyWithIdAndToken)
+{
+    struct Case {
+        ns::Value reply;
+        bool flagged;
+    };
+    const Case cases[] = {
+        { { { "user_id", "7" }, { "token", "t-7" } }, true },
+        { { { "user_id", "8" } }, false },
+        { { { "token", "t-9" } }, false },
+        { { { "truename", "李四" } }, false },
+    };
+    auto entry = [](const ns::Value& reply, const char* key) -> std::optional<std::string> {
+        return reply.contains(key) ? std::optional(reply[key].get<std::string>()) : std::nullopt;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reply.dump());
+        // Someone else was logged in before, with a token.
+        AccountSession::storeLogin({ { "user_id", "1" }, { "token", "first-token" } }, "13800000009", "pw-1");
+        ns::Value record = MUserData::manager()->userDict();
+        record["password"] = "first-community-pw";
+        MUserData::manager()->setUserDict(record);
+
+        AccountSession::storeLogin(c.reply, kMobile, kPassword);
+        EXPECT_EQ(AccountSession::isLoggedIn(), c.flagged);
+        EXPECT_EQ(MUserData::manager()->userToken(), entry(c.reply, "token"));
+        EXPECT_EQ(MUserData::manager()->userId(), entry(c.reply, "user_id"));
+        EXPECT_EQ(MUserData::manager()->userPassword(), std::nullopt);
+    }
+}
+
 TEST_F(AccountScreensTest, LoginWithoutReturnFlagOpensTheAccountOpeningPage)
 {
     loginThroughScreen("");

@@ -131,13 +131,18 @@ TEST_F(CommunityRequestTest, FaultsNeverReadAsSuccess)
 TEST_F(CommunityRequestTest, LogsNoSecrets)
 {
     ns::Value reply = { { "code", 0 }, { "token", "t0ken" },
-                        { "user", { { "password", "p4ss" }, { "name", "张三" } } }, { "list", { { { "key", "k3y" } } } } };
+        { "user", { { "password", "p4ss" }, { "name", "张三" }, { "Access_Token", "acc3ss" } } },
+        { "list", { { { "key", "k3y" }, { "old_password", "0ldp4ss" } } } }, { "tokens_left", "tw3lve" },
+        { "keyword", "g0ld" } };
     ns::LogCapture capture;
     CommunityLog::log("reply", reply);
-    CommunityLog::log("fields", CommunityLog::redacted(AFUtils::QueryFields { { "user_id", "7" }, { "token", "t0ken" } }));
-    for (const char* secret : { "t0ken", "p4ss", "k3y" })
+    CommunityLog::log("fields",
+        CommunityLog::redacted(
+            AFUtils::QueryFields { { "user_id", "7" }, { "token", "t0ken" }, { "new_password", "n3wp4ss" } }));
+    for (const char* secret : { "t0ken", "p4ss", "k3y", "acc3ss", "0ldp4ss", "n3wp4ss" })
         EXPECT_FALSE(capture.contains(secret)) << secret;
-    EXPECT_TRUE(capture.contains("张三"));
+    for (const char* shown : { "张三", "tw3lve", "g0ld" })
+        EXPECT_TRUE(capture.contains(shown)) << shown;
 }
 
 }  // namespace

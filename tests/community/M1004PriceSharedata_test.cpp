@@ -111,6 +111,10 @@ TEST_F(PriceSharedataTest, FiringTable)
         { "rate +1.40% stays", { "0", "0", "1" }, { "", "", "1.5" }, "101.40", "100", {}, false },
         { "no previous close: the rate waits", { "0", "0", "1" }, { "", "", "1.5" }, "101", "0", {}, false },
         { "below the rise threshold", { "1", "0", "0" }, { "1851", "", "" }, "1850.00", "1800", {}, false },
+        // A row without a price is no price of 0: nothing falls to it.
+        { "no last price: \"\"", { "0", "1", "1" }, { "", "1000", "1" }, "", "1800", {}, false },
+        { "no last price: \"--\"", { "0", "1", "1" }, { "", "1000", "1" }, "--", "1800", {}, false },
+        { "last price 0", { "0", "1", "1" }, { "", "1000", "1" }, "0", "1800", {}, false },
         { "all three in one check", { "1", "1", "1" }, { "10", "20", "1" }, "15", "10",
             { "涨跌幅50.00%, 涨跌幅大于或等于设定涨跌幅1%", "最新价格低于或等于预警价格20",
                 "最新价格高于或等于预警价格10" },
@@ -179,6 +183,22 @@ TEST_F(PriceSharedataTest, AnEditorSaveDuringAFiringIsKept)
     EXPECT_EQ(PriceWarningStore::warnings(),
         ns::Value::array({ warning("AUTD", { "0", "1", "0" }, { "", "1000", "" }),
             warning("AGTD", { "1", "0", "0" }, { "5000", "", "" }) }));
+}
+
+TEST_F(PriceSharedataTest, ASaveOfTheSameInstrumentDuringACheckIsKept)
+{
+    store(ns::Value::array({ warning("AUTD", { "1", "0", "0" }, { "1850", "", "" }) }));
+    rows = ns::Value::array({ quote("AUTD", "1850", "1800") });
+    checker->setDataStatu(0);
+    checker->dataCheck();
+    // While the request is in flight the editor raises the threshold and adds
+    // a fall condition.
+    const ns::Value saved = warning("AUTD", { "1", "1", "0" }, { "1900", "1700", "" });
+    PriceWarningStore::saveWarning(saved);
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return !checker->isNet(); }, 10.0));
+    EXPECT_EQ(infos(PriceWarningStore::messages()), Strings { "最新价格高于或等于预警价格1850" })
+        << "the condition as it was asked about fired";
+    EXPECT_EQ(PriceWarningStore::warnings(), ns::Value::array({ saved })) << "the new save stays armed";
 }
 
 TEST_F(PriceSharedataTest, ChecksEveryTwentySecondsWithoutOverlapping)

@@ -86,7 +86,7 @@ TEST_F(M1004PriceWarningTest, LoadsTheRecordAndSavesInPlaceKeepingTheCheckersCha
     EXPECT_EQ(field("UpDownRateTextfield")->text(), "2");
 
     // While the screen is open the checker fires AGTD's rise condition.
-    PriceWarningStore::switchOff("AGTD", { "up_to_data_statu" });
+    PriceWarningStore::switchOff("AGTD", { { "up_to_data_statu", "6000" } });
     editor->selectButClick(*button("UpDownRateButton"));  // rate off, its text kept
     EXPECT_EQ(save(), "");
     EXPECT_EQ(PriceWarningStore::warnings(),
@@ -133,6 +133,28 @@ TEST_F(M1004PriceWarningTest, SaveChecks)
     EXPECT_EQ(PriceWarningStore::warnings(),
         ns::Value::array({ warning("AUTD", { "1", "1", "1" }, { "1850.26", "1850.24", "0.5" }) }))
         << "a new record is appended";
+}
+
+TEST_F(M1004PriceWarningTest, AConditionThatFiredWhileTheScreenWasOpenIsNotArmedAgainUnchanged)
+{
+    ns::UserDefaults::standard().setObject(
+        ns::Value::array({ warning("AUTD", { "1", "1", "0" }, { "1900", "1800", "" }) }),
+        PriceWarningStore::kWarningsKey);
+    open();  // at 1850.25
+    M1004PriceSharedata::App()->setDataStatu(1);
+    // The price reaches 1900 meanwhile: the checker fires and switches it off.
+    PriceWarningStore::switchOff("AUTD", { { "up_to_data_statu", "1900" } });
+    EXPECT_EQ(save(), "价格涨到应该大于现价");
+    EXPECT_EQ(
+        PriceWarningStore::warnings(), ns::Value::array({ warning("AUTD", { "0", "1", "0" }, { "", "1800", "" }) }));
+    EXPECT_EQ(M1004PriceSharedata::App()->dataStatu(), 1) << "nothing saved, nothing to reload";
+
+    // A new threshold is a new condition; the save makes the checker reload.
+    field("UpToDatatextFild")->setText("1950");
+    EXPECT_EQ(save(), "");
+    EXPECT_EQ(PriceWarningStore::warnings(),
+        ns::Value::array({ warning("AUTD", { "1", "1", "0" }, { "1950", "1800", "" }) }));
+    EXPECT_EQ(M1004PriceSharedata::App()->dataStatu(), 0);
 }
 
 TEST_F(M1004PriceWarningTest, DecimalPlacesFollowTheLastPrice)

@@ -1,8 +1,11 @@
 // Runs a fuzz target without a fuzzing engine, so every build checks it:
 // first each saved input of its corpus folder (the inputs that once broke a
-// parser stay there as regression cases), then a bounded, seeded series of
-// mutations of them. The same target links with libFuzzer for real fuzzing.
+// parser stay there as regression cases, with those scripts/fuzz found to
+// reach new code), then a bounded, seeded series of mutations of them: a
+// fixed budget shared by the inputs, so a grown corpus costs no more time.
+// The same target links with libFuzzer for real fuzzing.
 
+#include <algorithm>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -84,10 +87,10 @@ Bytes mutate(Bytes input, std::mt19937& rng)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s CORPUS-FOLDER [MUTATIONS-PER-INPUT]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s CORPUS-FOLDER [MUTATIONS]\n", argv[0]);
         return 2;
     }
-    const int mutations = argc > 2 ? std::atoi(argv[2]) : 20000;
+    const long budget = argc > 2 ? std::atol(argv[2]) : 100000;
 
     std::vector<Bytes> corpus;
     for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
@@ -95,6 +98,7 @@ int main(int argc, char** argv)
         corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     corpus.emplace_back();
+    const long mutations = std::max(20L, budget / static_cast<long>(corpus.size()));
 
     for (int signal : { SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL })
         std::signal(signal, reportCrash);
@@ -102,9 +106,9 @@ int main(int argc, char** argv)
     std::mt19937 rng(20261212);
     for (const Bytes& input : corpus) {
         run(input);
-        for (int i = 0; i < mutations; ++i)
+        for (long i = 0; i < mutations; ++i)
             run(mutate(input, rng));
     }
-    std::printf("%zu inputs, %d mutations each: no crash\n", corpus.size(), mutations);
+    std::printf("%zu inputs, %ld mutations each: no crash\n", corpus.size(), mutations);
     return 0;
 }

@@ -17,4 +17,15 @@ inline void mustSerialise(const ns::Value& value)
     }
 }
 
+// Two values the same in kind and text: equality alone takes 2 for 2.0.
+inline void mustBeIdentical(const ns::Value& a, const ns::Value& b)
+{
+    try {
+        if (a.dump() != b.dump())
+            std::abort();
+    } catch (...) {
+        std::abort();
+    }
+}
+
 }  // namespace fuzzsupport

@@ -1,4 +1,5 @@
 #include "platform/foundation/JsonSerialization.h"
+#include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -16,7 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!written)
         return 0;  // a value the writer refuses (NaN) never comes from the reader, but stay lenient
     auto again = JsonSerialization::JSONObjectWithData(*written, JsonSerialization::FragmentsAllowed);
-    if (!again || *again != *value)
+    if (!again)
         std::abort();
+    fuzzsupport::mustBeIdentical(*again, *value);
     return 0;
 }

@@ -1,6 +1,9 @@
 #include "push/CVPushStringEncoding.h"
 #include "push/CVPushUtils.h"
 
+#include "platform/services/StoreProductSheet.h"
+#include "platform/uikit/ViewController.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -123,3 +126,27 @@ TEST(CVPushUtils, AddImageDrawsOverTheBase)
 }
 
 }  // namespace
+
+TEST(CVPushUtils, TheStoreSheetOpensOnlyWhereThePlatformOffersOne)
+{
+    auto& sheet = svc::StoreProductSheet::shared();
+    ui::ViewController from;
+    std::vector<std::pair<bool, std::optional<ns::Error>>> results;
+    auto record = [&](bool loaded, const std::optional<ns::Error>& error) { results.emplace_back(loaded, error); };
+
+    CVPushUtils::presentStoreProductForApp("416504281", from, record);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].first);
+    EXPECT_FALSE(results[0].second);
+    EXPECT_EQ(sheet.presentedItem(), "416504281");
+
+    svc::StoreProductSheet::resetShared();
+    sheet.setAvailable(false);
+    CVPushUtils::presentStoreProductForApp("416504281", from, record);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_FALSE(results[1].first);
+    ASSERT_TRUE(results[1].second);
+    EXPECT_EQ(results[1].second->code(), CVPushUtils::kStoreUnavailableError);
+    EXPECT_FALSE(sheet.presentedItem());
+    svc::StoreProductSheet::resetShared();
+}

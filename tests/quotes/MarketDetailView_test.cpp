@@ -315,6 +315,13 @@ TEST_F(MarketDetailViewTest, TicksMoveTheHeaderTimeShareAndTheDayBar)
     tick(tickOf(ns::format("%.2f", high + 7), now + 300));
     EXPECT_FALSE(screen->timeAddPoint());
     EXPECT_EQ(model->serverTimeListArray().size(), points + 1);
+    // Five minutes on, again; a tick at an unchanged price opens it too.
+    ns::RunLoop::main().advance(4 * MarketDetailView::kTimerSeconds);
+    EXPECT_FALSE(screen->timeAddPoint());
+    ns::RunLoop::main().advance(MarketDetailView::kTimerSeconds);
+    EXPECT_TRUE(screen->timeAddPoint());
+    tick(tickOf(ns::format("%.2f", high + 7), now + 600));
+    EXPECT_EQ(model->serverTimeListArray().size(), points + 2);
 }
 
 TEST_F(MarketDetailViewTest, TicksOpenIntradayBarsByTheirTime)
@@ -435,11 +442,40 @@ TEST_F(MarketDetailViewTest, PeriodAndIndicatorMenusAndZoom)
     struct Swipe {
         double offset;
         int page;
-    } swipes[] = { { 1.4, 2 }, { 1.5, 3 }, { 0.2, 1 }, { 0, 1 } };
+    } swipes[] = { { 1.4, 2 }, { 1.5, 3 }, { 0, 3 } /* a reset to 0 is no swipe */, { 0.2, 1 } };
     for (const Swipe& swipe : swipes) {
         pager.setContentOffset({ swipe.offset * 320, 0 });
         screen->scrollViewDidScroll(pager);
         EXPECT_EQ(screen->activeFootBut(), swipe.page) << swipe.offset;
+    }
+}
+
+TEST_F(MarketDetailViewTest, EachIndicatorLabelsItsScaleWithItsOwnBounds)
+{
+    openLoaded();
+    tapButton("footKlineBut");
+    auto kpi = screen->kpiQuartzView();
+    using Bounds = std::pair<double, double>;
+    struct Case {
+        const char* button;
+        int type;
+        std::function<Bounds()> bounds;
+    };
+    const Case cases[] = {
+        { "kpiTypeBut3", AFKpiQuartzView::RSI, [&] { return Bounds(kpi->rsiMax(), kpi->rsiMin()); } },
+        { "kpiTypeBut4", AFKpiQuartzView::BOLL, [&] { return Bounds(kpi->boolMax(), kpi->boolMin()); } },
+        { "kpiTypeBut5", AFKpiQuartzView::KDJ, [&] { return Bounds(kpi->kdjMax(), kpi->kdjMin()); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        tapButton("footKlineKpiBut");
+        tapButton(c.button);
+        ASSERT_EQ(screen->kpiType(), c.type);
+        render();
+        const auto [high, low] = c.bounds();
+        EXPECT_LT(low, high);
+        EXPECT_EQ(text("kpiLab1"), ns::format("%.2f", high));
+        EXPECT_EQ(text("kpiLab2"), ns::format("%.2f", low));
     }
 }
 
@@ -542,6 +578,32 @@ TEST_F(MarketDetailViewTest, CrosshairShowsTheBarUnderTheFinger)
     tapButton("footTimeBut");
     EXPECT_TRUE(finger->isHidden());
     EXPECT_FALSE(finger->openLabel());
+}
+
+TEST_F(MarketDetailViewTest, ATickRefreshesTheCrosshairOnTheNewestBar)
+{
+    openLoaded();
+    tapButton("footKlineBut");
+    render();
+    auto kLine = screen->kLineQuartzView();
+    auto finger = screen->afFingerView();
+    auto touchAt = [&](double x) {
+        ui::Touch touch;
+        touch.location = kLine->convertPointToWindow({ x, 40 });
+        return touch;
+    };
+    const double right = kLine->bounds().width() - 1;
+    kLine->touchesBegan({ touchAt(right - 30) });
+    kLine->touchesMoved({ touchAt(right) });
+    ASSERT_FALSE(finger->isHidden());
+    const ns::Value newest = screen->kLineBars("day").back();
+    ASSERT_EQ(kLine->fingerKLine()["UpdateTime"], newest["UpdateTime"]) << "the finger is on the newest bar";
+
+    const std::string above = ns::format("%.2f", ns::doubleValue(newest["High"]) + 5);
+    tick(tickOf(above, lastBarTime("day") + 3600));
+    ASSERT_EQ(screen->kLineBars("day").back()["Close"], above);
+    ASSERT_TRUE(finger->closeLabel());
+    EXPECT_EQ(finger->closeLabel()->text(), AFFingerView::priceText(ns::doubleValue(above), 2));
 }
 
 TEST_F(MarketDetailViewTest, WatchListButtonStoresUpToTenCodes)

@@ -3,14 +3,17 @@
 
 #include "AFLib/AFDbManager.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/fakes/FakeDataServer.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -168,6 +171,33 @@ TEST_F(AppAdvertTest, CacheNamesDifferPerUrlAndAFailedDownloadKeepsTheOldFile)
     AppAdvert::manager()->advertLoadImageWithUrl(url, [&](const ns::Data& d) { got.assign(d.begin(), d.end()); });
     EXPECT_EQ(got, "old");
     EXPECT_EQ(server.requests().size(), requests);
+}
+
+TEST(AppAdvertRefresh, BecomingActiveFetchesAgainOnlyAfterTheInterval)
+{
+    ns::ScopedVirtualClock clock;
+    // Without a data server a fetch ends at once, saying so in the log.
+    ns::Configuration::shared().set("dataServer.baseUrl", "");
+    ns::LogCapture log;
+    auto fetches = [&] {
+        std::vector<std::string> lines = log.lines();
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("advert configuration: no data server") != std::string::npos;
+        });
+    };
+    auto advert = AppAdvert::manager();
+    advert->refreshIfStale();
+    EXPECT_EQ(fetches(), 1) << "the first time";
+    ns::RunLoop::main().advance(AppAdvert::kRefreshInterval - 1);
+    advert->refreshIfStale();
+    EXPECT_EQ(fetches(), 1);
+    ns::RunLoop::main().advance(1);
+    advert->refreshIfStale();
+    EXPECT_EQ(fetches(), 2);
+    advert->refreshIfStale();
+    EXPECT_EQ(fetches(), 2) << "the fetch restarts the interval";
+    AppAdvert::resetManager();
+    ns::Configuration::shared().reload();
 }
 
 TEST(AppAdvertKeys, BuildersFollowTheirFormats)

@@ -84,6 +84,20 @@ TEST_F(AppUploadTest, SharePagesWithoutAUserAndTheirFailures)
     EXPECT_EQ(answers["upload unreachable"].first, -1) << "a transport failure, not a refusal";
 }
 
+TEST_F(AppUploadTest, ASharePageOfAUserCarriesItsIdAndToken)
+{
+    MUserData::manager()->setUserDict({ { "user_id", "7" }, { "token", "tok-7" } });
+    Answers answers;
+    AppUpload::manager()->serverShareUrlCreateWithUploadImage(kJpeg, "看这里", into(answers, "shared"));
+    ASSERT_TRUE(waitFor(answers, 1));
+    EXPECT_EQ(answers["shared"].first, 0);
+    auto requests = server.shareRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0][0].body, "7");
+    EXPECT_EQ(requests[0][5].body, "tok-7");
+    MUserData::manager()->setUserDict(nullptr);
+}
+
 TEST_F(AppUploadTest, MultipartReaderRefusesBrokenBodies)
 {
     const char* type = "multipart/form-data; boundary=XY";

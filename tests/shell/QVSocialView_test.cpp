@@ -3,6 +3,7 @@
 // change's checks.
 #include "shell/QVSocialView.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -24,6 +25,7 @@
 #include "shell/SupportContact.h"
 #include "shell/standins/PlaceholderAccountScreens.h"
 #include "shell/standins/PlaceholderScreen.h"
+#include "tests/fakes/FakeProductSite.h"
 #include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
@@ -252,6 +254,36 @@ TEST_F(SocialTest, PasswordChangeChecksBeforeSendingAndFiltersTyping)
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->message(), message);
     }
+}
+
+TEST_F(SocialTest, APasswordChangeClosesTheScreenOnlyWhenTheSiteAnswersCode200)
+{
+    ns::ScopedVirtualClock clock;
+    fakes::FakeProductSite site;
+    site.addAccount("13800138000", "old1");
+    ns::Configuration::shared().set("productSite.baseUrl", site.url(""));
+    ns::UserDefaults::standard().setObject("13800138000", "myMobilePhone");
+    auto root = std::make_shared<PlaceholderScreen>("root");
+    show(root);
+    auto screen = std::make_shared<EMxiugai>();
+    navigation->pushViewController(screen, false);
+    screen->view();
+    auto change = [&](const char* old) {
+        for (auto [outletName, text] :
+            { std::pair { "oldPassword", old }, { "myNewPassword", "abc1" }, { "rePassword", "abc1" } })
+            std::static_pointer_cast<ui::TextField>(outlet(*screen, outletName))->setText(text);
+        screen->commit();
+        auto alert = pressOnTop(0);
+        std::string message = alert ? alert->message() : "(no alert)";
+        ns::RunLoop::main().advance(EMxiugai::kCloseDelay + 1);
+        return message;
+    };
+    EXPECT_EQ(change("wrong"), "原密码错误");
+    EXPECT_EQ(navigation->topViewController(), screen) << "a refusal keeps the screen";
+    EXPECT_EQ(change("old1"), "密码已修改");
+    EXPECT_EQ(navigation->topViewController(), root);
+    EXPECT_EQ(site.passwordOf("13800138000"), "abc1");
+    ns::UserDefaults::standard().removeObjectForKey("myMobilePhone");
 }
 
 }  // namespace

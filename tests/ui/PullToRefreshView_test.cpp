@@ -64,6 +64,19 @@ TEST_F(PullToRefreshViewTest, APullPastTheStripLoadsOnceAndAShortOneDoesNot)
     EXPECT_EQ(scroll->contentOffset().y, 0);
 }
 
+TEST_F(PullToRefreshViewTest, WhileLoadingTheInsetFollowsThePullOnlyUpToTheStrip)
+{
+    ui::testing::drag(*window, { 160, 100 }, { 160, 260 }, 20);
+    ASSERT_EQ(strip->state(), ui::PullToRefreshView::Loading);
+    scroll->setContentOffset({ 0, -200 });
+    EXPECT_EQ(scroll->contentInset().top, 60) << "pulled further";
+    scroll->setContentOffset({ 0, -30 });
+    EXPECT_EQ(scroll->contentInset().top, 30) << "scrolled back part of the way";
+    scroll->setContentOffset({ 0, 40 });
+    EXPECT_EQ(scroll->contentInset().top, 0) << "scrolled into the content";
+    strip->stopAnimating();
+}
+
 TEST_F(PullToRefreshViewTest, DateLineFormsAndTitlesForAllStates)
 {
     EXPECT_FALSE(strip->dateLabel());

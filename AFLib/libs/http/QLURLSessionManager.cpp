@@ -548,6 +548,17 @@ void QLURLSessionManager::setDataTaskDidBecomeDownloadTaskBlock(
     m_dataTaskDidBecomeDownloadTask.set(std::move(block));
 }
 
+void QLURLSessionManager::setDataTaskWillCacheResponseBlock(
+    std::function<std::optional<CachedResponse>(net::URLSession&, net::URLSessionTask&, const CachedResponse&)> block)
+{
+    m_dataTaskWillCacheResponse.set(std::move(block));
+}
+
+void QLURLSessionManager::setDidFinishEventsForBackgroundURLSessionBlock(std::function<void(net::URLSession&)> block)
+{
+    m_didFinishEventsForBackgroundURLSession.set(std::move(block));
+}
+
 void QLURLSessionManager::setDataTaskDidReceiveDataBlock(
     std::function<void(net::URLSession&, net::URLSessionTask&, std::span<const std::uint8_t>)> block)
 {

@@ -138,6 +138,18 @@ public:
     void setDownloadTaskDidResumeBlock(std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t fileOffset,
                                                           std::int64_t expectedTotalBytes)> block);
 
+    // Stored for callers written against the session's full set of hooks,
+    // but never called: the session keeps no response cache and runs no
+    // background sessions whose events could finish while the app is away.
+    struct CachedResponse {
+        net::HTTPURLResponse response;
+        ns::Data data;
+    };
+    void setDataTaskWillCacheResponseBlock(
+        std::function<std::optional<CachedResponse>(net::URLSession&, net::URLSessionTask&, const CachedResponse&)>
+            block);
+    void setDidFinishEventsForBackgroundURLSessionBlock(std::function<void(net::URLSession&)> block);
+
     virtual std::string description() const;
 
     // ---- archiving and copying ----------------------------------------------------------
@@ -203,6 +215,10 @@ private:
     ns::Guarded<std::function<ResponseDisposition(net::URLSession&, net::URLSessionTask&, const net::HTTPURLResponse&)>> m_dataTaskDidReceiveResponse;
     ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, net::URLSessionTask&)>> m_dataTaskDidBecomeDownloadTask;
     ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, std::span<const std::uint8_t>)>> m_dataTaskDidReceiveData;
+    ns::Guarded<
+        std::function<std::optional<CachedResponse>(net::URLSession&, net::URLSessionTask&, const CachedResponse&)>>
+        m_dataTaskWillCacheResponse;
+    ns::Guarded<std::function<void(net::URLSession&)>> m_didFinishEventsForBackgroundURLSession;
     ns::Guarded<std::function<std::optional<std::string>(net::URLSession&, net::URLSessionTask&, const std::string&)>> m_downloadTaskDidFinishDownloading;
     ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t, std::int64_t)>> m_downloadTaskDidWriteData;
     ns::Guarded<std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t, std::int64_t)>> m_downloadTaskDidResume;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <string_view>
 
 // What the time-out of a read or a write works on.
@@ -163,6 +164,22 @@ ns::Data socketName(int fd, bool peer)
     return SocketAddress::data(address, length);
 }
 
+// A transfer's share done, its figures (zeros without a transfer) in the
+// pointers given; NaN without a transfer.
+double progressOf(bool current, long tagOf, std::size_t doneOf, std::size_t totalOf, long* tag, std::size_t* bytesDone,
+    std::size_t* total)
+{
+    if (tag)
+        *tag = tagOf;
+    if (bytesDone)
+        *bytesDone = doneOf;
+    if (total)
+        *total = totalOf;
+    if (!current)
+        return std::numeric_limits<double>::quiet_NaN();
+    return totalOf == 0 ? 1.0 : double(doneOf) / double(totalOf);
+}
+
 std::shared_ptr<gcd::Source> oneShotTimer(const gcd::QueuePtr& queue, double seconds, gcd::Block handler)
 {
     std::shared_ptr<gcd::Source> timer = gcd::Source::timer(queue);
@@ -292,6 +309,16 @@ gcd::QueuePtr AsyncSocket::delegateQueue() const
     return onSocketQueue([&] { return m_delegateQueue; });
 }
 
+void AsyncSocket::getDelegate(std::shared_ptr<AsyncSocketDelegate>* delegate, gcd::QueuePtr* delegateQueue) const
+{
+    onSocketQueue([&] {
+        if (delegate)
+            *delegate = m_delegate.lock();
+        if (delegateQueue)
+            *delegateQueue = m_delegateQueue;
+    });
+}
+
 void AsyncSocket::setDelegate(std::weak_ptr<AsyncSocketDelegate> delegate, bool synchronously)
 {
     auto work = [this, delegate = std::move(delegate)] { m_delegate = delegate; };
@@ -384,6 +411,18 @@ ns::Data AsyncSocket::localAddress() const
 {
     return onSocketQueue([&] { return socketName(connectedFD(), false); });
 }
+ns::Data AsyncSocket::familyAddress(int family, bool peer) const
+{
+    return onSocketQueue([&] { return socketName(family == AF_INET ? m_socket4FD : m_socket6FD, peer); });
+}
+std::string AsyncSocket::connectedHost4() const { return SocketAddress::host(familyAddress(AF_INET, true)); }
+std::string AsyncSocket::connectedHost6() const { return SocketAddress::host(familyAddress(AF_INET6, true)); }
+std::uint16_t AsyncSocket::connectedPort4() const { return SocketAddress::port(familyAddress(AF_INET, true)); }
+std::uint16_t AsyncSocket::connectedPort6() const { return SocketAddress::port(familyAddress(AF_INET6, true)); }
+std::string AsyncSocket::localHost4() const { return SocketAddress::host(familyAddress(AF_INET, false)); }
+std::string AsyncSocket::localHost6() const { return SocketAddress::host(familyAddress(AF_INET6, false)); }
+std::uint16_t AsyncSocket::localPort4() const { return SocketAddress::port(familyAddress(AF_INET, false)); }
+std::uint16_t AsyncSocket::localPort6() const { return SocketAddress::port(familyAddress(AF_INET6, false)); }
 std::string AsyncSocket::connectedHost() const { return SocketAddress::host(connectedAddress()); }
 std::uint16_t AsyncSocket::connectedPort() const { return SocketAddress::port(connectedAddress()); }
 std::string AsyncSocket::localHost() const { return SocketAddress::host(localAddress()); }
@@ -1278,6 +1317,24 @@ void AsyncSocket::writeData(ns::Data data, double timeout, long tag)
             m_writeQueue.push_back(packet);
             maybeDequeueWrite();
         }
+    });
+}
+
+double AsyncSocket::progressOfReadReturningTag(long* tag, std::size_t* bytesDone, std::size_t* total) const
+{
+    return onSocketQueue([&] {
+        const ReadPacket* read = m_currentRead.get();
+        return progressOf(
+            read, read ? read->tag : 0, read ? read->bytesDone : 0, read ? read->readLength : 0, tag, bytesDone, total);
+    });
+}
+
+double AsyncSocket::progressOfWriteReturningTag(long* tag, std::size_t* bytesDone, std::size_t* total) const
+{
+    return onSocketQueue([&] {
+        const WritePacket* write = m_currentWrite.get();
+        return progressOf(write, write ? write->tag : 0, write ? write->bytesDone : 0, write ? write->buffer.size() : 0,
+            tag, bytesDone, total);
     });
 }
 

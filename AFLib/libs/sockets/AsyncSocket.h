@@ -74,6 +74,8 @@ public:
     // Delegate and configuration.
     std::shared_ptr<AsyncSocketDelegate> delegate() const;
     gcd::QueuePtr delegateQueue() const;
+    // Both in one read; either pointer may be null.
+    void getDelegate(std::shared_ptr<AsyncSocketDelegate>* delegate, gcd::QueuePtr* delegateQueue) const;
     void setDelegate(std::weak_ptr<AsyncSocketDelegate> delegate, bool synchronously = false);
     void setDelegateQueue(gcd::QueuePtr delegateQueue, bool synchronously = false);
     void setDelegate(std::weak_ptr<AsyncSocketDelegate> delegate, gcd::QueuePtr delegateQueue,
@@ -101,6 +103,15 @@ public:
     std::uint16_t localPort() const;
     ns::Data connectedAddress() const;
     ns::Data localAddress() const;
+    // One family's descriptor only: "" or 0 when the socket has none of it.
+    std::string connectedHost4() const;
+    std::string connectedHost6() const;
+    std::uint16_t connectedPort4() const;
+    std::uint16_t connectedPort6() const;
+    std::string localHost4() const;
+    std::string localHost6() const;
+    std::uint16_t localPort4() const;
+    std::uint16_t localPort6() const;
     bool isIPv4() const;
     bool isIPv6() const;
     bool isSecure() const;
@@ -165,6 +176,12 @@ public:
     // Writing; empty data is dropped.
     void writeData(ns::Data data, double timeout, long tag);
 
+    // The current read's (write's) share done: bytes done over its length
+    // (1 when the length is 0), with its tag, bytes done and length in the
+    // pointers given; NaN and zeros when there is none.
+    double progressOfReadReturningTag(long* tag, std::size_t* bytesDone, std::size_t* total) const;
+    double progressOfWriteReturningTag(long* tag, std::size_t* bytesDone, std::size_t* total) const;
+
     // TLS from this point of the read and write queues on: reads and writes
     // queued before it finish in the clear, later ones after the handshake.
     // Only the first request of a connection counts.
@@ -212,6 +229,8 @@ private:
     void notifyDelegate(Call call);
 
     int connectedFD() const { return m_socket4FD != -1 ? m_socket4FD : m_socket6FD; }
+    // The peer's or our own address on the descriptor of one family.
+    ns::Data familyAddress(int family, bool peer) const;
     bool checkDelegate(const char* action, ns::Error& error) const;
     bool preConnect(std::string_view interface, ns::Error& error);
     bool openListener(int family, const ns::Data& address, ns::Error& error);

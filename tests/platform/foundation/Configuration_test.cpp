@@ -42,3 +42,18 @@ TEST(Configuration, MalformedOverrideIsReportedNotFatal)
     unsetenv("BRENMOOR_CONFIG");
     config.reload();
 }
+
+TEST(Configuration, AFileWithAKeyGivenTwiceIsRefusedNamingTheKey)
+{
+    std::string path = std::string(std::getenv("BRENMOOR_HOME")) + "/twice.json";
+    std::ofstream(path) << R"({ "market": { "host": "10.0.0.1" }, "inner": { "a": 1, "b": { "a": 2 } },
+                                "market": { "host": "10.0.0.2" } })";
+    setenv("BRENMOOR_CONFIG", path.c_str(), 1);
+    auto& config = ns::Configuration::shared();
+    config.reload();
+    EXPECT_NE(config.loadProblems().find("duplicate key \"market\" in " + path), std::string::npos)
+        << config.loadProblems();
+    EXPECT_NE(config.string("market.host"), "10.0.0.2") << "the whole file is refused, not its last value taken";
+    unsetenv("BRENMOOR_CONFIG");
+    config.reload();
+}

@@ -37,6 +37,12 @@ TEST(JsonSerialization, MalformedInputIsAnErrorNamingThePosition)
         { "[1, \xFF]", "Invalid value around character 4." },
         { "{\"a\" 1}", "Invalid value around character 5." },
         { "[1", "Unexpected end of data around character 2." },
+        // A raw NUL is never JSON, though the library would stop reading there.
+        { std::string("{\"a\":1}\0garbage", 15), "Garbage at end around character 7." },
+        { std::string("[1\0]", 4), "Invalid value around character 2." },
+        { std::string("[\"a\0\"]", 6), "Invalid value around character 3." },
+        { std::string("\0", 1), "Invalid value around character 0." },
+        { std::string("[1,]\0", 5), "Invalid value around character 3." },
     };
     for (const auto& c : cases) {
         ns::Error error;

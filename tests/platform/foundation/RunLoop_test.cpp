@@ -173,4 +173,27 @@ TEST(RunLoopThreadTest, AThreadRunsItsOwnLoopUntilStopped)
     EXPECT_EQ(order, (std::vector<std::string> { "task", "timer" }));
 }
 
+TEST(RunLoopThreadTest, StopThenJoinIsSafeWhileTheLoopIsBusy)
+{
+    // The loop may see the stop and its thread end, freeing the loop, before
+    // stop() has woken it; the sanitizers catch a wake-up of a freed loop.
+    for (int round = 0; round < 50; ++round) {
+        std::promise<ns::RunLoop*> started;
+        std::atomic<bool> stopping { false };
+        std::thread thread([&] {
+            ns::RunLoop& own = ns::RunLoop::current();
+            own.post([&] {
+                while (!stopping)
+                    std::this_thread::yield();
+            });
+            started.set_value(&own);
+            own.run();
+        });
+        ns::RunLoop* other = started.get_future().get();
+        stopping = true;
+        other->stop();
+        thread.join();
+    }
+}
+
 }  // namespace

@@ -28,9 +28,16 @@ TEST(URL, ParsesComponentsAndKeepsTheText)
 
 TEST(URL, RefusesWhatIsNotAnAbsoluteURL)
 {
-    for (const char* text : { "", "list", "/path/only", "http://", "http://host/with space", "http://host/\r\nX: y",
-                              "http://host:99999/" })
+    for (const char* text :
+        { "", "list", "/path/only", "http://", "http://host/with space", "http://host/\r\nX: y", "http://host:99999/",
+            "http://127.0.0.\xfb\xfb"
+            "1/api",
+            "http://host/a\xc3" })
         EXPECT_FALSE(net::URL::fromString(text)) << text;
+    auto base = net::URL::fromString("http://host/api/");
+    ASSERT_TRUE(base);
+    EXPECT_FALSE(net::URL::resolve("list\xff", *base)) << "a reference that is not UTF-8";
+    EXPECT_TRUE(net::URL::fromString("http://host/黄金")) << "UTF-8 text stays a URL as it was";
 }
 
 TEST(URL, ResolvesReferencesAgainstABase)

@@ -2,6 +2,7 @@
 
 #include "AFLib/libs/http/QLJSONResponseSerializer.h"
 #include "AFLib/libs/http/QLStreamingMultipartFormData.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/RunLoop.h"
@@ -137,6 +138,44 @@ TEST_F(QLHTTPRequestOperationManagerTest, AMultipartUploadArrivesWhileTheMainThr
     EXPECT_TRUE(requests[0].body == expected) << "the body differs from the fixture";
     EXPECT_EQ(requests[0].header("Content-Type"), "multipart/form-data; boundary=" + boundary);
     EXPECT_EQ(requests[0].header("Content-Length"), std::to_string(expected.size()));
+}
+
+TEST_F(QLHTTPRequestOperationManagerTest, AThrottledUploadWaitsWithoutHoldingUpOtherRequests)
+{
+    // Paced by the (virtual) clock: a minute between parts, so another
+    // request that had to wait for them would never finish.
+    ns::ScopedVirtualClock clock;
+    fakes::FakeUploadServer uploads;
+    server.on("GET", "/small", Reply("ok"));
+    auto manager = QLHTTPRequestOperationManager::manager();
+    manager->setResponseSerializer(QLHTTPResponseSerializer::serializer());
+    std::string boundary;
+    bool uploaded = false;
+    manager->POST(
+        uploads.url("/upload"), { { "user", "mark" } },
+        [&](QLMultipartFormData& formData) {
+            boundary = static_cast<QLStreamingMultipartFormData&>(formData).boundary();
+            formData.appendPartWithFormData({ 'h', 'i' }, "note");
+            formData.throttleBandwidthWithPacketSize(16, 60.0);
+        },
+        [&](QLHTTPRequestOperation&, const QLResponseObject&) { uploaded = true; }, fail());
+    manager->GET(server.url("/small"), nullptr, succeed(), fail());
+    waitForOutcome();
+    ASSERT_FALSE(outcome.error) << outcome.error->debugDescription();
+    EXPECT_FALSE(uploaded) << "the upload still waits for its next part";
+
+    ASSERT_TRUE(ns::RunLoop::main().runUntil(
+        [&] {
+            ns::RunLoop::main().advance(60.0);
+            return uploaded;
+        },
+        20));
+    const std::string b = "--" + boundary;
+    auto requests = uploads.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body,
+        b + "\r\nContent-Disposition: form-data; name=\"user\"\r\n\r\nmark\r\n" + b
+            + "\r\nContent-Disposition: form-data; name=\"note\"\r\n\r\nhi\r\n" + b + "--\r\n");
 }
 
 TEST_F(QLHTTPRequestOperationManagerTest, VerbsPlaceParametersAndHeadGetsTheOperationAlone)

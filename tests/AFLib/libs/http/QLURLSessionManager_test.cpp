@@ -5,7 +5,10 @@
 #include "AFLib/libs/http/QLJSONResponseSerializer.h"
 #include "AFLib/libs/http/QLMultipartFormData.h"
 #include "AFLib/libs/http/QLSecurityPolicy.h"
+#include "platform/dispatch/Group.h"
+#include "platform/dispatch/Queue.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Progress.h"
@@ -189,9 +192,10 @@ TEST_F(QLURLSessionManagerTest, ADownloadPausedWithResumeDataFinishesAtItsDestin
     ASSERT_TRUE(runUntil([&] { return written >= 20'000; }));
     EXPECT_EQ(progress->totalUnitCount(), 60'000);
     EXPECT_GE(progress->completedUnitCount(), 20'000);
-    std::optional<ns::Data> resumeData;
-    task->cancelByProducingResumeData([&](const ns::Data& data) { resumeData = data; });
-    ASSERT_TRUE(runUntil([&] { return resumeData && first.calls == 1; }));
+    ns::Guarded<std::optional<ns::Data>> producedResumeData;  // given on the network thread
+    task->cancelByProducingResumeData([&](const ns::Data& data) { producedResumeData.set(data); });
+    ASSERT_TRUE(runUntil([&] { return producedResumeData.get() && first.calls == 1; }));
+    const std::optional<ns::Data> resumeData = producedResumeData.get();
     server.release();
     EXPECT_EQ(first.error->code(), net::URLError::Cancelled);
 
@@ -378,6 +382,36 @@ TEST_F(QLURLSessionManagerTest, ServerTrustIsJudgedAtSessionLevel)
         }
     }
     EXPECT_EQ(taskChallenges, 0);
+}
+
+TEST_F(QLURLSessionManagerTest, CompletionsRunInTheManagersGroupOnItsQueue)
+{
+    server.on("GET", "/quotes", FakeHttpServer::Reply("[1]").type("application/json"));
+    auto group = gcd::Group::create();
+    auto queue = gcd::Queue::serial("completions");
+    queue->suspend();
+    manager->setCompletionGroup(group);
+    manager->setCompletionQueue(queue);
+    Outcome outcome;
+    manager->dataTaskWithRequest(requestFor(server, "/quotes"), outcome.handler())->resume();
+    // Held by the suspended queue, the completion keeps the group busy.
+    ASSERT_TRUE(runUntil([&] { return !group->wait(0); }));
+    EXPECT_EQ(outcome.calls, 0);
+    queue->resume();
+    ASSERT_TRUE(group->wait(10));
+    EXPECT_EQ(outcome.calls, 1);
+}
+
+TEST_F(QLURLSessionManagerTest, AnAuthenticationChallengeWithoutABlockGetsDefaultHandling)
+{
+    server.on(
+        "GET", "/private", FakeHttpServer::Reply("denied", 401).header("WWW-Authenticate", "Basic realm=\"quotes\""));
+    Outcome outcome;
+    manager->dataTaskWithRequest(requestFor(server, "/private"), outcome.handler())->resume();
+    ASSERT_TRUE(runUntil([&] { return outcome.calls == 1; }));
+    ASSERT_TRUE(outcome.response) << "no credential: the reply comes as it is, the task is not cancelled";
+    EXPECT_EQ(outcome.response->statusCode(), 401);
+    EXPECT_FALSE(outcome.error && outcome.error->code() == net::URLError::Cancelled);
 }
 
 // An archived or copied manager is made anew with the same configuration,

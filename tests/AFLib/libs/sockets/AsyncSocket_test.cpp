@@ -1,7 +1,12 @@
 #include "TcpTestSupport.h"
 
+#include "platform/dispatch/Source.h"
+#include "platform/foundation/Clock.h"
+
+#include <cmath>
 #include <random>
 #include <thread>
+#include <tuple>
 
 using namespace tcptest;
 
@@ -383,4 +388,99 @@ TEST(AsyncSocket, TerminatorReaderSurvivesRandomFragmentation)
         ASSERT_TRUE(waitFor([&] { return pair.delegate->reads.size() == expected.size(); })) << "seed " << seed;
         EXPECT_EQ(pair.delegate->reads, expected) << "seed " << seed;
     }
+}
+
+TEST(AsyncSocket, ASuccessfulConnectEndsItsConnectTimeout)
+{
+    ns::ScopedVirtualClock clock;
+    PlainListener listener;
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto queue = gcd::Queue::serial("socket");
+    auto sock = AsyncSocket::create(delegate, gcd::Queue::main(), queue);
+    ASSERT_TRUE(sock->connectToHost("127.0.0.1", listener.port, 5.0));
+    int peer = listener.accept();
+    ASSERT_TRUE(waitFor([&] { return delegate->connects == 1; }));
+    // A timer on the socket's queue due after the time-out: when it has
+    // reported, a time-out still pending would have too.
+    bool witnessed = false;
+    auto witness = gcd::Source::timer(queue);
+    witness->setEventHandler([&] { gcd::Queue::main()->async([&] { witnessed = true; }); });
+    witness->setTimer(gcd::timeFromNow(6'000'000'000), 0);
+    witness->resume();
+    ns::RunLoop::main().advance(10.0);
+    ASSERT_TRUE(waitFor([&] { return witnessed; }));
+    witness->cancel();
+    EXPECT_TRUE(delegate->disconnects.empty());
+    EXPECT_TRUE(sock->isConnected());
+    sock->disconnect();
+    ::close(peer);
+}
+
+TEST(AsyncSocket, AReadOfWhatIsAvailableTakesAtMostItsMaxLength)
+{
+    ConnectedPair pair;
+    pair.connect();
+    pair.send("0123456789abcdef");
+    std::string got;
+    for (int read = 0; got.size() < 16 && read < 16; ++read) {
+        std::size_t before = pair.delegate->reads.size();
+        pair.sock->readData(-1, nullptr, 0, 10, read);
+        ASSERT_TRUE(waitFor([&] { return pair.delegate->reads.size() == before + 1; }));
+        EXPECT_LE(pair.delegate->reads.back().size(), 10u);
+        got += pair.delegate->reads.back();
+    }
+    EXPECT_EQ(got, "0123456789abcdef");
+    EXPECT_EQ(pair.delegate->reads.front(), "0123456789") << "the bytes were there: the first read is full";
+}
+
+TEST(AsyncSocket, ProgressAndPerFamilyAddressesOfAConnection)
+{
+    ConnectedPair pair;
+    auto& sock = *pair.sock;
+    long tag = -1;
+    std::size_t done = 9, total = 9;
+    EXPECT_TRUE(std::isnan(sock.progressOfReadReturningTag(&tag, &done, &total)));
+    EXPECT_EQ(std::tuple(tag, done, total), std::tuple(0L, 0u, 0u)) << "no read";
+    EXPECT_TRUE(std::isnan(sock.progressOfWriteReturningTag(nullptr, nullptr, nullptr)));
+    pair.connect();
+
+    // Only the IPv4 descriptor is connected.
+    EXPECT_EQ(sock.connectedHost4(), "127.0.0.1");
+    EXPECT_EQ(sock.connectedPort4(), pair.listener.port);
+    EXPECT_EQ(sock.localHost4(), "127.0.0.1");
+    EXPECT_EQ(sock.localPort4(), sock.localPort());
+    EXPECT_NE(sock.localPort4(), 0);
+    EXPECT_EQ(std::tuple(sock.connectedHost6(), sock.connectedPort6(), sock.localHost6(), sock.localPort6()),
+        std::tuple(std::string(), std::uint16_t(0), std::string(), std::uint16_t(0)));
+    std::shared_ptr<AsyncSocketDelegate> delegate;
+    gcd::QueuePtr queue;
+    sock.getDelegate(&delegate, &queue);
+    EXPECT_EQ(delegate, pair.delegate);
+    EXPECT_EQ(queue, gcd::Queue::main());
+    sock.getDelegate(nullptr, nullptr);
+
+    // A read of 10 bytes that has 4.
+    sock.readDataToLength(10, -1, 7);
+    pair.send("abcd");
+    ASSERT_TRUE(waitFor([&] {
+        sock.progressOfReadReturningTag(&tag, &done, &total);
+        return done == 4;
+    }));
+    EXPECT_DOUBLE_EQ(sock.progressOfReadReturningTag(&tag, nullptr, &total), 0.4);
+    EXPECT_EQ(std::tuple(tag, total), std::tuple(7L, 10u));
+    pair.send("efghij");
+    ASSERT_TRUE(waitFor([&] { return pair.delegate->reads.size() == 1; }));
+    EXPECT_TRUE(std::isnan(sock.progressOfReadReturningTag(&tag, &done, &total)));
+
+    // A write larger than the peer takes while it does not read.
+    sock.writeData(ns::Data(32 << 20, 'w'), -1, 9);
+    ASSERT_TRUE(waitFor([&] {
+        sock.progressOfWriteReturningTag(&tag, &done, &total);
+        return done > 0;
+    }));
+    double share = sock.progressOfWriteReturningTag(&tag, &done, &total);
+    EXPECT_EQ(std::tuple(tag, total), std::tuple(9L, std::size_t(32 << 20)));
+    EXPECT_GT(share, 0.0);
+    EXPECT_LT(share, 1.0);
+    sock.disconnect();
 }
