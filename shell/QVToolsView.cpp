@@ -9,16 +9,11 @@
 #include "platform/uikit/TableViewCell.h"
 #include "shell/AccountScreens.h"
 #include "shell/AppServices.h"
+#include "shell/ScreenRegistry.h"
 
 namespace {
 
 constexpr const char* kCellIdentifier = "toolsIdentifier";
-
-QVToolsView::ScreenFactory& calculatorFactory()
-{
-    static QVToolsView::ScreenFactory factory;
-    return factory;
-}
 
 }  // namespace
 
@@ -28,8 +23,6 @@ QVToolsView::QVToolsView()
     bindOutlet("tableView", m_tableView);
     bindAction("backBtn:", std::function<void()>([this] { backBtn(); }));
 }
-
-void QVToolsView::setCalculatorFactory(ScreenFactory factory) { calculatorFactory() = std::move(factory); }
 
 void QVToolsView::viewDidLoad()
 {
@@ -58,12 +51,11 @@ void QVToolsView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexP
 {
     ns::requireMainThread();
     std::shared_ptr<ui::ViewController> screen;
-    if (indexPath.section == 0) {
-        if (calculatorFactory())
-            screen = calculatorFactory()();
-    } else if (auto screens = AppServices::shared().accountScreens()) {
+    // The calculator page lives with the web pages, a layer above.
+    if (indexPath.section == 0)
+        screen = ScreenRegistry::shared().make("QVInvestAndConsumeView");
+    else if (auto screens = AppServices::shared().accountScreens())
         screen = screens->converterScreen();
-    }
     if (!screen)
         ns::log("QVToolsView: the screen is not available");
     else if (auto nav = navigationController())

@@ -5,18 +5,11 @@
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/ViewController.h"
 
-#include <functional>
 #include <memory>
 
 class QVToolsView : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
-    using ScreenFactory = std::function<std::shared_ptr<ui::ViewController>()>;
-
     QVToolsView();
-
-    // The calculator page lives with the web pages; the start-up sets how
-    // it is made. Without one the row only logs.
-    static void setCalculatorFactory(ScreenFactory factory);
 
     void viewDidLoad() override;
     void backBtn();

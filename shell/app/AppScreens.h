@@ -8,11 +8,21 @@
 
 #include <memory>
 
+class ScreenRegistry;
 namespace ui {
 class ViewController;
 }
 
 namespace AppScreens {
+
+// Registers every screen that stands on its own, by its class name, with
+// the way a person gets there: one line per screen in AppScreens.cpp (add
+// yours there). The program's --screen NAME opens one, its tour visits all.
+void registerScreens(ScreenRegistry& registry);
+
+// The home menu (MainView, layout "MainView") with its article, gold-price
+// and tools screens.
+std::shared_ptr<ui::ViewController> makeMainView();
 
 // Tab 1: the home tab (HomeView, layout "HomeView_iPhone").
 std::shared_ptr<ui::ViewController> makeHomeView();

@@ -80,32 +80,32 @@ std::optional<FakePeer::Fields> FakeCommunityService::lastFields(const std::stri
 void FakeCommunityService::page(const char* name, std::vector<std::string_view> order, SignedBy signedBy, Action action)
 {
     serve("POST", std::string("/society/user/") + name + ".php",
-          [this, page = std::string(name), order = std::move(order), signedBy, action](const Request& request) {
-              if (!request.query.empty())
-                  return text("no query expected", 400);
-              auto fields = multipartFields(request);
-              if (!fields || fields->size() != order.size())
-                  return text("bad form", 400);
-              ns::Value values = ns::Value::object();
-              for (std::size_t i = 0; i < order.size(); ++i) {
-                  if ((*fields)[i].first != order[i])
-                      return text("fields out of order", 400);
-                  values[(*fields)[i].first] = (*fields)[i].second;
-              }
-              std::string time = get(values, "time");
-              if (!isDigits(time) || time.size() < 6)
-                  return json(refusal(2, "时间错误"));
-              std::string id = signedBy == SignedBy::Mobile ? get(values, "mobile") : get(values, "token");
-              if (get(values, "key") != signature({ id, time.substr(time.size() - 6), m_signingKey }))
-                  return json(refusal(3, "签名错误"));
-              if (values.contains("platform") && get(values, "platform") != "iPhone")
-                  return json(refusal(4, "平台错误"));
-              {
-                  std::lock_guard lock(m_mutex);
-                  m_lastFields[page] = *fields;
-              }
-              return json((this->*action)(values));
-          });
+        [this, page = std::string(name), order = std::move(order), signedBy, action](const Request& request) {
+            if (!request.query.empty())
+                return text("no query expected", 400);
+            auto fields = multipartFields(request);
+            if (!fields || fields->size() != order.size())
+                return text("bad form", 400);
+            ns::Value values = ns::Value::object();
+            for (std::size_t i = 0; i < order.size(); ++i) {
+                if ((*fields)[i].first != order[i])
+                    return text("fields out of order", 400);
+                values[(*fields)[i].first] = (*fields)[i].second;
+            }
+            std::string time = get(values, "time");
+            if (!isDigits(time) || time.size() < 6)
+                return json(refusal(2, "时间错误"));
+            std::string id = signedBy == SignedBy::Mobile ? get(values, "mobile") : get(values, "token");
+            if (get(values, "key") != signature({ id, time.substr(time.size() - 6), m_signingKey }))
+                return json(refusal(3, "签名错误"));
+            if (values.contains("platform") && get(values, "platform") != "iPhone")
+                return json(refusal(4, "平台错误"));
+            {
+                std::lock_guard lock(m_mutex);
+                m_lastFields[page] = *fields;
+            }
+            return json((this->*action)(values));
+        });
 }
 
 ns::Value FakeCommunityService::verify(const ns::Value& fields)

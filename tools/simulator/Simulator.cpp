@@ -80,7 +80,7 @@ void Simulator::start()
         m_timer = ns::Timer::scheduled(1 / kPushesPerSecond, true, [this](ns::Timer&) { pushQuotes(); });
     else
         m_timer = ns::Timer::scheduled(1 / m_options.ticksPerSecond, true,
-                                       [this](ns::Timer&) { m_market->push(*m_pushServer, m_market->tick()); });
+            [this](ns::Timer&) { m_market->push(*m_pushServer, m_market->tick()); });
     if (m_options.faultEvery > 0)
         m_faultTimer = ns::Timer::scheduled(m_options.faultEvery, true, [this](ns::Timer&) { injectFault(); });
     m_liveFlashTimer = ns::Timer::scheduled(kLiveFlashEvery, true, [this](ns::Timer&) { pushLiveFlash(); });
@@ -113,13 +113,15 @@ ns::Value Simulator::clientSettings() const
         { "community", { { "baseUrl", m_community.url("") }, { "signingKey", m_communityKey } } },
         { "liveFlash", { { "host", "127.0.0.1" }, { "webHost", m_liveFlashWebServer.hostAndPort() } } },
         { "analytics",
-          { { "logUrls", ns::Value::array({ m_analyticsCollector.logUrl(), m_analyticsCollector.logUrl() }) },
-            { "onlineConfigUrls", ns::Value::array({ m_analyticsCollector.url("/check_config_update") }) },
-            { "adUrl", m_analyticsCollector.url("/api/get_ad_url") },
-            { "updateUrls", ns::Value::array({ m_analyticsCollector.url("/api/check_app_update") }) } } },
+            { { "logUrls", ns::Value::array({ m_analyticsCollector.logUrl(), m_analyticsCollector.logUrl() }) },
+                { "onlineConfigUrls", ns::Value::array({ m_analyticsCollector.url("/check_config_update") }) },
+                { "adUrl", m_analyticsCollector.url("/api/get_ad_url") },
+                { "updateUrls", ns::Value::array({ m_analyticsCollector.url("/api/check_app_update") }) } } },
         // The UDP protocols' ports stay in what the client sends.
-        { "net", { { "connectTo", ns::Value::array({ m_pushServer->connectTo("127.0.0.1"),
-                                                      m_liveFlashServer->connectTo("127.0.0.1") }) } } },
+        { "net",
+            { { "connectTo",
+                ns::Value::array(
+                    { m_pushServer->connectTo("127.0.0.1"), m_liveFlashServer->connectTo("127.0.0.1") }) } } },
     };
 }
 
@@ -138,13 +140,12 @@ std::string Simulator::describe() const
                       "tools server  %@  (gold retail prices)\n"
                       "news XML      %@  (ETF holdings)\n"
                       "content       %@  (trading-strategy articles)\n",
-                      m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
-                      m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
-                      fakes::FakeProductSite::kSmsCode,
-                      m_dataServer.url(""), m_community.url(""), fakes::FakeCommunityService::kSmsCode,
-                      int(m_liveFlashServer->port()), kLiveFlashEvery,
-                      m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
-                      m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""));
+        m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
+        m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
+        fakes::FakeProductSite::kSmsCode, m_dataServer.url(""), m_community.url(""),
+        fakes::FakeCommunityService::kSmsCode, int(m_liveFlashServer->port()), kLiveFlashEvery,
+        m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
+        m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""));
 }
 
 namespace {
@@ -231,7 +232,8 @@ void Simulator::pushLiveFlash()
         item["newsanal"] = "利多|利空";
     }
     // Openable from the live-flash list and banner as an article.
-    m_newsServer.setArticle("NEWS_KUAI_XUN", id, articlePage(ns::stringForKey(item, "newstitle"), id, "模拟快讯的正文。"));
+    m_newsServer.setArticle("NEWS_KUAI_XUN", id,
+        articlePage(ns::stringForKey(item, "newstitle"), ns::stringForKey(item, "publishtime"), "模拟快讯的正文。"));
     m_liveFlashServer->push(item);
 }
 

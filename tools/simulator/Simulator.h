@@ -8,24 +8,23 @@
 // server takes the protocol's port when it is free, any port otherwise; the
 // HTTP servers take free ports. clientSettings() says where everything is.
 
+#include "platform/foundation/Configuration.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
+#include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeContentServer.h"
 #include "tests/fakes/FakeDataServer.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeLiveFlashWebServer.h"
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
-#include "platform/foundation/Configuration.h"
-#include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeNewsServer.h"
-#include "tests/fakes/FakeCommunityService.h"
-#include "tests/fakes/FakeUnionNewsServer.h"
 #include "tests/fakes/FakeNewsXmlServer.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/fakes/FakePushService.h"
 #include "tests/fakes/FakeToolsServer.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
+#include "tests/fakes/FakeUnionNewsServer.h"
 
 #include <atomic>
 #include <cstdint>

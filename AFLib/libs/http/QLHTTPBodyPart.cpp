@@ -10,11 +10,10 @@ namespace {
 
 constexpr const char* kCRLF = "\r\n";
 
-
 }  // namespace
 
-QLHTTPBodyPart::QLHTTPBodyPart(net::TextEncoding::Code stringEncoding, std::string boundary, net::HTTPHeaderFields headers,
-                               Body body, std::uint64_t bodyContentLength)
+QLHTTPBodyPart::QLHTTPBodyPart(net::TextEncoding::Code stringEncoding, std::string boundary,
+    net::HTTPHeaderFields headers, Body body, std::uint64_t bodyContentLength)
     : m_stringEncoding(stringEncoding)
     , m_boundary(std::move(boundary))
     , m_headers(std::move(headers))
@@ -38,7 +37,8 @@ std::string QLHTTPBodyPart::encoded(const std::string& text) const
 
 std::string QLHTTPBodyPart::openingBoundary() const
 {
-    return m_hasInitialBoundary ? ns::format("--%@%@", m_boundary, kCRLF) : ns::format("%@--%@%@", kCRLF, m_boundary, kCRLF);
+    return m_hasInitialBoundary ? ns::format("--%@%@", m_boundary, kCRLF)
+                                : ns::format("%@--%@%@", kCRLF, m_boundary, kCRLF);
 }
 
 std::string QLHTTPBodyPart::closingBoundary() const
@@ -56,7 +56,8 @@ std::string QLHTTPBodyPart::stringForHeaders() const
 
 std::uint64_t QLHTTPBodyPart::contentLength() const
 {
-    return openingBoundary().size() + encoded(stringForHeaders()).size() + m_bodyContentLength + closingBoundary().size();
+    return openingBoundary().size() + encoded(stringForHeaders()).size() + m_bodyContentLength
+        + closingBoundary().size();
 }
 
 // ---- reading ------------------------------------------------------------------------
@@ -108,9 +109,7 @@ std::size_t QLHTTPBodyPart::readData(const std::string& data, std::uint8_t* buff
 void QLHTTPBodyPart::transitionToNextPhase()
 {
     switch (m_phase) {
-    case EncapsulationBoundaryPhase:
-        m_phase = HeaderPhase;
-        break;
+    case EncapsulationBoundaryPhase: m_phase = HeaderPhase; break;
     case HeaderPhase:
         inputStream().open();
         m_phase = BodyPhase;
@@ -120,9 +119,7 @@ void QLHTTPBodyPart::transitionToNextPhase()
         m_bodyRead = true;
         m_phase = FinalBoundaryPhase;
         break;
-    case FinalBoundaryPhase:
-        m_phase = EncapsulationBoundaryPhase;
-        break;
+    case FinalBoundaryPhase: m_phase = EncapsulationBoundaryPhase; break;
     }
     m_phaseReadOffset = 0;
 }

@@ -7,8 +7,8 @@
 // The body (bytes, a file or a stream) is read only while the part is read,
 // on the reading thread.
 
-#include "platform/foundation/Error.h"
 #include "platform/foundation/Data.h"
+#include "platform/foundation/Error.h"
 #include "platform/net/HTTPHeaderFields.h"
 #include "platform/net/InputStream.h"
 #include "platform/net/TextEncoding.h"
@@ -25,8 +25,8 @@ public:
     using Body = std::variant<ns::Data, std::filesystem::path, std::shared_ptr<net::InputStream>>;
     enum Phase : int { EncapsulationBoundaryPhase = 1, HeaderPhase = 2, BodyPhase = 3, FinalBoundaryPhase = 4 };
 
-    QLHTTPBodyPart(net::TextEncoding::Code stringEncoding, std::string boundary, net::HTTPHeaderFields headers, Body body,
-                   std::uint64_t bodyContentLength);
+    QLHTTPBodyPart(net::TextEncoding::Code stringEncoding, std::string boundary, net::HTTPHeaderFields headers,
+        Body body, std::uint64_t bodyContentLength);
 
     // A fresh part with the same encoding, headers, body and boundary; the
     // boundary flags and the reading position are not copied.

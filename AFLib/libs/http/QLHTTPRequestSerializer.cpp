@@ -30,7 +30,8 @@ constexpr std::size_t kCopyBufferSize = 1024;
 std::vector<std::string> preferredLanguages()
 {
     std::vector<std::string> languages;
-    if (auto configured = ns::Configuration::shared().value("device.preferredLanguages"); configured && configured->is_array()) {
+    if (auto configured = ns::Configuration::shared().value("device.preferredLanguages");
+        configured && configured->is_array()) {
         for (const ns::Value& language : *configured)
             if (language.is_string() && !language.get<std::string>().empty())
                 languages.push_back(language.get<std::string>());

@@ -53,10 +53,7 @@ void QLMultipartBodyStream::open()
     m_currentPart = nullptr;
 }
 
-void QLMultipartBodyStream::close()
-{
-    m_status = Closed;
-}
+void QLMultipartBodyStream::close() { m_status = Closed; }
 
 long QLMultipartBodyStream::read(std::uint8_t* buffer, std::size_t maxLength)
 {

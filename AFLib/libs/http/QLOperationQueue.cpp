@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 
-QLOperationQueue::QLOperationQueue() : m_state(std::make_shared<State>()) {}
+QLOperationQueue::QLOperationQueue()
+    : m_state(std::make_shared<State>())
+{
+}
 
 void QLOperationQueue::addOperation(std::shared_ptr<QLOperation> operation)
 {

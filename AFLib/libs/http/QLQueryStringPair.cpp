@@ -13,7 +13,7 @@ constexpr std::string_view kEscapedInValue = ":/?&=;+!@#$()',*%[]";
 // Percent escapes the text in the encoding: each character that must be
 // escaped becomes the escapes of its bytes in that encoding.
 std::string escape(std::string_view text, std::string_view leaveUnescaped, std::string_view forceEscape,
-                   net::TextEncoding::Code encoding)
+    net::TextEncoding::Code encoding)
 {
     if (encoding == net::TextEncoding::UTF8)
         return ns::percentEscape(text, leaveUnescaped, forceEscape);

@@ -26,7 +26,8 @@ net::HTTPHeaderFields fileHeaders(std::string_view name, std::string_view fileNa
 
 }  // namespace
 
-QLStreamingMultipartFormData::QLStreamingMultipartFormData(net::URLRequest request, net::TextEncoding::Code stringEncoding)
+QLStreamingMultipartFormData::QLStreamingMultipartFormData(
+    net::URLRequest request, net::TextEncoding::Code stringEncoding)
     : m_request(std::move(request))
     , m_stringEncoding(stringEncoding)
     , m_boundary(ns::format("Boundary+%08X%08X", sec::Random::uint32(), sec::Random::uint32()))
@@ -34,7 +35,8 @@ QLStreamingMultipartFormData::QLStreamingMultipartFormData(net::URLRequest reque
 {
 }
 
-void QLStreamingMultipartFormData::appendPart(net::HTTPHeaderFields headers, QLHTTPBodyPart::Body body, std::uint64_t length)
+void QLStreamingMultipartFormData::appendPart(
+    net::HTTPHeaderFields headers, QLHTTPBodyPart::Body body, std::uint64_t length)
 {
     m_bodyStream->appendHTTPBodyPart(
         std::make_unique<QLHTTPBodyPart>(m_stringEncoding, m_boundary, std::move(headers), std::move(body), length));

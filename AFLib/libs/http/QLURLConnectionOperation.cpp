@@ -54,8 +54,9 @@ std::optional<ns::Error> errorFromValue(const ns::Value& value)
 {
     if (!value.is_object() || !value.contains("domain") || !value["domain"].is_string())
         return std::nullopt;
-    return ns::Error(value["domain"].get<std::string>(), static_cast<long>(ns::longLongValue(value.value("code", ns::Value(0)))),
-                     value.value("userInfo", ns::Value::object()));
+    return ns::Error(value["domain"].get<std::string>(),
+        static_cast<long>(ns::longLongValue(value.value("code", ns::Value(0)))),
+        value.value("userInfo", ns::Value::object()));
 }
 
 }  // namespace
@@ -81,7 +82,7 @@ QLURLConnectionOperation::~QLURLConnectionOperation()
 
 ns::RunLoop& QLURLConnectionOperation::networkRequestThread()
 {
-    static ns::RunLoop& loop = [] () -> ns::RunLoop& {
+    static ns::RunLoop& loop = []() -> ns::RunLoop& {
         std::promise<ns::RunLoop*> started;
         std::thread([&started] {
             pthread_setname_np(pthread_self(), "Quillane");
@@ -202,7 +203,8 @@ void QLURLConnectionOperation::operationDidStart()
                 if (auto operation = weak.lock())
                     operation->spaceAvailable();
             });
-            m_connection = net::URLConnection::create(m_request, std::static_pointer_cast<net::URLConnectionDelegate>(self));
+            m_connection =
+                net::URLConnection::create(m_request, std::static_pointer_cast<net::URLConnectionDelegate>(self));
             m_connection->scheduleInRunLoop(ns::RunLoop::current());
             m_connection->start();
         }
@@ -253,7 +255,8 @@ void QLURLConnectionOperation::pause()
         // The connection stops counting at once, so that nothing it still
         // delivers lands after the offset a resume asks for.
         auto self = shared_from_this();
-        networkRequestThread().post([self, connection = std::move(m_connection)] { self->operationDidPause(connection); });
+        networkRequestThread().post(
+            [self, connection = std::move(m_connection)] { self->operationDidPause(connection); });
         postNotification(kDidFinishNotification);
     }
     setState(Paused);
@@ -300,9 +303,8 @@ void QLURLConnectionOperation::finish()
 
 void QLURLConnectionOperation::postNotification(const char* name)
 {
-    gcd::Queue::main()->async([self = shared_from_this(), name] {
-        ns::NotificationCenter::defaultCenter().post(name, self.get());
-    });
+    gcd::Queue::main()->async(
+        [self = shared_from_this(), name] { ns::NotificationCenter::defaultCenter().post(name, self.get()); });
 }
 
 // The completion block is always the wrapper of setCompletionBlock, which
@@ -488,10 +490,7 @@ void QLURLConnectionOperation::setUserInfo(ns::Value userInfo)
     m_userInfo = std::move(userInfo);
 }
 
-void QLURLConnectionOperation::setUploadProgressBlock(ProgressBlock block)
-{
-    m_uploadProgress.set(std::move(block));
-}
+void QLURLConnectionOperation::setUploadProgressBlock(ProgressBlock block) { m_uploadProgress.set(std::move(block)); }
 
 void QLURLConnectionOperation::setDownloadProgressBlock(ProgressBlock block)
 {
@@ -528,8 +527,8 @@ std::string QLURLConnectionOperation::description() const
     char pointer[32];
     std::snprintf(pointer, sizeof pointer, "%p", static_cast<const void*>(this));
     return ns::format("<%@: %@, state: %@, cancelled: %@ request: %@, response: %@>", codingClassName(), pointer,
-                      keyForState(m_state), m_cancelled ? "YES" : "NO", m_request.description(),
-                      m_response ? m_response->description() : std::string("(null)"));
+        keyForState(m_state), m_cancelled ? "YES" : "NO", m_request.description(),
+        m_response ? m_response->description() : std::string("(null)"));
 }
 
 // ---- connection callbacks (network thread) -------------------------------------------------
@@ -541,8 +540,8 @@ bool QLURLConnectionOperation::isCurrent(const net::URLConnection& connection) c
     return &connection == m_connection.get() && isExecuting();
 }
 
-std::optional<net::URLRequest> QLURLConnectionOperation::willSendRequest(net::URLConnection& connection, net::URLRequest request,
-                                                                        const net::HTTPURLResponse& redirectResponse)
+std::optional<net::URLRequest> QLURLConnectionOperation::willSendRequest(
+    net::URLConnection& connection, net::URLRequest request, const net::HTTPURLResponse& redirectResponse)
 {
     RedirectResponseBlock hook;
     {
@@ -554,8 +553,8 @@ std::optional<net::URLRequest> QLURLConnectionOperation::willSendRequest(net::UR
     return request;
 }
 
-void QLURLConnectionOperation::willSendRequestForAuthenticationChallenge(net::URLConnection& connection,
-                                                                         net::AuthenticationChallenge& challenge)
+void QLURLConnectionOperation::willSendRequestForAuthenticationChallenge(
+    net::URLConnection& connection, net::AuthenticationChallenge& challenge)
 {
     AuthenticationChallengeBlock hook;
     std::shared_ptr<QLSecurityPolicy> policy;
@@ -601,8 +600,8 @@ std::optional<std::string> QLURLConnectionOperation::serverTrustPolicyName(net::
     return name;
 }
 
-void QLURLConnectionOperation::didSendBodyData(net::URLConnection&, long long bytesWritten, long long totalBytesWritten,
-                                               long long totalBytesExpectedToWrite)
+void QLURLConnectionOperation::didSendBodyData(
+    net::URLConnection&, long long bytesWritten, long long totalBytesWritten, long long totalBytesExpectedToWrite)
 {
     gcd::Queue::main()->async([self = shared_from_this(), bytesWritten, totalBytesWritten, totalBytesExpectedToWrite] {
         if (ProgressBlock block = self->m_uploadProgress.get())
@@ -620,7 +619,8 @@ void QLURLConnectionOperation::didReceiveResponse(net::URLConnection& connection
     // the range, or the entity changed) must not append it to the part kept
     // in memory or in the file: the kept part goes. A sink that could not
     // drop it would end up with mixed content, so the load fails instead.
-    if (m_request.valueForHTTPHeaderField("Range") && response.statusCode() != 206 && !m_outputStream->discardContents()) {
+    if (m_request.valueForHTTPHeaderField("Range") && response.statusCode() != 206
+        && !m_outputStream->discardContents()) {
         if (auto streamError = m_outputStream->streamError()) {
             connection.cancel();
             didFailWithError(connection, *streamError);
@@ -650,7 +650,8 @@ std::size_t QLURLConnectionOperation::didReceiveData(net::URLConnection& connect
         long count = m_outputStream->write(data.data() + written, data.size() - written);
         if (count < 0) {
             connection.cancel();
-            didFailWithError(connection, m_outputStream->streamError().value_or(ns::Error(ns::Error::kPOSIXDomain, EIO)));
+            didFailWithError(
+                connection, m_outputStream->streamError().value_or(ns::Error(ns::Error::kPOSIXDomain, EIO)));
             return data.size();
         }
         written += static_cast<std::size_t>(count);

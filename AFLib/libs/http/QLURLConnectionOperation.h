@@ -47,13 +47,14 @@ public:
     enum State : long { Paused = -1, Ready = 1, Executing = 2, Finished = 3 };
 
     // (bytes since the last call, total so far, total expected or -1)
-    using ProgressBlock = std::function<void(unsigned long long bytes, long long totalBytes, long long totalBytesExpected)>;
+    using ProgressBlock =
+        std::function<void(unsigned long long bytes, long long totalBytes, long long totalBytesExpected)>;
     // Answers the challenge itself; the security policy is then not asked.
     using AuthenticationChallengeBlock = std::function<void(net::URLConnection&, net::AuthenticationChallenge&)>;
     // The request to send for a redirect, or nullopt to take the redirect
     // reply as the response.
-    using RedirectResponseBlock = std::function<std::optional<net::URLRequest>(net::URLConnection&, const net::URLRequest&,
-                                                                               const net::HTTPURLResponse&)>;
+    using RedirectResponseBlock = std::function<std::optional<net::URLRequest>(
+        net::URLConnection&, const net::URLRequest&, const net::HTTPURLResponse&)>;
     using CompletionBlock = std::function<void()>;
 
     static constexpr const char* kDidStartNotification = "com.marrowfen.networking.operation.start";
@@ -183,12 +184,13 @@ protected:
 
 private:
     // ---- connection callbacks (network thread) -----------------------------------
-    std::optional<net::URLRequest> willSendRequest(net::URLConnection&, net::URLRequest request,
-                                                   const net::HTTPURLResponse& redirectResponse) override;
-    void willSendRequestForAuthenticationChallenge(net::URLConnection&, net::AuthenticationChallenge& challenge) override;
+    std::optional<net::URLRequest> willSendRequest(
+        net::URLConnection&, net::URLRequest request, const net::HTTPURLResponse& redirectResponse) override;
+    void willSendRequestForAuthenticationChallenge(
+        net::URLConnection&, net::AuthenticationChallenge& challenge) override;
     std::optional<std::string> serverTrustPolicyName(net::URLConnection&) override;
     void didSendBodyData(net::URLConnection&, long long bytesWritten, long long totalBytesWritten,
-                         long long totalBytesExpectedToWrite) override;
+        long long totalBytesExpectedToWrite) override;
     void didReceiveResponse(net::URLConnection&, const net::HTTPURLResponse& response) override;
     std::size_t didReceiveData(net::URLConnection&, std::span<const std::uint8_t> data) override;
     void didFinishLoading(net::URLConnection&) override;
