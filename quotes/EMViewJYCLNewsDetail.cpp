@@ -7,6 +7,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/WebView.h"
+#include "shell/web/zhuanjiayuyueView.h"
 
 EMViewJYCLNewsDetail::EMViewJYCLNewsDetail(std::string layoutName)
     : AppViewController(std::move(layoutName))
@@ -15,6 +16,7 @@ EMViewJYCLNewsDetail::EMViewJYCLNewsDetail(std::string layoutName)
     bindOutlet("titlelabel", m_titlelabel);
     bindOutlet("timelabel", m_timelabel);
     bindAction("backbutton:", [this] { backbutton(); });
+    bindAction("ZJBut:", [this] { ZJBut(); });
 }
 
 void EMViewJYCLNewsDetail::initData(const ns::Value& record)
@@ -38,6 +40,13 @@ void EMViewJYCLNewsDetail::viewDidLoad()
         m_titlelabel->setText(m_title);
     if (m_timelabel)
         m_timelabel->setText(m_date);
+}
+
+void EMViewJYCLNewsDetail::ZJBut()
+{
+    ns::requireMainThread();
+    if (auto* navigation = navigationController())
+        navigation->pushViewController(std::make_shared<zhuanjiayuyueView>(), true);
 }
 
 void EMViewJYCLNewsDetail::backbutton()

@@ -1,5 +1,6 @@
 #pragma once
-// A trading-strategy article: its web page under its title and date.
+// A trading-strategy article: its web page under its title and date, and
+// a button to the expert-booking page.
 // Main thread only.
 
 #include "platform/foundation/ValueFwd.h"
@@ -20,6 +21,8 @@ public:
     // The article record {title, pubDate, ID (the page address)}.
     void initData(const ns::Value& record);
     void viewDidLoad() override;
+    // The expert-booking page.
+    void ZJBut();
     void backbutton();
 
     const std::string& address() const { return m_address; }

@@ -14,6 +14,7 @@
 #include "quotes/EMViewJYCLNewsDetail.h"
 #include "quotes/JiaoyicelueNewsXmlParse.h"
 #include "quotes/NewsCell.h"
+#include "shell/web/zhuanjiayuyueView.h"
 #include "ui/PullToRefreshView.h"
 
 EMViewJiaoyicelue::EMViewJiaoyicelue()
@@ -22,6 +23,7 @@ EMViewJiaoyicelue::EMViewJiaoyicelue()
     bindOutlet("typescrollview", m_typescrollview);
     bindOutlet("newstableview", m_newstableview);
     bindAction("backbutton:", [this] { backbutton(); });
+    bindAction("zhuanjiayuyue:", [this] { zhuanjiayuyue(); });
 }
 
 void EMViewJiaoyicelue::viewDidLoad()
@@ -137,8 +139,14 @@ void EMViewJiaoyicelue::typeButAction(const ui::Button& sender)
 void EMViewJiaoyicelue::initNewsParse()
 {
     ns::requireMainThread();
-    if (m_kindArray.empty())
+    if (m_kindArray.empty()) {
+        // No category: no articles either, and none still on their way.
+        ++m_articleLoad;
+        m_ggArray.clear();
+        if (m_newstableview)
+            m_newstableview->reloadData();
         return;
+    }
     std::string url = ns::stringForKey(m_kindArray[static_cast<std::size_t>(m_selectIndex)], "typeupdateurl");
     std::uint64_t load = ++m_articleLoad;
     std::weak_ptr<EMViewJiaoyicelue> weak = std::static_pointer_cast<EMViewJiaoyicelue>(shared_from_this());
@@ -153,6 +161,13 @@ void EMViewJiaoyicelue::initNewsParse()
         if (self->m_newstableview)
             self->m_newstableview->reloadData();
     });
+}
+
+void EMViewJiaoyicelue::zhuanjiayuyue()
+{
+    ns::requireMainThread();
+    if (auto* navigation = navigationController())
+        navigation->pushViewController(std::make_shared<zhuanjiayuyueView>(), true);
 }
 
 void EMViewJiaoyicelue::backbutton()

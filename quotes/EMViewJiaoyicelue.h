@@ -41,6 +41,8 @@ public:
     void setNewsTypeButtonPointer();
     void typeButAction(const ui::Button& sender);
     void initNewsParse();
+    // The expert-booking page.
+    void zhuanjiayuyue();
     void backbutton();
     static std::string categoryListUrl();
 

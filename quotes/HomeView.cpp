@@ -2,8 +2,8 @@
 
 #include "AFLib/AFNetManager.h"
 #include "AFLib/AFUtils.h"
-#include "AFLib/libs/http/views/ButtonQuillane.h"
 #include "AFLib/libs/http/Reachability.h"
+#include "AFLib/libs/http/views/ButtonQuillane.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/JsonSerialization.h"
@@ -24,9 +24,12 @@
 #include "quotes/MarketSelfView.h"
 #include "quotes/MarketView.h"
 #include "quotes/QVCalendarView.h"
+#include "quotes/QVEtf.h"
+#include "quotes/QVGoldPriceView.h"
 #include "quotes/SharedActions.h"
 #include "shell/AccountScreens.h"
 #include "shell/AppServices.h"
+#include "shell/QVAboutView.h"
 #include "shell/web/AnalystWebPage.h"
 #include "shell/web/BRMDownloadController.h"
 #include "shell/web/EMJiaoyiCL.h"
@@ -98,6 +101,9 @@ HomeView::HomeView()
         bindOutlet(entry.outlet, entry.button);
     bindAction("butAction:", [this](ui::Control& sender) { butAction(sender); });
     bindAction("homeTopButAction:", [this] { homeTopButAction(); });
+    bindAction("but4Action:", [this] { but4Action(); });
+    bindAction("but5Action:", [this] { but5Action(); });
+    bindAction("but11Action:", [this] { but11Action(); });
     bindOutlet("top_scrollView", m_topScrollView);
     bindOutlet("topButControl", m_topButControl);
     bindOutlet("butScrollView", m_butScrollView);
@@ -542,6 +548,20 @@ void HomeView::but1Action() { selectTab(kTabQuotes); }
 
 void HomeView::but2Action() { pushHeld(m_bb); }
 
+void HomeView::but4Action() { pushHeld(m_homeQVEtf); }
+
+void HomeView::but5Action() { pushHeld(m_homeQVGoldPriceView); }
+
+void HomeView::but11Action()
+{
+    ns::requireMainThread();
+    if (!m_homeQVAboutView) {
+        m_homeQVAboutView = std::make_shared<QVAboutView>();
+        m_homeQVAboutView->setHome(self());
+    }
+    pushHeld(m_homeQVAboutView);
+}
+
 void HomeView::but6Action()
 {
     ns::requireMainThread();
@@ -577,8 +597,11 @@ void HomeView::jumpToAPNSAssignPageWithType(const std::string& type)
     auto& defaults = ns::UserDefaults::standard();
     if (type == "market") {
         if (auto* tabs = tabBarController(); tabs && tabs->viewControllers().size() > kTabQuotes) {
-            if (auto market = std::dynamic_pointer_cast<MarketView>(tabs->viewControllers()[kTabQuotes]))
-                market->kindDateLoadWithExcode(defaults.stringForKey("market_code").value_or(""));
+            // Without a stored code the tab keeps its market.
+            std::string code = defaults.stringForKey("market_code").value_or("");
+            auto market = std::dynamic_pointer_cast<MarketView>(tabs->viewControllers()[kTabQuotes]);
+            if (market && !code.empty())
+                market->kindDateLoadWithExcode(code);
             tabs->setSelectedIndex(kTabQuotes);
         }
     } else if (type == "web") {

@@ -22,6 +22,9 @@
 
 class Reachability;
 class EMViewKaihu;
+class QVAboutView;
+class QVEtf;
+class QVGoldPriceView;
 class QVBbsView;
 class QVExpertsView;
 class QVGoldTradeView;
@@ -91,7 +94,10 @@ public:
     void but1Action();
     // Operations the grid does not dispatch to, for the layout to connect.
     void but2Action();
+    void but4Action();
+    void but5Action();
     void but6Action();
+    void but11Action();
     void but14Action() { butActionWebWithFlag(0); }
     void but15Action() { butActionWebWithFlag(2); }
     void butselfAction();
@@ -168,6 +174,9 @@ private:
     std::shared_ptr<QVBbsView> m_homeQvBbsView;
     std::shared_ptr<QVBbsView> m_bb;
     std::shared_ptr<ui::ViewController> m_homeM1001MainView;
+    std::shared_ptr<QVEtf> m_homeQVEtf;
+    std::shared_ptr<QVGoldPriceView> m_homeQVGoldPriceView;
+    std::shared_ptr<QVAboutView> m_homeQVAboutView;
     std::shared_ptr<ui::ViewController> m_marketSelfView;
     std::shared_ptr<VEVazuzoAdvert> m_veVazuzoAdvert;
     std::shared_ptr<EMViewKaihu> m_kaiHuView;

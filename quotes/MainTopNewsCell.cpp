@@ -2,6 +2,7 @@
 
 #include "AFLib/libs/http/views/ImageViewQuillane.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -41,7 +42,9 @@ void MainTopNewsCell::initCell()
 
 std::string MainTopNewsCell::shownTime(const std::string& pubDate)
 {
-    return pubDate.size() < 5 ? std::string() : pubDate.substr(5);
+    // Counted in characters as the platform counts, so a CJK date is cut
+    // between characters, never inside one.
+    return ns::utf16Length(pubDate) < 5 ? std::string() : ns::utf16SubstringFrom(pubDate, 5);
 }
 
 void MainTopNewsCell::initDict(const ns::Value& record)

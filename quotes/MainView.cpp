@@ -247,8 +247,12 @@ void MainView::newsReply(const std::optional<std::string>& body)
     std::optional<ns::Value> reply = ns::JsonSerialization::JSONObjectWithData(*body);
     if (!reply || !reply->is_object())
         return;
+    // The server writes the code as a number or as text.
     const ns::Value* code = ns::find(*reply, "code");
-    if (!code || !code->is_number() || ns::longLongValue(*code) != 0)
+    bool accepted = code
+        && ((code->is_number() && ns::longLongValue(*code) == 0)
+            || (code->is_string() && code->get<std::string>() == "0"));
+    if (!accepted)
         return;
     const ns::Value* notice = ns::find(*reply, "notice");
     m_noticeDict = notice && notice->is_object() ? *notice : ns::Value();
@@ -380,8 +384,21 @@ void MainView::pushHeld(std::shared_ptr<ui::ViewController>& held, const ScreenF
 
 void MainView::selectTab(std::size_t index)
 {
-    if (auto* tabs = tabBarController())
+    if (auto* tabs = tabBarController()) {
         tabs->setSelectedIndex(index);
+        return;
+    }
+    // Opened over the tab bar rather than as one of its tabs: the tab is
+    // chosen first, so that it appears as the tab bar comes back.
+    auto* navigation = navigationController();
+    if (!navigation)
+        return;
+    for (const auto& screen : navigation->viewControllers())
+        if (auto tabs = std::dynamic_pointer_cast<ui::TabBarController>(screen)) {
+            tabs->setSelectedIndex(index);
+            navigation->popToViewController(*tabs, true);
+            return;
+        }
 }
 
 void MainView::noticeButAction()

@@ -18,7 +18,6 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Timer.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
@@ -28,6 +27,7 @@
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "quotes/KLineTickMerger.h"
 #include "quotes/PatternLabel.h"
+#include "quotes/QuoteScreenLinks.h"
 #include "quotes/SharedActions.h"
 #include "shell/AccountScreens.h"
 #include "shell/AppAdvert.h"
@@ -47,6 +47,15 @@ constexpr int kTickTimeTag = 5005;
 constexpr int kTickLastTag = 5006;
 constexpr int kTickVolumeTag = 5007;
 constexpr const char* kAddSelf = "+自选";
+
+// A scale value; one that rounds to zero shows no minus sign.
+std::string scaleText(double value, int digits)
+{
+    std::string text = AFFingerView::priceText(value, digits);
+    if (text.starts_with('-') && text.find_first_not_of("-0.") == std::string::npos)
+        text.erase(0, 1);
+    return text;
+}
 constexpr const char* kRemoveSelf = "-自选";
 const ui::Color kActivePageColor = ui::Color::fromRGB255(22, 126, 251);
 const ui::Color kEvenRowColor = ui::Color::fromRGB255(50, 50, 56);
@@ -614,8 +623,12 @@ void MarketDetailView::kpiQuartzViewDrawEnd()
         m_kpiLab1->setText(ns::format("%.2f万", double(kpi.volMax()) / 10000));
         m_kpiLab2->setText("0万");
     } else {
-        m_kpiLab1->setText(ns::format("%.2f", bounds.first));
-        m_kpiLab2->setText(ns::format("%.2f", bounds.second));
+        // MACD and BOLL are in prices: an FX MACD lives in the fourth
+        // decimal, so their scale takes the instrument's digits (at least 2).
+        bool inPrices = m_kpiType == AFKpiQuartzView::MACD || m_kpiType == AFKpiQuartzView::BOLL;
+        int digits = inPrices ? std::max(2, m_digits) : 2;
+        m_kpiLab1->setText(scaleText(bounds.first, digits));
+        m_kpiLab2->setText(scaleText(bounds.second, digits));
     }
     MarketKpiInfo::manager()->kpiInfoDataRefreshWithKpiType(m_kpiType);
 }
@@ -1008,21 +1021,13 @@ void MarketDetailView::PricewarningButClick()
 void MarketDetailView::handanBtn()
 {
     ns::requireMainThread();
-    std::optional<std::string> flag = ns::UserDefaults::standard().stringForKey("MYFLAGTAG");
-    if (flag && *flag == "YES") {
-        // The account-opening web page is not part of this build yet.
-        pushScreen(nullptr, "the account-opening page");
-        return;
-    }
-    std::shared_ptr<AccountScreens> account = AppServices::shared().accountScreens();
-    pushScreen(account ? account->loginScreen(false) : nullptr, "the login screen");
+    pushScreen(QuoteScreenLinks::accountOpeningOrLogin(), "the account-opening page or the login");
 }
 
 void MarketDetailView::shoutBill()
 {
     ns::requireMainThread();
-    // The forum web page is not part of this build yet.
-    pushScreen(nullptr, "the forum page");
+    pushScreen(QuoteScreenLinks::forumPage(), "the forum page");
 }
 
 void MarketDetailView::marketAdvertButAction()

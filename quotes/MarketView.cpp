@@ -7,7 +7,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -18,6 +17,7 @@
 #include "quotes/MarketCell.h"
 #include "quotes/MarketDetailView.h"
 #include "quotes/MarketWatchList.h"
+#include "quotes/QuoteScreenLinks.h"
 #include "quotes/SharedActions.h"
 #include "shell/AccountScreens.h"
 #include "shell/AppAdvert.h"
@@ -349,6 +349,12 @@ void MarketView::marketDataLoadWithExcode(const std::string& excode) { m_excode 
 void MarketView::kindDateLoadWithExcode(const std::string& excode)
 {
     ns::requireMainThread();
+    // Before its first showing the screen has no views yet (a pushed route
+    // may ask first): the code waits for that showing, which loads it.
+    if (!isViewLoaded()) {
+        marketDataLoadWithExcode(excode);
+        return;
+    }
     m_svWaitingView->startAnim();
     m_excode = excode;
     AppCorvane::marketEvent(excode);
@@ -587,21 +593,13 @@ void MarketView::pushScreen(const std::shared_ptr<ui::ViewController>& screen, c
 void MarketView::handanClick()
 {
     ns::requireMainThread();
-    std::optional<std::string> flag = ns::UserDefaults::standard().stringForKey("MYFLAGTAG");
-    if (flag && *flag == "YES") {
-        // The account-opening web page is not part of this build yet.
-        pushScreen(nullptr, "the account-opening page");
-        return;
-    }
-    std::shared_ptr<AccountScreens> account = AppServices::shared().accountScreens();
-    pushScreen(account ? account->loginScreen(false) : nullptr, "the login screen");
+    pushScreen(QuoteScreenLinks::accountOpeningOrLogin(), "the account-opening page or the login");
 }
 
 void MarketView::shoutBill()
 {
     ns::requireMainThread();
-    // The forum web page is not part of this build yet.
-    pushScreen(nullptr, "the forum page");
+    pushScreen(QuoteScreenLinks::forumPage(), "the forum page");
 }
 
 void MarketView::newsShowAction()

@@ -9,6 +9,7 @@
 #include "platform/uikit/LongPressGestureRecognizer.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TableViewCell.h"
+#include "shell/ScreenRegistry.h"
 #include "shell/SupportContact.h"
 
 namespace {
@@ -36,11 +37,16 @@ ContactMenu::Row ContactMenu::feedbackMailRow()
     return { "意见反馈", [] { SupportContact::composeFeedbackMail("意见反馈(iPhone版本)"); } };
 }
 
-// The Mingle page belongs to the web pages, which are not part of this menu
-// family; until they are installed the row only logs.
-ContactMenu::Row ContactMenu::mingleRow()
+// The Mingle page lives with the web pages, a layer above this menu.
+ContactMenu::Row ContactMenu::mingleRow(ContactMenu* menu)
 {
-    return { "Brenmoor觅聊", [] { ns::log("ContactMenu: the Mingle page is not available"); } };
+    return { "Brenmoor觅聊", [menu] { menu->push(ScreenRegistry::shared().make("mingleView")); } };
+}
+
+void ContactMenu::push(std::shared_ptr<ui::ViewController> screen)
+{
+    if (auto nav = navigationController(); nav && screen)
+        nav->pushViewController(std::move(screen), true);
 }
 
 void ContactMenu::viewDidLoad()

@@ -40,8 +40,10 @@ protected:
 
     static Row hotlineRow();
     static Row feedbackMailRow();
-    static Row mingleRow();
+    // Pushes on `menu`'s stack when tapped (the menu is built by then).
+    static Row mingleRow(ContactMenu* menu);
     void deselect();
+    void push(std::shared_ptr<ui::ViewController> screen);
 
 private:
     std::vector<Row> m_rows;

@@ -5,8 +5,10 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/TextField.h"
 
 #include <cctype>
 
@@ -27,8 +29,11 @@ void EMxiugai::viewDidLoad()
     ui::ViewController::viewDidLoad();
     auto self = std::static_pointer_cast<EMxiugai>(shared_from_this());
     for (auto* field : { &m_oldPassword, &m_myNewPassword, &m_rePassword }) {
-        if (*field)
-            (*field)->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(self));
+        if (!*field)
+            continue;
+        (*field)->setDelegate(std::static_pointer_cast<ui::TextFieldDelegate>(self));
+        // An empty left view keeps the hints and the text off the edge.
+        (*field)->setLeftView(std::make_shared<ui::View>(ui::Rect { 0, 0, 10, 40 }));
     }
     if (m_tijiao)
         m_tijiao->layer().cornerRadius = 5;
@@ -58,6 +63,12 @@ void EMxiugai::commit()
     }
     if (newPassword != repeated) {
         AFUtils::alertMessage("两次输入的新密码不一致");
+        return;
+    }
+    // The change is for the phone of the login; without one nothing is sent,
+    // which is no network failure.
+    if (ns::UserDefaults::standard().stringForKey("myMobilePhone").value_or("").empty()) {
+        AFUtils::alertMessage("请重新登录后再修改密码");
         return;
     }
     std::optional<std::string> reply = AFNetManager::manager()->httpPostPassChangeWithOldPass(oldPassword, newPassword, repeated);

@@ -155,7 +155,12 @@ void QVAdvertView::imgButtonClick(const ui::Button& sender)
     m_tempDict = m_rootArray[static_cast<std::size_t>(sender.tag())];
     std::string address = ns::stringForKey(m_tempDict, "itunesurl");
     ns::logf(" _eventID= %@, _itunesurl = %@", ns::stringForKey(m_tempDict, "EventID"), address);
-    svc::URLOpener::shared().openWebURL(address);
+    // A recommended app's page is the store's own link or a web page.
+    auto& opener = svc::URLOpener::shared();
+    if (svc::URLOpener::isStoreURL(address))
+        opener.openStoreURL(address);
+    else
+        opener.openWebURL(address);
 }
 
 void QVAdvertView::startDataLoading()

@@ -1,6 +1,6 @@
 #include "shell/QVHelp.h"
 
 QVHelp::QVHelp()
-    : ContactMenu("QVHelp", { hotlineRow(), mingleRow(), feedbackMailRow() })
+    : ContactMenu("QVHelp", { hotlineRow(), mingleRow(this), feedbackMailRow() })
 {
 }

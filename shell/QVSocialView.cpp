@@ -17,6 +17,7 @@
 #include "shell/AlertHandler.h"
 #include "shell/AppServices.h"
 #include "shell/EMxiugai.h"
+#include "shell/QVToolsView.h"
 #include "shell/SocialCell.h"
 #include "shell/SupportContact.h"
 
@@ -87,6 +88,8 @@ void QVSocialView::refreshHeader()
         row("意见反馈", "yijian.png") });
     if (loggedIn)
         m_sectionArray1.push_back(row("密码修改", "mima.png"));
+    m_sectionArray2 = ns::Value::array({ row("账号", "zhanghao.png"), row("快讯设置", "shezhi.png"),
+        row("通知设置", "tongzhi.png"), row("工具", "gongju.png") });
     if (m_nameRef) {
         m_nameRef->setText(loggedIn ? defaults.stringForKey(kUserNameKey).value_or("") : "");
         m_nameRef->setHidden(!loggedIn);
@@ -178,7 +181,8 @@ void QVSocialView::ButAction()
 int QVSocialView::numberOfRows(ui::TableView&, int section)
 {
     ns::requireMainThread();
-    return section == 1 ? int(m_sectionArray1.size()) : 0;
+    const ns::Value* rows = section == 1 ? &m_sectionArray1 : section == 2 ? &m_sectionArray2 : nullptr;
+    return rows ? int(rows->size()) : 0;
 }
 
 std::optional<double> QVSocialView::heightForRow(ui::TableView&, const ui::IndexPath&) { return SocialCell::kRowHeight; }
@@ -189,8 +193,9 @@ std::shared_ptr<ui::TableViewCell> QVSocialView::cellForRow(ui::TableView& table
     std::shared_ptr<SocialCell> cell = std::dynamic_pointer_cast<SocialCell>(table.dequeueReusableCell(SocialCell::kReuseIdentifier));
     if (!cell)
         cell = SocialCell::loadFromLayout();
-    if (indexPath.section == 1 && indexPath.row >= 0 && indexPath.row < int(m_sectionArray1.size()))
-        cell->initData(m_sectionArray1[std::size_t(indexPath.row)]);
+    const ns::Value& rows = indexPath.section == 2 ? m_sectionArray2 : m_sectionArray1;
+    if ((indexPath.section == 1 || indexPath.section == 2) && indexPath.row >= 0 && indexPath.row < int(rows.size()))
+        cell->initData(rows[std::size_t(indexPath.row)]);
     return cell;
 }
 
@@ -198,6 +203,10 @@ void QVSocialView::didSelectRow(ui::TableView& table, const ui::IndexPath& index
 {
     ns::requireMainThread();
     table.deselectRow(indexPath, true);
+    if (indexPath.section == 2) {
+        didSelectSettingRow(indexPath.row);
+        return;
+    }
     if (indexPath.section != 1)
         return;
     switch (indexPath.row) {
@@ -219,5 +228,29 @@ void QVSocialView::didSelectRow(ui::TableView& table, const ui::IndexPath& index
         break;
     default:
         break;
+    }
+}
+
+// The account, settings and tools screens, which nothing else in the app
+// leads to.
+void QVSocialView::didSelectSettingRow(int row)
+{
+    auto screens = AppServices::shared().accountScreens();
+    switch (row) {
+    case 0:
+        if (screens)
+            push(ns::UserDefaults::standard().boolForKey("QV_USER_IS_LOGIN") ? screens->accountScreen()
+                                                                             : screens->loginScreen(true));
+        break;
+    case 1:
+        if (screens)
+            push(screens->settingsScreen());
+        break;
+    case 2:
+        if (screens)
+            push(screens->notificationSettingScreen());
+        break;
+    case 3: push(std::make_shared<QVToolsView>()); break;
+    default: break;
     }
 }

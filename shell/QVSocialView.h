@@ -3,8 +3,10 @@
 // product site ("MYFLAGTAG" is "YES") with the stored name and avatar, or
 // the register and login buttons; its rows lead to the push settings, the
 // support hotline, a feedback mail and, when logged in, the password
-// change. The logout button only clears the login flag. Eleven taps on a
-// hidden button show the build information. Main thread only.
+// change. A second list leads to the community account page (or the login),
+// the live-flash and notification settings and the tools menu. The logout
+// button only clears the login flag. Eleven taps on a hidden button show
+// the build information. Main thread only.
 
 #include "platform/foundation/Value.h"
 #include "platform/uikit/TableView.h"
@@ -42,9 +44,15 @@ public:
     int numberOfRows(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table, const ui::IndexPath& indexPath) override;
     std::optional<double> heightForRow(ui::TableView&, const ui::IndexPath&) override;
+    // A gap sets the second list apart.
+    std::optional<double> heightForHeader(ui::TableView&, int section) override
+    {
+        return section == 2 ? std::optional<double>(12) : std::nullopt;
+    }
     void didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath) override;
 
     const ns::Value& rows() const { return m_sectionArray1; }
+    const ns::Value& settingRows() const { return m_sectionArray2; }
     const std::shared_ptr<ui::TableView>& listTableView() const { return m_listTableView; }
 
 private:
@@ -52,8 +60,10 @@ private:
     void refreshHeader();
     void requestActivityList();
     void push(std::shared_ptr<ui::ViewController> screen);
+    void didSelectSettingRow(int row);
 
     ns::Value m_sectionArray1 = ns::Value::array();
+    ns::Value m_sectionArray2 = ns::Value::array();
     int m_papa { 0 };
     std::shared_ptr<ui::View> m_myTopHead;
     std::shared_ptr<ui::ImageView> m_headLogo;

@@ -9,27 +9,11 @@
 #include "platform/uikit/TableViewCell.h"
 #include "shell/AccountScreens.h"
 #include "shell/AppServices.h"
-
-#include <algorithm>
-#include <utility>
+#include "shell/ScreenRegistry.h"
 
 namespace {
 
 constexpr const char* kCellIdentifier = "toolsIdentifier";
-
-enum Section { kCalculator, kConverter, kBinaryOption };
-
-QVToolsView::ScreenFactory& calculatorFactory()
-{
-    static QVToolsView::ScreenFactory factory;
-    return factory;
-}
-
-QVToolsView::ScreenFactory& binaryOptionFactory()
-{
-    static QVToolsView::ScreenFactory factory;
-    return factory;
-}
 
 }  // namespace
 
@@ -39,10 +23,6 @@ QVToolsView::QVToolsView()
     bindOutlet("tableView", m_tableView);
     bindAction("backBtn:", std::function<void()>([this] { backBtn(); }));
 }
-
-void QVToolsView::setCalculatorFactory(ScreenFactory factory) { calculatorFactory() = std::move(factory); }
-
-void QVToolsView::setBinaryOptionFactory(ScreenFactory factory) { binaryOptionFactory() = std::move(factory); }
 
 void QVToolsView::viewDidLoad()
 {
@@ -61,11 +41,9 @@ std::shared_ptr<ui::TableViewCell> QVToolsView::cellForRow(ui::TableView& table,
     auto cell = table.dequeueReusableCell(kCellIdentifier);
     if (!cell)
         cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kCellIdentifier);
-    static const std::pair<const char*, const char*> rows[] = { { "invest_consume", "投资消费" },
-        { "exchange_rate", "汇率换算" }, { "m2005icon", "二元期权" } };
-    const auto& [image, title] = rows[std::clamp(indexPath.section, 0, 2)];
-    cell->imageView()->setImage(ui::Image::named(image));
-    cell->textLabel()->setText(title);
+    bool calculator = indexPath.section == 0;
+    cell->imageView()->setImage(ui::Image::named(calculator ? "invest_consume" : "exchange_rate"));
+    cell->textLabel()->setText(calculator ? "投资消费" : "汇率换算");
     return cell;
 }
 
@@ -73,13 +51,11 @@ void QVToolsView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexP
 {
     ns::requireMainThread();
     std::shared_ptr<ui::ViewController> screen;
-    if (indexPath.section == kCalculator || indexPath.section == kBinaryOption) {
-        const ScreenFactory& make = indexPath.section == kCalculator ? calculatorFactory() : binaryOptionFactory();
-        if (make)
-            screen = make();
-    } else if (auto screens = AppServices::shared().accountScreens()) {
+    // The calculator page lives with the web pages, a layer above.
+    if (indexPath.section == 0)
+        screen = ScreenRegistry::shared().make("QVInvestAndConsumeView");
+    else if (auto screens = AppServices::shared().accountScreens())
         screen = screens->converterScreen();
-    }
     if (!screen)
         ns::log("QVToolsView: the screen is not available");
     else if (auto nav = navigationController())

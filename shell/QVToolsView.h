@@ -1,31 +1,21 @@
 #pragma once
-// The tools menu of the home menu: "投资消费" (the calculator page),
-// "汇率换算" (the currency converter) and "二元期权" (the binary-option
-// game), one per section. Main thread only.
+// The tools menu of the home menu: "投资消费" (the calculator page) and
+// "汇率换算" (the currency converter), one per section. Main thread only.
 
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/ViewController.h"
 
-#include <functional>
 #include <memory>
 
 class QVToolsView : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
-    using ScreenFactory = std::function<std::shared_ptr<ui::ViewController>()>;
-
     QVToolsView();
-
-    // The calculator page lives with the web pages; the start-up sets how
-    // it is made. Without one the row only logs.
-    static void setCalculatorFactory(ScreenFactory factory);
-    // The game lives with the trading client; the same applies.
-    static void setBinaryOptionFactory(ScreenFactory factory);
 
     void viewDidLoad() override;
     void backBtn();
 
     // ui::TableViewDataSource, ui::TableViewDelegate
-    int numberOfSections(ui::TableView&) override { return 3; }
+    int numberOfSections(ui::TableView&) override { return 2; }
     int numberOfRows(ui::TableView&, int) override { return 1; }
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table, const ui::IndexPath& indexPath) override;
     std::optional<double> heightForHeader(ui::TableView&, int section) override { return section == 0 ? 20 : 0; }

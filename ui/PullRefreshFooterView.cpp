@@ -20,6 +20,8 @@ std::shared_ptr<PullRefreshFooterView> PullRefreshFooterView::footer()
     footer->setPullToRefreshText("上拉可以加载更多数据");
     footer->setReleaseToRefreshText("松开立即加载更多数据");
     footer->setRefreshingText("Ferro正在帮你加载数据...");
+    // At rest the arrow points up, the way to pull, from the start.
+    footer->arrowImage()->setRotation(std::numbers::pi);
     return footer;
 }
 

@@ -4,7 +4,10 @@
 #include "AFLib/MUserData.h"
 #include "community/CommunityRequest.h"
 #include "community/account/AccountSession.h"
+#include "community/account/M0001Data.h"
+#include "community/account/SmsCooldownDisplay.h"
 #include "platform/uikit/AlertView.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/View.h"
@@ -79,5 +82,26 @@ void AccountFormScreen::postUserRecordChange(const std::string& path, const std:
             if (CommunityRequest::alertIfFailed(reply))
                 return;
             done(succeeded, reply.msg);
+        });
+}
+
+void AccountFormScreen::communityCodeRequest(const std::string& path, const std::string& mobile,
+    const std::shared_ptr<ui::Button>& codeBut, SmsCooldownDisplay& cooldown)
+{
+    appStartAnim();
+    if (codeBut)
+        codeBut->setEnabled(false);
+    std::weak_ptr<ui::ViewController> weak = weakSelf();
+    CommunityRequest::post(path, { { "mobile", mobile }, { "time", "" }, { "key", "" }, { "platform", "iPhone" } },
+        mobile, [this, weak, &cooldown](const CommunityRequest::Reply& reply) {
+            if (reply.outcome == CommunityRequest::Outcome::Success)
+                M0001Data::manager()->smsSendExpireTime();
+            // The cooldown belongs to the screen: touched only while it lives.
+            if (!weak.lock())
+                return;
+            appStopAnim();
+            cooldown.smsAgainSendCheck();
+            if (!CommunityRequest::alertIfFailed(reply))
+                AFUtils::alertMessage(reply.msg);
         });
 }

@@ -12,6 +12,11 @@
 #include <string>
 #include <vector>
 
+class SmsCooldownDisplay;
+namespace ui {
+class Button;
+}
+
 class AccountFormScreen : public AppViewController, public ui::TextFieldDelegate {
 public:
     explicit AccountFormScreen(std::string layoutName);
@@ -33,6 +38,11 @@ protected:
     void push(std::shared_ptr<ui::ViewController> screen);
     // Ends editing of every field.
     void endEditing();
+    // Asks the community service at `path` for an SMS code to the mobile,
+    // under the spinner with the code button off; a sent code starts the
+    // shared cooldown, and the reply's message is shown.
+    void communityCodeRequest(const std::string& path, const std::string& mobile,
+        const std::shared_ptr<ui::Button>& codeBut, SmsCooldownDisplay& cooldown);
     // Sends a change of one field of the logged-in user's record ("name",
     // "password") to the service at `path`; on success the stored record
     // takes the new value, even when the screen has gone meanwhile. `done`

@@ -2,9 +2,11 @@
 
 #include "AFLib/AFUtils.h"
 #include "community/account/AccountSession.h"
+#include "community/account/M0001MainView.h"
 #include "community/account/M0001ModifyNameView.h"
 #include "community/account/M0001ModifyPasswordView.h"
 #include "community/account/M0001UserCell.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TableViewCell.h"
@@ -23,6 +25,7 @@ M0001AccountView::M0001AccountView(std::string layoutName) : ui::ViewController(
         if (auto* navigation = navigationController())
             navigation->popViewController(true);
     });
+    bindAction("accountAction:", [this] { accountAction(); });
 }
 
 void M0001AccountView::viewDidLoad()
@@ -113,4 +116,11 @@ void M0001AccountView::logoutAction()
     AccountSession::logout();
     if (auto* navigation = navigationController())
         navigation->popViewController(true);
+}
+
+void M0001AccountView::accountAction()
+{
+    ns::requireMainThread();
+    if (auto* navigation = navigationController())
+        navigation->pushViewController(std::make_shared<M0001MainView>(), true);
 }

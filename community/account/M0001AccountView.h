@@ -24,6 +24,8 @@ public:
 
     void showUIActionSheet();
     void logoutAction();
+    // Another login (the login screen).
+    void accountAction();
 
     int numberOfSections(ui::TableView&) override { return 3; }
     int numberOfRows(ui::TableView&, int section) override;

@@ -2,7 +2,6 @@
 
 #include "AFLib/AFUtils.h"
 #include "community/CommunityRequest.h"
-#include "community/account/M0001Data.h"
 #include "community/account/TextEntryRules.h"
 #include "platform/foundation/Format.h"
 #include "platform/uikit/AlertView.h"
@@ -58,21 +57,12 @@ void M0001FindPasswordView::codeAction()
         AFUtils::alertMessage("请输入正确的手机号码");
         return;
     }
-    appStartAnim();
-    if (m_codeBut)
-        m_codeBut->setEnabled(false);
-    std::weak_ptr<ui::ViewController> weak = weakSelf();
-    CommunityRequest::post(kVerifyPath, { { "mobile", mobile }, { "time", "" }, { "key", "" }, { "platform", "iPhone" } },
-        mobile, [this, weak](const CommunityRequest::Reply& reply) {
-            if (reply.outcome == CommunityRequest::Outcome::Success)
-                M0001Data::manager()->smsSendExpireTime();
-            if (!weak.lock())
-                return;
-            appStopAnim();
-            m_cooldown.smsAgainSendCheck();
-            if (!CommunityRequest::alertIfFailed(reply))
-                AFUtils::alertMessage(reply.msg);
-        });
+    mobileVerify(mobile);
+}
+
+void M0001FindPasswordView::mobileVerify(const std::string& mobile)
+{
+    communityCodeRequest(kVerifyPath, mobile, m_codeBut, m_cooldown);
 }
 
 void M0001FindPasswordView::findAction()

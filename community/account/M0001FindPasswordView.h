@@ -25,6 +25,8 @@ public:
     void viewWillDisappear(bool animated) override;
 
     void codeAction();
+    // The community service's recovery code for the mobile.
+    void mobileVerify(const std::string& mobile);
     void findAction();
 
     bool shouldChangeCharacters(ui::TextField& field, ui::TextRange range, const std::string& replacement) override;

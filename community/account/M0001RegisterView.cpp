@@ -30,6 +30,7 @@ M0001RegisterView::M0001RegisterView(std::string layoutName) : AccountFormScreen
     bindOutlet("codeBut", m_codeBut);
     bindOutlet("codeTimeLab", m_codeTimeLab);
     bindOutlet("loginBut", m_loginBut);
+    bindOutlet("fontView", m_fontView);
     bindAction("codeAction:", [this] { codeAction(); });
     bindAction("registerAction:", [this] { registerAction(); });
     bindAction("loginBtn:", [this] { push(std::make_shared<M0001MainView>()); });
@@ -99,6 +100,14 @@ void M0001RegisterView::codeAction()
             m_cooldown.smsAgainSendCheck();
             AFUtils::alertMessage(reply.info);
         });
+}
+
+// The community service's registration code; the screen's code button asks
+// the product site instead, so only a caller that wants the community's
+// code uses this.
+void M0001RegisterView::mobileVerify(const std::string& mobile)
+{
+    communityCodeRequest(kCommunityVerifyPath, mobile, m_codeBut, m_cooldown);
 }
 
 void M0001RegisterView::registerAction()
@@ -173,6 +182,29 @@ bool M0001RegisterView::shouldChangeCharacters(ui::TextField& field, ui::TextRan
     if (&field == m_passwordtext.get() || &field == m_repasswordtext.get())
         return length < 16 && TextEntryRules::isSingleLetterOrDigit(replacement);
     return true;
+}
+
+// The password fields sit where the keyboard comes up: the form rises
+// while one of them is edited.
+void M0001RegisterView::textFieldDidBeginEditing(ui::TextField& field)
+{
+    if (isPasswordField(field) && m_fontView && !m_formLifted) {
+        m_formLifted = true;
+        m_fontView->setFrame(m_fontView->frame().offsetBy(0, -kFormLift));
+    }
+}
+
+void M0001RegisterView::textFieldDidEndEditing(ui::TextField& field)
+{
+    if (isPasswordField(field) && m_fontView && m_formLifted) {
+        m_formLifted = false;
+        m_fontView->setFrame(m_fontView->frame().offsetBy(0, kFormLift));
+    }
+}
+
+bool M0001RegisterView::isPasswordField(const ui::TextField& field) const
+{
+    return &field == m_passwordtext.get() || &field == m_repasswordtext.get();
 }
 
 bool M0001RegisterView::textFieldShouldReturn(ui::TextField& field)

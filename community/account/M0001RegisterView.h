@@ -31,14 +31,25 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
+    static constexpr const char* kCommunityVerifyPath = "/society/user/create_mobile_verify.php";
+
     void codeAction();
+    void mobileVerify(const std::string& mobile);
     void registerAction();
     void loginWithMobile(const std::string& mobile, const std::string& password);
 
     bool shouldChangeCharacters(ui::TextField& field, ui::TextRange range, const std::string& replacement) override;
     bool textFieldShouldReturn(ui::TextField& field) override;
+    void textFieldDidBeginEditing(ui::TextField& field) override;
+    void textFieldDidEndEditing(ui::TextField& field) override;
+
+    // How far the form rises while a password field is edited.
+    static constexpr double kFormLift = 80;
+    const std::shared_ptr<ui::View>& fontView() const { return m_fontView; }
 
 private:
+    bool isPasswordField(const ui::TextField& field) const;
+
     std::shared_ptr<ui::Label> m_labelText;
     std::shared_ptr<ui::Label> m_alertLabel;
     std::shared_ptr<ui::TextField> m_usernametext;
@@ -49,6 +60,8 @@ private:
     std::shared_ptr<ui::Button> m_codeBut;
     std::shared_ptr<ui::Label> m_codeTimeLab;
     std::shared_ptr<ui::Button> m_loginBut;
+    std::shared_ptr<ui::View> m_fontView;  // the form below the bar
+    bool m_formLifted { false };
     SmsCooldownDisplay m_cooldown;
     std::string m_titleStr;
     std::string m_returnFlag;

@@ -7,7 +7,8 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Switch.h"
 #include "platform/uikit/View.h"
-#include "shell/standins/PlaceholderScreen.h"
+#include "quotes/QVNewsItemsChooseController.h"
+#include "shell/SectionsController.h"
 
 namespace {
 
@@ -38,15 +39,17 @@ M0002::M0002(std::string layoutName) : ui::ViewController(std::move(layoutName))
     bindAction("change:", [this] { change(); });
     bindAction("high:", [this] { if (m_high) levelSwitched(*m_high); });
     bindAction("middle:", [this] { if (m_middle) levelSwitched(*m_middle); });
-    bindAction("low:", [this] { if (m_low) levelSwitched(*m_low); });
-    // The sound chooser and the news-column chooser are not built yet.
+    bindAction("low:", [this] {
+        if (m_low)
+            levelSwitched(*m_low);
+    });
     bindAction("selectMusic:", [this] {
         if (auto* navigation = navigationController())
-            navigation->pushViewController(std::make_shared<PlaceholderScreen>("SectionsController"), true);
+            navigation->pushViewController(std::make_shared<SectionsController>(), true);
     });
     bindAction("newsTypeChooseAction:", [this] {
         if (auto* navigation = navigationController())
-            navigation->pushViewController(std::make_shared<PlaceholderScreen>("QVNewsItemsChooseController"), true);
+            navigation->pushViewController(std::make_shared<QVNewsItemsChooseController>(), true);
     });
     bindAction("return:", [this] {
         if (auto* navigation = navigationController())

@@ -2,6 +2,8 @@
 
 #include "AFLib/AFUtils.h"
 #include "community/account/AccountSession.h"
+#include "community/account/M0001AccountView.h"
+#include "community/account/M0001MainView.h"
 #include "community/settings/M0002SettingCell.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/Button.h"
@@ -15,6 +17,7 @@ M0002Setting::M0002Setting(std::string layoutName) : ui::ViewController(std::mov
         if (auto* navigation = navigationController())
             navigation->popViewController(true);
     });
+    bindAction("accountButAction:", [this] { accountButAction(); });
 }
 
 void M0002Setting::viewDidLoad()
@@ -52,4 +55,20 @@ std::shared_ptr<ui::TableViewCell> M0002Setting::cellForRow(ui::TableView& table
 std::optional<double> M0002Setting::heightForRow(ui::TableView&, const ui::IndexPath& path)
 {
     return path.section == 0 ? 140 : 0;
+}
+
+// The button's target is ours to choose: the account page of the logged-in
+// community user, else the login that returns here.
+void M0002Setting::accountButAction()
+{
+    std::shared_ptr<ui::ViewController> next;
+    if (AccountSession::isLoggedIn())
+        next = std::make_shared<M0001AccountView>();
+    else {
+        auto login = std::make_shared<M0001MainView>();
+        login->setReturnFlag("1");
+        next = login;
+    }
+    if (auto* navigation = navigationController())
+        navigation->pushViewController(next, true);
 }

@@ -16,6 +16,8 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // The account page when logged in, else the login.
+    void accountButAction();
 
     int numberOfSections(ui::TableView&) override { return 2; }
     int numberOfRows(ui::TableView&, int section) override { return section == 0 ? 1 : 0; }

@@ -226,7 +226,10 @@ void DesktopWindow::pumpEvents()
 {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT
+        // Ctrl-C typed in the window ends the program as it does in a terminal.
+        bool interrupt =
+            event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_c && (event.key.keysym.mod & KMOD_CTRL) != 0;
+        if (interrupt || event.type == SDL_QUIT
             || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)) {
             // Closing the last window sends both events: end once.
             if (m_onClose && !m_closed) {

@@ -10,8 +10,8 @@
 //
 // Input comes from the main run loop: a watch on the display connection
 // (or, where the video driver has none, a timer) pumps the events into the
-// EventTranslator. There is no second event loop. Closing the window calls
-// the close handler, which ends the application.
+// EventTranslator. There is no second event loop. Closing the window, or
+// Ctrl-C typed in it, calls the close handler, which ends the application.
 
 #include "platform/foundation/Error.h"
 

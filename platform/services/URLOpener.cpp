@@ -39,6 +39,8 @@ URLOpener& URLOpener::shared()
 
 void URLOpener::resetShared() { shared() = URLOpener(); }
 
+bool URLOpener::isStoreURL(const std::string& url) { return schemeOf(url) == "itms-apps"; }
+
 std::string URLOpener::schemeAndHost(const std::string& url)
 {
     auto parsed = net::URL::fromString(url);
@@ -47,12 +49,13 @@ std::string URLOpener::schemeAndHost(const std::string& url)
     return parsed->scheme() + "://" + parsed->host();
 }
 
-bool URLOpener::openWebURL(const std::string& url)
+bool URLOpener::isWebURL(const std::string& url)
 {
     auto parsed = net::URL::fromString(url);
-    bool allowed = parsed && (parsed->scheme() == "http" || parsed->scheme() == "https") && !parsed->host().empty();
-    return open(url, allowed, "web page");
+    return parsed && (parsed->scheme() == "http" || parsed->scheme() == "https") && !parsed->host().empty();
 }
+
+bool URLOpener::openWebURL(const std::string& url) { return open(url, isWebURL(url), "web page"); }
 
 bool URLOpener::openPhoneURL(const std::string& url)
 {
@@ -67,10 +70,7 @@ bool URLOpener::openPhoneURL(const std::string& url)
     return open(url, allowed, "phone call");
 }
 
-bool URLOpener::openStoreURL(const std::string& url)
-{
-    return open(url, schemeOf(url) == "itms-apps", "store page");
-}
+bool URLOpener::openStoreURL(const std::string& url) { return open(url, isStoreURL(url), "store page"); }
 
 bool URLOpener::canOpenURL(const std::string& url) { return ui::Application::shared().canOpenURL(url); }
 

@@ -30,6 +30,10 @@ public:
     const std::vector<std::string>& opened() const { return m_opened; }
     const std::vector<std::string>& refused() const { return m_refused; }
 
+    // Whether the URL is a web page (http or https with a host), or a store
+    // page (the store's own scheme): what openWebURL and openStoreURL take.
+    static bool isWebURL(const std::string& url);
+    static bool isStoreURL(const std::string& url);
     // "scheme://host" of a URL, for logs; "" when it is not a URL.
     static std::string schemeAndHost(const std::string& url);
 

@@ -106,6 +106,7 @@ public:
                 stack.emplace_back(*it, false);
         }
         flush();
+        dropRepeatedTitle();
         return std::move(m_blocks);
     }
 
@@ -145,6 +146,14 @@ private:
             return;
         flush();
         m_kind = HTMLText::Kind::Paragraph;
+    }
+
+    // An article that opens with its title as a heading shows it once.
+    void dropRepeatedTitle()
+    {
+        if (m_blocks.size() >= 2 && m_blocks[0].kind == HTMLText::Kind::Title
+            && m_blocks[1].kind == HTMLText::Kind::Heading && m_blocks[1].text == m_blocks[0].text)
+            m_blocks.erase(m_blocks.begin());
     }
 
     void readTitle(xmlNode* head)

@@ -1,7 +1,7 @@
 #pragma once
-// The readable text of an HTML page, as the web view draws it: the title,
-// headings, paragraphs and images (as their placeholders, with the alt
-// text), in document order. Scripts, styles and other non-text parts are
+// The readable text of an HTML page, as the web view draws it: the title
+// (once: not when the first heading repeats it), headings, paragraphs and
+// images (as their placeholders, with the alt text), in document order. Scripts, styles and other non-text parts are
 // left out; no script runs. Parsed with libxml2's forgiving HTML parser, so
 // any input, broken or hostile, gives some blocks or none, never an error.
 

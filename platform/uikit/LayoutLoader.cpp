@@ -417,6 +417,9 @@ void connectActions(Control& control, Properties& p)
             return;
         }
         p.build().actions.push_back({ shared, it->second, name.get<std::string>() });
+        // Tests and tools know a control without an outlet by its action.
+        if (control.identifier().empty())
+            control.setIdentifier(name.get<std::string>());
     }
 }
 

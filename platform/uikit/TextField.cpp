@@ -4,6 +4,8 @@
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Context.h"
 
+#include <algorithm>
+
 namespace ui {
 
 TextField::TextField(Rect frame)
@@ -128,6 +130,26 @@ void TextField::replace(TextRange range, const std::string& replacement)
     ns::NotificationCenter::defaultCenter().post(kTextDidChangeNotification, this);
 }
 
+void TextField::setLeftView(std::shared_ptr<View> view)
+{
+    if (m_leftView)
+        m_leftView->removeFromSuperview();
+    m_leftView = std::move(view);
+    if (m_leftView)
+        addSubview(m_leftView);
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void TextField::layoutSubviews()
+{
+    Control::layoutSubviews();
+    if (!m_leftView)
+        return;
+    Size size = m_leftView->frame().size;
+    m_leftView->setFrame({ 0, (bounds().height() - size.height) / 2, size.width, size.height });
+}
+
 // ---- Drawing ----------------------------------------------------------------
 
 void TextField::drawRect(cg::Context& context, const Rect&)
@@ -150,6 +172,10 @@ void TextField::drawRect(cg::Context& context, const Rect&)
             shown += "\u2022";
     }
     Rect textBox = box.insetBy(inset, 0);
+    if (m_leftView) {
+        double left = std::max(inset, m_leftView->frame().size.width);
+        textBox = { box.minX() + left, box.minY(), std::max(0.0, box.width() - left - inset), box.height() };
+    }
     double lineHeight = m_font.lineHeight();
     context.setFillColor(showPlaceholder ? Color::fromRGB(0xC7C7CD) : m_textColor);
     context.drawText(shown, Rect { textBox.minX(), textBox.midY() - lineHeight / 2, textBox.width(), lineHeight + 1 },

@@ -53,6 +53,10 @@ public:
     void setReturnKeyType(ReturnKeyType type) { m_returnKeyType = type; }
     bool isSecureTextEntry() const { return m_secure; }
     void setSecureTextEntry(bool secure);
+    // A view at the left edge, always shown; the text starts after it (an
+    // empty one insets the text).
+    const std::shared_ptr<View>& leftView() const { return m_leftView; }
+    void setLeftView(std::shared_ptr<View> view);
     bool isEditing() const { return isFirstResponder(); }
 
     // KeyInput
@@ -65,6 +69,7 @@ public:
     bool resignFirstResponder() override;
 
     void drawRect(cg::Context& context, const Rect& rect) override;
+    void layoutSubviews() override;
 
     static constexpr const char* kTextDidBeginEditingNotification = "UITextFieldTextDidBeginEditingNotification";
     static constexpr const char* kTextDidChangeNotification = "UITextFieldTextDidChangeNotification";
@@ -88,6 +93,7 @@ private:
     KeyboardType m_keyboardType { KeyboardType::Default };
     ReturnKeyType m_returnKeyType { ReturnKeyType::Default };
     bool m_secure { false };
+    std::shared_ptr<View> m_leftView;
 };
 
 }  // namespace ui

@@ -30,16 +30,16 @@
 #include "shell/AppServices.h"
 #include "shell/PriceWarningService.h"
 #include "shell/PushService.h"
-#include "shell/QVToolsView.h"
+#include "shell/ScreenRegistry.h"
 #include "shell/SharingService.h"
 #include "shell/StatsService.h"
 #include "shell/app/AppScreens.h"
 #include "shell/app/PushClientService.h"
 #include "shell/app/StatsClientService.h"
 #include "shell/standins/PlaceholderAccountScreens.h"
-#include "shell/standins/PlaceholderScreen.h"
 #include "shell/standins/StandInServices.h"
 #include "trading/QVTradeScreens.h"
+#include "shell/web/EMViewKaihu.h"
 
 namespace {
 
@@ -90,6 +90,7 @@ bool AppDelegate::didFinishLaunching(ui::Application& application, const ns::Val
     registerForPushWhenAllowed(application);
     svc::AudioSession::shared().setCategory(svc::AudioSession::kCategoryPlayback);
     application.setStatusBarStyle(kStatusBarStyleBlackOpaque);
+    AppScreens::registerScreens(ScreenRegistry::shared());
     buildWindow();
     AppSetting::manager()->launchingDefaultSetting();
     if (auto warnings = AppServices::shared().priceWarnings())
@@ -107,17 +108,19 @@ void AppDelegate::installServices()
         services.setStats(std::make_shared<StatsClientService>());
     if (!services.push())
         services.setPush(std::make_shared<PushClientService>());
-    // The account-opening page after a login is the web screens' part; a
-    // placeholder stands in for it until it exists.
+    // After a login without return: the account-opening page (page 0).
     if (!services.accountScreens())
-        services.setAccountScreens(std::make_shared<CommunityAccountScreens>(std::make_shared<PlaceholderAccountScreens>(),
-            [] { return std::make_shared<PlaceholderScreen>("EMViewKaihu"); }));
+        services.setAccountScreens(
+            std::make_shared<CommunityAccountScreens>(std::make_shared<PlaceholderAccountScreens>(), [] {
+                auto page = std::make_shared<EMViewKaihu>();
+                page->setFlag(0);
+                return page;
+            }));
     if (!services.priceWarnings())
         services.setPriceWarnings(M1004PriceSharedata::App());
     if (!services.tradingScreens())
         services.setTradingScreens(std::make_shared<QVTradeScreens>());
     StandInServices::installMissing(services);
-    QVToolsView::setBinaryOptionFactory(AppScreens::makeBinaryOptionView);
 }
 
 void AppDelegate::startOutsideServices(const ns::Value& options)

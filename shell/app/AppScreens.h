@@ -8,11 +8,21 @@
 
 #include <memory>
 
+class ScreenRegistry;
 namespace ui {
 class ViewController;
 }
 
 namespace AppScreens {
+
+// Registers every screen that stands on its own, by its class name, with
+// the way a person gets there: one line per screen in AppScreens.cpp (add
+// yours there). The program's --screen NAME opens one, its tour visits all.
+void registerScreens(ScreenRegistry& registry);
+
+// The home menu (MainView, layout "MainView") with its article, gold-price
+// and tools screens.
+std::shared_ptr<ui::ViewController> makeMainView();
 
 // Tab 1: the home tab (HomeView, layout "HomeView_iPhone").
 std::shared_ptr<ui::ViewController> makeHomeView();
@@ -62,8 +72,12 @@ std::shared_ptr<ui::ViewController> makeAdvertWallView();
 // The activity page (Huodong, layout "Huodong_iPhone").
 std::shared_ptr<ui::ViewController> makeActivityView();
 
-// The binary-option game (M2005MainView, layout "M2005MainView") for a
-// signed-in community user, else the login screen; the tools menu's row.
+// The community games for a signed-in community user, else the login
+// screen: the binary option (M2005MainView), the K-line game
+// (M2001MainView, shown in landscape) and the dollar-index vote
+// (M2002MainView). No tap leads to them: --screen NAME opens them.
 std::shared_ptr<ui::ViewController> makeBinaryOptionView();
+std::shared_ptr<ui::ViewController> makeKLineGameView();
+std::shared_ptr<ui::ViewController> makeDollarVoteView();
 
 }  // namespace AppScreens

@@ -1,6 +1,6 @@
 #include "shell/web/mingleView.h"
 
 mingleView::mingleView()
-    : WebPageScreen({ .layoutName = "mingleView", .loadTime = LoadTime::ViewWillAppear })
+    : WebPageScreen({ .layoutName = "mingleView", .backAction = "backActio:", .loadTime = LoadTime::ViewWillAppear })
 {
 }

@@ -254,7 +254,13 @@ TEST_F(AccountScreensTest, RegistrationChecksItsFormThenLogsInAndReturns)
 
     typeInto(screen, "usernametext", "newuser");
     typeInto(screen, "codeTF", fakes::FakeProductSite::kSmsCode);
+    // The form rises while a password is typed, where the keyboard would be,
+    // and comes back when the typing ends.
+    double formY = screen->fontView()->frame().origin.y;
     typeInto(screen, "passwordtext", "abc12");
+    EXPECT_EQ(screen->fontView()->frame().origin.y, formY - M0001RegisterView::kFormLift);
+    std::dynamic_pointer_cast<ui::TextField>(t::findByOutlet(screen->view(), "passwordtext"))->resignFirstResponder();
+    EXPECT_EQ(screen->fontView()->frame().origin.y, formY);
     press(screen, "loginBut");
     EXPECT_EQ(nextAlert().message, "设置密码不能少于6位");
     typeInto(screen, "passwordtext", "3");
@@ -270,6 +276,16 @@ TEST_F(AccountScreensTest, RegistrationChecksItsFormThenLogsInAndReturns)
     EXPECT_TRUE(AccountSession::isLoggedIn());
     EXPECT_EQ(MUserData::manager()->userMobile(), mobile);
     EXPECT_EQ(ns::UserDefaults::standard().stringForKey("myMobilePhone"), mobile);
+}
+
+TEST_F(AccountScreensTest, RegistrationCanAskTheCommunityServiceForItsCode)
+{
+    auto screen = std::make_shared<M0001RegisterView>();
+    open(screen);
+    screen->mobileVerify(kMobile);
+    EXPECT_EQ(nextAlert().message, "验证码已发送");
+    EXPECT_EQ(service.requests("/society/user/create_mobile_verify.php").size(), 1u);
+    EXPECT_GT(M0001Data::manager()->smsTimeCheck(), 0);
 }
 
 TEST_F(AccountScreensTest, RecoveryShowsThePasswordForTheRightCode)

@@ -1,5 +1,5 @@
-#include "shell/Huodong.h"
 #include "shell/QVAdvertView.h"
+#include "shell/web/Huodong.h"
 
 #include <cstdlib>
 

@@ -12,6 +12,7 @@
 #include "quotes/EMViewJYCLNewsDetail.h"
 #include "quotes/NewsCell.h"
 #include "shell/SVWaitingView.h"
+#include "shell/web/zhuanjiayuyueView.h"
 #include "tests/fakes/FakeContentServer.h"
 #include "tests/quotes/ScreenTesting.h"
 
@@ -127,6 +128,28 @@ TEST_F(EMViewJiaoyicelueTest, APullReloadsTheCategoriesOnceAndStartsAgainAtTheFi
     EXPECT_EQ(server.requests("/category/index.xml").size(), 2u);
     EXPECT_EQ(screen->selectIndex(), 0);
     ASSERT_TRUE(waitFor([&] { return listRequests(0) == 2 && !screen->ggArray().empty() && titles(screen->ggArray())[0] == "黄金日内交易策略第1期"; }));
+}
+
+TEST_F(EMViewJiaoyicelueTest, APullWithoutCategoriesEmptiesTheListAndBothScreensOpenTheExpertBooking)
+{
+    showScreen();
+    ASSERT_TRUE(waitFor([&] { return !screen->ggArray().empty(); }));
+    server.setEmptyReplies(true);
+    ASSERT_TRUE(screentest::pullAndWaitForTheLoad(*screen->newstableview()));
+    ASSERT_TRUE(waitFor([&] { return server.requests("/category/index.xml").size() == 2; }));
+    EXPECT_TRUE(barButtons().empty());
+    EXPECT_TRUE(screen->ggArray().empty());
+    EXPECT_EQ(screen->newstableview()->numberOfRows(0), 0);
+
+    ASSERT_TRUE(ui::testing::tap(*ui::testing::findByText(screen->view(), "专家预约")));
+    ns::RunLoop::main().runFor(0.4);
+    EXPECT_TRUE(std::dynamic_pointer_cast<zhuanjiayuyueView>(navigation->topViewController()));
+    auto detail = std::make_shared<EMViewJYCLNewsDetail>("EMViewJYCLNewsDetail");
+    detail->initData({ { "ID", "about:blank" }, { "title", "t" } });
+    navigation->pushViewController(detail, false);
+    ASSERT_TRUE(ui::testing::tap(*ui::testing::findByText(detail->view(), "专家预约")));
+    ns::RunLoop::main().runFor(0.4);
+    EXPECT_TRUE(std::dynamic_pointer_cast<zhuanjiayuyueView>(navigation->topViewController()));
 }
 
 TEST_F(EMViewJiaoyicelueTest, ArticleWithoutChildrenReadsEmptyAndPageLoadsOnlyWebAddresses)

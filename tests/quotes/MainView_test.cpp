@@ -90,6 +90,8 @@ TEST_F(MainViewTest, TheSignedReplyFillsNoticeTopNewsAndReminders)
     auto second = std::dynamic_pointer_cast<MainTopNewsCell>(menu->cellForRow(*menu->topNewsTableView(), { 0, 1 }));
     ASSERT_TRUE(second);
     EXPECT_EQ(second->newsTime()->text(), "");  // shorter than five characters
+    // The date is cut by characters: a CJK date keeps whole characters.
+    EXPECT_EQ(MainTopNewsCell::shownTime("2026年12月12日 09:30"), "12月12日 09:30");
 
     // One reminder: a 66-point table, the area and the page 23 points taller.
     EXPECT_TRUE(menu->remindLab()->isHidden());
@@ -102,6 +104,16 @@ TEST_F(MainViewTest, TheSignedReplyFillsNoticeTopNewsAndReminders)
     EXPECT_EQ(remind->time()->text(), "21:30");
     EXPECT_EQ(remind->content()->text(), "非农就业人数");
     EXPECT_FALSE(remind->countryImageName().empty());
+}
+
+TEST_F(MainViewTest, ACodeWrittenAsTextIsAcceptedToo)
+{
+    ns::Configuration::shared().set("dataServer.homeNewsSigningKey", fakes::FakeDataServer::kHomeNewsSigningKey);
+    auto news = reply(1);
+    news["code"] = "0";
+    load(news);
+    EXPECT_EQ(menu->noticeLab()->text(), "系统公告");
+    EXPECT_EQ(menu->topNewsArray().size(), 2u);
 }
 
 TEST_F(MainViewTest, TwoRemindersGrowThePageAndAnEmptyListRestoresIt)
@@ -133,8 +145,24 @@ TEST_F(MainViewTest, RefusedOrUnacceptedRepliesLeaveTheLayoutAsDrawn)
         ns::Value news;
     } cases[] = {
         { "wrong key", "not_the_key", reply(1) },
-        { "code 1", fakes::FakeDataServer::kHomeNewsSigningKey, [] { auto r = reply(1); r["code"] = 1; return r; }() },
-        { "no code", fakes::FakeDataServer::kHomeNewsSigningKey, [] { auto r = reply(1); r.erase("code"); return r; }() },
+        { "code 1", fakes::FakeDataServer::kHomeNewsSigningKey,
+            [] {
+                auto r = reply(1);
+                r["code"] = 1;
+                return r;
+            }() },
+        { "no code", fakes::FakeDataServer::kHomeNewsSigningKey,
+            [] {
+                auto r = reply(1);
+                r.erase("code");
+                return r;
+            }() },
+        { "code \"1\"", fakes::FakeDataServer::kHomeNewsSigningKey,
+            [] {
+                auto r = reply(1);
+                r["code"] = "1";
+                return r;
+            }() },
         { "array", fakes::FakeDataServer::kHomeNewsSigningKey, ns::Value::array() },
     };
     for (const Case& c : cases) {

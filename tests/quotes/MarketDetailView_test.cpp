@@ -255,6 +255,25 @@ TEST_F(MarketDetailViewTest, PriceFormatFollowsTheRowsDecimalsAndZeroPricesShowN
     }
 }
 
+TEST_F(MarketDetailViewTest, IndicatorScalesInPricesTakeTheInstrumentsDigits)
+{
+    ns::Value quote = row();
+    quote["Decimal"] = "4";
+    open(quote);
+    waitLoaded();
+    tapButton("footKlineBut");
+    render();
+    auto kpi = screen->kpiQuartzView();
+    // MACD follows the four digits; an oscillator keeps two.
+    EXPECT_EQ(text("kpiLab1"), AFFingerView::priceText(kpi->macdMax(), 4));
+    for (const char* label : { "kpiLab1", "kpiLab2" })
+        EXPECT_NE(text(label), "-0.0000") << label;
+    tapButton("footKlineKpiBut");
+    tapButton("kpiTypeBut3");
+    render();
+    EXPECT_EQ(text("kpiLab1"), ns::format("%.2f", double(kpi->rsiMax())));
+}
+
 TEST_F(MarketDetailViewTest, TicksMoveTheHeaderTimeShareAndTheDayBar)
 {
     openLoaded();

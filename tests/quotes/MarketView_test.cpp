@@ -4,6 +4,9 @@
 // round trip and the live-flash banner.
 #include "quotes/MarketView.h"
 
+#include "platform/foundation/UserDefaults.h"
+#include "quotes/HomeView.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
@@ -194,6 +197,36 @@ TEST_F(MarketViewTest, PanelClosesOnASwipeAndTheAccountButtonOpensTheLoginWithou
     EXPECT_EQ(login->screenName(), "M0001MainView");
     EXPECT_FALSE(screen->isGoDetailView());
     EXPECT_TRUE(heard("3001")) << "leaving for another screen ends the feed";
+}
+
+// A pushed page of type "market" names the market before or after the tab
+// was first shown.
+TEST_F(MarketViewTest, PushedMarketRouteLoadsItsMarketBeforeAndAfterTheTabWasShown)
+{
+    auto home = std::make_shared<HomeView>();
+    screen = std::make_shared<MarketView>();
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({ home, screen });
+    show(tabs);
+    auto& defaults = ns::UserDefaults::standard();
+    defaults.setObject("HFCE", "market_code");
+    home->jumpToAPNSAssignPageWithType("market");
+    EXPECT_EQ(tabs->selectedIndex(), HomeView::kTabQuotes);
+    waitLoaded();
+    EXPECT_EQ(listRequests(), Strings { "HFCE" });
+
+    tabs->setSelectedIndex(0);
+    defaults.setObject("SGE", "market_code");
+    home->jumpToAPNSAssignPageWithType("market");
+    waitLoaded();
+    EXPECT_EQ(screen->excode(), "SGE");
+    EXPECT_EQ(listRequests(), (Strings { "HFCE", "SGE" }));
+    // Without a stored code the tab keeps its market.
+    defaults.removeObjectForKey("market_code");
+    tabs->setSelectedIndex(0);
+    home->jumpToAPNSAssignPageWithType("market");
+    waitLoaded();
+    EXPECT_EQ(screen->excode(), "SGE");
 }
 
 TEST_F(MarketViewTest, ShorterPhonesShortenTheListAndThePanelAndRaiseTheBanner)

@@ -2,8 +2,9 @@
 // banner geometry, records outside the iphone version, split titles, the
 // activity page with 0, 1 and 2 activities, links through the URL opener,
 // and the site's failures.
-#include "shell/Huodong.h"
 #include "shell/QVAdvertView.h"
+#include "shell/web/ActivityWebView.h"
+#include "shell/web/Huodong.h"
 
 #include "platform/services/URLOpener.h"
 #include "platform/uikit/Button.h"
@@ -11,6 +12,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/Testing.h"
+#include "platform/uikit/WebView.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/quotes/ScreenTesting.h"
 
@@ -36,10 +38,14 @@ protected:
         ScreenTest::SetUp();
         ns::Configuration::shared().set("mobileSite.baseUrl", site.url(""));
         svc::URLOpener::resetShared();
+        // The activities' pages are not fetched.
+        ui::WebView::setFetcher(
+            [](const std::string&, ui::WebView::FetchCompletion) { return ui::WebView::CancelFetch([] {}); });
     }
 
     void TearDown() override
     {
+        ui::WebView::setFetcher(nullptr);
         svc::URLOpener::resetShared();
         ScreenTest::TearDown();
     }
@@ -98,24 +104,30 @@ TEST_F(AppWallTest, BannersAreHalfTheirImageCentredWithAMinimumHeight)
 
 TEST_F(AppWallTest, ReadsOnlyIphoneRecordsJoinsSplitTitlesAndOpensWebStorePages)
 {
-    auto wall = showWall("<advertise><version name=\"android\"><a><title>安卓</title><imagewidth>640</imagewidth>"
-                         "<EventID>9</EventID></a></version><version name=\"iphone\"><a><title>金价&amp;行情</title>"
-                         "<imageurl>http://img.example/a.png</imageurl><itunesurl>https://store.example/app1</itunesurl>"
-                         "<imagewidth>640</imagewidth><imageheight>200</imageheight><EventID>1</EventID></a>"
-                         "<a><title>本地</title><itunesurl>file:///etc/passwd</itunesurl><imagewidth>640</imagewidth>"
-                         "<imageheight>200</imageheight><EventID>2</EventID></a></version></advertise>");
-    ASSERT_EQ(wall->rootArray().size(), 2u);
+    auto wall =
+        showWall("<advertise><version name=\"android\"><a><title>安卓</title><imagewidth>640</imagewidth>"
+                 "<EventID>9</EventID></a></version><version name=\"iphone\"><a><title>金价&amp;行情</title>"
+                 "<imageurl>http://img.example/a.png</imageurl><itunesurl>https://store.example/app1</itunesurl>"
+                 "<imagewidth>640</imagewidth><imageheight>200</imageheight><EventID>1</EventID></a>"
+                 "<a><title>本地</title><itunesurl>file:///etc/passwd</itunesurl><imagewidth>640</imagewidth>"
+                 "<imageheight>200</imageheight><EventID>2</EventID></a>"
+                 "<a><title>商店</title><itunesurl>itms-apps://store.example/app3</itunesurl>"
+                 "<imagewidth>640</imagewidth><imageheight>200</imageheight><EventID>3</EventID></a>"
+                 "</version></advertise>");
+    ASSERT_EQ(wall->rootArray().size(), 3u);
     EXPECT_EQ(ns::stringForKey(wall->rootArray()[0], "title"), "金价&行情");
     auto images = bannerImages(*wall);
-    ASSERT_EQ(images.size(), 2u);
+    ASSERT_EQ(images.size(), 3u);
     EXPECT_EQ(images[0]->frame(), (ui::Rect { 0, 40, 320, 100 }));
     ASSERT_TRUE(ui::testing::writePNG(*window, screentest::pngPath("QVAdvertView.png")));
 
     auto buttons = ui::testing::findAllOfClass<ui::Button>(wall->imgScrollView());
-    ASSERT_EQ(buttons.size(), 2u);
-    wall->imgButtonClick(*buttons[0]);
-    wall->imgButtonClick(*buttons[1]);
-    EXPECT_EQ(svc::URLOpener::shared().opened(), (std::vector<std::string> { "https://store.example/app1" }));
+    ASSERT_EQ(buttons.size(), 3u);
+    for (const auto& button : buttons)
+        wall->imgButtonClick(*button);
+    // A store link goes the store's way, a web link the web's.
+    EXPECT_EQ(svc::URLOpener::shared().opened(),
+        (std::vector<std::string> { "https://store.example/app1", "itms-apps://store.example/app3" }));
     EXPECT_EQ(svc::URLOpener::shared().refused(), (std::vector<std::string> { "file:///etc/passwd" }));
 }
 
@@ -129,20 +141,35 @@ TEST_F(AppWallTest, WallFailuresEndTheSpinnerWithAnEmptyWall)
     }
 }
 
-TEST_F(AppWallTest, ActivityPageShowsWhatThereIsAndOpensLinksThroughTheOpener)
+TEST_F(AppWallTest, ActivityPageShowsWhatThereIsAndOpensWebLinksInTheApp)
 {
     for (std::size_t count : { 0u, 1u, 2u }) {
         SCOPED_TRACE(count);
-        svc::URLOpener::resetShared();
         auto page = showActivities(count);
         EXPECT_EQ(page->images().size(), count);
-        page->button1Click();
-        page->button2Click();
+        std::vector<std::string> shown;
+        for (auto click : { &Huodong::button1Click, &Huodong::button2Click }) {
+            ((*page).*click)();
+            ns::RunLoop::main().runFor(0.4);
+            if (auto opened = std::dynamic_pointer_cast<ActivityWebView>(navigation->topViewController())) {
+                shown.push_back(opened->pageTitle() + " " + opened->pageUrl());
+                navigation->popViewController(false);
+            }
+        }
         std::vector<std::string> expected;
         for (std::size_t i = 1; i <= count; ++i)
-            expected.push_back("https://act.example/activity" + std::to_string(i) + ".html");
-        EXPECT_EQ(svc::URLOpener::shared().opened(), expected);
+            expected.push_back(
+                "活动" + std::to_string(i) + " https://act.example/activity" + std::to_string(i) + ".html");
+        EXPECT_EQ(shown, expected);
+        EXPECT_TRUE(svc::URLOpener::shared().opened().empty()) << "nothing leaves the app";
     }
+    // Only web addresses open.
+    site.setActivities("<a href=\"file:///etc/passwd\" title=\"本地\"/>");
+    auto page = std::make_shared<Huodong>();
+    show(page);
+    ASSERT_TRUE(waitFor([&] { return page->linkAddresses().size() == 1; }));
+    page->button1Click();
+    EXPECT_FALSE(page->activityPage());
 }
 
 TEST_F(AppWallTest, ActivityFailuresLeaveThePageEmpty)

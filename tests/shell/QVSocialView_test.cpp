@@ -244,7 +244,10 @@ TEST_F(SocialTest, PasswordChangeChecksBeforeSendingAndFiltersTyping)
         { "", "abc1", "abc1", "请输入原密码" },
         { "old1", "", "", "请输入新密码" },
         { "old1", "abc1", "abc2", "两次输入的新密码不一致" },
+        // No phone stored by a login: said so, nothing sent.
+        { "old1", "abc1", "abc1", "请重新登录后再修改密码" },
     };
+    ns::UserDefaults::standard().removeObjectForKey("myMobilePhone");
     for (const auto& [old, fresh, repeat, message] : refused) {
         setText("oldPassword", old);
         setText("myNewPassword", fresh);
@@ -254,6 +257,8 @@ TEST_F(SocialTest, PasswordChangeChecksBeforeSendingAndFiltersTyping)
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->message(), message);
     }
+    // The hints stand off the fields' left edge.
+    EXPECT_EQ(field->leftView()->frame().width(), 10);
 }
 
 TEST_F(SocialTest, APasswordChangeClosesTheScreenOnlyWhenTheSiteAnswersCode200)

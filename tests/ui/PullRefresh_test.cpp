@@ -199,11 +199,14 @@ TEST_F(PullRefreshTest, FooterBelowShortContentLoadsMoreAndRaisesTheInsetByTheSh
     auto f = footer();
     EXPECT_EQ(f->frame(), Rect(0, 480, 320, 64));
     EXPECT_EQ(f->statusLabel()->text(), "上拉可以加载更多数据");
+    // The arrow points up, the way to pull, before any pull too.
+    EXPECT_DOUBLE_EQ(f->arrowImage()->rotation(), std::numbers::pi);
 
     drag({ -50 }, false);
     EXPECT_EQ(f->state(), Strip::Normal);
     window->touchMove({ 160, 30 });
     EXPECT_EQ(f->state(), Strip::Pulling);
+    EXPECT_EQ(f->arrowImage()->rotation(), 0);
     EXPECT_EQ(f->statusLabel()->text(), "松开立即加载更多数据");
     window->touchUp({ 160, 30 });
     EXPECT_EQ(f->state(), Strip::Refreshing);

@@ -13,6 +13,8 @@
 #include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
+#include "platform/uikit/PresentationOrientation.h"
+#include "shell/ScreenRegistry.h"
 #include "shell/standins/PlaceholderScreen.h"
 
 #include <cxxabi.h>
@@ -73,16 +75,17 @@ bool isBusy()
 std::string ScreenTour::Entry::line() const
 {
     switch (outcome) {
-    case Outcome::Shown: return ns::format("%@\t%@\t%.2f s", screen, file, loadSeconds);
-    case Outcome::TimedOut: return ns::format("%@\t%@\ttimed out after %.1f s", screen, file, loadSeconds);
+    case Outcome::Shown: return ns::format("%@\t%@\t%.2f s\t%@", screen, file, loadSeconds, wayIn);
+    case Outcome::TimedOut: return ns::format("%@\t%@\ttimed out after %.1f s\t%@", screen, file, loadSeconds, wayIn);
     case Outcome::Skipped: break;
     }
-    return screen + "\t-\tskipped: " + note;
+    return screen + "\t-\tskipped: " + note + "\t" + wayIn;
 }
 
-ScreenTour::ScreenTour(std::filesystem::path directory, double timeout)
+ScreenTour::ScreenTour(std::filesystem::path directory, double timeout, bool registered)
     : m_directory(std::move(directory))
     , m_timeout(timeout)
+    , m_registered(registered)
 {
 }
 
@@ -115,26 +118,28 @@ bool ScreenTour::run(ns::ErrorOut error)
         ns::setError(error, ns::Error("ScreenTour", 1, { { ns::Error::kDescriptionKey, "the application shows no window" } }));
         return false;
     }
-    bool written = shoot("first-screen", {}, error) && tourTabs(error) && tourQuotes(error) && tourNews(error)
-        && tourFromHome("live-flash", { "直播", "快讯", "快讯直播", "24小时直播" }, error)
-        && tourFromHome("calendar", { "财经日历", "日历" }, error) && tourTab("me-tab", "我", error);
+    bool written = shoot("first-screen", "the start", {}, error) && tourTabs(error) && tourQuotes(error)
+        && tourNews(error) && tourFrom("MainView", "live-flash", { "直播", "快讯", "快讯直播", "24小时直播" }, error)
+        && tourFrom("", "calendar", { "财经日历", "日历" }, error) && tourTab("me-tab", "我", error)
+        && (!m_registered || tourRegistered(error));
     if (m_directory.empty())
         return written;
-    std::string index = "# screen\tfile\tload time\n";
+    std::string index = "# screen\tfile\tload time\tway in\n";
     for (auto& entry : m_entries)
         index += entry.line() + "\n";
     return written && ns::Files::writeAtomically(m_directory / kIndexFile, index, error);
 }
 
-bool ScreenTour::shoot(const std::string& screen, const Ready& ready, ns::ErrorOut error)
+bool ScreenTour::shoot(const std::string& screen, const std::string& wayIn, const Ready& ready, ns::ErrorOut error)
 {
     // The first screen is shown whatever it is; later ones only once built.
     if (auto name = placeholderName(); name && !m_entries.empty()) {
-        skip(screen, *name + " is not built yet");
+        skip(screen, wayIn, *name + " is not built yet");
         return true;
     }
     Entry entry;
     entry.screen = screen;
+    entry.wayIn = wayIn;
     std::optional<double> seconds = waitForLoad(ready, m_timeout);
     entry.outcome = seconds ? Entry::Outcome::Shown : Entry::Outcome::TimedOut;
     entry.loadSeconds = seconds.value_or(m_timeout);
@@ -148,10 +153,11 @@ bool ScreenTour::shoot(const std::string& screen, const Ready& ready, ns::ErrorO
     return true;
 }
 
-void ScreenTour::skip(const std::string& screen, std::string why)
+void ScreenTour::skip(const std::string& screen, const std::string& wayIn, std::string why)
 {
     Entry entry;
     entry.screen = screen;
+    entry.wayIn = wayIn;
     entry.outcome = Entry::Outcome::Skipped;
     entry.note = std::move(why);
     if (!m_directory.empty())
@@ -164,15 +170,16 @@ bool ScreenTour::tourTabs(ns::ErrorOut error)
     backToRoot();
     auto bar = uitest::findByClass<ui::TabBar>(window());
     if (!bar) {
-        skip("tabs", "the first screen has no tab bar yet");
+        skip("tabs", "the tab bar", "the first screen has no tab bar yet");
         return true;
     }
     for (std::size_t i = 0; i < bar->items().size(); ++i) {
+        std::string wayIn = "tab " + bar->items()[i].title;
         if (!selectTab(i)) {
-            skip(ns::format("tab-%d", static_cast<int>(i + 1)), "its tab bar item cannot be tapped");
+            skip(ns::format("tab-%d", static_cast<int>(i + 1)), wayIn, "its tab bar item cannot be tapped");
             continue;
         }
-        if (!shoot(ns::format("tab-%d", static_cast<int>(i + 1)), {}, error))
+        if (!shoot(ns::format("tab-%d", static_cast<int>(i + 1)), wayIn, {}, error))
             return false;
     }
     return true;
@@ -180,6 +187,9 @@ bool ScreenTour::tourTabs(ns::ErrorOut error)
 
 bool ScreenTour::tourQuotes(ns::ErrorOut error)
 {
+    static const std::string kList = "tab 行情";
+    static const std::string kDetail = kList + " → a quote";
+    static const std::string kKLine = kDetail + " → 日K";
     backToRoot();
     // Without a tab bar, the first screen may be the list itself.
     std::optional<std::size_t> tab = tabTitled("行情");
@@ -191,17 +201,19 @@ bool ScreenTour::tourQuotes(ns::ErrorOut error)
     else if (auto name = placeholderName())
         missing = *name + " is not built yet";
     if (missing) {
-        for (const char* screen : { "quote-list", "quote-time-share", "quote-k-line" })
-            skip(screen, *missing);
+        skip("quote-list", kList, *missing);
+        skip("quote-time-share", kDetail, *missing);
+        skip("quote-k-line", kKLine, *missing);
         return true;
     }
     // The list is drawn once its rows are there, or as it is at the time-out.
-    if (!shoot("quote-list", [this] { return shownTableWithRows() != nullptr; }, error))
+    if (!shoot(
+            "quote-list", kList, [this] { return shownTableWithRows() != nullptr; }, error))
         return false;
     auto table = shownTableWithRows();
     if (!table) {
-        skip("quote-time-share", "no quote in the list to open");
-        skip("quote-k-line", "no quote in the list to open");
+        skip("quote-time-share", kDetail, "no quote in the list to open");
+        skip("quote-k-line", kKLine, "no quote in the list to open");
         return true;
     }
     bool opened = opensScreen([&] {
@@ -209,8 +221,8 @@ bool ScreenTour::tourQuotes(ns::ErrorOut error)
         return !cells.empty() && tapShownPart(*cells.front());
     });
     if (!opened) {
-        skip("quote-time-share", "tapping a quote opens no detail screen yet");
-        skip("quote-k-line", "tapping a quote opens no detail screen yet");
+        skip("quote-time-share", kDetail, "tapping a quote opens no detail screen yet");
+        skip("quote-k-line", kKLine, "tapping a quote opens no detail screen yet");
         return true;
     }
     // The detail screen opens on its time-share page; until it has the
@@ -219,18 +231,20 @@ bool ScreenTour::tourQuotes(ns::ErrorOut error)
     waitForLoad(m_timeout);
     if (!uitest::findAll(visibleView(), [](const ui::View& v) { return className(v).find("TimeQuartzView") != std::string::npos; })
              .empty()) {
-        if (!shoot("quote-time-share", timeShare, error))
+        if (!shoot("quote-time-share", kDetail, timeShare, error))
             return false;
     } else {
-        if (!shoot("quote-detail", {}, error))
+        if (!shoot("quote-detail", kDetail, {}, error))
             return false;
-        skip("quote-time-share", "the detail screen has no time-share chart yet");
+        skip("quote-time-share", kDetail, "the detail screen has no time-share chart yet");
     }
     if (!tapText({ "日K", "日线", "K线" })) {
-        skip("quote-k-line", "the detail screen has no K-line button yet");
+        skip("quote-k-line", kKLine, "the detail screen has no K-line button yet");
         return true;
     }
-    return shoot("quote-k-line", [this] { return shownViewOfClass(visibleView(), "KLineQuartzView") != nullptr; }, error);
+    return shoot(
+        "quote-k-line", kKLine, [this] { return shownViewOfClass(visibleView(), "KLineQuartzView") != nullptr; },
+        error);
 }
 
 bool ScreenTour::showQuoteList()
@@ -245,10 +259,11 @@ bool ScreenTour::showQuoteList()
 
 bool ScreenTour::tourNews(ns::ErrorOut error)
 {
-    if (!tourFromHome("news-list", { "资讯", "新闻", "财经资讯", "要闻" }, error))
+    const std::string wayIn = "首页 → 新闻 → an article";
+    if (!tourFrom("", "news-list", { "新闻", "资讯", "财经资讯", "要闻" }, error))
         return false;
     if (m_entries.back().outcome == Entry::Outcome::Skipped) {
-        skip("news-article", "no news list to open an article from");
+        skip("news-article", wayIn, "no news list to open an article from");
         return true;
     }
     auto table = shownTableWithRows();
@@ -257,26 +272,34 @@ bool ScreenTour::tourNews(ns::ErrorOut error)
         return !cells.empty() && tapShownPart(*cells.front());
     });
     if (!opened) {
-        skip("news-article", "tapping a news item opens no article yet");
+        skip("news-article", wayIn, "tapping a news item opens no article yet");
         return true;
     }
-    return shoot("news-article", {}, error);
+    return shoot("news-article", wayIn, {}, error);
 }
 
-bool ScreenTour::tourFromHome(const std::string& screen, const std::vector<std::string>& texts, ns::ErrorOut error)
+bool ScreenTour::tourFrom(
+    const std::string& start, const std::string& screen, const std::vector<std::string>& texts, ns::ErrorOut error)
 {
     backToRoot();
-    selectTab(0);
+    std::string wayIn = (start.empty() ? std::string("首页") : "--screen " + start) + " → " + texts.front();
+    if (start.empty())
+        selectTab(0);
+    else if (!openRegisteredScreen(start)) {
+        skip(screen, wayIn, "no screen " + start + " to start from");
+        return true;
+    }
     if (auto name = placeholderName()) {
-        skip(screen, *name + " is not built yet, so nothing leads there");
+        skip(screen, wayIn, *name + " is not built yet, so nothing leads there");
         return true;
     }
     waitForLoad(m_timeout);
     if (!opensScreen([&] { return tapText(texts); })) {
-        skip(screen, "no way to it from the first tab yet");
+        skip(screen, wayIn, "no way to it from " + (start.empty() ? std::string("the first tab") : start) + " yet");
         return true;
     }
-    return shoot(screen, [this] { return shownTableWithRows() != nullptr; }, error);
+    return shoot(
+        screen, wayIn, [this] { return shownTableWithRows() != nullptr; }, error);
 }
 
 bool ScreenTour::tourTab(const std::string& screen, const std::string& title, ns::ErrorOut error)
@@ -284,10 +307,47 @@ bool ScreenTour::tourTab(const std::string& screen, const std::string& title, ns
     backToRoot();
     auto tab = tabTitled(title);
     if (!tab || !selectTab(*tab)) {
-        skip(screen, "no tab titled \"" + title + "\" yet");
+        skip(screen, "tab " + title, "no tab titled \"" + title + "\" yet");
         return true;
     }
-    return shoot(screen, {}, error);
+    return shoot(screen, "tab " + title, {}, error);
+}
+
+// Every registered screen, opened as --screen opens it; the index names the
+// taps that lead there too.
+bool ScreenTour::tourRegistered(ns::ErrorOut error)
+{
+    for (const ScreenRegistry::Entry& entry : ScreenRegistry::shared().entries()) {
+        backToRoot();
+        std::string wayIn = "--screen " + entry.name + "; " + entry.wayIn;
+        if (!openRegisteredScreen(entry.name)) {
+            skip(entry.name, wayIn, "it cannot be made here");
+            continue;
+        }
+        if (!shoot(entry.name, wayIn, {}, error))
+            return false;
+    }
+    backToRoot();
+    return true;
+}
+
+bool ScreenTour::openRegisteredScreen(const std::string& name)
+{
+    auto window = ui::Application::shared().keyWindow();
+    auto navigation =
+        window ? std::dynamic_pointer_cast<ui::NavigationController>(window->rootViewController()) : nullptr;
+    if (!navigation || !ScreenRegistry::shared().find(name))
+        return false;
+    auto screen = ScreenRegistry::shared().make(name);
+    if (!screen)
+        return false;
+    // A screen with an orientation of its own (the K-line game) is
+    // presented, which turns the window; the others are pushed.
+    if (dynamic_cast<ui::PresentationOrientation*>(screen.get()))
+        navigation->presentViewController(screen, false);
+    else
+        navigation->pushViewController(screen, false);
+    return true;
 }
 
 // ---- Navigation -------------------------------------------------------------

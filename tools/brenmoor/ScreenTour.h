@@ -2,11 +2,13 @@
 // Walks the application's main screens the way a person would, with taps
 // on the key window (each tab, a quote list, a quote's detail with its
 // time-share and K-line pages, the news list and an article, the live
-// flash, the calendar, the "我" tab), waits for each screen to finish
+// flash, the calendar, the "我" tab), then every screen of the
+// ScreenRegistry as --screen opens it; waits for each screen to finish
 // loading, and writes one PNG per screen and an index (screen, file, load
-// time). A screen that cannot be reached, or is still a placeholder, is
-// skipped with a line saying why; one that does not finish loading in time is drawn as it is and
-// marked as timed out. Runs on the main run loop with the real clock.
+// time, the way in). A screen that cannot be reached, or is still a
+// placeholder, is skipped with a line saying why; one that does not finish
+// loading in time is drawn as it is and marked as timed out. Runs on the
+// main run loop with the real clock.
 
 #include "platform/foundation/Error.h"
 
@@ -33,13 +35,16 @@ public:
         std::string file;  // in the directory; empty when skipped
         double loadSeconds { 0 };
         std::string note;  // why it was skipped
+        std::string wayIn;  // the taps or the option that lead there
 
-        // One line of the index: screen, file, load time or what happened.
+        // One line of the index: screen, file, load time or what happened,
+        // the way in.
         std::string line() const;
     };
 
     // With an empty directory the tour only walks: no PNGs, no index, quiet.
-    ScreenTour(std::filesystem::path directory, double timeout);
+    // `registered`: also visit the screens of the ScreenRegistry.
+    ScreenTour(std::filesystem::path directory, double timeout, bool registered = true);
 
     // Walks every screen; false (with the error) only when a PNG or the
     // index cannot be written.
@@ -57,15 +62,23 @@ public:
 
     static constexpr const char* kIndexFile = "index.txt";
 
+    // Pushes a new screen of the registry's name on the key window's root
+    // navigation stack, as --screen does; false when there is no such
+    // screen or no stack.
+    static bool openRegisteredScreen(const std::string& name);
+
 private:
     using Ready = std::function<bool()>;
-    bool shoot(const std::string& screen, const Ready& ready, ns::ErrorOut error);
-    void skip(const std::string& screen, std::string why);
+    bool shoot(const std::string& screen, const std::string& wayIn, const Ready& ready, ns::ErrorOut error);
+    void skip(const std::string& screen, const std::string& wayIn, std::string why);
     bool tourTabs(ns::ErrorOut error);
     bool tourQuotes(ns::ErrorOut error);
     bool tourNews(ns::ErrorOut error);
-    bool tourFromHome(const std::string& screen, const std::vector<std::string>& texts, ns::ErrorOut error);
+    // From the first tab, or from a registered screen when `start` names one.
+    bool tourFrom(
+        const std::string& start, const std::string& screen, const std::vector<std::string>& texts, ns::ErrorOut error);
     bool tourTab(const std::string& screen, const std::string& title, ns::ErrorOut error);
+    bool tourRegistered(ns::ErrorOut error);
 
     // Navigation.
     std::shared_ptr<ui::Window> window() const;
@@ -87,6 +100,7 @@ private:
 
     std::filesystem::path m_directory;
     double m_timeout;
+    bool m_registered;
     std::vector<Entry> m_entries;
     int m_shots { 0 };  // PNGs written
 };

@@ -90,7 +90,7 @@ bool SoakRun::run()
 
     ui::Dialog::clearShownDialogs();
     double end = m_start + m_minutes * 60;
-    ScreenTour tour({}, m_loadTimeout);
+    ScreenTour tour({}, m_loadTimeout, false);
     while (now() < end) {
         tour.run();
         ++m_cycles;

@@ -1,8 +1,13 @@
 // brenmoor: the application. In a desktop window by default; headless, it
 // walks the main screens into PNG files or writes the first screen.
 //
-//   brenmoor [--device NAME] [--headless --tour DIR [--timeout SECONDS]] [--snapshot FILE.png]
+//   brenmoor [--device NAME] [--screen NAME] [--headless --tour DIR [--timeout SECONDS]] [--snapshot FILE.png]
 //   brenmoor --headless --soak MINUTES [--report FILE] [--timeout SECONDS]
+//   brenmoor --screens
+//
+// --screen opens a screen by name over the tab bar (back or Escape returns
+// to the tabs), also the ones no tap leads to; --screens lists the names
+// and the way to each in the app. With --snapshot it draws that screen.
 //
 // --soak walks the screens again and again for that long (scripts/soak runs
 // it against the simulator with faults) and writes its report to stdout and
@@ -24,13 +29,15 @@
 #include "platform/desktop/DeviceProfile.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Font.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
+#include "shell/ScreenRegistry.h"
 #include "shell/app/AppDelegate.h"
+#include "shell/app/AppScreens.h"
 #include "shell/app/BrenmoorApp.h"
 
 #include <sys/signalfd.h>
@@ -57,12 +64,16 @@ struct Arguments {
     double timeout { 10 };
     double soakMinutes { 0 };
     std::string soakReport;
+    std::string screen;
+    bool listScreens { false };
 };
 
 void usage()
 {
-    std::fputs("usage: brenmoor [--device NAME] [--headless --tour DIR [--timeout SECONDS]] [--snapshot FILE.png]\n"
+    std::fputs("usage: brenmoor [--device NAME] [--screen NAME] [--headless --tour DIR [--timeout SECONDS]]\n"
+               "                [--snapshot FILE.png]\n"
                "       brenmoor --headless --soak MINUTES [--report FILE] [--timeout SECONDS]\n"
+               "       brenmoor --screens\n"
                "devices:\n",
         stderr);
     for (const auto& profile : desktop::DeviceProfile::all())
@@ -93,6 +104,10 @@ std::optional<Arguments> parse(int argc, char** argv)
             }
         } else if (flag == "--report" && hasValue) {
             arguments.soakReport = argv[++i];
+        } else if (flag == "--screen" && hasValue) {
+            arguments.screen = argv[++i];
+        } else if (flag == "--screens") {
+            arguments.listScreens = true;
         } else if (flag == "--snapshot" && hasValue) {
             arguments.snapshot = argv[++i];
         } else if (flag == "--timeout" && hasValue) {
@@ -146,6 +161,25 @@ int watchStopSignals()
     return fd;
 }
 
+// The registered screens and the way to each, one a line.
+int listScreens()
+{
+    AppScreens::registerScreens(ScreenRegistry::shared());
+    for (const auto& entry : ScreenRegistry::shared().entries())
+        std::printf("%-24s %s\n", entry.name.c_str(), entry.wayIn.c_str());
+    return 0;
+}
+
+// Checked before a window opens: a name that is no screen is a bad option.
+bool isScreenName(const std::string& name)
+{
+    AppScreens::registerScreens(ScreenRegistry::shared());
+    if (ScreenRegistry::shared().find(name))
+        return true;
+    std::fprintf(stderr, "brenmoor: no screen named \"%s\"; brenmoor --screens lists them\n", name.c_str());
+    return false;
+}
+
 int runHeadless(const Arguments& arguments)
 {
     ns::Error error;
@@ -192,6 +226,10 @@ int main(int argc, char** argv)
         usage();
         return 2;
     }
+    if (arguments->listScreens)
+        return listScreens();
+    if (!arguments->screen.empty() && !isScreenName(arguments->screen))
+        return 2;
     arguments->device->apply();
     if (!fontsInstalled())
         return 1;
@@ -212,6 +250,10 @@ int main(int argc, char** argv)
     // The application holds its delegate weakly: keep it while it runs.
     std::shared_ptr<AppDelegate> delegate = startBrenmoorApp();
     auto& application = ui::Application::shared();
+    if (!arguments->screen.empty() && !ScreenTour::openRegisteredScreen(arguments->screen)) {
+        std::fprintf(stderr, "brenmoor: the screen \"%s\" could not be opened\n", arguments->screen.c_str());
+        return 1;
+    }
     int status = 0;
     if (desktopWindow) {
         auto window = application.keyWindow();

@@ -337,7 +337,8 @@ void Simulator::pushLiveFlash()
         item["newsanal"] = "利多|利空";
     }
     // Openable from the live-flash list and banner as an article.
-    m_newsServer.setArticle("NEWS_KUAI_XUN", id, articlePage(ns::stringForKey(item, "newstitle"), id, "模拟快讯的正文。"));
+    m_newsServer.setArticle("NEWS_KUAI_XUN", id,
+        articlePage(ns::stringForKey(item, "newstitle"), ns::stringForKey(item, "publishtime"), "模拟快讯的正文。"));
     m_liveFlashServer->push(item);
 }
 

@@ -5,6 +5,7 @@
 #include "AFLib/AFUdpManager.h"
 #include "AFLib/AppSetting.h"
 #include "community/CommunityAccountScreens.h"
+#include "community/M1004PriceSharedata.h"
 #include "community/account/M0001MainView.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
@@ -14,22 +15,21 @@
 #include "platform/graphics/Image.h"
 #include "platform/services/AudioSession.h"
 #include "platform/services/SystemSound.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/Dialog.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/PageControl.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TabBar.h"
 #include "platform/uikit/Testing.h"
-#include "platform/uikit/Button.h"
 #include "platform/uikit/Window.h"
 #include "quotes/M1005Udp.h"
+#include "quotes/QVNewsViewDetail.h"
 #include "quotes/SharedActions.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
 #include "shell/app/BrenmoorApp.h"
-#include "quotes/QVNewsViewDetail.h"
 #include "shell/app/PlaceholderPages.h"
-#include "community/M1004PriceSharedata.h"
 #include "shell/standins/RecordingPush.h"
 #include "shell/standins/RecordingSharing.h"
 #include "shell/standins/RecordingStats.h"
@@ -38,6 +38,7 @@
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
+#include "tests/shell/app/AppSharedReset.h"
 #include "tests/support/LoopbackUdpFeeds.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -83,17 +84,7 @@ protected:
         ns::Configuration::shared().reload();
     }
 
-    static void resetShared()
-    {
-        ui::Application::resetShared();
-        AppServices::resetShared();
-        SharedActions::setManager(nullptr);
-        AFUdpManager::resetUdpManager();
-        M1005Udp::resetUdpManager();
-        AppAdvert::resetManager();
-        AppSetting::resetManager();
-        ui::Dialog::clearShownDialogs();
-    }
+    static void resetShared() { apptest::resetAppShared(); }
 
     void launch()
     {

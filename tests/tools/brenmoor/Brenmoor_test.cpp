@@ -48,7 +48,8 @@ TEST(Brenmoor, HeadlessTourWritesAPNGPerScreenAndAnIndex)
     int shown = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row[0]);
-        ASSERT_EQ(row.size(), 3u);
+        ASSERT_EQ(row.size(), 4u);
+        EXPECT_FALSE(row[3].empty()) << "the way in";
         if (row[1] == "-") {
             EXPECT_TRUE(row[2].starts_with("skipped: "));
             continue;
@@ -60,6 +61,38 @@ TEST(Brenmoor, HeadlessTourWritesAPNGPerScreenAndAnIndex)
         EXPECT_NE(brenmoor->output().find(row[1]), std::string::npos);
     }
     EXPECT_GE(shown, 1);
+    // The tour also visits the screens no tap leads to.
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) {
+        return row[0] == "MainView" && row[1] != "-" && row[3].starts_with("--screen MainView");
+    }));
+}
+
+TEST(Brenmoor, ScreensAreListedAndOneOpensByName)
+{
+    ProgramHarness harness;
+    auto list = harness.startBrenmoor({ "--screens" });
+    ASSERT_TRUE(list);
+    auto status = list->wait(30);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0);
+    EXPECT_NE(list->output().find("MainView"), std::string::npos) << list->output();
+    EXPECT_NE(list->output().find("QVEtf"), std::string::npos);
+
+    ASSERT_TRUE(harness.startSimulator());
+    auto png = harness.directory() / "menu.png";
+    auto menu = harness.startBrenmoor({ "--screen", "MainView", "--snapshot", png.string() });
+    ASSERT_TRUE(menu);
+    status = menu->wait(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << menu->output();
+    EXPECT_TRUE(isPNG(png));
+
+    auto unknown = harness.startBrenmoor({ "--screen", "NoSuchView", "--snapshot", png.string() });
+    ASSERT_TRUE(unknown);
+    status = unknown->wait(30);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 2);
+    EXPECT_NE(unknown->output().find("no screen named \"NoSuchView\""), std::string::npos) << unknown->output();
 }
 
 TEST(Brenmoor, SnapshotWritesTheFirstScreen)

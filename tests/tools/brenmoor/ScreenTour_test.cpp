@@ -9,6 +9,7 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TabBarController.h"
 #include "platform/uikit/Window.h"
+#include "shell/ScreenRegistry.h"
 #include "shell/standins/PlaceholderScreen.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,7 @@ TEST(ScreenTour, DrawsWhatIsBuiltSkipsTheRestAndTimesOutWhatNeverLoads)
     window->setRootViewController(std::make_shared<ui::NavigationController>(tabs));
     window->makeKeyAndVisible();
 
+    ScreenRegistry::shared().add("Menu", "no tap leads there", [] { return screen("菜单"); });
     auto directory = std::filesystem::path(std::getenv("BRENMOOR_HOME")) / "tour";
     ScreenTour tour(directory, 0.6);
     ns::Error error;
@@ -49,17 +51,24 @@ TEST(ScreenTour, DrawsWhatIsBuiltSkipsTheRestAndTimesOutWhatNeverLoads)
     std::map<std::string, std::string> lines;
     for (const auto& entry : tour.entries())
         lines[entry.screen] = entry.line();
-    EXPECT_EQ(lines["first-screen"], "first-screen\t01-first-screen.png\ttimed out after 0.6 s");
-    EXPECT_EQ(lines["tab-1"], "tab-1\t02-tab-1.png\ttimed out after 0.6 s");
+    EXPECT_EQ(lines["first-screen"], "first-screen\t01-first-screen.png\ttimed out after 0.6 s\tthe start");
+    EXPECT_EQ(lines["tab-1"], "tab-1\t02-tab-1.png\ttimed out after 0.6 s\ttab 首页");
     EXPECT_TRUE(lines["tab-2"].starts_with("tab-2\t03-tab-2.png\t0.")) << lines["tab-2"];
-    EXPECT_EQ(lines["tab-3"], "tab-3\t-\tskipped: QVSocialView is not built yet");
-    EXPECT_EQ(lines["quote-list"], "quote-list\t-\tskipped: no tab titled \"行情\" yet");
-    EXPECT_EQ(lines["news-list"], "news-list\t-\tskipped: no way to it from the first tab yet");
-    EXPECT_EQ(lines["me-tab"], "me-tab\t-\tskipped: QVSocialView is not built yet");
+    EXPECT_TRUE(lines["tab-2"].ends_with("\ttab 策略")) << lines["tab-2"];
+    EXPECT_EQ(lines["tab-3"], "tab-3\t-\tskipped: QVSocialView is not built yet\ttab 我");
+    EXPECT_EQ(lines["quote-list"], "quote-list\t-\tskipped: no tab titled \"行情\" yet\ttab 行情");
+    EXPECT_EQ(lines["news-list"], "news-list\t-\tskipped: no way to it from the first tab yet\t首页 → 新闻");
+    EXPECT_EQ(
+        lines["live-flash"], "live-flash\t-\tskipped: no screen MainView to start from\t--screen MainView → 直播");
+    EXPECT_EQ(lines["me-tab"], "me-tab\t-\tskipped: QVSocialView is not built yet\ttab 我");
+    // A registered screen is visited as --screen opens it.
+    EXPECT_TRUE(lines["Menu"].starts_with("Menu\t")) << lines["Menu"];
+    EXPECT_TRUE(lines["Menu"].ends_with("\t--screen Menu; no tap leads there")) << lines["Menu"];
     for (const char* png : { "01-first-screen.png", "02-tab-1.png", "03-tab-2.png" })
         EXPECT_TRUE(std::filesystem::exists(directory / png)) << png;
     auto index = ns::Files::read(directory / ScreenTour::kIndexFile);
     ASSERT_TRUE(index);
     EXPECT_NE(index->find(lines["tab-3"] + "\n"), std::string::npos);
+    ScreenRegistry::shared().clear();
     ui::Application::resetShared();
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The activity page of the product's mobile site ("/actity/nolb.xml"): two
-// promotional images on two background images, and two buttons that open
-// the activities' web pages (web addresses only) outside the app. The
+// promotional images on two background images, and two buttons. The
 // document's elements carry the attributes src, bgsrc, href, target and
 // title, collected in document order; a document with fewer than two of a
-// kind shows what there is. Loaded once, when the view loads. Main thread
-// only.
+// kind shows what there is. A button opens its activity's web address (http
+// and https only) in an ActivityWebView. Loaded once, when the view loads.
+// Main thread only.
 
 #include "platform/foundation/XMLParser.h"
 #include "shell/AppViewController.h"
@@ -43,6 +43,7 @@ public:
     const std::vector<std::string>& linkAddresses() const { return m_linkAddresses; }
     const std::vector<std::string>& skipPageTitles() const { return m_skipPageTitles; }
     const std::shared_ptr<ui::ImageView>& image1() const { return m_image1; }
+    const std::shared_ptr<ui::ViewController>& activityPage() const { return m_activityPage; }
 
 private:
     void openActivity(std::size_t index);
@@ -56,4 +57,5 @@ private:
     std::shared_ptr<ui::ImageView> m_image2;
     std::shared_ptr<ui::ImageView> m_backgroundColor1;
     std::shared_ptr<ui::ImageView> m_backgroundColor2;
+    std::shared_ptr<ui::ViewController> m_activityPage;  // the last one opened
 };

@@ -1,13 +1,15 @@
-#include "shell/Huodong.h"
+#include "shell/web/Huodong.h"
 
 #include "AFLib/AFNetManager.h"
 #include "AFLib/libs/http/views/ImageViewQuillane.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/net/URL.h"
 #include "platform/services/URLOpener.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/NavigationController.h"
+#include "shell/web/ActivityWebView.h"
 
 namespace {
 
@@ -40,7 +42,10 @@ void Huodong::viewDidLoad()
     initView();
 }
 
-std::string Huodong::documentUrl() { return ns::Configuration::shared().string("mobileSite.baseUrl") + "/actity/nolb.xml"; }
+std::string Huodong::documentUrl()
+{
+    return ns::Configuration::shared().string("mobileSite.baseUrl") + "/actity/nolb.xml";
+}
 
 void Huodong::initMutableArray()
 {
@@ -57,11 +62,12 @@ void Huodong::initView()
     ns::requireMainThread();
     initMutableArray();
     std::weak_ptr<Huodong> weak = std::static_pointer_cast<Huodong>(shared_from_this());
-    AFNetManager::httpRequestAsync(documentUrl(), [weak](std::optional<std::string> body, std::optional<ns::Error> error) {
-        auto self = weak.lock();
-        if (self && !error && body)
-            self->parseXMLData(*body);
-    });
+    AFNetManager::httpRequestAsync(
+        documentUrl(), [weak](std::optional<std::string> body, std::optional<ns::Error> error) {
+            auto self = weak.lock();
+            if (self && !error && body)
+                self->parseXMLData(*body);
+        });
 }
 
 void Huodong::parseXMLData(const std::string& data)
@@ -100,10 +106,21 @@ void Huodong::didEndDocument(ns::XMLParser&)
     loadImage(m_backgroundColor2, m_backgroundColors, 1);
 }
 
+// An activity's page opens in the app, for web addresses only.
 void Huodong::openActivity(std::size_t index)
 {
-    if (index < m_linkAddresses.size())
-        svc::URLOpener::shared().openWebURL(m_linkAddresses[index]);
+    if (index >= m_linkAddresses.size())
+        return;
+    if (!svc::URLOpener::isWebURL(m_linkAddresses[index])) {
+        ns::logf(" Huodong: not a web address: %@", svc::URLOpener::schemeAndHost(m_linkAddresses[index]));
+        return;
+    }
+    auto page = std::make_shared<ActivityWebView>();
+    page->setTitleString(index < m_skipPageTitles.size() ? m_skipPageTitles[index] : "");
+    page->setUrlString(m_linkAddresses[index]);
+    m_activityPage = page;
+    if (auto* navigation = navigationController())
+        navigation->pushViewController(page, true);
 }
 
 void Huodong::back()
