@@ -136,21 +136,27 @@ endfunction()
 set(BRENMOOR_LSAN_OPTIONS "suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
 
 # brenmoor_tests(LIBS lib... [LABELS label...])
-#   One test program per *_test.cpp in the calling folder, each linked with
-#   GoogleTest and the given libraries, registered with CTest under its file
-#   name. A program per file keeps a broken file from hiding the others.
+#   One test program per folder, test_<folder>, made of every *_test.cpp in
+#   the calling folder and linked with GoogleTest and the given libraries.
+#   Each file is still its own CTest test, <folder>/<file>, run in its own
+#   process: the program runs only the tests written in the file named by
+#   --test-file (tests/support/TestMain.cpp). A program per folder rather than
+#   per file: every test program links most of the tree, and two hundred
+#   such links cost more disk and build time than all the compiles of the
+#   tests together.
 function(brenmoor_tests)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
+  set(target test_${prefix})
+  add_executable(${target} ${tests})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} brenmoor_test_support GTest::gtest GTest::gmock)
+  brenmoor_share_pch(${target})
   foreach(test ${tests})
     get_filename_component(stem ${test} NAME_WE)
-    set(target test_${prefix}_${stem})
-    add_executable(${target} ${test})
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} brenmoor_test_support GTest::gtest GTest::gmock)
-    brenmoor_share_pch(${target})
-    add_test(NAME ${rel}/${stem} COMMAND ${target})
+    get_filename_component(file ${test} NAME)
+    add_test(NAME ${rel}/${stem} COMMAND ${target} --test-file=${file})
     set_tests_properties(${rel}/${stem} PROPERTIES
       TIMEOUT 300
       ENVIRONMENT "BRENMOOR_RESOURCES=${CMAKE_SOURCE_DIR}/resources;BRENMOOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=${BRENMOOR_LSAN_OPTIONS}")

@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 #include <sys/wait.h>
@@ -98,7 +99,8 @@ TEST_F(CVStatsCrashTest, CrashingChildLeavesARecordForTheSameVersion)
         const auto& context = errors[0]->context();
         EXPECT_NE(context.find(c.text), std::string::npos) << context;
         EXPECT_NE(context.find("CPU Type: "), std::string::npos) << context;
-        EXPECT_NE(context.find("Binary Image: test_analytics_CVStatsCrash_test"), std::string::npos) << context;
+        const std::string image = std::filesystem::read_symlink("/proc/self/exe").filename().string();
+        EXPECT_NE(context.find("Binary Image: " + image + "\n"), std::string::npos) << context;
         EXPECT_EQ(ns::UserDefaults::standard().stringForKey("CVAppVersion"), "101");
     }
 

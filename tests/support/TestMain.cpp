@@ -1,3 +1,7 @@
+// A test program holds the tests of a folder; --test-file=NAME_test.cpp runs
+// only those written in that file, so each file is its own test run in its
+// own process, as CTest registers them.
+//
 // Every test program starts in a fresh application home, so no test sees what
 // another left behind, and the folder is removed when the program ends.
 //
@@ -13,13 +17,58 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
+namespace {
+
+constexpr std::string_view kTestFileOption = "--test-file=";
+
+// The filter that selects the tests defined in the named source file, or
+// an empty string when the file defines none.
+std::string filterForFile(std::string_view file)
+{
+    std::string filter;
+    const ::testing::UnitTest& all = *::testing::UnitTest::GetInstance();
+    for (int suiteIndex = 0; suiteIndex < all.total_test_suite_count(); ++suiteIndex) {
+        const ::testing::TestSuite& suite = *all.GetTestSuite(suiteIndex);
+        for (int testIndex = 0; testIndex < suite.total_test_count(); ++testIndex) {
+            const ::testing::TestInfo& test = *suite.GetTestInfo(testIndex);
+            if (std::filesystem::path(test.file()).filename() != file)
+                continue;
+            if (!filter.empty())
+                filter += ':';
+            filter.append(test.test_suite_name()).append(".").append(test.name());
+        }
+    }
+    return filter;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
+    ::testing::InitGoogleTest(&argc, argv);
+    for (int index = 1; index < argc; ++index) {
+        std::string_view argument = argv[index];
+        if (!argument.starts_with(kTestFileOption))
+            continue;
+        std::string_view file = argument.substr(kTestFileOption.size());
+        // A filter given on the command line (a test that starts its own
+        // program again for one case) already names the tests to run.
+        if (GTEST_FLAG_GET(filter) != "*")
+            continue;
+        std::string filter = filterForFile(file);
+        if (filter.empty()) {
+            std::fprintf(stderr, "no test is defined in %.*s\n", int(file.size()), file.data());
+            return 2;
+        }
+        GTEST_FLAG_SET(filter, filter);
+    }
+
     std::string pattern = (std::filesystem::temp_directory_path() / "brenmoor-test-XXXXXX").string();
     char* home = mkdtemp(pattern.data());
     if (!home) {
@@ -27,7 +76,6 @@ int main(int argc, char** argv)
         return 2;
     }
     setenv("BRENMOOR_HOME", home, 1);
-    ::testing::InitGoogleTest(&argc, argv);
     int result = RUN_ALL_TESTS();
     // The standard store writes what is pending when it goes: let it go
     // while its folder still exists.

@@ -16,28 +16,23 @@ namespace {
 using sec::testing::Identity;
 
 // The test's authority is the system's only anchor: OpenSSL reads its
-// default store from SSL_CERT_FILE, which is set before anything in this
-// program evaluates a chain.
+// default store from SSL_CERT_FILE, which the suite sets before any of its
+// tests evaluates a chain.
 const Identity& localAuthority()
 {
     static const Identity authority = sec::testing::makeAuthority("Loopback Root");
     return authority;
 }
 
-class LocalAuthorityAsSystemAnchor : public ::testing::Environment {
-public:
-    void SetUp() override
+class QLHTTPRequestOperationTLSTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
     {
         auto path = ns::AppHome::temporaryDirectory() / "anchors.pem";
         std::ofstream(path) << sec::testing::pem(localAuthority().certificate);
         setenv("SSL_CERT_FILE", path.c_str(), 1);
     }
-};
 
-const auto* const kAnchors = ::testing::AddGlobalTestEnvironment(new LocalAuthorityAsSystemAnchor);
-
-class QLHTTPRequestOperationTLSTest : public ::testing::Test {
-protected:
     Identity server = sec::testing::makeServer("localhost", "DNS:localhost,IP:127.0.0.1", &localAuthority());
     Identity otherServer = sec::testing::makeServer("localhost", "DNS:localhost,IP:127.0.0.1", &localAuthority());
     Identity wrongHost = sec::testing::makeServer("quotes.example", "DNS:quotes.example", &localAuthority());
