@@ -137,16 +137,22 @@ void M0001RegisterView::registerAction()
             if (!weak.lock())
                 return;
             appStopAnim();
-            if (!reply.success) {
-                AFUtils::alertMessage(reply.info);
-                return;
-            }
-            if (m_alertLabel) {
-                m_alertLabel->setText("登录成功");
-                m_alertLabel->setHidden(false);
-            }
-            loginWithMobile(mobile, password);
+            registrationReplied(reply, mobile, password);
         });
+}
+
+void M0001RegisterView::registrationReplied(
+    const ProductSiteCall::Reply& reply, const std::string& mobile, const std::string& password)
+{
+    if (!reply.success) {
+        AFUtils::alertMessage(reply.info);
+        return;
+    }
+    if (m_alertLabel) {
+        m_alertLabel->setText("登录成功");
+        m_alertLabel->setHidden(false);
+    }
+    loginWithMobile(mobile, password);
 }
 
 void M0001RegisterView::loginWithMobile(const std::string& mobile, const std::string& password)

@@ -8,6 +8,7 @@
 // other registers.
 
 #include "community/account/AccountFormScreen.h"
+#include "community/account/ProductSiteCall.h"
 #include "community/account/SmsCooldownDisplay.h"
 
 namespace ui {
@@ -46,6 +47,12 @@ public:
     // How far the form rises while a password field is edited.
     static constexpr double kFormLift = 80;
     const std::shared_ptr<ui::View>& fontView() const { return m_fontView; }
+
+protected:
+    // The site's answer to the submitted form: a registered user is logged
+    // in at once, a refusal shows the site's message.
+    virtual void registrationReplied(
+        const ProductSiteCall::Reply& reply, const std::string& mobile, const std::string& password);
 
 private:
     bool isPasswordField(const ui::TextField& field) const;

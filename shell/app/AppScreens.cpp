@@ -1,5 +1,9 @@
 #include "shell/app/AppScreens.h"
 
+#include "community/account/M0001ForgetPass.h"
+#include "community/game/M2001MainView.h"
+#include "community/vote/M2002MainView.h"
+#include "platform/foundation/UserDefaults.h"
 #include "quotes/EMViewJiaoyicelue.h"
 #include "quotes/HomeView.h"
 #include "quotes/M1005MainView.h"
@@ -29,13 +33,8 @@
 #include "shell/web/Huodong.h"
 #include "shell/web/QVInvestAndConsumeView.h"
 #include "shell/web/VEVazuzoAdvert.h"
-#include "platform/foundation/UserDefaults.h"
-#include "shell/AccountScreens.h"
-#include "shell/AppServices.h"
-#include "community/game/M2001MainView.h"
-#include "community/vote/M2002MainView.h"
-#include "trading/binaryoption/M2005MainView.h"
 #include "shell/web/mingleView.h"
+#include "trading/binaryoption/M2005MainView.h"
 
 namespace AppScreens {
 
@@ -100,6 +99,7 @@ void registerScreens(ScreenRegistry& registry)
     registry.add("M0001MainView", "我 → 登录", fromAccounts([](AccountScreens& a) { return a.loginScreen(true); }));
     registry.add(
         "M0001RegisterView", "我 → 注册", fromAccounts([](AccountScreens& a) { return a.registerScreen("注册"); }));
+    registry.add("M0001ForgetPass", none, make<M0001ForgetPass>);
     registry.add("EMxiugai", "我 → 密码修改, once logged in to the product site", make<EMxiugai>);
     registry.add("QVTradeMainView", "MainView → 外汇交易, once logged in", [] {
         auto trading = AppServices::shared().tradingScreens();

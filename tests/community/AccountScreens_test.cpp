@@ -8,6 +8,7 @@
 #include "community/account/M0001AccountView.h"
 #include "community/account/M0001Data.h"
 #include "community/account/M0001FindPasswordView.h"
+#include "community/account/M0001ForgetPass.h"
 #include "community/account/M0001MainView.h"
 #include "community/account/M0001ModifyNameView.h"
 #include "community/account/M0001ModifyPasswordView.h"
@@ -276,6 +277,34 @@ TEST_F(AccountScreensTest, RegistrationChecksItsFormThenLogsInAndReturns)
     EXPECT_TRUE(AccountSession::isLoggedIn());
     EXPECT_EQ(MUserData::manager()->userMobile(), mobile);
     EXPECT_EQ(ns::UserDefaults::standard().stringForKey("myMobilePhone"), mobile);
+}
+
+TEST_F(AccountScreensTest, ThePlainRegistrationFormShowsTheSitesAnswerWithoutLoggingIn)
+{
+    const char* mobile = "13900000003";
+    auto screen = std::make_shared<M0001ForgetPass>();
+    root->presentViewController(screen, false);
+    EXPECT_EQ(textOf(screen, "labelText"), "注册");
+    typeInto(screen, "mobileTF", mobile);
+    typeInto(screen, "usernametext", "plain");
+    typeInto(screen, "passwordtext", "abc123");
+    typeInto(screen, "repasswordtext", "abc123");
+    typeInto(screen, "codeTF", "000000");
+    press(screen, "loginBut");
+    EXPECT_EQ(nextAlert().message, "验证码错误");
+
+    std::dynamic_pointer_cast<ui::TextField>(t::findByOutlet(screen->view(), "codeTF"))
+        ->setText(fakes::FakeProductSite::kSmsCode);
+    press(screen, "loginBut");
+    EXPECT_EQ(nextAlert().message, "注册成功");
+    EXPECT_EQ(site.passwordOf(mobile), "abc123");
+    EXPECT_FALSE(AccountSession::isLoggedIn());
+    EXPECT_EQ(root->presentedViewController(), screen);
+
+    auto back = t::findByText(screen->view(), "返回");
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(t::tap(*back));
+    EXPECT_TRUE(waitFor([&] { return root->presentedViewController() == nullptr; }));
 }
 
 TEST_F(AccountScreensTest, RegistrationCanAskTheCommunityServiceForItsCode)

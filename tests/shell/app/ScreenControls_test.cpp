@@ -269,6 +269,10 @@ const Control kControls[] = {
     { "M0001RegisterView", "loginBtn:", Who::Anyone, "screen M0001MainView" },
     { "M0001RegisterView", "codeBut", Who::Anyone, "alert 信息" },
     { "M0001RegisterView", "loginBut", Who::Anyone, "alert 信息" },
+    { "M0001ForgetPass", "backBtn:", Who::Anyone, "back" },
+    { "M0001ForgetPass", "loginBtn:", Who::Anyone, "screen M0001MainView" },
+    { "M0001ForgetPass", "codeBut", Who::Anyone, "alert 信息" },
+    { "M0001ForgetPass", "loginBut", Who::Anyone, "alert 信息" },
     { "EMxiugai", "backAction:", Who::Anyone, "back" },
     { "EMxiugai", "tijiao", Who::Anyone, "alert 信息" },
 
