@@ -14,6 +14,10 @@ namespace ui {
 
 SideMenuController::SideMenuController(std::shared_ptr<ViewController> root)
     : m_root(std::move(root))
+    , m_barButtonItemFactory(
+          [](Image image, BarButtonItem::Style style, const void* target, std::function<void()> action) {
+              return std::make_shared<BarButtonItem>(std::move(image), style, target, std::move(action));
+          })
 {
 }
 
@@ -43,6 +47,7 @@ void SideMenuController::setRootViewController(std::shared_ptr<ViewController> r
         previous->removeFromParentViewController();
     }
     m_root = std::move(root);
+    resetNavButtons();
     if (!m_root || !isViewLoaded())
         return;
     addChildViewController(m_root);
@@ -67,11 +72,49 @@ void SideMenuController::setRootViewController(std::shared_ptr<ViewController> r
 void SideMenuController::setLeftViewController(std::shared_ptr<ViewController> left)
 {
     m_left = std::move(left);
+    resetNavButtons();
 }
 
 void SideMenuController::setRightViewController(std::shared_ptr<ViewController> right)
 {
     m_right = std::move(right);
+    resetNavButtons();
+}
+
+ViewController* SideMenuController::menuButtonHost() const
+{
+    if (auto navigation = std::dynamic_pointer_cast<NavigationController>(m_root)) {
+        const auto& stack = navigation->childViewControllers();
+        return stack.empty() ? nullptr : stack.front().get();
+    }
+    if (auto tabs = std::dynamic_pointer_cast<TabBarController>(m_root))
+        return tabs->selectedViewController().get();
+    return m_root.get();
+}
+
+// A menu button on each side that has a menu; a button of ours goes when
+// its menu does, another's stays.
+void SideMenuController::resetNavButtons()
+{
+    ViewController* host = menuButtonHost();
+    if (!host)
+        return;
+    std::weak_ptr<SideMenuController> weak = std::static_pointer_cast<SideMenuController>(sharedSelf());
+    auto menuButton = [&](void (SideMenuController::*show)()) {
+        return m_barButtonItemFactory(
+            Image::named(kMenuButtonImage), BarButtonItem::Style::Bordered, this, [weak, show] {
+                if (auto self = weak.lock())
+                    (self.get()->*show)();
+            });
+    };
+    if (m_left)
+        host->setLeftBarButtonItem(menuButton(&SideMenuController::showLeft));
+    else if (host->leftBarButtonItem() && host->leftBarButtonItem()->target() == this)
+        host->setLeftBarButtonItem(nullptr);
+    if (m_right)
+        host->setRightBarButtonItem(menuButton(&SideMenuController::showRight));
+    else if (host->rightBarButtonItem() && host->rightBarButtonItem()->target() == this)
+        host->setRightBarButtonItem(nullptr);
 }
 
 // ---- Life cycle -------------------------------------------------------------------

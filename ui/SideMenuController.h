@@ -15,9 +15,11 @@
 // are kept (settleAnimation()) and the root lands when the slide's time has
 // passed on the main loop's clock.
 
+#include "platform/uikit/BarButtonItem.h"
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/ViewController.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,8 +49,16 @@ public:
         std::vector<double> centreX;
     };
 
+    // Makes the menu buttons put into the root's navigation bar.
+    using BarButtonItemFactory = std::function<std::shared_ptr<BarButtonItem>(
+        Image image, BarButtonItem::Style style, const void* target, std::function<void()> action)>;
+    static constexpr const char* kMenuButtonImage = "nav_menu_icon.png";
+
     explicit SideMenuController(std::shared_ptr<ViewController> root = nullptr);
     ~SideMenuController() override;
+
+    const BarButtonItemFactory& barButtonItemFactory() const { return m_barButtonItemFactory; }
+    void setBarButtonItemFactory(BarButtonItemFactory factory) { m_barButtonItemFactory = std::move(factory); }
 
     std::shared_ptr<SideMenuControllerDelegate> delegate() const { return m_delegate.lock(); }
     void setDelegate(std::weak_ptr<SideMenuControllerDelegate> delegate) { m_delegate = std::move(delegate); }
@@ -116,6 +126,9 @@ private:
     void slideRoot(double x, bool animated, std::function<void()> completion);
     double overlayWidth();
     NavigationController* rootNavigationController() const;
+    // The screen whose navigation bar carries the menu buttons.
+    ViewController* menuButtonHost() const;
+    void resetNavButtons();
 
     std::shared_ptr<TapGestureRecognizer> m_tap;
     std::shared_ptr<PanGestureRecognizer> m_pan;
@@ -128,6 +141,7 @@ private:
     std::string m_tabImageName;
     std::string m_tabTitle;
     std::weak_ptr<SideMenuControllerDelegate> m_delegate;
+    BarButtonItemFactory m_barButtonItemFactory;
     std::shared_ptr<ViewController> m_left;
     std::shared_ptr<ViewController> m_right;
     std::shared_ptr<ViewController> m_root;

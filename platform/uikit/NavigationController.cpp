@@ -76,6 +76,8 @@ void NavigationController::updateNavigationBar()
 {
     auto& stack = childViewControllers();
     m_bar->setTitle(stack.empty() ? std::string() : stack.back()->title());
+    m_bar->setLeftItem(stack.empty() ? nullptr : stack.back()->leftBarButtonItem());
+    m_bar->setRightItem(stack.empty() ? nullptr : stack.back()->rightBarButtonItem());
     if (stack.size() < 2) {
         m_bar->setBackTitle(std::nullopt);
         return;

@@ -1,5 +1,7 @@
 #include "platform/uikit/ViewController.h"
 
+#include "platform/uikit/BarButtonItem.h"
+
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Application.h"
@@ -82,6 +84,20 @@ void ViewController::setTitle(std::string title)
         navigation->updateNavigationBar();
     if (auto tabs = tabBarController())
         tabs->updateTabBar();
+}
+
+void ViewController::setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item)
+{
+    m_leftBarButtonItem = std::move(item);
+    if (auto navigation = navigationController())
+        navigation->updateNavigationBar();
+}
+
+void ViewController::setRightBarButtonItem(std::shared_ptr<BarButtonItem> item)
+{
+    m_rightBarButtonItem = std::move(item);
+    if (auto navigation = navigationController())
+        navigation->updateNavigationBar();
 }
 
 // ---- Containment ------------------------------------------------------------

@@ -23,6 +23,7 @@
 
 namespace ui {
 
+class BarButtonItem;
 class NavigationController;
 class TabBarController;
 class View;
@@ -57,6 +58,12 @@ public:
     void setTitle(std::string title);
     TabBarItem& tabBarItem() { return m_tabBarItem; }
     const TabBarItem& tabBarItem() const { return m_tabBarItem; }
+    // The buttons the navigation bar shows beside the title while this
+    // screen is on top; a left one takes the back button's place.
+    const std::shared_ptr<BarButtonItem>& leftBarButtonItem() const { return m_leftBarButtonItem; }
+    const std::shared_ptr<BarButtonItem>& rightBarButtonItem() const { return m_rightBarButtonItem; }
+    void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item);
+    void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item);
 
     // ---- Containment ---------------------------------------------------
     ViewController* parentViewController() const { return m_parent; }
@@ -126,6 +133,8 @@ private:
     std::shared_ptr<View> m_view;
     std::string m_title;
     TabBarItem m_tabBarItem;
+    std::shared_ptr<BarButtonItem> m_leftBarButtonItem;
+    std::shared_ptr<BarButtonItem> m_rightBarButtonItem;
     ViewController* m_parent { nullptr };
     std::vector<std::shared_ptr<ViewController>> m_children;
     // Taken off the list but still leaving (see detachChild).

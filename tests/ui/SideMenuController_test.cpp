@@ -4,10 +4,13 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
+#include "tests/support/PngPath.h"
 #include "ui/SideMenuController.h"
 
 #include <gtest/gtest.h>
@@ -215,4 +218,41 @@ TEST_F(SideMenuTest, ReplacingTheRootAndPushing)
     ns::RunLoop::main().advance(1);
     EXPECT_EQ(other->view()->frame().origin.x, 0);
     EXPECT_FALSE(menu->isShowingRightView());
+}
+
+TEST_F(SideMenuTest, MenuButtonsInTheRootsNavigationBarOpenTheMenus)
+{
+    // A plain root carries the buttons itself.
+    ASSERT_TRUE(root->leftBarButtonItem());
+    ASSERT_TRUE(root->rightBarButtonItem());
+    EXPECT_EQ(root->leftBarButtonItem()->target(), menu.get());
+    EXPECT_EQ(root->leftBarButtonItem()->style(), BarButtonItem::Style::Bordered);
+    EXPECT_TRUE(root->leftBarButtonItem()->image().cgImage()) << "nav_menu_icon.png";
+
+    // Under a navigation controller, its first screen does; the bar shows
+    // them, and a tap opens the menu of that side.
+    auto first = screen(Color::green());
+    auto navigation = std::make_shared<NavigationController>(first);
+    menu->setRootController(navigation, false);
+    ASSERT_TRUE(first->leftBarButtonItem());
+    auto& bar = *navigation->navigationBar();
+    EXPECT_FALSE(bar.leftButton()->isHidden());
+    EXPECT_FALSE(bar.rightButton()->isHidden());
+    window->layoutIfNeeded();
+    EXPECT_TRUE(ui::testing::writePNG(*navigation->view(), testsupport::pngPath("side-menu-buttons.png"), 2));
+    bar.rightButton()->sendActionsForControlEvents(Control::TouchUpInside);
+    EXPECT_TRUE(menu->isShowingRightView());
+    menu->showRootController(false);
+    bar.leftButton()->sendActionsForControlEvents(Control::TouchUpInside);
+    EXPECT_TRUE(menu->isShowingLeftView());
+    menu->showRootController(false);
+
+    // A menu taken away takes its button, but not a button someone else put up.
+    auto own = std::make_shared<BarButtonItem>("编辑", BarButtonItem::Style::Plain, first.get(), [] {});
+    first->setRightBarButtonItem(own);
+    menu->setRightViewController(nullptr);
+    EXPECT_EQ(first->rightBarButtonItem(), own);
+    menu->setLeftViewController(nullptr);
+    EXPECT_FALSE(first->leftBarButtonItem());
+    EXPECT_TRUE(bar.leftButton()->isHidden());
 }
