@@ -32,3 +32,11 @@ void M2001Board::setPullTexts(ui::ScrollView& list)
     Pull::setFooterReleaseToRefreshText(list, "松开马上加载更多数据了");
     Pull::setFooterRefreshingText(list, "数据正在加载中，请稍等片刻");
 }
+
+void M2001Board::adjustFrame(ui::View& view, double dx, double dWidth)
+{
+    ui::Rect frame = view.frame();
+    frame.origin.x += dx;
+    frame.size.width += dWidth;
+    view.setFrame(frame);
+}

@@ -1,14 +1,14 @@
 #pragma once
-// What the game's lists share: reading the service's items, the paging key
-// of the last item held and the texts of the pull strips.
+// What the game's screens share: reading the service's items, the paging
+// key of the last item held, the texts of the pull strips, the rows of
+// their lists and the frame changes of the 3.5-inch phone.
 
 #include "platform/foundation/Value.h"
+#include "platform/uikit/TableView.h"
+#include "platform/uikit/TableViewCell.h"
 
+#include <memory>
 #include <string>
-
-namespace ui {
-class ScrollView;
-}
 
 class M2001Board {
 public:
@@ -24,4 +24,20 @@ public:
     static std::string lastIdOf(const ns::Value& items, const char* key);
     // The pull-down and pull-up texts on a list with both strips.
     static void setPullTexts(ui::ScrollView& list);
+    // Moves the view by `dx` and widens it by `dWidth` points.
+    static void adjustFrame(ui::View& view, double dx, double dWidth);
+
+    // A row the table can reuse, else a new one from its layout, filled;
+    // a plain row when the layout cannot be loaded (logged).
+    template <typename Cell, typename Fill>
+    static std::shared_ptr<ui::TableViewCell> row(ui::TableView& table, std::shared_ptr<Cell> (*make)(), Fill fill)
+    {
+        auto cell = std::dynamic_pointer_cast<Cell>(table.dequeueReusableCell(Cell::kReuseIdentifier));
+        if (!cell)
+            cell = make();
+        if (!cell)
+            return std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, Cell::kReuseIdentifier);
+        fill(*cell);
+        return cell;
+    }
 };

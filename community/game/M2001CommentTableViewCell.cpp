@@ -2,22 +2,11 @@
 
 #include "AFLib/AFUtils.h"
 #include "community/LayoutCellLoader.h"
+#include "community/game/M2001Board.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
-
-namespace {
-
-void adjust(const std::shared_ptr<ui::View>& view, double dx, double dWidth)
-{
-    ui::Rect frame = view->frame();
-    frame.origin.x += dx;
-    frame.size.width += dWidth;
-    view->setFrame(frame);
-}
-
-}  // namespace
 
 std::shared_ptr<M2001CommentTableViewCell> M2001CommentTableViewCell::m2001CommentCell()
 {
@@ -28,7 +17,8 @@ std::shared_ptr<M2001CommentTableViewCell> M2001CommentTableViewCell::m2001Comme
     return cell;
 }
 
-M2001CommentTableViewCell::M2001CommentTableViewCell() : ui::TableViewCell(Style::Default, kReuseIdentifier)
+M2001CommentTableViewCell::M2001CommentTableViewCell()
+    : ui::TableViewCell(Style::Default, kReuseIdentifier)
 {
     m_bindings.bindOutlet("background", m_background);
     m_bindings.bindOutlet("userAvatar", m_userAvatar);
@@ -48,8 +38,8 @@ void M2001CommentTableViewCell::awakeFromLayout()
         setFrame(frame);
         contentView()->setFrame(bounds());
         // The text wraps where it was measured.
-        adjust(m_content, 0, contentWidth() - m_content->frame().width());
-        adjust(m_time, -50, 0);
+        M2001Board::adjustFrame(*m_content, 0, contentWidth() - m_content->frame().width());
+        M2001Board::adjustFrame(*m_time, -50, 0);
     }
     m_background->setImage(ui::Image::named("m2001_comment_txtbg"));
     m_userAvatar->setImage(ui::Image::named("m2002_useravatar"));
@@ -63,8 +53,8 @@ double M2001CommentTableViewCell::getUILabelHeight(const std::string& content)
 {
     if (content.empty())
         return 0;
-    return cg::TextLayout::measure(content, cg::Font::systemFont(kFontSize), { contentWidth(), kContentMaxHeight },
-        cg::LineBreakMode::WordWrap)
+    return cg::TextLayout::measure(
+        content, cg::Font::systemFont(kFontSize), { contentWidth(), kContentMaxHeight }, cg::LineBreakMode::WordWrap)
         .height;
 }
 

@@ -2,24 +2,14 @@
 
 #include "AFLib/AFUtils.h"
 #include "community/CommunityLog.h"
+#include "community/game/M2001Board.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 
-namespace {
-
-void adjust(const std::shared_ptr<ui::View>& view, double dx, double dWidth)
-{
-    ui::Rect frame = view->frame();
-    frame.origin.x += dx;
-    frame.size.width += dWidth;
-    view->setFrame(frame);
-}
-
-}  // namespace
-
-M2001EditingCommentView::M2001EditingCommentView() : ui::ViewController(kLayoutName)
+M2001EditingCommentView::M2001EditingCommentView()
+    : ui::ViewController(kLayoutName)
 {
     bindOutlet("headBar", m_headBar);
     bindOutlet("submitBtn", m_submitBtn);
@@ -54,10 +44,10 @@ void M2001EditingCommentView::viewDidLoad()
 // narrower in landscape.
 void M2001EditingCommentView::smallScreenLayout()
 {
-    adjust(m_headBar, 0, -88);
-    adjust(m_submitBtn, -88, 0);
-    adjust(m_headerTitle, -44, 0);
-    adjust(m_editingTextView, 0, -88);
+    M2001Board::adjustFrame(*m_headBar, 0, -88);
+    M2001Board::adjustFrame(*m_submitBtn, -88, 0);
+    M2001Board::adjustFrame(*m_headerTitle, -44, 0);
+    M2001Board::adjustFrame(*m_editingTextView, 0, -88);
 }
 
 void M2001EditingCommentView::viewWillAppear(bool animated)
@@ -90,10 +80,7 @@ std::optional<std::string> M2001EditingCommentView::editedText(
     return ui::KeyInput::replacing(text, { location, removed }, inserted);
 }
 
-std::string M2001EditingCommentView::sentText(const std::string& text)
-{
-    return ns::trimWhitespaceAndNewlines(text);
-}
+std::string M2001EditingCommentView::sentText(const std::string& text) { return ns::trimWhitespaceAndNewlines(text); }
 
 bool M2001EditingCommentView::textViewShouldBeginEditing(ui::TextView& textView)
 {
@@ -145,7 +132,8 @@ void M2001EditingCommentView::submitBarButton()
 void M2001EditingCommentView::submitComment(const char* path, AFUtils::QueryFields fields)
 {
     m_requests.post<M2001EditingCommentView>(std::static_pointer_cast<M2001EditingCommentView>(shared_from_this()),
-        path, std::move(fields), m_token, [path](M2001EditingCommentView& editor, const CommunityRequest::Reply& reply) {
+        path, std::move(fields), m_token,
+        [path](M2001EditingCommentView& editor, const CommunityRequest::Reply& reply) {
             if (reply.outcome == CommunityRequest::Outcome::Success)
                 editor.dismissViewController(true);
             else if (reply.outcome == CommunityRequest::Outcome::Refusal)

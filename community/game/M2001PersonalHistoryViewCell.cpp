@@ -21,7 +21,8 @@ std::shared_ptr<M2001PersonalHistoryViewCell> M2001PersonalHistoryViewCell::m200
     return cell;
 }
 
-M2001PersonalHistoryViewCell::M2001PersonalHistoryViewCell() : ui::TableViewCell(Style::Default, kReuseIdentifier)
+M2001PersonalHistoryViewCell::M2001PersonalHistoryViewCell()
+    : ui::TableViewCell(Style::Default, kReuseIdentifier)
 {
     m_bindings.bindOutlet("background", m_background);
     m_bindings.bindOutlet("startTime", m_startTime);

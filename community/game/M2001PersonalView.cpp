@@ -19,17 +19,10 @@ namespace {
 
 using Pull = ui::ScrollViewPullRefresh;
 
-void adjust(const std::shared_ptr<ui::View>& view, double dx, double dWidth)
-{
-    ui::Rect frame = view->frame();
-    frame.origin.x += dx;
-    frame.size.width += dWidth;
-    view->setFrame(frame);
-}
-
 }  // namespace
 
-M2001PersonalView::M2001PersonalView() : ui::ViewController(kLayoutName)
+M2001PersonalView::M2001PersonalView()
+    : ui::ViewController(kLayoutName)
 {
     bindOutlet("userAvatar", m_userAvatar);
     bindOutlet("userTitle", m_userTitle);
@@ -103,7 +96,7 @@ void M2001PersonalView::smallScreenLayout()
         { m_historytext, { -6, 0 } },
     };
     for (const auto& [view, change] : changes)
-        adjust(view, change[0], change[1]);
+        M2001Board::adjustFrame(*view, change[0], change[1]);
 }
 
 void M2001PersonalView::viewWillAppear(bool animated)
@@ -258,27 +251,13 @@ int M2001PersonalView::numberOfRows(ui::TableView& table, int)
 
 std::shared_ptr<ui::TableViewCell> M2001PersonalView::cellForRow(ui::TableView& table, const ui::IndexPath& path)
 {
-    auto row = static_cast<std::size_t>(path.row);
-    if (table.tag() == kHistoryTag) {
-        auto cell = std::dynamic_pointer_cast<M2001PersonalHistoryViewCell>(
-            table.dequeueReusableCell(M2001PersonalHistoryViewCell::kReuseIdentifier));
-        if (!cell)
-            cell = M2001PersonalHistoryViewCell::m2001HistoryCell();
-        if (!cell)
-            return std::make_shared<ui::TableViewCell>(
-                ui::TableViewCell::Style::Default, M2001PersonalHistoryViewCell::kReuseIdentifier);
-        cell->setRecord(m_userHistoryRecordArray.at(row));
-        return cell;
-    }
-    auto cell = std::dynamic_pointer_cast<M2001CommentTableViewCell>(
-        table.dequeueReusableCell(M2001CommentTableViewCell::kReuseIdentifier));
-    if (!cell)
-        cell = M2001CommentTableViewCell::m2001CommentCell();
-    if (!cell)
-        return std::make_shared<ui::TableViewCell>(
-            ui::TableViewCell::Style::Default, M2001CommentTableViewCell::kReuseIdentifier);
-    cell->setM2001CommentModel(M2001CommentModel::m2001CommentModelWithDict(m_privateCommentArray.at(row)));
-    return cell;
+    if (table.tag() == kHistoryTag)
+        return M2001Board::row(table, &M2001PersonalHistoryViewCell::m2001HistoryCell,
+            [&](M2001PersonalHistoryViewCell& cell) { cell.setRecord(m_userHistoryRecordArray.at(std::size_t(path.row))); });
+    return M2001Board::row(table, &M2001CommentTableViewCell::m2001CommentCell, [&](M2001CommentTableViewCell& cell) {
+        cell.setM2001CommentModel(
+            M2001CommentModel::m2001CommentModelWithDict(m_privateCommentArray.at(std::size_t(path.row))));
+    });
 }
 
 std::optional<double> M2001PersonalView::heightForRow(ui::TableView& table, const ui::IndexPath& path)

@@ -21,17 +21,10 @@ namespace {
 
 using Pull = ui::ScrollViewPullRefresh;
 
-void adjust(const std::shared_ptr<ui::View>& view, double dx, double dWidth)
-{
-    ui::Rect frame = view->frame();
-    frame.origin.x += dx;
-    frame.size.width += dWidth;
-    view->setFrame(frame);
-}
-
 }  // namespace
 
-M2001RankingView::M2001RankingView() : ui::ViewController(kLayoutName)
+M2001RankingView::M2001RankingView()
+    : ui::ViewController(kLayoutName)
 {
     bindOutlet("rankingTableView", m_rankingTableView);
     bindOutlet("commentTableView", m_commentTableView);
@@ -105,7 +98,7 @@ void M2001RankingView::smallScreenLayout()
         { m_headerTitle, { -44, 0 } },
     };
     for (const auto& [view, change] : changes)
-        adjust(view, change[0], change[1]);
+        M2001Board::adjustFrame(*view, change[0], change[1]);
 }
 
 void M2001RankingView::viewWillAppear(bool animated)
@@ -239,27 +232,13 @@ int M2001RankingView::numberOfRows(ui::TableView& table, int)
 
 std::shared_ptr<ui::TableViewCell> M2001RankingView::cellForRow(ui::TableView& table, const ui::IndexPath& path)
 {
-    auto row = static_cast<std::size_t>(path.row);
-    if (table.tag() == kRankingTag) {
-        auto cell = std::dynamic_pointer_cast<M2001RankingViewCell>(
-            table.dequeueReusableCell(M2001RankingViewCell::kReuseIdentifier));
-        if (!cell)
-            cell = M2001RankingViewCell::m2001RankingCell();
-        if (!cell)
-            return std::make_shared<ui::TableViewCell>(
-                ui::TableViewCell::Style::Default, M2001RankingViewCell::kReuseIdentifier);
-        cell->setRow(m_rankingArray.at(row), path.row, m_category);
-        return cell;
-    }
-    auto cell = std::dynamic_pointer_cast<M2001CommentTableViewCell>(
-        table.dequeueReusableCell(M2001CommentTableViewCell::kReuseIdentifier));
-    if (!cell)
-        cell = M2001CommentTableViewCell::m2001CommentCell();
-    if (!cell)
-        return std::make_shared<ui::TableViewCell>(
-            ui::TableViewCell::Style::Default, M2001CommentTableViewCell::kReuseIdentifier);
-    cell->setM2001CommentModel(M2001CommentModel::m2001CommentModelWithDict(m_commentArray.at(row)));
-    return cell;
+    const ns::Value& item = (table.tag() == kRankingTag ? m_rankingArray : m_commentArray).at(std::size_t(path.row));
+    if (table.tag() == kRankingTag)
+        return M2001Board::row(table, &M2001RankingViewCell::m2001RankingCell,
+            [&](M2001RankingViewCell& cell) { cell.setRow(item, path.row, m_category); });
+    return M2001Board::row(table, &M2001CommentTableViewCell::m2001CommentCell, [&](M2001CommentTableViewCell& cell) {
+        cell.setM2001CommentModel(M2001CommentModel::m2001CommentModelWithDict(item));
+    });
 }
 
 std::optional<double> M2001RankingView::heightForRow(ui::TableView& table, const ui::IndexPath& path)

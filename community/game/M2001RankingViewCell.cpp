@@ -16,7 +16,8 @@ std::shared_ptr<M2001RankingViewCell> M2001RankingViewCell::m2001RankingCell()
     return cell;
 }
 
-M2001RankingViewCell::M2001RankingViewCell() : ui::TableViewCell(Style::Default, kReuseIdentifier)
+M2001RankingViewCell::M2001RankingViewCell()
+    : ui::TableViewCell(Style::Default, kReuseIdentifier)
 {
     m_bindings.bindOutlet("background", m_background);
     m_bindings.bindOutlet("userAvatar", m_userAvatar);

@@ -187,8 +187,9 @@ TEST_F(M2001EditingCommentViewTest, CommentRowsAreTheirTextsHeightPlus40)
         double width = height == 568 ? 212 : 140;
         EXPECT_EQ(M2001CommentTableViewCell::contentWidth(), width);
         for (const std::string& content : { tenLines, longText }) {
-            double measured = cg::TextLayout::measure(
-                content, cg::Font::systemFont(12), { width, 1000 }, cg::LineBreakMode::WordWrap).height;
+            double measured =
+                cg::TextLayout::measure(content, cg::Font::systemFont(12), { width, 1000 }, cg::LineBreakMode::WordWrap)
+                    .height;
             auto cell = M2001CommentTableViewCell::m2001CommentCell();
             ASSERT_TRUE(cell);
             cell->setM2001CommentModel(M2001CommentModel::m2001CommentModelWithDict(

@@ -111,9 +111,9 @@ TEST_F(M2001PersonalViewTest, FewerThanAPageAskForNoMore)
         const char* type;
         const char* name;
     };
-    for (const Case& c : { Case { "min30", "30分钟" }, Case { "min60", "60分钟" }, Case { "hr2", "2小时" },
-             Case { "hr4", "4小时" }, Case { "day", "日线" }, Case { "week", "周线" }, Case { "min5", "30分钟" },
-             Case { "", "30分钟" } })
+    for (const Case& c :
+        { Case { "min30", "30分钟" }, Case { "min60", "60分钟" }, Case { "hr2", "2小时" }, Case { "hr4", "4小时" },
+            Case { "day", "日线" }, Case { "week", "周线" }, Case { "min5", "30分钟" }, Case { "", "30分钟" } })
         EXPECT_EQ(M2001PersonalHistoryViewCell::klineTypeName(c.type), c.name) << c.type;
 }
 
@@ -131,7 +131,8 @@ TEST_F(M2001PersonalViewTest, TheBoardPagesWithItsChannel)
     ASSERT_EQ(page->privateCommentArray().size(), 35u);
     for (const auto& message : page->privateCommentArray())
         EXPECT_EQ(message["content"].get<std::string>().rfind("给老K", 0), 0u) << message["content"];
-    EXPECT_EQ(sent(M2001PersonalView::kMessagesPath, "channel_user_id"), (std::vector<std::string> { "900002", "900002" }));
+    EXPECT_EQ(
+        sent(M2001PersonalView::kMessagesPath, "channel_user_id"), (std::vector<std::string> { "900002", "900002" }));
     EXPECT_EQ(sent(M2001PersonalView::kMessagesPath, "last_id"), (std::vector<std::string> { "0", "11" }));
 
     // The strips end when the service is gone too.

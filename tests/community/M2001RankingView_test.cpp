@@ -75,7 +75,8 @@ TEST_F(M2001RankingViewTest, PeriodsShowTheirScoresAndTheFirstThreeGetMedals)
     open();
     EXPECT_EQ(home->category(), "day");
     ASSERT_EQ(home->rankingTableView()->numberOfRows(0), 4);
-    EXPECT_TRUE(std::static_pointer_cast<ui::Button>(uitest::findByOutlet(home->view(), "dayRankingBtn"))->isSelected());
+    EXPECT_TRUE(
+        std::static_pointer_cast<ui::Button>(uitest::findByOutlet(home->view(), "dayRankingBtn"))->isSelected());
 
     struct Period {
         const char* button;
@@ -83,9 +84,9 @@ TEST_F(M2001RankingViewTest, PeriodsShowTheirScoresAndTheFirstThreeGetMedals)
         const char* first;
         const char* firstScore;
     };
-    for (const Period& period : { Period { "周排行榜", "week", "老K", "31积分" },
-             Period { "总排行榜", "totals", "老K", "402积分" }, Period { "月排行榜", "month", "Grace", "70积分" },
-             Period { "日排行榜", "day", "金融小白", "9积分" } }) {
+    for (const Period& period :
+        { Period { "周排行榜", "week", "老K", "31积分" }, Period { "总排行榜", "totals", "老K", "402积分" },
+            Period { "月排行榜", "month", "Grace", "70积分" }, Period { "日排行榜", "day", "金融小白", "9积分" } }) {
         SCOPED_TRACE(period.category);
         tapText(period.button);
         settle();
@@ -93,10 +94,13 @@ TEST_F(M2001RankingViewTest, PeriodsShowTheirScoresAndTheFirstThreeGetMedals)
         EXPECT_EQ(posts(M2001RankingView::kRankingPath).back()["type"], period.category);
         auto selected = std::static_pointer_cast<ui::Button>(uitest::findByText(home->view(), period.button));
         EXPECT_TRUE(selected->isSelected());
-        EXPECT_EQ(uitest::findAll(home->view(), [](const ui::View& v) {
-            auto* button = dynamic_cast<const ui::Button*>(&v);
-            return button && button->isSelected();
-        }).size(), 1u);
+        EXPECT_EQ(uitest::findAll(home->view(),
+                      [](const ui::View& v) {
+                          auto* button = dynamic_cast<const ui::Button*>(&v);
+                          return button && button->isSelected();
+                      })
+                      .size(),
+            1u);
         auto cell = rankingRow(0);
         EXPECT_TRUE(uitest::findByText(cell, period.first));
         EXPECT_TRUE(uitest::findByText(cell, period.firstScore));

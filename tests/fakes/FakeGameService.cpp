@@ -95,22 +95,23 @@ void FakeGameService::serveBoards(FakeHttpServer& community)
     page(community, "/society/game_kline/leader_board.php", { "user_id", "type", "time", "token", "key" },
         [this](const ns::Value& fields, const FakePeer::Fields&) {
             std::string type = fields["type"];
-            int Player::*score = type == "day"   ? &Player::scoreDay
-                : type == "week"                 ? &Player::scoreWeek
-                : type == "month"                ? &Player::scoreMonth
-                : type == "totals"               ? &Player::scoreTotals
-                                                 : nullptr;
+            int Player::*score = type == "day" ? &Player::scoreDay
+                : type == "week"               ? &Player::scoreWeek
+                : type == "month"              ? &Player::scoreMonth
+                : type == "totals"             ? &Player::scoreTotals
+                                               : nullptr;
             if (!score)
                 return refusal(30, "排行榜类型错误");
             std::vector<const Player*> ranked;
             for (const Player& player : m_players)
                 ranked.push_back(&player);
-            std::stable_sort(
-                ranked.begin(), ranked.end(), [score](const Player* a, const Player* b) { return a->*score > b->*score; });
+            std::stable_sort(ranked.begin(), ranked.end(),
+                [score](const Player* a, const Player* b) { return a->*score > b->*score; });
             ns::Value board = ns::Value::array();
             for (const Player* player : ranked)
                 board.push_back({ { "user_id", player->userId }, { "user_name", player->userName },
-                    { "score_day", std::to_string(player->scoreDay) }, { "score_week", std::to_string(player->scoreWeek) },
+                    { "score_day", std::to_string(player->scoreDay) },
+                    { "score_week", std::to_string(player->scoreWeek) },
                     { "score_month", std::to_string(player->scoreMonth) },
                     { "score_totals", std::to_string(player->scoreTotals) } });
             return ns::Value { { "code", 0 }, { "leader_board", board } };
@@ -153,9 +154,10 @@ void FakeGameService::serveBoards(FakeHttpServer& community)
                 return refusal(31, "用户不存在");
             const Player& player = playerLocked(searched);
             return ns::Value { { "code", 0 },
-                { "user_info", { { "user_name", player.userName }, { "play_totals", std::to_string(player.playTotals) },
-                                   { "play_win", std::to_string(player.playWin) },
-                                   { "score_totals", std::to_string(player.scoreTotals) } } },
+                { "user_info",
+                    { { "user_name", player.userName }, { "play_totals", std::to_string(player.playTotals) },
+                        { "play_win", std::to_string(player.playWin) },
+                        { "score_totals", std::to_string(player.scoreTotals) } } },
                 { "user_level", { { "level_name", levelName(player.scoreTotals) } } } };
         });
     page(community, "/society/game_kline/play_record_show.php",
@@ -219,8 +221,8 @@ int FakeGameService::addStatusLocked(
     int id = ++m_lastStatusId;
     m_statuses.insert(m_statuses.begin(),
         Status { channelUserId,
-            { { "status_id", id }, { "user_name", userName }, { "created_time", timeText(ns::Date::now().timeIntervalSince1970()) },
-                { "content", content } } });
+            { { "status_id", id }, { "user_name", userName },
+                { "created_time", timeText(ns::Date::now().timeIntervalSince1970()) }, { "content", content } } });
     return id;
 }
 
@@ -313,7 +315,7 @@ void FakeGameService::serveUsdVote(FakeHttpServer& community)
             if (content.empty())
                 return refusal(22, "评论内容为空");
             auto user = m_accounts.userById(fields["user_id"]);
-            std::string createdTime = "2026-01-05 09:30:00";
+            std::string createdTime = timeText(ns::Date::now().timeIntervalSince1970());
             int id = addUsdCommentLocked(fields["user_id"], user ? user->name : "", content, createdTime);
             return ns::Value { { "code", 0 }, { "usd_comment_id", id }, { "created_time", createdTime } };
         });

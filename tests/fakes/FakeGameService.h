@@ -106,7 +106,7 @@ public:
     // Adds a comment to the public discussion (channel "") or a message to
     // that player's board, as the newest; its status_id.
     int addStatus(const std::string& channelUserId, const std::string& userName, const std::string& content,
-                  const std::string& createdTime);
+        const std::string& createdTime);
     // Adds a record ({"start_time", "end_time", "code_name", "kline_type",
     // "rate", "score"}) to the player's history as the newest; its record_id.
     int addPlayRecord(const std::string& userId, ns::Value record);
