@@ -104,7 +104,8 @@ void FakeGameService::serveBoards(FakeHttpServer& community)
                 return refusal(30, "排行榜类型错误");
             std::vector<const Player*> ranked;
             for (const Player& player : m_players)
-                ranked.push_back(&player);
+                if (player.playTotals > 0 || player.scoreTotals != 0)
+                    ranked.push_back(&player);
             std::stable_sort(ranked.begin(), ranked.end(),
                 [score](const Player* a, const Player* b) { return a->*score > b->*score; });
             ns::Value board = ns::Value::array();
@@ -189,7 +190,8 @@ ns::Value FakeGameService::statusPage(const std::string& channelUserId, const st
     return ns::Value { { "code", 0 }, { "status", page } };
 }
 
-// A user the service knows becomes a player with its first request.
+// A user the service knows becomes a player with its first request; the
+// leaderboards list the players who have played or scored.
 FakeGameService::Player& FakeGameService::playerLocked(const std::string& userId)
 {
     for (Player& player : m_players)
