@@ -18,6 +18,9 @@ std::shared_ptr<ui::ModalAlertView> M2002CommentDialog::show(
     content->addSubview(title);
     editor = std::make_shared<ui::TextView>(ui::Rect { 20, 50, 230, 120 });
     editor->setBackgroundColor(cg::Color::fromRGB255(250, 250, 250));
+    // Edged, so that it stands out on the light dialog background.
+    editor->layer().borderWidth = 1;
+    editor->layer().borderColor = cg::Color::fromRGB255(190, 204, 218);
     content->addSubview(editor);
 
     auto alert = ui::ModalAlertView::make();

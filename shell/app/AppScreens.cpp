@@ -1,7 +1,11 @@
 #include "shell/app/AppScreens.h"
 
+#include "community/CommunityRequest.h"
 #include "community/account/M0001ForgetPass.h"
+#include "community/game/M2001EditingCommentView.h"
 #include "community/game/M2001MainView.h"
+#include "community/game/M2001PersonalView.h"
+#include "community/game/M2001RankingView.h"
 #include "community/vote/M2002MainView.h"
 #include "platform/foundation/UserDefaults.h"
 #include "quotes/EMViewJiaoyicelue.h"
@@ -107,6 +111,9 @@ void registerScreens(ScreenRegistry& registry)
     });
     registry.add("M2005MainView", none, makeBinaryOptionView);
     registry.add("M2001MainView", none, makeKLineGameView);
+    registry.add("M2001RankingView", none, makeKLineGameHome);
+    registry.add("M2001PersonalView", "M2001RankingView → 我的主页", makeKLinePlayerPage);
+    registry.add("M2001EditingCommentView", "M2001RankingView → 发表评论", makeKLineCommentEditor);
     registry.add("M2002MainView", none, makeDollarVoteView);
 }
 
@@ -175,5 +182,17 @@ std::shared_ptr<ui::ViewController> makeBinaryOptionView() { return makeCommunit
 std::shared_ptr<ui::ViewController> makeKLineGameView() { return makeCommunityGame<M2001MainView>(); }
 
 std::shared_ptr<ui::ViewController> makeDollarVoteView() { return makeCommunityGame<M2002MainView>(); }
+
+std::shared_ptr<ui::ViewController> makeKLineGameHome() { return makeCommunityGame<M2001RankingView>(); }
+
+std::shared_ptr<ui::ViewController> makeKLinePlayerPage()
+{
+    auto screen = makeCommunityGame<M2001PersonalView>();
+    if (auto page = std::dynamic_pointer_cast<M2001PersonalView>(screen))
+        page->setSearchUserId(CommunityRequest::userId());
+    return screen;
+}
+
+std::shared_ptr<ui::ViewController> makeKLineCommentEditor() { return makeCommunityGame<M2001EditingCommentView>(); }
 
 }  // namespace AppScreens

@@ -74,10 +74,16 @@ std::shared_ptr<ui::ViewController> makeActivityView();
 
 // The community games for a signed-in community user, else the login
 // screen: the binary option (M2005MainView), the K-line game
-// (M2001MainView, shown in landscape) and the dollar-index vote
-// (M2002MainView). No tap leads to them: --screen NAME opens them.
+// (M2001MainView, shown in landscape), its home with the leaderboards
+// (M2001RankingView), the user's own player page (M2001PersonalView), the
+// public comment editor (M2001EditingCommentView) and the dollar-index
+// vote (M2002MainView). No tap leads to the games: --screen NAME opens
+// them.
 std::shared_ptr<ui::ViewController> makeBinaryOptionView();
 std::shared_ptr<ui::ViewController> makeKLineGameView();
+std::shared_ptr<ui::ViewController> makeKLineGameHome();
+std::shared_ptr<ui::ViewController> makeKLinePlayerPage();
+std::shared_ptr<ui::ViewController> makeKLineCommentEditor();
 std::shared_ptr<ui::ViewController> makeDollarVoteView();
 
 }  // namespace AppScreens

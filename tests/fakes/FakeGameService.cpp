@@ -1,7 +1,10 @@
 #include "tests/fakes/FakeGameService.h"
 
+#include "platform/foundation/Date.h"
+#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/JsonSerialization.h"
+#include "platform/foundation/Text.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeProductSite.h"
 
@@ -24,6 +27,25 @@ FakeHttpServer::Reply jsonReply(const ns::Value& value)
 bool isDigits(std::string_view text)
 {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The service writes its times in Beijing time.
+std::string timeText(double secondsSince1970)
+{
+    return ns::DateFormatter::format(ns::Date(secondsSince1970), "yyyy-MM-dd HH:mm:ss", "Asia/Shanghai");
+}
+
+const char* levelName(int scoreTotals)
+{
+    return scoreTotals < 10 ? "新手" : scoreTotals < 50 ? "学徒" : scoreTotals < 200 ? "高手" : "大师";
+}
+
+// What a text field says is wrong with a comment, or null.
+const char* contentProblem(const std::string& content)
+{
+    if (ns::trimWhitespaceAndNewlines(content).empty())
+        return "内容不能为空";
+    return ns::utf16Length(content) > 140 ? "内容不能超过140字" : nullptr;
 }
 
 }  // namespace
@@ -51,9 +73,218 @@ FakeGameService::FakeGameService(FakeHttpServer& community, FakeProductSite& acc
             if (fields["play_type"] != "1" || !isDigits(fields["start_time"].get<std::string>()))
                 return refusal(11, "记录错误");
             m_records.push_back(ordered);
+            int score = ns::intValue(fields["score"].get<std::string>());
+            Player& player = playerLocked(fields["user_id"]);
+            for (int* period : { &player.scoreDay, &player.scoreWeek, &player.scoreMonth, &player.scoreTotals })
+                *period += score;
+            player.playTotals += 1;
+            player.playWin += score > 0 ? 1 : 0;
+            addPlayRecordLocked(fields["user_id"],
+                { { "start_time", fields["start_time"] },
+                    { "end_time", std::to_string(static_cast<long long>(ns::Date::now().timeIntervalSince1970())) },
+                    { "code_name", fields["code_name"] }, { "kline_type", fields["kline_type"] },
+                    { "rate", fields["rate"] }, { "score", fields["score"] } });
             return ns::Value { { "code", 0 } };
         });
     serveUsdVote(community);
+    serveBoards(community);
+}
+
+void FakeGameService::serveBoards(FakeHttpServer& community)
+{
+    page(community, "/society/game_kline/leader_board.php", { "user_id", "type", "time", "token", "key" },
+        [this](const ns::Value& fields, const FakePeer::Fields&) {
+            std::string type = fields["type"];
+            int Player::*score = type == "day" ? &Player::scoreDay
+                : type == "week"               ? &Player::scoreWeek
+                : type == "month"              ? &Player::scoreMonth
+                : type == "totals"             ? &Player::scoreTotals
+                                               : nullptr;
+            if (!score)
+                return refusal(30, "排行榜类型错误");
+            std::vector<const Player*> ranked;
+            for (const Player& player : m_players)
+                if (player.playTotals > 0 || player.scoreTotals != 0)
+                    ranked.push_back(&player);
+            std::stable_sort(ranked.begin(), ranked.end(),
+                [score](const Player* a, const Player* b) { return a->*score > b->*score; });
+            ns::Value board = ns::Value::array();
+            for (const Player* player : ranked)
+                board.push_back({ { "user_id", player->userId }, { "user_name", player->userName },
+                    { "score_day", std::to_string(player->scoreDay) },
+                    { "score_week", std::to_string(player->scoreWeek) },
+                    { "score_month", std::to_string(player->scoreMonth) },
+                    { "score_totals", std::to_string(player->scoreTotals) } });
+            return ns::Value { { "code", 0 }, { "leader_board", board } };
+        });
+    page(community, "/society/game_kline/status_public_show.php", { "user_id", "last_id", "time", "token", "key" },
+        [this](const ns::Value& fields, const FakePeer::Fields&) { return statusPage("", fields["last_id"]); });
+    page(community, "/society/game_kline/status_private_show.php",
+        { "user_id", "channel_user_id", "last_id", "time", "token", "key" },
+        [this](const ns::Value& fields, const FakePeer::Fields&) {
+            std::string channel = fields["channel_user_id"];
+            if (!isDigits(channel))
+                return refusal(23, "参数错误");
+            return statusPage(channel, fields["last_id"]);
+        });
+    page(community, "/society/game_kline/status_public.php", { "user_id", "content", "time", "token", "key" },
+        [this](const ns::Value& fields, const FakePeer::Fields&) {
+            if (const char* problem = contentProblem(fields["content"]))
+                return refusal(32, problem);
+            addStatusLocked("", playerLocked(fields["user_id"]).userName, fields["content"]);
+            return ns::Value { { "code", 0 } };
+        });
+    page(community, "/society/game_kline/status_private.php",
+        { "user_id", "channel_user_id", "content", "time", "token", "key" },
+        [this](const ns::Value& fields, const FakePeer::Fields&) {
+            std::string channel = fields["channel_user_id"];
+            if (!isDigits(channel))
+                return refusal(23, "参数错误");
+            if (const char* problem = contentProblem(fields["content"]))
+                return refusal(32, problem);
+            addStatusLocked(channel, playerLocked(fields["user_id"]).userName, fields["content"]);
+            return ns::Value { { "code", 0 } };
+        });
+    page(community, "/society/game_kline/user_info.php", { "user_id", "search_user_id", "time", "token", "key" },
+        [this](const ns::Value& fields, const FakePeer::Fields&) {
+            std::string searched = fields["search_user_id"];
+            bool known = m_accounts.userById(searched)
+                || std::any_of(m_players.begin(), m_players.end(),
+                    [&](const Player& player) { return player.userId == searched; });
+            if (!known)
+                return refusal(31, "用户不存在");
+            const Player& player = playerLocked(searched);
+            return ns::Value { { "code", 0 },
+                { "user_info",
+                    { { "user_name", player.userName }, { "play_totals", std::to_string(player.playTotals) },
+                        { "play_win", std::to_string(player.playWin) },
+                        { "score_totals", std::to_string(player.scoreTotals) } } },
+                { "user_level", { { "level_name", levelName(player.scoreTotals) } } } };
+        });
+    page(community, "/society/game_kline/play_record_show.php",
+        { "user_id", "search_user_id", "last_id", "time", "token", "key" },
+        [this](const ns::Value& fields, const FakePeer::Fields&) {
+            std::string lastIdText = fields["last_id"];
+            if (!isDigits(lastIdText))
+                return refusal(23, "参数错误");
+            long lastId = std::stol(lastIdText);
+            ns::Value records = ns::Value::array();
+            for (const auto& [userId, record] : m_history)
+                if (userId == fields["search_user_id"] && (lastId == 0 || record["record_id"].get<long>() < lastId)
+                    && records.size() < kBoardPageSize)
+                    records.push_back(record);
+            return ns::Value { { "code", 0 }, { "play_record", records } };
+        });
+}
+
+ns::Value FakeGameService::statusPage(const std::string& channelUserId, const std::string& lastIdText)
+{
+    if (!isDigits(lastIdText))
+        return refusal(23, "参数错误");
+    long lastId = std::stol(lastIdText);
+    ns::Value page = ns::Value::array();
+    for (const Status& status : m_statuses)
+        if (status.channelUserId == channelUserId && (lastId == 0 || status.item["status_id"].get<long>() < lastId)
+            && page.size() < kBoardPageSize)
+            page.push_back(status.item);
+    return ns::Value { { "code", 0 }, { "status", page } };
+}
+
+// A user the service knows becomes a player with its first request; the
+// leaderboards list the players who have played or scored.
+FakeGameService::Player& FakeGameService::playerLocked(const std::string& userId)
+{
+    for (Player& player : m_players)
+        if (player.userId == userId)
+            return player;
+    auto account = m_accounts.userById(userId);
+    m_players.push_back({ .userId = userId, .userName = account ? account->name : userId });
+    return m_players.back();
+}
+
+void FakeGameService::addPlayer(Player player)
+{
+    std::lock_guard lock(m_mutex);
+    playerLocked(player.userId) = std::move(player);
+}
+
+int FakeGameService::addStatus(const std::string& channelUserId, const std::string& userName,
+    const std::string& content, const std::string& createdTime)
+{
+    std::lock_guard lock(m_mutex);
+    int id = addStatusLocked(channelUserId, userName, content);
+    m_statuses.front().item["created_time"] = createdTime;
+    return id;
+}
+
+int FakeGameService::addStatusLocked(
+    const std::string& channelUserId, const std::string& userName, const std::string& content)
+{
+    int id = ++m_lastStatusId;
+    m_statuses.insert(m_statuses.begin(),
+        Status { channelUserId,
+            { { "status_id", id }, { "user_name", userName },
+                { "created_time", timeText(ns::Date::now().timeIntervalSince1970()) }, { "content", content } } });
+    return id;
+}
+
+int FakeGameService::addPlayRecord(const std::string& userId, ns::Value record)
+{
+    std::lock_guard lock(m_mutex);
+    return addPlayRecordLocked(userId, std::move(record));
+}
+
+int FakeGameService::addPlayRecordLocked(const std::string& userId, ns::Value record)
+{
+    int id = ++m_lastRecordId;
+    record["record_id"] = id;
+    m_history.insert(m_history.begin(), { userId, std::move(record) });
+    return id;
+}
+
+ns::Value FakeGameService::statuses(const std::string& channelUserId)
+{
+    std::lock_guard lock(m_mutex);
+    ns::Value items = ns::Value::array();
+    for (const Status& status : m_statuses)
+        if (status.channelUserId == channelUserId)
+            items.push_back(status.item);
+    return items;
+}
+
+void FakeGameService::seedBoards(const std::string& demoUserId, const std::string& demoName)
+{
+    const Player players[] = {
+        { "900001", "金融小白", 9, 23, 61, 158, 40, 26 },
+        { "900002", "老K", 7, 31, 55, 402, 121, 77 },
+        { "900003", "Grace", 4, 12, 70, 96, 33, 19 },
+        { "900004", "趋势猎手", 3, 18, 44, 233, 88, 51 },
+        { "900005", "短线王", 2, 9, 38, 61, 25, 14 },
+        { "900006", "稳健派", 1, 6, 20, 47, 19, 10 },
+        { demoUserId, demoName, 5, 14, 26, 35, 12, 7 },
+    };
+    for (const Player& player : players)
+        addPlayer(player);
+    double now = ns::Date::now().timeIntervalSince1970();
+    const char* const comments[][2] = { { "老K", "今天的黄金一小时线太难做了，两次做空都被打止损。" },
+        { "Grace", "先看MACD金叉再进场，胜率高不少。" }, { "趋势猎手", "顺势而为，别和趋势作对。" },
+        { "金融小白", "新手求教：日线和周线的局哪个更容易拿分？" },
+        { "短线王", "三十分钟线连赢五局，今天手感不错！" } };
+    for (std::size_t i = 0; i < std::size(comments); ++i)
+        addStatus("", comments[i][0], comments[i][1], timeText(now - 3600.0 * double(std::size(comments) - i)));
+    addStatus(demoUserId, "老K", "你的周线局做得很漂亮，交流一下？", timeText(now - 7200));
+    addStatus(demoUserId, "Grace", "加油，月榜见！", timeText(now - 1800));
+    const char* const names[] = { "现货黄金", "欧元美元", "现货白银", "美元日元" };
+    const char* const types[] = { "min30", "min60", "hr2", "hr4", "day", "week", "min5" };
+    for (int i = 0; i < 12; ++i) {
+        int score = (i * 7) % 11 - 4;
+        double start = now - 86400.0 * (12 - i);
+        addPlayRecord(demoUserId,
+            { { "start_time", std::to_string(static_cast<long long>(start)) },
+                { "end_time", std::to_string(static_cast<long long>(start + 130)) },
+                { "code_name", names[i % std::size(names)] }, { "kline_type", types[i % std::size(types)] },
+                { "rate", ns::format("%.2f", score * 1.7) }, { "score", std::to_string(score) } });
+    }
 }
 
 void FakeGameService::serveUsdVote(FakeHttpServer& community)
@@ -86,7 +317,7 @@ void FakeGameService::serveUsdVote(FakeHttpServer& community)
             if (content.empty())
                 return refusal(22, "评论内容为空");
             auto user = m_accounts.userById(fields["user_id"]);
-            std::string createdTime = "2026-01-05 09:30:00";
+            std::string createdTime = timeText(ns::Date::now().timeIntervalSince1970());
             int id = addUsdCommentLocked(fields["user_id"], user ? user->name : "", content, createdTime);
             return ns::Value { { "code", 0 }, { "usd_comment_id", id }, { "created_time", createdTime } };
         });

@@ -23,6 +23,27 @@
 //   game_usd/comment_show.php    user_id, last_id, token, time, key
 //       {"code": 0, "comments": [...]}: newest first, kUsdPageSize at a
 //       time, "0" the newest page, else those with a smaller id
+//   leader_board.php   user_id, type, time, token, key
+//       {"code": 0, "leader_board": [{"user_id", "user_name", "score_day",
+//       "score_week", "score_month", "score_totals"}...]} best of the
+//       period ("day", "week", "month" or "totals") first
+//   status_public_show.php   user_id, last_id, time, token, key
+//   status_private_show.php  user_id, channel_user_id, last_id, time,
+//                            token, key (on every page)
+//       {"code": 0, "status": [{"status_id", "user_name", "created_time",
+//       "content"}...]}: newest first, kBoardPageSize at a time, "0" the
+//       newest page, else those with a smaller status_id
+//   status_public.php        user_id, content, time, token, key
+//   status_private.php       user_id, channel_user_id, content, time,
+//                            token, key
+//       {"code": 0}; empty content or more than 140 characters refused
+//   user_info.php      user_id, search_user_id, time, token, key
+//       {"code": 0, "user_info": {"user_name", "play_totals", "play_win",
+//       "score_totals"}, "user_level": {"level_name"}}
+//   play_record_show.php  user_id, search_user_id, last_id, time, token, key
+//       {"code": 0, "play_record": [{"record_id", "start_time", "end_time",
+//       "code_name", "kline_type", "rate", "score"}...]}, newest first,
+//       kBoardPageSize at a time by record_id
 
 #include "platform/foundation/Value.h"
 #include "tests/fakes/FakePeer.h"
@@ -73,6 +94,28 @@ public:
     std::vector<std::string> usdCommentPages();
     ns::Value usdComments();
 
+    // ---- The K-line game's leaderboards, player pages and boards
+    static constexpr std::size_t kBoardPageSize = 30;
+    struct Player {
+        std::string userId;
+        std::string userName;
+        int scoreDay { 0 }, scoreWeek { 0 }, scoreMonth { 0 }, scoreTotals { 0 };
+        int playTotals { 0 }, playWin { 0 };
+    };
+    void addPlayer(Player player);
+    // Adds a comment to the public discussion (channel "") or a message to
+    // that player's board, as the newest; its status_id.
+    int addStatus(const std::string& channelUserId, const std::string& userName, const std::string& content,
+        const std::string& createdTime);
+    // Adds a record ({"start_time", "end_time", "code_name", "kline_type",
+    // "rate", "score"}) to the player's history as the newest; its record_id.
+    int addPlayRecord(const std::string& userId, ns::Value record);
+    // The public discussion (channel "") or a player's board, newest first.
+    ns::Value statuses(const std::string& channelUserId);
+    // Players, comments, messages and a history for the simulator, its demo
+    // user among the players.
+    void seedBoards(const std::string& demoUserId, const std::string& demoName);
+
     // A random walk of `count` bars from `start`, two decimals as text.
     static ns::Value randomBars(std::size_t count, double start, unsigned seed);
 
@@ -80,6 +123,11 @@ private:
     using Handler = std::function<ns::Value(const ns::Value& fields, const FakePeer::Fields& ordered)>;
     void page(FakeHttpServer& server, std::string path, std::vector<std::string_view> order, Handler handler);
     void serveUsdVote(FakeHttpServer& community);
+    void serveBoards(FakeHttpServer& community);
+    Player& playerLocked(const std::string& userId);
+    int addStatusLocked(const std::string& channelUserId, const std::string& userName, const std::string& content);
+    int addPlayRecordLocked(const std::string& userId, ns::Value record);
+    ns::Value statusPage(const std::string& channelUserId, const std::string& lastIdText);
     int addUsdCommentLocked(const std::string& userId, const std::string& userName, const std::string& content,
                             const std::string& createdTime);
 
@@ -97,6 +145,15 @@ private:
     std::vector<FakePeer::Fields> m_usdVotes;
     std::vector<std::pair<std::string, std::string>> m_usdVoters;  // (date, user_id)
     std::vector<std::string> m_usdCommentPages;
+    std::vector<Player> m_players;
+    struct Status {
+        std::string channelUserId;
+        ns::Value item;
+    };
+    std::vector<Status> m_statuses;  // newest first
+    int m_lastStatusId { 0 };
+    std::vector<std::pair<std::string, ns::Value>> m_history;  // (user_id, record), newest first
+    int m_lastRecordId { 0 };
 };
 
 }  // namespace fakes

@@ -297,6 +297,8 @@ void Simulator::seedGame()
     m_game.addUsdComment("900001", "金融小白", "非农数据强劲，美元还会继续走强。", "2026-01-04 21:35:12");
     m_game.addUsdComment("900002", "老K", "欧洲央行 下周议息，我看美元 短线回调。", "2026-01-04 22:10:48");
     m_game.addUsdComment("900003", "Grace", "观望", "2026-01-05 08:02:33");
+    auto demo = *m_productSite.userByMobile(kDemoPhone);
+    m_game.seedBoards(demo.userId, demo.name);
 }
 
 void Simulator::seedAdverts()
