@@ -4,6 +4,7 @@
 // friend lists (12), and the CVSocialResponseEntity of every reply.
 // Main thread only.
 
+#include "social/CVSBarEntity.h"
 #include "social/CVSUserManager.h"
 #include "social/CVSocialJobParameters.h"
 #include "social/CVSocialResponseEntity.h"

@@ -154,7 +154,7 @@ FakeSharingServer::FakeSharingServer(std::string appKey, std::string envelopeIV)
     }
     m_appInfo = { { "blipper", { { "key", "blipper-app-key" }, { "secret", "blipper-app-secret" } } } };
     for (const char* method : { "GET", "POST" })
-        onAnyPath(method, [this](const Request& request) { return handle(request); });
+        serveAnyPath(method, [this](const Request& request) { return handle(request); });
 }
 
 std::optional<std::string> FakeSharingServer::encipher(const std::string& plain) const
@@ -443,12 +443,12 @@ FakeHttpServer::Reply FakeSharingServer::handle(const Request& request)
     std::optional<Reply> scripted;
     {
         std::lock_guard lock(m_mutex);
-        reply = answer(action, idSegment, fields, reason);
-        if (reason.empty()) {
+        if (auto found = m_scripts.find(action); found != m_scripts.end())
+            scripted = found->second;
+        else
+            reply = answer(action, idSegment, fields, reason);
+        if (reason.empty())
             m_exchanges.push_back({ action, request.method, request.path, fields, pictureFileName });
-            if (auto found = m_scripts.find(action); found != m_scripts.end())
-                scripted = found->second;
-        }
     }
     if (!reason.empty())
         return refuse(reason);

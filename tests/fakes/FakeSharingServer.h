@@ -51,8 +51,8 @@ public:
     std::vector<Exchange> exchanges() const;
     std::vector<std::string> refusals() const;
 
-    // Replaces the answer to one action until cleared (nullopt); the request
-    // is still checked and recorded.
+    // Replaces the answer to one action until cleared (nullopt): the request
+    // is still checked and recorded, but the service does nothing with it.
     void script(int action, std::optional<Reply> reply);
     // Bar replies leave out "uid" (a service that has not made the user).
     void setBarRepliesOmitUid(bool omit);
