@@ -58,6 +58,8 @@ protected:
 
     void TearDown() override
     {
+        // Replies still on their way would start requests in the next test.
+        EXPECT_TRUE(testsupport::waitFor([&] { return idle(); }));
         EXPECT_TRUE(server->refusals().empty()) << server->refusals().front();
         testsupport::MainLoopTest::TearDown();
     }
