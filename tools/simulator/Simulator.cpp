@@ -134,6 +134,7 @@ ns::Value Simulator::clientSettings() const
         { "mobileSite", { { "baseUrl", m_mobileSite.url("") } } },
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
         { "push", { { "baseUrl", m_pushService.url("") } } },
+        { "sharing", { { "baseUrl", m_sharingService.url("/") } } },
         // The device token the phone's push service would hand the app.
         { "application", { { "remoteNotificationToken", kDeviceToken } } },
         { "toolsServer", { { "baseUrl", m_toolsServer.url("") } } },
@@ -176,6 +177,7 @@ std::string Simulator::describe() const
                       "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n"
                       "analytics     %@\n"
                       "push service  %@  (register launch push_logs tag/* alias*)\n"
+                      "sharing       %@  (enciphered jobs: bar, comments, likes, shares, accounts)\n"
                       "tools server  %@  (gold retail prices)\n"
                       "news XML      %@  (ETF holdings)\n"
                       "content       %@  (trading-strategy articles)\n"
@@ -184,7 +186,7 @@ std::string Simulator::describe() const
         m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
         kDemoPhone, kDemoPassword, fakes::FakeProductSite::kSmsCode, m_dataServer.url(""), m_community.url(""),
         fakes::FakeCommunityService::kSmsCode, int(m_liveFlashServer->port()), kLiveFlashEvery,
-        m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
+        m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""), m_sharingService.url("/"),
         m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""), m_tradingServer.url(""),
         m_secondTradingServer.url(""), kDemoTradeUser, kDemoTradePassword);
 }
