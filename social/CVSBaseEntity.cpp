@@ -34,7 +34,8 @@ std::string CVSBaseEntity::toString() const
         add(key, value.get<std::string>());
     add("tp", type.value_or(""));
     add("ak", appkey.value_or(""));
-    for (const auto& [key, value] : { std::pair { "ek", &entityKey }, { "uid", &uid }, { "cuid", &cuid }, { "sdkv", &sdkVersion } }) {
+    for (const auto& [key, value] :
+        { std::pair { "ek", &entityKey }, { "uid", &uid }, { "cuid", &cuid }, { "sdkv", &sdkVersion } }) {
         if (*value)
             add(key, **value);
     }

@@ -12,10 +12,7 @@ namespace {
 
 constexpr double kEntryLifeInDays = 7;
 
-std::filesystem::path documentPath(const char* name)
-{
-    return ns::AppHome::documentsDirectory() / name;
-}
+std::filesystem::path documentPath(const char* name) { return ns::AppHome::documentsDirectory() / name; }
 
 // The dictionary of a property-list file; empty when missing or unreadable.
 ns::Value readDictionary(const std::filesystem::path& path)
@@ -29,7 +26,8 @@ ns::Value readDictionary(const std::filesystem::path& path)
 
 bool writeDictionary(const ns::Value& dictionary, const std::filesystem::path& path)
 {
-    std::optional<std::string> bytes = ns::PropertyList::dataWithPropertyList(dictionary, ns::PropertyList::Format::XML);
+    std::optional<std::string> bytes =
+        ns::PropertyList::dataWithPropertyList(dictionary, ns::PropertyList::Format::XML);
     return bytes && ns::Files::writeAtomically(path, *bytes);
 }
 
@@ -55,20 +53,14 @@ std::string CVSCacheManager::getKeyNameFromClassName(std::string_view className)
     return std::string(className);
 }
 
-std::optional<ns::Data> CVSCacheManager::cacheData(std::string_view key) const
-{
-    return m_cache->dataForKey(key);
-}
+std::optional<ns::Data> CVSCacheManager::cacheData(std::string_view key) const { return m_cache->dataForKey(key); }
 
 void CVSCacheManager::setCacheData(ns::Data archive, std::string_view key)
 {
     m_cache->setData(std::move(archive), key);
 }
 
-bool CVSCacheManager::hasCacheForKey(std::string_view key) const
-{
-    return m_cache->hasCacheForKey(key);
-}
+bool CVSCacheManager::hasCacheForKey(std::string_view key) const { return m_cache->hasCacheForKey(key); }
 
 std::optional<std::string> CVSCacheManager::getValueFromDocument(std::string_view key) const
 {

@@ -49,5 +49,6 @@ std::string CVSCommentEntity::getDateString(double now) const
 
 std::string CVSCommentEntity::description() const
 {
-    return ns::description(ns::Value { { "_content", content }, { "_nickName", nickName }, { "_dateInterval", dateInterval } });
+    return ns::description(
+        ns::Value { { "_content", content }, { "_nickName", nickName }, { "_dateInterval", dateInterval } });
 }

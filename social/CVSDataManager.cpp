@@ -159,7 +159,7 @@ bool CVSDataManager::postOpAnalyticsWithDictionary(CVJsonValue counts, CVSocialC
 }
 
 void CVSDataManager::setSnsEntity(std::int32_t type, std::optional<std::string> text, CVSocialImage image,
-                                  std::optional<CVSocialLocation> location, std::shared_ptr<CVSocialUrlResource> resource)
+    std::optional<CVSocialLocation> location, std::shared_ptr<CVSocialUrlResource> resource)
 {
     auto sns = std::make_shared<CVSSNSEntity>(type);
     CVSDataManager* current = currentDataManager();
@@ -181,9 +181,9 @@ void CVSDataManager::setSnsEntity(std::int32_t type, std::optional<std::string> 
     current->snsEntity = std::move(sns);
 }
 
-void CVSDataManager::postSNSWithTypes(std::vector<std::string> names, std::optional<std::string> text, CVSocialImage image,
-                                      std::optional<CVSocialLocation> location, std::shared_ptr<CVSocialUrlResource> resource,
-                                      CVSocialCompletion done, std::optional<std::string> source)
+void CVSDataManager::postSNSWithTypes(std::vector<std::string> names, std::optional<std::string> text,
+    CVSocialImage image, std::optional<CVSocialLocation> location, std::shared_ptr<CVSocialUrlResource> resource,
+    CVSocialCompletion done, std::optional<std::string> source)
 {
     std::string list;
     for (const std::string& name : names)
@@ -201,7 +201,8 @@ void CVSDataManager::postSNSWithTypes(std::vector<std::string> names, std::optio
     requestShareToMultiSNS(std::move(names), std::move(done));
 }
 
-void CVSDataManager::postCommentWithContent(std::string text, std::optional<CVSocialLocation> location, CVSocialCompletion done)
+void CVSDataManager::postCommentWithContent(
+    std::string text, std::optional<CVSocialLocation> location, CVSocialCompletion done)
 {
     auto comment = std::make_shared<CVSCommentEntity>();
     comment->content = std::move(text);
@@ -211,7 +212,7 @@ void CVSDataManager::postCommentWithContent(std::string text, std::optional<CVSo
 }
 
 void CVSDataManager::postCommentWithContent(std::string text, std::optional<CVSocialLocation> location,
-                                            std::map<std::string, std::string> shareTo, CVSocialCompletion done)
+    std::map<std::string, std::string> shareTo, CVSocialCompletion done)
 {
     CVSUserManager::shareInstance().setCommentShareAccountDic(std::move(shareTo));
     postCommentWithContent(std::move(text), location, std::move(done));
@@ -223,9 +224,9 @@ void CVSDataManager::postCommentForDeveloperWithContent(std::string text, CVSoci
     postCommentWithContent(std::move(text), std::nullopt, std::move(done));
 }
 
-bool CVSDataManager::postCommentWithContent(std::string text, CVSocialImage image, std::optional<std::string> templateText,
-                                            std::optional<CVSocialLocation> location,
-                                            std::map<std::string, std::string> shareTo, CVSocialCompletion done)
+bool CVSDataManager::postCommentWithContent(std::string text, CVSocialImage image,
+    std::optional<std::string> templateText, std::optional<CVSocialLocation> location,
+    std::map<std::string, std::string> shareTo, CVSocialCompletion done)
 {
     for (const auto& [name, usid] : shareTo) {
         if (name != "blipper" && name != "tencent" && name != "renren" && name != "douban" && name != "qzone") {

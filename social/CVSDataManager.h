@@ -75,19 +75,20 @@ public:
     bool postOpAnalyticsWithDictionary(CVJsonValue counts, CVSocialCompletion completion);
 
     void setSnsEntity(std::int32_t type, std::optional<std::string> text, CVSocialImage image,
-                      std::optional<CVSocialLocation> location, std::shared_ptr<CVSocialUrlResource> resource);
+        std::optional<CVSocialLocation> location, std::shared_ptr<CVSocialUrlResource> resource);
     void postSNSWithTypes(std::vector<std::string> names, std::optional<std::string> text, CVSocialImage image,
-                          std::optional<CVSocialLocation> location, std::shared_ptr<CVSocialUrlResource> resource,
-                          CVSocialCompletion completion, std::optional<std::string> source);
-    void postCommentWithContent(std::string text, std::optional<CVSocialLocation> location, CVSocialCompletion completion);
+        std::optional<CVSocialLocation> location, std::shared_ptr<CVSocialUrlResource> resource,
+        CVSocialCompletion completion, std::optional<std::string> source);
+    void postCommentWithContent(
+        std::string text, std::optional<CVSocialLocation> location, CVSocialCompletion completion);
     void postCommentWithContent(std::string text, std::optional<CVSocialLocation> location,
-                                std::map<std::string, std::string> shareToSNSWithUsid, CVSocialCompletion completion);
+        std::map<std::string, std::string> shareToSNSWithUsid, CVSocialCompletion completion);
     void postCommentForDeveloperWithContent(std::string text, CVSocialCompletion completion);
     // Shared to the server platforms only ("blipper", "tencent", "renren",
     // "douban", "qzone"); any other name stops the request (logged).
     bool postCommentWithContent(std::string text, CVSocialImage image, std::optional<std::string> templateText,
-                                std::optional<CVSocialLocation> location,
-                                std::map<std::string, std::string> shareToSNSWithUsid, CVSocialCompletion completion);
+        std::optional<CVSocialLocation> location, std::map<std::string, std::string> shareToSNSWithUsid,
+        CVSocialCompletion completion);
 
     void didFinishGetResponseInSDK(const CVSocialResponseEntity& response) override;
 

@@ -28,7 +28,10 @@ long long integerOf(const CVJsonValue* value)
         return value->get<long long>();
     if (value->is_number_float()) {
         const double real = value->get<double>();
-        return real != real ? 0 : real >= 9.2e18 ? LLONG_MAX : real <= -9.2e18 ? LLONG_MIN : static_cast<long long>(real);
+        return real != real   ? 0
+            : real >= 9.2e18  ? LLONG_MAX
+            : real <= -9.2e18 ? LLONG_MIN
+                              : static_cast<long long>(real);
     }
     if (value->is_boolean())
         return value->get<bool>() ? 1 : 0;
@@ -54,10 +57,7 @@ std::optional<std::string> textOf(const CVJsonValue* value)
     return std::nullopt;
 }
 
-std::string textOf(const CVJsonValue& object, const char* key)
-{
-    return textOf(member(object, key)).value_or("");
-}
+std::string textOf(const CVJsonValue& object, const char* key) { return textOf(member(object, key)).value_or(""); }
 
 }  // namespace
 
@@ -71,17 +71,10 @@ CVSEntityFactory& CVSEntityFactory::sharedInstance()
 void CVSEntityFactory::saveObjects(const CVJsonValue& payload, const CVSocialJobParameters& parameters)
 {
     switch (config) {
-    case 3:
-        makeSocialBarDataFromDictionary(payload);
-        break;
-    case 10:
-        makeAccountDicFromDictionary(payload);
-        break;
-    case 12:
-        makeFriendDicFromDictionary(payload, parameters.displayName.value_or(""));
-        break;
-    default:
-        break;
+    case 3: makeSocialBarDataFromDictionary(payload); break;
+    case 10: makeAccountDicFromDictionary(payload); break;
+    case 12: makeFriendDicFromDictionary(payload, parameters.displayName.value_or("")); break;
+    default: break;
     }
 }
 
@@ -142,8 +135,8 @@ void CVSEntityFactory::makeSocialBarDataFromDictionary(const CVJsonValue& payloa
     manager->setBarEntity(reply->bar);
 }
 
-std::optional<CVSEntityFactory::AccountsReply> CVSEntityFactory::readAccounts(const CVJsonValue& payload,
-                                                                              const CVSUserManager::AccountDictionary& stored)
+std::optional<CVSEntityFactory::AccountsReply> CVSEntityFactory::readAccounts(
+    const CVJsonValue& payload, const CVSUserManager::AccountDictionary& stored)
 {
     if (!payload.is_object()) {
         ns::log("server data error!! for you must delete the original app after you change the appkey!! ");
@@ -166,14 +159,16 @@ std::optional<CVSEntityFactory::AccountsReply> CVSEntityFactory::readAccounts(co
         for (const auto& [platform, entry] : entries->items()) {
             auto found = stored.find(platform);
             // A copy: the stored record stays as it was until the new set is stored.
-            auto account = found != stored.end() && found->second ? std::make_shared<CVSocialAccountEntity>(*found->second)
-                                                                  : CVSocialAccountEntity::initWithPlatformName(platform);
+            auto account = found != stored.end() && found->second
+                ? std::make_shared<CVSocialAccountEntity>(*found->second)
+                : CVSocialAccountEntity::initWithPlatformName(platform);
             account->userName = textOf(entry, "username");
             account->iconURL = textOf(entry, "icon");
             account->usid = textOf(entry, "usid");
             account->profileURL = textOf(entry, "profile_url");
             reply.accounts[platform] = account;
-            if (platform == "blipper" || platform == "tencent" || platform == "qzone" || platform == "renren" || platform == "douban")
+            if (platform == "blipper" || platform == "tencent" || platform == "qzone" || platform == "renren"
+                || platform == "douban")
                 reply.commentShareAccounts[platform] = account->usid;
         }
     }

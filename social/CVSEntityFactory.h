@@ -42,7 +42,8 @@ public:
     // None for a payload that is no dictionary of the expected shape.
     static std::optional<BarReply> readBar(const CVJsonValue& payload);
     // `stored`: the accounts held now; their tokens are kept.
-    static std::optional<AccountsReply> readAccounts(const CVJsonValue& payload, const CVSUserManager::AccountDictionary& stored);
+    static std::optional<AccountsReply> readAccounts(
+        const CVJsonValue& payload, const CVSUserManager::AccountDictionary& stored);
     static std::optional<CVSUserManager::FriendDictionary> readFriends(const CVJsonValue& payload);
     static CVSocialResponseEntity readResponse(const CVJsonValue& reply, std::int32_t action);
 };

@@ -24,5 +24,6 @@ CVSSNSEntity::CVSSNSEntity(std::int32_t type)
         + ns::format("/%@/%@", appKey, entityKey.value_or("")) + ns::format("?%@=%@", "ak", CVUtils::urlEncode(appKey));
     if (auto uid = users.uid())
         m_oauthURLString += ns::format("&%@=%@", "uid", CVUtils::urlEncode(*uid));
-    m_oauthURLString += ns::format("&%@=%@", "via", platformName) + ns::format("&%@=%@", "sdkv", CVSProtocol::kSdkVersion);
+    m_oauthURLString +=
+        ns::format("&%@=%@", "via", platformName) + ns::format("&%@=%@", "sdkv", CVSProtocol::kSdkVersion);
 }

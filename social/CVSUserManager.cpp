@@ -51,7 +51,8 @@ std::optional<ns::Data> archiveList(const std::vector<std::shared_ptr<T>>& list,
 }
 
 template <class T>
-std::optional<std::pair<std::vector<std::shared_ptr<T>>, ns::Value>> unarchiveList(const std::optional<ns::Data>& archive)
+std::optional<std::pair<std::vector<std::shared_ptr<T>>, ns::Value>> unarchiveList(
+    const std::optional<ns::Data>& archive)
 {
     if (!archive)
         return std::nullopt;
@@ -94,7 +95,8 @@ std::optional<std::string> CVSUserManager::uid()
         return m_uid;
     m_uid = ns::UserDefaults::standard().stringForKey(kUidDefaultsKey);
     if (!m_uid)
-        m_uid = CVSCacheManager::shareInstance().getValueFromDocument("uid-" + CVSDataManagerSet::shareInstance().appkey());
+        m_uid =
+            CVSCacheManager::shareInstance().getValueFromDocument("uid-" + CVSDataManagerSet::shareInstance().appkey());
     return isUidAvailable(m_uid) ? m_uid : std::nullopt;
 }
 
@@ -122,7 +124,8 @@ const CVSUserManager::AccountDictionary& CVSUserManager::snsAccountDictionary()
 {
     if (!m_snsAccountDictionary) {
         m_snsAccountDictionary.emplace();
-        auto stored = unarchiveList<CVSocialAccountEntity>(CVSCacheManager::shareInstance().cacheData(kAccountsCacheKey));
+        auto stored =
+            unarchiveList<CVSocialAccountEntity>(CVSCacheManager::shareInstance().cacheData(kAccountsCacheKey));
         if (stored && stored->second.is_array() && stored->second.size() == stored->first.size()) {
             const sec::Keychain keychain;
             for (std::size_t i = 0; i < stored->first.size(); ++i) {
@@ -200,7 +203,8 @@ CVSUserManager::FriendDictionary CVSUserManager::friendsDictionaryWithSnsName(co
     if (auto held = m_friendsDictionary.find(platformName); held != m_friendsDictionary.end())
         return held->second;
     FriendDictionary friends;
-    if (auto stored = unarchiveList<CVSFriendEntity>(CVSCacheManager::shareInstance().cacheData(friendsKey(platformName)))) {
+    if (auto stored =
+            unarchiveList<CVSFriendEntity>(CVSCacheManager::shareInstance().cacheData(friendsKey(platformName)))) {
         for (const auto& person : stored->first) {
             if (person)
                 friends[person->usid] = person;
@@ -227,7 +231,8 @@ CVSUserManager::FriendArray CVSUserManager::atFriendsDictionaryWithSnsName(const
     if (auto held = m_atFriendsDictionary.find(platformName); held != m_atFriendsDictionary.end())
         return held->second;
     FriendArray friends;
-    if (auto stored = unarchiveList<CVSFriendEntity>(CVSCacheManager::shareInstance().cacheData(friendsKey(platformName) + "-at"))) {
+    if (auto stored = unarchiveList<CVSFriendEntity>(
+            CVSCacheManager::shareInstance().cacheData(friendsKey(platformName) + "-at"))) {
         friends = stored->first;
         m_atFriendsDictionary[platformName] = friends;
     }
@@ -341,17 +346,18 @@ void CVSUserManager::requestBindingSNSWithTye(const std::string& platformName, C
 
 void CVSUserManager::requestUnBindingSNS(CVSocialCompletion completion)
 {
-    current().doActionWithType(7, withCompletion([completion = std::move(completion)](const CVSocialResponseEntity& response) {
-        if (response.responseCode == CVSocialResponseEntity::kSuccess) {
-            CVSUserManager& users = CVSUserManager::shareInstance();
-            AccountDictionary accounts = users.snsAccountDictionary();
-            accounts.erase("loginAccount");
-            accounts.erase("defaultAccount");
-            users.setSnsAccountDictionary(std::move(accounts));
-        }
-        if (completion)
-            completion(response);
-    }));
+    current().doActionWithType(
+        7, withCompletion([completion = std::move(completion)](const CVSocialResponseEntity& response) {
+            if (response.responseCode == CVSocialResponseEntity::kSuccess) {
+                CVSUserManager& users = CVSUserManager::shareInstance();
+                AccountDictionary accounts = users.snsAccountDictionary();
+                accounts.erase("loginAccount");
+                accounts.erase("defaultAccount");
+                users.setSnsAccountDictionary(std::move(accounts));
+            }
+            if (completion)
+                completion(response);
+        }));
 }
 
 void CVSUserManager::requestUnOauthToPlatform(const std::string& platformName, CVSocialCompletion completion)
@@ -382,8 +388,8 @@ void CVSUserManager::requestGetFriends(const std::string& platformName, CVSocial
     current().doActionWithType(12, std::move(parameters));
 }
 
-void CVSUserManager::requestAddFollow(const std::string& platformName, const std::vector<std::string>& usids,
-                                      CVSocialCompletion completion)
+void CVSUserManager::requestAddFollow(
+    const std::string& platformName, const std::vector<std::string>& usids, CVSocialCompletion completion)
 {
     if (!isPlatformTypeValid(platformName))
         return;
@@ -393,7 +399,8 @@ void CVSUserManager::requestAddFollow(const std::string& platformName, const std
     current().doActionWithType(13, std::move(parameters));
 }
 
-void CVSUserManager::requestAddCustomAccount(std::shared_ptr<CVSocialCustomAccount> account, CVSocialCompletion completion)
+void CVSUserManager::requestAddCustomAccount(
+    std::shared_ptr<CVSocialCustomAccount> account, CVSocialCompletion completion)
 {
     CVSocialJobParameters parameters = withCompletion(std::move(completion));
     parameters.customAccount = std::move(account);

@@ -73,7 +73,8 @@ public:
     void requestUnBindingSNS(CVSocialCompletion completion);
     void requestUnOauthToPlatform(const std::string& platformName, CVSocialCompletion completion);
     void requestGetFriends(const std::string& platformName, CVSocialCompletion completion);
-    void requestAddFollow(const std::string& platformName, const std::vector<std::string>& usids, CVSocialCompletion completion);
+    void requestAddFollow(
+        const std::string& platformName, const std::vector<std::string>& usids, CVSocialCompletion completion);
     void requestAddCustomAccount(std::shared_ptr<CVSocialCustomAccount> account, CVSocialCompletion completion);
 
 private:

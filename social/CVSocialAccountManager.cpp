@@ -43,8 +43,9 @@ bool CVSocialAccountManager::isOauthWithPlatform(std::string_view platformName)
         return true;
     const std::vector<std::string> names = CVSocialPlatformDirectory::current().configuredPlatformNames();
     if (std::find(names.begin(), names.end(), platformName) == names.end())
-        CVUtils::outLog("platformType %@ error, you should use platformType in `CVSocialSnsPlatformManager`, such as CVShareToBlipper.",
-                        platformName);
+        CVUtils::outLog("platformType %@ error, you should use platformType in `CVSocialSnsPlatformManager`, such as "
+                        "CVShareToBlipper.",
+            platformName);
     return false;
 }
 
@@ -58,10 +59,7 @@ bool CVSocialAccountManager::isOauthAndTokenNotExpired(std::string_view platform
     return std::floor(ns::Clock::current().now()) <= std::floor(*account->expirationDate);
 }
 
-bool CVSocialAccountManager::isLoginWithSnsAccount()
-{
-    return socialAccountDictionary().contains("loginAccount");
-}
+bool CVSocialAccountManager::isLoginWithSnsAccount() { return socialAccountDictionary().contains("loginAccount"); }
 
 bool CVSocialAccountManager::isLoginWithAnonymous()
 {
@@ -74,18 +72,16 @@ void CVSocialAccountManager::setIsLoginWithAnonymous(bool anonymous)
     ns::UserDefaults::standard().synchronize();
 }
 
-bool CVSocialAccountManager::isLogin()
-{
-    return isLoginWithSnsAccount() || isLoginWithAnonymous();
-}
+bool CVSocialAccountManager::isLogin() { return isLoginWithSnsAccount() || isLoginWithAnonymous(); }
 
-void CVSocialAccountManager::postSnsAccount(std::shared_ptr<CVSocialAccountEntity> account, CVSocialCompletion completion)
+void CVSocialAccountManager::postSnsAccount(
+    std::shared_ptr<CVSocialAccountEntity> account, CVSocialCompletion completion)
 {
     postSnsAccountInternal(std::move(account), std::move(completion), std::nullopt);
 }
 
-void CVSocialAccountManager::postSnsAccountInternal(std::shared_ptr<CVSocialAccountEntity> account, CVSocialCompletion completion,
-                                                    std::optional<std::string> sourceRequestType)
+void CVSocialAccountManager::postSnsAccountInternal(std::shared_ptr<CVSocialAccountEntity> account,
+    CVSocialCompletion completion, std::optional<std::string> sourceRequestType)
 {
     if (!account)
         return;
@@ -100,7 +96,8 @@ void CVSocialAccountManager::postAppInfo(CVJsonValue appInfo, CVSocialCompletion
     CVSDataManager::currentDataManager()->postAppInfo(std::move(appInfo), std::move(completion));
 }
 
-void CVSocialAccountManager::postCustomAccount(std::shared_ptr<CVSocialCustomAccount> account, CVSocialCompletion completion)
+void CVSocialAccountManager::postCustomAccount(
+    std::shared_ptr<CVSocialCustomAccount> account, CVSocialCompletion completion)
 {
     CVSUserManager::shareInstance().requestAddCustomAccount(std::move(account), std::move(completion));
 }

@@ -3,10 +3,10 @@
 // valid, and the roads that carry accounts to the sharing service. Over the
 // user manager's account dictionary. Main thread only.
 
+#include "social/CVSUserManager.h"
 #include "social/CVSocialAccountEntity.h"
 #include "social/CVSocialCustomAccount.h"
 #include "social/CVSocialResponseEntity.h"
-#include "social/CVSUserManager.h"
 
 #include <memory>
 #include <optional>
@@ -33,7 +33,7 @@ public:
     // Counts "28" (after the source: "4+28"), refreshes the shared record's
     // bar and registers the account with the service.
     static void postSnsAccountInternal(std::shared_ptr<CVSocialAccountEntity> account, CVSocialCompletion completion,
-                                       std::optional<std::string> sourceRequestType);
+        std::optional<std::string> sourceRequestType);
     static void postAppInfo(CVJsonValue appInfo, CVSocialCompletion completion);
     static void postCustomAccount(std::shared_ptr<CVSocialCustomAccount> account, CVSocialCompletion completion);
 };

@@ -8,7 +8,10 @@
 #include <string>
 
 struct CVSocialCustomAccount {
-    explicit CVSocialCustomAccount(std::string userName = {}) : userName(std::move(userName)) {}
+    explicit CVSocialCustomAccount(std::string userName = {})
+        : userName(std::move(userName))
+    {
+    }
 
     std::string userName;
     std::optional<std::string> usid;

@@ -69,16 +69,14 @@ void CVSocialData::setAppKey(std::string appKey)
     if (set.sdkType && set.cocos2dxVersion) {
         CVJsonValue operation = CVJsonValue::object();
         operation[*set.sdkType] = *set.cocos2dxVersion;
-        CVSDataManager::currentDataManager()->postOpAnalyticsWithDictionary(operation, [](const CVSocialResponseEntity& response) {
-            CVUtils::outLog("cocos2d-x op response is %@", response.description());
-        });
+        CVSDataManager::currentDataManager()->postOpAnalyticsWithDictionary(
+            operation, [](const CVSocialResponseEntity& response) {
+                CVUtils::outLog("cocos2d-x op response is %@", response.description());
+            });
     }
 }
 
-std::string CVSocialData::appKey()
-{
-    return CVSDataManagerSet::shareInstance().appkey();
-}
+std::string CVSocialData::appKey() { return CVSDataManagerSet::shareInstance().appkey(); }
 
 void CVSocialData::setAppInfoReceiver(std::shared_ptr<CVSocialAppInfoReceiver> installed)
 {
@@ -115,14 +113,10 @@ int CVSocialData::getNumber(int which)
 {
     std::shared_ptr<CVSBarEntity> bar = barEntity();
     switch (which) {
-    case 0:
-        return bar->likeCount;
-    case 1:
-        return bar->shareCount;
-    case 2:
-        return bar->commentCount;
-    default:
-        return 0;
+    case 0: return bar->likeCount;
+    case 1: return bar->shareCount;
+    case 2: return bar->commentCount;
+    default: return 0;
     }
 }
 
@@ -161,7 +155,10 @@ void CVSocialData::setCommentText(std::optional<std::string> text) { barEntity()
 CVSocialImage CVSocialData::commentImage() { return barEntity()->commentImage; }
 void CVSocialData::setCommentImage(CVSocialImage image) { barEntity()->commentImage = std::move(image); }
 std::shared_ptr<CVSocialExtConfig> CVSocialData::extConfig() { return barEntity()->extConfig; }
-void CVSocialData::setExtConfig(std::shared_ptr<CVSocialExtConfig> config) { barEntity()->extConfig = std::move(config); }
+void CVSocialData::setExtConfig(std::shared_ptr<CVSocialExtConfig> config)
+{
+    barEntity()->extConfig = std::move(config);
+}
 bool CVSocialData::isLike() { return barEntity()->isLike; }
 std::optional<std::string> CVSocialData::hashIdentifier() { return barEntity()->entityKey; }
 

@@ -6,11 +6,11 @@
 // shared record "CVSocialDefault". Main thread only.
 
 #include "social/CVSBarEntity.h"
+#include "social/CVSUserManager.h"
 #include "social/CVSocialAppInfoReceiver.h"
 #include "social/CVSocialExtConfig.h"
 #include "social/CVSocialImage.h"
 #include "social/CVSocialUrlResource.h"
-#include "social/CVSUserManager.h"
 
 #include <memory>
 #include <optional>

@@ -25,7 +25,8 @@ public:
     const std::shared_ptr<CVSocialBlipperData> blipperData = std::make_shared<CVSocialBlipperData>();
     const std::shared_ptr<CVSocialTencentData> tencentData = std::make_shared<CVSocialTencentData>();
     const std::shared_ptr<CVSocialMingleSessionData> mingleSessionData = std::make_shared<CVSocialMingleSessionData>();
-    const std::shared_ptr<CVSocialMingleTimelineData> mingleTimelineData = std::make_shared<CVSocialMingleTimelineData>();
+    const std::shared_ptr<CVSocialMingleTimelineData> mingleTimelineData =
+        std::make_shared<CVSocialMingleTimelineData>();
     const std::shared_ptr<CVSocialMingleFavorite> mingleFavoriteData = std::make_shared<CVSocialMingleFavorite>();
     const std::shared_ptr<CVSocialQQData> qqData = std::make_shared<CVSocialQQData>();
     const std::shared_ptr<CVSocialQzoneData> qzoneData = std::make_shared<CVSocialQzoneData>();

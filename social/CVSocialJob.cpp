@@ -13,10 +13,7 @@
 
 #include <algorithm>
 
-std::shared_ptr<CVSocialJob> CVSocialJob::make()
-{
-    return std::shared_ptr<CVSocialJob>(new CVSocialJob());
-}
+std::shared_ptr<CVSocialJob> CVSocialJob::make() { return std::shared_ptr<CVSocialJob>(new CVSocialJob()); }
 
 std::string CVSocialJob::encryPathString(std::string_view path)
 {
@@ -68,25 +65,21 @@ void CVSocialJob::makeResquest()
     auto client = CVSocialHttpClient::sharedClient();
     std::optional<net::URLRequest> request;
     switch (networkType) {
-    case Get:
-        request = client->requestWithMethod("GET", path, parameters);
-        break;
-    case PostForm:
-        request = client->requestWithMethod("POST", path, parameters);
-        break;
+    case Get: request = client->requestWithMethod("GET", path, parameters); break;
+    case PostForm: request = client->requestWithMethod("POST", path, parameters); break;
     case PostMultipart:
         request = client->multipartFormRequestWithMethod("POST", path, parameters,
             [picture = shareImage](CVSocialQLStreamingMultipartFormData& form) { appendPicture(form, picture); });
         break;
-    default:
-        return;
+    default: return;
     }
     request->setTimeoutInterval(client->timeoutInterval());
     request->setCachePolicy(net::URLRequest::ReloadIgnoringLocalCacheData);
     auto operation = CVSocialQLHTTPRequestOperation::initWithRequest(*request);
-    operation->setCompletionBlockWithSuccess(
-        [job = shared_from_this()](CVSocialQLHTTPRequestOperation&, const ns::Data& body) { job->handleSuccessJson(body); },
-        [job = shared_from_this()](CVSocialQLHTTPRequestOperation&, const ns::Error& error) { job->handleFail(error); });
+    operation->setCompletionBlockWithSuccess([job = shared_from_this()](CVSocialQLHTTPRequestOperation&,
+                                                 const ns::Data& body) { job->handleSuccessJson(body); },
+        [job = shared_from_this()](
+            CVSocialQLHTTPRequestOperation&, const ns::Error& error) { job->handleFail(error); });
     client->enqueueHTTPRequestOperation(operation);
 }
 

@@ -17,10 +17,7 @@
 namespace {
 
 // A path segment: ids come from the server and must stay one segment.
-std::string segment(const std::optional<std::string>& value)
-{
-    return value ? CVUtils::urlEncode(*value) : "(null)";
-}
+std::string segment(const std::optional<std::string>& value) { return value ? CVUtils::urlEncode(*value) : "(null)"; }
 
 // Appends "&key=value" with the value escaped.
 void addPair(std::string& query, std::string_view key, std::string_view value)
@@ -38,10 +35,7 @@ std::string locationText(const CVSocialLocation& location)
     return ns::format("(%f,%f)", location.longitude, location.latitude);
 }
 
-std::string jsonText(const CVJsonValue& value)
-{
-    return CVUtils::JSONFragment(value).value_or("");
-}
+std::string jsonText(const CVJsonValue& value) { return CVUtils::JSONFragment(value).value_or(""); }
 
 std::optional<std::string> storedUsid(const std::optional<std::string>& platformName)
 {
@@ -96,7 +90,8 @@ void singleShareFields(CVJsonValue& fields, CVSDataManager& manager, CVSocialJob
         fields["usid"] = *usid;
 }
 
-void multiShareFields(CVJsonValue& fields, CVSDataManager& manager, CVSocialJob& job, const std::vector<std::string>& names)
+void multiShareFields(
+    CVJsonValue& fields, CVSDataManager& manager, CVSocialJob& job, const std::vector<std::string>& names)
 {
     fields["opid"] = "17";
     std::shared_ptr<CVSSNSEntity> sns = manager.snsEntity ? manager.snsEntity : std::make_shared<CVSSNSEntity>(0);
@@ -111,7 +106,8 @@ void multiShareFields(CVJsonValue& fields, CVSDataManager& manager, CVSocialJob&
     if (sns->isSendImage)
         job.shareImage = content && hasImage(content->shareImage) ? content->shareImage : sns->shareImage;
     std::shared_ptr<CVSocialUrlResource> resource =
-        content && content->urlResource && content->urlResource->resourceType() != 0 ? content->urlResource : sns->urlResource;
+        content && content->urlResource && content->urlResource->resourceType() != 0 ? content->urlResource
+                                                                                     : sns->urlResource;
     if (sns->isSendUrlResource && resource && resource->resourceType() != 0 && !hasImage(sns->shareImage)) {
         fields["furl"] = resource->url().value_or("");
         fields["ftype"] = std::to_string(resource->resourceType() - 1);
@@ -125,7 +121,8 @@ void multiShareFields(CVJsonValue& fields, CVSDataManager& manager, CVSocialJob&
     }
     if (sns->location)
         fields["lc"] = locationText(*sns->location);
-    const auto renren = defaultBar->extConfig ? defaultBar->extConfig->renrenData : std::make_shared<CVSocialRenrenData>();
+    const auto renren =
+        defaultBar->extConfig ? defaultBar->extConfig->renrenData : std::make_shared<CVSocialRenrenData>();
     if (renren->url || renren->appName) {
         CVJsonValue ext = CVJsonValue::object();
         if (renren->url)
@@ -143,7 +140,8 @@ void multiShareFields(CVJsonValue& fields, CVSDataManager& manager, CVSocialJob&
     CVJsonValue accounts = CVJsonValue::object();
     for (const std::string& name : names) {
         const int type = platforms.shareToType(name);
-        if ((platforms.hasDescriptor(name) && (type < 11 || type > 14)) || name == "mgsession" || name == "mgtimeline") {
+        if ((platforms.hasDescriptor(name) && (type < 11 || type > 14)) || name == "mgsession"
+            || name == "mgtimeline") {
             accounts[name] = "";
             fields["tp"] = "1";
         } else if (auto usid = storedUsid(name)) {
@@ -221,7 +219,8 @@ std::string CVSocialJobFactory::getEntityKey()
     return CVSDataManager::currentDataManager()->barEntity()->entityKey.value_or("-1");
 }
 
-std::shared_ptr<CVSocialJob> CVSocialJobFactory::createVirtualSocialJob(std::int32_t action, CVSocialJobParameters parameters)
+std::shared_ptr<CVSocialJob> CVSocialJobFactory::createVirtualSocialJob(
+    std::int32_t action, CVSocialJobParameters parameters)
 {
     std::shared_ptr<CVSocialJob> job = CVSocialJob::make();
     job->actionType = action;
@@ -237,7 +236,8 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
     const std::string appKey = CVSDataManagerSet::shareInstance().appkey();
     const std::string entityKey = getEntityKey();
     if (appKey.empty()) {
-        ns::log("Corvane SocialSDK --- You haven't set the Corvane Appkey,please use [CVSocialData setAppKey:@\"61c9e2d04b8a73f5e0d41a9c\"]; "
+        ns::log("Corvane SocialSDK --- You haven't set the Corvane Appkey,please use [CVSocialData "
+                "setAppKey:@\"61c9e2d04b8a73f5e0d41a9c\"]; "
                 "before you use other APIs.");
         return nullptr;
     }
@@ -350,9 +350,7 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
         job->baseDic = body();
         job->networkType = CVSocialJob::NoRequest;
         break;
-    case 10:
-        getWith(ns::format("user/profile/get/%@/%@/?%@", ak, segment(uid), query));
-        break;
+    case 10: getWith(ns::format("user/profile/get/%@/%@/?%@", ak, segment(uid), query)); break;
     case 11:
         addPair(query, "sns", platform);
         addPair(query, "opid", "12");
@@ -386,9 +384,7 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
         postWith(std::move(fields));
         break;
     }
-    case 16:
-        getWith(ns::format("/share/keysecret/%@/?%@", ak, query));
-        break;
+    case 16: getWith(ns::format("/share/keysecret/%@/?%@", ak, query)); break;
     case 17:
         addPair(query, "platforms", parameters.platforms.value_or(""));
         getWith(ns::format("share/validate_token/%@/?%@", ak, query));
@@ -413,9 +409,7 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
         postWith(std::move(fields));
         break;
     }
-    default:
-        job->networkType = CVSocialJob::NoRequest;
-        break;
+    default: job->networkType = CVSocialJob::NoRequest; break;
     }
     job->paramDic = std::move(parameters);
     return job;

@@ -14,18 +14,18 @@
 #include <vector>
 
 struct CVSocialJobParameters {
-    std::optional<std::string> descriptor;       // 3: the escaped record identifier
-    std::optional<std::string> title;            // 3
+    std::optional<std::string> descriptor;  // 3: the escaped record identifier
+    std::optional<std::string> title;  // 3
     std::optional<std::string> lastCommentTime;  // 2
-    std::optional<std::string> like;             // 1: "1" like, "0" cancel
-    std::optional<std::string> snsType;          // 4
-    std::vector<std::string> snsNames;           // 5
-    std::optional<std::string> displayName;      // 6, 8, 9, 11, 12, 13: a platform name
-    std::optional<std::string> fusid;            // 13: followed ids joined by ","
+    std::optional<std::string> like;  // 1: "1" like, "0" cancel
+    std::optional<std::string> snsType;  // 4
+    std::vector<std::string> snsNames;  // 5
+    std::optional<std::string> displayName;  // 6, 8, 9, 11, 12, 13: a platform name
+    std::optional<std::string> fusid;  // 13: followed ids joined by ","
     std::shared_ptr<CVSocialCustomAccount> customAccount;  // 14
-    std::shared_ptr<CVSocialAccountEntity> snsAccount;     // 15
-    std::optional<std::string> platforms;        // 17: names joined by ","
-    std::optional<CVJsonValue> opDic;            // 18
-    std::optional<CVJsonValue> appInfo;          // 19
+    std::shared_ptr<CVSocialAccountEntity> snsAccount;  // 15
+    std::optional<std::string> platforms;  // 17: names joined by ","
+    std::optional<CVJsonValue> opDic;  // 18
+    std::optional<CVJsonValue> appInfo;  // 19
     CVSocialCompletion completion;
 };

@@ -52,8 +52,8 @@ void CVSocialOpAnalytics::postSocialAnalytics(const std::string& code, const std
     shareInstance().countOperation(code, snsName);
 }
 
-void CVSocialOpAnalytics::postSocialAnalyticsFromSourceOpType(const std::string& code, const std::optional<std::string>& source,
-                                                              const std::optional<std::string>& snsName)
+void CVSocialOpAnalytics::postSocialAnalyticsFromSourceOpType(
+    const std::string& code, const std::optional<std::string>& source, const std::optional<std::string>& snsName)
 {
     postSocialAnalytics(source ? *source + "+" + code : code, snsName);
 }

@@ -24,7 +24,7 @@ public:
 
     static void postSocialAnalytics(const std::string& code, const std::optional<std::string>& snsName = std::nullopt);
     static void postSocialAnalyticsFromSourceOpType(const std::string& code, const std::optional<std::string>& source,
-                                                    const std::optional<std::string>& snsName = std::nullopt);
+        const std::optional<std::string>& snsName = std::nullopt);
 
     // Key -> count, as stored (decimal texts).
     const std::map<std::string, std::string>& opDictionary() const { return m_opDictionary; }

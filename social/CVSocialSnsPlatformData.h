@@ -19,70 +19,124 @@ struct CVSocialMingleFields {
 };
 
 struct CVSocialBlipperData : CVSocialSnsData {
-    CVSocialBlipperData() : CVSocialSnsData("blipper") {}
+    CVSocialBlipperData()
+        : CVSocialSnsData("blipper")
+    {
+    }
 };
 struct CVSocialTencentData : CVSocialSnsData {
-    CVSocialTencentData() : CVSocialSnsData("tencent") {}
+    CVSocialTencentData()
+        : CVSocialSnsData("tencent")
+    {
+    }
     std::optional<std::string> title, author;
 };
 struct CVSocialMingleSessionData : CVSocialSnsData, CVSocialMingleFields {
-    CVSocialMingleSessionData() : CVSocialSnsData("mgsession") {}
+    CVSocialMingleSessionData()
+        : CVSocialSnsData("mgsession")
+    {
+    }
 };
 struct CVSocialMingleTimelineData : CVSocialSnsData, CVSocialMingleFields {
-    CVSocialMingleTimelineData() : CVSocialSnsData("mgtimeline") {}
+    CVSocialMingleTimelineData()
+        : CVSocialSnsData("mgtimeline")
+    {
+    }
 };
 // The name as the record sets it (table key "mgfavorite").
 struct CVSocialMingleFavorite : CVSocialSnsData, CVSocialMingleFields {
-    CVSocialMingleFavorite() : CVSocialSnsData("mgfavorate") {}
+    CVSocialMingleFavorite()
+        : CVSocialSnsData("mgfavorate")
+    {
+    }
 };
 struct CVSocialQQData : CVSocialSnsData {
-    CVSocialQQData() : CVSocialSnsData("qq") {}
+    CVSocialQQData()
+        : CVSocialSnsData("qq")
+    {
+    }
     std::optional<std::string> url, title;
     int qqMessageType { 0 };
 };
 struct CVSocialQzoneData : CVSocialSnsData {
-    CVSocialQzoneData() : CVSocialSnsData("qzone") {}
+    CVSocialQzoneData()
+        : CVSocialSnsData("qzone")
+    {
+    }
     std::optional<std::string> title, url;
 };
 struct CVSocialRenrenData : CVSocialSnsData {
-    CVSocialRenrenData() : CVSocialSnsData("renren") {}
+    CVSocialRenrenData()
+        : CVSocialSnsData("renren")
+    {
+    }
     std::optional<std::string> url, appName;
 };
 struct CVSocialDoubanData : CVSocialSnsData {
-    CVSocialDoubanData() : CVSocialSnsData("douban") {}
+    CVSocialDoubanData()
+        : CVSocialSnsData("douban")
+    {
+    }
 };
 struct CVSocialLWSessionData : CVSocialSnsData {
-    CVSocialLWSessionData() : CVSocialSnsData("lwsession") {}
+    CVSocialLWSessionData()
+        : CVSocialSnsData("lwsession")
+    {
+    }
     std::optional<std::string> url;
 };
 struct CVSocialLWTimelineData : CVSocialSnsData {
-    CVSocialLWTimelineData() : CVSocialSnsData("lwtimeline") {}
+    CVSocialLWTimelineData()
+        : CVSocialSnsData("lwtimeline")
+    {
+    }
     std::optional<std::string> url;
 };
 struct CVSocialYXSessionData : CVSocialSnsData {
-    CVSocialYXSessionData() : CVSocialSnsData("yxsession") {}
+    CVSocialYXSessionData()
+        : CVSocialSnsData("yxsession")
+    {
+    }
     int yxMessageType { 0 };
     std::optional<std::string> url;
 };
 struct CVSocialYXTimelineData : CVSocialSnsData {
-    CVSocialYXTimelineData() : CVSocialSnsData("yxtimeline") {}
+    CVSocialYXTimelineData()
+        : CVSocialSnsData("yxtimeline")
+    {
+    }
     int yxMessageType { 0 };
     std::optional<std::string> url;
 };
 struct CVSocialFacebookData : CVSocialSnsData {
-    CVSocialFacebookData() : CVSocialSnsData("facebook") {}
+    CVSocialFacebookData()
+        : CVSocialSnsData("facebook")
+    {
+    }
     std::optional<std::string> title, url;
 };
 struct CVSocialTwitterData : CVSocialSnsData {
-    CVSocialTwitterData() : CVSocialSnsData("twitter") {}
+    CVSocialTwitterData()
+        : CVSocialSnsData("twitter")
+    {
+    }
 };
 struct CVSocialInstagramData : CVSocialSnsData {
-    CVSocialInstagramData() : CVSocialSnsData("instagram") {}
+    CVSocialInstagramData()
+        : CVSocialSnsData("instagram")
+    {
+    }
 };
 struct CVSocialEmailData : CVSocialSnsData {
-    CVSocialEmailData() : CVSocialSnsData("email") {}
+    CVSocialEmailData()
+        : CVSocialSnsData("email")
+    {
+    }
     std::optional<std::string> title;  // the mail's subject
 };
 struct CVSocialSmsData : CVSocialSnsData {
-    CVSocialSmsData() : CVSocialSnsData("sms") {}
+    CVSocialSmsData()
+        : CVSocialSnsData("sms")
+    {
+    }
 };

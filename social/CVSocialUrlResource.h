@@ -8,8 +8,12 @@
 
 class CVSocialUrlResource {
 public:
-    enum Type : int { CVSocialUrlResourceTypeNone = 0, CVSocialUrlResourceTypeImage = 1, CVSocialUrlResourceTypeVideo = 2,
-                      CVSocialUrlResourceTypeMusic = 3 };
+    enum Type : int {
+        CVSocialUrlResourceTypeNone = 0,
+        CVSocialUrlResourceTypeImage = 1,
+        CVSocialUrlResourceTypeVideo = 2,
+        CVSocialUrlResourceTypeMusic = 3
+    };
 
     // None for type 0; a larger unknown type keeps the URL with type 0.
     static std::shared_ptr<CVSocialUrlResource> initWithSnsResourceType(int type, std::string url);

@@ -86,7 +86,8 @@ const FieldRule& ruleOf(int action)
         { 12, { { "to" }, {} } },
         { 13, { { "fusid", "to" }, {} } },
         { 14, { { "username" }, { "usid", "gender", "birthday", "extend", "icon" } } },
-        { 15, { { "to" }, { "access_token", "usid", "openid", "expires_in", "refresh_token", "app_id", "app_secret" } } },
+        { 15,
+            { { "to" }, { "access_token", "usid", "openid", "expires_in", "refresh_token", "app_id", "app_secret" } } },
         { 16, { {}, {} } },
         { 17, { { "platforms" }, {} } },
         { 19, { { "corvane_secret" }, {} } },
@@ -98,8 +99,8 @@ const FieldRule& ruleOf(int action)
 
 const std::map<int, std::string>& operationIds()
 {
-    static const std::map<int, std::string> ids = { { 0, "5" }, { 1, "6" }, { 2, "2" }, { 3, "1" }, { 4, "9" }, { 5, "17" },
-                                                     { 6, "13" }, { 7, "16" }, { 8, "15" }, { 9, "10" }, { 11, "12" } };
+    static const std::map<int, std::string> ids = { { 0, "5" }, { 1, "6" }, { 2, "2" }, { 3, "1" }, { 4, "9" },
+        { 5, "17" }, { 6, "13" }, { 7, "16" }, { 8, "15" }, { 9, "10" }, { 11, "12" } };
     return ids;
 }
 
@@ -122,7 +123,7 @@ std::optional<std::string> base64Decode(const std::string& text)
         return std::nullopt;
     std::string out(text.size() / 4 * 3, '\0');
     const int length = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (length < 0)
         return std::nullopt;
     std::size_t padding = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;
@@ -134,7 +135,7 @@ std::string base64Encode(const std::string& bytes)
 {
     std::string out((bytes.size() + 2) / 3 * 4 + 1, '\0');
     const int length = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                       reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
+        reinterpret_cast<const unsigned char*>(bytes.data()), static_cast<int>(bytes.size()));
     out.resize(static_cast<std::size_t>(std::max(length, 0)));
     return out;
 }
@@ -164,11 +165,12 @@ std::optional<std::string> FakeSharingServer::encipher(const std::string& plain)
     std::string out(padded.size() + 16, '\0');
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     int written = 0, last = 0;
-    bool ok = EVP_EncryptInit_ex(context, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(m_key.data()),
-                                 reinterpret_cast<const unsigned char*>(m_iv.data()))
+    bool ok =
+        EVP_EncryptInit_ex(context, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(m_key.data()),
+            reinterpret_cast<const unsigned char*>(m_iv.data()))
         && EVP_CIPHER_CTX_set_padding(context, 0)
         && EVP_EncryptUpdate(context, reinterpret_cast<unsigned char*>(out.data()), &written,
-                             reinterpret_cast<const unsigned char*>(padded.data()), static_cast<int>(padded.size()))
+            reinterpret_cast<const unsigned char*>(padded.data()), static_cast<int>(padded.size()))
         && EVP_EncryptFinal_ex(context, reinterpret_cast<unsigned char*>(out.data()) + written, &last);
     EVP_CIPHER_CTX_free(context);
     if (!ok)
@@ -185,11 +187,12 @@ std::optional<std::string> FakeSharingServer::decipher(const std::string& cipher
     std::string out(bytes->size() + 16, '\0');
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     int written = 0, last = 0;
-    bool ok = EVP_DecryptInit_ex(context, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(m_key.data()),
-                                 reinterpret_cast<const unsigned char*>(m_iv.data()))
+    bool ok =
+        EVP_DecryptInit_ex(context, EVP_aes_128_cbc(), nullptr, reinterpret_cast<const unsigned char*>(m_key.data()),
+            reinterpret_cast<const unsigned char*>(m_iv.data()))
         && EVP_CIPHER_CTX_set_padding(context, 0)
         && EVP_DecryptUpdate(context, reinterpret_cast<unsigned char*>(out.data()), &written,
-                             reinterpret_cast<const unsigned char*>(bytes->data()), static_cast<int>(bytes->size()))
+            reinterpret_cast<const unsigned char*>(bytes->data()), static_cast<int>(bytes->size()))
         && EVP_DecryptFinal_ex(context, reinterpret_cast<unsigned char*>(out.data()) + written, &last);
     EVP_CIPHER_CTX_free(context);
     if (!ok)
@@ -236,13 +239,12 @@ void FakeSharingServer::setFriends(const std::string& platform, const std::strin
     m_friends[platform + "/" + usid] = std::move(friends);
 }
 
-void FakeSharingServer::addAccount(const std::string& uid, const std::string& platform, const std::string& usid,
-                                   const std::string& userName)
+void FakeSharingServer::addAccount(
+    const std::string& uid, const std::string& platform, const std::string& usid, const std::string& userName)
 {
     std::lock_guard lock(m_mutex);
     m_users[uid].accounts[platform] = { { "username", userName }, { "icon", "http://img.example/" + usid + ".png" },
-                                        { "usid", usid }, { "profile_url", "http://sns.example/" + usid },
-                                        { "access_token", "token-" + usid } };
+        { "usid", usid }, { "profile_url", "http://sns.example/" + usid }, { "access_token", "token-" + usid } };
 }
 
 FakeSharingServer::Json FakeSharingServer::accounts(const std::string& uid) const
@@ -271,7 +273,8 @@ FakeSharingServer::Json FakeSharingServer::entityCounters(const std::string& des
     if (found == m_entities.end())
         return nullptr;
     const Entity& entity = found->second;
-    return { { "pv", entity.pv }, { "lk", entity.likedBy.size() }, { "cm", entity.comments.size() }, { "sn", entity.sn } };
+    return { { "pv", entity.pv }, { "lk", entity.likedBy.size() }, { "cm", entity.comments.size() },
+        { "sn", entity.sn } };
 }
 
 FakeHttpServer::Reply FakeSharingServer::envelope(const Json& reply, int status) const
@@ -343,7 +346,7 @@ FakeHttpServer::Reply FakeSharingServer::handle(const Request& request)
                 if (part.name == "ud_post" && part.filename.empty()) {
                     cipher = part.content;
                 } else if (part.name == "pic" && (part.filename == "pic.jpg" || part.filename == "pic.gif")
-                           && part.contentType == "file-data" && !part.content.empty()) {
+                    && part.contentType == "file-data" && !part.content.empty()) {
                     pictureFileName = part.filename;
                 } else {
                     return refuse("unexpected part " + part.name);
@@ -379,8 +382,8 @@ FakeHttpServer::Reply FakeSharingServer::handle(const Request& request)
     // Common fields.
     // The application key is the first id segment; an entity key, user id or
     // platform user id follows it.
-    const std::size_t keyIndex = static_cast<std::size_t>(
-        std::find(route->pattern.begin(), route->pattern.end(), "*") - route->pattern.begin());
+    const std::size_t keyIndex =
+        static_cast<std::size_t>(std::find(route->pattern.begin(), route->pattern.end(), "*") - route->pattern.begin());
     const std::string idSegment = keyIndex + 1 < route->pattern.size() ? segments[keyIndex + 1] : "";
     if (segments[keyIndex] != m_appKey)
         return refuse("application key in the path is " + segments[keyIndex]);
@@ -459,8 +462,8 @@ FakeHttpServer::Reply FakeSharingServer::handle(const Request& request)
     return envelope(reply);
 }
 
-FakeSharingServer::Json FakeSharingServer::answer(int action, const std::string& idSegment, const Json& fields,
-                                                  std::string& reason)
+FakeSharingServer::Json FakeSharingServer::answer(
+    int action, const std::string& idSegment, const Json& fields, std::string& reason)
 {
     Json ok = { { "st", 200 }, { "msg", "ok" } };
     const std::string uid = field(fields, "uid");
@@ -489,7 +492,8 @@ FakeSharingServer::Json FakeSharingServer::answer(int action, const std::string&
             return nullptr;
         }
         if (action == 0) {
-            entity->comments.push_back({ { "uid", uid }, { "content", field(fields, "ct") }, { "dt", field(fields, "dt") } });
+            entity->comments.push_back(
+                { { "uid", uid }, { "content", field(fields, "ct") }, { "dt", field(fields, "dt") } });
         } else if (action == 1) {
             if (!requireUser())
                 return nullptr;
@@ -519,8 +523,8 @@ FakeSharingServer::Json FakeSharingServer::answer(int action, const std::string&
             bool failed = false;
             for (const auto& [platform, usid] : sns.items()) {
                 const bool own = usid.is_string() && !usid.get<std::string>().empty();
-                const bool known = own && user && user->accounts.contains(platform)
-                    && user->accounts[platform]["usid"] == usid;
+                const bool known =
+                    own && user && user->accounts.contains(platform) && user->accounts[platform]["usid"] == usid;
                 results[platform] = { { "st", !own || known ? 200 : 99999 } };
                 failed = failed || (own && !known);
             }
@@ -545,8 +549,9 @@ FakeSharingServer::Json FakeSharingServer::answer(int action, const std::string&
             entity.sid = "sid" + std::to_string(m_nextId++);
         }
         ++entity.pv;
-        ok["data"] = { { "cm", entity.comments.size() }, { "lk", entity.likedBy.size() }, { "pv", entity.pv }, { "sn", entity.sn },
-                       { "sid", entity.sid }, { "ek", entity.ek }, { "fr", entity.likedBy.contains(owner) ? 1 : 0 } };
+        ok["data"] = { { "cm", entity.comments.size() }, { "lk", entity.likedBy.size() }, { "pv", entity.pv },
+            { "sn", entity.sn }, { "sid", entity.sid }, { "ek", entity.ek },
+            { "fr", entity.likedBy.contains(owner) ? 1 : 0 } };
         if (!m_barOmitsUid)
             ok["data"]["uid"] = owner;
         return ok;
@@ -567,15 +572,14 @@ FakeSharingServer::Json FakeSharingServer::answer(int action, const std::string&
             return nullptr;
         user->accounts.erase(field(fields, "via"));
         return ok;
-    case 9:
-        return ok;
+    case 9: return ok;
     case 10: {
         if (!requireUser())
             return nullptr;
         Json accounts = Json::object();
         for (const auto& [platform, account] : user->accounts.items())
             accounts[platform] = { { "username", account["username"] }, { "icon", account["icon"] },
-                                   { "usid", account["usid"] }, { "profile_url", account["profile_url"] } };
+                { "usid", account["usid"] }, { "profile_url", account["profile_url"] } };
         ok["data"] = { { "accounts", accounts } };
         if (user->loginAccount)
             ok["data"]["loginaccount"] = *user->loginAccount;
@@ -596,7 +600,8 @@ FakeSharingServer::Json FakeSharingServer::answer(int action, const std::string&
         if (action == 11)
             ok["data"] = user->accounts[platform];
         else if (action == 12)
-            ok["data"] = m_friends.contains(platform + "/" + idSegment) ? m_friends[platform + "/" + idSegment] : Json::object();
+            ok["data"] =
+                m_friends.contains(platform + "/" + idSegment) ? m_friends[platform + "/" + idSegment] : Json::object();
         return ok;
     }
     case 14:
@@ -612,14 +617,12 @@ FakeSharingServer::Json FakeSharingServer::answer(int action, const std::string&
             ok = { { "st", 5027 }, { "msg", "token without user id or token" } };
             return ok;
         }
-        user->accounts[field(fields, "to")] = { { "username", "user " + usid }, { "icon", "http://img.example/" + usid + ".png" },
-                                               { "usid", usid }, { "profile_url", "http://sns.example/" + usid },
-                                               { "access_token", field(fields, "access_token") } };
+        user->accounts[field(fields, "to")] = { { "username", "user " + usid },
+            { "icon", "http://img.example/" + usid + ".png" }, { "usid", usid },
+            { "profile_url", "http://sns.example/" + usid }, { "access_token", field(fields, "access_token") } };
         return ok;
     }
-    case 16:
-        ok["data"] = m_appInfo;
-        return ok;
+    case 16: ok["data"] = m_appInfo; return ok;
     case 17: {
         Json results = Json::object();
         const std::string names = field(fields, "platforms");
@@ -646,16 +649,14 @@ FakeSharingServer::Json FakeSharingServer::answer(int action, const std::string&
             return nullptr;
         }
         static const std::set<std::string> common = { "mac", "sharedudid", "pcv", "en", "de", "os", "dt", "tp", "ak",
-                                                      "sdkv", "ek", "uid", "wid", "corvane_secret" };
+            "sdkv", "ek", "uid", "wid", "corvane_secret" };
         for (const auto& [key, value] : fields.items()) {
             if (!common.contains(key))
                 m_appInfo[key] = value;
         }
         return ok;
     }
-    default:
-        reason = "no such action";
-        return nullptr;
+    default: reason = "no such action"; return nullptr;
     }
 }
 

@@ -59,8 +59,8 @@ public:
     // A platform user's friends: id -> {"link_name", "name", ...}.
     void setFriends(const std::string& platform, const std::string& usid, Json friends);
     // Registers a platform account for a user, as an OAuth login would.
-    void addAccount(const std::string& uid, const std::string& platform, const std::string& usid,
-                    const std::string& userName);
+    void addAccount(
+        const std::string& uid, const std::string& platform, const std::string& usid, const std::string& userName);
 
     // The accounts of a user: platform -> {"username", "icon", "usid",
     // "profile_url", "access_token"}.
@@ -102,7 +102,7 @@ private:
     std::map<std::string, std::string> m_userOfDevice;  // sharedudid -> uid
     std::map<std::string, User> m_users;
     std::map<std::string, Entity> m_entities;  // by descriptor
-    std::map<std::string, Json> m_friends;     // platform + "/" + usid
+    std::map<std::string, Json> m_friends;  // platform + "/" + usid
     std::map<std::string, long long> m_counters;
     Json m_appInfo = Json::object();
     int m_nextId { 1 };

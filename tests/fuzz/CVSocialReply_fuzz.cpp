@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         readEntities(*reply);
     }
-    if (std::optional<CVJsonValue> plain = CVUtils::JSONValue(std::string_view(reinterpret_cast<const char*>(data), size)))
+    if (std::optional<CVJsonValue> plain =
+            CVUtils::JSONValue(std::string_view(reinterpret_cast<const char*>(data), size)))
         readEntities(*plain);
     return 0;
 }

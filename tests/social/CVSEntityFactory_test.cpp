@@ -26,8 +26,8 @@ protected:
         factory.saveObjects(payload, {});
     }
 
-    std::shared_ptr<CVSocialAccountEntity> account(const std::string& platform, const std::string& usid,
-                                                   const std::string& token = "")
+    std::shared_ptr<CVSocialAccountEntity> account(
+        const std::string& platform, const std::string& usid, const std::string& token = "")
     {
         auto made = CVSocialAccountEntity::initWithPlatformName(platform);
         made->usid = usid;
@@ -108,11 +108,13 @@ TEST_F(CVSEntityFactoryTest, AccountRepliesReplaceTheAccountsAndKeepTokens)
     EXPECT_EQ(accounts.at("defaultAccount")->userName, "默认");
     EXPECT_EQ(accounts.at("loginAccount")->platformName, "douban");
     EXPECT_EQ(users().userName(), "小明");
-    EXPECT_EQ(users().commentShareAccountDic(), (std::map<std::string, std::string> { { "renren", "r-1" }, { "tencent", "t-2" } }));
+    EXPECT_EQ(users().commentShareAccountDic(),
+        (std::map<std::string, std::string> { { "renren", "r-1" }, { "tencent", "t-2" } }));
     EXPECT_TRUE(CVSocialAccountManager::isLoginWithSnsAccount());
 
     // A null payload, or entries of the wrong kind, leave everything as it was.
-    for (const char* bad : { "null", R"({"accounts": {"tencent": "t-9"}})", R"({"accounts": [1]})", R"({"loginaccount": {"x": 1}})" }) {
+    for (const char* bad :
+        { "null", R"({"accounts": {"tencent": "t-9"}})", R"({"accounts": [1]})", R"({"loginaccount": {"x": 1}})" }) {
         applyAccounts(CVJsonValue::parse(bad));
         EXPECT_EQ(CVSocialAccountManager::socialAccountDictionary().at("tencent")->usid, "t-2") << bad;
     }
@@ -125,9 +127,11 @@ TEST_F(CVSEntityFactoryTest, FriendsAreStoredByPlatform)
     factory.config = 12;
     CVSocialJobParameters parameters;
     parameters.displayName = "blipper";
-    factory.saveObjects(CVJsonValue::parse(R"({"u1": {"name": "张三", "link_name": "zs", "profile_image_url": "http://i/1", "pinyin": "zhangsan"},
+    factory.saveObjects(
+        CVJsonValue::parse(
+            R"({"u1": {"name": "张三", "link_name": "zs", "profile_image_url": "http://i/1", "pinyin": "zhangsan"},
                                                "u2": {"name": "李四"}})"),
-                        parameters);
+        parameters);
     CVSUserManager::resetSharedInstance();  // read back from the cache
     auto friends = users().friendsDictionaryWithSnsName("blipper");
     ASSERT_EQ(friends.size(), 2u);
@@ -177,9 +181,12 @@ TEST_F(CVSEntityFactoryTest, TokensExpireAndNeverReachTheCache)
 TEST(CVSCommentEntity, AgeIsShownInTheLargestWholeUnit)
 {
     const double now = 1'700'000'000;
-    struct { double secondsAgo; const char* shown; } cases[] = {
-        { 0, "0 秒前" },        { 59, "59 秒前" },     { 60, "1 分钟前" },  { 3659, "60 分钟前" },
-        { 3660, "1 小时前" },   { 89999, "24 小时前" }, { 90000, "1 天前" }, { -30, "0 秒前" },
+    struct {
+        double secondsAgo;
+        const char* shown;
+    } cases[] = {
+        { 0, "0 秒前" }, { 59, "59 秒前" }, { 60, "1 分钟前" }, { 3659, "60 分钟前" }, { 3660, "1 小时前" },
+        { 89999, "24 小时前" }, { 90000, "1 天前" }, { -30, "0 秒前" },
         { -3600, "0 秒前" },  // a clock behind the server's
     };
     for (auto c : cases) {

@@ -44,7 +44,9 @@ TEST(SharingPersistenceChild, WritesItsState)
 
     std::optional<int> code;
     auto done = [&](const CVSocialResponseEntity& response) { code = response.responseCode; };
-    auto answered = [&] { return testsupport::waitFor([&] { return code.has_value(); }) && std::exchange(code, std::nullopt) == 200; };
+    auto answered = [&] {
+        return testsupport::waitFor([&] { return code.has_value(); }) && std::exchange(code, std::nullopt) == 200;
+    };
     data.requestBarInfo(done);
     ASSERT_TRUE(answered());
     auto account = CVSocialAccountEntity::initWithPlatformName("blipper");
@@ -63,7 +65,8 @@ TEST(SharingPersistenceChild, WritesItsState)
     ns::UserDefaults::standard().synchronize();
     // The cache's index is saved on the main loop shortly after the writes.
     ASSERT_TRUE(testsupport::waitFor([] {
-        return indexLists({ "CVSBarEntity-CVSocialDefault", CVSUserManager::kAccountsCacheKey, "CVSFriendEntity-blipper-b-42" });
+        return indexLists(
+            { "CVSBarEntity-CVSocialDefault", CVSUserManager::kAccountsCacheKey, "CVSFriendEntity-blipper-b-42" });
     }));
 }
 
@@ -76,7 +79,8 @@ TEST(SharingPersistence, ASecondProcessReadsWhatTheFirstWrote)
     options.environment[kServiceVariable] = server.url("/");
     options.outputFile = (ns::AppHome::temporaryDirectory() / "child.log").string();
     auto child = testsupport::ChildProcess::start(
-        { std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=SharingPersistenceChild.*" }, options);
+        { std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=SharingPersistenceChild.*" },
+        options);
     ASSERT_TRUE(child);
     ASSERT_EQ(child->wait(120), 0) << child->output();
     ASSERT_TRUE(server.refusals().empty()) << server.refusals().front();
@@ -106,8 +110,8 @@ TEST(SharingDocuments, TheOlderFileIsTakenOverOnce)
 {
     const auto documents = ns::AppHome::documentsDirectory();
     ASSERT_TRUE(ns::Files::writeAtomically(documents / CVSCacheManager::kOlderDocumentFileName,
-        *ns::PropertyList::dataWithPropertyList(ns::Value { { "uid-k", "old-uid" }, { "userName", "旧名" } },
-                                                ns::PropertyList::Format::XML)));
+        *ns::PropertyList::dataWithPropertyList(
+            ns::Value { { "uid-k", "old-uid" }, { "userName", "旧名" } }, ns::PropertyList::Format::XML)));
     CVSCacheManager& cache = CVSCacheManager::shareInstance();
     cache.setValueInDocument("新名", "userName");
     EXPECT_FALSE(std::filesystem::exists(documents / CVSCacheManager::kOlderDocumentFileName));

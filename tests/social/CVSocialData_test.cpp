@@ -6,7 +6,7 @@
 
 namespace {
 
-class CVSocialDataTest : public sharingtest::SharingTest {};
+class CVSocialDataTest : public sharingtest::SharingTest { };
 
 class RecordingReceiver : public CVSocialAppInfoReceiver {
 public:
@@ -29,7 +29,10 @@ TEST_F(CVSocialDataTest, RecordsWithOneIdentifierShareContentAndCounters)
     EXPECT_EQ(bars.front().fields["dc"], "news-42");
     // The title goes with the record's later bar requests.
     EXPECT_FALSE(bars.front().fields.contains("name"));
-    ASSERT_EQ(respond([&](CVSocialCompletion done) { CVSDataManager::getDataManager("news-42")->requestBarInfo(done); })->responseCode, 200);
+    ASSERT_EQ(respond([&](CVSocialCompletion done) {
+        CVSDataManager::getDataManager("news-42")->requestBarInfo(done);
+    })->responseCode,
+        200);
     EXPECT_EQ(server->exchanges().back().fields["name"], "黄金周评");
     EXPECT_EQ(second.hashIdentifier(), first.hashIdentifier());
     EXPECT_TRUE(second.hashIdentifier());

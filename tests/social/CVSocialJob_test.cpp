@@ -61,55 +61,69 @@ TEST_F(CVSocialJobTest, EveryActionRoundTripsWithItsPathMethodAndFields)
         std::function<void(CVSocialCompletion)> start;
     };
     const Case cases[] = {
-        { 3, "GET", "/bar/get/" + ak + "/", { { "dc", "CVSocialDefault" }, { "opid", "1" }, { "uid", uid }, { "ek", ek } },
-          [&](CVSocialCompletion done) { data().requestBarInfo(done); } },
+        { 3, "GET", "/bar/get/" + ak + "/",
+            { { "dc", "CVSocialDefault" }, { "opid", "1" }, { "uid", uid }, { "ek", ek } },
+            [&](CVSocialCompletion done) { data().requestBarInfo(done); } },
         { 0, "POST", "/comment/add/" + ak + "/" + ek + "/", { { "ct", "金价又涨了" }, { "opid", "5" } },
-          [&](CVSocialCompletion done) { data().postCommentForDeveloperWithContent("金价又涨了", done); } },
-        { 1, "POST", "/like/update/" + ak + "/" + ek + "/", { { "st", "1" }, { "sid", sid }, { "uid", uid }, { "opid", "6" } },
-          [&](CVSocialCompletion done) { data().requestAddlikeOrDislike(1, done); } },
+            [&](CVSocialCompletion done) { data().postCommentForDeveloperWithContent("金价又涨了", done); } },
+        { 1, "POST", "/like/update/" + ak + "/" + ek + "/",
+            { { "st", "1" }, { "sid", sid }, { "uid", uid }, { "opid", "6" } },
+            [&](CVSocialCompletion done) { data().requestAddlikeOrDislike(1, done); } },
         { 2, "GET", "/comment/get/" + ak + "/" + ek + "/", { { "lct", "-1" }, { "sid", sid }, { "opid", "2" } },
-          [&](CVSocialCompletion done) { data().requestCommentList(-1, done); } },
-        { 4, "POST", "/share/add/" + ak + "/" + ek + "/", { { "to", "blipper" }, { "usid", "b-42" }, { "ct", "看行情" }, { "opid", "9" } },
-          [&](CVSocialCompletion done) {
-              data().setSnsEntity(11, "看行情", {}, std::nullopt, nullptr);
-              CVSocialJobParameters parameters;
-              parameters.snsType = "blipper";
-              parameters.completion = done;
-              data().doActionWithType(4, parameters);
-          } },
+            [&](CVSocialCompletion done) { data().requestCommentList(-1, done); } },
+        { 4, "POST", "/share/add/" + ak + "/" + ek + "/",
+            { { "to", "blipper" }, { "usid", "b-42" }, { "ct", "看行情" }, { "opid", "9" } },
+            [&](CVSocialCompletion done) {
+                data().setSnsEntity(11, "看行情", {}, std::nullopt, nullptr);
+                CVSocialJobParameters parameters;
+                parameters.snsType = "blipper";
+                parameters.completion = done;
+                data().doActionWithType(4, parameters);
+            } },
         { 5, "POST", "/share/multi_add/" + ak + "/" + ek + "/",
-          { { "sns", "{\"blipper\":\"b-42\"}" }, { "type", "common" }, { "ct", "看行情" }, { "opid", "17" }, { "lc", "(121.470000,31.230000)" } },
-          [&](CVSocialCompletion done) {
-              data().postSNSWithTypes({ "blipper" }, "看行情", {}, CVSocialLocation { 31.23, 121.47 }, nullptr, done, std::nullopt);
-          } },
+            { { "sns", "{\"blipper\":\"b-42\"}" }, { "type", "common" }, { "ct", "看行情" }, { "opid", "17" },
+                { "lc", "(121.470000,31.230000)" } },
+            [&](CVSocialCompletion done) {
+                data().postSNSWithTypes(
+                    { "blipper" }, "看行情", {}, CVSocialLocation { 31.23, 121.47 }, nullptr, done, std::nullopt);
+            } },
         { 6, "POST", "/comment/binding/" + ak + "/", { { "sns", "blipper" }, { "uid", uid }, { "opid", "13" } },
-          [&](CVSocialCompletion done) { users().requestBindingSNSWithTye("blipper", done); } },
+            [&](CVSocialCompletion done) { users().requestBindingSNSWithTye("blipper", done); } },
         { 10, "GET", "/user/profile/get/" + ak + "/" + uid + "/", { { "uid", uid } },
-          [&](CVSocialCompletion done) { users().requestSnsAccount(done); } },
+            [&](CVSocialCompletion done) { users().requestSnsAccount(done); } },
         { 7, "POST", "/comment/unbinding/" + ak + "/", { { "uid", uid }, { "opid", "16" } },
-          [&](CVSocialCompletion done) { users().requestUnBindingSNS(done); } },
+            [&](CVSocialCompletion done) { users().requestUnBindingSNS(done); } },
         { 11, "GET", "/share/userinfo/" + ak + "/b-42/", { { "sns", "blipper" }, { "opid", "12" } },
-          [&](CVSocialCompletion done) { users().requestSnsInformation("blipper", done); } },
+            [&](CVSocialCompletion done) { users().requestSnsInformation("blipper", done); } },
         { 12, "GET", "/share/friends/" + ak + "/b-42/", { { "to", "blipper" } },
-          [&](CVSocialCompletion done) { users().requestGetFriends("blipper", done); } },
+            [&](CVSocialCompletion done) { users().requestGetFriends("blipper", done); } },
         { 13, "POST", "/share/follow/" + ak + "/b-42/", { { "fusid", "f1,f2" }, { "to", "blipper" } },
-          [&](CVSocialCompletion done) { users().requestAddFollow("blipper", { "f1", "f2" }, done); } },
+            [&](CVSocialCompletion done) {
+                users().requestAddFollow("blipper", { "f1", "f2" }, done);
+            } },
         { 14, "POST", "/user/custom_account/" + ak + "/" + uid + "/",
-          { { "username", "小王" }, { "gender", "0" }, { "extend", "{\"level\":3}" } },
-          [&](CVSocialCompletion done) { users().requestAddCustomAccount(custom, done); } },
+            { { "username", "小王" }, { "gender", "0" }, { "extend", "{\"level\":3}" } },
+            [&](CVSocialCompletion done) { users().requestAddCustomAccount(custom, done); } },
         { 15, "POST", "/share/token/" + ak + "/",
-          { { "to", "tencent" }, { "access_token", "secret-token" }, { "usid", "open-7" }, { "openid", "open-7" } },
-          [&](CVSocialCompletion done) { users().requestAddSnsAccount(account, done); } },
-        { 16, "GET", "/share/keysecret/" + ak + "/", {}, [&](CVSocialCompletion done) { users().requestAppInfo(done); } },
+            { { "to", "tencent" }, { "access_token", "secret-token" }, { "usid", "open-7" }, { "openid", "open-7" } },
+            [&](CVSocialCompletion done) { users().requestAddSnsAccount(account, done); } },
+        { 16, "GET", "/share/keysecret/" + ak + "/", {},
+            [&](CVSocialCompletion done) { users().requestAppInfo(done); } },
         { 17, "GET", "/share/validate_token/" + ak + "/", { { "platforms", "blipper,tencent" } },
-          [&](CVSocialCompletion done) { users().requestIsTokenValid({ "blipper", "tencent" }, done); } },
+            [&](CVSocialCompletion done) {
+                users().requestIsTokenValid({ "blipper", "tencent" }, done);
+            } },
         { 18, "POST", "/app/oper/" + ak + "/", { { "param", "{\"14-11\":\"2\"}" }, { "uid", uid } },
-          [&](CVSocialCompletion done) { data().postOpAnalyticsWithDictionary({ { "14-11", "2" } }, done); } },
+            [&](CVSocialCompletion done) {
+                data().postOpAnalyticsWithDictionary({ { "14-11", "2" } }, done);
+            } },
         { 19, "POST", "/share/keysecret/" + ak + "/",
-          { { "mgsession_key", "mg-id" }, { "corvane_secret", std::string(ak.rbegin(), ak.rend()) } },
-          [&](CVSocialCompletion done) { data().postAppInfo({ { "mgsession_key", "mg-id" } }, done); } },
+            { { "mgsession_key", "mg-id" }, { "corvane_secret", std::string(ak.rbegin(), ak.rend()) } },
+            [&](CVSocialCompletion done) {
+                data().postAppInfo({ { "mgsession_key", "mg-id" } }, done);
+            } },
         { 8, "POST", "/share/auth_delete/" + ak + "/", { { "via", "blipper" }, { "uid", uid }, { "opid", "15" } },
-          [&](CVSocialCompletion done) { users().requestUnOauthToPlatform("blipper", done); } },
+            [&](CVSocialCompletion done) { users().requestUnOauthToPlatform("blipper", done); } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("action " + std::to_string(c.action));
@@ -145,7 +159,8 @@ TEST_F(CVSocialJobTest, EveryActionRoundTripsWithItsPathMethodAndFields)
     auto page = CVSocialJobFactory::createSocialJob(9, parameters);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->networkType, CVSocialJob::NoRequest);
-    auto url = net::URL::resolve(CVSocialJob::encryPathString(page->pathString), *CVSocialHttpClient::sharedClient()->baseURL());
+    auto url = net::URL::resolve(
+        CVSocialJob::encryPathString(page->pathString), *CVSocialHttpClient::sharedClient()->baseURL());
     ASSERT_TRUE(url);
     auto operation = CVSocialQLHTTPRequestOperation::initWithRequest(net::URLRequest(url));
     bool loaded = false;
@@ -185,7 +200,8 @@ TEST_F(CVSocialJobTest, SharesAndCommentsCarryTheirContent)
     // A share to a client application alone: the service only records it.
     ASSERT_EQ(respond([&](CVSocialCompletion done) {
         data().postSNSWithTypes({ "mgsession" }, "行情分享", {}, std::nullopt, nullptr, done, std::nullopt);
-    })->responseCode, 200);
+    })->responseCode,
+        200);
     Json fields = lastFields();
     EXPECT_EQ(fields["sns"], "{\"mgsession\":\"\"}");
     EXPECT_EQ(fields["tp"], "1");
@@ -194,14 +210,18 @@ TEST_F(CVSocialJobTest, SharesAndCommentsCarryTheirContent)
     // A comment with a picture shared to no platform goes as a plain form.
     ns::Data gif = { 'G', 'I', 'F', '8', '9', 'a', 0, 1 };
     data().barEntity()->commentImage = gif;
-    ASSERT_EQ(respond([&](CVSocialCompletion done) { data().postCommentForDeveloperWithContent("无图", done); })->responseCode, 200);
+    ASSERT_EQ(respond([&](CVSocialCompletion done) {
+        data().postCommentForDeveloperWithContent("无图", done);
+    })->responseCode,
+        200);
     EXPECT_FALSE(server->exchanges().back().pictureFileName);
     EXPECT_FALSE(lastFields().contains("sns"));
 
     // Shared to Blipper it carries the picture, the template and the account.
     ASSERT_EQ(respond([&](CVSocialCompletion done) {
         data().postCommentWithContent("有图", gif, "模板", std::nullopt, { { "blipper", "b-42" } }, done);
-    })->responseCode, 200);
+    })->responseCode,
+        200);
     EXPECT_EQ(server->exchanges().back().pictureFileName, "pic.gif");
     EXPECT_EQ(lastFields()["tpt"], "模板");
     EXPECT_EQ(lastFields()["sns"], "{\"blipper\":\"b-42\"}");
@@ -236,7 +256,8 @@ TEST_F(CVSocialJobTest, ValuesCannotAddPairsToTheEncipheredQuery)
     // A query-less path, or one ending in "?", goes as it is.
     EXPECT_EQ(CVSocialJob::encryPathString("bar/get/k/?"), "bar/get/k/?");
     EXPECT_EQ(CVSocialJob::encryPathString("bar/get/k/"), "bar/get/k/");
-    EXPECT_TRUE(std::regex_match(CVSocialJob::encryPathString("bar/get/k/?a=b"), std::regex("bar/get/k/\\?ud_get=[A-Za-z0-9+/=]+")));
+    EXPECT_TRUE(std::regex_match(
+        CVSocialJob::encryPathString("bar/get/k/?a=b"), std::regex("bar/get/k/\\?ud_get=[A-Za-z0-9+/=]+")));
 }
 
 // Replies that cannot be read, or that the service marks as failed, give an
@@ -259,7 +280,8 @@ TEST_F(CVSocialJobTest, BadRepliesGiveAnErrorAndChangeNothing)
         { "another key", fakes::FakeHttpServer::Reply(*other.encipher(R"({"st":200,"data":{"ek":"new"}})")), 0 },
         { "plain JSON", fakes::FakeHttpServer::Reply(R"({"st":200,"data":{"ek":"new"}})"), 0 },
         { "an array", fakes::FakeHttpServer::Reply(*server->encipher("[1,2]")), 0 },
-        { "refused", fakes::FakeHttpServer::Reply(*server->encipher(R"({"st":500,"msg":"busy","data":{"ek":"new"}})")), 500 },
+        { "refused", fakes::FakeHttpServer::Reply(*server->encipher(R"({"st":500,"msg":"busy","data":{"ek":"new"}})")),
+            500 },
         { "server error", fakes::FakeHttpServer::Reply("<html>500</html>", 500), 5050 },
         { "cut off", fakes::FakeHttpServer::Reply(good).cutAt(10), 5050 },
     };

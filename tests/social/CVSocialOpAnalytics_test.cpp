@@ -12,7 +12,10 @@ using Totals = std::map<std::string, long long>;
 class CVSocialOpAnalyticsTest : public sharingtest::SharingTest {
 protected:
     const Counts& counts() { return CVSocialOpAnalytics::shareInstance().opDictionary(); }
-    ns::Value storedCounts() { return ns::UserDefaults::standard().dictionaryForKey(CVSocialOpAnalytics::kDictionaryKey); }
+    ns::Value storedCounts()
+    {
+        return ns::UserDefaults::standard().dictionaryForKey(CVSocialOpAnalytics::kDictionaryKey);
+    }
     bool batchDone() { return CVSDataManager::currentDataManager()->actionArray.empty(); }
 };
 
@@ -59,7 +62,8 @@ TEST_F(CVSocialOpAnalyticsTest, ABatchTheServiceDidNotTakeStays)
 
 TEST_F(CVSocialOpAnalyticsTest, StartsFromWhatWasStored)
 {
-    ns::UserDefaults::standard().setObject(ns::Value { { "count", "9" }, { "5", "2" } }, CVSocialOpAnalytics::kDictionaryKey);
+    ns::UserDefaults::standard().setObject(
+        ns::Value { { "count", "9" }, { "5", "2" } }, CVSocialOpAnalytics::kDictionaryKey);
     ns::UserDefaults::standard().setInteger(2, CVSocialOpAnalytics::kCountKey);
     CVSocialOpAnalytics::resetSharedInstance();
     EXPECT_EQ(counts(), (Counts { { "5", "2" } }));

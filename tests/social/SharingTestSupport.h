@@ -35,7 +35,7 @@ inline void resetSharingState()
     CVSocialOpAnalytics::resetSharedInstance();
     ns::UserDefaults& defaults = ns::UserDefaults::standard();
     for (const char* key : { CVSUserManager::kUidDefaultsKey, CVSUserManager::kUseLocationDefaultsKey,
-                             CVSocialOpAnalytics::kDictionaryKey, CVSocialOpAnalytics::kCountKey })
+             CVSocialOpAnalytics::kDictionaryKey, CVSocialOpAnalytics::kCountKey })
         defaults.removeObjectForKey(key);
     defaults.synchronize();
     CVCache::currentCache()->clearCache();

@@ -183,12 +183,12 @@ std::string Simulator::describe() const
                       "content       %@  (trading-strategy articles)\n"
                       "trading       %@ (津贵所), %@ (粤贵所)  (demo account %@ / %@)\n",
         m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
-        m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
-        kDemoPhone, kDemoPassword, fakes::FakeProductSite::kSmsCode, m_dataServer.url(""), m_community.url(""),
+        m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""), kDemoPhone,
+        kDemoPassword, fakes::FakeProductSite::kSmsCode, m_dataServer.url(""), m_community.url(""),
         fakes::FakeCommunityService::kSmsCode, int(m_liveFlashServer->port()), kLiveFlashEvery,
-        m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""), m_sharingService.url("/"),
-        m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""), m_tradingServer.url(""),
-        m_secondTradingServer.url(""), kDemoTradeUser, kDemoTradePassword);
+        m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
+        m_sharingService.url("/"), m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""),
+        m_tradingServer.url(""), m_secondTradingServer.url(""), kDemoTradeUser, kDemoTradePassword);
 }
 
 namespace {

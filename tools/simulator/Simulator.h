@@ -121,7 +121,7 @@ private:
     fakes::FakePushService m_pushService;  // notification registrations
     // The sharing data service (enciphered jobs), under the application's key.
     fakes::FakeSharingServer m_sharingService { ns::Configuration::shared().string("app.appKey"),
-                                                ns::Configuration::shared().string("sharing.envelopeIV") };
+        ns::Configuration::shared().string("sharing.envelopeIV") };
     fakes::FakeToolsServer m_toolsServer;      // gold retail prices
     fakes::FakeNewsXmlServer m_newsXmlServer;  // ETF holdings
     fakes::FakeContentServer m_contentServer;  // trading-strategy articles
