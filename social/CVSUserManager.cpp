@@ -39,6 +39,22 @@ CVSocialJobParameters withCompletion(CVSocialCompletion completion)
     return parameters;
 }
 
+// A completion that first drops the named accounts after a 200 reply.
+CVSocialCompletion droppingAccounts(std::vector<std::string> names, CVSocialCompletion completion)
+{
+    return [names = std::move(names), completion = std::move(completion)](const CVSocialResponseEntity& response) {
+        if (response.responseCode == CVSocialResponseEntity::kSuccess) {
+            CVSUserManager& users = CVSUserManager::shareInstance();
+            CVSUserManager::AccountDictionary accounts = users.snsAccountDictionary();
+            for (const std::string& name : names)
+                accounts.erase(name);
+            users.setSnsAccountDictionary(std::move(accounts));
+        }
+        if (completion)
+            completion(response);
+    };
+}
+
 // Archives a list of records under "list" (and plain values under their keys).
 template <class T>
 std::optional<ns::Data> archiveList(const std::vector<std::shared_ptr<T>>& list, const ns::Value& keys = nullptr)
@@ -327,76 +343,45 @@ void CVSUserManager::requestAppInfo(CVSocialCompletion completion)
 
 void CVSUserManager::requestSnsInformation(const std::string& platformName, CVSocialCompletion completion)
 {
-    if (!isPlatformTypeValid(platformName))
-        return;
-    CVSocialJobParameters parameters = withCompletion(std::move(completion));
-    parameters.displayName = platformName;
-    current().doActionWithType(11, std::move(parameters));
+    requestForPlatform(11, platformName, withCompletion(std::move(completion)));
 }
 
 void CVSUserManager::requestBindingSNSWithTye(const std::string& platformName, CVSocialCompletion completion)
 {
-    if (!isPlatformTypeValid(platformName))
-        return;
-    CVSocialJobParameters parameters = withCompletion(std::move(completion));
-    parameters.displayName = platformName;
-    current().doActionWithType(6, std::move(parameters));
-    requestSnsAccount(nullptr);
+    if (requestForPlatform(6, platformName, withCompletion(std::move(completion))))
+        requestSnsAccount(nullptr);
 }
 
 void CVSUserManager::requestUnBindingSNS(CVSocialCompletion completion)
 {
-    current().doActionWithType(
-        7, withCompletion([completion = std::move(completion)](const CVSocialResponseEntity& response) {
-            if (response.responseCode == CVSocialResponseEntity::kSuccess) {
-                CVSUserManager& users = CVSUserManager::shareInstance();
-                AccountDictionary accounts = users.snsAccountDictionary();
-                accounts.erase("loginAccount");
-                accounts.erase("defaultAccount");
-                users.setSnsAccountDictionary(std::move(accounts));
-            }
-            if (completion)
-                completion(response);
-        }));
+    current().doActionWithType(7, withCompletion(droppingAccounts({ "loginAccount", "defaultAccount" }, std::move(completion))));
 }
 
 void CVSUserManager::requestUnOauthToPlatform(const std::string& platformName, CVSocialCompletion completion)
 {
-    if (!isPlatformTypeValid(platformName))
-        return;
-    CVSocialJobParameters parameters =
-        withCompletion([platformName, completion = std::move(completion)](const CVSocialResponseEntity& response) {
-            if (response.responseCode == CVSocialResponseEntity::kSuccess) {
-                CVSUserManager& users = CVSUserManager::shareInstance();
-                AccountDictionary accounts = users.snsAccountDictionary();
-                accounts.erase(platformName);
-                users.setSnsAccountDictionary(std::move(accounts));
-            }
-            if (completion)
-                completion(response);
-        });
-    parameters.displayName = platformName;
-    current().doActionWithType(8, std::move(parameters));
+    requestForPlatform(8, platformName, withCompletion(droppingAccounts({ platformName }, std::move(completion))));
 }
 
 void CVSUserManager::requestGetFriends(const std::string& platformName, CVSocialCompletion completion)
 {
-    if (!isPlatformTypeValid(platformName))
-        return;
-    CVSocialJobParameters parameters = withCompletion(std::move(completion));
-    parameters.displayName = platformName;
-    current().doActionWithType(12, std::move(parameters));
+    requestForPlatform(12, platformName, withCompletion(std::move(completion)));
 }
 
 void CVSUserManager::requestAddFollow(
     const std::string& platformName, const std::vector<std::string>& usids, CVSocialCompletion completion)
 {
-    if (!isPlatformTypeValid(platformName))
-        return;
     CVSocialJobParameters parameters = withCompletion(std::move(completion));
-    parameters.displayName = platformName;
     parameters.fusid = joined(usids);
-    current().doActionWithType(13, std::move(parameters));
+    requestForPlatform(13, platformName, std::move(parameters));
+}
+
+bool CVSUserManager::requestForPlatform(std::int32_t action, const std::string& platformName, CVSocialJobParameters parameters)
+{
+    if (!isPlatformTypeValid(platformName))
+        return false;
+    parameters.displayName = platformName;
+    current().doActionWithType(action, std::move(parameters));
+    return true;
 }
 
 void CVSUserManager::requestAddCustomAccount(

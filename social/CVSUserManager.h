@@ -11,8 +11,10 @@
 #include "social/CVSFriendEntity.h"
 #include "social/CVSocialAccountEntity.h"
 #include "social/CVSocialCustomAccount.h"
+#include "social/CVSocialJobParameters.h"
 #include "social/CVSocialResponseEntity.h"
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -79,6 +81,8 @@ public:
 
 private:
     void requestSnsAccount(CVSocialCompletion completion, bool afterBar);
+    // A request about one platform, made only when the platform may take it.
+    bool requestForPlatform(std::int32_t action, const std::string& platformName, CVSocialJobParameters parameters);
     std::string friendsKey(const std::string& platformName);
 
     std::optional<std::string> m_uid;
