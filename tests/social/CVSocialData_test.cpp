@@ -40,6 +40,8 @@ TEST_F(CVSocialDataTest, RecordsWithOneIdentifierShareContentAndCounters)
 
     EXPECT_EQ(&CVSocialData::defaultData(), &CVSocialData::defaultData());
     EXPECT_EQ(CVSocialData::defaultData().identifier(), "CVSocialDefault");
+    ASSERT_TRUE(testsupport::waitFor(
+        [] { return CVSDataManagerSet::shareInstance().existingDataManager("CVSocialDefault")->actionArray.empty(); }));
     auto config = first.extConfig();
     ASSERT_TRUE(config);
     EXPECT_EQ(config->snsDataDictionary().size(), 18u);
