@@ -1,7 +1,6 @@
-// One counted sharing operation: the count stored in the user defaults and
-// flushed to disk at once (what the client does, so a count survives a
-// crash), against the same store without the flush (written behind about a
-// second later) in the same run. No application key is set, so no batch is
+// One counted sharing operation as the client does it (stored in the user
+// defaults, written behind), against the same store flushed to disk at
+// every count, in the same run. No application key is set, so no batch is
 // posted.
 #include "platform/foundation/UserDefaults.h"
 #include "social/CVSocialOpAnalytics.h"
@@ -14,15 +13,15 @@
 
 namespace {
 
-void BM_CountOperationWithFlush(benchmark::State& state)
+void BM_CountOperation(benchmark::State& state)
 {
     for (auto _ : state)
         CVSocialOpAnalytics::postSocialAnalytics("3", std::string("blipper"));
 }
-BENCHMARK(BM_CountOperationWithFlush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountOperation)->Unit(benchmark::kMicrosecond);
 
-// Baseline: the same dictionary and count stored, left to the write-behind.
-void BM_CountStoredWithoutFlush(benchmark::State& state)
+// Baseline: the same dictionary and count stored and flushed every time.
+void BM_CountStoredAndFlushed(benchmark::State& state)
 {
     ns::UserDefaults& defaults = ns::UserDefaults::standard();
     long long count = 0;
@@ -30,9 +29,10 @@ void BM_CountStoredWithoutFlush(benchmark::State& state)
         ++count;
         defaults.setObject(ns::Value { { "3-11", std::to_string(count) } }, CVSocialOpAnalytics::kDictionaryKey);
         defaults.setInteger(count, CVSocialOpAnalytics::kCountKey);
+        defaults.synchronize();
     }
 }
-BENCHMARK(BM_CountStoredWithoutFlush)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CountStoredAndFlushed)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -354,7 +354,8 @@ void CVSUserManager::requestBindingSNSWithTye(const std::string& platformName, C
 
 void CVSUserManager::requestUnBindingSNS(CVSocialCompletion completion)
 {
-    current().doActionWithType(7, withCompletion(droppingAccounts({ "loginAccount", "defaultAccount" }, std::move(completion))));
+    current().doActionWithType(
+        7, withCompletion(droppingAccounts({ "loginAccount", "defaultAccount" }, std::move(completion))));
 }
 
 void CVSUserManager::requestUnOauthToPlatform(const std::string& platformName, CVSocialCompletion completion)
@@ -375,7 +376,8 @@ void CVSUserManager::requestAddFollow(
     requestForPlatform(13, platformName, std::move(parameters));
 }
 
-bool CVSUserManager::requestForPlatform(std::int32_t action, const std::string& platformName, CVSocialJobParameters parameters)
+bool CVSUserManager::requestForPlatform(
+    std::int32_t action, const std::string& platformName, CVSocialJobParameters parameters)
 {
     if (!isPlatformTypeValid(platformName))
         return false;

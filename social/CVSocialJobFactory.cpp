@@ -231,16 +231,16 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createVirtualSocialJob(
 std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t action, CVSocialJobParameters parameters)
 {
     ns::requireMainThread();
-    CVSProtocol& protocol = CVSProtocol::shareInstance();
-    std::string query = protocol.baseString();
     const std::string appKey = CVSDataManagerSet::shareInstance().appkey();
-    const std::string entityKey = getEntityKey();
     if (appKey.empty()) {
         ns::log("Corvane SocialSDK --- You haven't set the Corvane Appkey,please use [CVSocialData "
                 "setAppKey:@\"61c9e2d04b8a73f5e0d41a9c\"]; "
                 "before you use other APIs.");
         return nullptr;
     }
+    CVSProtocol& protocol = CVSProtocol::shareInstance();
+    std::string query = protocol.baseString();
+    const std::string entityKey = getEntityKey();
     CVSUserManager& users = CVSUserManager::shareInstance();
     const std::optional<std::string> uid = users.uid();
     CVUtils::outLog("createSocialAction uid is %@", uid.value_or("(null)"));

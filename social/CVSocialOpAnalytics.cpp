@@ -108,8 +108,9 @@ void CVSocialOpAnalytics::store() const
     ns::Value dictionary = ns::Value::object();
     for (const auto& [key, value] : m_opDictionary)
         dictionary[key] = value;
+    // Left to the store's write-behind (about a second, and at exit): a flush
+    // per count cost a disk sync on the main thread for every counted tap.
     ns::UserDefaults& defaults = ns::UserDefaults::standard();
     defaults.setObject(dictionary, kDictionaryKey);
     defaults.setInteger(m_count, kCountKey);
-    defaults.synchronize();
 }
