@@ -177,18 +177,18 @@ std::string Simulator::describe() const
                       "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n"
                       "analytics     %@\n"
                       "push service  %@  (register launch push_logs tag/* alias*)\n"
-                      "sharing       %@  (enciphered jobs: bar, comments, likes, shares, accounts)\n"
                       "tools server  %@  (gold retail prices)\n"
                       "news XML      %@  (ETF holdings)\n"
                       "content       %@  (trading-strategy articles)\n"
                       "trading       %@ (津贵所), %@ (粤贵所)  (demo account %@ / %@)\n",
         m_marketServer.url(""), int(m_pushServer->port()), int(fakes::FakeMarketSimulation::excodes().size()),
-        m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""), kDemoPhone,
-        kDemoPassword, fakes::FakeProductSite::kSmsCode, m_dataServer.url(""), m_community.url(""),
+        m_options.ticksPerSecond, m_newsServer.url(""), m_mobileSite.url(""), m_productSite.url(""),
+        kDemoPhone, kDemoPassword, fakes::FakeProductSite::kSmsCode, m_dataServer.url(""), m_community.url(""),
         fakes::FakeCommunityService::kSmsCode, int(m_liveFlashServer->port()), kLiveFlashEvery,
         m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
-        m_sharingService.url("/"), m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""),
-        m_tradingServer.url(""), m_secondTradingServer.url(""), kDemoTradeUser, kDemoTradePassword);
+        m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""), m_tradingServer.url(""),
+        m_secondTradingServer.url(""), kDemoTradeUser, kDemoTradePassword)
+        + ns::format("sharing       %@  (enciphered jobs: bar, comments, likes, shares, accounts)\n", m_sharingService.url("/"));
 }
 
 namespace {
