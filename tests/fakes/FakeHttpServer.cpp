@@ -43,6 +43,7 @@ struct FakeHttpServer::State {
     mutable std::mutex mutex;
     std::condition_variable changed;
     std::map<std::pair<std::string, std::string>, Handler> scripts;
+    std::map<std::string, Handler> fallbacks;  // by method
     std::vector<Request> requests;
     bool released { false };
     bool stopping { false };
@@ -72,6 +73,8 @@ struct FakeHttpServer::State {
             auto it = scripts.find({ in.method, in.path });
             if (it != scripts.end())
                 handler = it->second;
+            else if (auto other = fallbacks.find(in.method); other != fallbacks.end())
+                handler = other->second;
         }
         // The reply decides about ranges; the library must not cut the body
         // again.
@@ -261,6 +264,12 @@ std::string FakeHttpServer::url(std::string_view path) const
 void FakeHttpServer::on(std::string method, std::string path, Reply reply)
 {
     on(std::move(method), std::move(path), [reply = std::move(reply)](const Request&) { return reply; });
+}
+
+void FakeHttpServer::onAnyPath(std::string method, Handler handler)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->fallbacks[std::move(method)] = std::move(handler);
 }
 
 void FakeHttpServer::on(std::string method, std::string path, Handler handler)

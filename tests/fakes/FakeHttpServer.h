@@ -87,6 +87,9 @@ public:
     // Unscripted requests get 404.
     void on(std::string method, std::string path, Reply reply);
     void on(std::string method, std::string path, Handler handler);
+    // Answers the requests of a method whose path no script names (paths
+    // that carry ids).
+    void onAnyPath(std::string method, Handler handler);
 
     // Keeps connections open for further requests (up to 100 each, idle
     // for up to two seconds) instead of closing each after one; call before

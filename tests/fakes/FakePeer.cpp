@@ -57,6 +57,12 @@ void FakePeer::serve(std::string method, std::string path, Handler handler)
        [this, handler = std::move(handler)](const Request& request) { return withFault(handler(request)); });
 }
 
+void FakePeer::serveAnyPath(std::string method, Handler handler)
+{
+    onAnyPath(std::move(method),
+        [this, handler = std::move(handler)](const Request& request) { return withFault(handler(request)); });
+}
+
 FakeHttpServer::Reply FakePeer::text(std::string body, int status)
 {
     Reply reply;

@@ -44,6 +44,8 @@ public:
 protected:
     // Registers a handler whose replies pass through the current fault.
     void serve(std::string method, std::string path, Handler handler);
+    // The same for every path of a method that no other script names.
+    void serveAnyPath(std::string method, Handler handler);
 
     static Reply text(std::string body, int status = 200);
     static Reply json(const ns::Value& value, int status = 200);

@@ -134,6 +134,7 @@ ns::Value Simulator::clientSettings() const
         { "mobileSite", { { "baseUrl", m_mobileSite.url("") } } },
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
         { "push", { { "baseUrl", m_pushService.url("") } } },
+        { "sharing", { { "baseUrl", m_sharingService.url("/") } } },
         // The device token the phone's push service would hand the app.
         { "application", { { "remoteNotificationToken", kDeviceToken } } },
         { "toolsServer", { { "baseUrl", m_toolsServer.url("") } } },
@@ -186,7 +187,8 @@ std::string Simulator::describe() const
         fakes::FakeCommunityService::kSmsCode, int(m_liveFlashServer->port()), kLiveFlashEvery,
         m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
         m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""), m_tradingServer.url(""),
-        m_secondTradingServer.url(""), kDemoTradeUser, kDemoTradePassword);
+        m_secondTradingServer.url(""), kDemoTradeUser, kDemoTradePassword)
+        + ns::format("sharing       %@  (enciphered jobs: bar, comments, likes, shares, accounts)\n", m_sharingService.url("/"));
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include "tests/fakes/FakeNewsXmlServer.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/fakes/FakePushService.h"
+#include "tests/fakes/FakeSharingServer.h"
 #include "tests/fakes/FakeSimulatedTradeService.h"
 #include "tests/fakes/FakeToolsServer.h"
 #include "tests/fakes/FakeTradingServer.h"
@@ -118,6 +119,9 @@ private:
     // Takes uploads under any application key.
     fakes::FakeAnalyticsCollector m_analyticsCollector { "" };
     fakes::FakePushService m_pushService;  // notification registrations
+    // The sharing data service (enciphered jobs), under the application's key.
+    fakes::FakeSharingServer m_sharingService { ns::Configuration::shared().string("app.appKey"),
+        ns::Configuration::shared().string("sharing.envelopeIV") };
     fakes::FakeToolsServer m_toolsServer;      // gold retail prices
     fakes::FakeNewsXmlServer m_newsXmlServer;  // ETF holdings
     fakes::FakeContentServer m_contentServer;  // trading-strategy articles

@@ -1,0 +1,58 @@
+#include "social/CVSBaseEntity.h"
+
+#include "platform/foundation/Clock.h"
+#include "social/CVProtocolData.h"
+#include "social/CVSProtocol.h"
+#include "social/CVUtils.h"
+
+#include <cmath>
+
+CVSBaseEntity::CVSBaseEntity()
+{
+    const long long now = static_cast<long long>(std::floor(ns::Clock::current().now() * 1000));
+    m_device = CVJsonValue::object();
+    m_device["mac"] = CVProtocolData::deviceMacString().value_or("");
+    m_device["sharedudid"] = CVProtocolData::sharedUDIDString();
+    m_device["pcv"] = CVSProtocol::kProtocolVersion;
+    m_device["en"] = CVProtocolData::accessString();
+    m_device["de"] = CVProtocolData::deviceModelString();
+    m_device["os"] = CVProtocolData::osString();
+    m_device["dt"] = std::to_string(now);
+}
+
+std::string CVSBaseEntity::toString() const
+{
+    // The server splits the deciphered query at "&" and "=": a value (a
+    // title, an id) must not be able to add pairs of its own.
+    std::string text;
+    auto add = [&text](std::string_view key, const std::string& value) {
+        if (!text.empty())
+            text += '&';
+        text.append(key).append("=").append(CVUtils::urlEncode(value));
+    };
+    for (const auto& [key, value] : m_device.items())
+        add(key, value.get<std::string>());
+    add("tp", type.value_or(""));
+    add("ak", appkey.value_or(""));
+    for (const auto& [key, value] :
+        { std::pair { "ek", &entityKey }, { "uid", &uid }, { "cuid", &cuid }, { "sdkv", &sdkVersion } }) {
+        if (*value)
+            add(key, **value);
+    }
+    return text;
+}
+
+CVJsonValue CVSBaseEntity::toDictionary() const
+{
+    CVJsonValue dictionary = m_device;
+    dictionary["sdkv"] = CVSProtocol::kSdkVersion;
+    dictionary["tp"] = type.value_or("");
+    if (uid)
+        dictionary["uid"] = *uid;
+    if (entityKey)
+        dictionary["ek"] = *entityKey;
+    dictionary["ak"] = appkey.value_or("");
+    if (wid)
+        dictionary["wid"] = *wid;
+    return dictionary;
+}

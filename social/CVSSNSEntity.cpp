@@ -1,0 +1,29 @@
+#include "social/CVSSNSEntity.h"
+
+#include "platform/foundation/Format.h"
+#include "social/CVSDataManager.h"
+#include "social/CVSDataManagerSet.h"
+#include "social/CVSProtocol.h"
+#include "social/CVSUserManager.h"
+#include "social/CVSocialPlatformDirectory.h"
+#include "social/CVUtils.h"
+
+CVSSNSEntity::CVSSNSEntity(std::int32_t type)
+{
+    const CVSocialPlatformDirectory& platforms = CVSocialPlatformDirectory::current();
+    platformName = platforms.platformName(type);
+    shareToType = platformName.empty() ? 0 : type;
+    CVSUserManager& users = CVSUserManager::shareInstance();
+    const auto& accounts = users.snsAccountDictionary();
+    if (auto found = accounts.find(platformName); found != accounts.end())
+        snsAccount = found->second;
+
+    const std::string appKey = CVSDataManagerSet::shareInstance().appkey();
+    const auto entityKey = CVSDataManager::currentDataManager()->barEntity()->entityKey;
+    m_oauthURLString = CVSProtocol::shareInstance().baseURL() + platforms.oauthBaseURLString(platformName)
+        + ns::format("/%@/%@", appKey, entityKey.value_or("")) + ns::format("?%@=%@", "ak", CVUtils::urlEncode(appKey));
+    if (auto uid = users.uid())
+        m_oauthURLString += ns::format("&%@=%@", "uid", CVUtils::urlEncode(*uid));
+    m_oauthURLString +=
+        ns::format("&%@=%@", "via", platformName) + ns::format("&%@=%@", "sdkv", CVSProtocol::kSdkVersion);
+}

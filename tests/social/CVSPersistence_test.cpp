@@ -1,0 +1,127 @@
+// What the sharing client stores survives the process: a second process
+// reads the user id, the bar, the accounts (with their tokens), the user
+// name, the friends and the counters that the first one wrote.
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/PropertyList.h"
+#include "social/CVSEntityFactory.h"
+#include "social/CVSocialAccountManager.h"
+#include "social/CVSocialData.h"
+#include "tests/social/SharingTestSupport.h"
+#include "tests/support/ChildProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr const char* kHomeVariable = "SHARING_CHILD_HOME";
+constexpr const char* kServiceVariable = "SHARING_CHILD_SERVICE";
+
+bool indexLists(const std::vector<std::string>& keys)
+{
+    std::optional<std::string> bytes = ns::Files::read(CVCache::currentCache()->directory() / CVCache::kIndexFileName);
+    std::optional<ns::Value> index = bytes ? ns::PropertyList::propertyListWithData(*bytes) : std::nullopt;
+    return index && std::all_of(keys.begin(), keys.end(), [&](const std::string& key) { return index->contains(key); });
+}
+
+// The first process: signs in, stores an account with its token, reads the
+// accounts and friends, counts five operations. Runs only when started by
+// the test below.
+TEST(SharingPersistenceChild, WritesItsState)
+{
+    const char* home = std::getenv(kHomeVariable);
+    if (!home)
+        GTEST_SKIP() << "started by SharingPersistence only";
+    setenv("BRENMOOR_HOME", home, 1);
+    ns::UserDefaults::resetStandard();
+    ns::Configuration::shared().set("sharing.baseUrl", std::getenv(kServiceVariable));
+    CVSocialCryptor::setAppKey(sharingtest::appKey());
+    CVSDataManagerSet::shareInstance().setAppkey(sharingtest::appKey());
+    CVSDataManager& data = *CVSDataManager::currentDataManager();
+    CVSUserManager& users = CVSUserManager::shareInstance();
+
+    std::optional<int> code;
+    auto done = [&](const CVSocialResponseEntity& response) { code = response.responseCode; };
+    auto answered = [&] {
+        return testsupport::waitFor([&] { return code.has_value(); }) && std::exchange(code, std::nullopt) == 200;
+    };
+    data.requestBarInfo(done);
+    ASSERT_TRUE(answered());
+    auto account = CVSocialAccountEntity::initWithPlatformName("blipper");
+    account->usid = "b-42";
+    account->accessToken = "child-token";
+    CVSocialAccountManager::setSnsAccount(account);
+    users.requestAddSnsAccount(account, done);
+    ASSERT_TRUE(answered());
+    users.requestSnsAccount(done);
+    ASSERT_TRUE(answered());
+    users.requestGetFriends("blipper", done);
+    ASSERT_TRUE(answered());
+    users.setUserName("子进程");
+    for (int i = 0; i < 5; ++i)
+        CVSocialOpAnalytics::postSocialAnalytics("15");
+    ns::UserDefaults::standard().synchronize();
+    // The cache's index is saved on the main loop shortly after the writes.
+    ASSERT_TRUE(testsupport::waitFor([] {
+        return indexLists(
+            { "CVSBarEntity-CVSocialDefault", CVSUserManager::kAccountsCacheKey, "CVSFriendEntity-blipper-b-42" });
+    }));
+}
+
+TEST(SharingPersistence, ASecondProcessReadsWhatTheFirstWrote)
+{
+    fakes::FakeSharingServer server(sharingtest::appKey(), sharingtest::envelopeIV());
+    server.setFriends("blipper", "b-42", { { "f-1", { { "name", "王五" }, { "pinyin", "wangwu" } } } });
+    testsupport::ChildProcess::Options options;
+    options.environment[kHomeVariable] = ns::AppHome::home().string();
+    options.environment[kServiceVariable] = server.url("/");
+    options.outputFile = (ns::AppHome::temporaryDirectory() / "child.log").string();
+    auto child = testsupport::ChildProcess::start(
+        { std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=SharingPersistenceChild.*" },
+        options);
+    ASSERT_TRUE(child);
+    ASSERT_EQ(child->wait(120), 0) << child->output();
+    ASSERT_TRUE(server.refusals().empty()) << server.refusals().front();
+
+    ns::UserDefaults::resetStandard();
+    CVSDataManagerSet::shareInstance().setAppkey(sharingtest::appKey());
+    CVSUserManager& users = CVSUserManager::shareInstance();
+    ASSERT_TRUE(users.uid());
+    EXPECT_EQ(server.accounts(*users.uid())["blipper"]["usid"], "b-42");
+    auto bar = CVSDataManager::currentDataManager()->barEntity();
+    EXPECT_TRUE(bar->entityKey);
+    EXPECT_TRUE(bar->sessionId);
+    const auto& accounts = CVSocialAccountManager::socialAccountDictionary();
+    ASSERT_TRUE(accounts.contains("blipper"));
+    EXPECT_EQ(accounts.at("blipper")->accessToken, "child-token");
+    EXPECT_TRUE(CVSocialAccountManager::isOauthAndTokenNotExpired("blipper"));
+    EXPECT_EQ(users.commentShareAccountDic().at("blipper"), "b-42");
+    EXPECT_EQ(users.userName(), "子进程");
+    auto friends = users.friendsDictionaryWithSnsName("blipper");
+    ASSERT_EQ(friends.size(), 1u);
+    EXPECT_EQ(friends.at("f-1")->name, "王五");
+    EXPECT_EQ(CVSocialOpAnalytics::shareInstance().count(), 5);
+    EXPECT_EQ(CVSocialOpAnalytics::shareInstance().opDictionary().at("15"), "5");
+}
+
+TEST(SharingDocuments, TheOlderFileIsTakenOverOnce)
+{
+    const auto documents = ns::AppHome::documentsDirectory();
+    ASSERT_TRUE(ns::Files::writeAtomically(documents / CVSCacheManager::kOlderDocumentFileName,
+        *ns::PropertyList::dataWithPropertyList(
+            ns::Value { { "uid-k", "old-uid" }, { "userName", "旧名" } }, ns::PropertyList::Format::XML)));
+    CVSCacheManager& cache = CVSCacheManager::shareInstance();
+    cache.setValueInDocument("新名", "userName");
+    EXPECT_FALSE(std::filesystem::exists(documents / CVSCacheManager::kOlderDocumentFileName));
+    EXPECT_EQ(cache.getValueFromDocument("uid-k"), "old-uid");
+    EXPECT_EQ(cache.getValueFromDocument("userName"), "新名");
+    // A later write keeps what was written since.
+    cache.setValueInDocument("key-1", "appkey");
+    EXPECT_EQ(cache.getValueFromDocument("userName"), "新名");
+    EXPECT_EQ(cache.getValueFromDocument("appkey"), "key-1");
+    EXPECT_FALSE(cache.getValueFromDocument("missing"));
+}
+
+}  // namespace
