@@ -482,14 +482,17 @@ void QVTradeOpenCloseView::alertViewClickedButtonAtIndex(ui::AlertView& alert, i
     if (&alert != m_doneAlert.get())
         return;
     m_doneAlert.reset();
-    dismissViewController(true);
-    // After an open the user sees it: a position in holdings, an order in pending orders.
+    // After an open the user sees it: a position in holdings, an order in
+    // pending orders. The tab changes once the ticket has gone, so that the
+    // tab shown is the one that appears.
     std::size_t tab = 0;
     if (m_acceptedType == kMarketOpen)
         tab = QVTradeMainView::kHoldingsTab;
     else if (m_acceptedType == kLimitOpen)
         tab = QVTradeMainView::kOrdersTab;
-    auto entry = QVTradeMainView::manager();
-    if (tab != 0 && entry && entry->tabBarController())
-        entry->tabBarController()->setSelectedIndex(tab);
+    dismissViewController(true, [tab] {
+        auto entry = QVTradeMainView::manager();
+        if (tab != 0 && entry && entry->tabBarController())
+            entry->tabBarController()->setSelectedIndex(tab);
+    });
 }

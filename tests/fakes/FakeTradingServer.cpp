@@ -492,8 +492,15 @@ void FakeTradingServer::settle(const Quotes& quotes)
         double floating = 0, used = 0, frozen = 0;
         for (std::size_t i = 0; i < account.positions.size();) {
             auto parts = ns::split(account.positions[i], "|");
-            auto quote = parts.size() >= kPositionFields ? quotes.find(parts[kPosCode]) : quotes.end();
+            if (parts.size() < kPositionFields) {
+                ++i;
+                continue;
+            }
+            auto quote = quotes.find(parts[kPosCode]);
             if (quote == quotes.end()) {
+                // No price: the position counts as it was last marked.
+                floating += ns::doubleValue(parts[kPosFloat]);
+                used += ns::doubleValue(parts[kPosMargin]);
                 ++i;
                 continue;
             }
