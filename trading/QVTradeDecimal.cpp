@@ -4,8 +4,10 @@
 
 namespace {
 
-// Two numbers of 18 digits aligned to the finer scale stay within 128 bits.
-constexpr int kMaxDigits = 18;
+// Up to 19 digits before the point and 18 after: a number is below 10^37
+// in units of its finest scale, and sums of a few stay within 128 bits.
+constexpr int kMaxWholeDigits = 19;
+constexpr int kMaxFractionDigits = 18;
 
 __int128 powerOfTen(int exponent)
 {
@@ -27,6 +29,7 @@ std::optional<QVTradeDecimal> QVTradeDecimal::fromText(std::string_view text)
     __int128 units = 0;
     int scale = 0;
     int digits = 0;
+    int wholeDigits = 0;
     bool point = false;
     for (char c : text) {
         if (c == '.') {
@@ -35,11 +38,12 @@ std::optional<QVTradeDecimal> QVTradeDecimal::fromText(std::string_view text)
             point = true;
             continue;
         }
-        if (c < '0' || c > '9' || ++digits > kMaxDigits)
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        ++digits;
+        if (point ? ++scale > kMaxFractionDigits : ++wholeDigits > kMaxWholeDigits)
             return std::nullopt;
         units = units * 10 + (c - '0');
-        if (point)
-            ++scale;
     }
     if (digits == 0)
         return std::nullopt;

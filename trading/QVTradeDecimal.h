@@ -5,7 +5,8 @@
 // is "0.86".
 //
 // Read from texts of an optional sign, digits and at most one "." ("5.",
-// ".5" included), at most 18 digits; anything else is no number.
+// ".5" included), at most 19 digits before the point and 18 after;
+// anything else is no number.
 
 #include <compare>
 #include <optional>
