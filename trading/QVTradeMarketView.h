@@ -8,6 +8,7 @@
 // keeps the rows shown and subscribes nothing.
 
 #include "AFLib/AFMarketListDataDelegate.h"
+#include "platform/foundation/Value.h"
 #include "platform/uikit/TableView.h"
 #include "trading/QVTradeTabView.h"
 
