@@ -59,9 +59,12 @@ void QVTradeCenterCell::refreshData()
     const QVTradeRecord* price = QVTradeData::manager()->productDataWithCode(m_code);
     const std::pair<const std::shared_ptr<ui::Label>*, const char*> fields[] = {
         { &m_buy, "buy" }, { &m_sell, "sell" }, { &m_high, "high" }, { &m_low, "low" } };
-    for (const auto& [label, key] : fields)
-        if (*label)
-            (*label)->setText(price ? std::string(price->value(key)) : std::string());
+    // A label whose text stays is not redrawn: most polls move few products.
+    for (const auto& [label, key] : fields) {
+        std::string_view text = price ? price->value(key) : std::string_view();
+        if (*label && (*label)->text() != text)
+            (*label)->setText(std::string(text));
+    }
 }
 
 void QVTradeCenterCell::butAction(ui::Control& sender)
