@@ -237,21 +237,18 @@ void QVTradeOpenCloseView::refreshLimitpoint()
     QVTradeDecimal d = QVTradeDecimal::valueOf(data->buyselldcWithCode(m_code).value_or(""));
     bool buy = m_buySell == 0;
     QVTradeDecimal stopLoss, stopProfit;
-    bool lossBelow;  // the stop-loss must not exceed its bound
     if (m_tradeHttpType == kLimitOpen) {
-        lossBelow = buy;
         stopLoss = buy ? p - l - d : p + l + d;
         stopProfit = buy ? p + l - d : p - l + d;
         if (p.isZero())
             stopLoss = stopProfit = QVTradeDecimal();
     } else {
         // The side of a limit close is the closing one: a sell closes a buy.
-        lossBelow = !buy;
         stopLoss = buy ? p + l : p - l;
         stopProfit = buy ? p - l : p + l;
     }
-    m_stopLossSign->setText(lossBelow ? "<" : ">");
-    m_stopProfitSing->setText(lossBelow ? ">" : "<");
+    m_stopLossSign->setText(lossBelow() ? "<" : ">");
+    m_stopProfitSing->setText(lossBelow() ? ">" : "<");
     m_stopLossPrice->setText(stopLoss.stringValue());
     m_stopProfitPrice->setText(stopProfit.stringValue());
 }
@@ -426,34 +423,36 @@ bool QVTradeOpenCloseView::checkPrice(const std::string& priceText)
     return valid;
 }
 
-bool QVTradeOpenCloseView::checkStopLoss(const std::string& value)
+// Empty or zero is no stop; any other level must be a number on its
+// bound's side: at most the bound for `notAbove`, else at least.
+bool QVTradeOpenCloseView::checkStop(
+    const std::string& value, const ui::Label& bound, bool notAbove, const char* message)
 {
     if (!isLimit())
         return true;
     auto stop = QVTradeDecimal::fromText(value);
     if (stop && stop->isZero())
-        return true;  // no stop-loss
-    auto bound = QVTradeDecimal::fromText(m_stopLossPrice->text());
-    bool notAbove = (m_tradeHttpType == kLimitOpen) == (m_buySell == 0);
-    bool valid = stop && bound && (notAbove ? *stop <= *bound : *stop >= *bound);
+        return true;
+    auto limit = QVTradeDecimal::fromText(bound.text());
+    bool valid = stop && limit && (notAbove ? *stop <= *limit : *stop >= *limit);
     if (!valid)
-        QVTradeUtils::alertWithMsg(kBadStopLoss);
+        QVTradeUtils::alertWithMsg(message);
     return valid;
+}
+
+// A buy's stop-loss lies below its price when it opens, a sell's when it
+// closes (the closing side of a buy): then the stop-loss must not exceed
+// its bound and the take-profit must not be below its own.
+bool QVTradeOpenCloseView::lossBelow() const { return (m_tradeHttpType == kLimitOpen) == (m_buySell == 0); }
+
+bool QVTradeOpenCloseView::checkStopLoss(const std::string& value)
+{
+    return checkStop(value, *m_stopLossPrice, lossBelow(), kBadStopLoss);
 }
 
 bool QVTradeOpenCloseView::checkStopProfit(const std::string& value)
 {
-    if (!isLimit())
-        return true;
-    auto stop = QVTradeDecimal::fromText(value);
-    if (stop && stop->isZero())
-        return true;  // no take-profit
-    auto bound = QVTradeDecimal::fromText(m_stopProfitPrice->text());
-    bool notBelow = (m_tradeHttpType == kLimitOpen) == (m_buySell == 0);
-    bool valid = stop && bound && (notBelow ? *stop >= *bound : *stop <= *bound);
-    if (!valid)
-        QVTradeUtils::alertWithMsg(kBadStopProfit);
-    return valid;
+    return checkStop(value, *m_stopProfitPrice, !lossBelow(), kBadStopProfit);
 }
 
 // ---- Replies

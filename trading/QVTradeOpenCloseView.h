@@ -101,6 +101,9 @@ private:
     bool checkPrice(const std::string& price);
     bool checkStopLoss(const std::string& value);
     bool checkStopProfit(const std::string& value);
+    bool checkStop(const std::string& value, const ui::Label& bound, bool notAbove, const char* message);
+    // Whether the stop-loss lies below the price (and the take-profit above).
+    bool lossBelow() const;
 
     unsigned m_tradeHttpType { kMarketOpen };
     ns::Value m_dataDict = ns::Value::object();

@@ -103,6 +103,32 @@ protected:
         ASSERT_TRUE(button);
         button->sendActionsForControlEvents(ui::Control::TouchUpInside);
     }
+    // An order as a user fills it in: the ticket as the presenter opens it,
+    // the variant, then the fields (units left as they are when empty).
+    struct Form {
+        unsigned type;
+        std::string codeOrPosition;
+        int side;
+        std::string units, price, stopLoss, stopProfit;
+    };
+    void fill(const Form& form)
+    {
+        bool closing = form.type >= QVTradeOpenCloseView::kMarketClose;
+        if (closing)
+            close(QVTradeOpenCloseView::kMarketClose, form.codeOrPosition);
+        else
+            open(QVTradeOpenCloseView::kMarketOpen, form.codeOrPosition, form.side);
+        if (form.type == QVTradeOpenCloseView::kLimitOpen || form.type == QVTradeOpenCloseView::kLimitClose)
+            press("tradeTradeBut2");
+        if (!closing || !form.units.empty())
+            setField("units", form.units);
+        if (form.type == QVTradeOpenCloseView::kLimitOpen)
+            setField("price", form.price);
+        setField("stopLoss", form.stopLoss);
+        setField("stopProfit", form.stopProfit);
+        ticket->refreshCodeData();
+    }
+
     // The stop bounds as shown: sign and bound of the stop-loss, then of the take-profit.
     Fields bounds() const
     {
@@ -226,44 +252,28 @@ TEST_F(QVTradeOpenCloseViewTest, EachCheckSaysWhatIsWrongAndSendsNothing)
 {
     struct Case {
         const char* what;
-        unsigned type;
-        std::string codeOrPosition;
-        int side;
-        std::string units, price, stopLoss, stopProfit;
+        Form form;
         const char* message;
     } cases[] = {
-        { "no units", 6, "AG", 0, "", "", "", "", "手数必须大于零" },
-        { "zero units", 6, "AG", 0, "0", "", "", "", "手数必须大于零" },
-        { "too many units", 6, "AG", 0, "10001", "", "", "", "手数要求:最大10000手！" },
-        { "no price", 7, "AG", 0, "1", "", "", "", "价格不符合条件" },
-        { "band's lower edge", 7, "AG", 0, "1", "5760", "", "", "价格不符合条件" },
-        { "band's upper edge", 7, "AG", 1, "1", "5766", "", "", "价格不符合条件" },
-        { "inside the band below 1.0", 7, "EU", 0, "1", "0.8515", "", "", "价格不符合条件" },
-        { "stop-loss above a buy's bound", 7, "AG", 0, "1", "5700", "5694", "", "止损不符合条件" },
-        { "take-profit below a buy's bound", 7, "AG", 0, "1", "5700", "", "5702", "指盈不符合条件" },
+        { "no units", { 6, "AG", 0, "", "", "", "" }, "手数必须大于零" },
+        { "zero units", { 6, "AG", 0, "0", "", "", "" }, "手数必须大于零" },
+        { "too many units", { 6, "AG", 0, "10001", "", "", "" }, "手数要求:最大10000手！" },
+        { "no price", { 7, "AG", 0, "1", "", "", "" }, "价格不符合条件" },
+        { "band's lower edge", { 7, "AG", 0, "1", "5760", "", "" }, "价格不符合条件" },
+        { "band's upper edge", { 7, "AG", 1, "1", "5766", "", "" }, "价格不符合条件" },
+        { "inside the band below 1.0", { 7, "EU", 0, "1", "0.8515", "", "" }, "价格不符合条件" },
+        { "stop-loss above a buy's bound", { 7, "AG", 0, "1", "5700", "5694", "" }, "止损不符合条件" },
+        { "take-profit below a buy's bound", { 7, "AG", 0, "1", "5700", "", "5702" }, "指盈不符合条件" },
         // A stop below 1 is still a stop: a sell's stop-loss must be above its price.
-        { "stop-loss of 0.5 on a sell", 7, "AG", 1, "1", "5700", "0.5", "", "止损不符合条件" },
-        { "no stops on a limit close", 9, kSellSilver, 0, "", "", "", "", "止损、止盈不符合条件" },
-        { "zero stops on a limit close", 9, kSellSilver, 0, "", "", "0.0", "0", "止损、止盈不符合条件" },
+        { "stop-loss of 0.5 on a sell", { 7, "AG", 1, "1", "5700", "0.5", "" }, "止损不符合条件" },
+        { "no stops on a limit close", { 9, kSellSilver, 0, "", "", "", "" }, "止损、止盈不符合条件" },
+        { "zero stops on a limit close", { 9, kSellSilver, 0, "", "", "0.0", "0" }, "止损、止盈不符合条件" },
         // A sell position closes with a buy: its stop-loss lies above 5766.
-        { "limit close stop-loss", 9, kSellSilver, 0, "", "", "5765", "", "止损不符合条件" },
-        { "limit close take-profit", 9, kSellSilver, 0, "", "", "", "5757", "指盈不符合条件" },
+        { "limit close stop-loss", { 9, kSellSilver, 0, "", "", "5765", "" }, "止损不符合条件" },
+        { "limit close take-profit", { 9, kSellSilver, 0, "", "", "", "5757" }, "指盈不符合条件" },
     };
     for (const auto& c : cases) {
-        bool closing = c.type >= QVTradeOpenCloseView::kMarketClose;
-        if (closing)
-            close(QVTradeOpenCloseView::kMarketClose, c.codeOrPosition);
-        else
-            open(QVTradeOpenCloseView::kMarketOpen, c.codeOrPosition, c.side);
-        if (c.type == QVTradeOpenCloseView::kLimitOpen || c.type == QVTradeOpenCloseView::kLimitClose)
-            press("tradeTradeBut2");
-        if (!closing)
-            setField("units", c.units);
-        if (c.type == QVTradeOpenCloseView::kLimitOpen)
-            setField("price", c.price);
-        setField("stopLoss", c.stopLoss);
-        setField("stopProfit", c.stopProfit);
-        ticket->refreshCodeData();
+        fill(c.form);
         submit();
         EXPECT_EQ(nextAlert(), (Alert { "提示", c.message })) << c.what;
         EXPECT_FALSE(ticket->isBusy()) << c.what;
@@ -282,39 +292,23 @@ TEST_F(QVTradeOpenCloseViewTest, EveryOrderReachesTheServerAsItsFieldList)
 {
     struct Case {
         const char* what;
-        unsigned type;
-        std::string codeOrPosition;
-        int side;
-        std::string units, price, stopLoss, stopProfit;
+        Form form;
         Fields fields;  // before user and token
         const char* done;
     } cases[] = {
-        { "market open", 6, "AG", 1, "3", "", "", "", { "MarketOpen", "AG", "3", "5765", "1" }, "市价建仓成功!" },
+        { "market open", { 6, "AG", 1, "3", "", "", "" }, { "MarketOpen", "AG", "3", "5765", "1" }, "市价建仓成功!" },
         // Below 1.0 a price is a price; empty stops go as "0".
-        { "limit open", 7, "EU", 0, "10000", "0.84", "", "",
+        { "limit open", { 7, "EU", 0, "10000", "0.84", "", "" },
             { "LimitOpen", "EU", "10000", "0.84", "0", "0", "0" }, "指价建仓成功!" },
-        { "limit open with stops", 7, "AG", 1, "2", "5770", "5790", "5700",
+        { "limit open with stops", { 7, "AG", 1, "2", "5770", "5790", "5700" },
             { "LimitOpen", "AG", "2", "5770", "1", "5790", "5700" }, "指价建仓成功!" },
-        { "limit close", 9, kSellSilver, 0, "", "", "5800", "5700",
+        { "limit close", { 9, kSellSilver, 0, "", "", "5800", "5700" },
             { "LimitClose", "AG", "1.5", "5761", "0", "5800", "5700", "P1" }, "指价平仓成功!" },
-        { "market close", 8, kBuyEuro, 0, "1", "", "", "", { "MarketClose", "EU", "1", "0.8516", "1", "P2" },
+        { "market close", { 8, kBuyEuro, 0, "1", "", "", "" }, { "MarketClose", "EU", "1", "0.8516", "1", "P2" },
             "市价平仓成功!" },
     };
     for (const auto& c : cases) {
-        bool closing = c.type >= QVTradeOpenCloseView::kMarketClose;
-        if (closing)
-            close(QVTradeOpenCloseView::kMarketClose, c.codeOrPosition);
-        else
-            open(QVTradeOpenCloseView::kMarketOpen, c.codeOrPosition, c.side);
-        if (c.type == QVTradeOpenCloseView::kLimitOpen || c.type == QVTradeOpenCloseView::kLimitClose)
-            press("tradeTradeBut2");
-        if (!c.units.empty())
-            setField("units", c.units);
-        if (c.type == QVTradeOpenCloseView::kLimitOpen)
-            setField("price", c.price);
-        setField("stopLoss", c.stopLoss);
-        setField("stopProfit", c.stopProfit);
-        ticket->refreshCodeData();
+        fill(c.form);
         std::size_t before = count("placeorder");
         submit();
         EXPECT_TRUE(ticket->isBusy()) << c.what;
