@@ -57,8 +57,8 @@ void QVTradeCenterCell::initCode(const std::string& code)
 void QVTradeCenterCell::refreshData()
 {
     const QVTradeRecord* price = QVTradeData::manager()->productDataWithCode(m_code);
-    const std::pair<const std::shared_ptr<ui::Label>*, const char*> fields[] = {
-        { &m_buy, "buy" }, { &m_sell, "sell" }, { &m_high, "high" }, { &m_low, "low" } };
+    const std::pair<const std::shared_ptr<ui::Label>*, const char*> fields[] = { { &m_buy, "buy" }, { &m_sell, "sell" },
+        { &m_high, "high" }, { &m_low, "low" } };
     // A label whose text stays is not redrawn: most polls move few products.
     for (const auto& [label, key] : fields) {
         std::string_view text = price ? price->value(key) : std::string_view();

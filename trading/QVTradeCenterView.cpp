@@ -35,7 +35,8 @@ int QVTradeCenterView::numberOfRows(ui::TableView&, int) { return int(m_codeArra
 
 std::shared_ptr<ui::TableViewCell> QVTradeCenterView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
-    auto cell = std::dynamic_pointer_cast<QVTradeCenterCell>(table.dequeueReusableCell(QVTradeCenterCell::kReuseIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<QVTradeCenterCell>(table.dequeueReusableCell(QVTradeCenterCell::kReuseIdentifier));
     if (!cell) {
         cell = QVTradeCenterCell::loadFromLayout();
         if (!cell)

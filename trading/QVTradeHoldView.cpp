@@ -23,7 +23,8 @@ std::string str(std::string_view text) { return std::string(text); }
 }  // namespace
 
 QVTradeHoldView::QVTradeHoldView()
-    : QVTradePolledTabView(kLayoutName, { kRowLayout, kRowLabels, kRowHeight, kDetailLayout, kDetailLabels, kDetailHeight })
+    : QVTradePolledTabView(
+        kLayoutName, { kRowLayout, kRowLabels, kRowHeight, kDetailLayout, kDetailLabels, kDetailHeight })
     , m_summary(std::size(kSummaryFields))
 {
     for (std::size_t i = 0; i < m_summary.size(); ++i)
@@ -107,8 +108,8 @@ void QVTradeHoldView::qvTradeHoldCellTrade(const QVTradeRecord& position)
         others.push_back(kCancelStopLoss);
     if (ns::doubleValue(position.value("tp")) != 0)
         others.push_back(kCancelTakeProfit);
-    m_sheet =
-        std::make_shared<ui::ActionSheet>("", weakAs<ui::ActionSheetDelegate>(), "取消", kCloseAtMarket, std::move(others));
+    m_sheet = std::make_shared<ui::ActionSheet>(
+        "", weakAs<ui::ActionSheetDelegate>(), "取消", kCloseAtMarket, std::move(others));
     m_sheet->show();
 }
 

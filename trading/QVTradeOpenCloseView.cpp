@@ -380,8 +380,8 @@ void QVTradeOpenCloseView::tradeOkAction()
         if (!checkStopLoss(stopLoss) || !checkStopProfit(stopProfit))
             return;
         if (m_tradeHttpType == kLimitOpen)
-            http->httpTradeLimitOpen({ "LimitOpen", m_code, units, priceText, side, stopLoss, stopProfit, data->USER(),
-                data->TOKEN() });
+            http->httpTradeLimitOpen(
+                { "LimitOpen", m_code, units, priceText, side, stopLoss, stopProfit, data->USER(), data->TOKEN() });
         else
             http->httpTradeLimitClose({ "LimitClose", m_code, units, priceText, side, stopLoss, stopProfit, ticketid,
                 data->USER(), data->TOKEN() });

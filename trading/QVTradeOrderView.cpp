@@ -24,7 +24,8 @@ std::string productName(std::string_view code)
 }  // namespace
 
 QVTradeOrderView::QVTradeOrderView()
-    : QVTradePolledTabView(kLayoutName, { kRowLayout, kRowLabels, kRowHeight, kDetailLayout, kDetailLabels, kDetailHeight })
+    : QVTradePolledTabView(
+        kLayoutName, { kRowLayout, kRowLabels, kRowHeight, kDetailLayout, kDetailLabels, kDetailHeight })
 {
 }
 

@@ -19,9 +19,7 @@
 #include <string>
 #include <vector>
 
-class QVTradeOrderView : public QVTradePolledTabView,
-                         public QVTradeOrderViewDelegate,
-                         public ui::AlertViewDelegate {
+class QVTradeOrderView : public QVTradePolledTabView, public QVTradeOrderViewDelegate, public ui::AlertViewDelegate {
 public:
     static constexpr const char* kLayoutName = "QVTradeOrderView_iPhone";
     static constexpr const char* kTitle = "委托";

@@ -93,7 +93,8 @@ std::shared_ptr<ui::TableViewCell> QVTradePolledTabView::cellForRow(
     const char* layout = detail ? m_layouts.detailLayout : m_layouts.rowLayout;
     auto cell = std::dynamic_pointer_cast<QVTradeRecordCell>(table.dequeueReusableCell(layout));
     if (!cell)
-        cell = QVTradeRecordCell::loadFromLayout(layout, detail ? m_layouts.detailLabels : m_layouts.rowLabels, !detail);
+        cell =
+            QVTradeRecordCell::loadFromLayout(layout, detail ? m_layouts.detailLabels : m_layouts.rowLabels, !detail);
     if (!cell || indexPath.row < 0 || indexPath.row >= m_rows.count())
         return cell ? cell : std::make_shared<ui::TableViewCell>();
     fillCell(*cell, m_rows.at(indexPath.row), detail);

@@ -28,10 +28,34 @@ constexpr double kMarginRate = 0.05;
 constexpr double kCommissionRate = 0.0005;
 
 // Field indexes of the stored lines.
-enum Position { kPosTicket = 2, kPosOpenTime = 4, kPosCode, kPosSide, kPosUnits, kPosLimit, kPosSl, kPosTp,
-    kPosKeep, kPosLast, kPosFloat, kPosCoef, kPosMargin, kPositionFields };
-enum Order { kOrdTicket = 2, kOrdCode = 5, kOrdSide, kOrdUnits, kOrdPrice, kOrdSl, kOrdTp, kOrdFrozen,
-    kOrdCommission, kOrderFields };
+enum Position {
+    kPosTicket = 2,
+    kPosOpenTime = 4,
+    kPosCode,
+    kPosSide,
+    kPosUnits,
+    kPosLimit,
+    kPosSl,
+    kPosTp,
+    kPosKeep,
+    kPosLast,
+    kPosFloat,
+    kPosCoef,
+    kPosMargin,
+    kPositionFields
+};
+enum Order {
+    kOrdTicket = 2,
+    kOrdCode = 5,
+    kOrdSide,
+    kOrdUnits,
+    kOrdPrice,
+    kOrdSl,
+    kOrdTp,
+    kOrdFrozen,
+    kOrdCommission,
+    kOrderFields
+};
 
 // A positive decimal text such as the client sends ("2", "0.85", "5761.5").
 std::optional<double> positive(const std::string& text)
@@ -390,10 +414,10 @@ std::string FakeTradingServer::openAtLimit(
         return kSessionLost;
     std::string ticket = nextTicket('O');
     double frozen = *price * *units * kMarginRate;
-    account->second.orders.push_back(ns::join({ ticket.substr(1), "T" + ticket.substr(1), ticket, "2", now(),
-                                                   fields[1], side, fields[2], fields[3], fields[5], fields[6],
-                                                   money(frozen), money(*price * *units * kCommissionRate) },
-        "|"));
+    account->second.orders.push_back(
+        ns::join({ ticket.substr(1), "T" + ticket.substr(1), ticket, "2", now(), fields[1], side, fields[2], fields[3],
+                     fields[5], fields[6], money(frozen), money(*price * *units * kCommissionRate) },
+            "|"));
     m_orderAnchors[ticket] = ns::doubleValue(buy ? quote.buy : quote.sell);
     return kAccepted;
 }
@@ -480,11 +504,11 @@ void FakeTradingServer::settle(const Quotes& quotes)
                 continue;
             }
             std::string ticket = nextTicket('P');
-            account.positions.push_back(ns::join({ ticket.substr(1), order[1], ticket, "2", ::fakes::now(),
-                                                      order[kOrdCode], order[kOrdSide], order[kOrdUnits], order[kOrdPrice],
-                                                      order[kOrdSl], order[kOrdTp], order[kOrdPrice], order[kOrdPrice],
-                                                      "0.00", "1", order[kOrdFrozen] },
-                "|"));
+            account.positions.push_back(
+                ns::join({ ticket.substr(1), order[1], ticket, "2", ::fakes::now(), order[kOrdCode], order[kOrdSide],
+                             order[kOrdUnits], order[kOrdPrice], order[kOrdSl], order[kOrdTp], order[kOrdPrice],
+                             order[kOrdPrice], "0.00", "1", order[kOrdFrozen] },
+                    "|"));
             m_orderAnchors.erase(anchor);
             account.orders.erase(account.orders.begin() + std::ptrdiff_t(i));
         }

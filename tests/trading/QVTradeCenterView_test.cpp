@@ -59,7 +59,8 @@ protected:
         press(entry->view(), "登录");
         ASSERT_TRUE(waitFor([&] { return navigation->topViewController() == entry->tabBarController(); }));
         ns::RunLoop::main().advance(1);
-        ASSERT_TRUE(waitFor([&] { return requests("/getnewpriceall.aspx") == 1 && !QVTradeData::manager()->isPollInFlight(); }));
+        ASSERT_TRUE(waitFor(
+            [&] { return requests("/getnewpriceall.aspx") == 1 && !QVTradeData::manager()->isPollInFlight(); }));
         products = std::dynamic_pointer_cast<QVTradeCenterView>(tab(QVTradeMainView::kProductsTab));
         ASSERT_TRUE(products);
     }
@@ -67,7 +68,8 @@ protected:
     void TearDown() override
     {
         while (auto alert = t::topAlert())
-            alert->dismissWithClickedButtonIndex(alert->cancelButtonIndex() >= 0 ? alert->cancelButtonIndex() : 0, false);
+            alert->dismissWithClickedButtonIndex(
+                alert->cancelButtonIndex() >= 0 ? alert->cancelButtonIndex() : 0, false);
         entry->destroy();
         ScreenTest::TearDown();
     }
@@ -137,7 +139,8 @@ TEST_F(QVTradeCenterViewTest, RowsFollowEveryPriceAndTheButtonsOpenTheTicket)
     // Each price notification redraws the rows.
     setPrices(std::string("AG|5771|5775|5790|5730|1765500000|5|2\r\n") + kOil);
     ns::RunLoop::main().advance(QVTradeData::kPollInterval);
-    ASSERT_TRUE(waitFor([&] { return requests("/getnewpriceall.aspx") == 2 && !QVTradeData::manager()->isPollInFlight(); }));
+    ASSERT_TRUE(
+        waitFor([&] { return requests("/getnewpriceall.aspx") == 2 && !QVTradeData::manager()->isPollInFlight(); }));
     EXPECT_EQ(prices(0), (Strings { "现货白银", "5771", "5775", "5790", "5730" }));
     EXPECT_EQ(prices(1), (Strings { "现货原油", "520.5", "521.0", "523.0", "518.0" }));
 

@@ -38,8 +38,8 @@ TEST(QVTradeDecimalTest, ReadsPriceTextsAndComputesWithoutRounding)
 
 TEST(QVTradeDecimalTest, TextsThatAreNoNumberAreRefused)
 {
-    for (const char* text : { "", ".", "-", "1..2", "1.2.3", "abc", "5 ", " 5", "1e5", "--1",
-             "12345678901234567890", "0.1234567890123456789" /* more digits than it keeps */ })
+    for (const char* text : { "", ".", "-", "1..2", "1.2.3", "abc", "5 ", " 5", "1e5", "--1", "12345678901234567890",
+             "0.1234567890123456789" /* more digits than it keeps */ })
         EXPECT_FALSE(QVTradeDecimal::fromText(text)) << '"' << text << '"';
     EXPECT_TRUE(QVTradeDecimal::valueOf("x").isZero());
 }

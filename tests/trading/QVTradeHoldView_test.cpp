@@ -222,7 +222,8 @@ TEST_F(QVTradeHoldViewTest, TheClosesOpenTheTicketWithThePosition)
     struct Case {
         const char* choice;
         unsigned type;
-    } cases[] = { { "市价平仓", QVTradeOpenCloseView::kMarketClose }, { "指价平仓", QVTradeOpenCloseView::kLimitClose } };
+    } cases[] = { { "市价平仓", QVTradeOpenCloseView::kMarketClose },
+        { "指价平仓", QVTradeOpenCloseView::kLimitClose } };
     std::shared_ptr<QVTradeOpenCloseView> first;
     for (const auto& c : cases) {
         openSheet(0);  // the sell position P1 of 1.5 units

@@ -222,20 +222,11 @@ TEST_F(QVTradeOpenCloseViewTest, KeystrokesOutsideTheFieldsAlphabetAreRefused)
         std::string replacement;
         bool allowed;
     } cases[] = {
-        { "units", "", 0, "0", false },
-        { "units", "1", 1, "0", true },
-        { "units", "", 0, "5", true },
-        { "units", "1", 1, ".", false },
-        { "units", "1", 1, "a", false },
-        { "units", "12", 1, "", true },  // deleting
-        { "price", "", 0, ".", false },
-        { "price", "5", 1, ".", true },
-        { "price", "5.1", 3, ".", false },
-        { "price", "5", 1, "x", false },
-        { "price", "", 0, "0", true },
-        { "stopLoss", "", 0, ".", false },
-        { "stopProfit", "0.5", 3, "7", true },
-        { "stopProfit", "0.5", 1, "", true },
+        { "units", "", 0, "0", false }, { "units", "1", 1, "0", true }, { "units", "", 0, "5", true },
+        { "units", "1", 1, ".", false }, { "units", "1", 1, "a", false }, { "units", "12", 1, "", true },  // deleting
+        { "price", "", 0, ".", false }, { "price", "5", 1, ".", true }, { "price", "5.1", 3, ".", false },
+        { "price", "5", 1, "x", false }, { "price", "", 0, "0", true }, { "stopLoss", "", 0, ".", false },
+        { "stopProfit", "0.5", 3, "7", true }, { "stopProfit", "0.5", 1, "", true },
         { "price", "5", 1, "12", false },  // one key at a time
     };
     for (const auto& c : cases) {
@@ -298,8 +289,8 @@ TEST_F(QVTradeOpenCloseViewTest, EveryOrderReachesTheServerAsItsFieldList)
     } cases[] = {
         { "market open", { 6, "AG", 1, "3", "", "", "" }, { "MarketOpen", "AG", "3", "5765", "1" }, "市价建仓成功!" },
         // Below 1.0 a price is a price; empty stops go as "0".
-        { "limit open", { 7, "EU", 0, "10000", "0.84", "", "" },
-            { "LimitOpen", "EU", "10000", "0.84", "0", "0", "0" }, "指价建仓成功!" },
+        { "limit open", { 7, "EU", 0, "10000", "0.84", "", "" }, { "LimitOpen", "EU", "10000", "0.84", "0", "0", "0" },
+            "指价建仓成功!" },
         { "limit open with stops", { 7, "AG", 1, "2", "5770", "5790", "5700" },
             { "LimitOpen", "AG", "2", "5770", "1", "5790", "5700" }, "指价建仓成功!" },
         { "limit close", { 9, kSellSilver, 0, "", "", "5800", "5700" },
