@@ -71,6 +71,7 @@ QVTradeOpenCloseView::QVTradeOpenCloseView()
     bindOutlet("units", m_units);
     bindOutlet("sellPriceLab", m_sellPriceLab);
     bindOutlet("buyPriceLab", m_buyPriceLab);
+    bindOutlet("bandView", m_bandView);
     bindOutlet("price", m_price);
     bindOutlet("limitView", m_limitView);
     bindOutlet("stopLoss", m_stopLoss);
@@ -189,8 +190,8 @@ void QVTradeOpenCloseView::refreshViewData()
             label->setText({});
         label->setHidden(m_tradeHttpType == kLimitClose);
     }
-    if (auto bandView = m_sellPriceLab->superview(); bandView && bandView != m_mainView.get())
-        bandView->setHidden(!band);
+    if (m_bandView)
+        m_bandView->setHidden(!band);
     m_limitView->setHidden(!limit);
     if (limit) {
         m_stopLoss->setText({});

@@ -127,6 +127,7 @@ private:
     std::shared_ptr<ui::TextField> m_units;
     std::shared_ptr<ui::Label> m_sellPriceLab;
     std::shared_ptr<ui::Label> m_buyPriceLab;
+    std::shared_ptr<ui::View> m_bandView;  // the band's line, with its captions
     std::shared_ptr<ui::TextField> m_price;
     std::shared_ptr<ui::View> m_limitView;
     std::shared_ptr<ui::TextField> m_stopLoss;
