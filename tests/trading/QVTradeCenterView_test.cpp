@@ -39,9 +39,10 @@ protected:
     {
         ScreenTest::SetUp();
         // Oil has no price yet.
-        trading.setPriceSource([this] {
-            std::lock_guard lock(m_pricesMutex);
-            return m_prices;
+        // The server's threads may still ask for prices while the test ends.
+        trading.setPriceSource([prices = m_prices] {
+            std::lock_guard lock(prices->mutex);
+            return prices->text;
         });
         trading.setFollowPrices(true);
         auto account = *trading.account(kUser);
@@ -76,8 +77,8 @@ protected:
 
     void setPrices(std::string prices)
     {
-        std::lock_guard lock(m_pricesMutex);
-        m_prices = std::move(prices);
+        std::lock_guard lock(m_prices->mutex);
+        m_prices->text = std::move(prices);
     }
     std::shared_ptr<ui::ViewController> tab(std::size_t index) const
     {
@@ -125,8 +126,11 @@ protected:
     std::shared_ptr<QVTradeCenterView> products;
 
 private:
-    std::mutex m_pricesMutex;
-    std::string m_prices = kSilver;
+    struct Prices {
+        std::mutex mutex;
+        std::string text = kSilver;
+    };
+    std::shared_ptr<Prices> m_prices = std::make_shared<Prices>();
 };
 
 TEST_F(QVTradeCenterViewTest, RowsFollowEveryPriceAndTheButtonsOpenTheTicket)

@@ -317,11 +317,15 @@ TEST_F(QVTradeOpenCloseViewTest, EveryOrderReachesTheServerAsItsFieldList)
 TEST_F(QVTradeOpenCloseViewTest, RefusalsAndFailuresKeepTheTicketOpen)
 {
     open(QVTradeOpenCloseView::kMarketOpen, "AG", 0);
-    // The server's code, in its words.
-    trading.dropSessions();
+    // The server's code, in its words: no margin left.
+    auto account = *trading.account(kUser);
+    auto funded = account;
+    account.accountLine = "模拟账户|100000.00|0.00|0.00|100000.00|0.00|0.00|100.00";
+    trading.setAccount(kUser, account);
     submit();
-    EXPECT_EQ(nextAlert(), (Alert { "提示", "您的登录已失效，请重新登录" }));
+    EXPECT_EQ(nextAlert(), (Alert { "提示", "可用保证金不足" }));
     EXPECT_TRUE(ticket->presentingViewController());
+    trading.setAccount(kUser, funded);
     // A transport failure.
     trading.setFault(Fault::Fail);
     submit();
@@ -331,12 +335,15 @@ TEST_F(QVTradeOpenCloseViewTest, RefusalsAndFailuresKeepTheTicketOpen)
     trading.setFault(Fault::None);
 
     // An accepted order: the alert's button takes the ticket down.
-    ASSERT_TRUE(openSession());
     submit();
     ASSERT_TRUE(waitFor([] { return t::topAlert() != nullptr; }));
-    t::topAlert()->clickButtonAtIndex(0);
-    ns::RunLoop::main().advance(1);
-    EXPECT_FALSE(ticket->presentingViewController());
+    auto accepted = t::topAlert();
+    EXPECT_EQ(accepted->message(), "市价建仓成功!");
+    accepted->clickButtonAtIndex(0);
+    EXPECT_TRUE(waitFor([&] {
+        ns::RunLoop::main().advance(1);
+        return !ticket->presentingViewController();
+    }));
 }
 
 }  // namespace
