@@ -3,10 +3,10 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
-#include "platform/foundation/Timer.h"
 #include "platform/uikit/Label.h"
 #include "trading/QVTradeData.h"
 #include "trading/QVTradeHttp.h"
+#include "trading/QVTradeOpenCloseView.h"
 #include "trading/QVTradeRecordCell.h"
 #include "trading/QVTradeUtils.h"
 
@@ -23,62 +23,22 @@ std::string str(std::string_view text) { return std::string(text); }
 }  // namespace
 
 QVTradeHoldView::QVTradeHoldView()
-    : QVTradeTabView(kLayoutName)
+    : QVTradePolledTabView(
+        kLayoutName, { kRowLayout, kRowLabels, kRowHeight, kDetailLayout, kDetailLabels, kDetailHeight })
     , m_summary(std::size(kSummaryFields))
 {
-    bindOutlet("listTableView", m_listTableView);
     for (std::size_t i = 0; i < m_summary.size(); ++i)
         bindOutlet(kSummaryFields[i], m_summary[i]);
 }
 
-QVTradeHoldView::~QVTradeHoldView() { stopTimer(); }
-
 void QVTradeHoldView::viewDidLoad()
 {
-    QVTradeTabView::viewDidLoad();
+    QVTradePolledTabView::viewDidLoad();
     QVTradeHttp::manager()->setHoldDelegate(weakAs<QVTradeHoldViewDelegate>());
-    m_listTableView->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
-    m_listTableView->setDataSource(weakAs<ui::TableViewDataSource>());
-    m_listTableView->setDelegate(weakAs<ui::TableViewDelegate>());
 }
 
-void QVTradeHoldView::viewWillAppear(bool animated)
-{
-    QVTradeTabView::viewWillAppear(animated);
-    startTimer();
-}
-
-void QVTradeHoldView::viewWillDisappear(bool animated)
-{
-    QVTradeTabView::viewWillDisappear(animated);
-    stopTimer();
-}
-
-void QVTradeHoldView::startTimer()
-{
-    stopTimer();
-    httpTradeData();
-    m_timer = ns::Timer::scheduled(kRefreshInterval, true, [this](ns::Timer&) { onTimer(); });
-}
-
-void QVTradeHoldView::stopTimer()
-{
-    if (!m_timer)
-        return;
-    m_timer->invalidate();
-    m_timer.reset();
-}
-
-void QVTradeHoldView::onTimer() { httpTradeData(); }
-
-void QVTradeHoldView::httpTradeData()
-{
-    // A chain still on its way answers for this tick too.
-    if (m_isRun)
-        return;
-    m_isRun = true;
-    QVTradeHttp::manager()->httpTradeUserData();
-}
+// The chain: the account record, then the positions.
+void QVTradeHoldView::sendRefresh() { QVTradeHttp::manager()->httpTradeUserData(); }
 
 void QVTradeHoldView::httpTradeUserDataFinash()
 {
@@ -86,15 +46,15 @@ void QVTradeHoldView::httpTradeUserDataFinash()
     QVTradeHttp::manager()->httpTradeTata(3);
 }
 
-void QVTradeHoldView::httpTradeUserDataFailure() { m_isRun = false; }
+void QVTradeHoldView::httpTradeUserDataFailure() { refreshEnded(); }
 
 void QVTradeHoldView::httpTradeHoldFinash()
 {
-    m_isRun = false;
+    refreshEnded();
     refreshData();
 }
 
-void QVTradeHoldView::httpTradeHoldFailure() { m_isRun = false; }
+void QVTradeHoldView::httpTradeHoldFailure() { refreshEnded(); }
 
 void QVTradeHoldView::refreshUserData()
 {
@@ -108,86 +68,34 @@ void QVTradeHoldView::refreshUserData()
     }
 }
 
-void QVTradeHoldView::refreshData()
-{
-    m_rows.setRecords(QVTradeData::manager()->holdArray());
-    if (m_listTableView) {
-        m_listTableView->setScrollEnabled(m_rows.insertRow() == -1);
-        m_listTableView->reloadData();
-    }
-}
+std::vector<QVTradeRecord> QVTradeHoldView::records() const { return QVTradeData::manager()->holdArray(); }
 
 void QVTradeHoldView::destroy()
 {
-    stopTimer();
-    // Leaving the client drops the replies on their way: none will clear it.
-    m_isRun = false;
-    m_rows.clear();
-    if (m_listTableView)
-        m_listTableView->reloadData();
+    QVTradePolledTabView::destroy();
     for (const auto& label : m_summary)
         if (label)
             label->setText({});
+    if (m_openCloseView)
+        m_openCloseView->destroy();
 }
 
-// ---- Table
-
-int QVTradeHoldView::numberOfRows(ui::TableView&, int) { return m_rows.count(); }
-
-std::optional<double> QVTradeHoldView::heightForRow(ui::TableView&, const ui::IndexPath& indexPath)
+void QVTradeHoldView::fillCell(QVTradeRecordCell& cell, const QVTradeRecord& position, bool detail)
 {
-    return indexPath.row == m_rows.insertRow() ? kDetailHeight : kRowHeight;
-}
-
-std::shared_ptr<ui::TableViewCell> QVTradeHoldView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
-{
-    bool detail = indexPath.row == m_rows.insertRow();
-    const char* layout = detail ? kDetailLayout : kRowLayout;
-    auto cell = std::dynamic_pointer_cast<QVTradeRecordCell>(table.dequeueReusableCell(layout));
-    if (!cell)
-        cell = QVTradeRecordCell::loadFromLayout(layout, detail ? kDetailLabels : kRowLabels, !detail);
-    if (!cell)
-        return std::make_shared<ui::TableViewCell>();
-    const QVTradeRecord& position = m_rows.at(indexPath.row);
     std::string side = QVTradeData::nameWithBuySell(position.value("buysell"));
     if (detail) {
-        cell->setTexts({ str(position.value("ticketid")), side, str(position.value("units")),
+        cell.setTexts({ str(position.value("ticketid")), side, str(position.value("units")),
             str(position.value("limitprice")), str(position.value("keepprice")), str(position.value("lastprice")),
             str(position.value("sl")), str(position.value("tp")), str(position.value("floatpl")),
             str(position.value("usedmargin")), str(position.value("opentime")) });
-    } else {
-        std::string code = str(position.value("code"));
-        cell->setTexts({ ns::format("%@ %@/%@手", QVTradeData::manager()->productNameWithCode(code).value_or(code),
-                             side, position.value("units")),
-            ns::format("%@ -> %@", position.value("keepprice"), position.value("lastprice")),
-            str(position.value("floatpl")) });
-        cell->onTrade([this, position] { qvTradeHoldCellTrade(position); });
-    }
-    return cell;
-}
-
-void QVTradeHoldView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
-{
-    if (m_rows.insertRow() != -1) {
-        removeTableCell();
         return;
     }
-    int row = m_rows.open(indexPath.row);
-    if (row == -1)
-        return;
-    ui::IndexPath detail { 0, row };
-    table.insertRows({ detail }, ui::TableViewRowAnimation::Bottom);
-    table.scrollToRow(detail, ui::TableView::ScrollPosition::Bottom, true);
-    table.setScrollEnabled(false);
-}
-
-void QVTradeHoldView::removeTableCell()
-{
-    int row = m_rows.close();
-    if (row == -1)
-        return;
-    m_listTableView->deleteRows({ { 0, row } }, ui::TableViewRowAnimation::None);
-    m_listTableView->setScrollEnabled(true);
+    std::string code = str(position.value("code"));
+    cell.setTexts({ ns::format("%@ %@/%@手", QVTradeData::manager()->productNameWithCode(code).value_or(code), side,
+                        position.value("units")),
+        ns::format("%@ -> %@", position.value("keepprice"), position.value("lastprice")),
+        str(position.value("floatpl")) });
+    cell.onTrade([this, position] { qvTradeHoldCellTrade(position); });
 }
 
 // ---- Trade button
@@ -195,13 +103,13 @@ void QVTradeHoldView::removeTableCell()
 void QVTradeHoldView::qvTradeHoldCellTrade(const QVTradeRecord& position)
 {
     m_tradeDict = position;
-    std::vector<std::string> others { "指价平仓" };
+    std::vector<std::string> others { kCloseAtLimit };
     if (ns::doubleValue(position.value("sl")) != 0)
         others.push_back(kCancelStopLoss);
     if (ns::doubleValue(position.value("tp")) != 0)
         others.push_back(kCancelTakeProfit);
-    m_sheet =
-        std::make_shared<ui::ActionSheet>("", weakAs<ui::ActionSheetDelegate>(), "取消", "市价平仓", std::move(others));
+    m_sheet = std::make_shared<ui::ActionSheet>(
+        "", weakAs<ui::ActionSheetDelegate>(), "取消", kCloseAtMarket, std::move(others));
     m_sheet->show();
 }
 
@@ -210,11 +118,26 @@ void QVTradeHoldView::actionSheetClickedButtonAtIndex(ui::ActionSheet& sheet, in
     ns::logf(" buttonIndex = %i", buttonIndex);
     std::string title = sheet.buttonTitleAtIndex(buttonIndex);
     m_sheet.reset();
-    // The closes at market and at a limit go through the order ticket.
-    if (title == kCancelStopLoss)
+    if (title == kCloseAtMarket)
+        openTicket(QVTradeOpenCloseView::kMarketClose);
+    else if (title == kCloseAtLimit)
+        openTicket(QVTradeOpenCloseView::kLimitClose);
+    else if (title == kCancelStopLoss)
         cancelStop(true);
     else if (title == kCancelTakeProfit)
         cancelStop(false);
+}
+
+// The order ticket, made once and kept, closes the position; its side
+// comes from the position.
+void QVTradeHoldView::openTicket(unsigned type)
+{
+    if (!m_tradeDict)
+        return;
+    if (!m_openCloseView)
+        m_openCloseView = std::make_shared<QVTradeOpenCloseView>();
+    m_openCloseView->initDataWithHttpType(type, m_tradeDict->dictionary(), QVTradeOpenCloseView::kSideOfRecord);
+    presentViewController(m_openCloseView, true);
 }
 
 void QVTradeHoldView::cancelStop(bool stopLoss)

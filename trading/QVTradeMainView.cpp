@@ -418,9 +418,11 @@ void QVTradeMainView::showTradeView()
 {
     if (m_tabs.empty()) {
         QVTradeData::manager()->initData();
+        auto quotes = std::make_shared<QVTradeMarketView>();
+        quotes->initKindKeyFromTrade(kQuotesKind);
         const std::pair<std::shared_ptr<QVTradeTabView>, const char*> tabs[] = {
             { std::make_shared<QVTradeCenterView>(), QVTradeCenterView::kTitle },
-            { std::make_shared<QVTradeMarketView>(), QVTradeMarketView::kTitle },
+            { quotes, QVTradeMarketView::kTitle },
             { std::make_shared<QVTradeHoldView>(), QVTradeHoldView::kTitle },
             { std::make_shared<QVTradeOrderView>(), QVTradeOrderView::kTitle },
             { std::make_shared<QVTradeHistroyView>(), QVTradeHistroyView::kTitle },

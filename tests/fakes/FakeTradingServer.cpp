@@ -3,7 +3,11 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Text.h"
 
+#include "platform/foundation/Clock.h"
+
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 
 namespace fakes {
 
@@ -17,6 +21,82 @@ constexpr const char* kWrongUnits = "-1011";
 constexpr const char* kWrongPrice = "-1012";
 constexpr const char* kOrderMissing = "-1016";
 constexpr const char* kPositionMissing = "-1015";
+constexpr const char* kNoMargin = "-1010";
+constexpr const char* kWrongStopLoss = "-1013";
+constexpr const char* kWrongTakeProfit = "-1014";
+constexpr double kMarginRate = 0.05;
+constexpr double kCommissionRate = 0.0005;
+
+// Field indexes of the stored lines.
+enum Position {
+    kPosTicket = 2,
+    kPosOpenTime = 4,
+    kPosCode,
+    kPosSide,
+    kPosUnits,
+    kPosLimit,
+    kPosSl,
+    kPosTp,
+    kPosKeep,
+    kPosLast,
+    kPosFloat,
+    kPosCoef,
+    kPosMargin,
+    kPositionFields
+};
+enum Order {
+    kOrdTicket = 2,
+    kOrdCode = 5,
+    kOrdSide,
+    kOrdUnits,
+    kOrdPrice,
+    kOrdSl,
+    kOrdTp,
+    kOrdFrozen,
+    kOrdCommission,
+    kOrderFields
+};
+
+// A positive decimal text such as the client sends ("2", "0.85", "5761.5").
+std::optional<double> positive(const std::string& text)
+{
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos
+        || std::count(text.begin(), text.end(), '.') > 1 || text == ".")
+        return std::nullopt;
+    double value = ns::doubleValue(text);
+    return value > 0 ? std::optional(value) : std::nullopt;
+}
+
+// "0" is no stop; anything else must be a positive decimal.
+std::optional<double> stopLevel(const std::string& text)
+{
+    if (text.empty())
+        return std::nullopt;
+    if (ns::doubleValue(text) == 0 && text.find_first_not_of("0.") == std::string::npos)
+        return 0.0;
+    return positive(text);
+}
+
+std::string money(double value) { return ns::format("%.2f", value); }
+std::string amount(double value) { return ns::format("%g", value); }
+
+std::string now()
+{
+    auto seconds = static_cast<std::time_t>(ns::Clock::current().now());
+    std::tm local {};
+    localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+// What a position earns at `close`: the price difference in its favour, per unit.
+double profit(const std::vector<std::string>& position, double close)
+{
+    double open = ns::doubleValue(position[kPosKeep]);
+    double units = ns::doubleValue(position[kPosUnits]);
+    return (position[kPosSide] == "0" ? close - open : open - close) * units;
+}
 
 int base64Value(char c)
 {
@@ -89,6 +169,7 @@ FakeTradingServer::FakeTradingServer()
     serve("GET", "/getnewpriceall.aspx", [this](const Request& request) {
         if (!onPort(request, kDataPort) || !request.query.empty())
             return text("not found", 404);
+        settleIfFollowing();
         std::function<std::string()> source;
         {
             std::lock_guard lock(m_mutex);
@@ -167,6 +248,12 @@ std::optional<std::string> FakeTradingServer::tokenOf(const std::string& user) c
     return found == m_sessions.end() ? std::nullopt : std::optional(found->second);
 }
 
+void FakeTradingServer::setFollowPrices(bool follow)
+{
+    std::lock_guard lock(m_mutex);
+    m_followPrices = follow;
+}
+
 void FakeTradingServer::dropSessions()
 {
     std::lock_guard lock(m_mutex);
@@ -203,8 +290,11 @@ FakeHttpServer::Reply FakeTradingServer::index(const Request& request)
         || (order && fields->size() < 3))
         return text(kBadRequest);
 
+    Quotes quotes = currentQuotes();
     std::lock_guard lock(m_mutex);
     m_calls.push_back({ action, *fields });
+    if (m_followPrices)
+        settle(quotes);
     const std::string& user = fields->front();
     if (action == "login") {
         auto account = m_accounts.find(user);
@@ -229,9 +319,251 @@ FakeHttpServer::Reply FakeTradingServer::index(const Request& request)
         return text(kSessionLost);
     if ((*fields)[0] == "Cancelled")
         return text(cancelOrder(orderUser, *fields));
-    if ((*fields)[0] == "LimitClose")
+    const std::string& kind = (*fields)[0];
+    if (kind == "LimitClose")
         return text(setStops(orderUser, *fields));
-    return text(kAccepted);
+    if (kind == "MarketOpen" || kind == "LimitOpen" || kind == "MarketClose") {
+        auto quote = quotes.find((*fields)[1]);
+        if (quote == quotes.end())
+            return text(kWrongPrice);
+        if (kind == "MarketOpen")
+            return text(openAtMarket(orderUser, *fields, quote->second));
+        if (kind == "LimitOpen")
+            return text(openAtLimit(orderUser, *fields, quote->second));
+        return text(closeAtMarket(orderUser, *fields, quote->second));
+    }
+    return text(kBadRequest);
+}
+
+FakeTradingServer::Quotes FakeTradingServer::currentQuotes() const
+{
+    std::function<std::string()> source;
+    {
+        std::lock_guard lock(m_mutex);
+        source = m_priceSource;
+    }
+    Quotes quotes;
+    for (const std::string& line : ns::split(source ? source() : std::string(), "\n")) {
+        auto parts = ns::split(ns::trimWhitespaceAndNewlines(line), "|");
+        if (parts.size() >= 8)
+            quotes[parts[0]] = { parts[1], parts[2], ns::doubleValue(parts[6]) };
+    }
+    return quotes;
+}
+
+std::string FakeTradingServer::nextTicket(char kind) { return ns::format("%c%06u", kind, 200000 + ++m_ticketCount); }
+
+// "MarketOpen|code|units|price|side|USER|TOKEN": a position at the side's price now.
+std::string FakeTradingServer::openAtMarket(
+    const std::string& user, const std::vector<std::string>& fields, const Quote& quote)
+{
+    if (fields.size() != 7)
+        return kBadRequest;
+    const std::string& side = fields[4];
+    auto units = positive(fields[2]);
+    if (side != "0" && side != "1")
+        return kBadRequest;
+    if (!units || std::floor(*units) != *units)
+        return kWrongUnits;
+    if (!positive(fields[3]))
+        return kWrongPrice;
+    auto account = m_accounts.find(user);
+    if (account == m_accounts.end())
+        return kSessionLost;
+    const std::string& price = side == "0" ? quote.buy : quote.sell;
+    double margin = ns::doubleValue(price) * *units * kMarginRate;
+    auto summary = ns::split(account->second.accountLine, "|");
+    if (summary.size() >= 4 && margin > ns::doubleValue(summary[3]))
+        return kNoMargin;
+    std::string ticket = nextTicket('P');
+    std::string close = side == "0" ? quote.sell : quote.buy;
+    std::vector<std::string> position { ticket.substr(1), "T" + ticket.substr(1), ticket, "1", now(), fields[1], side,
+        fields[2], "0", "0", "0", price, close, "0.00", "1", money(margin) };
+    position[kPosFloat] = money(profit(position, ns::doubleValue(close)));
+    account->second.positions.push_back(ns::join(position, "|"));
+    return kAccepted;
+}
+
+// "LimitOpen|code|units|price|side|SL|TP|USER|TOKEN": a pending order
+// outside the band, its stops on the losing and the winning side of its price.
+std::string FakeTradingServer::openAtLimit(
+    const std::string& user, const std::vector<std::string>& fields, const Quote& quote)
+{
+    if (fields.size() != 9)
+        return kBadRequest;
+    const std::string& side = fields[4];
+    auto units = positive(fields[2]);
+    auto price = positive(fields[3]);
+    auto stopLoss = stopLevel(fields[5]);
+    auto takeProfit = stopLevel(fields[6]);
+    if (side != "0" && side != "1")
+        return kBadRequest;
+    if (!units || std::floor(*units) != *units)
+        return kWrongUnits;
+    double below = ns::doubleValue(quote.sell) - quote.limitpoint;
+    double above = ns::doubleValue(quote.buy) + quote.limitpoint;
+    if (!price || (*price >= below && *price <= above))
+        return kWrongPrice;
+    bool buy = side == "0";
+    if (!stopLoss || (*stopLoss != 0 && (buy ? *stopLoss >= *price : *stopLoss <= *price)))
+        return kWrongStopLoss;
+    if (!takeProfit || (*takeProfit != 0 && (buy ? *takeProfit <= *price : *takeProfit >= *price)))
+        return kWrongTakeProfit;
+    auto account = m_accounts.find(user);
+    if (account == m_accounts.end())
+        return kSessionLost;
+    std::string ticket = nextTicket('O');
+    double frozen = *price * *units * kMarginRate;
+    account->second.orders.push_back(
+        ns::join({ ticket.substr(1), "T" + ticket.substr(1), ticket, "2", now(), fields[1], side, fields[2], fields[3],
+                     fields[5], fields[6], money(frozen), money(*price * *units * kCommissionRate) },
+            "|"));
+    m_orderAnchors[ticket] = ns::doubleValue(buy ? quote.buy : quote.sell);
+    return kAccepted;
+}
+
+// "MarketClose|code|units|price|side|ticketid|USER|TOKEN": all or part of
+// the ticket's position at the closing side's price now.
+std::string FakeTradingServer::closeAtMarket(
+    const std::string& user, const std::vector<std::string>& fields, const Quote& quote)
+{
+    if (fields.size() != 8)
+        return kBadRequest;
+    auto account = m_accounts.find(user);
+    if (account == m_accounts.end())
+        return kPositionMissing;
+    auto& positions = account->second.positions;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        auto parts = ns::split(positions[i], "|");
+        if (parts.size() < kPositionFields || parts[kPosTicket] != fields[5])
+            continue;
+        std::string closingSide = parts[kPosSide] == "0" ? "1" : "0";
+        if (parts[kPosCode] != fields[1] || fields[4] != closingSide)
+            return kPositionMissing;
+        auto units = positive(fields[2]);
+        if (!units || *units > ns::doubleValue(parts[kPosUnits]))
+            return kWrongUnits;
+        if (!positive(fields[3]))
+            return kWrongPrice;
+        closePosition(user, account->second, i, fields[2], closingSide == "0" ? quote.buy : quote.sell);
+        return kAccepted;
+    }
+    return kPositionMissing;
+}
+
+// Under the lock: `units` of position `index` close at `price` into the history.
+void FakeTradingServer::closePosition(
+    const std::string& user, Account& account, std::size_t index, const std::string& units, const std::string& price)
+{
+    auto parts = ns::split(account.positions[index], "|");
+    double closed = ns::doubleValue(units);
+    double held = ns::doubleValue(parts[kPosUnits]);
+    auto part = parts;
+    part[kPosUnits] = units;
+    double earned = profit(part, ns::doubleValue(price));
+    double commission = ns::doubleValue(price) * closed * kCommissionRate;
+    std::string ticket = nextTicket('C');
+    account.closedTrades.insert(account.closedTrades.begin(),
+        ns::join({ ticket.substr(1), parts[1], parts[kPosTicket], "1", now(), parts[kPosCode], parts[kPosSide], units,
+                     parts[kPosKeep], price, money(earned), money(commission), parts[kPosKeep] },
+            "|"));
+    auto balance = m_balances.find(user);
+    if (balance == m_balances.end()) {
+        auto summary = ns::split(account.accountLine, "|");
+        double start = summary.size() >= 3 ? ns::doubleValue(summary[1]) - ns::doubleValue(summary[2]) : 0;
+        balance = m_balances.emplace(user, start).first;
+    }
+    balance->second += earned - commission;
+    if (held - closed <= 0) {
+        account.positions.erase(account.positions.begin() + std::ptrdiff_t(index));
+        return;
+    }
+    parts[kPosUnits] = amount(held - closed);
+    parts[kPosMargin] = money(ns::doubleValue(parts[kPosMargin]) * (held - closed) / held);
+    account.positions[index] = ns::join(parts, "|");
+}
+
+// Under the lock: fills, stops and marks at the current prices.
+void FakeTradingServer::settle(const Quotes& quotes)
+{
+    for (auto& [user, account] : m_accounts) {
+        // Pending orders fill once the price of their side reaches them.
+        for (std::size_t i = 0; i < account.orders.size();) {
+            auto order = ns::split(account.orders[i], "|");
+            auto quote = order.size() >= kOrderFields ? quotes.find(order[kOrdCode]) : quotes.end();
+            auto anchor = order.size() >= kOrderFields ? m_orderAnchors.find(order[kOrdTicket]) : m_orderAnchors.end();
+            if (quote == quotes.end() || anchor == m_orderAnchors.end()) {
+                ++i;
+                continue;
+            }
+            bool buy = order[kOrdSide] == "0";
+            double now = ns::doubleValue(buy ? quote->second.buy : quote->second.sell);
+            double limit = ns::doubleValue(order[kOrdPrice]);
+            if (anchor->second > limit ? now > limit : now < limit) {
+                ++i;
+                continue;
+            }
+            std::string ticket = nextTicket('P');
+            account.positions.push_back(
+                ns::join({ ticket.substr(1), order[1], ticket, "2", ::fakes::now(), order[kOrdCode], order[kOrdSide],
+                             order[kOrdUnits], order[kOrdPrice], order[kOrdSl], order[kOrdTp], order[kOrdPrice],
+                             order[kOrdPrice], "0.00", "1", order[kOrdFrozen] },
+                    "|"));
+            m_orderAnchors.erase(anchor);
+            account.orders.erase(account.orders.begin() + std::ptrdiff_t(i));
+        }
+        // Positions: closed at a stop the closing price reached, else marked.
+        double floating = 0, used = 0, frozen = 0;
+        for (std::size_t i = 0; i < account.positions.size();) {
+            auto parts = ns::split(account.positions[i], "|");
+            if (parts.size() < kPositionFields) {
+                ++i;
+                continue;
+            }
+            auto quote = quotes.find(parts[kPosCode]);
+            if (quote == quotes.end()) {
+                // No price: the position counts as it was last marked.
+                floating += ns::doubleValue(parts[kPosFloat]);
+                used += ns::doubleValue(parts[kPosMargin]);
+                ++i;
+                continue;
+            }
+            bool buy = parts[kPosSide] == "0";
+            const std::string& closeText = buy ? quote->second.sell : quote->second.buy;
+            double close = ns::doubleValue(closeText);
+            double stopLoss = ns::doubleValue(parts[kPosSl]);
+            double takeProfit = ns::doubleValue(parts[kPosTp]);
+            bool stopped = (stopLoss != 0 && (buy ? close <= stopLoss : close >= stopLoss))
+                || (takeProfit != 0 && (buy ? close >= takeProfit : close <= takeProfit));
+            if (stopped) {
+                closePosition(user, account, i, parts[kPosUnits], closeText);
+                continue;
+            }
+            parts[kPosLast] = closeText;
+            parts[kPosFloat] = money(profit(parts, close));
+            floating += ns::doubleValue(parts[kPosFloat]);
+            used += ns::doubleValue(parts[kPosMargin]);
+            account.positions[i++] = ns::join(parts, "|");
+        }
+        for (const auto& line : account.orders) {
+            auto order = ns::split(line, "|");
+            if (order.size() >= kOrderFields)
+                frozen += ns::doubleValue(order[kOrdFrozen]);
+        }
+        // name|currentequity|floatpl|availablemargin|usedmargin|frozenmargin|frozecommission|riskrate
+        auto summary = ns::split(account.accountLine, "|");
+        if (summary.size() < 8)
+            continue;
+        auto balance = m_balances.emplace(user, ns::doubleValue(summary[1]) - ns::doubleValue(summary[2])).first;
+        double equity = balance->second + floating;
+        summary[1] = money(equity);
+        summary[2] = money(floating);
+        summary[3] = money(equity - used - frozen);
+        summary[4] = money(used);
+        summary[5] = money(frozen);
+        summary[7] = money(equity > 0 ? used / equity * 100 : 0);
+        account.accountLine = ns::join(summary, "|");
+    }
 }
 
 // "LimitClose|code|units|price|side|SL|TP|ticketid|USER|TOKEN": the
@@ -287,6 +619,18 @@ std::string FakeTradingServer::cancelOrder(const std::string& user, const std::v
     return kOrderMissing;
 }
 
+void FakeTradingServer::settleIfFollowing()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_followPrices)
+            return;
+    }
+    Quotes quotes = currentQuotes();
+    std::lock_guard lock(m_mutex);
+    settle(quotes);
+}
+
 FakeHttpServer::Reply FakeTradingServer::userData(const Request& request)
 {
     if (!onPort(request, kDataPort))
@@ -294,6 +638,7 @@ FakeHttpServer::Reply FakeTradingServer::userData(const Request& request)
     auto fields = exactly(decodeFields(request.query), { "userid" });
     if (!fields)
         return text("bad query", 400);
+    settleIfFollowing();
     auto found = account((*fields)["userid"].get<std::string>());
     return text(found ? found->accountLine : "");
 }
@@ -305,6 +650,7 @@ FakeHttpServer::Reply FakeTradingServer::orderData(const Request& request)
     auto fields = exactly(decodeFields(request.query), { "userid", "type", "from" });
     if (!fields || (*fields)["from"] != "1")
         return text("bad query", 400);
+    settleIfFollowing();
     std::string type = (*fields)["type"];
     auto found = account((*fields)["userid"].get<std::string>());
     if (type != "1" && type != "2" && type != "3")

@@ -22,6 +22,18 @@
 // side are its own; else "-1015" (no such position) or "-1011". The read pages take no
 // token: the user id selects the account; an unknown one gets an empty
 // reply. Prices come from the price source.
+//
+// Orders fill as on the peer: "MarketOpen" opens a position at the current
+// price of its side (buy at "buy", sell at "sell"), "LimitOpen" leaves a
+// pending order (its price outside the band sell - limitpoint .. buy +
+// limitpoint, its stops on the right side of it), "MarketClose" closes all
+// or part of a position at the current price of the closing side into the
+// history. Refusals: "-1010" (margin), "-1011" (units), "-1012" (price or
+// product), "-1013"/"-1014" (stop-loss/take-profit on the wrong side),
+// "-1015" (no such position). With followPrices on, every page first moves
+// the book to the current prices: pending orders the price reached fill,
+// positions whose stop-loss or take-profit the closing price reached close,
+// and positions and the account summary are marked to the market.
 
 #include "tests/fakes/FakePeer.h"
 
@@ -74,11 +86,21 @@ public:
     std::optional<std::string> tokenOf(const std::string& user) const;
     // Forgets every session: the next heartbeat answers "-1019".
     void dropSessions();
+    // The book follows the prices (fills, stops, marking); off by default,
+    // so that scripted accounts stay as they were set.
+    void setFollowPrices(bool follow);
 
     std::vector<Call> calls() const;
     std::vector<Call> calls(std::string_view action) const;
 
 private:
+    struct Quote {
+        std::string buy;
+        std::string sell;
+        double limitpoint { 0 };
+    };
+    using Quotes = std::map<std::string, Quote, std::less<>>;
+
     Reply index(const Request& request);
     Reply userData(const Request& request);
     Reply orderData(const Request& request);
@@ -86,6 +108,18 @@ private:
     // Under the lock.
     std::string cancelOrder(const std::string& user, const std::vector<std::string>& fields);
     std::string setStops(const std::string& user, const std::vector<std::string>& fields);
+    std::string openAtMarket(const std::string& user, const std::vector<std::string>& fields, const Quote& quote);
+    std::string openAtLimit(const std::string& user, const std::vector<std::string>& fields, const Quote& quote);
+    std::string closeAtMarket(const std::string& user, const std::vector<std::string>& fields, const Quote& quote);
+
+    // The prices of the source now (called without the lock held).
+    Quotes currentQuotes() const;
+    // Under the lock.
+    void settle(const Quotes& quotes);
+    void settleIfFollowing();
+    void closePosition(const std::string& user, Account& account, std::size_t index, const std::string& units,
+        const std::string& price);
+    std::string nextTicket(char kind);
 
     mutable std::mutex m_mutex;
     std::map<std::string, Account> m_accounts;
@@ -93,6 +127,11 @@ private:
     std::vector<Call> m_calls;
     std::function<std::string()> m_priceSource;
     unsigned m_tokenCount { 0 };
+    unsigned m_ticketCount { 0 };
+    bool m_followPrices { false };
+    std::map<std::string, double> m_balances;  // user -> balance, once trading changed it
+    std::map<std::string, double> m_orderAnchors;
+    Quotes m_quotes;  // the prices the order being placed meets  // pending ticket -> its side's price when placed
 };
 
 }  // namespace fakes

@@ -1,4 +1,5 @@
 #include "tests/fuzz/FuzzSupport.h"
+#include "trading/QVTradeDecimal.h"
 #include "trading/QVTradeRecord.h"
 
 #include "platform/foundation/Text.h"
@@ -8,7 +9,34 @@
 
 // Whatever the trading server answers, every kind of record list is read
 // without a crash, each record has exactly its kind's fields, none of them
-// holds a line break or a "|", and records of text serialise.
+// holds a line break or a "|", and records of text serialise. The prices
+// read as decimals (as the order ticket reads them) give a band whose
+// edges read back as the same numbers.
+namespace {
+
+void mustReadBack(const QVTradeDecimal& number)
+{
+    auto again = QVTradeDecimal::fromText(number.stringValue());
+    if (!again || *again != number)
+        std::abort();
+}
+
+void checkBand(const QVTradeRecord& price)
+{
+    auto buy = QVTradeDecimal::fromText(price.value("buy"));
+    auto sell = QVTradeDecimal::fromText(price.value("sell"));
+    QVTradeDecimal limitpoint = QVTradeDecimal::valueOf(price.value("limitpoint"));
+    QVTradeDecimal spread = QVTradeDecimal::valueOf(price.value("buyselldc"));
+    if (buy) {
+        mustReadBack(*buy + limitpoint);
+        mustReadBack(*buy - limitpoint - spread);
+    }
+    if (sell)
+        mustReadBack(*sell - limitpoint + spread);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string reply(reinterpret_cast<const char*>(data), size);
@@ -26,6 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             if (text)
                 fuzzsupport::mustSerialise(dictionary);
+            if (kind == QVTradeRecord::Kind::Price)
+                checkBand(record);
         }
     }
     return 0;

@@ -8,6 +8,7 @@
 #include "platform/uikit/Label.h"
 #include "tests/quotes/ScreenTesting.h"
 #include "trading/QVTradeHoldView.h"
+#include "trading/QVTradeOpenCloseView.h"
 #include "trading/QVTradeRecordCell.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,36 @@ TEST_F(QVTradeHoldViewTest, CancellingAStopSendsThePositionWithThatLevelZero)
     ASSERT_TRUE(waitFor([&] { return !tab->isBusy(); }));
     EXPECT_EQ(t::topAlert(), nullptr);
     trading.setFault(Fault::None);
+}
+
+TEST_F(QVTradeHoldViewTest, TheClosesOpenTheTicketWithThePosition)
+{
+    struct Case {
+        const char* choice;
+        unsigned type;
+    } cases[] = { { "市价平仓", QVTradeOpenCloseView::kMarketClose },
+        { "指价平仓", QVTradeOpenCloseView::kLimitClose } };
+    std::shared_ptr<QVTradeOpenCloseView> first;
+    for (const auto& c : cases) {
+        openSheet(0);  // the sell position P1 of 1.5 units
+        choose(c.choice);
+        ns::RunLoop::main().advance(1);
+        auto ticket = tab->openCloseView();
+        ASSERT_TRUE(ticket) << c.choice;
+        EXPECT_EQ(tab->presentedViewController(), ticket) << c.choice;
+        EXPECT_EQ(ticket->tradeHttpType(), c.type) << c.choice;
+        EXPECT_EQ(ticket->code(), "AG");
+        EXPECT_EQ(ticket->buySell(), 0) << "a sell closes with a buy";
+        if (!first)
+            first = ticket;
+        EXPECT_EQ(ticket, first) << "one ticket, kept";
+        // Leaving the client takes the ticket down with the tab.
+        tab->destroy();
+        EXPECT_EQ(tab->presentedViewController(), nullptr) << c.choice;
+        tab->viewWillAppear(false);
+        ASSERT_TRUE(waitFor([&] { return rows() == 3 && !tab->isRun(); }));
+    }
+    EXPECT_EQ(count("placeorder"), 0u);
 }
 
 }  // namespace

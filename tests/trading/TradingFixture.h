@@ -59,6 +59,11 @@ public:
 
     ~TradingFixture()
     {
+        // The servers' threads may be answering a request the client let go
+        // of: they stop before the pages they serve (and the demo's pages
+        // on the community service) go.
+        community.stop();
+        trading.stop();
         QVTradeHttp::resetShared();
         QVTradeData::resetShared();
         MUserData::manager()->setUserDict(ns::Value());

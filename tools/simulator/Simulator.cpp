@@ -249,6 +249,8 @@ void Simulator::seedTrading()
             exchange.products.emplace_back(ns::stringForKey(quote, "Code"), ns::stringForKey(quote, "Name"));
         m_simulatedTrade.addExchange(std::move(exchange));
         server->addAccount(kDemoTradeUser, kDemoTradePassword);
+        // Orders fill and stops trigger as the market moves.
+        server->setFollowPrices(true);
         // Buy at the market's last price, sell a few units of its last decimal above.
         server->setPriceSource([market = m_market, code = std::string(excode)] {
             std::string lines;
