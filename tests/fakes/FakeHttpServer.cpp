@@ -69,7 +69,6 @@ struct FakeHttpServer::State {
         Handler handler;
         {
             std::lock_guard lock(mutex);
-            requests.push_back(request);
             auto it = scripts.find({ in.method, in.path });
             if (it != scripts.end())
                 handler = it->second;
@@ -79,12 +78,20 @@ struct FakeHttpServer::State {
         // The reply decides about ranges; the library must not cut the body
         // again.
         const_cast<httplib::Request&>(in).ranges.clear();
+        // A request is listed once its reply is decided, so a test that saw
+        // it arrive and then switches a fault on does not change its reply.
+        auto record = [&] {
+            std::lock_guard lock(mutex);
+            requests.push_back(request);
+        };
         if (!handler) {
+            record();
             out.status = 404;
             out.set_content("not found", "text/plain");
             return;
         }
         Reply reply = handler(request);
+        record();
         if (reply.delay > 0 && !wait(reply.delay, [] { return false; }))
             return;
         send(request, std::move(reply), out);

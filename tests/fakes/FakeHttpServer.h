@@ -96,6 +96,7 @@ public:
     // the first request. stop() then takes up to those two seconds.
     void keepConnectionsAlive();
 
+    // The requests received, each listed once its reply is decided.
     std::vector<Request> requests() const;
     std::vector<Request> requests(std::string_view path) const;
     // Lets held replies go on, now and from now on.
