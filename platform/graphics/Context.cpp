@@ -131,6 +131,7 @@ void Context::fillRect(const Rect& rect)
 
 void Context::clearRect(const Rect& rect)
 {
+    ++m_clearCount;
     Operation op = makeOperation(Kind::ClearRect);
     emitRect(op, rect);
 }

@@ -12,6 +12,7 @@
 #include "platform/graphics/Path.h"
 #include "platform/graphics/TextLayout.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -82,6 +83,9 @@ public:
     void fillRect(const Rect& rect);
     // Makes the rectangle transparent.
     void clearRect(const Rect& rect);
+    // How many clearRect calls this context has had: a caller that drew
+    // without a transparency layer learns that the drawing needed one.
+    std::uint64_t clearCount() const { return m_clearCount; }
     void clipToRect(const Rect& rect);
 
     // ---- Transparency layers -------------------------------------------
@@ -140,6 +144,7 @@ private:
     std::vector<std::size_t> m_layerDepths;  // save depth inside each open layer
     Path m_path;
     PangoContext* m_textContext { nullptr };
+    std::uint64_t m_clearCount { 0 };
 };
 
 }  // namespace cg
