@@ -299,10 +299,14 @@ std::shared_ptr<ui::Window> quoteDetail()
     auto window = quotesTab();
     if (!opened) {
         opened = true;
-        auto table = ui::testing::findByClass<ui::TableView>(window);
-        auto cells = table ? table->visibleCells() : std::vector<std::shared_ptr<ui::TableViewCell>> {};
-        if (cells.empty() || !ui::testing::tap(*cells.front()))
+        std::shared_ptr<MarketCell> row;
+        for (auto& cell : ui::testing::findAllOfClass<MarketCell>(window))
+            if (!row && !cell->code().empty() && cell->window())
+                row = cell;
+        if (!row)
             return nullptr;
+        // On the name, as a person taps a row.
+        ui::testing::tap(*window, row->convertPointToWindow({ 20, row->bounds().height() / 2 }));
         ns::RunLoop::main().runFor(2);
     }
     return window;

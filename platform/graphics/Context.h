@@ -11,6 +11,7 @@
 #include "platform/graphics/GraphicsState.h"
 #include "platform/graphics/Path.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/graphics/TextLayoutCache.h"
 
 #include <cstdint>
 #include <string_view>
@@ -101,7 +102,8 @@ public:
     void drawImage(const Image& image, const Rect& rect);
     // Text laid out for painting in this context at the current transform
     // (see TextLayout for the bounds): measure it with its frame, paint it
-    // with drawText, so the text is laid out once.
+    // with drawText, so the text is laid out once. The context keeps its
+    // layouts, so a text drawn again in it is not laid out again.
     TextLayout layoutText(std::string_view text, const Font& font);
     TextLayout layoutText(std::string_view text, const Font& font, Size bounds, LineBreakMode mode,
         TextAlignment alignment = TextAlignment::Left);
@@ -144,6 +146,7 @@ private:
     std::vector<std::size_t> m_layerDepths;  // save depth inside each open layer
     Path m_path;
     PangoContext* m_textContext { nullptr };
+    TextLayoutCache m_layouts;
     std::uint64_t m_clearCount { 0 };
 };
 

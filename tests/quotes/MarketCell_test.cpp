@@ -66,7 +66,7 @@ protected:
         auto cell = MarketCell::loadFromLayout();
         EXPECT_TRUE(cell);
         cell->initCell();
-        cell->initData(quote);
+        cell->initData(AFQuote::fromValue(quote));
         return cell;
     }
 
@@ -124,21 +124,21 @@ TEST_F(MarketCellTest, RowCasesShowTheirFiguresAndColours)
         { "an empty quote", ns::Value::object(), { "0", "0", "0.00%", "0", "0", "0", "0" },
           { kWhite, kWhite, kWhite, kWhite, kWhite, kWhite }, "%.0f" },
         { "values of the wrong kind read as 0",
-          { { "Name", 7 }, { "Last", ns::Value::array({ 1 }) }, { "High", { { "a", 1 } } }, { "Low", nullptr },
+          { { "Name", true }, { "Last", ns::Value::array({ 1 }) }, { "High", { { "a", 1 } } }, { "Low", nullptr },
             { "LastClose", "abc" }, { "Decimal", ns::Value::array() } },
           { "0", "0", "0.00%", "0", "0", "0", "0" }, { kWhite, kWhite, kWhite, kWhite, kWhite, kWhite }, "%.0f" },
     };
     // One cell shows them all in turn, as a reused row does.
     auto cell = makeCell(gold);
     for (const Case& c : cases) {
-        cell->initData(c.quote);
+        cell->initData(AFQuote::fromValue(c.quote));
         EXPECT_EQ(shown(*cell), c.shown) << c.what;
         EXPECT_EQ(colours(*cell), c.colours) << c.what;
         EXPECT_EQ(cell->decimalFormat(), c.format) << c.what;
         EXPECT_EQ(pattern(*cell), "") << c.what;
     }
     EXPECT_EQ(cell->nameLabel()->text(), "");
-    cell->initData(gold);
+    cell->initData(AFQuote::fromValue(gold));
     EXPECT_EQ(cell->nameLabel()->text(), "黄金T+D");
 }
 
@@ -192,7 +192,7 @@ TEST_F(MarketCellTest, ReusedRowMatchesOnlyItsNewCodeAndShowsNoOldFlash)
     auto cell = makeCell(gold);
     push({ { "Code", "AU" }, { "Last", "102" } });
     ASSERT_TRUE(cell->isFlashing());
-    cell->initData({ { "Code", "AG" }, { "Last", "4000" }, { "LastClose", "3990" }, { "Decimal", "0" } });
+    cell->initData(AFQuote::fromValue({ { "Code", "AG" }, { "Last", "4000" }, { "LastClose", "3990" }, { "Decimal", "0" } }));
     EXPECT_FALSE(cell->isFlashing());
     EXPECT_EQ(pattern(*cell), "");
     EXPECT_EQ(cell->lastLabel()->textColor(), kRed);
