@@ -44,8 +44,8 @@ std::shared_ptr<MarketCell> MarketCell::dequeueOrLoad(ui::TableView& table)
     return cell;
 }
 
-std::shared_ptr<ui::TableViewCell> MarketCell::cellForQuote(ui::TableView& table, const std::vector<AFQuote>& rows,
-    int row)
+std::shared_ptr<ui::TableViewCell> MarketCell::cellForQuote(
+    ui::TableView& table, const std::vector<AFQuote>& rows, int row)
 {
     std::shared_ptr<MarketCell> cell = dequeueOrLoad(table);
     if (!cell)

@@ -50,8 +50,8 @@ public:
     static std::shared_ptr<MarketCell> loadFromLayout();
     // Row `row` of a quote list in a reused or new cell (a plain empty cell
     // when the layout cannot be loaded, an empty row past the list's end).
-    static std::shared_ptr<ui::TableViewCell> cellForQuote(ui::TableView& table, const std::vector<AFQuote>& rows,
-        int row);
+    static std::shared_ptr<ui::TableViewCell> cellForQuote(
+        ui::TableView& table, const std::vector<AFQuote>& rows, int row);
     // Row `row` of a quote list, or null past its end.
     static const AFQuote* quoteAt(const std::vector<AFQuote>& rows, int row);
 

@@ -20,7 +20,6 @@ constexpr double kRowHeight = 44;
 constexpr double kHeaderHeight = 44;
 constexpr double kListWidth = 640;
 
-
 }  // namespace
 
 MarketSelfView::MarketSelfView()

@@ -5,8 +5,8 @@
 // Back from the detail screen, codes removed there disappear without a new
 // request, and codes added there are loaded. Main thread only.
 
-#include "AFLib/AFQuote.h"
 #include "AFLib/AFMarketSelfCodeDataDelegate.h"
+#include "AFLib/AFQuote.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/TableView.h"
 #include "shell/AppViewController.h"

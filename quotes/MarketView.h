@@ -11,8 +11,8 @@
 // not shown), and the table is emptied while a market other than the shown
 // one loads. Main thread only.
 
-#include "AFLib/AFQuote.h"
 #include "AFLib/AFMarketListDataDelegate.h"
+#include "AFLib/AFQuote.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/Geometry.h"
