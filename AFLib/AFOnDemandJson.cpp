@@ -27,10 +27,36 @@ bool AFOnDemandJson::rawJson(od::value value, std::string_view& raw)
     return true;
 }
 
-// The one-pass reader only finds the value's end; the platform reader
-// checks what lies between.
+// A string, true, false or null is checked by the one-pass reader as the
+// kept fields are; a number it reads, too. For the rest (objects, arrays,
+// numbers out of its range) it only finds the value's end: the platform
+// reader checks what lies between.
 bool AFOnDemandJson::skipValue(od::value value)
 {
+    od::json_type type;
+    if (value.type().get(type))
+        return false;
+    switch (type) {
+    case od::json_type::string: {
+        std::string_view text;
+        return !value.get_string().get(text);
+    }
+    case od::json_type::boolean: {
+        bool flag;
+        return !value.get_bool().get(flag);
+    }
+    case od::json_type::null: {
+        bool null = false;
+        return !value.is_null().get(null) && null;
+    }
+    case od::json_type::number: {
+        double number;
+        if (!value.get_double().get(number))
+            return true;
+        break;
+    }
+    default: break;
+    }
     std::string_view raw;
     return rawJson(value, raw)
         && ns::JsonSerialization::JSONObjectWithData(raw, ns::JsonSerialization::FragmentsAllowed).has_value();

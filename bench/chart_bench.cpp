@@ -34,10 +34,18 @@ namespace {
 
 // ---- Replies
 
-// A reply body as the server sends it, with the reader's spare capacity.
-std::string replyBody(std::size_t rows)
+// A reply body as the server sends it, with the reader's spare capacity;
+// with `extraKeys`, each row also carries two keys the chart does not read,
+// as real replies do.
+std::string replyBody(std::size_t rows, bool extraKeys = false)
 {
-    std::string body = benchsupport::makeBars(rows).dump();
+    ns::Value bars = benchsupport::makeBars(rows);
+    if (extraKeys)
+        for (ns::Value& bar : bars) {
+            bar["Code"] = "JZAG";
+            bar["Amount"] = 123456.5;
+        }
+    std::string body = bars.dump();
     body.reserve(body.size() + simdjson::SIMDJSON_PADDING);
     return body;
 }
@@ -77,23 +85,24 @@ std::vector<Record> simdjsonRecords(const std::string& body)
     return out;
 }
 
+// Rows; extra keys per row (0 or 2).
 void kLineReplyToBars(benchmark::State& state)
 {
-    std::string body = replyBody(static_cast<std::size_t>(state.range(0)));
+    std::string body = replyBody(static_cast<std::size_t>(state.range(0)), state.range(1) > 0);
     for (auto _ : state)
         benchmark::DoNotOptimize(AFChartReplyParser::kLineBars(body));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(kLineReplyToBars)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(kLineReplyToBars)->Args({ 1000, 0 })->Args({ 1000, 2 })->Unit(benchmark::kMicrosecond);
 
 void kLineReplyToBarsSimdjson(benchmark::State& state)
 {
-    const std::string body = replyBody(static_cast<std::size_t>(state.range(0)));
+    const std::string body = replyBody(static_cast<std::size_t>(state.range(0)), state.range(1) > 0);
     for (auto _ : state)
         benchmark::DoNotOptimize(simdjsonRecords<AFKLineBar>(body));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(kLineReplyToBarsSimdjson)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(kLineReplyToBarsSimdjson)->Args({ 1000, 0 })->Args({ 1000, 2 })->Unit(benchmark::kMicrosecond);
 
 // How a reply was read before it was read into bars: a document tree, whose
 // columns every reader then parsed again (here: once).

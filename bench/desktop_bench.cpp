@@ -1,18 +1,38 @@
-// The desktop front-end: one frame of the quotes tab at scale 2 (the view
-// tree drawn by cairo, then put into the window's texture and shown),
-// against drawing alone; and the CPU the running program uses while
-// nothing changes, against a front-end that redraws every 1/60 s.
+// The desktop front-end, at scale 2 on the standard phone:
+// - a full redraw of the quotes tab and of a quote's detail by the view kit,
+//   against a plain cairo + pango program painting the same screen (the
+//   same paint steps, saves and restores issued straight to cairo, with the
+//   text layouts kept from frame to frame), checked pixel-identical first;
+// - one pushed quote on the quotes tab: the app takes it, the window
+//   repaints what changed and puts it into the window's surface;
+// - the CPU the running program uses over a minute on the idle home screen
+//   and on the quotes tab at 50 quotes a second, against a plain SDL2 +
+//   cairo window that sleeps until an event;
+// - the time from start to the first frame on the display, against that
+//   plain program.
+// The plain program is this benchmark itself, run with --plain-window.
 
+#include "AFLib/AFQuote.h"
+#include "AFLib/AFUdpManager.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/DeviceProfile.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Operation.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/TabBarController.h"
+#include "platform/uikit/TableView.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
+#include "quotes/MarketCell.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/BrenmoorApp.h"
 #include "tests/support/ChildProcess.h"
+
+#include <SDL.h>
+#include <cairo.h>
+#include <pango/pangocairo.h>
 
 #include <benchmark/benchmark.h>
 #include <poll.h>
@@ -20,10 +40,16 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -71,17 +97,276 @@ std::unique_ptr<desktop::DesktopWindow> offscreenWindow()
     return desktop::DesktopWindow::open("bench");
 }
 
-void BM_FrameDrawOnly(benchmark::State& state)
+constexpr double kScale = 2;
+
+// ---- Full redraw: the view kit against plain cairo + pango ----------------
+
+// One drawing of a screen as a plain program would issue it: the paint
+// steps with the saves, restores and layers around them.
+class PaintSteps final : public cg::Context {
+public:
+    enum class Kind { Save, Restore, BeginLayer, EndLayer, Paint };
+    struct Step {
+        Kind kind;
+        std::optional<cg::Operation> operation;
+    };
+    std::vector<Step> steps;
+
+    PaintSteps()
+    {
+        m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+        cairo_surface_set_device_scale(m_surface, kScale, kScale);
+    }
+    ~PaintSteps() override { cairo_surface_destroy(m_surface); }
+
+private:
+    void perform(const cg::Operation& operation) override { steps.push_back({ Kind::Paint, operation }); }
+    void didSave() override { steps.push_back({ Kind::Save, {} }); }
+    void didRestore() override { steps.push_back({ Kind::Restore, {} }); }
+    void didBeginLayer() override { steps.push_back({ Kind::BeginLayer, {} }); }
+    void didEndLayer() override { steps.push_back({ Kind::EndLayer, {} }); }
+    // Text laid out for an image surface at the scale, as the window's is.
+    void prepareTextContext(PangoContext* context) override
+    {
+        cairo_t* cr = cairo_create(m_surface);
+        pango_cairo_update_context(cr, context);
+        cairo_destroy(cr);
+    }
+
+    cairo_surface_t* m_surface { nullptr };
+};
+
+void setPath(cairo_t* cr, const cg::Path& path)
 {
-    auto window = quotesTab();
-    for (auto _ : state) {
-        auto context = ui::testing::render(*window, 2);
-        benchmark::DoNotOptimize(context->pixels().data);
+    cairo_identity_matrix(cr);
+    cairo_new_path(cr);
+    for (const cg::Path::Element& e : path.elements()) {
+        const auto& p = e.points;
+        switch (e.type) {
+        case cg::Path::Element::Type::MoveTo: cairo_move_to(cr, p[0].x, p[0].y); break;
+        case cg::Path::Element::Type::LineTo: cairo_line_to(cr, p[0].x, p[0].y); break;
+        case cg::Path::Element::Type::CurveTo:
+            cairo_curve_to(cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
+            break;
+        case cg::Path::Element::Type::Close: cairo_close_path(cr); break;
+        }
     }
 }
-BENCHMARK(BM_FrameDrawOnly)->Unit(benchmark::kMillisecond);
 
-void BM_FrameDrawAndUpload(benchmark::State& state)
+void setMatrix(cairo_t* cr, const cg::AffineTransform& t)
+{
+    cairo_matrix_t matrix { t.a, t.b, t.c, t.d, t.tx, t.ty };
+    cairo_set_matrix(cr, &matrix);
+}
+
+void setColor(cairo_t* cr, const cg::Color& color, double alpha)
+{
+    cairo_set_source_rgba(cr, color.r(), color.g(), color.b(), color.a() * alpha);
+}
+
+// The plain program's painting: each step straight to cairo.
+void paintPlainly(cairo_t* cr, const std::vector<PaintSteps::Step>& steps)
+{
+    using Kind = cg::Operation::Kind;
+    for (const PaintSteps::Step& step : steps) {
+        switch (step.kind) {
+        case PaintSteps::Kind::Save: cairo_save(cr); continue;
+        case PaintSteps::Kind::Restore: cairo_restore(cr); continue;
+        case PaintSteps::Kind::BeginLayer: cairo_push_group(cr); continue;
+        case PaintSteps::Kind::EndLayer:
+            cairo_pop_group_to_source(cr);
+            cairo_paint(cr);
+            continue;
+        case PaintSteps::Kind::Paint: break;
+        }
+        const cg::Operation& op = *step.operation;
+        const cg::GraphicsState& state = op.state;
+        if (!state.transform.inverted())
+            continue;
+        cairo_set_fill_rule(
+            cr, op.fillRule == cg::FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+        switch (op.kind) {
+        case Kind::StrokePath:
+        case Kind::StrokeRect:
+            setPath(cr, op.path);
+            setMatrix(cr, state.transform);
+            cairo_set_line_width(cr, state.lineWidth);
+            cairo_set_line_cap(cr,
+                state.lineCap == cg::LineCap::Round        ? CAIRO_LINE_CAP_ROUND
+                    : state.lineCap == cg::LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                           : CAIRO_LINE_CAP_BUTT);
+            cairo_set_line_join(cr,
+                state.lineJoin == cg::LineJoin::Round       ? CAIRO_LINE_JOIN_ROUND
+                    : state.lineJoin == cg::LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                            : CAIRO_LINE_JOIN_MITER);
+            cairo_set_dash(cr, state.dash.lengths.data(), int(state.dash.lengths.size()), state.dash.phase);
+            setColor(cr, state.strokeColor, state.alpha);
+            cairo_stroke(cr);
+            break;
+        case Kind::FillPath:
+        case Kind::FillRect:
+            setPath(cr, op.path);
+            setColor(cr, state.fillColor, state.alpha);
+            cairo_fill(cr);
+            break;
+        case Kind::ClearRect:
+            setPath(cr, op.path);
+            cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+            cairo_fill(cr);
+            cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+            break;
+        case Kind::Clip:
+            setPath(cr, op.path);
+            cairo_clip(cr);
+            break;
+        case Kind::DrawImage: {
+            const cg::Rect& r = op.userRect;
+            if (r.size.width == 0 || r.size.height == 0)
+                break;
+            cairo_save(cr);
+            setMatrix(cr, state.transform);
+            cairo_translate(cr, r.origin.x, r.origin.y);
+            cairo_scale(cr, r.size.width / op.image.pixelWidth(), r.size.height / op.image.pixelHeight());
+            cairo_set_source_surface(cr, op.image.surface(), 0, 0);
+            cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+            cairo_rectangle(cr, 0, 0, op.image.pixelWidth(), op.image.pixelHeight());
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, state.alpha);
+            cairo_restore(cr);
+            break;
+        }
+        case Kind::DrawText:
+            if (!op.layout)
+                break;
+            setMatrix(cr, state.transform);
+            cairo_translate(cr, op.userRect.origin.x, op.userRect.origin.y);
+            setColor(cr, state.fillColor, state.alpha);
+            op.layout->draw(cr);
+            break;
+        }
+        cairo_new_path(cr);
+    }
+}
+
+// An image surface of the window's size at the scale, as the plain
+// program's frame.
+struct PlainFrame {
+    cairo_surface_t* surface;
+    cairo_t* cr;
+    explicit PlainFrame(ui::Size points)
+    {
+        surface = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, int(std::ceil(points.width * kScale)), int(std::ceil(points.height * kScale)));
+        cairo_surface_set_device_scale(surface, kScale, kScale);
+        cr = cairo_create(surface);
+    }
+    ~PlainFrame()
+    {
+        cairo_destroy(cr);
+        cairo_surface_destroy(surface);
+    }
+    void clear()
+    {
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+    }
+};
+
+// Pixels of a cairo image surface that differ from the view kit's frame.
+long pixelsDiffering(cairo_surface_t* surface, const cg::RasterContext& frame)
+{
+    cairo_surface_flush(surface);
+    cg::RasterContext::Pixels ours = frame.pixels();
+    if (ours.width != cairo_image_surface_get_width(surface) || ours.height != cairo_image_surface_get_height(surface))
+        return -1;
+    long differing = 0;
+    const int theirStride = cairo_image_surface_get_stride(surface);
+    for (int y = 0; y < ours.height; ++y) {
+        auto a = static_cast<const char*>(ours.data) + y * ours.stride;
+        auto b = reinterpret_cast<const char*>(cairo_image_surface_get_data(surface)) + y * theirStride;
+        for (int x = 0; x < ours.width; ++x)
+            differing += std::memcmp(a + 4 * x, b + 4 * x, 4) != 0;
+    }
+    return differing;
+}
+
+// The app's window showing a quote's detail (the first row of the quotes
+// tab, tapped), over the quotes tab.
+std::shared_ptr<ui::Window> quoteDetail()
+{
+    static bool opened = false;
+    auto window = quotesTab();
+    if (!opened) {
+        opened = true;
+        std::shared_ptr<MarketCell> row;
+        for (auto& cell : ui::testing::findAllOfClass<MarketCell>(window))
+            if (!row && !cell->code().empty() && cell->window())
+                row = cell;
+        if (!row)
+            return nullptr;
+        // On the name, as a person taps a row.
+        ui::testing::tap(*window, row->convertPointToWindow({ 20, row->bounds().height() / 2 }));
+        ns::RunLoop::main().runFor(2);
+    }
+    return window;
+}
+
+enum class Painter { ViewKit, PlainCairo };
+
+void fullRedraw(benchmark::State& state, std::shared_ptr<ui::Window> window, Painter painter)
+{
+    if (!window) {
+        state.SkipWithError("the screen did not open");
+        return;
+    }
+    window->layoutIfNeeded();
+    auto frame = cg::RasterContext::make(window->bounds().size, kScale);
+    const ui::Rect whole { {}, window->bounds().size };
+    auto drawWithTheViewKit = [&] {
+        frame->clearRect(whole);
+        window->drawHierarchy(*frame);
+    };
+    // Once so every class is known (which ones clear), then the steps the
+    // drawing takes, painted plainly: the same pixels, or no comparison.
+    drawWithTheViewKit();
+    PaintSteps recorder;
+    window->drawHierarchy(recorder);
+    PlainFrame plain(window->bounds().size);
+    paintPlainly(plain.cr, recorder.steps);
+    drawWithTheViewKit();
+    if (long differing = pixelsDiffering(plain.surface, *frame)) {
+        state.SkipWithError(("the plain drawing differs in " + std::to_string(differing) + " pixels").c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (painter == Painter::ViewKit) {
+            drawWithTheViewKit();
+            benchmark::DoNotOptimize(frame->pixels().data);
+        } else {
+            plain.clear();
+            paintPlainly(plain.cr, recorder.steps);
+            cairo_surface_flush(plain.surface);
+        }
+    }
+    state.counters["paint_steps"] = double(recorder.steps.size());
+}
+
+void BM_FullRedrawQuotesTab(benchmark::State& state) { fullRedraw(state, quotesTab(), Painter::ViewKit); }
+void BM_FullRedrawQuotesTabPlainCairo(benchmark::State& state) { fullRedraw(state, quotesTab(), Painter::PlainCairo); }
+void BM_FullRedrawQuoteDetail(benchmark::State& state) { fullRedraw(state, quoteDetail(), Painter::ViewKit); }
+void BM_FullRedrawQuoteDetailPlainCairo(benchmark::State& state)
+{
+    fullRedraw(state, quoteDetail(), Painter::PlainCairo);
+}
+BENCHMARK(BM_FullRedrawQuotesTab)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRedrawQuotesTabPlainCairo)->Unit(benchmark::kMillisecond);
+
+// ---- One pushed quote on the quotes tab --------------------------------
+
+// The quote arrives as the push feed delivers it (one batch notification),
+// the row shows it, and the window repaints and uploads what changed.
+void BM_PushedQuoteRepaintAndUpload(benchmark::State& state)
 {
     auto window = quotesTab();
     auto desktop = offscreenWindow();
@@ -90,11 +375,37 @@ void BM_FrameDrawAndUpload(benchmark::State& state)
         return;
     }
     desktop->show(window);
-    for (auto _ : state)
+    desktop->drawFrame();
+    auto cells = ui::testing::findAllOfClass<MarketCell>(window);
+    std::shared_ptr<MarketCell> row;
+    for (auto& cell : cells)
+        if (!cell->code().empty() && cell->window())
+            row = cell;
+    if (!row) {
+        state.SkipWithError("no quote row in view");
+        return;
+    }
+    const std::string code = row->code();
+    long pixels = 0;
+    long tick = 0;
+    for (auto _ : state) {
+        AFQuote quote;
+        quote.set(*AFQuote::fieldOf("Code"), code);
+        quote.set(*AFQuote::fieldOf("Last"), ++tick % 2 ? "1801.25" : "1801.75");
+        ns::NotificationCenter::defaultCenter().post(
+            AFUdpManager::quotesNotification(AFUdpManager::kNotifList, nullptr, { quote }));
         desktop->drawFrame();
-    state.counters["frames"] = double(desktop->framesDrawn());
+        for (const ui::Rect& area : desktop->lastFrameAreas())
+            pixels += long(area.width() * area.height());
+    }
+    state.counters["pixels_repainted"] = double(pixels) / double(state.iterations());
 }
-BENCHMARK(BM_FrameDrawAndUpload)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushedQuoteRepaintAndUpload)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_FullRedrawQuoteDetail)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullRedrawQuoteDetailPlainCairo)->Unit(benchmark::kMillisecond);
+
+// ---- The running program against a plain window ------------------------
 
 double cpuSecondsOf(pid_t pid)
 {
@@ -107,84 +418,205 @@ double cpuSecondsOf(pid_t pid)
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
+constexpr double kCpuSeconds = 60;
 
-constexpr double kIdleSeconds = 10;
-
-// brenmoor in a window on Xvfb against the simulator, left alone.
-void BM_IdleCpuOfTheProgram(benchmark::State& state)
-{
-    using testsupport::ChildProcess;
-    auto home = scratch() / "idle";
-    std::filesystem::create_directories(home);
-    for (auto _ : state) {
+// An Xvfb of its own (its display number), for the life of the object.
+struct VirtualDisplay {
+    std::unique_ptr<testsupport::ChildProcess> server;
+    std::string name;
+    VirtualDisplay()
+    {
+        using testsupport::ChildProcess;
         int fds[2];
-        if (pipe(fds) != 0) {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        ChildProcess::Options xOptions;
-        xOptions.passFd = fds[1];
-        auto xvfb = ChildProcess::start({ "Xvfb", "-displayfd", "3", "-screen", "0", "800x1300x24", "-nolisten", "tcp" }, xOptions);
+        if (pipe(fds) != 0)
+            return;
+        ChildProcess::Options options;
+        options.passFd = fds[1];
+        server = ChildProcess::start(
+            { "Xvfb", "-displayfd", "3", "-screen", "0", "800x1300x24", "-nolisten", "tcp" }, options);
         close(fds[1]);
         std::string number;
         pollfd ready { fds[0], POLLIN, 0 };
         char c;
-        while (xvfb && poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
+        while (server && poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
             number += c;
         close(fds[0]);
-        if (number.empty()) {
+        if (!number.empty())
+            name = ":" + number;
+    }
+};
+
+enum class Program { Brenmoor, PlainWindow };
+
+struct Started {
+    std::unique_ptr<testsupport::ChildProcess> process;
+    double secondsToFirstFrame { -1 };
+};
+
+// Starts the program on the display and waits for its first frame.
+Started startProgram(
+    Program program, const std::string& display, const std::filesystem::path& config, const std::filesystem::path& home)
+{
+    using testsupport::ChildProcess;
+    Started started;
+    int fds[2];
+    if (pipe(fds) != 0)
+        return started;
+    ChildProcess::Options options;
+    options.passFd = fds[1];
+    options.environment = { { "DISPLAY", display }, { "BRENMOOR_CONFIG", config.string() },
+        { "BRENMOOR_HOME", home.string() }, { "BRENMOOR_FIRST_FRAME_FD", "3" } };
+    options.unsetEnvironment = { "SDL_VIDEODRIVER" };
+    auto begin = std::chrono::steady_clock::now();
+    started.process = program == Program::Brenmoor
+        ? ChildProcess::start({ BRENMOOR_PROGRAM }, options)
+        : ChildProcess::start({ std::filesystem::read_symlink("/proc/self/exe").string(), "--plain-window" }, options);
+    close(fds[1]);
+    pollfd ready { fds[0], POLLIN, 0 };
+    char c;
+    if (started.process && poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1)
+        started.secondsToFirstFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    close(fds[0]);
+    return started;
+}
+
+// The CPU a program uses over a minute on a display of its own: brenmoor
+// against the simulator on its home screen (argument 0) or on the quotes
+// tab at 50 quotes a second (argument 50), or the plain window.
+void cpuOverAMinute(benchmark::State& state, Program program)
+{
+    const long quotesPerSecond = state.range(0);
+    auto home = scratch() / ("cpu-" + std::to_string(quotesPerSecond) + (program == Program::Brenmoor ? "" : "-plain"));
+    std::filesystem::create_directories(home);
+    for (auto _ : state) {
+        VirtualDisplay display;
+        if (display.name.empty()) {
+            state.SkipWithError("Xvfb cannot start");
+            break;
+        }
+        auto config = home / "sim.json";
+        std::unique_ptr<testsupport::ChildProcess> simulator;
+        if (program == Program::Brenmoor) {
+            std::vector<std::string> arguments { BRENMOOR_SIMULATOR, "--config", config.string() };
+            if (quotesPerSecond > 0)
+                arguments.insert(arguments.end(), { "--quotes", std::to_string(quotesPerSecond) });
+            simulator = testsupport::ChildProcess::start(arguments);
+            for (int i = 0; simulator && i < 500 && !std::filesystem::exists(config); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        Started app = startProgram(program, display.name, config, home / "home");
+        if (app.secondsToFirstFrame < 0) {
+            state.SkipWithError("the program showed no frame");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::seconds(2));  // the first screen loaded
+        if (quotesPerSecond > 0) {
+            // The quotes tab: the second of five tabs, clicked as a person would.
+            std::string click = "DISPLAY=" + display.name
+                + " xdotool search --sync --name Brenmoor mousemove --window %1 " + std::to_string(int(1.5 * 640 / 5))
+                + " 1100 click 1 >/dev/null 2>&1";
+            if (std::system(click.c_str()) != 0) {
+                state.SkipWithError("cannot click the quotes tab");
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        }
+        double before = cpuSecondsOf(app.process->pid());
+        std::this_thread::sleep_for(std::chrono::duration<double>(kCpuSeconds));
+        double used = cpuSecondsOf(app.process->pid()) - before;
+        state.counters["cpu_percent"] = used / kCpuSeconds * 100;
+        state.SetIterationTime(kCpuSeconds);
+    }
+}
+
+void BM_CpuOfTheProgram(benchmark::State& state) { cpuOverAMinute(state, Program::Brenmoor); }
+void BM_CpuOfAPlainWindow(benchmark::State& state) { cpuOverAMinute(state, Program::PlainWindow); }
+BENCHMARK(BM_CpuOfTheProgram)->Arg(0)->Arg(50)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_CpuOfAPlainWindow)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// From start to the first frame on the display, five starts of each,
+// alternating, on one display.
+void BM_StartToFirstFrame(benchmark::State& state)
+{
+    constexpr int kStarts = 5;
+    auto home = scratch() / "first-frame";
+    std::filesystem::create_directories(home);
+    for (auto _ : state) {
+        VirtualDisplay display;
+        if (display.name.empty()) {
             state.SkipWithError("Xvfb cannot start");
             break;
         }
         auto config = home / "sim.json";
         auto simulator = startSimulator(config);
-        ChildProcess::Options appOptions;
-        appOptions.environment = { { "DISPLAY", ":" + number }, { "BRENMOOR_CONFIG", config.string() },
-            { "BRENMOOR_HOME", (home / "home").string() } };
-        appOptions.unsetEnvironment = { "SDL_VIDEODRIVER" };
-        auto app = ChildProcess::start({ BRENMOOR_PROGRAM }, appOptions);
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // started and drawn
-        double before = cpuSecondsOf(app->pid());
-        std::this_thread::sleep_for(std::chrono::duration<double>(kIdleSeconds));
-        double used = cpuSecondsOf(app->pid()) - before;
-        state.counters["cpu_percent"] = used / kIdleSeconds * 100;
-        state.SetIterationTime(kIdleSeconds);
+        double total[2] = { 0, 0 };
+        for (int i = 0; i < kStarts; ++i)
+            for (Program program : { Program::Brenmoor, Program::PlainWindow }) {
+                Started started = startProgram(program, display.name, config, home / "home");
+                if (started.secondsToFirstFrame < 0) {
+                    state.SkipWithError("a program showed no frame");
+                    return;
+                }
+                total[int(program)] += started.secondsToFirstFrame;
+                kill(started.process->pid(), SIGTERM);
+                started.process.reset();
+            }
+        state.counters["brenmoor_ms"] = total[0] / kStarts * 1000;
+        state.counters["plain_ms"] = total[1] / kStarts * 1000;
+        state.counters["ratio"] = total[0] / total[1];
+        state.SetIterationTime(total[0] / kStarts);
     }
 }
-BENCHMARK(BM_IdleCpuOfTheProgram)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(BM_StartToFirstFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The baseline: the same screen drawn and shown every 1/60 s regardless.
-void BM_IdleCpuRedrawingEveryFrame(benchmark::State& state)
+// The plain program: an SDL2 window of the phone's size at scale 2, one
+// frame painted with cairo (a background and a line of text) put into the
+// window's surface, then asleep until an event; it reports its first frame
+// as brenmoor does.
+int plainWindow()
 {
-    auto window = quotesTab();
-    auto desktop = offscreenWindow();
-    if (!desktop) {
-        state.SkipWithError("no SDL window");
-        return;
+    const int width = 640, height = 1136;
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return 1;
+    SDL_Window* window = SDL_CreateWindow("plain", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    SDL_Surface* shown = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!shown)
+        return 1;
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.95, 0.95, 0.95);
+    cairo_paint(cr);
+    PangoLayout* layout = pango_cairo_create_layout(cr);
+    pango_layout_set_text(layout, "行情 1801.25", -1);
+    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
+    cairo_move_to(cr, 20, 20);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+    cairo_surface_flush(surface);
+    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(surface), width, height, 32,
+        cairo_image_surface_get_stride(surface), SDL_PIXELFORMAT_RGB888);
+    SDL_BlitSurface(frame, nullptr, shown, nullptr);
+    SDL_UpdateWindowSurface(window);
+    if (const char* fd = std::getenv("BRENMOOR_FIRST_FRAME_FD")) {
+        char done = '1';
+        if (write(std::atoi(fd), &done, 1) < 0)
+            return 1;
+        close(std::atoi(fd));
     }
-    desktop->show(window);
-    for (auto _ : state) {
-        auto& loop = ns::RunLoop::main();
-        double before = processCpuSeconds();
-        auto timer = loop.addTimer(0, 1.0 / 60, [&] { desktop->drawFrame(); });
-        loop.runFor(kIdleSeconds);
-        loop.cancelTimer(timer);
-        state.counters["cpu_percent"] = (processCpuSeconds() - before) / kIdleSeconds * 100;
-        state.SetIterationTime(kIdleSeconds);
-    }
+    SDL_Event event;
+    while (SDL_WaitEvent(&event))
+        if (event.type == SDL_QUIT)
+            break;
+    return 0;
 }
-BENCHMARK(BM_IdleCpuRedrawingEveryFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string_view(argv[1]) == "--plain-window")
+        return plainWindow();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -3,14 +3,16 @@
 // push server stamps each quote with its send time; the last observer to
 // hear a quote takes the latency. Beside it, in the same run and from the
 // same sender, a minimal loop on a plain socket decodes the same datagrams
-// and merges them into 30 rows. The counters give the received rate and the
+// with the app's own typed quote parser and merges them into 30 typed rows. The counters give the received rate and the
 // p50/p99 latency from send to the last observer (or to the merge).
 #include "AFLib/AFMarketNetData.h"
+#include "AFLib/AFQuoteList.h"
+#include "AFLib/AFQuoteParser.h"
 #include "AFLib/AFUdpManager.h"
 #include "platform/foundation/Configuration.h"
-#include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
 
@@ -112,20 +114,6 @@ void BM_QuoteFeed(benchmark::State& state)
     }
 }
 
-void mergeQuote(ns::Value& rows, const ns::Value& quote)
-{
-    const ns::Value* code = ns::find(quote, "Code");
-    for (ns::Value& row : rows) {
-        if (code && row["Code"] == *code) {
-            for (const char* field : { "Last", "High", "Low", "QuoteTime" }) {
-                if (const ns::Value* value = ns::find(quote, field))
-                    row[field] = *value;
-            }
-            return;
-        }
-    }
-}
-
 void BM_DecodeAndMerge(benchmark::State& state)
 {
     const long rate = state.range(0);
@@ -144,7 +132,10 @@ void BM_DecodeAndMerge(benchmark::State& state)
         watch.events = EPOLLIN;
         epoll_ctl(poller, EPOLL_CTL_ADD, fd, &watch);
 
-        ns::Value rows = listRows();
+        // The rows as the app keeps them, typed, and each datagram read
+        // with the app's own quote parser.
+        AFQuoteList rows;
+        rows.assign(*AFQuoteParser::parseQuoteList(listRows().dump()));
         Arrivals arrivals;
         arrivals.latencies.reserve(std::size_t(count));
         Clock::time_point start = Clock::now();
@@ -157,12 +148,12 @@ void BM_DecodeAndMerge(benchmark::State& state)
                 continue;
             ssize_t got;
             while ((got = ::recvfrom(fd, buffer, sizeof buffer, 0, nullptr, nullptr)) >= 0) {
-                std::optional<ns::Value> quote =
-                    ns::JsonSerialization::JSONObjectWithData(std::string_view(buffer, std::size_t(got)));
-                if (!quote || !quote->is_object())
+                std::optional<AFQuote> quote = AFQuoteParser::parseQuote(std::string_view(buffer, std::size_t(got)));
+                if (!quote)
                     continue;
-                mergeQuote(rows, *quote);
-                arrivals.add(ns::longLongValue(ns::stringForKey(*quote, "Sent")));
+                rows.mergePushed(*quote);
+                const std::string* sent = quote->other("Sent");
+                arrivals.add(sent ? ns::longLongValue(std::string_view(*sent)) : 0);
             }
         }
         sender.join();

@@ -20,11 +20,10 @@ const ui::Color kSeparatorColor = ui::Color::fromRGB255(46, 46, 46);
 constexpr double kSelectedBackgroundWidth = 320;
 constexpr double kRowHeight = 44;
 
-// A price field of a quote; null when the quote lacks it.
-ns::Value field(const ns::Value& quote, const char* key)
+// A price field of a quote as its text; null when the quote lacks it.
+ns::Value field(const AFQuote& quote, AFQuote::Field key)
 {
-    const ns::Value* value = ns::find(quote, key);
-    return value ? *value : ns::Value();
+    return quote.has(key) ? ns::Value(quote.text(key)) : ns::Value();
 }
 
 }  // namespace
@@ -45,19 +44,20 @@ std::shared_ptr<MarketCell> MarketCell::dequeueOrLoad(ui::TableView& table)
     return cell;
 }
 
-std::shared_ptr<ui::TableViewCell> MarketCell::cellForQuote(ui::TableView& table, const ns::Value& rows, int row)
+std::shared_ptr<ui::TableViewCell> MarketCell::cellForQuote(
+    ui::TableView& table, const std::vector<AFQuote>& rows, int row)
 {
     std::shared_ptr<MarketCell> cell = dequeueOrLoad(table);
     if (!cell)
         return std::make_shared<ui::TableViewCell>();
-    const ns::Value* quote = quoteAt(rows, row);
-    cell->initData(quote ? *quote : ns::Value::object());
+    const AFQuote* quote = quoteAt(rows, row);
+    cell->initData(quote ? *quote : AFQuote());
     return cell;
 }
 
-const ns::Value* MarketCell::quoteAt(const ns::Value& rows, int row)
+const AFQuote* MarketCell::quoteAt(const std::vector<AFQuote>& rows, int row)
 {
-    return rows.is_array() && row >= 0 && std::size_t(row) < rows.size() ? &rows[std::size_t(row)] : nullptr;
+    return row >= 0 && std::size_t(row) < rows.size() ? &rows[std::size_t(row)] : nullptr;
 }
 
 std::shared_ptr<MarketCell> MarketCell::loadFromLayout()
@@ -114,18 +114,18 @@ void MarketCell::initCell()
 
 // ---- Showing a quote
 
-void MarketCell::initData(const ns::Value& quote)
+void MarketCell::initData(const AFQuote& quote)
 {
     ns::requireMainThread();
-    m_name = ns::stringForKey(quote, "Name");
-    m_code = ns::stringForKey(quote, "Code");
-    m_last = field(quote, "Last");
-    m_open = field(quote, "Open");
-    m_high = field(quote, "High");
-    m_low = field(quote, "Low");
-    m_lastClose = field(quote, "LastClose");
+    m_name = quote.text(AFQuote::Name);
+    m_code = quote.code();
+    m_last = field(quote, AFQuote::Last);
+    m_open = field(quote, AFQuote::Open);
+    m_high = field(quote, AFQuote::High);
+    m_low = field(quote, AFQuote::Low);
+    m_lastClose = field(quote, AFQuote::LastClose);
     // The digit count goes into a format: only a small number may.
-    int decimals = std::clamp(ns::intValue(field(quote, "Decimal")), 0, kMaxDecimals);
+    int decimals = std::clamp(ns::intValue(field(quote, AFQuote::Decimal)), 0, kMaxDecimals);
     m_decimalFormat = ns::format("%%.%df", decimals);
     if (m_itemName)
         m_itemName->setText(m_name);

@@ -11,6 +11,7 @@
 //
 // The labels come from the layout "MarketCell". Main thread only.
 
+#include "AFLib/AFQuote.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/LayoutBindings.h"
@@ -19,6 +20,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ns {
 struct Notification;
@@ -48,9 +50,10 @@ public:
     static std::shared_ptr<MarketCell> loadFromLayout();
     // Row `row` of a quote list in a reused or new cell (a plain empty cell
     // when the layout cannot be loaded, an empty row past the list's end).
-    static std::shared_ptr<ui::TableViewCell> cellForQuote(ui::TableView& table, const ns::Value& rows, int row);
+    static std::shared_ptr<ui::TableViewCell> cellForQuote(
+        ui::TableView& table, const std::vector<AFQuote>& rows, int row);
     // Row `row` of a quote list, or null past its end.
-    static const ns::Value* quoteAt(const ns::Value& rows, int row);
+    static const AFQuote* quoteAt(const std::vector<AFQuote>& rows, int row);
 
     MarketCell();
     ~MarketCell() override;
@@ -59,7 +62,7 @@ public:
     void initCell();
     // Shows a quote row (keys Name, Code, Last, Open, High, Low, LastClose,
     // Decimal); what is missing shows as 0.
-    void initData(const ns::Value& quote);
+    void initData(const AFQuote& quote);
     // Redraws the figures and colours; a pushed update flashes the last price.
     void refreshData(bool isUdp);
     void handleUdpNotification(const ns::Notification& notification);

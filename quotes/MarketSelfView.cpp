@@ -20,12 +20,6 @@ constexpr double kRowHeight = 44;
 constexpr double kHeaderHeight = 44;
 constexpr double kListWidth = 640;
 
-const ns::Value& noRows()
-{
-    static const ns::Value none = ns::Value::array();
-    return none;
-}
-
 }  // namespace
 
 MarketSelfView::MarketSelfView()
@@ -122,9 +116,9 @@ void MarketSelfView::marketSelfCodeDataLoadEnd()
     ns::requireMainThread();
     m_loadDataEnd = true;
     m_svWaitingView->stopAnim();
-    const ns::Value& rows = AFMarketNetData::manager()->marketCustomCodeData();
-    ns::log(ns::format(" customCodeListArray = %@", rows));
-    if (rows.is_null())
+    const AFQuoteList& rows = AFMarketNetData::manager()->customQuotes();
+    ns::log(ns::format(" customCodeListArray = %@", rows.value()));
+    if (!rows.isLoaded())
         return;
     m_codeListTableView->reloadData();
     // A load that ends after the screen has gone subscribes nothing.
@@ -132,11 +126,11 @@ void MarketSelfView::marketSelfCodeDataLoadEnd()
         udpStart();
 }
 
-const ns::Value& MarketSelfView::customCodeListArray() const
+const std::vector<AFQuote>& MarketSelfView::customCodeListArray() const
 {
     ns::requireMainThread();
-    const ns::Value& rows = AFMarketNetData::manager()->marketCustomCodeData();
-    return rows.is_array() ? rows : noRows();
+    // The typed records, which a pushed quote changes in place.
+    return AFMarketNetData::manager()->customQuotes().rows();
 }
 
 void MarketSelfView::udpStart()
@@ -163,8 +157,8 @@ int MarketSelfView::numberOfRows(ui::TableView&, int) { return int(customCodeLis
 std::shared_ptr<ui::TableViewCell> MarketSelfView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
     ns::requireMainThread();
-    if (const ns::Value* quote = MarketCell::quoteAt(customCodeListArray(), indexPath.row))
-        m_tempDict = *quote;
+    if (const AFQuote* quote = MarketCell::quoteAt(customCodeListArray(), indexPath.row))
+        m_tempDict = quote->toValue();
     return MarketCell::cellForQuote(table, customCodeListArray(), indexPath.row);
 }
 
@@ -178,10 +172,10 @@ void MarketSelfView::didSelectRow(ui::TableView& table, const ui::IndexPath& ind
 {
     ns::requireMainThread();
     table.deselectRow(indexPath, false);
-    const ns::Value* quote = MarketCell::quoteAt(customCodeListArray(), indexPath.row);
+    const AFQuote* quote = MarketCell::quoteAt(customCodeListArray(), indexPath.row);
     if (!quote)
         return;
-    m_tempDict = *quote;
+    m_tempDict = quote->toValue();
     std::string code = ns::stringForKey(m_tempDict, "Code");
     std::optional<std::string> excode = AFMarketNetData::manager()->marketCustomExcodeWithCode(code);
     ns::log(ns::format(" excode = %@, code = %@", excode.value_or(""), code));

@@ -6,6 +6,7 @@
 // request, and codes added there are loaded. Main thread only.
 
 #include "AFLib/AFMarketSelfCodeDataDelegate.h"
+#include "AFLib/AFQuote.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/TableView.h"
 #include "shell/AppViewController.h"
@@ -53,7 +54,7 @@ public:
 
     // ---- State, for tests
     // The rows shown (the quote service's watch-list rows).
-    const ns::Value& customCodeListArray() const;
+    const std::vector<AFQuote>& customCodeListArray() const;
     bool isLoadDataEnd() const { return m_loadDataEnd; }
     bool isGoDetailView() const { return m_isGoDetailView; }
     const std::shared_ptr<SVWaitingView>& svWaitingView() const { return m_svWaitingView; }

@@ -55,9 +55,9 @@ constexpr const char* kPanelMarkets[MarketView::kPanelButtonCount] = {
 constexpr const char* kTopBarMarkets[] = { "CUSTOM", "JZCEC", "SGE", "WGJS", "LME",
                                            "COMEX",  "WH",    "NYMEX", "IPE", "GJZS" };
 
-const ns::Value& noRows()
+const std::vector<AFQuote>& noRows()
 {
-    static const ns::Value none = ns::Value::array();
+    static const std::vector<AFQuote> none;
     return none;
 }
 
@@ -402,22 +402,23 @@ void MarketView::loadEnded()
     m_svWaitingView->stopAnim();
     m_isLoading = false;
     std::shared_ptr<AFMarketNetData> data = AFMarketNetData::manager();
-    const ns::Value& rows = isCustom(m_loadingExcode) ? data->marketCustomCodeData() : data->listData();
-    if (rows.is_null())
+    const AFQuoteList& rows = isCustom(m_loadingExcode) ? data->customQuotes() : data->listQuotes();
+    if (!rows.isLoaded())
         return;  // no list at all: the table and the feed stay as they are
     m_shownExcode = m_loadingExcode;
     m_kindListTableView->reloadData();
     udpStart();
 }
 
-const ns::Value& MarketView::excodeListArray() const
+const std::vector<AFQuote>& MarketView::excodeListArray() const
 {
     ns::requireMainThread();
     if (m_shownExcode.empty())
         return noRows();
+    // The typed records: a pushed quote changes them in place, where a
+    // dictionary view of them would be rebuilt whole at the next read.
     std::shared_ptr<AFMarketNetData> data = AFMarketNetData::manager();
-    const ns::Value& rows = isCustom(m_shownExcode) ? data->marketCustomCodeData() : data->listData();
-    return rows.is_array() ? rows : noRows();
+    return (isCustom(m_shownExcode) ? data->customQuotes() : data->listQuotes()).rows();
 }
 
 void MarketView::udpStart()
@@ -492,8 +493,8 @@ int MarketView::numberOfRows(ui::TableView&, int) { return int(excodeListArray()
 std::shared_ptr<ui::TableViewCell> MarketView::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
     ns::requireMainThread();
-    if (const ns::Value* quote = MarketCell::quoteAt(excodeListArray(), indexPath.row))
-        m_tempDict = *quote;
+    if (const AFQuote* quote = MarketCell::quoteAt(excodeListArray(), indexPath.row))
+        m_tempDict = quote->toValue();
     return MarketCell::cellForQuote(table, excodeListArray(), indexPath.row);
 }
 
@@ -507,10 +508,10 @@ void MarketView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPa
 {
     ns::requireMainThread();
     table.deselectRow(indexPath, false);
-    const ns::Value* quote = MarketCell::quoteAt(excodeListArray(), indexPath.row);
+    const AFQuote* quote = MarketCell::quoteAt(excodeListArray(), indexPath.row);
     if (!quote)
         return;
-    ns::Value row = *quote;
+    ns::Value row = quote->toValue();
     std::string code = m_shownExcode;
     if (isCustom(code)) {
         std::optional<std::string> excode =

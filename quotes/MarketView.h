@@ -12,6 +12,7 @@
 // one loads. Main thread only.
 
 #include "AFLib/AFMarketListDataDelegate.h"
+#include "AFLib/AFQuote.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/Geometry.h"
@@ -108,7 +109,7 @@ public:
     const std::vector<std::string>& kindButMarketArray() const { return m_kindButMarketArray; }
     const ns::Value& kindButMarketDict() const { return m_kindButMarketDict; }
     // The rows shown (the quote service's list of the shown market).
-    const ns::Value& excodeListArray() const;
+    const std::vector<AFQuote>& excodeListArray() const;
     const std::shared_ptr<SVWaitingView>& svWaitingView() const { return m_svWaitingView; }
     const std::shared_ptr<MarketDetailView>& marketDetailView() const { return m_marketDetailView; }
     const std::shared_ptr<ui::ImageView>& selectTitleUIImageView() const { return m_selectTitleUIImageView; }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace desktop {
 
@@ -40,16 +41,13 @@ constexpr double kFrameInterval = 1.0 / 60;
 
 struct DesktopWindow::Sdl {
     SDL_Window* window { nullptr };
-    SDL_Renderer* renderer { nullptr };
-    SDL_Texture* texture { nullptr };
+    SDL_Surface* frame { nullptr };  // the frame's pixels, for blitting
     int connection { -1 };  // the X display's descriptor, when there is one
 
     ~Sdl()
     {
-        if (texture)
-            SDL_DestroyTexture(texture);
-        if (renderer)
-            SDL_DestroyRenderer(renderer);
+        if (frame)
+            SDL_FreeSurface(frame);
         if (window)
             SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -69,12 +67,11 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, ns:
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
     }
-    // Software drawing: the frame is made by cairo anyway, and it works on
-    // every X server (Xvfb and remote displays included). The software
-    // renderer's window surface is put on the display as it is, not through
-    // a 3D renderer: that one would load a GL driver whose threads slow
-    // every frame and the window's closing (seconds on a busy machine).
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // The frame is made by cairo: it goes into the window's own surface and
+    // from there to the display, area by area (shared memory on X). No 3D
+    // renderer: it would load a GL driver whose threads slow every frame
+    // and the window's closing (seconds on a busy machine), and it uploads
+    // the whole window each time.
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -91,19 +88,10 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, ns:
         ns::setError(error, sdlError("the display refused the window"));
         return nullptr;
     }
-    sdl->renderer = SDL_CreateRenderer(sdl->window, -1, 0);
-    if (!sdl->renderer) {
+    if (!SDL_GetWindowSurface(sdl->window)) {
         ns::setError(error, sdlError("cannot draw in the window"));
         return nullptr;
     }
-    // cairo's ARGB32 is one native-endian word per pixel, as is this format.
-    sdl->texture = SDL_CreateTexture(sdl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!sdl->texture) {
-        ns::setError(error, sdlError("cannot make the window's texture"));
-        return nullptr;
-    }
-    // The frame replaces what was there: clear parts stay black, as on a device.
-    SDL_SetTextureBlendMode(sdl->texture, SDL_BLENDMODE_NONE);
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(sdl->window, &info) && info.subsystem == SDL_SYSWM_X11)
@@ -173,24 +161,39 @@ void DesktopWindow::scheduleFrame()
     });
 }
 
-void DesktopWindow::fitToWindow()
+bool DesktopWindow::fitToWindow()
 {
-    int width = static_cast<int>(std::lround(m_window->bounds().width() * m_scale));
-    int height = static_cast<int>(std::lround(m_window->bounds().height() * m_scale));
-    if ((width == m_pixelWidth && height == m_pixelHeight) || width <= 0 || height <= 0)
-        return;
-    SDL_Texture* texture =
-        SDL_CreateTexture(m_sdl->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
-    if (!texture) {
-        ns::logf(" DesktopWindow: cannot make a texture of %@ x %@: %@", width, height, SDL_GetError());
-        return;
+    ui::Size points = m_window->bounds().size;
+    int width = static_cast<int>(std::lround(points.width * m_scale));
+    int height = static_cast<int>(std::lround(points.height * m_scale));
+    if (width <= 0 || height <= 0)
+        return false;
+    if (m_frame && m_frame->size() == points)
+        return false;
+    auto frame = cg::RasterContext::make(points, m_scale);
+    if (!frame)
+        return false;
+    cg::RasterContext::Pixels pixels = frame->pixels();
+    // cairo's ARGB32 is one native-endian word per pixel, as is this format,
+    // whose top byte is not looked at: the window shows the colours as they
+    // are, so clear parts stay black, as on a device.
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<void*>(pixels.data), pixels.width, pixels.height, 32, pixels.stride, SDL_PIXELFORMAT_RGB888);
+    if (!surface) {
+        ns::logf(" DesktopWindow: cannot make a frame of %@ x %@: %@", width, height, SDL_GetError());
+        return false;
     }
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-    SDL_DestroyTexture(m_sdl->texture);
-    m_sdl->texture = texture;
-    SDL_SetWindowSize(m_sdl->window, width, height);
-    m_pixelWidth = width;
-    m_pixelHeight = height;
+    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+    if (m_sdl->frame)
+        SDL_FreeSurface(m_sdl->frame);
+    m_sdl->frame = surface;
+    m_frame = std::move(frame);
+    if (width != m_pixelWidth || height != m_pixelHeight) {
+        SDL_SetWindowSize(m_sdl->window, width, height);
+        m_pixelWidth = width;
+        m_pixelHeight = height;
+    }
+    return true;
 }
 
 void DesktopWindow::drawFrame()
@@ -198,28 +201,80 @@ void DesktopWindow::drawFrame()
     if (!m_window)
         return;
     m_window->layoutIfNeeded();
-    // The view kit's window turned (a landscape screen came or went).
-    fitToWindow();
-    auto context = cg::RasterContext::make(m_window->bounds().size, m_scale);
-    if (!context)
+    // The first frame, or the view kit's window turned (a landscape screen
+    // came or went): everything is new.
+    bool fresh = fitToWindow();
+    ui::DirtyRegion dirty = ui::DisplayChanges::takeDirtyRegion();
+    if (!m_frame) {
+        ui::DisplayChanges::markDisplayed();
         return;
-    m_window->drawHierarchy(*context);
-    ui::DisplayChanges::markDisplayed();
+    }
+    // The changed areas in whole pixels, so the repaint's edges are exact.
+    const ui::Rect whole { 0, 0, double(m_frame->pixels().width), double(m_frame->pixels().height) };
+    std::vector<ui::Rect> areas;
+    if (fresh || dirty.isEverything()) {
+        areas.push_back(whole);
+    } else {
+        for (const ui::Rect& r : dirty.rects()) {
+            ui::Rect pixels =
+                ui::Rect(r.minX() * m_scale, r.minY() * m_scale, r.width() * m_scale, r.height() * m_scale)
+                    .integral()
+                    .intersection(whole);
+            if (!pixels.isEmpty())
+                areas.push_back(pixels);
+        }
+    }
+    if (areas.empty()) {
+        ui::DisplayChanges::markDisplayed();
+        return;
+    }
+    cg::RasterContext& frame = *m_frame;
+    ui::Rect repainted;
+    frame.save();
+    frame.beginPath();
+    for (const ui::Rect& a : areas) {
+        ui::Rect points { a.minX() / m_scale, a.minY() / m_scale, a.width() / m_scale, a.height() / m_scale };
+        frame.addRect(points);
+        repainted = repainted.united(points);
+    }
+    frame.clip();
+    frame.clearRect(repainted);
+    m_window->drawHierarchy(frame, repainted);
+    frame.restore();
     ++m_framesDrawn;
     m_lastFrameTime = ns::Clock::current().monotonic();
-    cg::RasterContext::Pixels pixels = context->pixels();
-    SDL_UpdateTexture(m_sdl->texture, nullptr, pixels.data, pixels.stride);
-    present();
+    m_lastFrameAreas = areas;
+    upload(areas);
+    if (m_onFirstFrame)
+        std::exchange(m_onFirstFrame, {})();
+    ui::DisplayChanges::markDisplayed();
     // Drawing talks to the display, which may have read events off the
     // connection that the watch will not see.
     pumpEvents();
 }
 
-void DesktopWindow::present()
+void DesktopWindow::upload(const std::vector<ui::Rect>& areas)
 {
-    SDL_RenderClear(m_sdl->renderer);
-    SDL_RenderCopy(m_sdl->renderer, m_sdl->texture, nullptr, nullptr);
-    SDL_RenderPresent(m_sdl->renderer);
+    SDL_Surface* shown = SDL_GetWindowSurface(m_sdl->window);
+    if (!shown || !m_sdl->frame)
+        return;
+    m_frame->pixels();  // cairo's drawing is in memory
+    std::vector<SDL_Rect> rects;
+    for (const ui::Rect& a : areas) {
+        SDL_Rect r { int(a.minX()), int(a.minY()), int(a.width()), int(a.height()) };
+        SDL_Rect into = r;
+        SDL_BlitSurface(m_sdl->frame, &r, shown, &into);
+        rects.push_back(r);
+    }
+    SDL_UpdateWindowSurfaceRects(m_sdl->window, rects.data(), int(rects.size()));
+}
+
+cg::RasterContext::Pixels DesktopWindow::shownPixels() const
+{
+    SDL_Surface* shown = SDL_GetWindowSurface(m_sdl->window);
+    if (!shown)
+        return {};
+    return { shown->pixels, shown->w, shown->h, shown->pitch };
 }
 
 void DesktopWindow::pumpEvents()
@@ -239,13 +294,15 @@ void DesktopWindow::pumpEvents()
             }
             continue;
         }
-        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-            present();
+        if (event.type == SDL_WINDOWEVENT
+            && (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+            if (m_frame)
+                upload({ { 0, 0, double(m_frame->pixels().width), double(m_frame->pixels().height) } });
             continue;
         }
         // Input may change a control's look without the control saying so.
         if (m_input && m_input->handle(event))
-            scheduleFrame();
+            ui::DisplayChanges::note();
     }
 }
 

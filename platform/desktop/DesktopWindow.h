@@ -3,7 +3,8 @@
 // size in points times its scale, showing the view tree drawn with the
 // cairo raster context. A frame is drawn only after the view tree changed
 // (ui::DisplayChanges) or input was handled, never while nothing happens,
-// and at most one per 1/60 s.
+// and at most one per 1/60 s. The frame is kept between frames: a frame
+// repaints only the areas that changed and puts only those on the display.
 //
 // When the view kit's window turns (a screen presented in landscape), the
 // desktop window takes its new size at the next frame.
@@ -14,11 +15,14 @@
 // Ctrl-C typed in it, calls the close handler, which ends the application.
 
 #include "platform/foundation/Error.h"
+#include "platform/graphics/RasterContext.h"
+#include "platform/uikit/Geometry.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui {
 class Window;
@@ -40,13 +44,21 @@ public:
     // Shows the window's view tree from now on and starts taking input.
     void show(std::shared_ptr<ui::Window> window);
     void setCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
+    // Called once, when the first frame is on the display.
+    void setFirstFrameHandler(std::function<void()> handler) { m_onFirstFrame = std::move(handler); }
 
     // Draws the view tree and puts it on the screen now.
     void drawFrame();
     // Handles every event waiting.
     void pumpEvents();
 
+    // Frames that painted something.
     std::uint64_t framesDrawn() const { return m_framesDrawn; }
+    // The areas the last frame repainted and put on the display, in pixels.
+    const std::vector<ui::Rect>& lastFrameAreas() const { return m_lastFrameAreas; }
+    // What the window shows: one 32-bit word per pixel, the colour in its
+    // low 24 bits as in the frame's pixels (the rest is the display's).
+    cg::RasterContext::Pixels shownPixels() const;
     double scale() const { return m_scale; }
     // The window's size in pixels.
     int pixelWidth() const { return m_pixelWidth; }
@@ -56,16 +68,21 @@ private:
     struct Sdl;
     explicit DesktopWindow(std::unique_ptr<Sdl> sdl, double scale, int width, int height);
     void scheduleFrame();
-    void present();
-    void fitToWindow();
+    // Puts these areas of the frame (pixels) on the display.
+    void upload(const std::vector<ui::Rect>& areas);
+    // Follows the view kit's window's size; true when the frame is new.
+    bool fitToWindow();
 
     std::unique_ptr<Sdl> m_sdl;
     double m_scale;
     int m_pixelWidth;
     int m_pixelHeight;
     std::shared_ptr<ui::Window> m_window;
+    std::unique_ptr<cg::RasterContext> m_frame;  // kept from frame to frame
+    std::vector<ui::Rect> m_lastFrameAreas;
     std::unique_ptr<EventTranslator> m_input;
     std::function<void()> m_onClose;
+    std::function<void()> m_onFirstFrame;
     bool m_closed { false };
     std::uint64_t m_framesDrawn { 0 };
     std::uint64_t m_frameTimer { 0 };  // the next frame, when one is due

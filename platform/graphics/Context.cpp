@@ -131,6 +131,7 @@ void Context::fillRect(const Rect& rect)
 
 void Context::clearRect(const Rect& rect)
 {
+    ++m_clearCount;
     Operation op = makeOperation(Kind::ClearRect);
     emitRect(op, rect);
 }
@@ -174,6 +175,7 @@ PangoContext* Context::textContext()
     if (m_textContext && pango_context_get_font_map(m_textContext) != pango_cairo_font_map_get_default()) {
         g_object_unref(m_textContext);
         m_textContext = nullptr;
+        m_layouts.clear();
     }
     if (!m_textContext) {
         m_textContext = makePangoContext().release();
@@ -194,13 +196,16 @@ PangoContext* Context::textContext()
 
 TextLayout Context::layoutText(std::string_view text, const Font& font)
 {
-    return TextLayout(textContext(), text, font, {}, LineBreakMode::WordWrap, TextAlignment::Left);
+    return layoutText(text, font, {}, LineBreakMode::WordWrap, TextAlignment::Left);
 }
 
 TextLayout Context::layoutText(std::string_view text, const Font& font, Size bounds, LineBreakMode mode,
     TextAlignment alignment)
 {
-    return TextLayout(textContext(), text, font, bounds, mode, alignment);
+    PangoContext* context = textContext();
+    const AffineTransform& t = m_state.transform;
+    TextLayoutCache::Key key { std::string(text), font, bounds, mode, alignment, t.a, t.b, t.c, t.d };
+    return m_layouts.get(std::move(key), [&] { return TextLayout(context, text, font, bounds, mode, alignment); });
 }
 
 Rect Context::drawText(const TextLayout& layout, Point topLeft)

@@ -11,7 +11,9 @@
 #include "platform/graphics/GraphicsState.h"
 #include "platform/graphics/Path.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/graphics/TextLayoutCache.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -82,6 +84,9 @@ public:
     void fillRect(const Rect& rect);
     // Makes the rectangle transparent.
     void clearRect(const Rect& rect);
+    // How many clearRect calls this context has had: a caller that drew
+    // without a transparency layer learns that the drawing needed one.
+    std::uint64_t clearCount() const { return m_clearCount; }
     void clipToRect(const Rect& rect);
 
     // ---- Transparency layers -------------------------------------------
@@ -97,7 +102,8 @@ public:
     void drawImage(const Image& image, const Rect& rect);
     // Text laid out for painting in this context at the current transform
     // (see TextLayout for the bounds): measure it with its frame, paint it
-    // with drawText, so the text is laid out once.
+    // with drawText, so the text is laid out once. The context keeps its
+    // layouts, so a text drawn again in it is not laid out again.
     TextLayout layoutText(std::string_view text, const Font& font);
     TextLayout layoutText(std::string_view text, const Font& font, Size bounds, LineBreakMode mode,
         TextAlignment alignment = TextAlignment::Left);
@@ -140,6 +146,8 @@ private:
     std::vector<std::size_t> m_layerDepths;  // save depth inside each open layer
     Path m_path;
     PangoContext* m_textContext { nullptr };
+    TextLayoutCache m_layouts;
+    std::uint64_t m_clearCount { 0 };
 };
 
 }  // namespace cg

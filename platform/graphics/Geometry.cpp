@@ -43,6 +43,17 @@ bool Rect::contains(const Rect& other) const
         && other.minY() >= minY() && other.maxY() <= maxY();
 }
 
+Rect Rect::united(const Rect& other) const
+{
+    if (other.isEmpty())
+        return standardized();
+    if (isEmpty())
+        return other.standardized();
+    double x0 = std::min(minX(), other.minX());
+    double y0 = std::min(minY(), other.minY());
+    return { x0, y0, std::max(maxX(), other.maxX()) - x0, std::max(maxY(), other.maxY()) - y0 };
+}
+
 Rect Rect::integral() const
 {
     double x0 = std::floor(minX());

@@ -54,6 +54,8 @@ struct Rect {
     // Empty rectangle (all zero) when the two do not overlap.
     Rect intersection(const Rect& other) const;
     bool intersects(const Rect& other) const { return !intersection(other).isEmpty(); }
+    // The smallest rectangle holding both; an empty one adds nothing.
+    Rect united(const Rect& other) const;
 
     // Half-open: the left and top edges are inside, the right and bottom not.
     bool contains(Point p) const;

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/MainThread.h"
 
+#include <utility>
+
 namespace ui {
 
 namespace {
@@ -9,6 +11,12 @@ namespace {
 struct State {
     std::uint64_t count { 0 };
     bool pending { true };  // nothing has been drawn yet
+    DirtyRegion dirty = [] {
+        DirtyRegion all;
+        all.addEverything();
+        return all;
+    }();
+    bool taken { false };  // a frame is being drawn from the taken region
     std::function<void()> observer;
 };
 
@@ -18,11 +26,9 @@ State& state()
     return s;
 }
 
-}  // namespace
-
-void DisplayChanges::note()
+// The caller checked the thread, so the message names it.
+void changed()
 {
-    ns::requireMainThread();
     State& s = state();
     ++s.count;
     if (s.pending)
@@ -30,6 +36,28 @@ void DisplayChanges::note()
     s.pending = true;
     if (s.observer)
         s.observer();
+}
+
+}  // namespace
+
+void DisplayChanges::note()
+{
+    ns::requireMainThread();
+    changed();
+    state().dirty.addEverything();
+}
+
+void DisplayChanges::noteArea(const Rect& inWindow)
+{
+    ns::requireMainThread();
+    changed();
+    state().dirty.add(inWindow);
+}
+
+void DisplayChanges::noteWithoutArea()
+{
+    ns::requireMainThread();
+    changed();
 }
 
 std::uint64_t DisplayChanges::count()
@@ -42,10 +70,26 @@ bool DisplayChanges::isPending()
     return state().pending;
 }
 
+DirtyRegion DisplayChanges::takeDirtyRegion()
+{
+    ns::requireMainThread();
+    state().taken = true;
+    return std::exchange(state().dirty, DirtyRegion());
+}
+
 void DisplayChanges::markDisplayed()
 {
     ns::requireMainThread();
-    state().pending = false;
+    State& s = state();
+    // A frame drawn without taking the region showed all of it.
+    if (!s.taken)
+        s.dirty.clear();
+    s.taken = false;
+    s.pending = false;
+    if (!s.dirty.isEmpty() && s.observer) {
+        s.pending = true;
+        s.observer();
+    }
 }
 
 void DisplayChanges::setObserver(std::function<void()> observer)

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <typeindex>
+#include <unordered_map>
 
 namespace ui {
 
@@ -76,39 +78,78 @@ View::~View()
 
 void View::setFrame(const Rect& frame)
 {
-    Size oldSize = m_size;
-    Point oldOrigin = m_origin;
-    m_origin = frame.origin;
-    m_size = frame.size;
-    if (oldSize != m_size) {
-        resizeSubviews(oldSize);
+    bool resized = frame.size != m_size;
+    moveTo(frame.origin, frame.size, m_boundsOrigin);
+    if (resized)
         setNeedsLayout();
-        setNeedsDisplay();
-    } else if (oldOrigin != m_origin) {
-        DisplayChanges::note();
-    }
 }
 
 void View::setBounds(const Rect& bounds)
 {
     Point oldCenter = center();
-    Size oldSize = m_size;
-    m_boundsOrigin = bounds.origin;
-    m_size = bounds.size;
-    m_origin = { oldCenter.x - m_size.width / 2, oldCenter.y - m_size.height / 2 };
-    if (oldSize != m_size) {
-        resizeSubviews(oldSize);
-        setNeedsDisplay();
-    }
+    Point origin { oldCenter.x - bounds.size.width / 2, oldCenter.y - bounds.size.height / 2 };
+    moveTo(origin, bounds.size, bounds.origin);
     setNeedsLayout();
 }
 
-void View::setCenter(Point c)
+void View::setCenter(Point c) { moveTo({ c.x - m_size.width / 2, c.y - m_size.height / 2 }, m_size, m_boundsOrigin); }
+
+void View::moveTo(Point origin, Size size, Point boundsOrigin)
 {
-    Point origin { c.x - m_size.width / 2, c.y - m_size.height / 2 };
-    if (origin != m_origin)
-        DisplayChanges::note();
+    if (origin == m_origin && size == m_size && boundsOrigin == m_boundsOrigin)
+        return;
+    Rect before = extentInSuperview();
+    Size oldSize = m_size;
     m_origin = origin;
+    m_size = size;
+    m_boundsOrigin = boundsOrigin;
+    if (oldSize != m_size) {
+        resizeSubviews(oldSize);
+        m_needsDisplay = true;
+    }
+    noteInSuperview(before);
+    noteInSuperview(extentInSuperview());
+}
+
+Rect View::drawnExtent() const
+{
+    Rect box { {}, m_size };
+    if (m_layer.masksToBounds)
+        return box;
+    Rect all = box;
+    for (const auto& subview : m_subviews)
+        if (!subview->m_hidden)
+            all = all.united(subview->extentInSuperview().offsetBy(-m_boundsOrigin.x, -m_boundsOrigin.y));
+    return all;
+}
+
+void View::noteArea(const Rect& inFrame) const
+{
+    Rect area = inFrame;
+    const View* view = this;
+    for (;; view = view->m_superview) {
+        if (view->m_layer.masksToBounds)
+            area = area.intersection({ {}, view->m_size });
+        if (!view->m_superview)
+            break;
+        const View& superview = *view->m_superview;
+        area =
+            area.offsetBy(view->m_origin.x - superview.m_boundsOrigin.x, view->m_origin.y - superview.m_boundsOrigin.y);
+    }
+    if (dynamic_cast<const Window*>(view))
+        DisplayChanges::noteArea(area);
+    else
+        DisplayChanges::noteWithoutArea();
+}
+
+void View::noteInSuperview(const Rect& inSuperview) const
+{
+    if (m_superview)
+        m_superview->noteArea(inSuperview.offsetBy(-m_superview->m_boundsOrigin.x, -m_superview->m_boundsOrigin.y));
+    else if (dynamic_cast<const Window*>(this))
+        DisplayChanges::note();  // the whole window moved
+    else
+        DisplayChanges::noteWithoutArea();
 }
 
 void View::resizeSubviews(Size oldSize)
@@ -181,14 +222,18 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index)
         return;
     if (view->m_superview == this) {
         // Reordering within this view.
+        view->noteInSuperview(view->extentInSuperview());
         detachSubview(*view);
     } else {
         view->willMoveToSuperview(this);
-        if (view->m_superview)
+        if (view->m_superview) {
+            view->noteInSuperview(view->extentInSuperview());
             view->m_superview->detachSubview(*view);
+        }
     }
     view->m_superview = this;
     m_subviews.insert(m_subviews.begin() + std::min(index, m_subviews.size()), view);
+    view->noteInSuperview(view->extentInSuperview());
     view->didMoveToSuperview();
     setNeedsLayout();
 }
@@ -205,6 +250,7 @@ void View::removeFromSuperview()
     // The superview may hold the last reference.
     auto keepAlive = std::static_pointer_cast<View>(shared_from_this());
     willMoveToSuperview(nullptr);
+    noteInSuperview(extentInSuperview());
     View* old = m_superview;
     old->detachSubview(*this);
     m_superview = nullptr;
@@ -217,7 +263,7 @@ void View::bringSubviewToFront(const View& view)
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& s) { return s.get() == &view; });
     if (it != m_subviews.end()) {
         std::rotate(it, it + 1, m_subviews.end());
-        DisplayChanges::note();
+        view.noteInSuperview(view.extentInSuperview());
     }
 }
 
@@ -226,7 +272,7 @@ void View::sendSubviewToBack(const View& view)
     auto it = std::find_if(m_subviews.begin(), m_subviews.end(), [&](const auto& s) { return s.get() == &view; });
     if (it != m_subviews.end()) {
         std::rotate(m_subviews.begin(), it, it + 1);
-        DisplayChanges::note();
+        view.noteInSuperview(view.extentInSuperview());
     }
 }
 
@@ -253,7 +299,7 @@ std::shared_ptr<View> View::viewWithTag(int tag)
 void View::setHidden(bool hidden)
 {
     if (hidden != m_hidden)
-        DisplayChanges::note();
+        noteInSuperview(extentInSuperview());
     m_hidden = hidden;
 }
 
@@ -261,7 +307,7 @@ void View::setAlpha(double alpha)
 {
     double clamped = std::clamp(std::isfinite(alpha) ? alpha : 1.0, 0.0, 1.0);
     if (clamped != m_alpha)
-        DisplayChanges::note();
+        noteInSuperview(extentInSuperview());
     m_alpha = clamped;
 }
 
@@ -282,14 +328,44 @@ void View::setContentMode(ContentMode mode)
 void View::setNeedsDisplay()
 {
     m_needsDisplay = true;
-    DisplayChanges::note();
+    noteArea({ {}, m_size });
 }
 
-void View::drawHierarchy(cg::Context& context)
+namespace {
+
+// Whether a view class's drawRect clears (clearRect), by what its drawing
+// did so far: such a view draws in a transparency layer of its own, so the
+// clearing shows its superview instead of wiping it. A class not yet seen
+// gets a layer too; one that drew without clearing draws straight into its
+// superview's context, which spares allocating, zeroing and composing a
+// layer per view.
+std::unordered_map<std::type_index, bool>& clearingByClass()
+{
+    static std::unordered_map<std::type_index, bool> classes;
+    return classes;
+}
+
+}  // namespace
+
+void View::drawHierarchy(cg::Context& context) { drawSubtree(context, nullptr); }
+
+void View::drawHierarchy(cg::Context& context, const Rect& area) { drawSubtree(context, &area); }
+
+void View::drawSubtree(cg::Context& context, const Rect* area)
 {
     if (m_hidden || m_alpha <= 0)
         return;
     const Rect box { {}, m_size };
+    Rect masked;
+    if (area && m_layer.masksToBounds) {
+        masked = area->intersection(box);
+        if (masked.isEmpty())
+            return;
+        area = &masked;
+    }
+    const bool drawsOwn = !area || area->intersects(box);
+    if (!drawsOwn && m_subviews.empty())
+        return;
     context.save();
     context.setAlpha(context.state().alpha * m_alpha);
     if (m_layer.masksToBounds) {
@@ -297,12 +373,50 @@ void View::drawHierarchy(cg::Context& context)
         addRoundedRect(context, box, m_layer.cornerRadius);
         context.clip();
     }
+    if (drawsOwn)
+        drawOwnContent(context);
 
-    // The view's own content is a layer of its own, as on a device where each
-    // view has its backing store: clearing in drawRect shows the superview.
+    context.save();
+    context.translate(-m_boundsOrigin.x, -m_boundsOrigin.y);
+    // A subview may remove itself or others while drawing; keep them alive.
+    auto subviews = m_subviews;
+    for (auto& subview : subviews) {
+        Point at = subview->m_origin;
+        Rect subviewArea;
+        if (area)
+            subviewArea = area->offsetBy(m_boundsOrigin.x - at.x, m_boundsOrigin.y - at.y);
+        context.save();
+        context.translate(at.x, at.y);
+        subview->drawSubtree(context, area ? &subviewArea : nullptr);
+        context.restore();
+    }
+    context.restore();
+
+    if (drawsOwn && m_layer.borderWidth > 0) {
+        double w = m_layer.borderWidth;
+        context.setStrokeColor(m_layer.borderColor);
+        context.setLineWidth(w);
+        context.beginPath();
+        addRoundedRect(context, box.insetBy(w / 2, w / 2), std::max(0.0, m_layer.cornerRadius - w / 2));
+        context.strokePath();
+    }
+    context.restore();
+}
+
+void View::drawOwnContent(cg::Context& context)
+{
+    const Rect box { {}, m_size };
+    auto& clearing = clearingByClass();
+    const std::type_index type = typeid(*this);
+    auto known = clearing.find(type);
+    // Alpha is applied per paint step: a layer keeps overlapping steps from
+    // showing through one another.
+    const bool ownLayer = m_alpha < 1 || known == clearing.end() || known->second;
+    const std::uint64_t clearsBefore = context.clearCount();
     context.save();
     context.clipToRect(box);
-    context.beginTransparencyLayer();
+    if (ownLayer)
+        context.beginTransparencyLayer();
     if (m_backgroundColor.a() > 0) {
         context.setFillColor(m_backgroundColor);
         if (m_layer.cornerRadius > 0) {
@@ -315,31 +429,15 @@ void View::drawHierarchy(cg::Context& context)
     }
     context.translate(-m_boundsOrigin.x, -m_boundsOrigin.y);
     drawRect(context, bounds());
-    context.endTransparencyLayer();
+    if (ownLayer)
+        context.endTransparencyLayer();
     context.restore();
     m_needsDisplay = false;
-
-    context.save();
-    context.translate(-m_boundsOrigin.x, -m_boundsOrigin.y);
-    // A subview may remove itself or others while drawing; keep them alive.
-    auto subviews = m_subviews;
-    for (auto& subview : subviews) {
-        context.save();
-        context.translate(subview->m_origin.x, subview->m_origin.y);
-        subview->drawHierarchy(context);
-        context.restore();
-    }
-    context.restore();
-
-    if (m_layer.borderWidth > 0) {
-        double w = m_layer.borderWidth;
-        context.setStrokeColor(m_layer.borderColor);
-        context.setLineWidth(w);
-        context.beginPath();
-        addRoundedRect(context, box.insetBy(w / 2, w / 2), std::max(0.0, m_layer.cornerRadius - w / 2));
-        context.strokePath();
-    }
-    context.restore();
+    const bool cleared = context.clearCount() != clearsBefore;
+    if (cleared && !ownLayer)
+        noteArea(box);  // it wiped what lies below: drawn again, in a layer
+    if (cleared || known == clearing.end())
+        clearing[type] = cleared;
 }
 
 // ---- Layout -----------------------------------------------------------------
@@ -347,7 +445,7 @@ void View::drawHierarchy(cg::Context& context)
 void View::setNeedsLayout()
 {
     m_needsLayout = true;
-    DisplayChanges::note();
+    DisplayChanges::noteWithoutArea();
 }
 
 void View::layoutIfNeeded()
@@ -445,7 +543,8 @@ void View::animate(double duration, double delay, const Animations& animations, 
     double wait = g_animationsEnabled ? std::max(0.0, duration) + std::max(0.0, delay) : 0;
     // Even a zero-length animation completes on a later turn of the loop.
     ns::performAfterDelay(wait, [completion = std::move(completion)] {
-        DisplayChanges::note();
+        // What the completion changes notes its own areas.
+        DisplayChanges::noteWithoutArea();
         completion(true);
     });
 }

@@ -9,7 +9,9 @@
 //
 // Drawing is done at render time: drawHierarchy() draws the background,
 // calls drawRect() clipped to the bounds, draws the subviews and the border
-// on top, honouring hidden, alpha, clipping and corner radius.
+// on top, honouring hidden, alpha, clipping and corner radius. Every change
+// notes the window area it touches (DisplayChanges), so a front-end can
+// repaint only that.
 //
 // Animations apply their end state at once; their completion runs on the
 // main run loop when the duration has passed on the installed clock.
@@ -117,6 +119,9 @@ public:
     // Draws the view and its subviews with the view's frame at the
     // context's origin.
     void drawHierarchy(cg::Context& context);
+    // The same, but only the views that meet `area` (in the same space: the
+    // frame's origin at 0, 0); the caller clips the context to it.
+    void drawHierarchy(cg::Context& context, const Rect& area);
 
     // ---- Layout --------------------------------------------------------
     void setNeedsLayout();
@@ -159,6 +164,21 @@ private:
     friend class ViewController;
     void resizeSubviews(Size oldSize);
     void detachSubview(View& view);
+    void drawSubtree(cg::Context& context, const Rect* area);
+    void drawOwnContent(cg::Context& context);
+
+    // Where this view and its visible subviews draw, in the frame's space
+    // (its origin at 0, 0); its own hidden flag aside.
+    Rect drawnExtent() const;
+    // drawnExtent() in the superview's bounds space.
+    Rect extentInSuperview() const { return drawnExtent().offsetBy(m_origin.x, m_origin.y); }
+    // Notes a change of this area (in the frame's space) for the window the
+    // view is in.
+    void noteArea(const Rect& inFrame) const;
+    // Notes a change of this area of the superview's bounds space.
+    void noteInSuperview(const Rect& inSuperview) const;
+    // Sets the geometry, noting where the view drew before and draws now.
+    void moveTo(Point origin, Size size, Point boundsOrigin);
 
     Point m_origin;
     Size m_size;

@@ -20,6 +20,9 @@ TEST(AFChartReplyParserTest, ReadsWhatThePlatformReaderReads)
         R"( [ {"Close": 12, "High": 12.5, "Low": -0.25, "Volume": 30.7, "UpdateTime": 1700000060},
               {"Close": 1e3, "High": "1\u0038", "Low": 18446744073709551615, "Volume": "12abc", "Extra": [1, {"a": null}]},
               {"Close": "1", "Close": "2", "Open": true, "High": null, "Low": {"x": 1}, "Volume": [5]} ] )",
+        // Keys the chart does not read, of every kind, as real replies carry.
+        R"([{"Close": "1", "Code": "JZAG", "Flag": true, "Off": false, "Nil": null, "Amount": 1.5e3,
+             "Count": -7, "Big": 123456789012345678901234, "Note": "\u884c\u60c5 \"x\"", "List": [1, {"a": "b"}]}])",
         // Elements that are not dictionaries read as rows without fields.
         R"([1, "row", null, [], {}])",
         R"([{"Close": "1e39", "High": "inf", "Low": "", "Volume": "-5"}])",
@@ -85,6 +88,11 @@ TEST(AFChartReplyParserTest, RejectsWhatThePlatformReaderRejects)
         "[\"\xff\xfe\"]",
         "[{\"Close\": \"a\x01\"}]",
         "[{\"Ex\x01tra\": 1}]",
+        "[{\"Extra\": \"a\x01\"}]",
+        "[{\"Extra\": \"\\x\"}]",
+        "[{\"Extra\": 1e400}]",
+        "[{\"Extra\": -}]",
+        "[{\"Extra\": falsy}]",
         std::string(2000, '['),
     };
     for (std::string reply : replies) {

@@ -66,7 +66,7 @@ protected:
         auto cell = MarketCell::loadFromLayout();
         EXPECT_TRUE(cell);
         cell->initCell();
-        cell->initData(quote);
+        cell->initData(AFQuote::fromValue(quote));
         return cell;
     }
 
@@ -86,59 +86,58 @@ TEST_F(MarketCellTest, RowCasesShowTheirFiguresAndColours)
     };
     const Case cases[] = {
         { "up: every price against the previous close on its own",
-          { { "Last", "100.20" }, { "Open", "99.00" }, { "High", "100.50" }, { "Low", "99.50" },
-            { "LastClose", "99.50" }, { "Decimal", "2" } },
-          { "100.20", "0.70", "0.70%", "99.00", "100.50", "99.50", "99.50" },
-          { kRed, kRed, kRed, kGreen, kRed, kWhite }, "%.2f" },
+            { { "Last", "100.20" }, { "Open", "99.00" }, { "High", "100.50" }, { "Low", "99.50" },
+                { "LastClose", "99.50" }, { "Decimal", "2" } },
+            { "100.20", "0.70", "0.70%", "99.00", "100.50", "99.50", "99.50" },
+            { kRed, kRed, kRed, kGreen, kRed, kWhite }, "%.2f" },
         { "down",
-          { { "Last", "1790.5" }, { "Open", "1800.0" }, { "High", "1801.0" }, { "Low", "1788.0" },
-            { "LastClose", "1800.0" }, { "Decimal", "1" } },
-          { "1790.5", "-9.5", "-0.53%", "1800.0", "1801.0", "1788.0", "1800.0" },
-          { kGreen, kGreen, kGreen, kWhite, kRed, kGreen }, "%.1f" },
+            { { "Last", "1790.5" }, { "Open", "1800.0" }, { "High", "1801.0" }, { "Low", "1788.0" },
+                { "LastClose", "1800.0" }, { "Decimal", "1" } },
+            { "1790.5", "-9.5", "-0.53%", "1800.0", "1801.0", "1788.0", "1800.0" },
+            { kGreen, kGreen, kGreen, kWhite, kRed, kGreen }, "%.1f" },
         { "flat",
-          { { "Last", "6.3520" }, { "Open", "6.3520" }, { "High", "6.3520" }, { "Low", "6.3520" },
-            { "LastClose", "6.3520" }, { "Decimal", "4" } },
-          { "6.3520", "0.0000", "0.00%", "6.3520", "6.3520", "6.3520", "6.3520" },
-          { kWhite, kWhite, kWhite, kWhite, kWhite, kWhite }, "%.4f" },
+            { { "Last", "6.3520" }, { "Open", "6.3520" }, { "High", "6.3520" }, { "Low", "6.3520" },
+                { "LastClose", "6.3520" }, { "Decimal", "4" } },
+            { "6.3520", "0.0000", "0.00%", "6.3520", "6.3520", "6.3520", "6.3520" },
+            { kWhite, kWhite, kWhite, kWhite, kWhite, kWhite }, "%.4f" },
         { "no previous close: no change, every positive figure red",
-          { { "Last", "12.5" }, { "Open", "12" }, { "High", "13" }, { "Low", "0" }, { "Decimal", "2" } },
-          { "12.50", "0.00", "0.00%", "12.00", "13.00", "0.00", "0.00" },
-          { kRed, kRed, kRed, kRed, kRed, kWhite }, "%.2f" },
+            { { "Last", "12.5" }, { "Open", "12" }, { "High", "13" }, { "Low", "0" }, { "Decimal", "2" } },
+            { "12.50", "0.00", "0.00%", "12.00", "13.00", "0.00", "0.00" }, { kRed, kRed, kRed, kRed, kRed, kWhite },
+            "%.2f" },
         { "previous close 0", { { "Last", "3" }, { "LastClose", "0" }, { "Decimal", "0" } },
-          { "3", "0", "0.00%", "0", "0", "0", "0" }, { kRed, kRed, kRed, kWhite, kWhite, kWhite }, "%.0f" },
+            { "3", "0", "0.00%", "0", "0", "0", "0" }, { kRed, kRed, kRed, kWhite, kWhite, kWhite }, "%.0f" },
         { "no last price: no change, below the close",
-          { { "LastClose", "99.50" }, { "Open", "99.50" }, { "Decimal", "2" } },
-          { "0.00", "0.00", "0.00%", "99.50", "0.00", "0.00", "99.50" },
-          { kGreen, kGreen, kGreen, kWhite, kGreen, kGreen }, "%.2f" },
+            { { "LastClose", "99.50" }, { "Open", "99.50" }, { "Decimal", "2" } },
+            { "0.00", "0.00", "0.00%", "99.50", "0.00", "0.00", "99.50" },
+            { kGreen, kGreen, kGreen, kWhite, kGreen, kGreen }, "%.2f" },
         { "numbers instead of texts",
-          { { "Last", 3.5 }, { "Open", 3 }, { "High", 4 }, { "Low", 3 }, { "LastClose", 3.5 }, { "Decimal", 3 } },
-          { "3.500", "0.000", "0.00%", "3.000", "4.000", "3.000", "3.500" },
-          { kWhite, kWhite, kWhite, kGreen, kRed, kGreen }, "%.3f" },
+            { { "Last", 3.5 }, { "Open", 3 }, { "High", 4 }, { "Low", 3 }, { "LastClose", 3.5 }, { "Decimal", 3 } },
+            { "3.500", "0.000", "0.00%", "3.000", "4.000", "3.000", "3.500" },
+            { kWhite, kWhite, kWhite, kGreen, kRed, kGreen }, "%.3f" },
         { "a format in place of the digit count is not a format",
-          { { "Last", "1.25" }, { "LastClose", "1.25" }, { "Decimal", "%s%s%n" } },
-          { "1", "0", "0.00%", "0", "0", "0", "1" }, { kWhite, kWhite, kWhite, kGreen, kGreen, kGreen }, "%.0f" },
-        { "too many digits are cut",
-          { { "Last", "1" }, { "LastClose", "1" }, { "Decimal", "400" } },
-          { "1.00000000", "0.00000000", "0.00%", "0.00000000", "0.00000000", "0.00000000", "1.00000000" },
-          { kWhite, kWhite, kWhite, kGreen, kGreen, kGreen }, "%.8f" },
+            { { "Last", "1.25" }, { "LastClose", "1.25" }, { "Decimal", "%s%s%n" } },
+            { "1", "0", "0.00%", "0", "0", "0", "1" }, { kWhite, kWhite, kWhite, kGreen, kGreen, kGreen }, "%.0f" },
+        { "too many digits are cut", { { "Last", "1" }, { "LastClose", "1" }, { "Decimal", "400" } },
+            { "1.00000000", "0.00000000", "0.00%", "0.00000000", "0.00000000", "0.00000000", "1.00000000" },
+            { kWhite, kWhite, kWhite, kGreen, kGreen, kGreen }, "%.8f" },
         { "an empty quote", ns::Value::object(), { "0", "0", "0.00%", "0", "0", "0", "0" },
-          { kWhite, kWhite, kWhite, kWhite, kWhite, kWhite }, "%.0f" },
+            { kWhite, kWhite, kWhite, kWhite, kWhite, kWhite }, "%.0f" },
         { "values of the wrong kind read as 0",
-          { { "Name", 7 }, { "Last", ns::Value::array({ 1 }) }, { "High", { { "a", 1 } } }, { "Low", nullptr },
-            { "LastClose", "abc" }, { "Decimal", ns::Value::array() } },
-          { "0", "0", "0.00%", "0", "0", "0", "0" }, { kWhite, kWhite, kWhite, kWhite, kWhite, kWhite }, "%.0f" },
+            { { "Name", true }, { "Last", ns::Value::array({ 1 }) }, { "High", { { "a", 1 } } }, { "Low", nullptr },
+                { "LastClose", "abc" }, { "Decimal", ns::Value::array() } },
+            { "0", "0", "0.00%", "0", "0", "0", "0" }, { kWhite, kWhite, kWhite, kWhite, kWhite, kWhite }, "%.0f" },
     };
     // One cell shows them all in turn, as a reused row does.
     auto cell = makeCell(gold);
     for (const Case& c : cases) {
-        cell->initData(c.quote);
+        cell->initData(AFQuote::fromValue(c.quote));
         EXPECT_EQ(shown(*cell), c.shown) << c.what;
         EXPECT_EQ(colours(*cell), c.colours) << c.what;
         EXPECT_EQ(cell->decimalFormat(), c.format) << c.what;
         EXPECT_EQ(pattern(*cell), "") << c.what;
     }
     EXPECT_EQ(cell->nameLabel()->text(), "");
-    cell->initData(gold);
+    cell->initData(AFQuote::fromValue(gold));
     EXPECT_EQ(cell->nameLabel()->text(), "黄金T+D");
 }
 
@@ -192,7 +191,8 @@ TEST_F(MarketCellTest, ReusedRowMatchesOnlyItsNewCodeAndShowsNoOldFlash)
     auto cell = makeCell(gold);
     push({ { "Code", "AU" }, { "Last", "102" } });
     ASSERT_TRUE(cell->isFlashing());
-    cell->initData({ { "Code", "AG" }, { "Last", "4000" }, { "LastClose", "3990" }, { "Decimal", "0" } });
+    cell->initData(
+        AFQuote::fromValue({ { "Code", "AG" }, { "Last", "4000" }, { "LastClose", "3990" }, { "Decimal", "0" } }));
     EXPECT_FALSE(cell->isFlashing());
     EXPECT_EQ(pattern(*cell), "");
     EXPECT_EQ(cell->lastLabel()->textColor(), kRed);

@@ -100,7 +100,7 @@ TEST_F(MarketViewTest, FirstShowingLoadsTheDefaultMarketAndShowsItsRowsColumnsAn
     EXPECT_TRUE(uitest::findByText(screen->view(), "昨收"));
 
     // A row shows all eight columns of its quote.
-    const ns::Value& first = screen->excodeListArray()[0];
+    const ns::Value first = screen->excodeListArray()[0].toValue();
     auto cell = cellAt(0);
     ASSERT_TRUE(cell);
     EXPECT_EQ(cell->code(), ns::stringForKey(first, "Code"));
@@ -351,7 +351,7 @@ TEST_F(MarketViewTest, PushedTicksRecolourAndFlashTheRowAndLeavingTheTabEndsTheF
     waitLoaded();
     ASSERT_EQ(commands(1), Strings { "1001,JZCEC" });
 
-    ns::Value row = screen->excodeListArray()[1];
+    ns::Value row = screen->excodeListArray()[1].toValue();
     std::string code = ns::stringForKey(row, "Code");
     float lastClose = ns::floatValue(ns::stringForKey(row, "LastClose"));
     std::string up = ns::format("%.0f", double(lastClose) + 37);
@@ -370,7 +370,7 @@ TEST_F(MarketViewTest, PushedTicksRecolourAndFlashTheRowAndLeavingTheTabEndsTheF
         << "no open in the push";
     EXPECT_EQ(cellAt(0)->lastLabel()->patternImage().name(), "");
     // The service's rows carry the push, so a redrawn row shows it too.
-    EXPECT_EQ(ns::stringForKey(screen->excodeListArray()[1], "Last"), up);
+    EXPECT_EQ(screen->excodeListArray()[1].text(AFQuote::Last), up);
     ASSERT_TRUE(uitest::writePNG(*window, pngPath("quotes-tab-flashed-row.png")));
     // The other four columns, scrolled sideways.
     auto scroller = std::dynamic_pointer_cast<ui::ScrollView>(uitest::findByOutlet(screen->view(), "kindScrollView"));

@@ -262,6 +262,18 @@ int main(int argc, char** argv)
             return 1;
         }
         desktopWindow->setCloseHandler(endApplication);
+        // For start-up measurements (bench/desktop_bench.cpp): a byte on
+        // this descriptor once the first frame is on the display.
+        if (const char* fd = std::getenv("BRENMOOR_FIRST_FRAME_FD")) {
+            int descriptor = std::atoi(fd);
+            if (descriptor > 2)
+                desktopWindow->setFirstFrameHandler([descriptor] {
+                    char done = '1';
+                    if (::write(descriptor, &done, 1) < 0)
+                        std::perror("brenmoor: BRENMOOR_FIRST_FRAME_FD");
+                    ::close(descriptor);
+                });
+        }
         desktopWindow->show(window);
         ns::RunLoop::main().run();
     } else {

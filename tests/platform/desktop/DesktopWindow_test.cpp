@@ -1,6 +1,7 @@
 // The desktop window on SDL's display-less video driver: it draws a frame
-// when the view tree changes or input arrives, never while idle, and its
-// close button ends the application through the close handler.
+// when the view tree changes or input arrives, never while idle, repaints
+// only what changed, and its close button ends the application through the
+// close handler.
 #include "platform/desktop/DesktopWindow.h"
 
 #include "platform/foundation/Clock.h"
@@ -9,13 +10,16 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/PresentationOrientation.h"
+#include "platform/uikit/Testing.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -134,6 +138,76 @@ TEST_F(DesktopWindowTest, DrawsOnlyWhenSomethingChanged)
     EXPECT_EQ(desktop->framesDrawn(), framesBeforePress + 1);
     loop.advance(2);
     EXPECT_EQ(desktop->framesDrawn(), framesBeforePress + 1);
+}
+
+namespace {
+
+// The colours the window shows against those of the view tree drawn whole.
+int pixelsDifferingFromAFullDrawing(const desktop::DesktopWindow& desktop, ui::Window& window)
+{
+    auto full = ui::testing::render(window, desktop.scale());
+    cg::RasterContext::Pixels drawn = full->pixels();
+    cg::RasterContext::Pixels shown = desktop.shownPixels();
+    if (shown.width != drawn.width || shown.height != drawn.height)
+        return -1;
+    int differing = 0;
+    for (int y = 0; y < drawn.height; ++y) {
+        auto a = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(drawn.data) + y * drawn.stride);
+        auto b = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(shown.data) + y * shown.stride);
+        for (int x = 0; x < drawn.width; ++x)
+            differing += (a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
+    }
+    return differing;
+}
+
+}  // namespace
+
+// A change repaints and puts on the display its own area only, and what
+// the window shows after any series of changes is what drawing the whole
+// tree gives.
+TEST_F(DesktopWindowTest, RepaintsOnlyWhatChangedAndShowsWhatAFullDrawingShows)
+{
+    auto& loop = ns::RunLoop::main();
+    window->setBackgroundColor(ui::Color::white());
+    auto list = std::make_shared<ui::View>(ui::Rect { 0, 200, 320, 200 });
+    list->setClipsToBounds(true);
+    list->setBackgroundColor(ui::Color::fromRGB(0xEEEEEE));
+    auto price = std::make_shared<ui::Label>(ui::Rect { 180, 10, 120, 24 });
+    price->setText("1801.25");
+    list->addSubview(price);
+    window->addSubview(list);
+    loop.advance(0.1);
+    EXPECT_EQ(pixelsDifferingFromAFullDrawing(*desktop, *window), 0);
+
+    price->setText("1801.75");
+    price->setTextColor(ui::Color::fromRGB(0xF23B3B));
+    loop.advance(0.1);
+    EXPECT_EQ(desktop->lastFrameAreas(), (std::vector<ui::Rect> { { 360, 420, 240, 48 } }));
+    EXPECT_EQ(pixelsDifferingFromAFullDrawing(*desktop, *window), 0);
+
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        { "half-pixel move",
+            [&] {
+                price->setFrame({ 180.25, 30.5, 120, 24 });
+            } },
+        { "scroll",
+            [&] {
+                list->setBounds({ 0, 12, 320, 200 });
+            } },
+        { "hide", [&] { label->setHidden(true); } },
+        { "fade", [&] { list->setAlpha(0.6); } },
+        { "reorder", [&] { window->sendSubviewToBack(*list); } },
+        { "remove", [&] { button->removeFromSuperview(); } },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        loop.advance(0.1);
+        EXPECT_EQ(pixelsDifferingFromAFullDrawing(*desktop, *window), 0);
+    }
 }
 
 TEST_F(DesktopWindowTest, ClosingTheWindowCallsTheCloseHandler)

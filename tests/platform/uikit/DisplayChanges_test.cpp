@@ -1,5 +1,5 @@
 // What the views would draw changes: a front-end is told once per frame,
-// and a change of nothing is not a change.
+// with the area that changed, and a change of nothing is not a change.
 #include "platform/uikit/DisplayChanges.h"
 
 #include "platform/foundation/Clock.h"
@@ -58,6 +58,67 @@ TEST(DisplayChanges, ViewChangesNoteAChangeAndNoOpsDoNot)
     label->setText("b");
     EXPECT_EQ(observed, 1);
     DisplayChanges::setObserver({});
+}
+
+// A change notes the window area it touches: a view's own content, where
+// a moved or hidden subtree was and is, through scrolled and clipping
+// superviews; a view in no window notes none until it enters one.
+TEST(DisplayChanges, ChangesNoteTheAreaTheyTouch)
+{
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
+    auto list = std::make_shared<View>(Rect { 0, 100, 320, 200 });
+    list->setClipsToBounds(true);
+    list->setBounds({ 0, 50, 320, 200 });  // scrolled by 50
+    auto row = std::make_shared<View>(Rect { 0, 60, 320, 40 });
+    auto price = std::make_shared<Label>(Rect { 200, 10, 100, 20 });
+    auto badge = std::make_shared<View>(Rect { 300, 30, 40, 40 });  // past the row's edge
+    row->addSubview(price);
+    row->addSubview(badge);
+    list->addSubview(row);
+    window->addSubview(list);
+    auto loose = std::make_shared<View>(Rect { 0, 0, 10, 10 });
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::vector<Rect> areas;
+    } cases[] = {
+        { "text", [&] { price->setText("1801.25"); }, { { 200, 120, 100, 20 } } },
+        { "move",
+            [&] {
+                price->setFrame({ 210, 10, 100, 20 });
+            },
+            { { 200, 120, 110, 20 } } },
+        { "hide a subtree, unclipped parts within the list", [&] { row->setHidden(true); }, { { 0, 110, 320, 70 } } },
+        { "show it", [&] { row->setHidden(false); }, { { 0, 110, 320, 70 } } },
+        { "scroll",
+            [&] {
+                list->setBounds({ 0, 0, 320, 200 });
+            },
+            { { 0, 100, 320, 200 } } },
+        { "scrolled out of the list",
+            [&] {
+                row->setFrame({ 0, 400, 320, 40 });
+            },
+            { { 0, 160, 320, 70 } } },
+        { "a view in no window", [&] { loose->setBackgroundColor(Color::red()); }, {} },
+        { "entering the window", [&] { window->addSubview(loose); }, { { 0, 0, 10, 10 } } },
+        { "leaving it", [&] { loose->removeFromSuperview(); }, { { 0, 0, 10, 10 } } },
+        { "layout", [&] { list->setNeedsLayout(); }, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayChanges::takeDirtyRegion();
+        DisplayChanges::markDisplayed();
+        c.change();
+        EXPECT_TRUE(DisplayChanges::isPending());
+        DirtyRegion region = DisplayChanges::takeDirtyRegion();
+        EXPECT_FALSE(region.isEverything());
+        std::vector<Rect> areas = region.rects();
+        if (areas.size() == 2 && c.areas.size() == 1)
+            areas = { areas[0].united(areas[1]) };  // where it was and where it is
+        EXPECT_EQ(areas, c.areas);
+        DisplayChanges::markDisplayed();
+    }
 }
 
 // Views belong to the main thread: changing one from a worker stops the

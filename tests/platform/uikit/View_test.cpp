@@ -1,8 +1,11 @@
-// The view tree's geometry and animations.
+// The view tree's geometry, animations and drawing.
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
-#include "platform/uikit/View.h"
 #include "platform/graphics/RasterContext.h"
+#include "platform/uikit/DisplayChanges.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/View.h"
+#include "platform/uikit/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -88,11 +91,102 @@ TEST(ViewDrawing, ClearingInDrawRectShowsTheSuperviewNotATransparentHole)
     auto child = std::make_shared<ClearingView>(ui::Rect { 10, 10, 20, 20 });
     parent->addSubview(child);
 
-    auto context = cg::RasterContext::make({ 40, 40 }, 1);
-    ASSERT_TRUE(context);
-    parent->drawHierarchy(*context);
+    // Again once the class is known to clear.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        auto context = cg::RasterContext::make({ 40, 40 }, 1);
+        ASSERT_TRUE(context);
+        parent->drawHierarchy(*context);
 
-    EXPECT_EQ(context->colorAt({ 25, 25 }), cg::Color::blue()) << "the cleared part shows the superview";
-    EXPECT_EQ(context->colorAt({ 12, 12 }), cg::Color::red());
-    EXPECT_EQ(context->colorAt({ 35, 35 }), cg::Color::blue());
+        EXPECT_EQ(context->colorAt({ 25, 25 }), cg::Color::blue()) << "the cleared part shows the superview";
+        EXPECT_EQ(context->colorAt({ 12, 12 }), cg::Color::red());
+        EXPECT_EQ(context->colorAt({ 35, 35 }), cg::Color::blue());
+    }
+}
+
+namespace {
+
+// Clears only once it has something to show, as a chart before its data.
+class LateClearingView : public ui::View {
+public:
+    using ui::View::View;
+    bool clears { false };
+    void drawRect(cg::Context& context, const ui::Rect& rect) override
+    {
+        if (clears)
+            context.clearRect(rect);
+        context.setFillColor(cg::Color::red());
+        context.fillRect({ 0, 0, 4, 4 });
+    }
+};
+
+// A class no other test draws, so its first drawing uses layers.
+class PlainView : public ui::View {
+public:
+    using ui::View::View;
+};
+
+std::vector<std::uint32_t> pixelsOf(const cg::RasterContext& context)
+{
+    auto pixels = context.pixels();
+    std::vector<std::uint32_t> words;
+    for (int y = 0; y < pixels.height; ++y) {
+        auto row = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(pixels.data) + y * pixels.stride);
+        words.insert(words.end(), row, row + pixels.width);
+    }
+    return words;
+}
+
+}  // namespace
+
+// Views draw straight into their superview's context once their class is
+// known not to clear; the pixels are those of drawing each in a layer of
+// its own, as the first drawing of an unknown class does.
+TEST(ViewDrawing, DrawingWithoutLayersGivesTheSamePixels)
+{
+    auto root = std::make_shared<PlainView>(ui::Rect { 0, 0, 60, 60 });
+    root->setBackgroundColor(cg::Color::fromRGB(0xF0F0F0));
+    auto card = std::make_shared<PlainView>(ui::Rect { 5, 5, 40, 30 });
+    card->setBackgroundColor(cg::Color(0.2, 0.4, 0.8, 0.7));
+    card->layer().cornerRadius = 6;
+    card->layer().borderWidth = 1.5;
+    card->layer().borderColor = cg::Color::red();
+    card->setClipsToBounds(true);
+    auto faded = std::make_shared<PlainView>(ui::Rect { 20, 10, 35, 35 });
+    faded->setBackgroundColor(cg::Color::green());
+    faded->setAlpha(0.5);
+    auto overlapping = std::make_shared<PlainView>(ui::Rect { -5, 20, 30, 30 });
+    overlapping->setBackgroundColor(cg::Color(1, 0.5, 0, 0.6));
+    card->addSubview(overlapping);
+    root->addSubview(card);
+    root->addSubview(faded);
+
+    auto first = ui::testing::render(*root, 3);
+    auto again = ui::testing::render(*root, 3);
+    ASSERT_TRUE(first && again);
+    EXPECT_EQ(pixelsOf(*first), pixelsOf(*again));
+}
+
+// A view whose class drew without clearing and that clears later wipes
+// what lay below it for one frame: it asks for its area to be drawn again,
+// then in a layer, and the next drawing is right.
+TEST(ViewDrawing, AViewThatStartsClearingIsDrawnAgainInALayer)
+{
+    auto window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 40, 40 });
+    window->setBackgroundColor(cg::Color::blue());
+    auto chart = std::make_shared<LateClearingView>(ui::Rect { 10, 10, 20, 20 });
+    window->addSubview(chart);
+    ui::testing::render(*window, 1);
+    chart->clears = true;
+
+    DisplayChanges::takeDirtyRegion();
+    auto wrong = ui::testing::render(*window, 1);
+    DirtyRegion again = DisplayChanges::takeDirtyRegion();
+    ASSERT_EQ(again.rects().size(), 1u);
+    EXPECT_EQ(again.rects()[0], (ui::Rect { 10, 10, 20, 20 }));
+    DisplayChanges::markDisplayed();
+
+    auto right = ui::testing::render(*window, 1);
+    EXPECT_EQ(right->colorAt({ 25, 25 }), cg::Color::blue());
+    EXPECT_EQ(right->colorAt({ 11, 11 }), cg::Color::red());
 }
