@@ -17,9 +17,9 @@ namespace {
 
 constexpr int kTallScreen = 3;
 
-const ns::Value& noRows()
+const std::vector<AFQuote>& noRows()
 {
-    static const ns::Value none = ns::Value::array();
+    static const std::vector<AFQuote> none;
     return none;
 }
 
@@ -113,10 +113,9 @@ void QVTradeMarketView::udpStart()
     AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeList, m_kindKey);
 }
 
-const ns::Value& QVTradeMarketView::kindListArray() const
+const std::vector<AFQuote>& QVTradeMarketView::kindListArray() const
 {
-    const ns::Value& rows = AFMarketNetData::manager()->listData();
-    return m_hasList && rows.is_array() ? rows : noRows();
+    return m_hasList ? AFMarketNetData::manager()->listQuotes().rows() : noRows();
 }
 
 // ---- Table
@@ -133,11 +132,11 @@ std::shared_ptr<ui::View> QVTradeMarketView::viewForHeader(ui::TableView&, int) 
 void QVTradeMarketView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
     table.deselectRow(indexPath, true);
-    const ns::Value* quote = MarketCell::quoteAt(kindListArray(), indexPath.row);
+    const AFQuote* quote = MarketCell::quoteAt(kindListArray(), indexPath.row);
     ui::NavigationController* navigation = navigationController();
     if (!quote || !navigation)
         return;
-    m_tempDict = *quote;
+    m_tempDict = quote->toValue();
     if (!m_marketDetailView)
         m_marketDetailView = std::make_shared<MarketDetailView>();
     m_marketDetailView->initDataWithKey(m_kindKey, m_tempDict);

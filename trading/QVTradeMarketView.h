@@ -8,12 +8,14 @@
 // keeps the rows shown and subscribes nothing.
 
 #include "AFLib/AFMarketListDataDelegate.h"
+#include "AFLib/AFQuote.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/TableView.h"
 #include "trading/QVTradeTabView.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ui {
 class Label;
@@ -60,7 +62,7 @@ public:
 
     const std::string& kindKey() const { return m_kindKey; }
     // The rows shown: the market data service's list once a load brought one.
-    const ns::Value& kindListArray() const;
+    const std::vector<AFQuote>& kindListArray() const;
     const std::shared_ptr<ui::TableView>& kindListTableView() const { return m_kindListTableView; }
     const std::shared_ptr<MarketDetailView>& marketDetailView() const { return m_marketDetailView; }
 
