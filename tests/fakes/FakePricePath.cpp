@@ -120,17 +120,15 @@ void FakePricePath::startDay(long long start, double open)
     m_lastStep = std::max(m_lastStep, double(start));
 }
 
-// Walks whole minutes up to the one starting at `minuteStart`, within the
-// live day's session.
+// Adds the minutes up to the one starting at `minuteStart`, within the
+// live day's session. They stand at the price: only ticks move it, so a
+// price read twice without a tick between is the same.
 void FakePricePath::fillTo(long long minuteStart)
 {
-    std::uniform_real_distribution<double> lots(100, 5000);
     long long last = m_live.start + m_session.length - 60;
     while (m_live.minutes.back().time < std::min(minuteStart, last)) {
-        double from = m_live.minutes.back().close;
-        double to = walk(from, 1, m_random);
-        m_live.minutes.push_back({ m_live.minutes.back().time + 60, from, std::max(from, to), std::min(from, to), to,
-            std::round(lots(m_random)) });
+        double price = m_live.minutes.back().close;
+        m_live.minutes.push_back({ m_live.minutes.back().time + 60, price, price, price, price, 0 });
     }
 }
 

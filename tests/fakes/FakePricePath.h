@@ -48,9 +48,9 @@ public:
     Bar today() const;
     double lastClose() const;
 
-    // Brings the path to `now` (missed minutes are walked, a passed day
-    // closes and the next opens), then, in the session, moves the price by
-    // a step as large as the time since the last one.
+    // Brings the path to `now` (minutes without ticks stand at the price, a
+    // passed day closes and the next opens), then, in the session, moves the
+    // price by a step as large as the time since the last one.
     void tick(double now);
     // Brings the path to `now` without a step of its own.
     void advance(double now);
