@@ -66,6 +66,7 @@ void MailComposeViewController::loadView()
     auto addLine = [&](const std::string& caption, const std::string& text) {
         auto label = std::make_shared<ui::Label>(ui::Rect(15, y, width - 30, 44));
         label->setText(caption + text);
+        label->setFont(ui::Font::systemFont(15));
         label->setTextColor(ui::Color::fromRGB255(60, 60, 60));
         root->addSubview(label);
         y += 44;
@@ -76,7 +77,8 @@ void MailComposeViewController::loadView()
     };
     addLine("收件人：", ns::join(m_mail.to, ", "));
     addLine("主题：", "");
-    m_subject = std::make_shared<ui::TextField>(ui::Rect(63, y - 44, width - 78, 44));
+    m_subject = std::make_shared<ui::TextField>(ui::Rect(60, y - 44, width - 75, 44));
+    m_subject->setFont(ui::Font::systemFont(15));
     m_subject->setText(m_mail.subject);
     root->addSubview(m_subject);
     if (!m_mail.attachments.empty())
