@@ -64,9 +64,15 @@ void SideMenuController::setRootViewController(std::shared_ptr<ViewController> r
     rootView->addGestureRecognizer(m_pan);
 }
 
-void SideMenuController::setLeftViewController(std::shared_ptr<ViewController> left) { m_left = std::move(left); }
+void SideMenuController::setLeftViewController(std::shared_ptr<ViewController> left)
+{
+    m_left = std::move(left);
+}
 
-void SideMenuController::setRightViewController(std::shared_ptr<ViewController> right) { m_right = std::move(right); }
+void SideMenuController::setRightViewController(std::shared_ptr<ViewController> right)
+{
+    m_right = std::move(right);
+}
 
 // ---- Life cycle -------------------------------------------------------------------
 

@@ -45,8 +45,7 @@ void NavigationBar::setBackTitle(std::optional<std::string> title)
 void NavigationBar::layoutSubviews()
 {
     Rect box = bounds();
-    double backWidth =
-        m_backButton->isHidden() ? 0 : std::min(box.width() / 3, m_backButton->sizeThatFits({}).width + 16);
+    double backWidth = m_backButton->isHidden() ? 0 : std::min(box.width() / 3, m_backButton->sizeThatFits({}).width + 16);
     m_backButton->setFrame({ 0, 0, backWidth, box.height() });
     // The title stays centred on the bar, clear of the back button.
     double side = std::max(backWidth, 8.0);

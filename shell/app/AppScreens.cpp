@@ -1,8 +1,5 @@
 #include "shell/app/AppScreens.h"
 
-#include "community/game/M2001MainView.h"
-#include "community/vote/M2002MainView.h"
-#include "platform/foundation/UserDefaults.h"
 #include "quotes/EMViewJiaoyicelue.h"
 #include "quotes/HomeView.h"
 #include "quotes/M1005MainView.h"
@@ -32,8 +29,13 @@
 #include "shell/web/Huodong.h"
 #include "shell/web/QVInvestAndConsumeView.h"
 #include "shell/web/VEVazuzoAdvert.h"
-#include "shell/web/mingleView.h"
+#include "platform/foundation/UserDefaults.h"
+#include "shell/AccountScreens.h"
+#include "shell/AppServices.h"
+#include "community/game/M2001MainView.h"
+#include "community/vote/M2002MainView.h"
 #include "trading/binaryoption/M2005MainView.h"
+#include "shell/web/mingleView.h"
 
 namespace AppScreens {
 
