@@ -156,6 +156,7 @@ void AFMarketNetData::listReply(std::uint64_t load, bool answered, std::optional
 {
     if (!isNewest(kList, load))
         return;
+    m_listLoadFailed = !rows;
     if (rows)
         m_listQuotes.assign(std::move(*rows));
     else if (answered && !m_listQuotes.isLoaded())

@@ -58,6 +58,9 @@ public:
     const std::string& marketCustomCode() const { return m_marketSelfCode; }
     std::optional<std::string> marketCustomExcodeWithCode(std::string_view code) const;
     void listDataDestroy();
+    // Whether the newest exchange list load got no usable rows (no answer,
+    // an error status or a body that is no list).
+    bool listLoadFailed() const { return m_listLoadFailed; }
     void customDataDestroy();
 
     // ---- Delegates
@@ -125,6 +128,7 @@ private:
     bool isNewest(Kind kind, std::uint64_t load) const;
 
     AFQuoteList m_listQuotes;
+    bool m_listLoadFailed { false };
     AFQuoteList m_customQuotes;
     std::string m_marketSelfCode;
     ns::Value m_customCodeExcodeDict = ns::Value::object();

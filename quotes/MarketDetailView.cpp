@@ -13,6 +13,7 @@
 #include "AFLib/AFVolumeQuartzView.h"
 #include "AFLib/AppSetting.h"
 #include "AFLib/MarketKpiInfo.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
@@ -499,6 +500,7 @@ void MarketDetailView::timeDataLoad()
 {
     ns::requireMainThread();
     m_svWaitingView->startAnim();
+    m_timeLoading = true;
     if (!m_timeSeriesCleared) {
         // The shared model may still hold the series of the instrument shown
         // before; it never appears under this header, even when the load fails.
@@ -514,7 +516,9 @@ void MarketDetailView::marketTimeDataLoadEnd()
     ns::requireMainThread();
     m_svWaitingView->stopAnim();
     auto model = AFMarketData::data();
-    showLoadMessage(m_timeMessageLab, !model->hasTimeSeries() || model->timePoints().empty());
+    m_timeLoading = false;
+    m_timeLoadFailed = !model->hasTimeSeries() || model->timePoints().empty();
+    showLoadMessage(m_timeMessageLab, m_timeLoadFailed);
     marketTimeViewRefresh();
     startTimer();
 }
@@ -662,6 +666,17 @@ void MarketDetailView::onTimer()
     ++m_timerCount;
     if (m_timerCount % kTimeAddMinute == 0)
         m_timeAddPoint = true;
+    reloadFailedSeries();
+}
+
+void MarketDetailView::reloadFailedSeries()
+{
+    ns::requireMainThread();
+    if (m_timeLoadFailed && !m_timeLoading)
+        timeDataLoad();
+    auto bars = m_kLineAllTypeDictionary.find(m_kLineType);
+    if (m_kLineRequestType.empty() && bars != m_kLineAllTypeDictionary.end() && bars->second && bars->second->empty())
+        kLineDataLoad();
 }
 
 // ---- Live ticks
@@ -704,6 +719,14 @@ void MarketDetailView::handleUdpNotification(const ns::Notification& notificatio
         return;
     codeInfoRefreshWithIsUdp(true);
     m_handUITableView->reloadData();
+    // Quotes flow again: the market server is likely back too. At most one
+    // retry every kRetrySeconds, so a server that answers no series is not
+    // asked on every tick.
+    double now = ns::Clock::current().monotonic();
+    if (now - m_lastRetry >= kRetrySeconds) {
+        m_lastRetry = now;
+        reloadFailedSeries();
+    }
 }
 
 void MarketDetailView::addTimeSharePoint(bool priceChanged)

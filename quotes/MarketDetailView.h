@@ -62,6 +62,7 @@ public:
     static constexpr double kTallExtra = 88;
     static constexpr int kTimeAddMinute = 5;
     static constexpr double kTimerSeconds = 60;
+    static constexpr double kRetrySeconds = 10;
     static constexpr double kFlashSeconds = 0.5;
     static constexpr int kTickRows = 10;
     static constexpr int kMaxWatchList = 10;
@@ -99,6 +100,9 @@ public:
     void startTimer();
     void stopTimer();
     void onTimer();
+    // Loads again the series whose last load failed, once the market server
+    // may be back (the minute timer, a pushed quote).
+    void reloadFailedSeries();
 
     // AFMarketDetaileDataDelegate
     void marketTimeDataLoadEnd() override;
@@ -203,6 +207,9 @@ private:
     cg::Color m_codeColor;
     bool m_isNeedInitView { false };
     bool m_timeSeriesCleared { false };
+    bool m_timeLoading { false };
+    bool m_timeLoadFailed { false };
+    double m_lastRetry { 0 };  // monotonic time of the last retry a push made
     double m_subviewH { kSubviewH };
     int m_timerCount { 0 };
     bool m_timeAddPoint { false };

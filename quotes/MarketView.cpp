@@ -403,6 +403,10 @@ void MarketView::loadEnded()
     m_isLoading = false;
     std::shared_ptr<AFMarketNetData> data = AFMarketNetData::manager();
     const AFQuoteList& rows = isCustom(m_loadingExcode) ? data->customQuotes() : data->listQuotes();
+    // The person learns why a market shows no rows; the next appearance or
+    // market tap loads again.
+    if (m_isShowing && !isCustom(m_loadingExcode) && data->listLoadFailed())
+        AFUtils::alertMessage(kNetworkFailure);
     if (!rows.isLoaded())
         return;  // no list at all: the table and the feed stay as they are
     m_shownExcode = m_loadingExcode;

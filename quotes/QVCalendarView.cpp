@@ -310,8 +310,12 @@ void QVCalendarView::calendarDataLoadEnd(const std::optional<ns::Error>& error)
     appStopAnim();
     // After a failure the stored rows are another day's: show none.
     m_calendarArray = error ? ns::Value::array() : AFNewsData::manager()->calendarArray();
-    if (error)
+    if (error) {
         ns::logf("calendar load failed: %@", error->localizedDescription());
+        // An empty day says why; a pull or another day loads again.
+        if (isVisible())
+            AFUtils::alertMessage(kNetworkFailure);
+    }
     m_publishArray = ns::Value::array();
     m_waitArray = ns::Value::array();
     for (const ns::Value& row : m_calendarArray)

@@ -146,8 +146,14 @@ void QVNewsViewDetail::newsContentWithColumn(const std::string& column, const st
     std::weak_ptr<QVNewsViewDetail> weak = std::static_pointer_cast<QVNewsViewDetail>(shared_from_this());
     AFNetManager::httpRequestAsync(url, [weak, generation](std::optional<std::string> body, std::optional<ns::Error> error) {
         auto self = weak.lock();
-        if (!self || error || !body || generation != self->m_loadGeneration || !self->m_detailWebView)
+        if (!self || generation != self->m_loadGeneration || !self->m_detailWebView)
             return;
+        if (error || !body) {
+            // A blank page would not say why; opening the article again loads it.
+            if (self->view()->window())
+                AFUtils::alertMessage(kNetworkFailure);
+            return;
+        }
         self->m_detailWebView->loadHTMLString(treatedArticle(*body));
     });
 }

@@ -12,6 +12,10 @@ class SVWaitingView;
 
 class AppViewController : public ui::ViewController {
 public:
+    // The app's usual message for a load that got no answer, where a screen
+    // has none of its own.
+    static constexpr const char* kNetworkFailure = "网络请求异常，请稍后再试!";
+
     explicit AppViewController(std::string layoutName = {});
     ~AppViewController() override;
 

@@ -56,7 +56,7 @@ void SupportContact::composeFeedbackMail(const std::string& subject)
         AlertHandler::show("无邮件账户", "请设置邮件账户来发送电子邮件", "好", {});
         return;
     }
-    composer.present({ { mailbox() }, subject, "" }, [](svc::MailComposer::Result result) {
+    composer.present({ { mailbox() }, subject, "", {} }, [](svc::MailComposer::Result result) {
         if (result == svc::MailComposer::Result::Sent)
             ns::log(" -- send mail success -- ");
         else if (result == svc::MailComposer::Result::Failed)

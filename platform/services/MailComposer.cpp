@@ -2,6 +2,9 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/services/MailComposeViewController.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Window.h"
 
 namespace svc {
 
@@ -17,8 +20,27 @@ void MailComposer::present(Mail mail, Completion completion)
 {
     ns::requireMainThread();
     ns::log("MailComposer: presenting \"" + mail.subject + "\"");
-    m_presented = std::move(mail);
+    if (m_screen)
+        m_screen->dismissViewController(false);
+    m_screen.reset();
+    m_presented = mail;
     m_completion = std::move(completion);
+    // Over the topmost screen of the window, as the system shows it.
+    auto window = ui::Application::shared().keyWindow();
+    std::shared_ptr<ui::ViewController> top = window ? window->rootViewController() : nullptr;
+    while (top && top->presentedViewController())
+        top = top->presentedViewController();
+    if (top) {
+        m_screen = std::make_shared<MailComposeViewController>(std::move(mail));
+        top->presentViewController(m_screen, true);
+    }
+}
+
+std::optional<MailComposer::Mail> MailComposer::presented() const
+{
+    if (auto screen = std::dynamic_pointer_cast<MailComposeViewController>(m_screen); screen && m_presented)
+        return screen->mail();
+    return m_presented;
 }
 
 void MailComposer::finish(Result result)
@@ -27,6 +49,8 @@ void MailComposer::finish(Result result)
     if (!m_presented)
         return;
     m_presented.reset();
+    if (auto screen = std::move(m_screen))
+        screen->dismissViewController(true);
     Completion completion = std::move(m_completion);
     m_completion = nullptr;
     if (completion)

@@ -1,16 +1,25 @@
 #pragma once
 // The system's mail composer. There is no mail program here: whether the
 // device can send mail is a setting (tests and the simulator change it),
-// presenting records the mail it was given, and finish() stands for the
-// user sending or cancelling it (or the send failing), which calls the
-// completion once. Main thread only.
+// presenting records the mail it was given and, in a window, shows it on
+// our own composer screen (MailComposeViewController) over the topmost
+// screen; finish() stands for the user sending or cancelling it (or the
+// send failing): it dismisses the screen and calls the completion once.
+// Main thread only.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace ui {
+class ViewController;
+}
+
 namespace svc {
+
+class MailComposeViewController;
 
 class MailComposer {
 public:
@@ -19,6 +28,7 @@ public:
         std::vector<std::string> to;
         std::string subject;
         std::string body;
+        std::vector<std::string> attachments;  // file names
     };
     using Completion = std::function<void(Result)>;
 
@@ -32,8 +42,10 @@ public:
     // Shows the composer with the mail; a mail already showing is replaced
     // (its completion is not called).
     void present(Mail mail, Completion completion);
-    // The mail showing, if any.
-    const std::optional<Mail>& presented() const { return m_presented; }
+    // The mail showing, if any, with the person's changes on the screen.
+    std::optional<Mail> presented() const;
+    // The composer screen, while it shows in a window.
+    std::shared_ptr<ui::ViewController> screen() const { return m_screen; }
     // The user's answer: dismisses the composer and calls its completion.
     void finish(Result result);
 
@@ -41,6 +53,7 @@ private:
     bool m_canSendMail { true };
     std::optional<Mail> m_presented;
     Completion m_completion;
+    std::shared_ptr<ui::ViewController> m_screen;
 };
 
 }  // namespace svc

@@ -1,5 +1,7 @@
 #include "tests/fakes/FakeHttpServer.h"
 
+#include "tests/fakes/PortPlan.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -245,7 +247,12 @@ void FakeHttpServer::start(std::size_t workers)
         httplib::default_socket_options(sock);
         listening = sock;
     });
-    m_port = server.bind_to_any_port("127.0.0.1");
+    // A port of the plan when it is free, any port otherwise.
+    int preferred = PortPlan::next();
+    m_port = preferred > 0 && server.bind_to_port("127.0.0.1", preferred) ? preferred : 0;
+    if (m_port == 0)
+        m_port = server.bind_to_any_port("127.0.0.1");
+    PortPlan::taken(m_port);
     // The library listens with a backlog of five: many clients connecting at
     // once would wait a second for their SYN to be sent again.
     if (listening >= 0)

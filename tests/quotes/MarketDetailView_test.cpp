@@ -154,7 +154,8 @@ TEST_F(MarketDetailViewTest, ShowsTheHeaderAndTheThreePagesFromTheLoadedSeries)
     auto model = AFMarketData::data();
     ASSERT_GT(model->timeHigh(), 0);
     EXPECT_EQ(text("timeLab1"), AFFingerView::priceText(model->timeHigh(), 2));
-    EXPECT_EQ(text("timeLab3"), AFFingerView::priceText((model->timeHigh() + model->timeLow()) / 2, 2));
+    EXPECT_EQ(
+        text("timeLab3"), AFFingerView::priceText(model->timeHigh() - (model->timeHigh() - model->timeLow()) * 0.5, 2));
     EXPECT_EQ(text("timeLab5"), AFFingerView::priceText(model->timeLow(), 2));
     EXPECT_EQ(text("timeMaxVolumeLab"), ns::format("%0.0f", double(model->timeMaxVolume())));
     EXPECT_TRUE(button("footKlineTypeBut")->state() & ui::Control::Disabled);
@@ -562,6 +563,40 @@ TEST_F(MarketDetailViewTest, UnusableRepliesEndTheOverlayWithAMessageAndNeverSho
     tapButton("klineTypeBut8");
     ASSERT_TRUE(waitFor([&] { return !screen->kLineBars("day").empty(); }));
     EXPECT_TRUE(outlet("klineMessageLab")->isHidden());
+}
+
+TEST_F(MarketDetailViewTest, FailedSeriesLoadAgainWhenQuotesFlowOrTheMinuteTimerFires)
+{
+    // Both ways back, each on a screen whose first loads failed.
+    for (const char* trigger : { "pushed quote", "minute timer" }) {
+        SCOPED_TRACE(trigger);
+        market.setReply(Page::Time, Reply("", 500));
+        market.setReply(Page::KLine, Reply("", 500));
+        std::size_t asked = market.requests("/time.php").size();
+        open(row());
+        ASSERT_TRUE(waitFor([&] {
+            return screen->svWaitingView()->isHidden() && !outlet("timeMessageLab")->isHidden()
+                && screen->kLineBars("day").is_array() && market.requests("/time.php").size() == asked + 2;
+        }));
+        EXPECT_TRUE(screen->kLineBars("day").empty());
+
+        // The server is back: the series load again without reopening.
+        market.script(Page::Time, nullptr);
+        market.script(Page::KLine, nullptr);
+        if (std::string(trigger) == "pushed quote") {
+            ns::RunLoop::main().advance(MarketDetailView::kRetrySeconds);
+            tick(tickOf("451.00", 1'700'000'100));
+        } else {
+            ns::RunLoop::main().advance(MarketDetailView::kTimerSeconds);
+        }
+        ASSERT_TRUE(waitFor([&] {
+            return outlet("timeMessageLab")->isHidden() && !screen->kLineBars("day").empty()
+                && screen->svWaitingView()->isHidden();
+        }));
+        EXPECT_FALSE(AFMarketData::data()->serverTimeListArray().empty());
+        EXPECT_TRUE(outlet("klineMessageLab")->isHidden());
+        navigation->popViewController(false);
+    }
 }
 
 TEST_F(MarketDetailViewTest, CrosshairShowsTheBarUnderTheFinger)

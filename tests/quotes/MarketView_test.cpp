@@ -10,18 +10,19 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Dialog.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/SwipeGestureRecognizer.h"
 #include "platform/uikit/TabBarController.h"
 #include "quotes/M1005Udp.h"
-#include "quotes/NewsArticlePage.h"
-#include "quotes/SharedActions.h"
-#include "tests/fakes/FakeLiveFlashServer.h"
 #include "quotes/MarketDetailView.h"
+#include "quotes/NewsArticlePage.h"
 #include "quotes/PatternLabel.h"
-#include "platform/uikit/SwipeGestureRecognizer.h"
+#include "quotes/SharedActions.h"
 #include "shell/SVWaitingView.h"
 #include "shell/standins/PlaceholderScreen.h"
+#include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/quotes/QuoteScreenTesting.h"
 #include "tests/support/LoopbackUdpFeeds.h"
 
@@ -331,7 +332,28 @@ TEST_F(MarketViewTest, UnusableRepliesEndTheOverlayAndKeepTheScreenUsable)
         EXPECT_FALSE(busy());
         EXPECT_EQ(shownNames(*screen->kindListTableView()), Strings {}) << "no rows of another market";
         EXPECT_EQ(screen->kindNameLab()->text(), topBarButton(index)->currentTitle());
+        auto alert = uitest::topAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), AppViewController::kNetworkFailure);
+        alert->clickButtonAtIndex(0);
     }
+    // No answer at all (the server stopped) tells the same.
+    market.stop();
+    tapTopBar(3);
+    ASSERT_TRUE(waitFor([&] { return !busy() && uitest::topAlert(); }));
+    EXPECT_EQ(uitest::topAlert()->message(), AppViewController::kNetworkFailure);
+    uitest::topAlert()->clickButtonAtIndex(0);
+}
+
+TEST_F(MarketViewTest, AGoodListAfterFailuresShowsItsMarket)
+{
+    showTab();
+    waitLoaded();
+    market.setReply(Page::List, Reply("[]", 500));
+    tapTopBar(2);
+    waitLoaded();
+    ASSERT_TRUE(uitest::topAlert());
+    uitest::topAlert()->clickButtonAtIndex(0);
     // The next good reply shows its market.
     market.script(Page::List, nullptr);
     market.setReply(Page::List, Reply(simulation->quotes("LME").dump()));

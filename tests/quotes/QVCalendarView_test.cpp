@@ -145,10 +145,15 @@ TEST_F(QVCalendarViewTest, TodayLoadsWithTheMonthStripAndTheSwitchSplitsPublishe
     EXPECT_EQ(screen->changeBut()->currentTitle(), "已公布");
     EXPECT_EQ(chosenDays(), Strings { "11" });
 
-    // A day the server cannot give is an empty day, and the overlay goes.
+    // A day the server cannot give is an empty day with the network
+    // message, and the overlay goes.
     mobile.setFault(fakes::FakePeer::Fault::Fail);
     selectDay(0, 4);
     EXPECT_TRUE(screen->showArray().empty());
+    auto alert = ui::testing::topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), AppViewController::kNetworkFailure);
+    alert->clickButtonAtIndex(0);
     screen->changeAction();
     EXPECT_TRUE(screen->showArray().empty());
 }

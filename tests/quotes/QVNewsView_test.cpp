@@ -9,15 +9,16 @@
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Dialog.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/SwipeGestureRecognizer.h"
 #include "platform/uikit/WebView.h"
 #include "quotes/NewsCell.h"
 #include "quotes/NewsCellWithImage.h"
 #include "quotes/NewsView.h"
-#include "quotes/SharedActions.h"
 #include "quotes/QVNewsItemsChooseController.h"
 #include "quotes/QVNewsViewDetail.h"
+#include "quotes/SharedActions.h"
 #include "shell/QVShareView.h"
 #include "shell/SVWaitingView.h"
 #include "shell/standins/RecordingSharing.h"
@@ -331,6 +332,20 @@ TEST_F(QVNewsViewTest, PushedArticleOpensByIdAsScreenAndAsPanel)
     ASSERT_TRUE(uitest::writePNG(*window, pngPath("news-pushed.png")));
     panel->closeButAction();
     EXPECT_FALSE(panel->superview());
+}
+
+TEST_F(QVNewsViewTest, AnArticleTheServerCannotGiveSaysSo)
+{
+    news.setFault(fakes::FakePeer::Fault::Fail);
+    show(std::make_shared<ui::ViewController>());
+    SharedActions actions(navigation, nullptr, [] { return std::make_shared<QVNewsViewDetail>(); });
+    actions.apnsHandle({ { "NewsID", "88" }, { "NewsTitle", "推送新闻" }, { "NewsTime", "2015-06-02 08:30" } });
+    auto article = std::dynamic_pointer_cast<QVNewsViewDetail>(navigation->presentedViewController());
+    ASSERT_TRUE(article);
+    ASSERT_TRUE(waitFor([&] { return uitest::topAlert() != nullptr; }));
+    EXPECT_EQ(uitest::topAlert()->message(), AppViewController::kNetworkFailure);
+    EXPECT_TRUE(article->detailWebView()->textBlocks().empty());
+    uitest::topAlert()->clickButtonAtIndex(0);
 }
 
 TEST_F(QVNewsViewTest, PanelPageFromTheArticlesXml)

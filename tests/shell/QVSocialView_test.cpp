@@ -5,6 +5,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/MailComposer.h"
@@ -177,12 +178,25 @@ TEST_F(SocialTest, HotlineAndMailGoThroughTheStandIns)
     EXPECT_EQ(confirm->message(), "您确定要拨打技术支持电话: 400-820-0588 么?");
     EXPECT_EQ(svc::URLOpener::shared().opened(), (std::vector<std::string> { "tel://400-820-0588" }));
 
-    tab->didSelectRow(table, { 1, 2 });
-    ASSERT_TRUE(svc::MailComposer::shared().presented());
-    EXPECT_EQ(svc::MailComposer::shared().presented()->subject, "意见反馈(iPhone版本)");
-    EXPECT_EQ(svc::MailComposer::shared().presented()->to, (std::vector<std::string> { SupportContact::mailbox() }));
-    svc::MailComposer::shared().finish(svc::MailComposer::Result::Sent);
-    EXPECT_FALSE(svc::MailComposer::shared().presented());
+    // The feedback row shows the composer's screen; its send and cancel
+    // buttons answer as the user's choice and close it.
+    for (const char* button : { "发送", "取消" }) {
+        SCOPED_TRACE(button);
+        ns::LogCapture log;
+        tab->didSelectRow(table, { 1, 2 });
+        ASSERT_TRUE(svc::MailComposer::shared().presented());
+        EXPECT_EQ(svc::MailComposer::shared().presented()->subject, "意见反馈(iPhone版本)");
+        EXPECT_EQ(
+            svc::MailComposer::shared().presented()->to, (std::vector<std::string> { SupportContact::mailbox() }));
+        auto composer = svc::MailComposer::shared().screen();
+        ASSERT_TRUE(composer);
+        ASSERT_EQ(navigation->presentedViewController(), composer);
+        ASSERT_TRUE(uitest::findByText(composer->view(), "收件人：" + SupportContact::mailbox()));
+        ASSERT_TRUE(uitest::tap(*uitest::findByText(composer->view(), button)));
+        EXPECT_FALSE(svc::MailComposer::shared().presented());
+        EXPECT_TRUE(testsupport::waitFor([&] { return !navigation->presentedViewController(); }));
+        EXPECT_EQ(log.contains(" -- send mail success -- "), std::string(button) == "发送");
+    }
 
     svc::MailComposer::shared().setCanSendMail(false);
     tab->didSelectRow(table, { 1, 2 });

@@ -10,6 +10,8 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/tools/ChildProcess.h"
@@ -59,7 +61,8 @@ TEST(Simulator, ServesEveryKindOfRequestAndStopsOnSigterm)
     int pushes = 0;
     ns::ObserverToken token = ns::NotificationCenter::defaultCenter().addObserver(
         AFUdpManager::kNotifList, nullptr, [&](const ns::Notification&) { ++pushes; });
-    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeList, "SGE");
+    // Foreign exchange trades around the clock; the Shanghai markets close.
+    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeList, "WH");
     EXPECT_TRUE(runUntil([&] { return pushes > 0; })) << "no quote was pushed";
     ns::NotificationCenter::defaultCenter().removeObserver(token);
     AFUdpManager::resetUdpManager();
@@ -88,4 +91,32 @@ TEST(Simulator, ServesEveryKindOfRequestAndStopsOnSigterm)
     EXPECT_NE(text.str().find("stopped"), std::string::npos) << text.str();
     unsetenv("BRENMOOR_CONFIG");
     ns::Configuration::shared().reload();
+}
+
+TEST(Simulator, StartedAgainWithItsRunFolderTakesTheSamePorts)
+{
+    const std::filesystem::path folder = ns::AppHome::temporaryDirectory() / "run";
+    const std::filesystem::path settings = folder / "settings.json", output = folder.parent_path() / "run.out";
+    std::string first;
+    for (int run = 0; run < 2; ++run) {
+        std::filesystem::remove(settings);
+        tooltest::ChildProcess simulator(BRENMOOR_SIMULATOR, { "--run-folder", folder.string() }, output);
+        ASSERT_TRUE(simulator.started());
+        ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(settings) || simulator.stop(0, 0); }));
+        ASSERT_FALSE(simulator.stop(0, 0)) << "the simulator ended early (run " << run << ")";
+        std::optional<std::string> text = ns::Files::read(settings);
+        ASSERT_TRUE(text);
+        if (run == 0)
+            first = *text;
+        else
+            EXPECT_EQ(*text, first) << "the second run's settings point elsewhere";
+        ASSERT_TRUE(simulator.stop(SIGTERM, 10));
+    }
+    // The ports are the ones the first run took and wrote down.
+    std::optional<std::string> ports = ns::Files::read(folder / "ports.json");
+    ASSERT_TRUE(ports);
+    EXPECT_NE(
+        first.find(ns::format("127.0.0.1:%d",
+            ns::intValue(ns::JsonSerialization::JSONObjectWithData(*ports)->value("http", ns::Value::array())[0]))),
+        std::string::npos);
 }

@@ -324,7 +324,9 @@ TEST_F(M2005MainViewTest, LiveTicksMoveThePriceAndTheLine)
     EXPECT_EQ(model->timePoints().size(), points);
     EXPECT_FLOAT_EQ(model->timePoints().back().close, float(shown + 25));
     float y = model->timePricePoints().back().y;
-    EXPECT_FLOAT_EQ(y, 0) << "the new high is the top of the chart";
+    // In the chart's 32-bit floats the top may come out a few units of the
+    // last place away from 0.
+    EXPECT_NEAR(y, 0, 1e-3) << "the new high is the top of the chart";
 
     // Other codes and quotes with an open of 0 are dropped.
     push.push(quote("XAG", "20.00"));

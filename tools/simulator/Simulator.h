@@ -6,7 +6,8 @@
 // analytics collector and the notification push service, all on loopback
 // with generated content. The push
 // server takes the protocol's port when it is free, any port otherwise; the
-// HTTP servers take free ports. clientSettings() says where everything is.
+// HTTP servers take free ports, or those fakes::PortPlan prefers (a restart
+// on the ports of an earlier run). clientSettings() says where everything is.
 
 #include "platform/foundation/Configuration.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
@@ -70,6 +71,8 @@ public:
     ns::Value clientSettings() const;
     // One line per server.
     std::string describe() const;
+    int pushPort() const { return m_pushServer->port(); }
+    int liveFlashPort() const { return m_liveFlashServer->port(); }
 
     // Moves the market and pushes quotes on the main run loop.
     void start();

@@ -1,7 +1,13 @@
 // brenmoor-simulator: serves every fake peer on loopback with a moving
 // market until SIGINT or SIGTERM.
 //
-//   brenmoor-simulator [--config FILE] [--push-port N] [--seed N] [--rate N] [--quotes N] [--faults-every SECONDS]
+//   brenmoor-simulator [--run-folder DIR] [--config FILE] [--push-port N] [--seed N] [--rate N] [--quotes N]
+//                      [--faults-every SECONDS]
+//
+// --run-folder keeps the ports in DIR/ports.json and takes them again on the
+// next start with the same folder, so a client that kept running reaches
+// the restarted simulator; the client's settings go to DIR/settings.json
+// unless --config names another file.
 //
 // --quotes pushes N quotes a second in all instead of --rate ticks of every
 // quote; --faults-every injects the soak's faults in turn (stall, cut
@@ -17,22 +23,27 @@
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "tests/fakes/PortPlan.h"
 
 #include <sys/signalfd.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 namespace {
 
-constexpr const char* kUsage = "usage: brenmoor-simulator [--config FILE] [--push-port N] [--seed N] [--rate N] [--quotes N] [--faults-every SECONDS]\n";
+constexpr const char* kUsage =
+    "usage: brenmoor-simulator [--run-folder DIR] [--config FILE] [--push-port N] [--seed N] [--rate N] "
+    "[--quotes N] [--faults-every SECONDS]\n";
 
 struct Arguments {
     Simulator::Options options;
     std::string configPath;
+    std::string runFolder;
 };
 
 std::optional<Arguments> parse(int argc, char** argv)
@@ -46,6 +57,8 @@ std::optional<Arguments> parse(int argc, char** argv)
         long long number = ns::longLongValue(value);
         if (flag == "--config")
             arguments.configPath = value;
+        else if (flag == "--run-folder")
+            arguments.runFolder = value;
         else if (flag == "--push-port" && number >= 0 && number <= 0xFFFF)
             arguments.options.pushPort = static_cast<std::uint16_t>(number);
         else if (flag == "--seed")
@@ -59,7 +72,38 @@ std::optional<Arguments> parse(int argc, char** argv)
         else
             return std::nullopt;
     }
+    if (!arguments.runFolder.empty() && arguments.configPath.empty())
+        arguments.configPath = arguments.runFolder + "/settings.json";
     return arguments;
+}
+
+bool writeJson(const std::string& path, const ns::Value& value)
+{
+    ns::Error error;
+    auto json = ns::JsonSerialization::dataWithJSONObject(value, ns::JsonSerialization::PrettyPrinted);
+    if (json && ns::Files::writeAtomically(path, *json + "\n", &error))
+        return true;
+    std::fprintf(stderr, "cannot write %s: %s\n", path.c_str(), error.localizedDescription().c_str());
+    return false;
+}
+
+// The ports of an earlier run in the folder become the preferred ones.
+void preferEarlierPorts(const std::string& folder, Simulator::Options& options)
+{
+    auto text = ns::Files::read(folder + "/ports.json");
+    auto ports = text ? ns::JsonSerialization::JSONObjectWithData(*text) : std::nullopt;
+    if (!ports || !ports->is_object())
+        return;
+    std::vector<int> http;
+    for (const ns::Value& port : ports->value("http", ns::Value::array()))
+        http.push_back(ns::intValue(port));
+    fakes::PortPlan::prefer(std::move(http));
+    int push = ns::intValue(ports->value("push", ns::Value(0)));
+    int liveFlash = ns::intValue(ports->value("liveFlash", ns::Value(0)));
+    if (push > 0 && push <= 0xFFFF)
+        options.pushPort = static_cast<std::uint16_t>(push);
+    if (liveFlash > 0 && liveFlash <= 0xFFFF)
+        options.liveFlashPort = static_cast<std::uint16_t>(liveFlash);
 }
 
 }  // namespace
@@ -79,17 +123,23 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     int signals = signalfd(-1, &stopSignals, SFD_CLOEXEC | SFD_NONBLOCK);
 
-    Simulator simulator(arguments->options);
-    if (!arguments->configPath.empty()) {
-        ns::Error error;
-        auto json = ns::JsonSerialization::dataWithJSONObject(simulator.clientSettings(),
-                                                              ns::JsonSerialization::PrettyPrinted);
-        if (!json || !ns::Files::writeAtomically(arguments->configPath, *json + "\n", &error)) {
-            std::fprintf(stderr, "cannot write %s: %s\n", arguments->configPath.c_str(),
-                         error.localizedDescription().c_str());
-            return 1;
-        }
+    if (!arguments->runFolder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(arguments->runFolder, error);
+        preferEarlierPorts(arguments->runFolder, arguments->options);
     }
+    Simulator simulator(arguments->options);
+    if (!arguments->runFolder.empty()) {
+        std::vector<int> taken = fakes::PortPlan::takenPorts();
+        ns::Value ports { { "http", ns::Value::array() }, { "push", simulator.pushPort() },
+            { "liveFlash", simulator.liveFlashPort() } };
+        for (int port : taken)
+            ports["http"].push_back(port);
+        if (!writeJson(arguments->runFolder + "/ports.json", ports))
+            return 1;
+    }
+    if (!arguments->configPath.empty() && !writeJson(arguments->configPath, simulator.clientSettings()))
+        return 1;
     std::fputs(simulator.describe().c_str(), stdout);
     if (!arguments->configPath.empty())
         std::printf("client settings in %s: start the client with BRENMOOR_CONFIG=%s\n",

@@ -28,6 +28,7 @@
 #include "quotes/SharedActions.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
+#include "shell/AppViewController.h"
 #include "shell/app/BrenmoorApp.h"
 #include "shell/app/PlaceholderPages.h"
 #include "shell/standins/RecordingPush.h"
@@ -107,6 +108,13 @@ protected:
     // Taps the tab bar item, as a person does.
     void tapTab(std::size_t index)
     {
+        // No server answers the quote list here: its network message, if it
+        // came, is closed first, as a person would (an open alert takes taps).
+        while (auto alert = ui::testing::topAlert()) {
+            if (alert->message() != AppViewController::kNetworkFailure)
+                break;
+            alert->dismissWithClickedButtonIndex(0, false);
+        }
         auto& bar = *app->tabBarController()->tabBar();
         ui::Point centre = bar.convertPointToWindow(bar.itemFrame(index).mid());
         ui::testing::tap(*app->window(), centre);

@@ -33,6 +33,7 @@
 #include "quotes/SharedActions.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
+#include "shell/AppViewController.h"
 #include "shell/SVWaitingView.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/app/BrenmoorApp.h"
@@ -429,11 +430,33 @@ protected:
         apptest::resetAppShared();
     }
 
-    // Lets transitions end and the screen's loads fail (no server answers).
+    // Lets transitions end and the screen's loads fail (no server answers);
+    // the network messages of those failures are closed, as a person would.
     void settle()
     {
         ns::RunLoop::main().advance(1);
         testsupport::waitFor([] { return !isBusy(); }, 5);
+        for (int guard = 0; guard < 8; ++guard) {
+            auto alert = uitest::topAlert();
+            if (!alert || !isLoadFailure(*alert))
+                break;
+            alert->dismissWithClickedButtonIndex(0, false);
+        }
+    }
+
+    // The message a screen shows when a load of its own got no answer.
+    static bool isLoadFailure(const ui::Dialog& dialog)
+    {
+        return dialog.title() == "信息" && dialog.message() == AppViewController::kNetworkFailure;
+    }
+
+    // Dialogs shown so far other than the messages of failed loads.
+    static std::size_t ownDialogs()
+    {
+        std::size_t count = 0;
+        for (const auto& dialog : ui::Dialog::shownDialogs())
+            count += !isLoadFailure(*dialog);
+        return count;
     }
 
     static bool isBusy()
@@ -503,12 +526,12 @@ protected:
         auto before = uitest::visibleViewController(*window);
         std::size_t tab = app->tabBarController()->selectedIndex();
         std::size_t opened = svc::URLOpener::shared().opened().size();
-        std::size_t dialogs = ui::Dialog::shownDialogs().size();
+        std::size_t dialogs = ownDialogs();
         scrollIntoView(*control);
         if (!uitest::tap(*control))
             return "untappable";
         settle();
-        if (ui::Dialog::shownDialogs().size() > dialogs) {
+        if (ownDialogs() > dialogs) {
             std::string title = ui::Dialog::shownDialogs().back()->title();
             dismissAlerts();
             return "alert " + title;

@@ -1,0 +1,37 @@
+#pragma once
+// The screen the mail composer stand-in shows: recipients, subject, body
+// and attachments of the mail, a send and a cancel button. The person may
+// change the subject and the body; sending or cancelling answers the
+// composer as the user's choice.
+
+#include "platform/services/MailComposer.h"
+#include "platform/uikit/ViewController.h"
+
+#include <memory>
+
+namespace ui {
+class TextField;
+class TextView;
+}  // namespace ui
+
+namespace svc {
+
+class MailComposeViewController : public ui::ViewController {
+public:
+    explicit MailComposeViewController(MailComposer::Mail mail);
+
+    // The mail as the screen shows it, with the person's changes.
+    MailComposer::Mail mail() const;
+    void send();
+    void cancel();
+
+protected:
+    void loadView() override;
+
+private:
+    MailComposer::Mail m_mail;
+    std::shared_ptr<ui::TextField> m_subject;
+    std::shared_ptr<ui::TextView> m_body;
+};
+
+}  // namespace svc

@@ -1,0 +1,137 @@
+// The simulated market is one world: for every instrument the day's high,
+// low and last of its quote row are those of its time-share and of its
+// K-line rows of that day, in every period, before and after the market
+// moves and across the start of a new trading day.
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+#include "tests/fakes/FakeMarketSimulation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+const char* const kPeriods[] = { "min1", "min5", "min15", "min30", "min60", "hr2", "hr4", "day", "week" };
+
+double number(const ns::Value& row, const char* key) { return ns::doubleValue(ns::stringForKey(row, key)); }
+
+int minutesOf(const std::string& clock)
+{
+    return ns::intValue(clock.substr(0, 2)) * 60 + ns::intValue(clock.substr(3));
+}
+
+// Checks every instrument of every market at the clock's present time.
+void expectConsistent(fakes::FakeMarketSimulation& market, const std::string& when)
+{
+    for (const std::string& excode : fakes::FakeMarketSimulation::excodes()) {
+        for (const ns::Value& row : market.quotes(excode)) {
+            std::string code = ns::stringForKey(row, "Code");
+            SCOPED_TRACE(when + " " + excode + " " + code);
+            double high = number(row, "High"), low = number(row, "Low"), last = number(row, "Last");
+            ASSERT_LE(low, last);
+            ASSERT_GE(high, last);
+
+            // The session's clock texts span Draw minutes.
+            int draw = ns::intValue(ns::stringForKey(row, "Draw"));
+            int span =
+                (minutesOf(ns::stringForKey(row, "End")) - minutesOf(ns::stringForKey(row, "Start")) + 1440) % 1440;
+            EXPECT_EQ(span == 0 ? 1440 : span, draw);
+            int middle =
+                (minutesOf(ns::stringForKey(row, "Middle")) - minutesOf(ns::stringForKey(row, "Start")) + 1440) % 1440;
+            EXPECT_EQ(middle, draw / 2);
+
+            ns::Value points = market.timeShare(excode, code);
+            ASSERT_FALSE(points.empty());
+            EXPECT_LE(points.size(), std::size_t(draw));
+            double pointsHigh = low, pointsLow = high;
+            for (const ns::Value& point : points) {
+                pointsHigh = std::max(pointsHigh, number(point, "High"));
+                pointsLow = std::min(pointsLow, number(point, "Low"));
+            }
+            EXPECT_LE(pointsHigh, high);
+            EXPECT_GE(pointsLow, low);
+            EXPECT_EQ(ns::stringForKey(points.back(), "Close"), ns::stringForKey(row, "Last"));
+
+            ns::Value days = market.kline(excode, code, "day");
+            ASSERT_FALSE(days.empty());
+            const ns::Value& today = days.back();
+            EXPECT_EQ(ns::stringForKey(today, "High"), ns::stringForKey(row, "High"));
+            EXPECT_EQ(ns::stringForKey(today, "Low"), ns::stringForKey(row, "Low"));
+            EXPECT_EQ(ns::stringForKey(today, "Open"), ns::stringForKey(row, "Open"));
+            long long dayStart = ns::longLongValue(ns::stringForKey(today, "UpdateTime"));
+            for (const char* period : kPeriods) {
+                SCOPED_TRACE(period);
+                ns::Value bars = market.kline(excode, code, period);
+                ASSERT_EQ(bars.size(), 200u);
+                EXPECT_EQ(ns::stringForKey(bars.back(), "Close"), ns::stringForKey(row, "Last"));
+                double barsHigh = 0, barsLow = 1e300;
+                long long previous = 0;
+                for (const ns::Value& bar : bars) {
+                    long long time = ns::longLongValue(ns::stringForKey(bar, "UpdateTime"));
+                    EXPECT_GT(time, previous);
+                    previous = time;
+                    EXPECT_LE(number(bar, "Low"), std::min(number(bar, "Open"), number(bar, "Close")));
+                    EXPECT_GE(number(bar, "High"), std::max(number(bar, "Open"), number(bar, "Close")));
+                    if (time >= dayStart && std::string(period) != "week") {
+                        barsHigh = std::max(barsHigh, number(bar, "High"));
+                        barsLow = std::min(barsLow, number(bar, "Low"));
+                    }
+                }
+                if (std::string(period) == "week") {
+                    EXPECT_GE(number(bars.back(), "High"), high);
+                    EXPECT_LE(number(bars.back(), "Low"), low);
+                } else {
+                    EXPECT_LE(barsHigh, high);
+                    EXPECT_GE(barsLow, low);
+                    // Bars that hold the whole day reach exactly its range.
+                    if (ns::longLongValue(ns::stringForKey(bars[0], "UpdateTime")) <= dayStart) {
+                        EXPECT_EQ(barsHigh, high);
+                        EXPECT_EQ(barsLow, low);
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(MarketSimulation, QuotesTimeShareAndKLinesOfEveryInstrumentAgree)
+{
+    ns::ScopedVirtualClock clock;
+    fakes::FakeMarketSimulation market(3);
+    expectConsistent(market, "at start");
+    // Ticks for a while, then across the start of every market's next day.
+    for (int i = 0; i < 200; ++i) {
+        clock.clock().advance(7);
+        market.tick();
+    }
+    expectConsistent(market, "after ticks");
+    for (int i = 0; i < 30; ++i) {
+        clock.clock().advance(3600);
+        market.tick();
+    }
+    expectConsistent(market, "a day later");
+}
+
+TEST(MarketSimulation, ClosedMarketsPushNothingAndHoldTheirPrice)
+{
+    // 08:13 in Beijing: the Shanghai session (21:00 to 07:00) is over, the
+    // Beijing day of foreign exchange runs.
+    ns::ScopedVirtualClock clock(1'700'000'000.0 + 2 * 3600);
+    fakes::FakeMarketSimulation market;
+    std::string before = ns::stringForKey(market.quotes("SGE")[0], "Last");
+    std::vector<ns::Value> moved;
+    for (int i = 0; i < 5; ++i) {
+        clock.clock().advance(1);
+        moved = market.tick();
+    }
+    EXPECT_TRUE(std::none_of(
+        moved.begin(), moved.end(), [](const ns::Value& q) { return ns::stringForKey(q, "Code") == "AUTD"; }));
+    EXPECT_TRUE(std::any_of(
+        moved.begin(), moved.end(), [](const ns::Value& q) { return ns::stringForKey(q, "Code") == "EURUSD"; }));
+    EXPECT_EQ(ns::stringForKey(market.quotes("SGE")[0], "Last"), before);
+    EXPECT_EQ(market.timeShare("SGE", "AUTD").size(), 600u);
+}
+
+}  // namespace
