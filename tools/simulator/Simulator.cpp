@@ -27,15 +27,6 @@ constexpr const char* kDemoTradePassword = "123456";
 constexpr const char* kDemoPhone = "13800000000";
 constexpr const char* kDemoPassword = "demo1234";
 
-// A 2 x 2 orange PNG, the image of every simulated advert.
-const unsigned char kAdvertPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00,
-    0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0x5a, 0x23, 0x0f, 0x44, 0x0c, 0x10, 0x0a, 0x00, 0x2f,
-    0x26, 0x06, 0x41, 0x08, 0xc9, 0xe4, 0xc7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60,
-    0x82,
-};
-
 }  // namespace
 
 Simulator::Simulator(const Options& options)
@@ -85,7 +76,8 @@ Simulator::Simulator(const Options& options)
     m_newsXmlServer.loadDemo();
     m_contentServer.loadDemo();
     m_mobileSite.setAppWall(fakes::FakeMobileSite::appWallXml(3, m_mobileSite.url("/img"), "https://store.brenmoor.example"));
-    m_mobileSite.setActivities(fakes::FakeMobileSite::activitiesXml(2, m_mobileSite.url("/img"), "https://www.brenmoor.example"));
+    m_mobileSite.setActivities(fakes::FakeMobileSite::activitiesXml(2, m_mobileSite.url("/img"), m_webPages.url("")));
+    m_webPages.serveOn(m_productSite, m_contentServer, m_toolsServer);
     seedAdverts();
     // A user to sign in with, for the community and the binary-option game.
     m_productSite.addAccount(kDemoPhone, kDemoPassword, "模拟用户");
@@ -127,7 +119,7 @@ void Simulator::stop()
 
 ns::Value Simulator::clientSettings() const
 {
-    return {
+    ns::Value settings = {
         { "market", { { "baseUrl", m_marketServer.url("") }, { "pushHost", "127.0.0.1" } } },
         { "news", { { "baseUrl", m_newsServer.url("") } } },
         { "unionNews", { { "baseUrl", m_unionNewsServer.url("") } } },
@@ -162,6 +154,8 @@ ns::Value Simulator::clientSettings() const
                 }() } } },
         { "trading", { { "allowedHosts", ns::Value::array({ "127.0.0.1", "localhost" }) } } },
     };
+    settings.update(m_webPages.clientSettings());
+    return settings;
 }
 
 std::string Simulator::describe() const
@@ -306,15 +300,15 @@ void Simulator::seedAdverts()
     for (const char* excode : { "SGE", "JZCEC", "WH" })
         keys.push_back(std::string("ADVERT_MARKET_") + excode);
     for (const std::string& key : keys)
-        m_dataServer.setImage(key + ".png", std::string(std::begin(kAdvertPng), std::end(kAdvertPng)));
-    m_dataServer.setAdvertConfig(m_dataServer.advertConfigFor(ns::format("sim-%d", m_advertVersion), keys));
+        m_dataServer.setImage(key + ".png", SimulatorWebPages::bannerPng(SimulatorWebPages::advertTitle(key), 640, 160, 0xE65100));
+    m_dataServer.setAdvertConfig(m_webPages.advertConfig(ns::format("sim-%d", m_advertVersion), keys, m_dataServer.imageUrl("")));
 
     // The home tab's strip: one page in the app, one in the browser.
     ns::Value frames = ns::Value::array();
     const char* const titles[] = { "模拟广告一", "模拟广告二", "模拟广告三" };
     for (int i = 0; i < 3; ++i) {
         std::string image = ns::format("HOME_STRIP_%d.png", i + 1);
-        m_dataServer.setImage(image, std::string(std::begin(kAdvertPng), std::end(kAdvertPng)));
+        m_dataServer.setImage(image, SimulatorWebPages::bannerPng(titles[i], 640, 240, 0xC62828));
         frames.push_back({ { "lowsrc", m_dataServer.imageUrl(image) },
             { "href", i == 2 ? std::string("#") : m_productSite.url(ns::format("/ad%d.html", i + 1)) },
             { "target", i == 1 ? "_blank" : "_self" }, { "title", titles[i] } });
