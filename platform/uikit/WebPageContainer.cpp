@@ -21,6 +21,8 @@ constexpr int kMaxTiles = 4096;
 // Longer runs without a break are cut into pieces of this many bytes, so a
 // hostile page's one endless word is not measured whole.
 constexpr std::size_t kMaxWord = 256;
+// Laid-out words kept for painting again.
+constexpr std::size_t kMaxLayouts = 8192;
 
 cg::Color colorOf(const litehtml::web_color& c)
 {
@@ -235,7 +237,20 @@ void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t
     cg::Context& context = contextOf(hdc);
     const auto* font = reinterpret_cast<const LoadedFont*>(hFont);
     context.setFillColor(colorOf(color));
-    context.drawText(text, cg::Point { double(pos.x), double(pos.y) }, font->font);
+    const auto& t = context.transform();
+    double scale = std::hypot(t.a, t.b);
+    if (&context != m_layoutContext || scale != m_layoutScale || m_layouts.size() > kMaxLayouts) {
+        m_layouts.clear();
+        m_layoutContext = &context;
+        m_layoutScale = scale;
+    }
+    std::string key = std::to_string(hFont);
+    key += '\n';
+    key += text;
+    auto found = m_layouts.find(key);
+    if (found == m_layouts.end())
+        found = m_layouts.emplace(std::move(key), context.layoutText(text, font->font)).first;
+    context.drawText(found->second, cg::Point { double(pos.x), double(pos.y) });
     if (font->decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough)) {
         double thickness = std::max(1.0, font->font.pointSize() / 14);
         double y = font->decoration & litehtml::font_decoration_underline ? pos.y + font->ascent + 1

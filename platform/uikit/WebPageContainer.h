@@ -10,6 +10,7 @@
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
 
 #include <litehtml/litehtml.h>
 
@@ -115,6 +116,11 @@ private:
     // Words measured per font: litehtml asks for every word of the page on
     // each layout, and pages repeat words.
     std::unordered_map<std::string, int> m_widths;
+    // Words laid out for the context drawing them, at its scale: a scroll
+    // step paints the same words again.
+    std::unordered_map<std::string, cg::TextLayout> m_layouts;
+    const cg::Context* m_layoutContext { nullptr };
+    double m_layoutScale { 0 };
     std::map<std::string, ImageSlot> m_images;
     int m_clipDepth { 0 };
     cg::Context* m_drawing { nullptr };

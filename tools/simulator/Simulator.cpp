@@ -83,7 +83,15 @@ Simulator::Simulator(const Options& options)
     m_productSite.addAccount(kDemoPhone, kDemoPassword, "模拟用户");
     seedGame();
     m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
-    m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
+    // The history: today's, minutes apart, written from the market.
+    ns::Value history = fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory);
+    int minutes = 0;
+    for (ns::Value& item : history) {
+        minutes += 4;
+        item["newstitle"] = m_stories.story(1000 + minutes).title;
+        item["publishtime"] = SimulatorStories::timeAgo(minutes) + ":00";
+    }
+    m_liveFlashWebServer.setItems(std::move(history));
     seedTrading();
 }
 
@@ -183,27 +191,17 @@ std::string Simulator::describe() const
         m_secondTradingServer.url(""), kDemoTradeUser, kDemoTradePassword);
 }
 
-namespace {
-
-// A news article page as the news data server answers it.
-std::string articlePage(const std::string& title, const std::string& time, const std::string& text)
-{
-    return ns::format("<html><head><title>%@</title></head><body><h2>%@</h2><p>%@</p><p>%@</p>"
-                      "<img src=\"chart.png\" alt=\"行情走势\"></body></html>",
-                      title, title, time, text);
-}
-
-}  // namespace
-
 void Simulator::seedNews()
 {
-    for (const auto& [column, name] : AFNewsData::newsInfoDict().items()) {
-        ns::Value items = fakes::FakeNewsServer::makeItems(column, 1, kNewsPerColumn);
+    std::string image = m_webPages.url("/img/banner.png");
+    for (const auto& entry : AFNewsData::newsInfoDict().items()) {
+        const std::string& column = entry.key();
+        ns::Value items = m_stories.newsItems(column, kNewsPerColumn);
+        int n = 0;
         for (const ns::Value& item : items) {
-            std::string id = ns::stringForKey(item, "NewsID");
-            m_newsServer.setArticle(column, id,
-                                    articlePage(ns::stringForKey(item, "NewsTitle"), ns::stringForKey(item, "NewsTime"),
-                                                name.get<std::string>() + "栏目的模拟新闻正文，供本地运行时阅读。"));
+            auto story = m_stories.story(static_cast<int>(column.size()) * 7 + ++n);
+            m_newsServer.setArticle(column, ns::stringForKey(item, "NewsID"),
+                SimulatorStories::articlePage(story, ns::stringForKey(item, "NewsTime"), image));
         }
         m_newsServer.setNews(column, std::move(items));
     }
@@ -221,7 +219,7 @@ void Simulator::seedCalendar()
             // Today's first half is out, its second half pending.
             bool pending = day > 0 || (day == 0 && i >= 3);
             rows.push_back({ { "Time", ns::format("%@ %02d:30", date.substr(5), 8 + 2 * i) }, { "Country", countries[i] },
-                             { "Item", ns::format("%@经济数据 %d", countries[i], i + 1) },
+                             { "Item", SimulatorStories::releaseName(i + day + kCalendarDays) },
                              { "Importance", importance[i % 3] }, { "LastValue", "1.2%" },
                              { "Prediction", "1.3%" }, { "Actual", pending ? "待公布" : "1.4%" } });
         }
@@ -322,7 +320,8 @@ void Simulator::pushLiveFlash()
     static const char* const types[] = { "0", "119", "118" };
     int n = ++m_liveFlashCount;
     std::string id = ns::format("20261212%010d", n);
-    ns::Value item = fakes::FakeLiveFlashServer::item(id, ns::format("模拟快讯第 %d 条", n), levels[n % 3], types[n % 3]);
+    auto story = m_stories.story(n);
+    ns::Value item = fakes::FakeLiveFlashServer::item(id, story.title, levels[n % 3], types[n % 3]);
     item["publishtime"] = AFUtils::unixTimePointYYYYMMDDHHMM(std::to_string(static_cast<long long>(ns::Clock::current().now()))) + ":00";
     if (n % 3 == 2) {
         item["currentvalue"] = "1.4%";
@@ -332,7 +331,7 @@ void Simulator::pushLiveFlash()
     }
     // Openable from the live-flash list and banner as an article.
     m_newsServer.setArticle("NEWS_KUAI_XUN", id,
-        articlePage(ns::stringForKey(item, "newstitle"), ns::stringForKey(item, "publishtime"), "模拟快讯的正文。"));
+        SimulatorStories::articlePage(story, ns::stringForKey(item, "publishtime"), m_webPages.url("/img/banner.png")));
     m_liveFlashServer->push(item);
 }
 

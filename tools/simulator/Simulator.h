@@ -29,6 +29,7 @@
 #include "tests/fakes/FakeTradingServer.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
 #include "tests/fakes/FakeUnionNewsServer.h"
+#include "tools/simulator/SimulatorStories.h"
 #include "tools/simulator/SimulatorWebPages.h"
 
 #include <atomic>
@@ -129,6 +130,7 @@ private:
     fakes::FakeTradingServer m_secondTradingServer;  // 粤贵所, host localhost
     fakes::FakeSimulatedTradeService m_simulatedTrade { m_community, m_productSite };
     SimulatorWebPages m_webPages { m_market };  // every web screen's page
+    SimulatorStories m_stories { m_market };    // news written from the market's moves
 
     std::shared_ptr<ns::Timer> m_timer;
     std::shared_ptr<ns::Timer> m_liveFlashTimer;

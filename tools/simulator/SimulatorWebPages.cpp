@@ -67,7 +67,7 @@ const std::map<std::string, std::pair<const char*, const char*>>& linkPages()
 SimulatorWebPages::SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation> market)
     : m_market(std::move(market))
 {
-    m_server.on("GET", "/img/banner.png", Reply(bannerPng("Brenmoor 行情资讯", 640, 200, 0xC62828)).type("image/png"));
+    m_server.on("GET", "/img/banner.png", Reply(bannerPng("Brenmoor 行情资讯", 640, 200, 0x37474F)).type("image/png"));
     m_server.on("GET", "/img/analyst.png", Reply(bannerPng("分析师", 160, 160, 0x1565C0)).type("image/png"));
     m_server.on("GET", "/", [this](const Request& request) {
         return html(linkPage(queryField(request.query, "linkid")));
@@ -120,7 +120,7 @@ SimulatorWebPages::SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation
 void SimulatorWebPages::serveOn(fakes::FakeHttpServer& productSite, fakes::FakeHttpServer& contentServer,
     fakes::FakeHttpServer& toolsServer)
 {
-    std::string banner = bannerPng("Brenmoor 行情资讯", 640, 200, 0xC62828);
+    std::string banner = bannerPng("Brenmoor 行情资讯", 640, 200, 0x37474F);
     for (auto* server : { &productSite, &contentServer, &toolsServer })
         server->on("GET", "/img/banner.png", Reply(banner).type("image/png"));
     productSite.on("GET", "/index.php", [this](const Request& request) {
