@@ -40,9 +40,11 @@ std::string tabPage()
 {
     std::string rows;
     for (int i = 0; i < 8; ++i)
-        rows += ns::format("<tr><td>品种%d</td><td>1275.%02d</td><td class=\"up\">+0.%02d%%</td></tr>", i, i * 7, i * 3);
+        rows +=
+            ns::format("<tr><td>品种%d</td><td>1275.%02d</td><td class=\"up\">+0.%02d%%</td></tr>", i, i * 7, i * 3);
     return "<html><head><style>body{margin:0;background-color:#f4f4f4}.top{background-color:#c62828;color:#fff;"
-           "padding:10px 14px;font-size:18px;font-weight:bold}.card{background-color:#fff;margin:10px;padding:10px 12px;"
+           "padding:10px 14px;font-size:18px;font-weight:bold}.card{background-color:#fff;margin:10px;padding:10px "
+           "12px;"
            "border:1px solid #e0e0e0;border-radius:6px}h3{color:#c62828}.up{color:#d32f2f}table{width:100%}</style>"
            "</head><body><div class=\"top\">交易策略</div><div class=\"card\"><h3>今日策略</h3><p>美元指数高位震荡，"
            "黄金日内以区间思路对待：下方支撑附近轻仓做多，上方压力附近减仓。</p><ol><li>入场：回调至支撑位企稳</li>"

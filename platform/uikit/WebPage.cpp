@@ -1,6 +1,7 @@
 #include "platform/uikit/WebPage.h"
 
 #include "platform/graphics/Context.h"
+#include "platform/graphics/RasterContext.h"
 #include "platform/net/FormEncoder.h"
 #include "platform/uikit/WebFormInput.h"
 #include "platform/uikit/WebPageContainer.h"
@@ -102,19 +103,19 @@ std::string tagName(const litehtml::element::ptr& element)
 
 // ---- bounding the markup ---------------------------------------------------
 
-constexpr std::array<std::string_view, 14> kVoidElements { "area", "base", "br", "col", "embed", "hr", "img",
-    "input", "link", "meta", "param", "source", "track", "wbr" };
+constexpr std::array<std::string_view, 14> kVoidElements { "area", "base", "br", "col", "embed", "hr", "img", "input",
+    "link", "meta", "param", "source", "track", "wbr" };
 constexpr std::array<std::string_view, 6> kRawTextElements { "script", "style", "textarea", "title", "xmp",
     "plaintext" };
 // An open one of these closes when the next of its kind opens.
-constexpr std::array<std::string_view, 10> kSelfClosingSiblings { "p", "li", "dt", "dd", "tr", "td", "th",
-    "option", "thead", "tbody" };
+constexpr std::array<std::string_view, 10> kSelfClosingSiblings { "p", "li", "dt", "dd", "tr", "td", "th", "option",
+    "thead", "tbody" };
 
 // Containers an implied end does not reach past.
-constexpr std::array<std::string_view, 14> kScopeBoundaries { "ul", "ol", "dl", "table", "div", "select",
-    "blockquote", "body", "html", "td", "th", "li", "dd", "dt" };
+constexpr std::array<std::string_view, 14> kScopeBoundaries { "ul", "ol", "dl", "table", "div", "select", "blockquote",
+    "body", "html", "td", "th", "li", "dd", "dt" };
 
-template<std::size_t N>
+template <std::size_t N>
 bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
@@ -142,8 +143,8 @@ std::size_t tagEnd(std::string_view html, std::size_t open)
 std::string lowercaseName(std::string_view html, std::size_t start)
 {
     std::string name;
-    for (std::size_t i = start; i < html.size() && (std::isalnum(static_cast<unsigned char>(html[i])) || html[i] == '-');
-         ++i)
+    for (std::size_t i = start;
+         i < html.size() && (std::isalnum(static_cast<unsigned char>(html[i])) || html[i] == '-'); ++i)
         name += char(std::tolower(static_cast<unsigned char>(html[i])));
     return name;
 }
@@ -170,7 +171,8 @@ std::string clampedSpans(std::string_view tag)
                 ++digits;
             if (negative)
                 out.replace(i, digits - i, "1");
-            else if (digits - first > 2 || (digits > first && std::stoi(out.substr(first, digits - first)) > WebPage::kMaxSpan))
+            else if (digits - first > 2
+                || (digits > first && std::stoi(out.substr(first, digits - first)) > WebPage::kMaxSpan))
                 out.replace(i, digits - i, std::to_string(WebPage::kMaxSpan));
             from = i;
         }
@@ -297,6 +299,7 @@ void WebPage::layout(double width, double viewportHeight)
     m_container->setViewport(w, std::max(1, int(viewportHeight)));
     m_document->media_changed();
     m_document->render(w);
+    ++m_layouts;
     m_laidOutWidth = w;
     m_needsLayout = false;
     m_width = std::max(m_document->width(), w);
@@ -305,8 +308,34 @@ void WebPage::layout(double width, double viewportHeight)
 
 void WebPage::draw(cg::Context& context, const Rect& visible) const
 {
-    if (!m_document || m_laidOutWidth < 0)
+    if (!m_document || m_laidOutWidth < 0 || visible.isEmpty())
         return;
+    if (!dynamic_cast<cg::RasterContext*>(&context)) {
+        paint(context, visible);
+        return;
+    }
+    const auto& t = context.transform();
+    double scale = std::hypot(t.a, t.b);
+    if (!m_tile || m_tile->scale != scale || m_tile->layout != m_layouts || !m_tile->rect.contains(visible)) {
+        double top = std::max(0.0, visible.minY() - visible.height() / 2);
+        Rect area { visible.minX(), top, visible.width(), visible.height() * 2 };
+        auto tile = cg::RasterContext::make(area.size, scale);
+        if (!tile) {
+            paint(context, visible);
+            return;
+        }
+        tile->translate(-area.minX(), -area.minY());
+        paint(*tile, area);
+        m_tile = Tile { tile->image(), area, scale, m_layouts };
+    }
+    context.save();
+    context.clipToRect(visible);
+    context.drawImage(m_tile->image, m_tile->rect);
+    context.restore();
+}
+
+void WebPage::paint(cg::Context& context, const Rect& visible) const
+{
     litehtml::position clip(int(std::floor(visible.minX())), int(std::floor(visible.minY())),
         int(std::ceil(visible.width())) + 1, int(std::ceil(visible.height())) + 1);
     context.save();
@@ -323,10 +352,7 @@ void WebPage::setImage(const std::string& url, std::optional<cg::Image> image)
     m_needsLayout = true;
 }
 
-const std::string& WebPage::title() const
-{
-    return m_container->title();
-}
+const std::string& WebPage::title() const { return m_container->title(); }
 
 std::string WebPage::text() const
 {

@@ -16,6 +16,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Geometry.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -66,7 +67,11 @@ public:
     double height() const { return m_height; }
 
     // Paints the laid-out page from its top left at the origin, the part
-    // within `visible` (page coordinates) and little else.
+    // within `visible` (page coordinates). Into pixels it paints from a
+    // tile twice the visible height around it, made again only when the
+    // visible part leaves it, the scale changes or the page is laid out
+    // again: the layout engine walks the whole page on every paint, which
+    // a scroll step must not wait for.
     void draw(cg::Context& context, const Rect& visible) const;
 
     // A link's or a submit button's navigation at a point of the page.
@@ -84,12 +89,22 @@ public:
     static std::string boundedMarkup(std::string_view html);
 
 private:
+    struct Tile {
+        cg::Image image;
+        Rect rect;  // in page coordinates
+        double scale { 0 };
+        std::uint64_t layout { 0 };
+    };
+    void paint(cg::Context& context, const Rect& visible) const;
+
     std::unique_ptr<WebPageContainer> m_container;
     std::shared_ptr<litehtml::document> m_document;
     double m_width { 0 };
     double m_height { 0 };
     int m_laidOutWidth { -1 };
     bool m_needsLayout { true };
+    std::uint64_t m_layouts { 0 };  // layouts done, so a tile knows its own
+    mutable std::optional<Tile> m_tile;
 };
 
 }  // namespace ui

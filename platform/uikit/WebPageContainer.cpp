@@ -29,10 +29,7 @@ cg::Color colorOf(const litehtml::web_color& c)
     return cg::Color(c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
 }
 
-cg::Rect rectOf(const litehtml::position& p)
-{
-    return { double(p.x), double(p.y), double(p.width), double(p.height) };
-}
+cg::Rect rectOf(const litehtml::position& p) { return { double(p.x), double(p.y), double(p.width), double(p.height) }; }
 
 // The installed family for a CSS font-family list: the first generic or
 // known name wins; everything else reads in the system family (which falls
@@ -90,8 +87,8 @@ bool breaksAnywhere(char32_t cp)
 // Punctuation that may not begin a line.
 bool closesLine(char32_t cp)
 {
-    static constexpr char32_t kClosing[] = { U'，', U'。', U'、', U'；', U'：', U'？', U'！', U'）', U'」', U'』', U'》',
-        U'〉', U'】', U'”', U'’', U'…', U'％', U'·' };
+    static constexpr char32_t kClosing[] = { U'，', U'。', U'、', U'；', U'：', U'？', U'！', U'）', U'」', U'』',
+        U'》', U'〉', U'】', U'”', U'’', U'…', U'％', U'·' };
     return std::find(std::begin(kClosing), std::end(kClosing), cp) != std::end(kClosing);
 }
 
@@ -125,8 +122,7 @@ std::string markerText(const litehtml::list_marker& marker)
     int index = marker.index;
     switch (marker.marker_type) {
     case litehtml::list_style_type_decimal: return std::to_string(index) + ".";
-    case litehtml::list_style_type_decimal_leading_zero:
-        return (index < 10 ? "0" : "") + std::to_string(index) + ".";
+    case litehtml::list_style_type_decimal_leading_zero: return (index < 10 ? "0" : "") + std::to_string(index) + ".";
     case litehtml::list_style_type_lower_alpha:
     case litehtml::list_style_type_lower_latin:
     case litehtml::list_style_type_upper_alpha:
@@ -259,20 +255,11 @@ void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t
     }
 }
 
-int WebPageContainer::pt_to_px(int pt) const
-{
-    return int(std::lround(pt * 96.0 / 72.0));
-}
+int WebPageContainer::pt_to_px(int pt) const { return int(std::lround(pt * 96.0 / 72.0)); }
 
-int WebPageContainer::get_default_font_size() const
-{
-    return kDefaultFontSize;
-}
+int WebPageContainer::get_default_font_size() const { return kDefaultFontSize; }
 
-const litehtml::tchar_t* WebPageContainer::get_default_font_name() const
-{
-    return "sans-serif";
-}
+const litehtml::tchar_t* WebPageContainer::get_default_font_name() const { return "sans-serif"; }
 
 void WebPageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker)
 {
@@ -336,7 +323,8 @@ void WebPageContainer::load_image(const litehtml::tchar_t* src, const litehtml::
         m_requestImage(url);
 }
 
-void WebPageContainer::get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz)
+void WebPageContainer::get_image_size(
+    const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz)
 {
     const ImageSlot* slot = imageFor(src, baseurl);
     if (slot && slot->image) {
@@ -397,14 +385,14 @@ void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::b
         columns = rows = 1;
     for (int row = 0; row < int(rows); ++row) {
         for (int column = 0; column < int(columns); ++column)
-            context.drawImage(*slot->image,
-                { startX + column * tileWidth, startY + row * tileHeight, tileWidth, tileHeight });
+            context.drawImage(
+                *slot->image, { startX + column * tileWidth, startY + row * tileHeight, tileWidth, tileHeight });
     }
     context.restore();
 }
 
-void WebPageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders,
-    const litehtml::position& draw_pos, bool)
+void WebPageContainer::draw_borders(
+    litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& draw_pos, bool)
 {
     cg::Context& context = contextOf(hdc);
     cg::Rect box = rectOf(draw_pos);
@@ -416,7 +404,8 @@ void WebPageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::bord
     const auto& r = borders.right;
     const auto& b = borders.bottom;
     bool uniform = l.width == t.width && t.width == r.width && r.width == b.width && sameColor(l.color, t.color)
-        && sameColor(t.color, r.color) && sameColor(r.color, b.color) && visible(l) && visible(t) && visible(r) && visible(b);
+        && sameColor(t.color, r.color) && sameColor(r.color, b.color) && visible(l) && visible(t) && visible(r)
+        && visible(b);
     if (uniform && hasRadius(borders.radius)) {
         double w = l.width;
         context.setStrokeColor(colorOf(l.color));
@@ -443,10 +432,7 @@ void WebPageContainer::draw_borders(litehtml::uint_ptr hdc, const litehtml::bord
     }
 }
 
-void WebPageContainer::set_caption(const litehtml::tchar_t* caption)
-{
-    m_title = caption ? caption : "";
-}
+void WebPageContainer::set_caption(const litehtml::tchar_t* caption) { m_title = caption ? caption : ""; }
 
 void WebPageContainer::set_base_url(const litehtml::tchar_t* base_url)
 {
@@ -457,12 +443,12 @@ void WebPageContainer::set_base_url(const litehtml::tchar_t* base_url)
         m_baseURL = resolved;
 }
 
-void WebPageContainer::link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) {}
+void WebPageContainer::link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) { }
 
 // Taps are hit-tested by WebPage itself.
-void WebPageContainer::on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) {}
+void WebPageContainer::on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) { }
 
-void WebPageContainer::set_cursor(const litehtml::tchar_t*) {}
+void WebPageContainer::set_cursor(const litehtml::tchar_t*) { }
 
 void WebPageContainer::transform_text(litehtml::tstring& text, litehtml::text_transform tt)
 {
@@ -475,7 +461,7 @@ void WebPageContainer::transform_text(litehtml::tstring& text, litehtml::text_tr
 }
 
 // Linked style sheets are not fetched: a page's own <style> is what styles it.
-void WebPageContainer::import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) {}
+void WebPageContainer::import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) { }
 
 void WebPageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool)
 {
@@ -499,8 +485,8 @@ void WebPageContainer::get_client_rect(litehtml::position& client) const
     client = litehtml::position(0, 0, m_viewportWidth, m_viewportHeight);
 }
 
-std::shared_ptr<litehtml::element> WebPageContainer::create_element(const litehtml::tchar_t* tag_name,
-    const litehtml::string_map&, const std::shared_ptr<litehtml::document>& doc)
+std::shared_ptr<litehtml::element> WebPageContainer::create_element(
+    const litehtml::tchar_t* tag_name, const litehtml::string_map&, const std::shared_ptr<litehtml::document>& doc)
 {
     if (tag_name && std::strcmp(tag_name, "input") == 0)
         return std::make_shared<WebFormInput>(doc);

@@ -61,8 +61,8 @@ public:
     static cg::Context& contextOf(litehtml::uint_ptr hdc) { return *reinterpret_cast<cg::Context*>(hdc); }
 
     // ---- litehtml::document_container ----
-    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
-        litehtml::font_style italic, unsigned int decoration, litehtml::font_metrics* fm) override;
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
+        unsigned int decoration, litehtml::font_metrics* fm) override;
     void delete_font(litehtml::uint_ptr hFont) override;
     int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override;
     void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,

@@ -308,15 +308,9 @@ void WebView::layoutSubviews()
     layoutPage();
 }
 
-std::string WebView::pageText() const
-{
-    return m_document ? m_document->text() : std::string();
-}
+std::string WebView::pageText() const { return m_document ? m_document->text() : std::string(); }
 
-std::string WebView::pageTitle() const
-{
-    return m_document ? m_document->title() : std::string();
-}
+std::string WebView::pageTitle() const { return m_document ? m_document->title() : std::string(); }
 
 void WebView::handleTap()
 {

@@ -218,10 +218,10 @@ void Simulator::seedCalendar()
         for (int i = 0; i < 6; ++i) {
             // Today's first half is out, its second half pending.
             bool pending = day > 0 || (day == 0 && i >= 3);
-            rows.push_back({ { "Time", ns::format("%@ %02d:30", date.substr(5), 8 + 2 * i) }, { "Country", countries[i] },
-                             { "Item", SimulatorStories::releaseName(i + day + kCalendarDays) },
-                             { "Importance", importance[i % 3] }, { "LastValue", "1.2%" },
-                             { "Prediction", "1.3%" }, { "Actual", pending ? "待公布" : "1.4%" } });
+            rows.push_back({ { "Time", ns::format("%@ %02d:30", date.substr(5), 8 + 2 * i) },
+                { "Country", countries[i] }, { "Item", SimulatorStories::releaseName(i + day + kCalendarDays) },
+                { "Importance", importance[i % 3] }, { "LastValue", "1.2%" }, { "Prediction", "1.3%" },
+                { "Actual", pending ? "待公布" : "1.4%" } });
         }
         m_mobileSite.setCalendar(date, std::move(rows));
     }
@@ -298,8 +298,10 @@ void Simulator::seedAdverts()
     for (const char* excode : { "SGE", "JZCEC", "WH" })
         keys.push_back(std::string("ADVERT_MARKET_") + excode);
     for (const std::string& key : keys)
-        m_dataServer.setImage(key + ".png", SimulatorWebPages::bannerPng(SimulatorWebPages::advertTitle(key), 640, 160, 0xE65100));
-    m_dataServer.setAdvertConfig(m_webPages.advertConfig(ns::format("sim-%d", m_advertVersion), keys, m_dataServer.imageUrl("")));
+        m_dataServer.setImage(
+            key + ".png", SimulatorWebPages::bannerPng(SimulatorWebPages::advertTitle(key), 640, 160, 0xE65100));
+    m_dataServer.setAdvertConfig(
+        m_webPages.advertConfig(ns::format("sim-%d", m_advertVersion), keys, m_dataServer.imageUrl("")));
 
     // The home tab's strip: one page in the app, one in the browser.
     ns::Value frames = ns::Value::array();

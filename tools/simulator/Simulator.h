@@ -130,7 +130,7 @@ private:
     fakes::FakeTradingServer m_secondTradingServer;  // 粤贵所, host localhost
     fakes::FakeSimulatedTradeService m_simulatedTrade { m_community, m_productSite };
     SimulatorWebPages m_webPages { m_market };  // every web screen's page
-    SimulatorStories m_stories { m_market };    // news written from the market's moves
+    SimulatorStories m_stories { m_market };  // news written from the market's moves
 
     std::shared_ptr<ns::Timer> m_timer;
     std::shared_ptr<ns::Timer> m_liveFlashTimer;

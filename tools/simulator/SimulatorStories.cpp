@@ -45,13 +45,13 @@ SimulatorStories::Story SimulatorStories::story(int n) const
     const char* verb = change >= 0 ? "上涨" : "下跌";
     std::string title = n % 2 == 0 ? ns::format("%@%s%.2f%%，报%@", name, verb, change < 0 ? -change : change, last)
                                    : ns::format("%s，%@%s", cause, name, change >= 0 ? "走高" : "承压");
-    std::string body = ns::format(
-        "<p>%@今日%s%.2f%%，最新报%@，最高%@，最低%@，昨收%@。</p>"
-        "<p>%s。分析人士认为，短线%s，投资者应关注上方%@与下方%@一线的得失。</p>"
-        "<p>（以上内容仅供参考，不构成投资建议。）</p>",
-        name, verb, change < 0 ? -change : change, last, ns::stringForKey(quote, "High"), ns::stringForKey(quote, "Low"),
-        ns::stringForKey(quote, "LastClose"), cause, change >= 0 ? "仍有上行空间" : "或继续震荡调整",
-        ns::stringForKey(quote, "High"), ns::stringForKey(quote, "Low"));
+    std::string body = ns::format("<p>%@今日%s%.2f%%，最新报%@，最高%@，最低%@，昨收%@。</p>"
+                                  "<p>%s。分析人士认为，短线%s，投资者应关注上方%@与下方%@一线的得失。</p>"
+                                  "<p>（以上内容仅供参考，不构成投资建议。）</p>",
+        name, verb, change < 0 ? -change : change, last, ns::stringForKey(quote, "High"),
+        ns::stringForKey(quote, "Low"), ns::stringForKey(quote, "LastClose"), cause,
+        change >= 0 ? "仍有上行空间" : "或继续震荡调整", ns::stringForKey(quote, "High"),
+        ns::stringForKey(quote, "Low"));
     return { title, body };
 }
 
@@ -70,8 +70,8 @@ std::string SimulatorStories::timeAgo(int minutes)
     std::time_t at = static_cast<std::time_t>(ns::Clock::current().now()) - minutes * 60;
     std::tm local {};
     localtime_r(&at, &local);
-    return ns::format("%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-        local.tm_min);
+    return ns::format(
+        "%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
 }
 
 std::string SimulatorStories::articlePage(const Story& story, const std::string& time, const std::string& imageUrl)

@@ -14,10 +14,7 @@ namespace {
 using Reply = fakes::FakeHttpServer::Reply;
 using Request = fakes::FakeHttpServer::Request;
 
-Reply html(std::string body)
-{
-    return Reply(std::move(body)).type("text/html; charset=utf-8");
-}
+Reply html(std::string body) { return Reply(std::move(body)).type("text/html; charset=utf-8"); }
 
 // The value of a query field, as plain as the app sends them.
 std::string queryField(const std::string& query, const std::string& name)
@@ -69,9 +66,8 @@ SimulatorWebPages::SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation
 {
     m_server.on("GET", "/img/banner.png", Reply(bannerPng("Brenmoor 行情资讯", 640, 200, 0x37474F)).type("image/png"));
     m_server.on("GET", "/img/analyst.png", Reply(bannerPng("分析师", 160, 160, 0x1565C0)).type("image/png"));
-    m_server.on("GET", "/", [this](const Request& request) {
-        return html(linkPage(queryField(request.query, "linkid")));
-    });
+    m_server.on(
+        "GET", "/", [this](const Request& request) { return html(linkPage(queryField(request.query, "linkid"))); });
     m_server.on("GET", "/index/livetrade/mobile/analyst_list.html", [this](const Request&) {
         std::string rows;
         const char* names[] = { "王分析师", "李分析师", "张分析师" };
@@ -80,11 +76,14 @@ SimulatorWebPages::SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation
             rows += ns::format("<div class=\"card\"><img src=\"/img/analyst.png\" width=\"48\" height=\"48\" "
                                "style=\"float:left;margin-right:10px\"><h3>%@</h3><p>今日观点：%@</p></div>",
                 names[i], calls[i]);
-        return html(page("分析师直播", rows + "<div class=\"card\"><h3>国际黄金</h3>" + pricesTable("WGJS") + "</div>"));
+        return html(
+            page("分析师直播", rows + "<div class=\"card\"><h3>国际黄金</h3>" + pricesTable("WGJS") + "</div>"));
     });
     m_server.on("GET", "/Index.aspx", [](const Request&) {
         return html(page("在线问答",
-            "<div class=\"card\"><h3>问：黄金什么时候适合买入？</h3><p>答：关注美元走势与避险情绪，回调至支撑位附近分批建仓。</p></div>"
+            "<div "
+            "class=\"card\"><h3>问：黄金什么时候适合买入？</"
+            "h3><p>答：关注美元走势与避险情绪，回调至支撑位附近分批建仓。</p></div>"
             "<div class=\"card\"><h3>问：止损应该设多少？</h3><p>答：一般以单笔亏损不超过总资金的 2% 为宜。</p></div>"
             "<form action=\"/Index.aspx\"><p><input type=\"text\" name=\"q\" placeholder=\"输入您的问题\"> "
             "<input type=\"submit\" value=\"提问\"></p></form>"));
@@ -98,46 +97,56 @@ SimulatorWebPages::SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation
     });
     m_server.on("GET", "/varnpost/windex/333.html", [this](const Request&) {
         return html(page("喊单直播",
-            "<div class=\"card\"><h3>直播间</h3><p>分析师正在直播，关注实时喊单。</p>" + pricesTable("WGJS") + "</div>"));
+            "<div class=\"card\"><h3>直播间</h3><p>分析师正在直播，关注实时喊单。</p>" + pricesTable("WGJS")
+                + "</div>"));
     });
     for (int n = 1; n <= 6; ++n) {
         std::string name = std::to_string(n);
-        m_server.on("GET", "/activity" + name + ".html", Reply(page("活动" + name,
-            "<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><h3>活动" + name
-            + "</h3><p>活动期间完成开户并首次交易，即可获得交易手续费返还。</p><p><a href=\"/?linkid=28\">预约专家</a></p></div>"))
-                                                                .type("text/html; charset=utf-8"));
-        m_server.on("GET", "/app" + name, Reply(page("推荐应用" + name, "<div class=\"card\"><p>推荐应用介绍。</p></div>"))
-                                              .type("text/html; charset=utf-8"));
+        m_server.on("GET", "/activity" + name + ".html",
+            Reply(page("活动" + name,
+                      "<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><h3>活动" + name
+                          + "</h3><p>活动期间完成开户并首次交易，即可获得交易手续费返还。</p><p><a "
+                            "href=\"/?linkid=28\">预约专家</a></p></div>"))
+                .type("text/html; charset=utf-8"));
+        m_server.on("GET", "/app" + name,
+            Reply(page("推荐应用" + name, "<div class=\"card\"><p>推荐应用介绍。</p></div>"))
+                .type("text/html; charset=utf-8"));
     }
     m_server.on("GET", "/advert/page.html", [](const Request& request) {
         std::string key = queryField(request.query, "key");
         std::string title = advertTitle(key);
-        return html(page(title, "<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><h3>" + title
-            + "</h3><p>开户即享手续费优惠，专业分析师全程服务。</p><p><a href=\"/web/M_AdReg.aspx?kind=qvcjappssjp\">立即参与</a></p></div>"));
+        return html(page(title,
+            "<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><h3>" + title
+                + "</h3><p>开户即享手续费优惠，专业分析师全程服务。</p><p><a "
+                  "href=\"/web/M_AdReg.aspx?kind=qvcjappssjp\">立即参与</a></p></div>"));
     });
 }
 
-void SimulatorWebPages::serveOn(fakes::FakeHttpServer& productSite, fakes::FakeHttpServer& contentServer,
-    fakes::FakeHttpServer& toolsServer)
+void SimulatorWebPages::serveOn(
+    fakes::FakeHttpServer& productSite, fakes::FakeHttpServer& contentServer, fakes::FakeHttpServer& toolsServer)
 {
     std::string banner = bannerPng("Brenmoor 行情资讯", 640, 200, 0x37474F);
     for (auto* server : { &productSite, &contentServer, &toolsServer })
         server->on("GET", "/img/banner.png", Reply(banner).type("image/png"));
-    productSite.on("GET", "/index.php", [this](const Request& request) {
-        return html(productPage(queryField(request.query, "a")));
-    });
+    productSite.on("GET", "/index.php",
+        [this](const Request& request) { return html(productPage(queryField(request.query, "a"))); });
     for (int n = 1; n <= 3; ++n)
         productSite.on("GET", ns::format("/ad%d.html", n),
             html(page(ns::format("模拟广告%d", n),
-                "<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><p>新用户开户送好礼，详情咨询客服。</p>"
+                "<img src=\"/img/banner.png\" width=\"100%\"><div "
+                "class=\"card\"><p>新用户开户送好礼，详情咨询客服。</p>"
                 "<p><a href=\"/index.php?m=wap&a=yykh\">预约开户</a></p></div>")));
-    contentServer.on("GET", "/agreement", html(page("服务条款",
-        "<div class=\"card\"><h3>一、服务内容</h3><p>本应用向用户提供行情、资讯与工具服务。</p>"
-        "<h3>二、用户义务</h3><p>用户应妥善保管账户信息，不得利用本服务从事违法活动。</p>"
-        "<h3>三、免责声明</h3><p>资讯内容仅供参考，不构成投资建议。</p></div>")));
-    contentServer.on("GET", "/intro", html(page("功能介绍",
-        "<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><ul><li>实时行情：28 个市场的报价与走势</li>"
-        "<li>财经资讯：要闻、快讯与财经日历</li><li>价格预警：到价即提醒</li><li>模拟交易：零风险练手</li></ul></div>")));
+    contentServer.on("GET", "/agreement",
+        html(page("服务条款",
+            "<div class=\"card\"><h3>一、服务内容</h3><p>本应用向用户提供行情、资讯与工具服务。</p>"
+            "<h3>二、用户义务</h3><p>用户应妥善保管账户信息，不得利用本服务从事违法活动。</p>"
+            "<h3>三、免责声明</h3><p>资讯内容仅供参考，不构成投资建议。</p></div>")));
+    contentServer.on("GET", "/intro",
+        html(page("功能介绍",
+            "<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><ul><li>实时行情：28 "
+            "个市场的报价与走势</li>"
+            "<li>财经资讯：要闻、快讯与财经日历</li><li>价格预警：到价即提醒</li><li>模拟交易：零风险练手</li></ul></"
+            "div>")));
     // The strategy articles the content server lists (category-number.html).
     for (int category = 1; category <= 8; ++category) {
         for (int n = 1; n <= 9; ++n) {
@@ -151,14 +160,15 @@ void SimulatorWebPages::serveOn(fakes::FakeHttpServer& productSite, fakes::FakeH
             });
         }
     }
-    toolsServer.on("GET", "/MobileToolCalculator/index.html", html(page("投资计算器",
-        "<div class=\"card\"><form action=\"/MobileToolCalculator/index.html\">"
-        "<p>本金（元） <input type=\"text\" name=\"principal\" value=\"100000\"></p>"
-        "<p>年化收益率（%） <input type=\"text\" name=\"rate\" value=\"4.5\"></p>"
-        "<p>期限（年） <input type=\"text\" name=\"years\" value=\"3\"></p>"
-        "<p><input type=\"submit\" value=\"计算\"></p></form>"
-        "<table><tr><th>年份</th><th>本息合计（元）</th></tr><tr><td>1</td><td>104,500</td></tr>"
-        "<tr><td>2</td><td>109,203</td></tr><tr><td>3</td><td>114,117</td></tr></table></div>")));
+    toolsServer.on("GET", "/MobileToolCalculator/index.html",
+        html(page("投资计算器",
+            "<div class=\"card\"><form action=\"/MobileToolCalculator/index.html\">"
+            "<p>本金（元） <input type=\"text\" name=\"principal\" value=\"100000\"></p>"
+            "<p>年化收益率（%） <input type=\"text\" name=\"rate\" value=\"4.5\"></p>"
+            "<p>期限（年） <input type=\"text\" name=\"years\" value=\"3\"></p>"
+            "<p><input type=\"submit\" value=\"计算\"></p></form>"
+            "<table><tr><th>年份</th><th>本息合计（元）</th></tr><tr><td>1</td><td>104,500</td></tr>"
+            "<tr><td>2</td><td>109,203</td></tr><tr><td>3</td><td>114,117</td></tr></table></div>")));
 }
 
 ns::Value SimulatorWebPages::clientSettings() const
@@ -189,8 +199,8 @@ std::string SimulatorWebPages::advertTitle(const std::string& key)
     return found != titles.end() ? found->second : "精选活动";
 }
 
-ns::Value SimulatorWebPages::advertConfig(const std::string& version, const std::vector<std::string>& keys,
-    const std::string& imageBase) const
+ns::Value SimulatorWebPages::advertConfig(
+    const std::string& version, const std::vector<std::string>& keys, const std::string& imageBase) const
 {
     ns::Value adverts = ns::Value::array();
     for (const auto& key : keys)
@@ -209,7 +219,8 @@ std::string SimulatorWebPages::bannerPng(const std::string& text, int width, int
     context->setFillColor(cg::Color::fromRGB(0xFFFFFF, 0.18));
     context->fillRect({ 0, double(height) * 0.62, double(width), double(height) * 0.38 });
     context->setFillColor(cg::Color::white());
-    double size = std::max(10.0, std::min(height * 0.22, width * 0.9 / std::max<std::size_t>(1, ns::utf16Length(text))));
+    double size =
+        std::max(10.0, std::min(height * 0.22, width * 0.9 / std::max<std::size_t>(1, ns::utf16Length(text))));
     context->drawText(text, { 0, height * 0.5 - size * 0.7, double(width), size * 1.6 }, cg::Font::boldSystemFont(size),
         cg::LineBreakMode::TruncateTail, cg::TextAlignment::Center);
     auto png = context->pngData();
@@ -224,7 +235,8 @@ std::string SimulatorWebPages::page(const std::string& title, const std::string&
           ".top{background-color:#c62828;color:#ffffff;padding:10px 14px;font-size:18px;font-weight:bold}"
           ".card{background-color:#ffffff;margin:10px;padding:10px 12px;border:1px solid #e0e0e0;border-radius:6px}"
           "h3{margin:0 0 6px 0;color:#c62828;font-size:16px}p{margin:6px 0}"
-          "table{border-collapse:collapse;width:100%}td,th{border-bottom:1px solid #eeeeee;padding:6px 4px;text-align:left}"
+          "table{border-collapse:collapse;width:100%}td,th{border-bottom:1px solid #eeeeee;padding:6px "
+          "4px;text-align:left}"
           "th{color:#888888;font-weight:normal}.up{color:#d32f2f}.down{color:#2e7d32}"
           "</style></head><body><div class=\"top\">"
         + title + "</div>" + body + "</body></html>";
@@ -237,8 +249,8 @@ std::string SimulatorWebPages::pricesTable(const std::string& excode) const
         double last = ns::doubleValue(ns::stringForKey(quote, "Last"));
         double close = ns::doubleValue(ns::stringForKey(quote, "LastClose"));
         double change = close != 0 ? (last - close) / close * 100 : 0;
-        rows += ns::format("<tr><td>%@</td><td>%@</td><td class=\"%s\">%+.2f%%</td></tr>", ns::stringForKey(quote, "Name"),
-            ns::stringForKey(quote, "Last"), change >= 0 ? "up" : "down", change);
+        rows += ns::format("<tr><td>%@</td><td>%@</td><td class=\"%s\">%+.2f%%</td></tr>",
+            ns::stringForKey(quote, "Name"), ns::stringForKey(quote, "Last"), change >= 0 ? "up" : "down", change);
     }
     return rows + "</table>";
 }
@@ -251,8 +263,9 @@ std::string SimulatorWebPages::productPage(const std::string& action) const
             "<p>美元指数高位震荡，黄金日内以区间思路对待：下方支撑附近轻仓做多，上方压力附近减仓。</p>"
             "<ol><li>入场：回调至支撑位企稳</li><li>止损：跌破支撑 3 美元</li><li>目标：前高附近</li></ol></div>"
             "<div class=\"card\"><h3>行情一览</h3>"
-            + pricesTable("WGJS") + "</div><div class=\"card\"><p><a href=\"/index.php?m=wap&a=fxts\">风险提示</a> · "
-                                    "<a href=\"/index.php?m=wap&a=yykh\">预约开户</a></p></div>");
+                + pricesTable("WGJS")
+                + "</div><div class=\"card\"><p><a href=\"/index.php?m=wap&a=fxts\">风险提示</a> · "
+                  "<a href=\"/index.php?m=wap&a=yykh\">预约开户</a></p></div>");
     if (action == "yykh" || action == "yykh_submit") {
         std::string done = action == "yykh_submit"
             ? "<div class=\"card\"><h3>预约成功</h3><p>客户经理将在一个工作日内与您联系。</p></div>"
@@ -269,7 +282,8 @@ std::string SimulatorWebPages::productPage(const std::string& action) const
     }
     for (const ProductPage& p : kProductPages) {
         if (action == p.action)
-            return page(p.title, std::string("<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><h3>") + p.title
+            return page(p.title,
+                std::string("<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><h3>") + p.title
                     + "</h3><p>" + p.text + "</p></div><div class=\"card\">" + pricesTable("WGJS") + "</div>");
     }
     return page("Brenmoor", "<div class=\"card\"><p>页面建设中。</p></div>");
@@ -285,6 +299,7 @@ std::string SimulatorWebPages::linkPage(const std::string& linkId) const
           "name=\"phone\" placeholder=\"请输入手机号\"></p><p><input type=\"submit\" value=\"预约\"></p></form>"
         : linkId == "27" ? pricesTable("WGJS")
                          : "<p><a href=\"/?linkid=28\">预约专家</a></p>";
-    return page(title, std::string("<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><h3>") + title
-            + "</h3><p>" + text + "</p>" + extra + "</div>");
+    return page(title,
+        std::string("<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><h3>") + title + "</h3><p>" + text
+            + "</p>" + extra + "</div>");
 }

@@ -28,16 +28,16 @@ public:
 
     // Adds the pages of the product site, the content server and the tools
     // server to those servers.
-    void serveOn(fakes::FakeHttpServer& productSite, fakes::FakeHttpServer& contentServer,
-        fakes::FakeHttpServer& toolsServer);
+    void serveOn(
+        fakes::FakeHttpServer& productSite, fakes::FakeHttpServer& contentServer, fakes::FakeHttpServer& toolsServer);
     // The roles this server plays, as client settings.
     ns::Value clientSettings() const;
     std::string url(const std::string& path) const { return m_server.url(path); }
 
     // The advert configuration for the keys: each with its Chinese title,
     // its page here and its image on the data server (imageBase + key.png).
-    ns::Value advertConfig(const std::string& version, const std::vector<std::string>& keys,
-        const std::string& imageBase) const;
+    ns::Value advertConfig(
+        const std::string& version, const std::vector<std::string>& keys, const std::string& imageBase) const;
     static std::string advertTitle(const std::string& key);
     // A banner image (PNG) with its text, for adverts and activities.
     static std::string bannerPng(const std::string& text, int width, int height, std::uint32_t color);

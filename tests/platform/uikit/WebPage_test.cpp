@@ -27,9 +27,9 @@ public:
     Log log;
     bool shouldStartLoad(WebView&, const std::string& url, WebViewNavigationType type) override
     {
-        const char* kind = type == WebViewNavigationType::LinkClicked      ? "link"
-            : type == WebViewNavigationType::FormSubmitted                 ? "form"
-                                                                           : "other";
+        const char* kind = type == WebViewNavigationType::LinkClicked ? "link"
+            : type == WebViewNavigationType::FormSubmitted            ? "form"
+                                                                      : "other";
         log.push_back(std::string(kind) + " " + url);
         return type == WebViewNavigationType::Other;
     }
@@ -55,12 +55,13 @@ public:
         WebView::setFetcher([this](const std::string& url, WebView::FetchCompletion done) -> WebView::CancelFetch {
             requested.push_back(url);
             auto found = pages.find(url);
-            ns::RunLoop::main().post([found = found == pages.end() ? std::nullopt : std::optional(found->second), done] {
-                if (found)
-                    done(found, ns::Error());
-                else
-                    done(std::nullopt, ns::Error(ns::Error::kURLDomain, -1004));
-            });
+            ns::RunLoop::main().post(
+                [found = found == pages.end() ? std::nullopt : std::optional(found->second), done] {
+                    if (found)
+                        done(found, ns::Error());
+                    else
+                        done(std::nullopt, ns::Error(ns::Error::kURLDomain, -1004));
+                });
             return nullptr;
         });
     }
@@ -142,8 +143,8 @@ TEST_F(WebPageTest, TheFixturePageLooksLikeItsGoldenImage)
     auto rendered = ui::testing::render(*window, 2);
     ASSERT_TRUE(rendered);
     ASSERT_TRUE(rendered->writePNG(testsupport::pngPath("WebPage_fixture.png")));
-    auto golden = std::filesystem::path(std::getenv("BRENMOOR_SOURCE_DIR"))
-        / "tests/platform/uikit/golden/WebPage_fixture.png";
+    auto golden =
+        std::filesystem::path(std::getenv("BRENMOOR_SOURCE_DIR")) / "tests/platform/uikit/golden/WebPage_fixture.png";
     if (std::getenv("BRENMOOR_UPDATE_GOLDEN")) {
         ASSERT_TRUE(rendered->writePNG(golden.string()));
     }
@@ -186,7 +187,8 @@ TEST_F(WebPageTest, TapsOnLinksAndSubmitButtonsAskTheDelegate)
         "<textarea name='t'>多行</textarea>"
         "<input type='submit' name='go' value='搜索' style='display:block;height:40px;width:200px'>"
         "</form></body>",
-        "text/html", "" };
+        "text/html", ""
+    };
     load("http://127.0.0.1/a/page");
     recorder->log.clear();
     ui::testing::tap(*window, { 20, 10 });
@@ -198,7 +200,10 @@ TEST_F(WebPageTest, TapsOnLinksAndSubmitButtonsAskTheDelegate)
     runLoop();
     EXPECT_EQ(recorder->log,
         (Log { "link http://127.0.0.1/a/next?id=2",
-            "form http://127.0.0.1/search?k=%E9%BB%84%E9%87%91%20%26%20%E7%99%BD%E9%93%B6&q=1%2B1&c1=on&s=b&t=%E5%A4%9A%E8%A1%8C&go=%E6%90%9C%E7%B4%A2" }));
+            "form "
+            "http://127.0.0.1/"
+            "search?k=%E9%BB%84%E9%87%91%20%26%20%E7%99%BD%E9%93%B6&q=1%2B1&c1=on&s=b&t=%E5%A4%9A%E8%A1%8C&go=%E6%90%"
+            "9C%E7%B4%A2" }));
     // The delegate said no: the page stays.
     EXPECT_EQ(web->url(), "http://127.0.0.1/a/page");
 }
@@ -244,7 +249,8 @@ TEST(WebPage, HostileMarkupLaysOutWithoutACrashOrAHang)
         "<p>" + repeat("a", kMB) + "</p>",
         "<p>" + repeat("中文测试", kMB) + "</p>",
         repeat("<<<</>=\"'", kMB),
-        "<p style='font-size:99999999px'>x</p><div style='width:2000000000px;height:2000000000px;background:red'>y</div>",
+        "<p style='font-size:99999999px'>x</p><div "
+        "style='width:2000000000px;height:2000000000px;background:red'>y</div>",
     };
     auto context = cg::RasterContext::make({ 320, 480 });
     for (const auto& html : cases) {
