@@ -5,7 +5,10 @@
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
+#include "platform/net/TextEncoding.h"
 #include "platform/net/URLConnection.h"
+#include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/WebPage.h"
 
 #include <utility>
 
@@ -74,14 +77,29 @@ void WebView::setFetcher(Fetcher f)
 }
 
 WebView::WebView(Rect frame)
-    : View(frame)
+    : ScrollView(frame)
 {
     setBackgroundColor(Color::white());
+    m_tap = TapGestureRecognizer::make([this](GestureRecognizer& tap) {
+        if (tap.state() == GestureRecognizer::State::Ended)
+            handleTap();
+    });
+    addGestureRecognizer(m_tap);
 }
 
 WebView::~WebView()
 {
     cancelFetch();
+    for (auto& cancel : m_imageFetches) {
+        if (cancel)
+            cancel();
+    }
+}
+
+void WebView::setScalesPageToFit(bool scales)
+{
+    m_scalesPageToFit = scales;
+    layoutPage();
 }
 
 void WebView::loadRequest(const std::string& url)
@@ -124,7 +142,13 @@ void WebView::start(std::string url, WebViewNavigationType type, std::optional<P
     m_url = std::move(url);
     m_fetched = !page;
     m_page = page ? std::move(*page) : Page();
-    m_blocks.reset();
+    m_document.reset();
+    for (auto& cancel : std::exchange(m_imageFetches, {})) {
+        if (cancel)
+            cancel();
+    }
+    setContentSize({});
+    setContentOffset({});
     m_loading = true;
     setNeedsDisplay();
     std::weak_ptr<Responder> weak = weak_from_this();
@@ -165,10 +189,10 @@ void WebView::finish(std::uint64_t generation, std::optional<Page> page, const n
         return;
     m_loading = false;
     m_cancelFetch = nullptr;
-    if (page) {
+    if (page)
         m_page = std::move(*page);
-        m_blocks.reset();
-    }
+    if (!error)
+        makeDocument();
     setNeedsDisplay();
     auto d = delegate();
     if (error) {
@@ -179,71 +203,157 @@ void WebView::finish(std::uint64_t generation, std::optional<Page> page, const n
     }
 }
 
-const std::vector<HTMLText::Block>& WebView::textBlocks() const
-{
-    if (!m_blocks)
-        m_blocks = ns::hasPrefix(m_page.mimeType, "text/html") ? HTMLText::blocks(m_page.content)
-                                                               : std::vector<HTMLText::Block>();
-    return *m_blocks;
-}
+namespace {
 
-void WebView::drawPage(cg::Context& context) const
+std::string escapeText(std::string_view text)
 {
-    constexpr double kMargin = 12;
-    constexpr double kGap = 10;
-    constexpr double kImageHeight = 90;
-    Rect b = bounds();
-    double width = b.width() - 2 * kMargin;
-    double y = kMargin;
-    for (const auto& block : textBlocks()) {
-        if (y > b.height() || width <= 0)
-            break;
-        Rect room { kMargin, y, width, b.height() - y };
-        Rect used;
-        switch (block.kind) {
-        case HTMLText::Kind::Title:
-            context.setFillColor(Color::fromRGB(0x222222));
-            used = context.drawText(block.text, room, cg::Font::boldSystemFont(18), cg::LineBreakMode::WordWrap,
-                cg::TextAlignment::Center);
-            break;
-        case HTMLText::Kind::Heading:
-            context.setFillColor(Color::fromRGB(0x222222));
-            used = context.drawText(block.text, room, cg::Font::boldSystemFont(17));
-            break;
-        case HTMLText::Kind::Paragraph:
-            context.setFillColor(Color::fromRGB(0x333333));
-            used = context.drawText(block.text, room, cg::Font::systemFont(16));
-            break;
-        case HTMLText::Kind::Image: {
-            Rect box { kMargin, y, width, kImageHeight };
-            context.setFillColor(Color::fromRGB(0xE4E4E4));
-            context.fillRect(box);
-            context.setFillColor(Color::fromRGB(0x888888));
-            std::string caption = block.text.empty() ? "[图片]" : "[图片] " + block.text;
-            context.drawText(caption, box.insetBy(8, 34), cg::Font::systemFont(13), cg::LineBreakMode::TruncateTail,
-                cg::TextAlignment::Center);
-            used = box;
-            break;
-        }
-        }
-        y = used.maxY() + kGap;
+    std::string out;
+    for (char c : text) {
+        if (c == '<')
+            out += "&lt;";
+        else if (c == '&')
+            out += "&amp;";
+        else
+            out += c;
     }
+    return out;
 }
 
-void WebView::drawRect(cg::Context& context, const Rect&)
+}  // namespace
+
+void WebView::makeDocument()
+{
+    m_document.reset();
+    std::string text = m_page.content;
+    // The layout engine reads UTF-8.
+    if (!m_page.textEncodingName.empty()) {
+        auto code = net::TextEncoding::fromIANACharsetName(m_page.textEncodingName);
+        if (code && *code != net::TextEncoding::UTF8) {
+            if (auto decoded = net::TextEncoding::decode(text, *code))
+                text = std::move(*decoded);
+        }
+    }
+    if (ns::hasPrefix(m_page.mimeType, "text/plain"))
+        text = "<pre style=\"white-space: pre-wrap\">" + escapeText(text) + "</pre>";
+    else if (!ns::hasPrefix(m_page.mimeType, "text/html"))
+        return;
+    std::weak_ptr<Responder> weak = weak_from_this();
+    std::uint64_t generation = m_generation;
+    m_document = std::make_unique<WebPage>(text, m_url, [weak, generation](const std::string& url) {
+        // Asked while the page is parsed or laid out: fetched a turn later.
+        ns::RunLoop::main().post([weak, generation, url] {
+            auto self = std::static_pointer_cast<WebView>(weak.lock());
+            if (self && self->m_generation == generation)
+                self->requestImage(url);
+        });
+    });
+    layoutPage();
+}
+
+void WebView::requestImage(const std::string& url)
+{
+    std::weak_ptr<Responder> weak = weak_from_this();
+    std::uint64_t generation = m_generation;
+    auto done = std::make_shared<bool>(false);
+    CancelFetch cancel = fetcher()(url, [weak, generation, url, done](std::optional<Page> reply, const ns::Error&) {
+        *done = true;
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
+            self->imageArrived(generation, url, std::move(reply));
+    });
+    if (!*done)
+        m_imageFetches.push_back(std::move(cancel));
+}
+
+void WebView::imageArrived(std::uint64_t generation, const std::string& url, std::optional<Page> reply)
+{
+    if (generation != m_generation || !m_document)
+        return;
+    std::optional<cg::Image> image;
+    if (reply) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(reply->content.data());
+        image = cg::Image::decode(std::span(bytes, reply->content.size()));
+    }
+    m_document->setImage(url, std::move(image));
+    // Images that arrive together are placed by one layout.
+    if (m_relayoutPosted)
+        return;
+    m_relayoutPosted = true;
+    std::weak_ptr<Responder> weak = weak_from_this();
+    ns::RunLoop::main().post([weak] {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) {
+            self->m_relayoutPosted = false;
+            self->layoutPage();
+        }
+    });
+}
+
+void WebView::layoutPage()
+{
+    if (!m_document)
+        return;
+    Rect b = bounds();
+    m_document->layout(b.width(), b.height());
+    m_pageScale = 1;
+    if (m_scalesPageToFit && m_document->width() > b.width() && b.width() > 0) {
+        m_pageScale = b.width() / m_document->width();
+        m_document->layout(m_document->width(), b.height() / m_pageScale);
+    }
+    setContentSize({ m_document->width() * m_pageScale, m_document->height() * m_pageScale });
+    setNeedsDisplay();
+}
+
+void WebView::layoutSubviews()
+{
+    ScrollView::layoutSubviews();
+    layoutPage();
+}
+
+std::string WebView::pageText() const { return m_document ? m_document->text() : std::string(); }
+
+std::string WebView::pageTitle() const { return m_document ? m_document->title() : std::string(); }
+
+void WebView::handleTap()
+{
+    if (!m_document)
+        return;
+    Point at = m_tap->locationInView(this);
+    auto navigation = m_document->navigationAt({ at.x / m_pageScale, at.y / m_pageScale });
+    if (!navigation)
+        return;
+    // A link to a place in this page only tells the delegate.
+    auto hash = navigation->url.find('#');
+    if (navigation->kind == WebPage::Navigation::Kind::Link && hash != std::string::npos
+        && navigation->url.substr(0, hash) == m_url.substr(0, m_url.find('#'))) {
+        if (auto d = delegate())
+            d->shouldStartLoad(*this, navigation->url, WebViewNavigationType::LinkClicked);
+        return;
+    }
+    start(navigation->url,
+        navigation->kind == WebPage::Navigation::Kind::Link ? WebViewNavigationType::LinkClicked
+                                                            : WebViewNavigationType::FormSubmitted,
+        std::nullopt);
+}
+
+void WebView::drawRect(cg::Context& context, const Rect& rect)
 {
     if (m_url.empty())
         return;
-    if (ns::hasPrefix(m_page.mimeType, "text/html")) {
-        drawPage(context);
+    if (m_document) {
+        context.save();
+        context.scale(m_pageScale, m_pageScale);
+        m_document->draw(context,
+            { rect.minX() / m_pageScale, rect.minY() / m_pageScale, rect.width() / m_pageScale,
+                rect.height() / m_pageScale });
+        context.restore();
         return;
     }
+    if (m_loading)
+        return;
     Rect box = bounds().insetBy(8, 8);
     context.setFillColor(Color::fromRGB(0xF0F0F0));
     context.fillRect(box);
     context.setFillColor(Color::fromRGB(0x808080));
-    std::string shown = m_url == "about:blank" ? "(HTML, " + std::to_string(m_page.content.size()) + " bytes)" : m_url;
-    context.drawText(shown, box.insetBy(8, 8), cg::Font::systemFont(12), cg::LineBreakMode::CharWrap);
+    context.drawText(m_url, box.insetBy(8, 8), cg::Font::systemFont(12), cg::LineBreakMode::CharWrap);
 }
 
 }  // namespace ui

@@ -1,8 +1,8 @@
 #pragma once
-// A web view stand-in: it keeps what it was asked to load (a URL, an HTML
-// string or data) and tells its delegate about the load as the platform
-// does (should start, then did start and did finish or did fail on later
-// turns of the main run loop). It renders no page: it shows the address.
+// The web view: it loads a URL, an HTML string or data, tells its delegate
+// about the load as the platform does (should start, then did start and did
+// finish or did fail on later turns of the main run loop), and shows an HTML
+// page laid out with its style (WebPage) in a scroll view of its own.
 //
 // A URL is fetched over the network (http and https only; any other scheme
 // fails with the URL domain's -1002), on the main run loop. A reply of any
@@ -10,15 +10,21 @@
 // reaches didFailLoad, with the network's error. Tests may install a fetcher
 // of their own in its place.
 //
-// An HTML page is drawn as readable text (HTMLText: title, headings,
-// paragraphs, images as placeholders), from the top; anything else shows
-// its address. No script runs.
+// A page's images come through the same fetcher, each once, after the page
+// finished; the page is laid out again as they arrive (one that fails keeps
+// its box). A tap on a link or a submit button asks the delegate first
+// ("link clicked", "form submitted": a form's fields go URL-encoded in the
+// query) and then loads it. Text that is not HTML shows as plain text, other
+// content its address. No script runs.
+//
+// With scalesPageToFit a page wider than the view is drawn smaller to fit
+// its width; without, it scrolls sideways.
 
-#include "platform/uikit/HTMLText.h"
-#include "platform/uikit/View.h"
+#include "platform/uikit/ScrollView.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,7 +48,10 @@ public:
     virtual void didFailLoad(WebView&, const ns::Error&) {}
 };
 
-class WebView : public View {
+class TapGestureRecognizer;
+class WebPage;
+
+class WebView : public ScrollView {
 public:
     // What a fetch brought: the body and the reply's type and charset.
     struct Page {
@@ -80,15 +89,25 @@ public:
     const std::string& textEncodingName() const { return m_page.textEncodingName; }
     bool isLoading() const { return m_loading; }
     bool scalesPageToFit() const { return m_scalesPageToFit; }
-    void setScalesPageToFit(bool scales) { m_scalesPageToFit = scales; }
+    void setScalesPageToFit(bool scales);
 
-    // The text blocks of the page, when it is HTML.
-    const std::vector<HTMLText::Block>& textBlocks() const;
+    // The laid-out page (none before a page arrived, or for content that
+    // is not text), its readable text and its title.
+    const WebPage* page() const { return m_document.get(); }
+    std::string pageText() const;
+    std::string pageTitle() const;
+    // How much smaller than laid out the page is drawn (scalesPageToFit).
+    double pageScale() const { return m_pageScale; }
 
     void drawRect(cg::Context& context, const Rect& rect) override;
+    void layoutSubviews() override;
 
 private:
-    void drawPage(cg::Context& context) const;
+    void makeDocument();
+    void layoutPage();
+    void requestImage(const std::string& url);
+    void imageArrived(std::uint64_t generation, const std::string& url, std::optional<Page> reply);
+    void handleTap();
 
     // Without a page the URL goes to the fetcher.
     void start(std::string url, WebViewNavigationType type, std::optional<Page> page);
@@ -103,7 +122,11 @@ private:
     bool m_loading { false };
     bool m_scalesPageToFit { false };
     std::uint64_t m_generation { 0 };
-    mutable std::optional<std::vector<HTMLText::Block>> m_blocks;
+    std::unique_ptr<WebPage> m_document;
+    std::vector<CancelFetch> m_imageFetches;
+    std::shared_ptr<TapGestureRecognizer> m_tap;
+    double m_pageScale { 1 };
+    bool m_relayoutPosted { false };
 };
 
 }  // namespace ui

@@ -164,7 +164,7 @@ TEST_F(QVNewsViewTest, ReadRowsTurnGreyAndFavouritesComeFromTheDatabase)
     auto article = screen->newsViewDetail();
     EXPECT_EQ(screen->presentedViewController(), article);
     EXPECT_EQ(article->newsId(), "NEWS_YAO_WEN-2");
-    ASSERT_TRUE(waitFor([&] { return !article->detailWebView()->textBlocks().empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !article->detailWebView()->pageText().empty(); }));
 
     // The article's page: the end notice gone, the brand-and-domain text
     // replaced, the bare brand name kept.
@@ -312,8 +312,9 @@ TEST_F(QVNewsViewTest, PushedArticleOpensByIdAsScreenAndAsPanel)
     auto article = std::dynamic_pointer_cast<QVNewsViewDetail>(navigation->presentedViewController());
     ASSERT_TRUE(article);
     EXPECT_EQ(article->newsColumn(), "NEWS_REMOTE_PUSH");
-    ASSERT_TRUE(waitFor([&] { return !article->detailWebView()->textBlocks().empty(); }));
-    EXPECT_EQ(article->detailWebView()->textBlocks()[0].text, "美联储维持利率不变");
+    ASSERT_TRUE(waitFor([&] { return !article->detailWebView()->pageText().empty(); }));
+    EXPECT_TRUE(article->detailWebView()->pageText().starts_with("美联储维持利率不变"))
+        << article->detailWebView()->pageText();
     // Its favourite keeps the pushed column and no thumbnail.
     article->collectionAction();
     ns::Value saved = AFDbManager::dbManager()->newsCollectioSelectAll();
@@ -328,7 +329,7 @@ TEST_F(QVNewsViewTest, PushedArticleOpensByIdAsScreenAndAsPanel)
     EXPECT_TRUE(panel->loading()->isAnimating());
     ASSERT_TRUE(waitFor([&] { return panel->newsWebView()->content().find("美联储") != std::string::npos; }));
     EXPECT_FALSE(panel->loading()->isAnimating());
-    ASSERT_TRUE(waitFor([&] { return !panel->newsWebView()->textBlocks().empty(); })) << "drawn as a page";
+    ASSERT_TRUE(waitFor([&] { return !panel->newsWebView()->pageText().empty(); })) << "drawn as a page";
     ASSERT_TRUE(uitest::writePNG(*window, pngPath("news-pushed.png")));
     panel->closeButAction();
     EXPECT_FALSE(panel->superview());

@@ -27,15 +27,6 @@ constexpr const char* kDemoTradePassword = "123456";
 constexpr const char* kDemoPhone = "13800000000";
 constexpr const char* kDemoPassword = "demo1234";
 
-// A 2 x 2 orange PNG, the image of every simulated advert.
-const unsigned char kAdvertPng[] = {
-    0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00, 0x00,
-    0x00, 0x02, 0x00, 0x00, 0x00, 0x02, 0x08, 0x02, 0x00, 0x00, 0x00, 0xfd, 0xd4, 0x9a, 0x73, 0x00, 0x00, 0x00,
-    0x10, 0x49, 0x44, 0x41, 0x54, 0x78, 0xda, 0x63, 0xf8, 0x5a, 0x23, 0x0f, 0x44, 0x0c, 0x10, 0x0a, 0x00, 0x2f,
-    0x26, 0x06, 0x41, 0x08, 0xc9, 0xe4, 0xc7, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60,
-    0x82,
-};
-
 }  // namespace
 
 Simulator::Simulator(const Options& options)
@@ -85,13 +76,22 @@ Simulator::Simulator(const Options& options)
     m_newsXmlServer.loadDemo();
     m_contentServer.loadDemo();
     m_mobileSite.setAppWall(fakes::FakeMobileSite::appWallXml(3, m_mobileSite.url("/img"), "https://store.brenmoor.example"));
-    m_mobileSite.setActivities(fakes::FakeMobileSite::activitiesXml(2, m_mobileSite.url("/img"), "https://www.brenmoor.example"));
+    m_mobileSite.setActivities(fakes::FakeMobileSite::activitiesXml(2, m_mobileSite.url("/img"), m_webPages.url("")));
+    m_webPages.serveOn(m_productSite, m_contentServer, m_toolsServer);
     seedAdverts();
     // A user to sign in with, for the community and the binary-option game.
     m_productSite.addAccount(kDemoPhone, kDemoPassword, "模拟用户");
     seedGame();
     m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
-    m_liveFlashWebServer.setItems(fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory));
+    // The history: today's, minutes apart, written from the market.
+    ns::Value history = fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory);
+    int minutes = 0;
+    for (ns::Value& item : history) {
+        minutes += 4;
+        item["newstitle"] = m_stories.story(1000 + minutes).title;
+        item["publishtime"] = SimulatorStories::timeAgo(minutes) + ":00";
+    }
+    m_liveFlashWebServer.setItems(std::move(history));
     seedTrading();
 }
 
@@ -127,7 +127,7 @@ void Simulator::stop()
 
 ns::Value Simulator::clientSettings() const
 {
-    return {
+    ns::Value settings = {
         { "market", { { "baseUrl", m_marketServer.url("") }, { "pushHost", "127.0.0.1" } } },
         { "news", { { "baseUrl", m_newsServer.url("") } } },
         { "unionNews", { { "baseUrl", m_unionNewsServer.url("") } } },
@@ -163,6 +163,8 @@ ns::Value Simulator::clientSettings() const
                 }() } } },
         { "trading", { { "allowedHosts", ns::Value::array({ "127.0.0.1", "localhost" }) } } },
     };
+    settings.update(m_webPages.clientSettings());
+    return settings;
 }
 
 std::string Simulator::describe() const
@@ -191,27 +193,17 @@ std::string Simulator::describe() const
         + ns::format("sharing       %@  (enciphered jobs: bar, comments, likes, shares, accounts)\n", m_sharingService.url("/"));
 }
 
-namespace {
-
-// A news article page as the news data server answers it.
-std::string articlePage(const std::string& title, const std::string& time, const std::string& text)
-{
-    return ns::format("<html><head><title>%@</title></head><body><h2>%@</h2><p>%@</p><p>%@</p>"
-                      "<img src=\"chart.png\" alt=\"行情走势\"></body></html>",
-                      title, title, time, text);
-}
-
-}  // namespace
-
 void Simulator::seedNews()
 {
-    for (const auto& [column, name] : AFNewsData::newsInfoDict().items()) {
-        ns::Value items = fakes::FakeNewsServer::makeItems(column, 1, kNewsPerColumn);
+    std::string image = m_webPages.url("/img/banner.png");
+    for (const auto& entry : AFNewsData::newsInfoDict().items()) {
+        const std::string& column = entry.key();
+        ns::Value items = m_stories.newsItems(column, kNewsPerColumn);
+        int n = 0;
         for (const ns::Value& item : items) {
-            std::string id = ns::stringForKey(item, "NewsID");
-            m_newsServer.setArticle(column, id,
-                                    articlePage(ns::stringForKey(item, "NewsTitle"), ns::stringForKey(item, "NewsTime"),
-                                                name.get<std::string>() + "栏目的模拟新闻正文，供本地运行时阅读。"));
+            auto story = m_stories.story(static_cast<int>(column.size()) * 7 + ++n);
+            m_newsServer.setArticle(column, ns::stringForKey(item, "NewsID"),
+                SimulatorStories::articlePage(story, ns::stringForKey(item, "NewsTime"), image));
         }
         m_newsServer.setNews(column, std::move(items));
     }
@@ -228,10 +220,10 @@ void Simulator::seedCalendar()
         for (int i = 0; i < 6; ++i) {
             // Today's first half is out, its second half pending.
             bool pending = day > 0 || (day == 0 && i >= 3);
-            rows.push_back({ { "Time", ns::format("%@ %02d:30", date.substr(5), 8 + 2 * i) }, { "Country", countries[i] },
-                             { "Item", ns::format("%@经济数据 %d", countries[i], i + 1) },
-                             { "Importance", importance[i % 3] }, { "LastValue", "1.2%" },
-                             { "Prediction", "1.3%" }, { "Actual", pending ? "待公布" : "1.4%" } });
+            rows.push_back({ { "Time", ns::format("%@ %02d:30", date.substr(5), 8 + 2 * i) },
+                { "Country", countries[i] }, { "Item", SimulatorStories::releaseName(i + day + kCalendarDays) },
+                { "Importance", importance[i % 3] }, { "LastValue", "1.2%" }, { "Prediction", "1.3%" },
+                { "Actual", pending ? "待公布" : "1.4%" } });
         }
         m_mobileSite.setCalendar(date, std::move(rows));
     }
@@ -312,15 +304,17 @@ void Simulator::seedAdverts()
     for (const char* excode : { "SGE", "JZCEC", "WH" })
         keys.push_back(std::string("ADVERT_MARKET_") + excode);
     for (const std::string& key : keys)
-        m_dataServer.setImage(key + ".png", std::string(std::begin(kAdvertPng), std::end(kAdvertPng)));
-    m_dataServer.setAdvertConfig(m_dataServer.advertConfigFor(ns::format("sim-%d", m_advertVersion), keys));
+        m_dataServer.setImage(
+            key + ".png", SimulatorWebPages::bannerPng(SimulatorWebPages::advertTitle(key), 640, 160, 0xE65100));
+    m_dataServer.setAdvertConfig(
+        m_webPages.advertConfig(ns::format("sim-%d", m_advertVersion), keys, m_dataServer.imageUrl("")));
 
     // The home tab's strip: one page in the app, one in the browser.
     ns::Value frames = ns::Value::array();
     const char* const titles[] = { "模拟广告一", "模拟广告二", "模拟广告三" };
     for (int i = 0; i < 3; ++i) {
         std::string image = ns::format("HOME_STRIP_%d.png", i + 1);
-        m_dataServer.setImage(image, std::string(std::begin(kAdvertPng), std::end(kAdvertPng)));
+        m_dataServer.setImage(image, SimulatorWebPages::bannerPng(titles[i], 640, 240, 0xC62828));
         frames.push_back({ { "lowsrc", m_dataServer.imageUrl(image) },
             { "href", i == 2 ? std::string("#") : m_productSite.url(ns::format("/ad%d.html", i + 1)) },
             { "target", i == 1 ? "_blank" : "_self" }, { "title", titles[i] } });
@@ -334,7 +328,8 @@ void Simulator::pushLiveFlash()
     static const char* const types[] = { "0", "119", "118" };
     int n = ++m_liveFlashCount;
     std::string id = ns::format("20261212%010d", n);
-    ns::Value item = fakes::FakeLiveFlashServer::item(id, ns::format("模拟快讯第 %d 条", n), levels[n % 3], types[n % 3]);
+    auto story = m_stories.story(n);
+    ns::Value item = fakes::FakeLiveFlashServer::item(id, story.title, levels[n % 3], types[n % 3]);
     item["publishtime"] = AFUtils::unixTimePointYYYYMMDDHHMM(std::to_string(static_cast<long long>(ns::Clock::current().now()))) + ":00";
     if (n % 3 == 2) {
         item["currentvalue"] = "1.4%";
@@ -344,7 +339,7 @@ void Simulator::pushLiveFlash()
     }
     // Openable from the live-flash list and banner as an article.
     m_newsServer.setArticle("NEWS_KUAI_XUN", id,
-        articlePage(ns::stringForKey(item, "newstitle"), ns::stringForKey(item, "publishtime"), "模拟快讯的正文。"));
+        SimulatorStories::articlePage(story, ns::stringForKey(item, "publishtime"), m_webPages.url("/img/banner.png")));
     m_liveFlashServer->push(item);
 }
 

@@ -31,6 +31,8 @@
 #include "tests/fakes/FakeTradingServer.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
 #include "tests/fakes/FakeUnionNewsServer.h"
+#include "tools/simulator/SimulatorStories.h"
+#include "tools/simulator/SimulatorWebPages.h"
 
 #include <atomic>
 #include <cstdint>
@@ -134,6 +136,8 @@ private:
     fakes::FakeTradingServer m_tradingServer;  // 津贵所, host 127.0.0.1
     fakes::FakeTradingServer m_secondTradingServer;  // 粤贵所, host localhost
     fakes::FakeSimulatedTradeService m_simulatedTrade { m_community, m_productSite };
+    SimulatorWebPages m_webPages { m_market };  // every web screen's page
+    SimulatorStories m_stories { m_market };  // news written from the market's moves
 
     std::shared_ptr<ns::Timer> m_timer;
     std::shared_ptr<ns::Timer> m_liveFlashTimer;

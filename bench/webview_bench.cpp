@@ -1,0 +1,109 @@
+// The web view's costs: one scroll step of a long article at scale 2 (the
+// visible part painted again, the layout kept), to set against the K-line
+// pan step run in the same program (chartview_bench.cpp); the layout of a
+// 200 KB article; and a tab's page from markup to its first paint.
+#include "platform/foundation/Format.h"
+#include "platform/graphics/RasterContext.h"
+#include "platform/uikit/WebPage.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr double kWidth = 320;
+constexpr double kHeight = 568;
+
+// A news article of about `bytes` of markup: headings, paragraphs of
+// Chinese with figures, a table and a list now and then.
+std::string article(std::size_t bytes)
+{
+    std::string html = "<html><head><style>body{margin:10px;font-size:16px;line-height:1.6}"
+                       "h2{color:#c62828}td{border-bottom:1px solid #ddd;padding:4px}</style></head><body>"
+                       "<h1>黄金周评：避险需求升温，金价站上关键阻力</h1>";
+    for (int n = 1; html.size() < bytes; ++n) {
+        if (n % 12 == 0)
+            html += ns::format("<h2>第%d节 市场回顾</h2>", n / 12);
+        html += ns::format("<p>本周国际黄金震荡上行，周五收于 %d.%02d 美元/盎司，较上周上涨 %d.%02d%%。"
+                           "美元指数回落至 96.5 附近，美国十年期国债收益率下行，市场对美联储年内降息的预期升温，"
+                           "Fed watchers expect a cut in the coming months. 实物需求方面，亚洲市场折价收窄。</p>",
+            1200 + n % 90, n % 100, n % 3, (n * 7) % 100);
+        if (n % 20 == 0)
+            html += "<table><tr><td>黄金</td><td>1275.40</td><td>+1.25%</td></tr>"
+                    "<tr><td>白银</td><td>16.82</td><td>-0.40%</td></tr></table>"
+                    "<ul><li>关注非农数据</li><li>关注议息会议</li></ul>";
+    }
+    return html + "</body></html>";
+}
+
+// A tab's page as the simulator serves the strategy tab.
+std::string tabPage()
+{
+    std::string rows;
+    for (int i = 0; i < 8; ++i)
+        rows +=
+            ns::format("<tr><td>品种%d</td><td>1275.%02d</td><td class=\"up\">+0.%02d%%</td></tr>", i, i * 7, i * 3);
+    return "<html><head><style>body{margin:0;background-color:#f4f4f4}.top{background-color:#c62828;color:#fff;"
+           "padding:10px 14px;font-size:18px;font-weight:bold}.card{background-color:#fff;margin:10px;padding:10px "
+           "12px;"
+           "border:1px solid #e0e0e0;border-radius:6px}h3{color:#c62828}.up{color:#d32f2f}table{width:100%}</style>"
+           "</head><body><div class=\"top\">交易策略</div><div class=\"card\"><h3>今日策略</h3><p>美元指数高位震荡，"
+           "黄金日内以区间思路对待：下方支撑附近轻仓做多，上方压力附近减仓。</p><ol><li>入场：回调至支撑位企稳</li>"
+           "<li>止损：跌破支撑 3 美元</li><li>目标：前高附近</li></ol></div><div class=\"card\"><table>"
+        + rows + "</table></div></body></html>";
+}
+
+// The visible part of the page at an offset, painted again.
+[[gnu::noinline]] void paintAt(const ui::WebPage& page, cg::Context& context, double offset)
+{
+    context.setFillColor(cg::Color::white());
+    context.fillRect({ 0, 0, kWidth, kHeight });
+    context.save();
+    context.translate(0, -offset);
+    page.draw(context, { 0, offset, kWidth, kHeight });
+    context.restore();
+}
+
+// Argument: the step in points a finger moves the page each frame.
+void BM_WebArticleScrollStep(benchmark::State& state)
+{
+    ui::WebPage page(article(200 * 1024), "http://127.0.0.1/article", nullptr);
+    page.layout(kWidth, kHeight);
+    auto canvas = cg::RasterContext::make({ kWidth, kHeight }, 2);
+    double step = double(state.range(0));
+    double end = page.height() - kHeight;
+    double offset = 0;
+    paintAt(page, *canvas, offset);
+    for (auto _ : state) {
+        offset = offset + step > end ? 0 : offset + step;
+        paintAt(page, *canvas, offset);
+    }
+    state.counters["pageHeight"] = page.height();
+}
+BENCHMARK(BM_WebArticleScrollStep)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+void BM_WebArticleLayout(benchmark::State& state)
+{
+    std::string html = article(std::size_t(state.range(0)) * 1024);
+    for (auto _ : state) {
+        ui::WebPage page(html, "http://127.0.0.1/article", nullptr);
+        page.layout(kWidth, kHeight);
+        benchmark::DoNotOptimize(page.height());
+    }
+    state.counters["bytes"] = double(html.size());
+}
+BENCHMARK(BM_WebArticleLayout)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// From the page's markup to its first screen painted at scale 2.
+void BM_WebTabFirstPaint(benchmark::State& state)
+{
+    std::string html = tabPage();
+    auto canvas = cg::RasterContext::make({ kWidth, kHeight }, 2);
+    for (auto _ : state) {
+        ui::WebPage page(html, "http://127.0.0.1/index.php?m=wap&a=jycl", nullptr);
+        page.layout(kWidth, kHeight);
+        paintAt(page, *canvas, 0);
+    }
+}
+BENCHMARK(BM_WebTabFirstPaint)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,488 @@
+#include "platform/uikit/WebPage.h"
+
+#include "platform/graphics/Context.h"
+#include "platform/graphics/RasterContext.h"
+#include "platform/net/FormEncoder.h"
+#include "platform/uikit/WebFormInput.h"
+#include "platform/uikit/WebPageContainer.h"
+
+#include <litehtml/litehtml.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace ui {
+
+namespace {
+
+// What every page starts from, before its own style: the usual look of
+// HTML, in the app's colours for links and form controls.
+constexpr const char* kDefaultStyle = R"CSS(
+html, address, blockquote, body, dd, div, dl, dt, fieldset, form, h1, h2, h3, h4, h5, h6, hr, ol, p, pre, ul,
+center, menu, dir, header, footer, section, article, nav, aside, main, figure, figcaption, details, summary,
+noframes { display: block; }
+head, script, style, title, meta, link, base, noscript, template, option, datalist { display: none; }
+option[selected] { display: inline; }
+html { color: #333333; }
+body { margin: 8px; line-height: 1.5; }
+li { display: list-item; }
+img { display: inline-block; }
+h1 { font-size: 2em; margin: 0.67em 0; font-weight: bold; line-height: 1.25; }
+h2 { font-size: 1.5em; margin: 0.83em 0; font-weight: bold; line-height: 1.25; }
+h3 { font-size: 1.17em; margin: 1em 0; font-weight: bold; }
+h4 { font-size: 1em; margin: 1.33em 0; font-weight: bold; }
+h5 { font-size: 0.83em; margin: 1.67em 0; font-weight: bold; }
+h6 { font-size: 0.67em; margin: 2.33em 0; font-weight: bold; }
+p, ul, ol, dl, pre, fieldset, form, figure { margin: 1em 0; }
+blockquote { margin: 1em 40px; }
+ul, ol, menu, dir { padding-left: 40px; }
+ul { list-style-type: disc; }
+ol { list-style-type: decimal; }
+ul ul, ol ul { list-style-type: circle; }
+dd { margin-left: 40px; }
+b, strong, th { font-weight: bold; }
+i, em, cite, var, address { font-style: italic; }
+pre, code, kbd, samp, tt { font-family: monospace; }
+pre { white-space: pre; }
+big { font-size: 1.17em; }
+small, sub, sup { font-size: 0.83em; }
+sub { vertical-align: sub; }
+sup { vertical-align: super; }
+u, ins { text-decoration: underline; }
+s, strike, del { text-decoration: line-through; }
+a[href] { color: #1a5fb4; text-decoration: underline; }
+center { text-align: center; }
+hr { border-top: 1px solid #cccccc; margin: 0.5em 0; height: 0; }
+table { display: table; border-collapse: separate; border-spacing: 2px; }
+thead { display: table-header-group; }
+tbody { display: table-row-group; }
+tfoot { display: table-footer-group; }
+tr { display: table-row; }
+col { display: table-column; }
+colgroup { display: table-column-group; }
+td, th { display: table-cell; padding: 2px; vertical-align: middle; }
+th { text-align: center; }
+caption { display: table-caption; text-align: center; }
+input, textarea, select { display: inline-block; border: 1px solid #999999; padding: 3px 5px;
+  background-color: #ffffff; color: #333333; white-space: nowrap; }
+input[placeholder] { color: #999999; }
+input[value] { color: #333333; }
+input[type="submit"], input[type="reset"], input[type="button"], button { display: inline-block;
+  background-color: #f2f2f2; border: 1px solid #888888; border-radius: 4px; padding: 4px 12px; color: #222222; }
+input[type="checkbox"], input[type="radio"] { border: none; padding: 0 4px 0 0; background-color: transparent; }
+input[type="hidden"] { display: none; }
+textarea { white-space: pre-wrap; }
+)CSS";
+
+litehtml::context& sharedContext()
+{
+    static litehtml::context* context = [] {
+        auto* made = new litehtml::context;
+        made->load_master_stylesheet(kDefaultStyle);
+        return made;
+    }();
+    return *context;
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+std::string tagName(const litehtml::element::ptr& element)
+{
+    const char* name = element->get_tagName();
+    return name ? name : "";
+}
+
+// ---- bounding the markup ---------------------------------------------------
+
+constexpr std::array<std::string_view, 14> kVoidElements { "area", "base", "br", "col", "embed", "hr", "img", "input",
+    "link", "meta", "param", "source", "track", "wbr" };
+constexpr std::array<std::string_view, 6> kRawTextElements { "script", "style", "textarea", "title", "xmp",
+    "plaintext" };
+// An open one of these closes when the next of its kind opens.
+constexpr std::array<std::string_view, 10> kSelfClosingSiblings { "p", "li", "dt", "dd", "tr", "td", "th", "option",
+    "thead", "tbody" };
+
+// Containers an implied end does not reach past.
+constexpr std::array<std::string_view, 14> kScopeBoundaries { "ul", "ol", "dl", "table", "div", "select", "blockquote",
+    "body", "html", "td", "th", "li", "dd", "dt" };
+
+template <std::size_t N>
+bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names)
+{
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// The end of a tag that starts at `open` ('<'), quotes respected; npos when
+// it never ends.
+std::size_t tagEnd(std::string_view html, std::size_t open)
+{
+    char quote = 0;
+    for (std::size_t i = open + 1; i < html.size(); ++i) {
+        char c = html[i];
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '>') {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::string lowercaseName(std::string_view html, std::size_t start)
+{
+    std::string name;
+    for (std::size_t i = start;
+         i < html.size() && (std::isalnum(static_cast<unsigned char>(html[i])) || html[i] == '-'); ++i)
+        name += char(std::tolower(static_cast<unsigned char>(html[i])));
+    return name;
+}
+
+// A cell's colspan and rowspan at most kMaxSpan: the layout engine makes a
+// grid cell for every spanned place.
+std::string clampedSpans(std::string_view tag)
+{
+    std::string out(tag);
+    for (std::string_view attribute : { "colspan", "rowspan" }) {
+        std::size_t from = 0;
+        while (true) {
+            auto at = std::search(out.begin() + from, out.end(), attribute.begin(), attribute.end(),
+                [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+            if (at == out.end())
+                break;
+            std::size_t i = std::size_t(at - out.begin()) + attribute.size();
+            while (i < out.size() && (out[i] == ' ' || out[i] == '=' || out[i] == '"' || out[i] == '\''))
+                ++i;
+            bool negative = i < out.size() && out[i] == '-';
+            std::size_t digits = i + (i < out.size() && (out[i] == '-' || out[i] == '+'));
+            std::size_t first = digits;
+            while (digits < out.size() && std::isdigit(static_cast<unsigned char>(out[digits])))
+                ++digits;
+            if (negative)
+                out.replace(i, digits - i, "1");
+            else if (digits - first > 2
+                || (digits > first && std::stoi(out.substr(first, digits - first)) > WebPage::kMaxSpan))
+                out.replace(i, digits - i, std::to_string(WebPage::kMaxSpan));
+            from = i;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string WebPage::boundedMarkup(std::string_view html)
+{
+    html = html.substr(0, kMaxInput);
+    std::string out;
+    out.reserve(html.size());
+    std::vector<std::string> open;
+    std::map<std::string, int> dropped;  // start tags left out, by name: their end tags go too
+    std::size_t elements = 0;
+    std::size_t i = 0;
+    while (i < html.size()) {
+        std::size_t lt = html.find('<', i);
+        out.append(html.substr(i, lt == std::string_view::npos ? std::string_view::npos : lt - i));
+        if (lt == std::string_view::npos)
+            break;
+        i = lt;
+        if (html.substr(i, 4) == "<!--") {
+            std::size_t end = html.find("-->", i + 4);
+            end = end == std::string_view::npos ? html.size() : end + 3;
+            out.append(html.substr(i, end - i));
+            i = end;
+            continue;
+        }
+        bool closing = i + 1 < html.size() && html[i + 1] == '/';
+        std::string name = lowercaseName(html, i + (closing ? 2 : 1));
+        std::size_t end = tagEnd(html, i);
+        if (name.empty() || end == std::string_view::npos) {
+            // Not a tag (or one that never ends): text to the parser.
+            std::size_t stop = end == std::string_view::npos ? html.size() : i + 1;
+            out.append(html.substr(i, stop - i));
+            i = stop;
+            continue;
+        }
+        std::string_view tag = html.substr(i, end + 1 - i);
+        i = end + 1;
+        if (closing) {
+            auto at = std::find(open.rbegin(), open.rend(), name);
+            if (at != open.rend()) {
+                open.erase(std::next(at).base(), open.end());
+            } else if (auto d = dropped.find(name); d != dropped.end() && d->second > 0) {
+                --d->second;
+                continue;
+            }
+            out.append(tag);
+            continue;
+        }
+        if (isOneOf(name, kRawTextElements)) {
+            // Their content is text up to their end tag, whatever it holds.
+            std::size_t close = i;
+            while (true) {
+                close = html.find("</", close);
+                if (close == std::string_view::npos || equalsIgnoringCase(html.substr(close + 2, name.size()), name))
+                    break;
+                close += 2;
+            }
+            close = close == std::string_view::npos ? html.size() : close;
+            out.append(tag);
+            out.append(html.substr(i, close - i));
+            i = close;
+            continue;
+        }
+        if (elements >= std::size_t(kMaxElements)) {
+            if (!isOneOf(name, kVoidElements) && !tag.ends_with("/>"))
+                ++dropped[name];
+            continue;
+        }
+        ++elements;
+        if (isOneOf(name, kVoidElements) || tag.ends_with("/>")) {
+            out.append(tag);
+            continue;
+        }
+        if (isOneOf(name, kSelfClosingSiblings)) {
+            // The parser ends the open one; so does the count.
+            for (std::size_t k = open.size(); k > 0 && open.size() - k < 4; --k) {
+                if (open[k - 1] == name) {
+                    open.resize(k - 1);
+                    break;
+                }
+                if (isOneOf(open[k - 1], kScopeBoundaries))
+                    break;
+            }
+        }
+        bool tooDeep = open.size() >= std::size_t(kMaxDepth)
+            || (name == "table" && std::count(open.begin(), open.end(), "table") >= kMaxTableDepth);
+        if (tooDeep) {
+            ++dropped[name];
+            continue;
+        }
+        open.push_back(name);
+        if (name == "td" || name == "th")
+            out.append(clampedSpans(tag));
+        else
+            out.append(tag);
+    }
+    return out;
+}
+
+WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage)
+    : m_container(std::make_unique<WebPageContainer>(std::move(baseURL), std::move(requestImage)))
+{
+    std::string markup = boundedMarkup(html);
+    m_document = litehtml::document::createFromUTF8(markup.c_str(), m_container.get(), &sharedContext());
+}
+
+WebPage::~WebPage()
+{
+    // The document's elements hold fonts of the container: they go first.
+    m_document.reset();
+}
+
+void WebPage::layout(double width, double viewportHeight)
+{
+    int w = std::max(1, int(std::floor(width)));
+    if (!m_document || (!m_needsLayout && w == m_laidOutWidth))
+        return;
+    m_container->setViewport(w, std::max(1, int(viewportHeight)));
+    m_document->media_changed();
+    m_document->render(w);
+    ++m_layouts;
+    m_laidOutWidth = w;
+    m_needsLayout = false;
+    m_width = std::max(m_document->width(), w);
+    m_height = std::max(m_document->height(), 0);
+}
+
+void WebPage::draw(cg::Context& context, const Rect& visible) const
+{
+    if (!m_document || m_laidOutWidth < 0 || visible.isEmpty())
+        return;
+    if (!dynamic_cast<cg::RasterContext*>(&context)) {
+        paint(context, visible);
+        return;
+    }
+    const auto& t = context.transform();
+    double scale = std::hypot(t.a, t.b);
+    if (!m_tile || m_tile->scale != scale || m_tile->layout != m_layouts || !m_tile->rect.contains(visible)) {
+        double top = std::max(0.0, visible.minY() - visible.height() / 2);
+        Rect area { visible.minX(), top, visible.width(), visible.height() * 2 };
+        auto tile = cg::RasterContext::make(area.size, scale);
+        if (!tile) {
+            paint(context, visible);
+            return;
+        }
+        tile->translate(-area.minX(), -area.minY());
+        paint(*tile, area);
+        m_tile = Tile { tile->image(), area, scale, m_layouts };
+    }
+    context.save();
+    context.clipToRect(visible);
+    context.drawImage(m_tile->image, m_tile->rect);
+    context.restore();
+}
+
+void WebPage::paint(cg::Context& context, const Rect& visible) const
+{
+    litehtml::position clip(int(std::floor(visible.minX())), int(std::floor(visible.minY())),
+        int(std::ceil(visible.width())) + 1, int(std::ceil(visible.height())) + 1);
+    context.save();
+    context.clipToRect(visible);
+    m_container->beginDrawing(context);
+    m_document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &clip);
+    m_container->endDrawing();
+    context.restore();
+}
+
+void WebPage::setImage(const std::string& url, std::optional<cg::Image> image)
+{
+    m_container->setImage(url, std::move(image));
+    m_needsLayout = true;
+}
+
+const std::string& WebPage::title() const { return m_container->title(); }
+
+std::string WebPage::text() const
+{
+    std::string text;
+    if (!m_document)
+        return text;
+    // Depth first without recursion, shown elements only.
+    std::vector<litehtml::element::ptr> pending { m_document->root() };
+    while (!pending.empty()) {
+        auto element = std::move(pending.back());
+        pending.pop_back();
+        if (!element || element->get_display() == litehtml::display_none)
+            continue;
+        std::size_t count = element->get_children_count();
+        if (count == 0) {
+            litehtml::tstring piece;
+            element->get_text(piece);
+            for (char c : piece) {
+                bool space = std::isspace(static_cast<unsigned char>(c));
+                if (!space)
+                    text += c;
+                else if (!text.empty() && text.back() != ' ')
+                    text += ' ';
+            }
+            continue;
+        }
+        for (std::size_t k = count; k > 0; --k)
+            pending.push_back(element->get_child(int(k - 1)));
+    }
+    while (!text.empty() && text.back() == ' ')
+        text.pop_back();
+    return text;
+}
+
+namespace {
+
+// The fields a form sends, in document order.
+net::FormEncoder::Fields formFields(const litehtml::element::ptr& form, const litehtml::element::ptr& submitter)
+{
+    net::FormEncoder::Fields fields;
+    std::vector<litehtml::element::ptr> pending { form };
+    while (!pending.empty()) {
+        auto element = std::move(pending.back());
+        pending.pop_back();
+        std::string tag = tagName(element);
+        const char* name = element->get_attr("name");
+        if (auto* input = dynamic_cast<WebFormInput*>(element.get())) {
+            if (input->isSubmitted())
+                fields.emplace_back(name,
+                    element->get_attr("value", input->type() == "checkbox" || input->type() == "radio" ? "on" : ""));
+            else if (element == submitter && name && *name)
+                fields.emplace_back(name, element->get_attr("value", ""));
+            continue;
+        }
+        if (tag == "textarea" && name && *name) {
+            litehtml::tstring value;
+            element->get_text(value);
+            fields.emplace_back(name, value);
+            continue;
+        }
+        if (tag == "select" && name && *name) {
+            litehtml::element::ptr chosen;
+            for (std::size_t k = 0; k < element->get_children_count(); ++k) {
+                auto option = element->get_child(int(k));
+                if (tagName(option) != "option")
+                    continue;
+                if (!chosen || option->get_attr("selected"))
+                    chosen = option;
+                if (option->get_attr("selected"))
+                    break;
+            }
+            if (chosen) {
+                litehtml::tstring label;
+                chosen->get_text(label);
+                fields.emplace_back(name, chosen->get_attr("value", label.c_str()));
+            }
+            continue;
+        }
+        if (tag == "button" && element == submitter && name && *name)
+            fields.emplace_back(name, element->get_attr("value", ""));
+        for (std::size_t k = element->get_children_count(); k > 0; --k)
+            pending.push_back(element->get_child(int(k - 1)));
+    }
+    return fields;
+}
+
+}  // namespace
+
+std::optional<WebPage::Navigation> WebPage::navigationAt(Point point) const
+{
+    if (!m_document || m_laidOutWidth < 0)
+        return std::nullopt;
+    int x = int(std::floor(point.x)), y = int(std::floor(point.y));
+    auto hit = m_document->root()->get_element_by_point(x, y, x, y);
+    for (auto element = hit; element; element = element->parent()) {
+        std::string tag = tagName(element);
+        if (tag == "a") {
+            const char* href = element->get_attr("href");
+            if (!href)
+                continue;
+            std::string url = m_container->resolve(href);
+            // No script runs, so a script link does nothing.
+            if (url.empty() || equalsIgnoringCase(std::string_view(url).substr(0, 11), "javascript:"))
+                return std::nullopt;
+            return Navigation { Navigation::Kind::Link, url };
+        }
+        bool submits = false;
+        if (auto* input = dynamic_cast<WebFormInput*>(element.get()))
+            submits = input->submits();
+        else if (tag == "button")
+            submits = !equalsIgnoringCase(element->get_attr("type", "submit"), "button")
+                && !equalsIgnoringCase(element->get_attr("type", "submit"), "reset");
+        if (!submits)
+            continue;
+        auto form = element->parent();
+        while (form && tagName(form) != "form")
+            form = form->parent();
+        if (!form)
+            return std::nullopt;
+        std::string action = m_container->resolve(form->get_attr("action", ""));
+        if (action.empty())
+            action = m_container->resolve(m_container->baseURL());
+        if (action.empty())
+            return std::nullopt;
+        // The fields replace the action's own query, as a GET form does.
+        action = action.substr(0, action.find_first_of("?#"));
+        std::string query = net::FormEncoder::encode(formFields(form, element));
+        return Navigation { Navigation::Kind::Form, query.empty() ? action : action + "?" + query };
+    }
+    return std::nullopt;
+}
+
+}  // namespace ui

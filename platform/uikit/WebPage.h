@@ -1,0 +1,110 @@
+#pragma once
+// One HTML page parsed, styled and laid out (litehtml over gumbo) and drawn
+// with the view kit's drawing context: what the web view shows. The page is
+// laid out for a width once and again only when the width changes or an
+// image arrives; drawing paints just the part asked for.
+//
+// Outside markup is bounded before the parser sees it: at most kMaxInput
+// bytes and kMaxElements elements (styles match each element against its
+// ancestors, so time grows with both), and elements nested deeper than
+// kMaxDepth are flattened into their ancestor, since the layout engine
+// recurses once per level; tables nest at
+// most kMaxTableDepth deep, since each level lays its cells out several
+// times over, and a cell spans at most kMaxSpan rows or columns. No script
+// runs.
+
+#include "platform/graphics/Image.h"
+#include "platform/uikit/Geometry.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cg {
+class Context;
+}
+namespace litehtml {
+class context;
+class document;
+}  // namespace litehtml
+
+namespace ui {
+
+class WebPageContainer;
+
+class WebPage {
+public:
+    static constexpr std::size_t kMaxInput = 4 * 1024 * 1024;
+    static constexpr int kMaxDepth = 48;
+    static constexpr int kMaxElements = 20000;
+    static constexpr int kMaxTableDepth = 5;
+    static constexpr int kMaxSpan = 20;  // a table cell's colspan and rowspan
+
+    // Called once for each image the page shows, by its absolute URL.
+    using ImageRequest = std::function<void(const std::string& url)>;
+
+    // What a tap on the page asks for.
+    struct Navigation {
+        enum class Kind { Link, Form };
+        Kind kind;
+        std::string url;
+        bool operator==(const Navigation&) const = default;
+    };
+
+    WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage);
+    ~WebPage();
+    WebPage(const WebPage&) = delete;
+    WebPage& operator=(const WebPage&) = delete;
+
+    // Lays the page out for the width (and the viewport height media
+    // queries see); does nothing when that is already done.
+    void layout(double width, double viewportHeight);
+    // The laid-out size: at least the width it was laid out for.
+    double width() const { return m_width; }
+    double height() const { return m_height; }
+
+    // Paints the laid-out page from its top left at the origin, the part
+    // within `visible` (page coordinates). Into pixels it paints from a
+    // tile twice the visible height around it, made again only when the
+    // visible part leaves it, the scale changes or the page is laid out
+    // again: the layout engine walks the whole page on every paint, which
+    // a scroll step must not wait for.
+    void draw(cg::Context& context, const Rect& visible) const;
+
+    // A link's or a submit button's navigation at a point of the page.
+    std::optional<Navigation> navigationAt(Point point) const;
+
+    // An image that was asked for arrived (or failed: none); the next
+    // layout places it.
+    void setImage(const std::string& url, std::optional<cg::Image> image);
+
+    const std::string& title() const;
+    // The page's readable text, white space collapsed.
+    std::string text() const;
+
+    // The markup as the parser gets it: cut to kMaxInput, nesting bounded.
+    static std::string boundedMarkup(std::string_view html);
+
+private:
+    struct Tile {
+        cg::Image image;
+        Rect rect;  // in page coordinates
+        double scale { 0 };
+        std::uint64_t layout { 0 };
+    };
+    void paint(cg::Context& context, const Rect& visible) const;
+
+    std::unique_ptr<WebPageContainer> m_container;
+    std::shared_ptr<litehtml::document> m_document;
+    double m_width { 0 };
+    double m_height { 0 };
+    int m_laidOutWidth { -1 };
+    bool m_needsLayout { true };
+    std::uint64_t m_layouts { 0 };  // layouts done, so a tile knows its own
+    mutable std::optional<Tile> m_tile;
+};
+
+}  // namespace ui

@@ -1,0 +1,551 @@
+#include "platform/uikit/WebPageContainer.h"
+
+#include "platform/graphics/Context.h"
+#include "platform/graphics/TextLayout.h"
+#include "platform/net/URL.h"
+#include "platform/uikit/WebFormInput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ui {
+
+namespace {
+
+// The platform's web view shows CSS pixels as points.
+constexpr int kDefaultFontSize = 16;
+// A background image tiled smaller than this, or more often than this, is
+// painted once: a hostile page must not make a frame take forever.
+constexpr int kMaxTiles = 4096;
+// Longer runs without a break are cut into pieces of this many bytes, so a
+// hostile page's one endless word is not measured whole.
+constexpr std::size_t kMaxWord = 256;
+// Laid-out words kept for painting again.
+constexpr std::size_t kMaxLayouts = 8192;
+
+cg::Color colorOf(const litehtml::web_color& c)
+{
+    return cg::Color(c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
+}
+
+cg::Rect rectOf(const litehtml::position& p) { return { double(p.x), double(p.y), double(p.width), double(p.height) }; }
+
+// The installed family for a CSS font-family list: the first generic or
+// known name wins; everything else reads in the system family (which falls
+// back to the CJK family for Chinese).
+std::string familyFor(const char* faceName)
+{
+    std::string list = faceName ? faceName : "";
+    std::transform(list.begin(), list.end(), list.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(',', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string name = list.substr(start, end - start);
+        name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '"' || c == '\''; }), name.end());
+        auto first = name.find_first_not_of(' ');
+        auto last = name.find_last_not_of(' ');
+        name = first == std::string::npos ? "" : name.substr(first, last - first + 1);
+        if (name == "monospace" || name == "courier" || name == "courier new")
+            return "DejaVu Sans Mono";
+        if (name == "serif" || name == "times" || name == "times new roman" || name == "simsun" || name == "宋体")
+            return "DejaVu Serif";
+        if (name == "sans-serif" || name == "arial" || name == "helvetica")
+            return cg::Font::kSystemFamily;
+        start = end + 1;
+    }
+    return cg::Font::kSystemFamily;
+}
+
+// Decodes one UTF-8 code point at text[i], advancing i; a bad byte reads as
+// itself so the text still moves on.
+char32_t nextCodePoint(const char* text, std::size_t& i)
+{
+    auto c = static_cast<unsigned char>(text[i]);
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t cp = extra == 3 ? c & 0x07 : extra == 2 ? c & 0x0F : extra == 1 ? c & 0x1F : c;
+    ++i;
+    for (int k = 0; k < extra; ++k) {
+        auto next = static_cast<unsigned char>(text[i]);
+        if ((next & 0xC0) != 0x80)
+            break;
+        cp = (cp << 6) | (next & 0x3F);
+        ++i;
+    }
+    return cp;
+}
+
+// Chinese, Japanese and Korean text breaks between any two characters.
+bool breaksAnywhere(char32_t cp)
+{
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF)
+        || (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x2FFFF);
+}
+
+// Punctuation that may not begin a line.
+bool closesLine(char32_t cp)
+{
+    static constexpr char32_t kClosing[] = { U'，', U'。', U'、', U'；', U'：', U'？', U'！', U'）', U'」', U'』',
+        U'》', U'〉', U'】', U'”', U'’', U'…', U'％', U'·' };
+    return std::find(std::begin(kClosing), std::end(kClosing), cp) != std::end(kClosing);
+}
+
+void addRoundedRect(cg::Context& context, const cg::Rect& r, const litehtml::border_radiuses& radius)
+{
+    double maxRadius = std::min(r.width(), r.height()) / 2;
+    auto clampRadius = [&](int v) { return std::clamp(double(v), 0.0, maxRadius); };
+    double tl = clampRadius(radius.top_left_x), tr = clampRadius(radius.top_right_x);
+    double br = clampRadius(radius.bottom_right_x), bl = clampRadius(radius.bottom_left_x);
+    context.beginPath();
+    context.moveTo(r.minX() + tl, r.minY());
+    context.addArcToPoint({ r.maxX(), r.minY() }, { r.maxX(), r.maxY() }, tr);
+    context.addArcToPoint({ r.maxX(), r.maxY() }, { r.minX(), r.maxY() }, br);
+    context.addArcToPoint({ r.minX(), r.maxY() }, { r.minX(), r.minY() }, bl);
+    context.addArcToPoint({ r.minX(), r.minY() }, { r.maxX(), r.minY() }, tl);
+    context.closePath();
+}
+
+bool sameColor(const litehtml::web_color& a, const litehtml::web_color& b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
+}
+
+bool hasRadius(const litehtml::border_radiuses& r)
+{
+    return r.top_left_x > 0 || r.top_right_x > 0 || r.bottom_right_x > 0 || r.bottom_left_x > 0;
+}
+
+std::string markerText(const litehtml::list_marker& marker)
+{
+    int index = marker.index;
+    switch (marker.marker_type) {
+    case litehtml::list_style_type_decimal: return std::to_string(index) + ".";
+    case litehtml::list_style_type_decimal_leading_zero: return (index < 10 ? "0" : "") + std::to_string(index) + ".";
+    case litehtml::list_style_type_lower_alpha:
+    case litehtml::list_style_type_lower_latin:
+    case litehtml::list_style_type_upper_alpha:
+    case litehtml::list_style_type_upper_latin: {
+        bool upper = marker.marker_type == litehtml::list_style_type_upper_alpha
+            || marker.marker_type == litehtml::list_style_type_upper_latin;
+        std::string letters;
+        for (int n = std::max(index, 1); n > 0; n = (n - 1) / 26)
+            letters.insert(letters.begin(), char((upper ? 'A' : 'a') + (n - 1) % 26));
+        return letters + ".";
+    }
+    default: return std::to_string(index) + ".";
+    }
+}
+
+}  // namespace
+
+WebPageContainer::WebPageContainer(std::string baseURL, ImageRequest requestImage)
+    : m_baseURL(std::move(baseURL))
+    , m_requestImage(std::move(requestImage))
+{
+}
+
+WebPageContainer::~WebPageContainer() = default;
+
+std::string WebPageContainer::resolve(const std::string& reference) const
+{
+    if (auto absolute = net::URL::fromString(reference))
+        return absolute->absoluteString();
+    auto base = net::URL::fromString(m_baseURL);
+    if (!base)
+        return {};
+    auto resolved = net::URL::resolve(reference, *base);
+    return resolved ? resolved->absoluteString() : std::string();
+}
+
+void WebPageContainer::setImage(const std::string& url, std::optional<cg::Image> image)
+{
+    auto& slot = m_images[url];
+    slot.arrived = true;
+    slot.image = std::move(image);
+}
+
+void WebPageContainer::beginDrawing(cg::Context& context)
+{
+    m_drawing = &context;
+    m_clipDepth = 0;
+}
+
+void WebPageContainer::endDrawing()
+{
+    for (; m_clipDepth > 0; --m_clipDepth)
+        m_drawing->restore();
+    m_drawing = nullptr;
+}
+
+const cg::Font& WebPageContainer::fontOf(litehtml::uint_ptr handle)
+{
+    return reinterpret_cast<const LoadedFont*>(handle)->font;
+}
+
+litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* faceName, int size, int weight,
+    litehtml::font_style, unsigned int decoration, litehtml::font_metrics* fm)
+{
+    std::string name = familyFor(faceName);
+    if (weight >= 600)
+        name += "-Bold";
+    auto loaded = std::make_unique<LoadedFont>();
+    loaded->font = cg::Font::named(name, std::clamp(size, 1, 400));
+    loaded->decoration = decoration;
+    double lineHeight = loaded->font.lineHeight();
+    // DejaVu's ascent is four fifths of its line.
+    loaded->ascent = int(std::lround(lineHeight * 0.8));
+    loaded->descent = int(std::lround(lineHeight)) - loaded->ascent;
+    if (fm) {
+        fm->ascent = loaded->ascent;
+        fm->descent = loaded->descent;
+        fm->height = loaded->ascent + loaded->descent;
+        fm->x_height = int(std::lround(loaded->font.pointSize() * 0.55));
+        fm->draw_spaces = decoration != 0;
+    }
+    m_fonts.push_back(std::move(loaded));
+    return reinterpret_cast<litehtml::uint_ptr>(m_fonts.back().get());
+}
+
+void WebPageContainer::delete_font(litehtml::uint_ptr hFont)
+{
+    auto* font = reinterpret_cast<LoadedFont*>(hFont);
+    std::erase_if(m_fonts, [font](const auto& f) { return f.get() == font; });
+}
+
+int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont)
+{
+    std::string key = std::to_string(hFont);
+    key += '\n';
+    key += text;
+    auto found = m_widths.find(key);
+    if (found != m_widths.end())
+        return found->second;
+    int width = int(std::ceil(cg::TextLayout(text, fontOf(hFont)).size().width));
+    m_widths.emplace(std::move(key), width);
+    return width;
+}
+
+void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+    litehtml::web_color color, const litehtml::position& pos)
+{
+    cg::Context& context = contextOf(hdc);
+    const auto* font = reinterpret_cast<const LoadedFont*>(hFont);
+    context.setFillColor(colorOf(color));
+    const auto& t = context.transform();
+    double scale = std::hypot(t.a, t.b);
+    if (&context != m_layoutContext || scale != m_layoutScale || m_layouts.size() > kMaxLayouts) {
+        m_layouts.clear();
+        m_layoutContext = &context;
+        m_layoutScale = scale;
+    }
+    std::string key = std::to_string(hFont);
+    key += '\n';
+    key += text;
+    auto found = m_layouts.find(key);
+    if (found == m_layouts.end())
+        found = m_layouts.emplace(std::move(key), context.layoutText(text, font->font)).first;
+    context.drawText(found->second, cg::Point { double(pos.x), double(pos.y) });
+    if (font->decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough)) {
+        double thickness = std::max(1.0, font->font.pointSize() / 14);
+        double y = font->decoration & litehtml::font_decoration_underline ? pos.y + font->ascent + 1
+                                                                          : pos.y + font->ascent * 0.65;
+        context.fillRect({ double(pos.x), y, double(pos.width), thickness });
+    }
+}
+
+int WebPageContainer::pt_to_px(int pt) const { return int(std::lround(pt * 96.0 / 72.0)); }
+
+int WebPageContainer::get_default_font_size() const { return kDefaultFontSize; }
+
+const litehtml::tchar_t* WebPageContainer::get_default_font_name() const { return "sans-serif"; }
+
+void WebPageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker)
+{
+    cg::Context& context = contextOf(hdc);
+    context.setFillColor(colorOf(marker.color));
+    cg::Rect box = rectOf(marker.pos);
+    switch (marker.marker_type) {
+    case litehtml::list_style_type_none: return;
+    case litehtml::list_style_type_disc:
+        context.beginPath();
+        context.addArc(box.mid(), box.width() / 2, 0, 2 * M_PI, true);
+        context.fillPath();
+        return;
+    case litehtml::list_style_type_circle:
+        context.setStrokeColor(colorOf(marker.color));
+        context.setLineWidth(1);
+        context.beginPath();
+        context.addArc(box.mid(), box.width() / 2 - 0.5, 0, 2 * M_PI, true);
+        context.strokePath();
+        return;
+    case litehtml::list_style_type_square: context.fillRect(box); return;
+    default: break;
+    }
+    // Numbered: the number ends where the marker's box ends.
+    if (!marker.font)
+        return;
+    const cg::Font& font = fontOf(marker.font);
+    std::string number = markerText(marker);
+    double width = cg::TextLayout(number, font).size().width;
+    double lineHeight = font.lineHeight();
+    context.drawText(number, cg::Point { box.maxX() - width, box.maxY() - lineHeight * 0.7 }, font);
+}
+
+std::string WebPageContainer::imageURL(const char* src, const char* baseurl) const
+{
+    std::string reference = src ? src : "";
+    if (baseurl && *baseurl) {
+        if (auto base = net::URL::fromString(baseurl)) {
+            if (auto resolved = net::URL::resolve(reference, *base))
+                return resolved->absoluteString();
+        }
+    }
+    return resolve(reference);
+}
+
+const WebPageContainer::ImageSlot* WebPageContainer::imageFor(const char* src, const char* baseurl) const
+{
+    auto found = m_images.find(imageURL(src, baseurl));
+    return found == m_images.end() ? nullptr : &found->second;
+}
+
+void WebPageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool)
+{
+    std::string url = imageURL(src, baseurl);
+    if (m_images.contains(url))
+        return;
+    m_images.emplace(url, ImageSlot {});
+    if (url.empty())
+        setImage(url, std::nullopt);
+    else if (m_requestImage)
+        m_requestImage(url);
+}
+
+void WebPageContainer::get_image_size(
+    const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz)
+{
+    const ImageSlot* slot = imageFor(src, baseurl);
+    if (slot && slot->image) {
+        cg::Size size = slot->image->size();
+        sz.width = int(std::lround(size.width));
+        sz.height = int(std::lround(size.height));
+    } else {
+        sz.width = 0;
+        sz.height = 0;
+    }
+}
+
+void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg)
+{
+    cg::Context& context = contextOf(hdc);
+    cg::Rect clip = rectOf(bg.clip_box);
+    if (bg.color.alpha > 0 && clip.width() > 0 && clip.height() > 0) {
+        context.setFillColor(colorOf(bg.color));
+        if (hasRadius(bg.border_radius)) {
+            addRoundedRect(context, rectOf(bg.border_box), bg.border_radius);
+            context.fillPath();
+        } else {
+            context.fillRect(clip);
+        }
+    }
+    if (bg.image.empty())
+        return;
+    const ImageSlot* slot = imageFor(bg.image.c_str(), bg.baseurl.c_str());
+    if (!slot || !slot->image) {
+        // An image element whose picture is not there (yet) keeps its box.
+        bool imageElement = bg.repeat == litehtml::background_repeat_no_repeat && bg.image_size.width == clip.width()
+            && bg.image_size.height == clip.height();
+        if (imageElement && clip.width() > 0 && clip.height() > 0) {
+            context.setFillColor(cg::Color::fromRGB(0xEEEEEE));
+            context.fillRect(clip);
+            context.setStrokeColor(cg::Color::fromRGB(0xCCCCCC));
+            context.setLineWidth(1);
+            context.strokeRect(clip.insetBy(0.5, 0.5));
+        }
+        return;
+    }
+    double tileWidth = bg.image_size.width > 0 ? bg.image_size.width : slot->image->size().width;
+    double tileHeight = bg.image_size.height > 0 ? bg.image_size.height : slot->image->size().height;
+    if (tileWidth < 1 || tileHeight < 1)
+        return;
+    context.save();
+    context.clipToRect(clip);
+    bool repeatX = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
+    bool repeatY = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_y;
+    double startX = bg.position_x, startY = bg.position_y;
+    if (repeatX)
+        startX -= std::ceil((startX - clip.minX()) / tileWidth) * tileWidth;
+    if (repeatY)
+        startY -= std::ceil((startY - clip.minY()) / tileHeight) * tileHeight;
+    double columns = repeatX ? std::ceil((clip.maxX() - startX) / tileWidth) : 1;
+    double rows = repeatY ? std::ceil((clip.maxY() - startY) / tileHeight) : 1;
+    if (columns * rows > kMaxTiles)
+        columns = rows = 1;
+    for (int row = 0; row < int(rows); ++row) {
+        for (int column = 0; column < int(columns); ++column)
+            context.drawImage(
+                *slot->image, { startX + column * tileWidth, startY + row * tileHeight, tileWidth, tileHeight });
+    }
+    context.restore();
+}
+
+void WebPageContainer::draw_borders(
+    litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& draw_pos, bool)
+{
+    cg::Context& context = contextOf(hdc);
+    cg::Rect box = rectOf(draw_pos);
+    auto visible = [](const litehtml::border& b) {
+        return b.width > 0 && b.style != litehtml::border_style_none && b.style != litehtml::border_style_hidden;
+    };
+    const auto& l = borders.left;
+    const auto& t = borders.top;
+    const auto& r = borders.right;
+    const auto& b = borders.bottom;
+    bool uniform = l.width == t.width && t.width == r.width && r.width == b.width && sameColor(l.color, t.color)
+        && sameColor(t.color, r.color) && sameColor(r.color, b.color) && visible(l) && visible(t) && visible(r)
+        && visible(b);
+    if (uniform && hasRadius(borders.radius)) {
+        double w = l.width;
+        context.setStrokeColor(colorOf(l.color));
+        context.setLineWidth(w);
+        addRoundedRect(context, box.insetBy(w / 2, w / 2), borders.radius);
+        context.strokePath();
+        return;
+    }
+    if (visible(t)) {
+        context.setFillColor(colorOf(t.color));
+        context.fillRect({ box.minX(), box.minY(), box.width(), double(t.width) });
+    }
+    if (visible(b)) {
+        context.setFillColor(colorOf(b.color));
+        context.fillRect({ box.minX(), box.maxY() - b.width, box.width(), double(b.width) });
+    }
+    if (visible(l)) {
+        context.setFillColor(colorOf(l.color));
+        context.fillRect({ box.minX(), box.minY(), double(l.width), box.height() });
+    }
+    if (visible(r)) {
+        context.setFillColor(colorOf(r.color));
+        context.fillRect({ box.maxX() - r.width, box.minY(), double(r.width), box.height() });
+    }
+}
+
+void WebPageContainer::set_caption(const litehtml::tchar_t* caption) { m_title = caption ? caption : ""; }
+
+void WebPageContainer::set_base_url(const litehtml::tchar_t* base_url)
+{
+    if (!base_url)
+        return;
+    std::string resolved = resolve(base_url);
+    if (!resolved.empty())
+        m_baseURL = resolved;
+}
+
+void WebPageContainer::link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) { }
+
+// Taps are hit-tested by WebPage itself.
+void WebPageContainer::on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) { }
+
+void WebPageContainer::set_cursor(const litehtml::tchar_t*) { }
+
+void WebPageContainer::transform_text(litehtml::tstring& text, litehtml::text_transform tt)
+{
+    if (tt == litehtml::text_transform_uppercase)
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    else if (tt == litehtml::text_transform_lowercase)
+        std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    else if (tt == litehtml::text_transform_capitalize && !text.empty())
+        text[0] = char(std::toupper(static_cast<unsigned char>(text[0])));
+}
+
+// Linked style sheets are not fetched: a page's own <style> is what styles it.
+void WebPageContainer::import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) { }
+
+void WebPageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool)
+{
+    if (!m_drawing)
+        return;
+    m_drawing->save();
+    m_drawing->clipToRect(rectOf(pos));
+    ++m_clipDepth;
+}
+
+void WebPageContainer::del_clip()
+{
+    if (!m_drawing || m_clipDepth == 0)
+        return;
+    m_drawing->restore();
+    --m_clipDepth;
+}
+
+void WebPageContainer::get_client_rect(litehtml::position& client) const
+{
+    client = litehtml::position(0, 0, m_viewportWidth, m_viewportHeight);
+}
+
+std::shared_ptr<litehtml::element> WebPageContainer::create_element(
+    const litehtml::tchar_t* tag_name, const litehtml::string_map&, const std::shared_ptr<litehtml::document>& doc)
+{
+    if (tag_name && std::strcmp(tag_name, "input") == 0)
+        return std::make_shared<WebFormInput>(doc);
+    return nullptr;
+}
+
+void WebPageContainer::get_media_features(litehtml::media_features& media) const
+{
+    media.type = litehtml::media_type_screen;
+    media.width = m_viewportWidth;
+    media.height = m_viewportHeight;
+    media.device_width = m_viewportWidth;
+    media.device_height = m_viewportHeight;
+    media.color = 8;
+    media.monochrome = 0;
+    media.color_index = 256;
+    media.resolution = 96;
+}
+
+void WebPageContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const
+{
+    language = "zh";
+    culture = "zh-CN";
+}
+
+void WebPageContainer::split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+    const std::function<void(const litehtml::tchar_t*)>& on_space)
+{
+    std::string word;
+    bool ideographic = false;  // the word held is one CJK character
+    auto flush = [&] {
+        if (!word.empty())
+            on_word(word.c_str());
+        word.clear();
+        ideographic = false;
+    };
+    std::size_t i = 0;
+    while (text[i]) {
+        std::size_t start = i;
+        char32_t cp = nextCodePoint(text, i);
+        std::string piece(text + start, i - start);
+        if (cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\f') {
+            flush();
+            on_space(piece.c_str());
+        } else if (closesLine(cp)) {
+            // Closing punctuation stays with what it closes.
+            word += piece;
+        } else if (breaksAnywhere(cp)) {
+            flush();
+            word = piece;
+            ideographic = true;
+        } else {
+            if (ideographic || word.size() >= kMaxWord)
+                flush();
+            word += piece;
+        }
+    }
+    if (!word.empty())
+        on_word(word.c_str());
+}
+
+}  // namespace ui

@@ -1,0 +1,131 @@
+#pragma once
+// What the HTML layout engine asks of its host, on the view kit's drawing:
+// fonts (the system family with its CJK fallback, CSS pixels as points),
+// text measured and drawn through cg, backgrounds, borders, list markers,
+// images and clips. Internal to WebPage.
+//
+// Images are asked for once each by their resolved URL through the request
+// function; until one arrives (or if it fails) it has no size, and an
+// image element with a box of its own draws a grey placeholder there.
+
+#include "platform/graphics/Font.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/TextLayout.h"
+
+#include <litehtml/litehtml.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace cg {
+class Context;
+}
+
+namespace ui {
+
+class WebPageContainer final : public litehtml::document_container {
+public:
+    using ImageRequest = std::function<void(const std::string& url)>;
+
+    WebPageContainer(std::string baseURL, ImageRequest requestImage);
+    // The engine's interface has no virtual destructor: the page owns this
+    // as itself.
+    ~WebPageContainer();
+
+    const std::string& baseURL() const { return m_baseURL; }
+    const std::string& title() const { return m_title; }
+    // A reference resolved against the page's base; empty when it is not a
+    // usable URL.
+    std::string resolve(const std::string& reference) const;
+
+    // The image of a requested URL, or none when it failed.
+    void setImage(const std::string& url, std::optional<cg::Image> image);
+    // The viewport litehtml lays out for (media queries, the client rect).
+    void setViewport(int width, int height)
+    {
+        m_viewportWidth = width;
+        m_viewportHeight = height;
+    }
+
+    // set_clip comes without a drawing context: the page names the one it
+    // draws in, and any clip left open is closed at the end.
+    void beginDrawing(cg::Context& context);
+    void endDrawing();
+
+    // A font handle's font (for form controls that draw their own text).
+    static const cg::Font& fontOf(litehtml::uint_ptr handle);
+    static cg::Context& contextOf(litehtml::uint_ptr hdc) { return *reinterpret_cast<cg::Context*>(hdc); }
+
+    // ---- litehtml::document_container ----
+    litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
+        unsigned int decoration, litehtml::font_metrics* fm) override;
+    void delete_font(litehtml::uint_ptr hFont) override;
+    int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont) override;
+    void draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
+        litehtml::web_color color, const litehtml::position& pos) override;
+    int pt_to_px(int pt) const override;
+    int get_default_font_size() const override;
+    const litehtml::tchar_t* get_default_font_name() const override;
+    void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override;
+    void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool redraw_on_ready) override;
+    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz) override;
+    void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override;
+    void draw_borders(litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& draw_pos,
+        bool root) override;
+    void set_caption(const litehtml::tchar_t* caption) override;
+    void set_base_url(const litehtml::tchar_t* base_url) override;
+    void link(const std::shared_ptr<litehtml::document>& doc, const litehtml::element::ptr& el) override;
+    void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr& el) override;
+    void set_cursor(const litehtml::tchar_t* cursor) override;
+    void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override;
+    void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) override;
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses& bdr_radius, bool valid_x,
+        bool valid_y) override;
+    void del_clip() override;
+    void get_client_rect(litehtml::position& client) const override;
+    std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t* tag_name,
+        const litehtml::string_map& attributes, const std::shared_ptr<litehtml::document>& doc) override;
+    void get_media_features(litehtml::media_features& media) const override;
+    void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override;
+    void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
+        const std::function<void(const litehtml::tchar_t*)>& on_space) override;
+
+private:
+    struct LoadedFont {
+        cg::Font font;
+        unsigned decoration { 0 };
+        int ascent { 0 };
+        int descent { 0 };
+    };
+    struct ImageSlot {
+        bool arrived { false };
+        std::optional<cg::Image> image;  // none while loading or when it failed
+    };
+
+    const ImageSlot* imageFor(const char* src, const char* baseurl) const;
+    std::string imageURL(const char* src, const char* baseurl) const;
+
+    std::string m_baseURL;
+    std::string m_title;
+    ImageRequest m_requestImage;
+    std::vector<std::unique_ptr<LoadedFont>> m_fonts;
+    // Words measured per font: litehtml asks for every word of the page on
+    // each layout, and pages repeat words.
+    std::unordered_map<std::string, int> m_widths;
+    // Words laid out for the context drawing them, at its scale: a scroll
+    // step paints the same words again.
+    std::unordered_map<std::string, cg::TextLayout> m_layouts;
+    const cg::Context* m_layoutContext { nullptr };
+    double m_layoutScale { 0 };
+    std::map<std::string, ImageSlot> m_images;
+    int m_clipDepth { 0 };
+    cg::Context* m_drawing { nullptr };
+    int m_viewportWidth { 320 };
+    int m_viewportHeight { 480 };
+};
+
+}  // namespace ui

@@ -1,0 +1,285 @@
+// Web pages laid out with their style and drawn: a fixture page against its
+// golden image, taps on links and submit buttons, images that arrive late
+// or never, and hostile markup.
+#include "platform/foundation/Files.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/RasterContext.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/WebPage.h"
+#include "platform/uikit/WebView.h"
+#include "platform/uikit/Window.h"
+#include "tests/support/PngPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+using namespace ui;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+class Recorder : public WebViewDelegate {
+public:
+    Log log;
+    bool shouldStartLoad(WebView&, const std::string& url, WebViewNavigationType type) override
+    {
+        const char* kind = type == WebViewNavigationType::LinkClicked ? "link"
+            : type == WebViewNavigationType::FormSubmitted            ? "form"
+                                                                      : "other";
+        log.push_back(std::string(kind) + " " + url);
+        return type == WebViewNavigationType::Other;
+    }
+};
+
+// A solid PNG of the size, as an image server would send it.
+std::string pngOf(int width, int height, Color color)
+{
+    auto context = cg::RasterContext::make({ double(width), double(height) });
+    context->setFillColor(color);
+    context->fillRect({ 0, 0, double(width), double(height) });
+    auto png = context->pngData();
+    return std::string(png->begin(), png->end());
+}
+
+// Pages and images by URL; anything else fails as a refused connection.
+class PageServer {
+public:
+    std::map<std::string, WebView::Page> pages;
+
+    void install()
+    {
+        WebView::setFetcher([this](const std::string& url, WebView::FetchCompletion done) -> WebView::CancelFetch {
+            requested.push_back(url);
+            auto found = pages.find(url);
+            ns::RunLoop::main().post(
+                [found = found == pages.end() ? std::nullopt : std::optional(found->second), done] {
+                    if (found)
+                        done(found, ns::Error());
+                    else
+                        done(std::nullopt, ns::Error(ns::Error::kURLDomain, -1004));
+                });
+            return nullptr;
+        });
+    }
+    Log requested;
+};
+
+const char* const kFixture = R"HTML(<html><head><title>行情周报</title><style>
+  body { margin: 10px; font-size: 15px; }
+  h1 { color: #c0392b; font-size: 22px; margin: 0 0 6px 0; }
+  .box { background-color: #fff4e0; border: 2px solid #e67e22; border-radius: 6px; padding: 8px; margin: 8px 0; }
+  table { border-collapse: collapse; width: 100%; }
+  td, th { border: 1px solid #999999; padding: 3px 6px; }
+  th { background-color: #eeeeee; }
+</style></head><body>
+<h1>黄金周评：避险需求升温</h1>
+<p>本周<b>国际黄金</b>震荡上行，收于 <span style="color:#d32f2f">1275.40</span> 美元，涨幅 1.25%。</p>
+<ul><li>美元指数回落</li><li>原油价格走强</li></ul>
+<ol><li>关注非农数据</li><li>关注议息会议</li></ol>
+<table><tr><th>品种</th><th>收盘</th><th>涨跌</th></tr>
+<tr><td>黄金</td><td>1275.40</td><td>+1.25%</td></tr>
+<tr><td>白银</td><td>16.82</td><td>-0.40%</td></tr></table>
+<div class="box">风险提示：市场有风险，投资需谨慎。</div>
+<p><img src="chart.png" width="120" height="40"> <a href="/news/2">下一篇</a></p>
+</body></html>)HTML";
+
+// Pixels of two renderings that differ by more than a small amount.
+double differingShare(const cg::Image& a, const cg::Image& b)
+{
+    if (a.pixelWidth() != b.pixelWidth() || a.pixelHeight() != b.pixelHeight())
+        return 1;
+    long differing = 0;
+    for (int y = 0; y < a.pixelHeight(); ++y) {
+        for (int x = 0; x < a.pixelWidth(); ++x) {
+            Color p = a.pixelAt(x, y), q = b.pixelAt(x, y);
+            double d = std::max({ std::abs(p.r() - q.r()), std::abs(p.g() - q.g()), std::abs(p.b() - q.b()) });
+            differing += d > 0.25;
+        }
+    }
+    return double(differing) / (double(a.pixelWidth()) * a.pixelHeight());
+}
+
+class WebPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.install();
+        window->addSubview(web);
+        web->setDelegate(recorder);
+    }
+    void TearDown() override { WebView::setFetcher(nullptr); }
+
+    void load(const std::string& url)
+    {
+        web->loadRequest(url);
+        runLoop();
+    }
+    void runLoop()
+    {
+        while (ns::RunLoop::main().runOnce()) { }
+    }
+
+    PageServer server;
+    std::shared_ptr<Window> window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
+    std::shared_ptr<WebView> web = std::make_shared<WebView>(Rect { 0, 0, 320, 480 });
+    std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+};
+
+}  // namespace
+
+TEST_F(WebPageTest, TheFixturePageLooksLikeItsGoldenImage)
+{
+    server.pages["http://127.0.0.1/news/1"] = { kFixture, "text/html", "utf-8" };
+    server.pages["http://127.0.0.1/news/chart.png"] = { pngOf(60, 20, Color::fromRGB(0x2E86C1)), "image/png", "" };
+    load("http://127.0.0.1/news/1");
+    EXPECT_EQ(server.requested, (Log { "http://127.0.0.1/news/1", "http://127.0.0.1/news/chart.png" }));
+    EXPECT_EQ(web->pageTitle(), "行情周报");
+    EXPECT_NE(web->pageText().find("风险提示：市场有风险"), std::string::npos) << web->pageText();
+
+    auto rendered = ui::testing::render(*window, 2);
+    ASSERT_TRUE(rendered);
+    ASSERT_TRUE(rendered->writePNG(testsupport::pngPath("WebPage_fixture.png")));
+    auto golden =
+        std::filesystem::path(std::getenv("BRENMOOR_SOURCE_DIR")) / "tests/platform/uikit/golden/WebPage_fixture.png";
+    if (std::getenv("BRENMOOR_UPDATE_GOLDEN")) {
+        ASSERT_TRUE(rendered->writePNG(golden.string()));
+    }
+    auto expected = cg::Image::load(golden.string(), 2);
+    ASSERT_TRUE(expected) << golden;
+    // Fonts hint a little differently from machine to machine.
+    EXPECT_LT(differingShare(rendered->image(), *expected), 0.01);
+}
+
+TEST_F(WebPageTest, ImagesArriveLaterAndOneThatFailsKeepsItsBox)
+{
+    server.pages["http://127.0.0.1/p"] = { "<p>上</p><img src=\"/ok.png\"><p>中</p>"
+                                           "<img src=\"/gone.png\" width=\"100\" height=\"50\"><p id=x>下</p>",
+        "text/html", "" };
+    server.pages["http://127.0.0.1/ok.png"] = { pngOf(80, 60, Color::red()), "image/png", "" };
+    load("http://127.0.0.1/p");
+    // The arrived image took its room; the failed one kept the room it was given.
+    EXPECT_GE(web->contentSize().height, 60 + 50 + 3 * 16);
+    auto rendered = ui::testing::render(*window, 1);
+    ASSERT_TRUE(rendered);
+    bool red = false, placeholder = false;
+    for (double y = 0; y < 300; y += 2) {
+        red |= rendered->colorAt({ 40, y }) == Color::red();
+        placeholder |= rendered->colorAt({ 60, y }) == Color::fromRGB(0xEEEEEE);
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(placeholder);
+}
+
+TEST_F(WebPageTest, TapsOnLinksAndSubmitButtonsAskTheDelegate)
+{
+    server.pages["http://127.0.0.1/a/page"] = {
+        "<body style='margin:0'><p style='margin:0;height:40px'><a href='next?id=2'>下一篇</a></p>"
+        "<p style='margin:0;height:40px'><a href='javascript:void(0)'>脚本</a></p>"
+        "<form action='/search?old=1' method='post'>"
+        "<input type='hidden' name='k' value='黄金 & 白银'>"
+        "<input type='text' name='q' value='1+1'>"
+        "<input type='checkbox' name='c1' checked><input type='checkbox' name='c2'>"
+        "<select name='s'><option value='a'>甲</option><option value='b' selected>乙</option></select>"
+        "<textarea name='t'>多行</textarea>"
+        "<input type='submit' name='go' value='搜索' style='display:block;height:40px;width:200px'>"
+        "</form></body>",
+        "text/html", ""
+    };
+    load("http://127.0.0.1/a/page");
+    recorder->log.clear();
+    ui::testing::tap(*window, { 20, 10 });
+    runLoop();
+    ui::testing::tap(*window, { 20, 50 });
+    runLoop();
+    double buttonY = web->contentSize().height - 20;
+    ui::testing::tap(*window, { 30, buttonY });
+    runLoop();
+    EXPECT_EQ(recorder->log,
+        (Log { "link http://127.0.0.1/a/next?id=2",
+            "form "
+            "http://127.0.0.1/"
+            "search?k=%E9%BB%84%E9%87%91%20%26%20%E7%99%BD%E9%93%B6&q=1%2B1&c1=on&s=b&t=%E5%A4%9A%E8%A1%8C&go=%E6%90%"
+            "9C%E7%B4%A2" }));
+    // The delegate said no: the page stays.
+    EXPECT_EQ(web->url(), "http://127.0.0.1/a/page");
+}
+
+TEST_F(WebPageTest, ALongPageScrollsAndAWidePageScalesToFit)
+{
+    std::string article = "<h1>长文</h1>";
+    for (int i = 0; i < 200; ++i)
+        article += "<p>第" + std::to_string(i) + "段：黄金价格在亚洲时段窄幅震荡，市场等待美联储的利率决定。</p>";
+    server.pages["http://127.0.0.1/long"] = { article, "text/html", "" };
+    server.pages["http://127.0.0.1/wide"] = { "<div style='width:960px;height:100px;background-color:#00ff00'></div>",
+        "text/html", "" };
+    load("http://127.0.0.1/long");
+    EXPECT_GT(web->contentSize().height, 4000);
+    ui::testing::drag(*window, { 160, 400 }, { 160, 100 });
+    runLoop();
+    EXPECT_GT(web->contentOffset().y, 200);
+
+    load("http://127.0.0.1/wide");
+    EXPECT_EQ(web->contentOffset().y, 0);
+    EXPECT_GT(web->contentSize().width, 320);
+    web->setScalesPageToFit(true);
+    EXPECT_DOUBLE_EQ(web->contentSize().width, 320);
+    EXPECT_NEAR(web->pageScale(), 320.0 / 976, 0.01);
+}
+
+TEST(WebPage, HostileMarkupLaysOutWithoutACrashOrAHang)
+{
+    auto repeat = [](std::string_view piece, std::size_t bytes) {
+        std::string out;
+        while (out.size() < bytes)
+            out += piece;
+        return out;
+    };
+    const std::size_t kMB = 1024 * 1024;
+    const std::string cases[] = {
+        repeat("<div>", kMB),
+        repeat("<b><i><u>", kMB),
+        repeat("<table><tr><td>", kMB),
+        repeat("<ul><li>", kMB),
+        "<table>" + repeat("<tr><td colspan=999999999 rowspan=99999999>x", kMB) + "</table>",
+        "<p title=\"" + repeat("a", kMB) + "\">x</p>",
+        "<p>" + repeat("a", kMB) + "</p>",
+        "<p>" + repeat("中文测试", kMB) + "</p>",
+        repeat("<<<</>=\"'", kMB),
+        "<p style='font-size:99999999px'>x</p><div "
+        "style='width:2000000000px;height:2000000000px;background:red'>y</div>",
+    };
+    auto context = cg::RasterContext::make({ 320, 480 });
+    for (const auto& html : cases) {
+        SCOPED_TRACE(html.substr(0, 40));
+        WebPage page(html, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        page.draw(*context, { 0, 0, 320, 480 });
+        (void)page.navigationAt({ 5, 5 });
+        EXPECT_GE(page.width(), 320);
+    }
+}
+
+TEST(WebPage, BoundedMarkupKeepsNestingWithinTheBound)
+{
+    std::string deep;
+    for (int i = 0; i < 1000; ++i)
+        deep += "<div>";
+    deep += "文字";
+    for (int i = 0; i < 1000; ++i)
+        deep += "</div>";
+    std::string bounded = WebPage::boundedMarkup(deep);
+    std::size_t opened = 0;
+    for (std::size_t at = bounded.find("<div>"); at != std::string::npos; at = bounded.find("<div>", at + 1))
+        ++opened;
+    EXPECT_EQ(opened, std::size_t(WebPage::kMaxDepth));
+    EXPECT_NE(bounded.find("文字"), std::string::npos);
+    // Siblings that end themselves do not count as nesting.
+    std::string list;
+    for (int i = 0; i < 1000; ++i)
+        list += "<p>段落<li>项";
+    EXPECT_EQ(WebPage::boundedMarkup(list), list);
+}

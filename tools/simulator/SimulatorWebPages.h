@@ -1,0 +1,54 @@
+#pragma once
+// The web pages the app opens, served on loopback in Chinese with images
+// and links: the product site's numbered pages (the strategy tab, account
+// opening with its booking form, service, risk and about pages), the terms
+// and feature introduction, the calculator, the link server's partner pages
+// (forum, messenger, strategy, expert booking, downloads), the analysts'
+// live trades, the questions and answers, the financial partner's page, the
+// adverts' and activities' pages, and the strategy articles. Prices in them
+// are the simulated market's at the time of the request.
+//
+// Its own server stands for the roles no other fake plays; the other pages
+// are added to the servers that play theirs.
+
+#include "platform/foundation/Value.h"
+#include "tests/fakes/FakeHttpServer.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fakes {
+class FakeMarketSimulation;
+}
+
+class SimulatorWebPages {
+public:
+    explicit SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation> market);
+
+    // Adds the pages of the product site, the content server and the tools
+    // server to those servers.
+    void serveOn(
+        fakes::FakeHttpServer& productSite, fakes::FakeHttpServer& contentServer, fakes::FakeHttpServer& toolsServer);
+    // The roles this server plays, as client settings.
+    ns::Value clientSettings() const;
+    std::string url(const std::string& path) const { return m_server.url(path); }
+
+    // The advert configuration for the keys: each with its Chinese title,
+    // its page here and its image on the data server (imageBase + key.png).
+    ns::Value advertConfig(
+        const std::string& version, const std::vector<std::string>& keys, const std::string& imageBase) const;
+    static std::string advertTitle(const std::string& key);
+    // A banner image (PNG) with its text, for adverts and activities.
+    static std::string bannerPng(const std::string& text, int width, int height, std::uint32_t color);
+
+private:
+    // A whole page: the app's look, a title bar, the body.
+    static std::string page(const std::string& title, const std::string& body);
+    std::string pricesTable(const std::string& excode) const;
+    std::string productPage(const std::string& action) const;
+    std::string linkPage(const std::string& linkId) const;
+
+    std::shared_ptr<fakes::FakeMarketSimulation> m_market;
+    fakes::FakeHttpServer m_server;
+};
