@@ -345,7 +345,7 @@ TEST_F(QVNewsViewTest, AnArticleTheServerCannotGiveSaysSo)
     ASSERT_TRUE(article);
     ASSERT_TRUE(waitFor([&] { return uitest::topAlert() != nullptr; }));
     EXPECT_EQ(uitest::topAlert()->message(), AppViewController::kNetworkFailure);
-    EXPECT_TRUE(article->detailWebView()->textBlocks().empty());
+    EXPECT_TRUE(article->detailWebView()->pageText().empty());
     uitest::topAlert()->clickButtonAtIndex(0);
 }
 

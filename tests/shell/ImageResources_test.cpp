@@ -95,6 +95,12 @@ void namesInSource(const fs::path& file, const std::string& where, Names& names)
         for (const std::string& name : namedArguments(code, code.find('(', at)))
             names.emplace(name, where);
     }
+    // The file name an upload gives its part names no resource.
+    for (std::size_t at = code.find("appendPartWithFileData("); at != std::string::npos;
+         at = code.find("appendPartWithFileData(", at)) {
+        std::size_t end = code.find(';', at);
+        code.erase(at, end == std::string::npos ? std::string::npos : end - at);
+    }
     static const std::regex imageFile(R"re("([A-Za-z0-9][A-Za-z0-9_./@-]*\.(?:png|jpg))")re");
     static const std::regex imageField(R"re("imageName"\s*,\s*"([A-Za-z0-9][A-Za-z0-9_./@-]*)")re");
     for (const std::regex* pattern : { &imageFile, &imageField }) {
