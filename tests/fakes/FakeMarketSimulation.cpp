@@ -104,13 +104,13 @@ long long nowSeconds() { return static_cast<long long>(ns::Clock::current().now(
 
 }  // namespace
 
-FakeMarketSimulation::FakeMarketSimulation(unsigned seed)
+FakeMarketSimulation::FakeMarketSimulation(unsigned seed, bool roundTheClock)
 {
     double now = ns::Clock::current().now();
     unsigned index = 0;
     for (const Exchange& exchange : exchanges()) {
         FakePricePath::Session session { exchange.hours.utcOffsetHours * 3600, exchange.hours.startHour * 3600,
-            exchange.hours.minutes * 60 };
+            roundTheClock ? 86400 : exchange.hours.minutes * 60 };
         for (const Listing& listing : exchange.listings) {
             m_instruments.push_back({ exchange.excode,
                 exchange.spot ? std::string(exchange.excode) + listing.code : listing.code, listing.name,

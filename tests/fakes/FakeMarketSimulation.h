@@ -23,7 +23,9 @@ class FakeUdpQuoteServer;
 
 class FakeMarketSimulation : public FakeMarketDataServer::Content {
 public:
-    explicit FakeMarketSimulation(unsigned seed = 1);
+    // Round the clock, every market trades all day (a steady push rate for
+    // load runs); otherwise each keeps its exchange's hours.
+    explicit FakeMarketSimulation(unsigned seed = 1, bool roundTheClock = false);
 
     // The exchange codes served, in the quotes tab's order.
     static const std::vector<std::string>& excodes();

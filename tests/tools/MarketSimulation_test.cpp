@@ -132,6 +132,15 @@ TEST(MarketSimulation, ClosedMarketsPushNothingAndHoldTheirPrice)
         moved.begin(), moved.end(), [](const ns::Value& q) { return ns::stringForKey(q, "Code") == "EURUSD"; }));
     EXPECT_EQ(ns::stringForKey(market.quotes("SGE")[0], "Last"), before);
     EXPECT_EQ(market.timeShare("SGE", "AUTD").size(), 600u);
+
+    // A load run's market trades round the clock: the same hour pushes every
+    // instrument.
+    fakes::FakeMarketSimulation allDay(1, true);
+    clock.clock().advance(1);
+    std::size_t instruments = 0;
+    for (const std::string& excode : fakes::FakeMarketSimulation::excodes())
+        instruments += allDay.quotes(excode).size();
+    EXPECT_EQ(allDay.tick().size(), instruments);
 }
 
 }  // namespace

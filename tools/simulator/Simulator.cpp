@@ -31,7 +31,8 @@ constexpr const char* kDemoPassword = "demo1234";
 
 Simulator::Simulator(const Options& options)
     : m_options(options)
-    , m_market(std::make_shared<fakes::FakeMarketSimulation>(options.seed))
+    // A set push rate holds at any hour: the markets trade round the clock.
+    , m_market(std::make_shared<fakes::FakeMarketSimulation>(options.seed, options.quotesPerSecond > 0))
     , m_pushServer(std::make_unique<fakes::FakeUdpQuoteServer>(options.pushPort))
     , m_binaryOptions(
           m_community, m_communityKey,

@@ -10,7 +10,8 @@
 // unless --config names another file.
 //
 // --quotes pushes N quotes a second in all instead of --rate ticks of every
-// quote; --faults-every injects the soak's faults in turn (stall, cut
+// quote, every market trading round the clock so the rate holds at any
+// hour; --faults-every injects the soak's faults in turn (stall, cut
 // mid-body, garbage, 500, quote feed dropped, quote feed server restarted,
 // advert configuration changed), each logged with the time.
 //
