@@ -57,6 +57,8 @@ FakeBinaryOptionService::FakeBinaryOptionService(
     serve();
 }
 
+FakeBinaryOptionService::~FakeBinaryOptionService() { m_host.stop(); }
+
 void FakeBinaryOptionService::serve()
 {
     route("/game-binaryoptions-users/userinfo", { "user_id", "time", "token", "key" },

@@ -43,6 +43,9 @@ public:
     using PriceOf = std::function<std::optional<std::string>(const std::string& excode, const std::string& code)>;
 
     FakeBinaryOptionService(FakeHttpServer& host, std::string signingKey, TokenOf tokenOf, PriceOf priceOf);
+    // The host's replies call into this service: it stops serving before
+    // the service goes.
+    ~FakeBinaryOptionService();
     // (Re)installs the three routes on the host, after a test scripted one.
     void serve();
 

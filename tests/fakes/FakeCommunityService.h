@@ -35,6 +35,8 @@ public:
     static constexpr const char* kSmsCode = "2468";
 
     FakeCommunityService(FakeProductSite& accounts, std::string signingKey);
+    // Stops serving first: the replies read the members.
+    ~FakeCommunityService() override { stop(); }
 
     // Whose id "key" signs: the mobile number, the token, or nothing (the
     // time key and the signing key alone).

@@ -27,6 +27,8 @@ public:
     };
 
     FakeContentServer();
+    // Stops serving first: the replies read the members.
+    ~FakeContentServer() override { stop(); }
 
     // ---- Slideshow ----
     void setSlideshow(std::optional<std::string> xml);

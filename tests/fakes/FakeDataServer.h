@@ -20,6 +20,8 @@ namespace fakes {
 class FakeDataServer : public FakePeer {
 public:
     FakeDataServer();
+    // Stops serving first: the replies read the members.
+    ~FakeDataServer() override { stop(); }
 
     static constexpr const char* kHomeNewsSigningKey = "zsk_tag_memo_7315";
 

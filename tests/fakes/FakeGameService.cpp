@@ -51,7 +51,8 @@ const char* contentProblem(const std::string& content)
 }  // namespace
 
 FakeGameService::FakeGameService(FakeHttpServer& community, FakeProductSite& accounts, std::string signingKey)
-    : m_accounts(accounts)
+    : m_community(community)
+    , m_accounts(accounts)
     , m_signingKey(std::move(signingKey))
 {
     m_source = [this] {
@@ -89,6 +90,8 @@ FakeGameService::FakeGameService(FakeHttpServer& community, FakeProductSite& acc
     serveUsdVote(community);
     serveBoards(community);
 }
+
+FakeGameService::~FakeGameService() { m_community.stop(); }
 
 void FakeGameService::serveBoards(FakeHttpServer& community)
 {

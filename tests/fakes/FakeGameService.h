@@ -72,6 +72,9 @@ public:
 
     // Serves on `community` (the server of the community base URL).
     FakeGameService(FakeHttpServer& community, FakeProductSite& accounts, std::string signingKey);
+    // The community server's replies call into this service: it stops
+    // serving before the service goes.
+    ~FakeGameService();
 
     // Where the series come from; by default a random walk of 200 bars of
     // gold at two decimals on a random period.
@@ -131,6 +134,7 @@ private:
     int addUsdCommentLocked(const std::string& userId, const std::string& userName, const std::string& content,
                             const std::string& createdTime);
 
+    FakeHttpServer& m_community;
     FakeProductSite& m_accounts;
     std::string m_signingKey;
     std::mutex m_mutex;

@@ -101,7 +101,10 @@ public:
     std::vector<Request> requests(std::string_view path) const;
     // Lets held replies go on, now and from now on.
     void release();
-    // Idempotent; the destructor stops too.
+    // Idempotent; the destructor stops too, but only after a subclass's
+    // members are gone: a fake whose replies read its own members (or a
+    // service adding pages to a server it does not own) stops first in its
+    // own destructor.
     void stop();
 
 protected:

@@ -22,6 +22,8 @@ public:
     static constexpr std::size_t kPageSize = 20;
 
     FakeLiveFlashWebServer();
+    // Stops serving first: the replies read the members.
+    ~FakeLiveFlashWebServer() override { stop(); }
 
     // The items, newest first.
     void setItems(ns::Value items);

@@ -13,6 +13,8 @@ namespace fakes {
 class FakeMarketServer : public FakePeer {
 public:
     FakeMarketServer();
+    // Stops serving first: the replies read the members.
+    ~FakeMarketServer() override { stop(); }
 
     // The text /unixtime.php answers; nullopt answers the clock's seconds.
     void setUnixTime(std::optional<std::string> text);

@@ -17,6 +17,8 @@ namespace fakes {
 class FakeMobileSite : public FakePeer {
 public:
     FakeMobileSite();
+    // Stops serving first: the replies read the members.
+    ~FakeMobileSite() override { stop(); }
 
     // The update reply: "0", or "1"/"2", a separator and the download URL.
     void setUpgradeReply(std::string reply);

@@ -20,6 +20,8 @@ public:
     static constexpr std::size_t kPageSize = 20;
 
     FakeNewsServer();
+    // Stops serving first: the replies read the members.
+    ~FakeNewsServer() override { stop(); }
 
     // A column's items, newest first, each with a "NewsID".
     void setNews(std::string column, ns::Value items);

@@ -22,6 +22,8 @@ public:
     static constexpr const char* kSilverPath = "/union/QV/ETFAG.xml";
 
     FakeNewsXmlServer();
+    // Stops serving first: the replies read the members.
+    ~FakeNewsXmlServer() override { stop(); }
 
     void setHoldings(const std::string& path, std::vector<Holding> holdings);
     // Every later reply is an empty 200 body.

@@ -26,6 +26,8 @@ public:
     static constexpr const char* kSmsCode = "123456";
 
     FakeProductSite();
+    // Stops serving first: the replies read the members.
+    ~FakeProductSite() override { stop(); }
 
     void addAccount(std::string phone, std::string password, std::string name = "user");
     std::optional<std::string> passwordOf(const std::string& phone);

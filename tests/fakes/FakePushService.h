@@ -28,6 +28,8 @@ public:
     using Json = nlohmann::ordered_json;
 
     explicit FakePushService(std::string appKey);
+    // Stops serving first: the replies read the members.
+    ~FakePushService() override { stop(); }
 
     // The header keys, in the order the client must send them.
     static const std::vector<std::string>& headerKeys();

@@ -42,6 +42,8 @@ public:
     };
 
     FakeSharingServer(std::string appKey, std::string envelopeIV);
+    // Stops serving first: the replies read the members.
+    ~FakeSharingServer() override { stop(); }
 
     const std::string& appKey() const { return m_appKey; }
     // The service's envelope, for tests that make or read replies themselves.

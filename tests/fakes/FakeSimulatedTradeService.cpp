@@ -14,7 +14,8 @@ ns::Value refusal(int code, const char* msg) { return { { "code", code }, { "msg
 }  // namespace
 
 FakeSimulatedTradeService::FakeSimulatedTradeService(FakeCommunityService& community, FakeProductSite& users)
-    : m_users(users)
+    : m_community(community)
+    , m_users(users)
 {
     using SignedBy = FakeCommunityService::SignedBy;
     community.addPage(
@@ -38,6 +39,8 @@ FakeSimulatedTradeService::FakeSimulatedTradeService(FakeCommunityService& commu
     community.addPage("/society/simulated_trade/find_password.php", order, SignedBy::Token,
         [this](const ns::Value& fields) { return findPassword(fields); });
 }
+
+FakeSimulatedTradeService::~FakeSimulatedTradeService() { m_community.stop(); }
 
 void FakeSimulatedTradeService::addExchange(Exchange exchange)
 {

@@ -41,6 +41,9 @@ public:
     };
 
     FakeSimulatedTradeService(FakeCommunityService& community, FakeProductSite& users);
+    // The community server's replies call into this service: it stops
+    // serving before the service goes.
+    ~FakeSimulatedTradeService();
 
     void addExchange(Exchange exchange);
     // Replaces the configuration page's reply (a refusal, a hostile host).
@@ -52,6 +55,7 @@ private:
     // The exchange of the fields' code for a user whose token matches, or a refusal.
     const Exchange* exchangeFor(const ns::Value& fields, ns::Value& refusal) const;
 
+    FakeCommunityService& m_community;
     FakeProductSite& m_users;
     mutable std::mutex m_mutex;
     std::vector<Exchange> m_exchanges;

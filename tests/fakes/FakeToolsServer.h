@@ -25,6 +25,8 @@ public:
     };
 
     FakeToolsServer();
+    // Stops serving first: the replies read the members.
+    ~FakeToolsServer() override { stop(); }
 
     void setBrands(std::vector<Brand> brands);
     void setPrices(std::string brandId, std::vector<Price> prices);

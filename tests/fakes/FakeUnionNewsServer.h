@@ -13,6 +13,8 @@ namespace fakes {
 class FakeUnionNewsServer : public FakePeer {
 public:
     FakeUnionNewsServer();
+    // Stops serving first: the replies read the members.
+    ~FakeUnionNewsServer() override { stop(); }
 
     void setRates(ns::Value rates);
     // A few currencies at plausible prices.
