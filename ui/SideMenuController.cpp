@@ -13,11 +13,11 @@
 namespace ui {
 
 SideMenuController::SideMenuController(std::shared_ptr<ViewController> root)
-    : m_root(std::move(root))
-    , m_barButtonItemFactory(
+    : m_barButtonItemFactory(
           [](Image image, BarButtonItem::Style style, const void* target, std::function<void()> action) {
               return std::make_shared<BarButtonItem>(std::move(image), style, target, std::move(action));
           })
+    , m_root(std::move(root))
 {
 }
 
