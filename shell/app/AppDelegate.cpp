@@ -35,11 +35,12 @@
 #include "shell/StatsService.h"
 #include "shell/app/AppScreens.h"
 #include "shell/app/PushClientService.h"
+#include "shell/app/SharingClientService.h"
 #include "shell/app/StatsClientService.h"
 #include "shell/standins/PlaceholderAccountScreens.h"
 #include "shell/standins/StandInServices.h"
-#include "trading/QVTradeScreens.h"
 #include "shell/web/EMViewKaihu.h"
+#include "trading/QVTradeScreens.h"
 
 namespace {
 
@@ -108,6 +109,8 @@ void AppDelegate::installServices()
         services.setStats(std::make_shared<StatsClientService>());
     if (!services.push())
         services.setPush(std::make_shared<PushClientService>());
+    if (!services.sharing())
+        services.setSharing(std::make_shared<SharingClientService>());
     // After a login without return: the account-opening page (page 0).
     if (!services.accountScreens())
         services.setAccountScreens(

@@ -89,9 +89,10 @@ protected:
 
     void launch()
     {
-        // The analytics and push clients are the recording stand-ins here.
+        // The analytics, push and sharing clients are the recording stand-ins here.
         AppServices::shared().setStats(std::make_shared<RecordingStats>());
         AppServices::shared().setPush(std::make_shared<RecordingPush>());
+        AppServices::shared().setSharing(std::make_shared<RecordingSharing>());
         app = startBrenmoorApp();
         ASSERT_TRUE(app);
     }
