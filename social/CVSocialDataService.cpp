@@ -312,8 +312,9 @@ void CVSocialDataService::shareThroughHandler(const std::string& platformName, s
     CVSocialImage keptImage = m_socialData.shareImage();
     auto resource = m_socialData.urlResource();
     if (!resource) {
+        // A bar read back from the service may come without one.
         resource = std::make_shared<CVSocialUrlResource>();
-        m_socialData.setUrlResource(resource);
+        m_socialData.barEntity()->urlResource = resource;
     }
     const int keptType = resource->resourceType();
     const std::optional<std::string> keptURL = resource->url();
