@@ -1,0 +1,123 @@
+#include "social/platforms/CVSocialToast.h"
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
+#include "tests/support/MainLoopTest.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+class CVSocialToastTest : public testsupport::MainLoopTest {
+protected:
+    void SetUp() override
+    {
+        ui::Application::resetShared();
+        window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
+        window->setRootViewController(std::make_shared<ui::ViewController>());
+        window->makeKeyAndVisible();
+        CVSocialToastSettings& shared = CVSocialToastSettings::getSharedSettings();
+        shared = CVSocialToastSettings();
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        ui::Application::resetShared();
+        MainLoopTest::TearDown();
+    }
+
+    std::shared_ptr<ui::View> box() const { return window->viewWithTag(CVSocialToast::kToastTag); }
+
+    ns::ScopedVirtualClock clock;
+    std::shared_ptr<ui::Window> window;
+};
+
+TEST_F(CVSocialToastTest, AToastStaysItsTimeThenFadesAndLeavesTheWindow)
+{
+    std::weak_ptr<CVSocialToast> weak;
+    {
+        auto toast = CVSocialToast::makeText("请稍等......");
+        toast->setDuration(30000);
+        toast->show();
+        weak = toast;
+    }
+    ASSERT_TRUE(box());
+    EXPECT_EQ(box()->alpha(), 1);
+    ns::RunLoop::main().advance(29.9);
+    EXPECT_TRUE(box());
+    EXPECT_EQ(box()->alpha(), 1);
+    ns::RunLoop::main().advance(0.1);
+    EXPECT_EQ(box()->alpha(), 0);
+    ns::RunLoop::main().advance(0.2);
+    // Gone once faded, with its timer, and the toast let go.
+    EXPECT_FALSE(box());
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST_F(CVSocialToastTest, ATapFadesItAndANewToastReplacesTheOldAtOnce)
+{
+    auto first = CVSocialToast::makeText("发送成功");
+    first->show();
+    auto shown = std::dynamic_pointer_cast<ui::Button>(box());
+    ASSERT_TRUE(shown);
+    CVSocialToast::makeText("分享失败")->show();
+    EXPECT_NE(box(), shown);
+    EXPECT_FALSE(shown->superview());
+    // The first one's fade does not take the second away.
+    ns::RunLoop::main().advance(2);
+    EXPECT_FALSE(box());
+
+    CVSocialToast::makeText("分享失败")->show();
+    std::dynamic_pointer_cast<ui::Button>(box())->sendActionsForControlEvents(ui::Control::TouchDown);
+    EXPECT_EQ(box()->alpha(), 0);
+    ns::RunLoop::main().advance(0.2);
+    EXPECT_FALSE(box());
+}
+
+TEST_F(CVSocialToastTest, TheBoxIsPlacedByGravityAndSizedByItsText)
+{
+    CVSocialToastSettings::getSharedSettings().isHidden = true;
+    CVSocialToast::makeText("看不见")->show();
+    EXPECT_FALSE(box());
+    CVSocialToastSettings::getSharedSettings().isHidden = false;
+
+    auto top = CVSocialToast::makeText("");
+    top->setGravity(CVSocialToastSettings::kGravityTop, 0, 10).show();
+    ASSERT_TRUE(box());
+    EXPECT_EQ(box()->frame().size, (ui::Size { 40, 16 }));
+    EXPECT_EQ(box()->center(), (ui::Point { 160, 55 }));
+    EXPECT_EQ(box()->layer().cornerRadius, 8);
+
+    CVSocialToast::makeText("由于授权过期，分享失败")->setGravity(CVSocialToastSettings::kGravityBottom).show();
+    EXPECT_EQ(box()->center().y, 568 - 45);
+    const ui::Size size = box()->frame().size;
+    EXPECT_GT(size.width, 40);
+    EXPECT_LE(size.width, 280 + 40);
+    auto placed = CVSocialToast::makeText("在这里");
+    placed->setGravity(0).setPostion({ 100, 200 });
+    placed->show();
+    EXPECT_EQ(box()->center(), (ui::Point { 100, 200 }));
+    // The shared settings were not touched by the toasts' own.
+    EXPECT_EQ(CVSocialToastSettings::getSharedSettings().gravity, CVSocialToastSettings::kGravityCenter);
+
+    auto centre = CVSocialToast::makeText("网络异常，分享失败");
+    centre->show();
+    EXPECT_EQ(box()->center(), (ui::Point { 160, 284 }));
+    if (const char* folder = std::getenv("BRENMOOR_PNG_DIR"))
+        ui::testing::writePNG(*window, std::string(folder) + "/toast.png", 2);
+
+    // The frames with an image beside or above the text.
+    EXPECT_EQ(CVSocialToast::toastFrame({ 100, 20 }, { 30, 30 }, true, 0), (ui::Rect { 0, 0, 116, 74 }));
+    EXPECT_EQ(CVSocialToast::toastFrame({ 100, 20 }, { 30, 30 }, true, 1), (ui::Rect { 0, 0, 154, 46 }));
+}
+
+}  // namespace
