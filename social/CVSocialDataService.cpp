@@ -14,6 +14,8 @@
 #include "social/CVUtils.h"
 #include "social/platforms/CVSocialToast.h"
 
+#include <utility>
+
 namespace {
 
 std::shared_ptr<CVSocialDataService>& defaultSlot()
@@ -326,7 +328,13 @@ void CVSocialDataService::shareThroughHandler(const std::string& platformName, s
 
     auto service = CVSocialControllerService::createWithCVSocialData(m_socialData);
     service->setSocialUIDelegate(shared_from_this());
-    m_completion = std::move(completion);
+    // A hand-over still waiting is given up: its caller hears so.
+    if (CVSocialCompletion abandoned = std::exchange(m_completion, std::move(completion))) {
+        CVSocialResponseEntity response;
+        response.responseCode = CVSocialResponseEntity::kHandOverFailure;
+        response.message = "post sns info fail!";
+        completeLater(std::move(abandoned), std::move(response));
+    }
     platform->snsClickHandler(std::move(presentedController), service, true);
 
     m_socialData.setShareText(std::move(keptText));

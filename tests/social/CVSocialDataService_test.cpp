@@ -183,6 +183,18 @@ TEST_F(CVSocialDataServiceTest, AClientPlatformBorrowsTheContentAndItsAnswerIsHe
     handlerAnswers(200);  // a late or repeated hand-back
     ASSERT_EQ(outcome.responses.size(), 1u);
     EXPECT_EQ(outcome.code(), 200);
+
+    // A new hand-over gives up the one still waiting: its caller hears 5051.
+    Outcome first, second;
+    service->postSNSWithTypes(
+        { "mgsession" }, std::string("一"), {}, std::nullopt, nullptr, presenter, first.completion());
+    service->postSNSWithTypes(
+        { "mgsession" }, std::string("二"), {}, std::nullopt, nullptr, presenter, second.completion());
+    testsupport::drainMainQueue();
+    EXPECT_EQ(first.code(), 5051);
+    handlerAnswers(5052);
+    EXPECT_EQ(second.code(), 5052);
+    EXPECT_EQ(first.responses.size(), 1u);
 }
 
 TEST_F(CVSocialDataServiceTest, ServerPlatformsPostAsOneShareAndClientPlatformsGoToTheirHandlers)
