@@ -129,15 +129,7 @@ std::string CVPushUtils::queryStringWithDictionary(const CVJsonValue& dictionary
 
 std::optional<std::string> CVPushUtils::subString(std::string_view text, std::size_t bytesLength)
 {
-    if (text.empty())
-        return std::nullopt;
-    if (bytesLength == 0 || text.size() <= bytesLength)
-        return std::string(text);
-    std::size_t end = bytesLength;
-    // Back up to the start of the character that the limit cuts.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return std::string(text.substr(0, end));
+    return ClientUtilities::subString(text, bytesLength);
 }
 
 bool CVPushUtils::isPureInt(std::string_view text)

@@ -22,6 +22,7 @@
 #include "social/CVSocialUIDelegate.h"
 #include "social/CVUtils.h"
 #include "social/platforms/CVSocialProgressHUD.h"
+#include "social/platforms/ClientUtilities.h"
 #include "social/platforms/CVSocialToast.h"
 
 #include <algorithm>
@@ -353,15 +354,7 @@ ns::Data CVSocialSnsHandler::scaleAndComplessImage(const cg::Image& image, doubl
 
 std::optional<std::string> CVSocialSnsHandler::subString(std::string_view text, std::size_t bytesLength)
 {
-    if (text.empty())
-        return std::nullopt;
-    if (bytesLength == 0 || text.size() <= bytesLength)
-        return std::string(text);
-    std::size_t end = bytesLength;
-    // Back to the start of the character that would be cut.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    return std::string(text.substr(0, end));
+    return ClientUtilities::subString(text, bytesLength);
 }
 
 CVSocialImage CVSocialSnsHandler::getShareImage(CVSocialData& data, const std::string& platformName)

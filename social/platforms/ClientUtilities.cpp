@@ -34,4 +34,17 @@ std::optional<CVJsonValue> JSONValue(std::string_view text)
     return value;
 }
 
+std::optional<std::string> subString(std::string_view text, std::size_t bytesLength)
+{
+    if (text.empty())
+        return std::nullopt;
+    if (bytesLength == 0 || text.size() <= bytesLength)
+        return std::string(text);
+    std::size_t end = bytesLength;
+    // Back up to the start of the character that the limit cuts.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return std::string(text.substr(0, end));
+}
+
 }  // namespace ClientUtilities

@@ -1,7 +1,7 @@
 #pragma once
 // The utilities that the push client's CVPushUtils and the sharing client's
-// CVUtils both offer: URL escaping, Base64 and JSON with a log line on
-// failure. Any thread.
+// CVUtils both offer: URL escaping, Base64, JSON with a log line on
+// failure, and cutting UTF-8 text to a byte limit. Any thread.
 
 #include "social/platforms/CVJsonBase.h"
 
@@ -23,5 +23,9 @@ std::optional<std::string> JSONFragment(const CVJsonValue& value);
 // The dictionary or array of a JSON text; nullopt, and a system-log line,
 // when it is not one.
 std::optional<CVJsonValue> JSONValue(std::string_view text);
+// The longest prefix whose UTF-8 form fits in `bytesLength` bytes without
+// splitting a character; nullopt for an empty text; the text when the
+// limit is 0 or it fits.
+std::optional<std::string> subString(std::string_view text, std::size_t bytesLength);
 
 }  // namespace ClientUtilities
