@@ -1,10 +1,12 @@
 #include "platform/uikit/Application.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Records.h"
 #include "platform/foundation/Text.h"
+#include "platform/uikit/URLSchemeExchange.h"
 #include "platform/uikit/Window.h"
 
 #include <algorithm>
@@ -161,7 +163,7 @@ bool Application::canOpenURL(const std::string& url)
     std::string scheme = schemeOf(url);
     if (scheme.empty())
         return false;
-    if (m_urlHandlers.contains(scheme))
+    if (m_urlHandlers.contains(scheme) || URLSchemeExchange::isAnswered(scheme))
         return true;
     auto schemes = openableSchemes();
     return std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
@@ -173,6 +175,8 @@ bool Application::openURL(const std::string& url)
     std::string scheme = schemeOf(url);
     auto handler = m_urlHandlers.find(scheme);
     if (handler == m_urlHandlers.end()) {
+        if (openInOtherProgram(scheme, url))
+            return true;
         auto schemes = openableSchemes();
         return !scheme.empty() && std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
     }
@@ -194,6 +198,18 @@ bool Application::handleIncomingURL(const std::string& url, const std::string& s
 {
     auto d = delegate();
     return d && d->openURL(*this, url, sourceApplication);
+}
+
+bool Application::publishURLScheme(const std::string& scheme)
+{
+    // Goes to the shared application of the moment (tests replace it).
+    return URLSchemeExchange::publish(
+        scheme, [](const std::string& url, const std::string& source) { shared().handleIncomingURL(url, source); });
+}
+
+bool Application::openInOtherProgram(const std::string& scheme, const std::string& url)
+{
+    return !scheme.empty() && URLSchemeExchange::deliver(scheme, url, ns::Bundle::main().bundleIdentifier());
 }
 
 // ---- Local notifications ----------------------------------------------------
