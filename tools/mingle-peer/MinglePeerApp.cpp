@@ -98,14 +98,13 @@ bool MinglePeerApp::start()
     static std::shared_ptr<PeerDelegate> delegate;
     delegate = std::make_shared<PeerDelegate>(*this);
     ui::Application::shared().setDelegate(delegate);
-    if (!ui::Application::shared().publishURLScheme("mingle"))
-        return false;
+    // The information first: whoever sees the scheme answered may read it.
     auto information = ui::Pasteboard::pasteboardWithName("mingle_sdk_infomation", true);
     std::optional<std::string> bytes = ns::PropertyList::dataWithPropertyList(
         ns::Value { { "version", m_options.version } }, ns::PropertyList::Format::Binary);
     if (information && bytes)
         information->setData(ns::Data(bytes->begin(), bytes->end()), kContentType);
-    return true;
+    return ui::Application::shared().publishURLScheme("mingle");
 }
 
 void MinglePeerApp::handle(const std::string& url)
