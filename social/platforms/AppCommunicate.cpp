@@ -46,25 +46,16 @@ bool writeDictionary(const std::shared_ptr<ui::Pasteboard>& pasteboard, const ns
 
 }  // namespace
 
-std::shared_ptr<ui::Pasteboard> AppCommunicate::getDataPasteboard()
-{
-    return persistentNamed(getDataPasteboardName());
-}
+std::shared_ptr<ui::Pasteboard> AppCommunicate::getDataPasteboard() { return persistentNamed(getDataPasteboardName()); }
 
-std::shared_ptr<ui::Pasteboard> AppCommunicate::getFilePasteboard()
-{
-    return persistentNamed(getFilePasteboardName());
-}
+std::shared_ptr<ui::Pasteboard> AppCommunicate::getFilePasteboard() { return persistentNamed(getFilePasteboardName()); }
 
 std::shared_ptr<ui::Pasteboard> AppCommunicate::getDataPasteboardForiOS7Plus()
 {
     return ui::Pasteboard::generalPasteboard();
 }
 
-std::optional<ns::Value> AppCommunicate::propertyListForAllApp()
-{
-    return takeDictionary(getDataPasteboard());
-}
+std::optional<ns::Value> AppCommunicate::propertyListForAllApp() { return takeDictionary(getDataPasteboard()); }
 
 std::optional<ns::Value> AppCommunicate::propertyListForAllAppForiOS7Plus()
 {

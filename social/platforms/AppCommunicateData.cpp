@@ -8,25 +8,13 @@
 
 namespace {
 
-std::size_t lengthOf(const MGText& text)
-{
-    return text ? ns::utf16Length(*text) : 0;
-}
+std::size_t lengthOf(const MGText& text) { return text ? ns::utf16Length(*text) : 0; }
 
-std::size_t sizeOf(const MGBytes& data)
-{
-    return data ? data->size() : 0;
-}
+std::size_t sizeOf(const MGBytes& data) { return data ? data->size() : 0; }
 
-bool present(const MGText& text)
-{
-    return text && !text->empty();
-}
+bool present(const MGText& text) { return text && !text->empty(); }
 
-bool present(const MGBytes& data)
-{
-    return data && !data->empty();
-}
+bool present(const MGBytes& data) { return data && !data->empty(); }
 
 // The media object spread over the message keys; nullopt for a class that
 // is not one of the seven kinds.
@@ -125,7 +113,8 @@ bool withinObjectLimits(const MGMediaInternalMessage& flat)
     for (const MGText* url : { &flat.mediaUrl, &flat.mediaLowBandUrl, &flat.mediaDataUrl, &flat.mediaLowBandDataUrl })
         if (lengthOf(*url) > AppCommunicateData::kMaxUrl)
             return false;
-    return lengthOf(flat.extInfo) <= AppCommunicateData::kMaxExt && lengthOf(flat.fileExt) <= AppCommunicateData::kMaxFileExt
+    return lengthOf(flat.extInfo) <= AppCommunicateData::kMaxExt
+        && lengthOf(flat.fileExt) <= AppCommunicateData::kMaxFileExt
         && sizeOf(flat.fileData) <= AppCommunicateData::kMaxDataBytes;
 }
 
@@ -134,10 +123,7 @@ bool hasContent(const MGMediaInternalMessage& flat)
     return present(flat.mediaUrl) || present(flat.fileData) || present(flat.extInfo);
 }
 
-bool decodableImage(const ns::Data& data)
-{
-    return cg::Image::decode(data).has_value();
-}
+bool decodableImage(const ns::Data& data) { return cg::Image::decode(data).has_value(); }
 
 }  // namespace
 
@@ -189,10 +175,7 @@ void AppCommunicateData::setText(const char* key, const MGText& value)
         (*m_dictionary)[key] = *value;
 }
 
-void AppCommunicateData::setNumber(const char* key, long long value)
-{
-    setText(key, std::to_string(value));
-}
+void AppCommunicateData::setNumber(const char* key, long long value) { setText(key, std::to_string(value)); }
 
 void AppCommunicateData::setBytes(const char* key, const MGBytes& value)
 {
@@ -538,8 +521,8 @@ std::shared_ptr<MGMediaInternalMessage> AppCommunicateData::mediaInternalMessage
     flat->fileData = m_fileData;
     if (lengthOf(flat->title) > kMaxTitle || lengthOf(flat->description) > kMaxDescription
         || sizeOf(flat->thumbData) > kMaxThumbBytes || lengthOf(flat->mediaTagName) > kMaxTagName
-        || lengthOf(flat->messageExt) > kMaxExt || lengthOf(flat->messageAction) > kMaxExt
-        || !withinObjectLimits(*flat) || !hasContent(*flat))
+        || lengthOf(flat->messageExt) > kMaxExt || lengthOf(flat->messageAction) > kMaxExt || !withinObjectLimits(*flat)
+        || !hasContent(*flat))
         return nullptr;
     return flat;
 }

@@ -34,7 +34,13 @@ public:
 
     // Media object kinds ("objectType").
     enum ObjectType : std::uint32_t {
-        kImage = 2, kMusic = 3, kVideo = 4, kWebpage = 5, kFile = 6, kAppExtend = 7, kEmoticon = 8
+        kImage = 2,
+        kMusic = 3,
+        kVideo = 4,
+        kWebpage = 5,
+        kFile = 6,
+        kAppExtend = 7,
+        kEmoticon = 8
     };
 
     // Limits, in characters (UTF-16 units) or bytes.

@@ -33,10 +33,7 @@ void awaitAnswer(Awaiting kind, const MGText& authState = std::nullopt)
     state().authState = authState.value_or("");
 }
 
-bool open(const std::optional<std::string>& url)
-{
-    return url && ui::Application::shared().openURL(*url);
-}
+bool open(const std::optional<std::string>& url) { return url && ui::Application::shared().openURL(*url); }
 
 std::string queryOf(const std::string& url)
 {
@@ -70,10 +67,7 @@ bool deliverResp(const std::shared_ptr<BaseResp>& response, MGApiDelegate* deleg
 
 }  // namespace
 
-bool MGApi::registerApp(std::string_view appId)
-{
-    return registerApp(appId, std::nullopt);
-}
+bool MGApi::registerApp(std::string_view appId) { return registerApp(appId, std::nullopt); }
 
 bool MGApi::registerApp(std::string_view appId, const std::optional<std::string>& description)
 {
@@ -83,10 +77,7 @@ bool MGApi::registerApp(std::string_view appId, const std::optional<std::string>
     return MMApiRegister::registerApp(appId, description);
 }
 
-const std::string& MGApi::registeredAppId()
-{
-    return state().appId;
-}
+const std::string& MGApi::registeredAppId() { return state().appId; }
 
 bool MGApi::isMGAppInstalled()
 {
@@ -94,20 +85,11 @@ bool MGApi::isMGAppInstalled()
     return url && ui::Application::shared().canOpenURL(*url);
 }
 
-bool MGApi::isMGAppSupportApi()
-{
-    return MingleApiUtil::isMGAppSupportApi();
-}
+bool MGApi::isMGAppSupportApi() { return MingleApiUtil::isMGAppSupportApi(); }
 
-std::string MGApi::getMGAppInstallUrl()
-{
-    return "https://store.brenmoor.example/cn/app/id414478124?mt=8";
-}
+std::string MGApi::getMGAppInstallUrl() { return "https://store.brenmoor.example/cn/app/id414478124?mt=8"; }
 
-std::string MGApi::getApiVersion()
-{
-    return kApiVersion;
-}
+std::string MGApi::getApiVersion() { return kApiVersion; }
 
 bool MGApi::openMGApp()
 {
@@ -192,7 +174,8 @@ bool MGApi::pay(const PayReq* request)
 {
     if (!request)
         return false;
-    for (const MGText* field : { &request->package, &request->partnerId, &request->prepayId, &request->sign, &request->nonceStr })
+    for (const MGText* field :
+        { &request->package, &request->partnerId, &request->prepayId, &request->sign, &request->nonceStr })
         if (!*field || (*field)->empty())
             return false;
     std::optional<std::string> url = MingleApiUtil::getMingleUrl(state().appId,
@@ -309,17 +292,8 @@ bool MGApi::handleOpenURL(const std::string& url, MGApiDelegate* delegate)
     }
 }
 
-const std::optional<std::string>& MGApi::conversationAccount()
-{
-    return state().account;
-}
+const std::optional<std::string>& MGApi::conversationAccount() { return state().account; }
 
-bool MGApi::isAwaitingAnswer()
-{
-    return state().awaiting != Awaiting::Nothing;
-}
+bool MGApi::isAwaitingAnswer() { return state().awaiting != Awaiting::Nothing; }
 
-void MGApi::reset()
-{
-    state() = State {};
-}
+void MGApi::reset() { state() = State {}; }

@@ -22,9 +22,9 @@ struct BaseResp {
 // Response codes the system produces or reads.
 enum MGErrCode : int {
     MGSuccess = 0,
-    MGErrCodeCommon = -1,     // a login answer without a code
+    MGErrCodeCommon = -1,  // a login answer without a code
     MGErrCodeUserCancel = -2,
-    MGErrCodeAuthDeny = -4,   // the user refused the login
+    MGErrCodeAuthDeny = -4,  // the user refused the login
 };
 
 // Scenes of a message sent to Mingle.

@@ -19,10 +19,7 @@ std::string infoText(std::string_view key)
     return value.is_string() ? value.get<std::string>() : std::string();
 }
 
-std::string nowText()
-{
-    return std::to_string(static_cast<long long>(std::floor(ns::Clock::current().now())));
-}
+std::string nowText() { return std::to_string(static_cast<long long>(std::floor(ns::Clock::current().now()))); }
 
 std::string pickIconName(const ns::Value& info)
 {
@@ -59,7 +56,8 @@ std::optional<ns::Value> MMApiRegister::getRegisterDictionary(const std::shared_
 {
     if (!pasteboard)
         return std::nullopt;
-    std::optional<ns::Value> list = MingleApiUtil::propertyListFromData(pasteboard->dataForPasteboardType(MingleApiUtil::kContentType));
+    std::optional<ns::Value> list =
+        MingleApiUtil::propertyListFromData(pasteboard->dataForPasteboardType(MingleApiUtil::kContentType));
     if (!list || !list->is_object())
         return std::nullopt;
     return list;
@@ -91,17 +89,15 @@ ns::Value MMApiRegister::buildAppDictionary(std::string_view appId, const ns::Va
     if (!name.empty())
         entry["appName"] = name;
     std::string now = nowText();
-    const ns::Value* first = oldAppDictionary && oldAppDictionary->is_object() ? ns::find(*oldAppDictionary, "firstLaunchTime") : nullptr;
+    const ns::Value* first =
+        oldAppDictionary && oldAppDictionary->is_object() ? ns::find(*oldAppDictionary, "firstLaunchTime") : nullptr;
     entry["firstLaunchTime"] = first && first->is_string() ? first->get<std::string>() : now;
     entry["laststLaunchTime"] = now;
     entry["appID"] = std::string(appId);
     return entry;
 }
 
-bool MMApiRegister::registerApp(std::string_view appId)
-{
-    return registerApp(appId, std::nullopt);
-}
+bool MMApiRegister::registerApp(std::string_view appId) { return registerApp(appId, std::nullopt); }
 
 bool MMApiRegister::registerApp(std::string_view appId, const std::optional<std::string>& description)
 {

@@ -47,7 +47,8 @@ std::optional<ns::Value> MingleApiUtil::propertyListFromData(const std::optional
 
 std::optional<ns::Data> MingleApiUtil::dataFromPropertyList(const ns::Value& propertyList)
 {
-    std::optional<std::string> bytes = ns::PropertyList::dataWithPropertyList(propertyList, ns::PropertyList::Format::Binary);
+    std::optional<std::string> bytes =
+        ns::PropertyList::dataWithPropertyList(propertyList, ns::PropertyList::Format::Binary);
     if (!bytes)
         return std::nullopt;
     return ns::Data(bytes->begin(), bytes->end());
@@ -108,10 +109,7 @@ std::optional<std::string> MingleApiUtil::getAppUrlWithPlatformId(std::string_vi
     return url;
 }
 
-bool MingleApiUtil::isMGAppSupportApi()
-{
-    return ui::Application::shared().canOpenURL("mingle://");
-}
+bool MingleApiUtil::isMGAppSupportApi() { return ui::Application::shared().canOpenURL("mingle://"); }
 
 std::optional<std::string> MingleApiUtil::internalGetSDKVersion()
 {

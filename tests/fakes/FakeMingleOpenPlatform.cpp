@@ -6,7 +6,8 @@
 
 namespace fakes {
 
-FakeMingleOpenPlatform::FakeMingleOpenPlatform(const sec::testing::Identity& identity, std::string appId, std::string secret)
+FakeMingleOpenPlatform::FakeMingleOpenPlatform(
+    const sec::testing::Identity& identity, std::string appId, std::string secret)
     : FakeHttpsServer(identity)
     , m_appId(std::move(appId))
     , m_secret(std::move(secret))
@@ -44,8 +45,8 @@ FakeHttpServer::Reply FakeMingleOpenPlatform::refuse(int code, const std::string
 
 FakeHttpServer::Reply FakeMingleOpenPlatform::exchange(const Request& request)
 {
-    std::optional<ns::Value> fields
-        = FakePeer::exactly(FakePeer::decodeFields(request.query), { "appid", "secret", "code", "grant_type" });
+    std::optional<ns::Value> fields =
+        FakePeer::exactly(FakePeer::decodeFields(request.query), { "appid", "secret", "code", "grant_type" });
     if (!fields)
         return refuse(41001, "the request must carry appid, secret, code and grant_type, each once");
     if (ns::stringForKey(*fields, "grant_type") != "authorization_code")

@@ -15,7 +15,10 @@ constexpr const char* kContentType = "content";
 
 class PeerDelegate : public ui::ApplicationDelegate {
 public:
-    explicit PeerDelegate(MinglePeerApp& peer) : m_peer(peer) { }
+    explicit PeerDelegate(MinglePeerApp& peer)
+        : m_peer(peer)
+    {
+    }
     bool openURL(ui::Application&, const std::string& url, const std::string&) override
     {
         m_peer.handle(url);
@@ -91,7 +94,10 @@ ns::Value forRecord(const ns::Value& message)
 
 }  // namespace
 
-MinglePeerApp::MinglePeerApp(Options options) : m_options(std::move(options)) { }
+MinglePeerApp::MinglePeerApp(Options options)
+    : m_options(std::move(options))
+{
+}
 
 bool MinglePeerApp::start()
 {
@@ -236,8 +242,8 @@ void MinglePeerApp::answerMessage(const std::string& appId, int result)
         answer["language"] = "zh_CN";
         answer["country"] = "CN";
     }
-    std::optional<std::string> bytes = ns::PropertyList::dataWithPropertyList(
-        ns::Value { { appId, answer } }, ns::PropertyList::Format::Binary);
+    std::optional<std::string> bytes =
+        ns::PropertyList::dataWithPropertyList(ns::Value { { appId, answer } }, ns::PropertyList::Format::Binary);
     if (bytes)
         ui::Pasteboard::generalPasteboard()->setData(ns::Data(bytes->begin(), bytes->end()), kContentType);
     ui::Application::shared().openURL(appId + "://platformId=mingle");
@@ -245,13 +251,15 @@ void MinglePeerApp::answerMessage(const std::string& appId, int result)
 
 void MinglePeerApp::answerLogin(const std::string& appId, const std::optional<std::string>& state)
 {
-    std::string url = appId + "://oauth?code=" + (m_options.denyLogin ? std::string("authdeny") : ns::percentEscape(m_options.authCode, {}, "&=+#?/"));
+    std::string url = appId + "://oauth?code="
+        + (m_options.denyLogin ? std::string("authdeny") : ns::percentEscape(m_options.authCode, {}, "&=+#?/"));
     if (state)
         url += "&state=" + ns::percentEscape(*state, {}, "&=+#?/");
     ui::Application::shared().openURL(url);
 }
 
-void MinglePeerApp::record(const std::string& url, const ns::Value& message, const std::optional<std::string>& refused) const
+void MinglePeerApp::record(
+    const std::string& url, const ns::Value& message, const std::optional<std::string>& refused) const
 {
     if (m_options.recordFile.empty())
         return;

@@ -48,10 +48,12 @@ struct MingleRow {
 };
 
 constexpr std::array<MingleRow, 3> kRows { {
-    { CVShareToMGSession, "CVS_mingle_session_icon", "CVS_mingle_on", "CVS_mingle_off", "mingle_session", "觅聊好友", 15, true },
-    { CVShareToMGTimeline, "CVS_mingle_timeline_icon", "CVS_mingle_timeline_on", "CVS_mingle_timeline_off", "mingle_timeline",
-        "觅聊朋友圈", 16, true },
-    { CVShareToMGFavorite, "CVS_mingle_favorite_icon", "CVS_mingle_favorite_icon", "", "mingle_favorite", "觅聊收藏", 17, false },
+    { CVShareToMGSession, "CVS_mingle_session_icon", "CVS_mingle_on", "CVS_mingle_off", "mingle_session", "觅聊好友",
+        15, true },
+    { CVShareToMGTimeline, "CVS_mingle_timeline_icon", "CVS_mingle_timeline_on", "CVS_mingle_timeline_off",
+        "mingle_timeline", "觅聊朋友圈", 16, true },
+    { CVShareToMGFavorite, "CVS_mingle_favorite_icon", "CVS_mingle_favorite_icon", "", "mingle_favorite", "觅聊收藏",
+        17, false },
 } };
 
 std::shared_ptr<CVSocialMingleHandler>& sharedSlot()
@@ -106,8 +108,8 @@ std::shared_ptr<Object> objectIn(const std::any& value)
 void showMingleMissingAlert()
 {
     std::make_shared<ui::AlertView>(CVUtils::localizedString("share_mingle_no_title", "温馨提示"),
-        CVUtils::localizedString("share_mingle_no_message", "您的设备没有安装觅聊"), std::weak_ptr<ui::AlertViewDelegate>(),
-        CVUtils::localizedString("button_ok", "好"))
+        CVUtils::localizedString("share_mingle_no_message", "您的设备没有安装觅聊"),
+        std::weak_ptr<ui::AlertViewDelegate>(), CVUtils::localizedString("button_ok", "好"))
         ->show();
 }
 
@@ -121,14 +123,12 @@ std::shared_ptr<CVSocialMingleHandler> CVSocialMingleHandler::shareInstance()
     return slot;
 }
 
-void CVSocialMingleHandler::resetSharedInstance()
-{
-    sharedSlot().reset();
-}
+void CVSocialMingleHandler::resetSharedInstance() { sharedSlot().reset(); }
 
 // ---- Configuration -------------------------------------------------------------
 
-void CVSocialMingleHandler::setMGAppId(const std::string& appId, const std::string& appSecret, const std::optional<std::string>& url)
+void CVSocialMingleHandler::setMGAppId(
+    const std::string& appId, const std::string& appSecret, const std::optional<std::string>& url)
 {
     auto handler = shareInstance();
     handler->mgAppId = appId;
@@ -144,7 +144,8 @@ void CVSocialMingleHandler::setMGAppId(const std::string& appId, const std::stri
         bool known = mingle && mingle->is_object() && mingle->value("id", CVJsonValue()) == appId
             && mingle->value("secret", CVJsonValue()) == appSecret;
         if (!known)
-            CVSocialAccountManager::postAppInfo({ { "mgsession_key", appId }, { "mgsession_secret", appSecret } }, nullptr);
+            CVSocialAccountManager::postAppInfo(
+                { { "mgsession_key", appId }, { "mgsession_secret", appSecret } }, nullptr);
     }
     std::vector<std::shared_ptr<CVSocialSnsPlatform>> platforms;
     for (const MingleRow& row : kRows)
@@ -185,12 +186,15 @@ std::shared_ptr<CVSocialSnsPlatform> CVSocialMingleHandler::getMinglePlatform(co
     platform->snsClickHandler = [platformName](std::shared_ptr<ui::ViewController> presenter,
                                     std::shared_ptr<CVSocialControllerService> service, bool) {
         CVSocialSnsHandler::postOpWithSnsName(platformName);
-        CVSocialMingleHandler::shareInstance()->clickHandlerWithSnsName(platformName, std::move(presenter), std::move(service));
+        CVSocialMingleHandler::shareInstance()->clickHandlerWithSnsName(
+            platformName, std::move(presenter), std::move(service));
     };
     if (row->canLogin)
         platform->loginClickHandler = [platformName](std::shared_ptr<ui::ViewController> presenter,
-                                          std::shared_ptr<CVSocialControllerService>, bool, CVSocialCompletion completion) {
-            CVSocialMingleHandler::shareInstance()->loginWithController(std::move(presenter), std::move(completion), platformName);
+                                          std::shared_ptr<CVSocialControllerService>, bool,
+                                          CVSocialCompletion completion) {
+            CVSocialMingleHandler::shareInstance()->loginWithController(
+                std::move(presenter), std::move(completion), platformName);
         };
     return platform;
 }
@@ -200,10 +204,7 @@ bool CVSocialMingleHandler::isClientInstall(const std::string&)
     return MGApi::isMGAppInstalled() && MGApi::isMGAppSupportApi();
 }
 
-bool CVSocialMingleHandler::checkUrlSchema()
-{
-    return CVSocialSnsHandler::searchForURLSchemeWithPrefix("mg");
-}
+bool CVSocialMingleHandler::checkUrlSchema() { return CVSocialSnsHandler::searchForURLSchemeWithPrefix("mg"); }
 
 bool CVSocialMingleHandler::readyToHandOver()
 {
@@ -230,7 +231,8 @@ void CVSocialMingleHandler::clickHandlerWithSnsName(const std::string& platformN
     if (!readyToHandOver()) {
         // Nothing went to Mingle: the share ends here, with an error.
         CVSocialSnsHandler::handleUIDelegate(service->socialUIDelegate().get(), platformName,
-            CVSocialResponseEntity::kHandOverFailure, std::string("the share could not be handed to Mingle"), std::nullopt);
+            CVSocialResponseEntity::kHandOverFailure, std::string("the share could not be handed to Mingle"),
+            std::nullopt);
         return;
     }
     socialControllerService = service;
@@ -265,15 +267,15 @@ void CVSocialMingleHandler::clickHandlerWithSnsName(const std::string& platformN
     // Title and description within what Mingle takes.
     std::optional<std::string> title = fields && fields->title ? fields->title
         : config && config->title                              ? config->title
-                                                               : CVSocialSnsHandler::subString(text.value_or(""), kTitleBytes);
+                                  : CVSocialSnsHandler::subString(text.value_or(""), kTitleBytes);
     if (title)
         title = ns::utf16SubstringTo(*title, AppCommunicateData::kMaxTitle);
     message->title = title;
     if (text)
         message->description = ns::utf16SubstringTo(*text, AppCommunicateData::kMaxDescription);
 
-    std::shared_ptr<CVSocialUrlResource> resource
-        = own && own->urlResource && own->urlResource->resourceType() != 0 ? own->urlResource : data.urlResource();
+    std::shared_ptr<CVSocialUrlResource> resource =
+        own && own->urlResource && own->urlResource->resourceType() != 0 ? own->urlResource : data.urlResource();
     const int resourceType = resource ? resource->resourceType() : 0;
     const std::optional<std::string> resourceURL = resource ? resource->url() : std::nullopt;
 
@@ -284,12 +286,12 @@ void CVSocialMingleHandler::clickHandlerWithSnsName(const std::string& platformN
     if (image)
         message->thumbData = fittingThumb(*image);
 
-    int kind = fields && fields->mgMessageType ? fields->mgMessageType
-        : config && config->mgMessageType     ? config->mgMessageType
+    int kind = fields && fields->mgMessageType                              ? fields->mgMessageType
+        : config && config->mgMessageType                                   ? config->mgMessageType
         : resourceType == CVSocialUrlResource::CVSocialUrlResourceTypeVideo ? 6
         : resourceType == CVSocialUrlResource::CVSocialUrlResourceTypeMusic ? 5
-        : image                                                           ? 4
-                                                                          : 0;
+        : image                                                             ? 4
+                                                                            : 0;
     std::string link = fields && fields->url ? *fields->url : !mgUrl.empty() ? mgUrl : kDefaultLink;
 
     if (kind == 3) {
@@ -370,7 +372,8 @@ void CVSocialMingleHandler::clickHandlerWithSnsName(const std::string& platformN
         // opened: the share ends with an error instead of waiting.
         CVSocialSnsHandler::setCurrentSnsHandler(nullptr);
         CVSocialSnsHandler::handleUIDelegate(service->socialUIDelegate().get(), shareToMGType,
-            CVSocialResponseEntity::kHandOverFailure, std::string("the message could not be handed to Mingle"), std::nullopt);
+            CVSocialResponseEntity::kHandOverFailure, std::string("the message could not be handed to Mingle"),
+            std::nullopt);
     }
 }
 
@@ -449,14 +452,16 @@ void CVSocialMingleHandler::exchangeCode(const std::string& code)
         httpClient = CVSocialQLHTTPClient::clientWithBaseURL(net::URL::fromString(base));
     }
     // The method as HTTP spells it: a server may refuse "get".
-    auto operation = CVSocialQLHTTPRequestOperation::initWithRequest(httpClient->requestWithMethod("GET", path, nullptr));
+    auto operation =
+        CVSocialQLHTTPRequestOperation::initWithRequest(httpClient->requestWithMethod("GET", path, nullptr));
     std::weak_ptr<CVSocialMingleHandler> weak = shareInstance();
     operation->setCompletionBlockWithSuccess(
         [weak](CVSocialQLHTTPRequestOperation&, const ns::Data& body) {
             auto self = weak.lock();
             if (!self)
                 return;
-            std::optional<CVJsonValue> reply = CVUtils::JSONValue(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+            std::optional<CVJsonValue> reply =
+                CVUtils::JSONValue(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
             auto text = [&](const char* key) -> std::optional<std::string> {
                 if (!reply || !reply->is_object() || !reply->contains(key) || !(*reply)[key].is_string())
                     return std::nullopt;
@@ -509,10 +514,7 @@ void CVSocialMingleHandler::finishLogin(int responseCode, const std::string& mes
 
 // ---- Answers -----------------------------------------------------------------------
 
-bool CVSocialMingleHandler::handleOpenURL(const std::string& url)
-{
-    return MGApi::handleOpenURL(url, this);
-}
+bool CVSocialMingleHandler::handleOpenURL(const std::string& url) { return MGApi::handleOpenURL(url, this); }
 
 bool CVSocialMingleHandler::handleOpenURL(const std::string& url, MGApiDelegate* delegate)
 {

@@ -27,7 +27,8 @@ public:
 
     // Start-up: the id ("mg" and 16 hexadecimal digits) and secret; the link
     // of web-page messages, or none for the default link.
-    static void setMGAppId(const std::string& appId, const std::string& appSecret, const std::optional<std::string>& url);
+    static void setMGAppId(
+        const std::string& appId, const std::string& appSecret, const std::optional<std::string>& url);
 
     // A new row for "mgsession", "mgtimeline" or "mgfavorite", else null.
     std::shared_ptr<CVSocialSnsPlatform> getMinglePlatform(const std::string& platformName);

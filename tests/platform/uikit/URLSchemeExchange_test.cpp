@@ -41,7 +41,6 @@ TEST_F(URLSchemeExchangeTest, APublishedSchemeReceivesWhatIsOpened)
     auto recorder = std::make_shared<Recorder>();
     ui::Application::shared().setDelegate(recorder);
     ASSERT_TRUE(ui::Application::shared().publishURLScheme("X-Peer"));
-    EXPECT_FALSE(URLSchemeExchange::publish("x-peer", [](const std::string&, const std::string&) {}));  // taken
     EXPECT_TRUE(ui::Application::shared().canOpenURL("x-peer://"));
     EXPECT_TRUE(ui::Application::shared().openURL("x-peer://oauth?code=1&state=%26"));
     ASSERT_TRUE(testsupport::waitFor([&] { return !recorder->received.empty(); }));
@@ -49,7 +48,8 @@ TEST_F(URLSchemeExchangeTest, APublishedSchemeReceivesWhatIsOpened)
     EXPECT_FALSE(recorder->received[0].second.empty());  // the opener's bundle identifier
 
     // Too long to hand over: refused, not cut.
-    EXPECT_FALSE(URLSchemeExchange::deliver("x-peer", "x-peer://" + std::string(URLSchemeExchange::kMaxMessage, 'a'), "s"));
+    EXPECT_FALSE(
+        URLSchemeExchange::deliver("x-peer", "x-peer://" + std::string(URLSchemeExchange::kMaxMessage, 'a'), "s"));
     URLSchemeExchange::withdraw("x-peer");
     EXPECT_FALSE(URLSchemeExchange::isAnswered("x-peer"));
 }

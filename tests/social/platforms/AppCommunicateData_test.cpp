@@ -45,7 +45,8 @@ std::string repeated(std::string_view text, std::size_t times)
 
 ns::Value common(const char* command, const char* scene)
 {
-    return { { "command", command }, { "returnFromApp", "0" }, { "result", "1" }, { "sdkver", "1.4.3" }, { "scene", scene } };
+    return { { "command", command }, { "returnFromApp", "0" }, { "result", "1" }, { "sdkver", "1.4.3" },
+        { "scene", scene } };
 }
 
 // Each media kind travels as the flat keys Mingle reads, with the bytes
@@ -59,21 +60,64 @@ TEST_F(AppCommunicateDataTest, EachMediaKindIsStoredAsTheExactMessage)
         ns::Value keys;
     };
     const std::vector<Case> cases = {
-        { "image", [&] { auto o = MGImageObject::object(); o->imageData = bytes("IMG"); o->imageUrl = "http://i/1.jpg"; return o; },
+        { "image",
+            [&] {
+                auto o = MGImageObject::object();
+                o->imageData = bytes("IMG");
+                o->imageUrl = "http://i/1.jpg";
+                return o;
+            },
             { { "objectType", "2" }, { "mediaUrl", "http://i/1.jpg" }, { "fileData", ns::makeData(bytes("IMG")) } } },
-        { "music", [] { auto o = MGMusicObject::object(); o->musicUrl = "http://m/1"; o->musicLowBandUrl = "http://m/2";
-                       o->musicDataUrl = "http://m/3"; o->musicLowBandDataUrl = "http://m/4"; return o; },
+        { "music",
+            [] {
+                auto o = MGMusicObject::object();
+                o->musicUrl = "http://m/1";
+                o->musicLowBandUrl = "http://m/2";
+                o->musicDataUrl = "http://m/3";
+                o->musicLowBandDataUrl = "http://m/4";
+                return o;
+            },
             { { "objectType", "3" }, { "mediaUrl", "http://m/1" }, { "mediaLowBandUrl", "http://m/2" },
                 { "mediaDataUrl", "http://m/3" }, { "mediaLowBandDataUrl", "http://m/4" } } },
-        { "video", [] { auto o = MGVideoObject::object(); o->videoUrl = "http://v/1"; o->videoLowBandUrl = "http://v/2"; return o; },
+        { "video",
+            [] {
+                auto o = MGVideoObject::object();
+                o->videoUrl = "http://v/1";
+                o->videoLowBandUrl = "http://v/2";
+                return o;
+            },
             { { "objectType", "4" }, { "mediaUrl", "http://v/1" }, { "mediaLowBandUrl", "http://v/2" } } },
-        { "web page", [] { auto o = MGWebpageObject::object(); o->webpageUrl = "http://w/a?b=1&c=中"; return o; },
+        { "web page",
+            [] {
+                auto o = MGWebpageObject::object();
+                o->webpageUrl = "http://w/a?b=1&c=中";
+                return o;
+            },
             { { "objectType", "5" }, { "mediaUrl", "http://w/a?b=1&c=中" } } },
-        { "file", [&] { auto o = MGFileObject::object(); o->fileExtension = "pdf"; o->fileData = bytes("%PDF"); return o; },
+        { "file",
+            [&] {
+                auto o = MGFileObject::object();
+                o->fileExtension = "pdf";
+                o->fileData = bytes("%PDF");
+                return o;
+            },
             { { "objectType", "6" }, { "fileExt", "pdf" }, { "fileData", ns::makeData(bytes("%PDF")) } } },
-        { "app", [&] { auto o = MGAppExtendObject::object(); o->url = "http://a/1"; o->extInfo = "ext"; o->fileData = ns::Data(10, 0); return o; },
-            { { "objectType", "7" }, { "mediaUrl", "http://a/1" }, { "extInfo", "ext" }, { "fileData", ns::makeData(ns::Data(10, 0)) } } },
-        { "emoticon", [&] { auto o = MGEmoticonObject::object(); o->emoticonData = bytes("GIF89a"); return o; },
+        { "app",
+            [&] {
+                auto o = MGAppExtendObject::object();
+                o->url = "http://a/1";
+                o->extInfo = "ext";
+                o->fileData = ns::Data(10, 0);
+                return o;
+            },
+            { { "objectType", "7" }, { "mediaUrl", "http://a/1" }, { "extInfo", "ext" },
+                { "fileData", ns::makeData(ns::Data(10, 0)) } } },
+        { "emoticon",
+            [&] {
+                auto o = MGEmoticonObject::object();
+                o->emoticonData = bytes("GIF89a");
+                return o;
+            },
             { { "objectType", "8" }, { "fileData", ns::makeData(bytes("GIF89a")) } } },
     };
     for (const Case& c : cases) {
@@ -117,7 +161,8 @@ TEST_F(AppCommunicateDataTest, TextLoginAndAnswerMessagesCarryTheirOwnKeys)
     cancelled.errCode = MGErrCodeUserCancel;
     ASSERT_TRUE(MGApi::packResp(cancelled));
     ns::Value stored = mingletest::storedOnGeneralPasteboard()->value(kAppId, ns::Value());
-    EXPECT_EQ(stored, (ns::Value { { "command", "2020" }, { "returnFromApp", "1" }, { "result", "-2" }, { "sdkver", "1.4.3" } }));
+    EXPECT_EQ(stored,
+        (ns::Value { { "command", "2020" }, { "returnFromApp", "1" }, { "result", "-2" }, { "sdkver", "1.4.3" } }));
 
     // A payment request is not a message: nothing is stored.
     ui::Pasteboard::removePasteboardWithName(ui::Pasteboard::kGeneralName);
@@ -154,7 +199,8 @@ TEST_F(AppCommunicateDataTest, LimitsRefuseOneBeyondTheBoundary)
         { "mediaTagName", 64, [](MGMediaMessage& m, std::size_t n) { m.mediaTagName = std::string(n, 't'); } },
         { "messageExt", 2048, [](MGMediaMessage& m, std::size_t n) { m.messageExt = std::string(n, 'e'); } },
         { "messageAction", 2048, [](MGMediaMessage& m, std::size_t n) { m.messageAction = std::string(n, 'a'); } },
-        { "webpageUrl", 10240, [&](MGMediaMessage& m, std::size_t n) { url(m).webpageUrl = "http://" + std::string(n - 7, 'u'); } },
+        { "webpageUrl", 10240,
+            [&](MGMediaMessage& m, std::size_t n) { url(m).webpageUrl = "http://" + std::string(n - 7, 'u'); } },
     };
     for (const Limit& limit : limits) {
         SCOPED_TRACE(limit.field);
@@ -205,7 +251,8 @@ TEST_F(AppCommunicateDataTest, LimitsRefuseOneBeyondTheBoundary)
     EXPECT_FALSE(mediaAccepted(withThumb(ns::Data(100, 7))));  // not a picture
 
     // Text messages: 1 to 10240 characters.
-    for (auto [length, accepted] : std::vector<std::pair<std::size_t, bool>> { { 0, false }, { 1, true }, { 10240, true }, { 10241, false } }) {
+    for (auto [length, accepted] :
+        std::vector<std::pair<std::size_t, bool>> { { 0, false }, { 1, true }, { 10240, true }, { 10241, false } }) {
         SendMessageToMGReq text;
         text.bText = true;
         text.text = std::string(length, 'w');
@@ -252,22 +299,25 @@ TEST_F(AppCommunicateDataTest, ReadingChecksEveryValueKind)
     EXPECT_FALSE(response->country);
     EXPECT_TRUE(answer.returnFromApp());  // missing counts as a return
 
-    for (const ns::Value& message : { ns::Value { { "command", 2010 } }, ns::Value { { "result", "0" } }, ns::Value::array() }) {
+    for (const ns::Value& message :
+        { ns::Value { { "command", 2010 } }, ns::Value { { "result", "0" } }, ns::Value::array() }) {
         AppCommunicateData record = AppCommunicateData::withPropertList(message);
         EXPECT_EQ(record.command(), 0u);
         EXPECT_FALSE(record.propertList());
         EXPECT_FALSE(record.DataToResp());
     }
     // "result" without a number reads as 0; a 2020 answer carries errCode only.
-    auto shortAnswer = std::dynamic_pointer_cast<SendMessageToMGResp>(
-        AppCommunicateData::withPropertList({ { "command", "2020" }, { "result", ns::Value::array() }, { "language", "en" } }).DataToResp());
+    auto shortAnswer = std::dynamic_pointer_cast<SendMessageToMGResp>(AppCommunicateData::withPropertList(
+        { { "command", "2020" }, { "result", ns::Value::array() },
+            { "language", "en" } }).DataToResp());
     ASSERT_TRUE(shortAnswer);
     EXPECT_EQ(shortAnswer->errCode, 0);
     EXPECT_FALSE(shortAnswer->lang);
 
     // Mingle's show request is taken only for an app object.
     ns::Value show = { { "command", "1010" }, { "objectType", "7" }, { "extInfo", "ext" }, { "title", "t" } };
-    auto showReq = std::dynamic_pointer_cast<ShowMessageFromMGReq>(AppCommunicateData::withPropertList(show).DataToReq());
+    auto showReq =
+        std::dynamic_pointer_cast<ShowMessageFromMGReq>(AppCommunicateData::withPropertList(show).DataToReq());
     ASSERT_TRUE(showReq);
     auto app = std::dynamic_pointer_cast<MGAppExtendObject>(showReq->message->mediaObject);
     ASSERT_TRUE(app);
@@ -283,7 +333,8 @@ TEST_F(AppCommunicateDataTest, BeforeSystemSevenNamedPasteboardsKeepOtherAppsAnd
     mingletest::resetMingle("6.1.3");
     ASSERT_TRUE(MGApi::registerApp(kAppId));
     ns::Value other = { { "mgOther", { { "command", "2020" } } } };
-    ui::Pasteboard::pasteboardWithName("mingle_data", true)->setData(*MingleApiUtil::dataFromPropertyList(other), "content");
+    ui::Pasteboard::pasteboardWithName("mingle_data", true)
+        ->setData(*MingleApiUtil::dataFromPropertyList(other), "content");
 
     SendMessageToMGReq request;
     request.message = MGMediaMessage::message();

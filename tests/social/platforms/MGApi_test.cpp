@@ -43,7 +43,10 @@ protected:
         ASSERT_TRUE(MGApi::sendReq(&login));
     }
 
-    static void mingleAnswers(ns::Value message) { mingletest::putOnGeneralPasteboard({ { kAppId, std::move(message) } }); }
+    static void mingleAnswers(ns::Value message)
+    {
+        mingletest::putOnGeneralPasteboard({ { kAppId, std::move(message) } });
+    }
 
     RecordingDelegate delegate;
 };
@@ -90,8 +93,9 @@ TEST_F(MGApiTest, UrlFormsAndEscaping)
     ASSERT_EQ(opened.size(), 3u);
     EXPECT_EQ(opened[0], "mingle://app/mg7e3b90a4c51d2f68/auth/?scope=snsapi_userinfo&state=");
     EXPECT_EQ(opened[1], "mingle://app/mg7e3b90a4c51d2f68/auth/?scope=snsapi_userinfo&state=a%26b");
-    EXPECT_EQ(opened[2], "mingle://app/mg7e3b90a4c51d2f68/pay/?nonceStr=n&package=p&partnerId=1&prepayId=2"
-                         "&timeStamp=1700000000&sign=s%3D1&signType=SHA1");
+    EXPECT_EQ(opened[2],
+        "mingle://app/mg7e3b90a4c51d2f68/pay/?nonceStr=n&package=p&partnerId=1&prepayId=2"
+        "&timeStamp=1700000000&sign=s%3D1&signType=SHA1");
 
     // Parameters: "&", then the first "=", then percent-decoded.
     auto params = MGApi::parseURLParams("code=a%3Db==c&state=x%26y&bare&state2=&code2=%ZZ");

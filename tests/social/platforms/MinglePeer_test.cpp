@@ -27,7 +27,10 @@ using mingletest::RecordingDelegate;
 // Mingle's answers reach the application as URLs of its scheme.
 class HandBack : public ui::ApplicationDelegate {
 public:
-    explicit HandBack(MGApiDelegate& delegate) : m_delegate(delegate) { }
+    explicit HandBack(MGApiDelegate& delegate)
+        : m_delegate(delegate)
+    {
+    }
     bool openURL(ui::Application&, const std::string& url, const std::string&) override
     {
         urls.push_back(url);
@@ -151,7 +154,8 @@ TEST_F(MinglePeerTest, ALoginCodeIsExchangedForATokenOverHttps)
     std::ofstream(anchors) << sec::testing::pem(authority.certificate);
     setenv("SSL_CERT_FILE", anchors.c_str(), 1);
     fakes::FakeMingleOpenPlatform platform(
-        sec::testing::makeServer("localhost", "DNS:localhost,IP:127.0.0.1", &authority), kAppId, "0123456789abcdef0123456789abcdef");
+        sec::testing::makeServer("localhost", "DNS:localhost,IP:127.0.0.1", &authority), kAppId,
+        "0123456789abcdef0123456789abcdef");
     platform.acceptCode("code+1/a");
 
     startPeer({ "--auth-code", "code+1/a" });
@@ -168,12 +172,15 @@ TEST_F(MinglePeerTest, ALoginCodeIsExchangedForATokenOverHttps)
     // The exchange as the handler makes it: GET, the four fields.
     auto client = CVSocialQLHTTPClient::clientWithBaseURL(net::URL::fromString(platform.url("/")));
     std::string path = std::string(fakes::FakeMingleOpenPlatform::kTokenPath).substr(1) + "?appid=" + kAppId
-        + "&secret=0123456789abcdef0123456789abcdef&code=" + ns::percentEscape(*auth->code, {}, "+/&=") + "&grant_type=authorization_code";
+        + "&secret=0123456789abcdef0123456789abcdef&code=" + ns::percentEscape(*auth->code, {}, "+/&=")
+        + "&grant_type=authorization_code";
     std::optional<std::string> body;
     auto operation = CVSocialQLHTTPRequestOperation::initWithRequest(client->requestWithMethod("GET", path, nullptr));
     operation->setCompletionBlockWithSuccess(
         [&](CVSocialQLHTTPRequestOperation&, const ns::Data& data) { body = std::string(data.begin(), data.end()); },
-        [&](CVSocialQLHTTPRequestOperation&, const ns::Error& error) { body = "failed: " + error.localizedDescription(); });
+        [&](CVSocialQLHTTPRequestOperation&, const ns::Error& error) {
+            body = "failed: " + error.localizedDescription();
+        });
     client->enqueueHTTPRequestOperation(operation);
     ASSERT_TRUE(testsupport::waitFor([&] { return body.has_value(); }, 20));
     std::optional<ns::Value> token = ns::JsonSerialization::JSONObjectWithData(*body);
@@ -188,6 +195,7 @@ TEST_F(MinglePeerTest, TheOtherProgramsSchemeGoesWhenItEnds)
 {
     startPeer();
     EXPECT_TRUE(ui::Application::shared().canOpenURL("mingle://"));
+    EXPECT_FALSE(ui::Application::shared().publishURLScheme("mingle"));  // the other program holds it
     peer->stop();
     EXPECT_FALSE(ui::Application::shared().canOpenURL("mingle://"));
     EXPECT_FALSE(ui::Application::shared().openURL("mingle://app/x/"));

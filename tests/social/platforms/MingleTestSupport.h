@@ -23,7 +23,8 @@ inline void resetMingle(const char* systemVersion = "7.1")
     MGApi::reset();
     ns::Configuration::shared().set("device.systemVersion", systemVersion);
     MingleApiUtil::resetCaches();
-    for (const char* name : { ui::Pasteboard::kGeneralName, "mingle_data", "mingle_file", "mingle_register", "mingle_sdk_infomation" })
+    for (const char* name :
+        { ui::Pasteboard::kGeneralName, "mingle_data", "mingle_file", "mingle_register", "mingle_sdk_infomation" })
         ui::Pasteboard::removePasteboardWithName(name);
 }
 
@@ -33,7 +34,8 @@ inline ns::Data jpeg(int width, int height, double quality = 0.8)
     auto context = cg::RasterContext::make({ double(width), double(height) }, 1);
     for (int y = 0; y < height; y += 4)
         for (int x = 0; x < width; x += 4) {
-            context->setFillColor(cg::Color((x * 7 % 255) / 255.0, (y * 13 % 255) / 255.0, ((x + y) * 5 % 255) / 255.0, 1));
+            context->setFillColor(
+                cg::Color((x * 7 % 255) / 255.0, (y * 13 % 255) / 255.0, ((x + y) * 5 % 255) / 255.0, 1));
             context->fillRect({ double(x), double(y), 4, 4 });
         }
     return cg::JpegEncoder::encode(context->image(), quality).value_or(ns::Data {});

@@ -113,7 +113,8 @@ protected:
     }
 
     // The application's share of an article to one Mingle platform.
-    std::optional<CVSocialResponseEntity> share(const std::string& platformName, std::optional<std::string> text = "金价走高")
+    std::optional<CVSocialResponseEntity> share(
+        const std::string& platformName, std::optional<std::string> text = "金价走高")
     {
         return respond([&](CVSocialCompletion completion) {
             CVSocialDataService::defaultDataService()->postSNSWithTypes({ platformName }, text,
@@ -148,7 +149,8 @@ TEST_F(CVSocialMingleHandlerTest, StartUpAddsThePlatformsAndRegistersTheApp)
         int type;
         bool hidden;  // Mingle is not running: only the row asked for shows
     };
-    for (Row expected : { Row { "mgsession", 15, false }, Row { "mgtimeline", 16, true }, Row { "mgfavorite", 17, true } }) {
+    for (Row expected :
+        { Row { "mgsession", 15, false }, Row { "mgtimeline", 16, true }, Row { "mgfavorite", 17, true } }) {
         auto row = CVSocialSnsPlatformManager::getSocialPlatformWithName(expected.name);
         ASSERT_TRUE(row) << expected.name;
         EXPECT_EQ(row->shareToType, expected.type);
@@ -219,9 +221,8 @@ TEST_F(CVSocialMingleHandlerTest, LoginExchangesTheCodeAndUploadsTheAccount)
     CVSocialMingleHandler::setMGAppId(kAppId, kSecret, std::nullopt);
     auto row = CVSocialSnsPlatformManager::getSocialPlatformWithName("mgsession");
     ASSERT_TRUE(row);
-    std::optional<CVSocialResponseEntity> result = respond([&](CVSocialCompletion completion) {
-        row->loginClickHandler(nullptr, nullptr, true, std::move(completion));
-    });
+    std::optional<CVSocialResponseEntity> result = respond(
+        [&](CVSocialCompletion completion) { row->loginClickHandler(nullptr, nullptr, true, std::move(completion)); });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->responseCode, CVSocialResponseEntity::kSuccess) << result->message.value_or("");
     ASSERT_EQ(platform->grants().size(), 1u);
@@ -241,9 +242,8 @@ TEST_F(CVSocialMingleHandlerTest, ATokenReplyWithoutATokenIsALoginFailure)
     startPeer({ "--auth-code", "unknown-code" });
     CVSocialMingleHandler::setMGAppId(kAppId, kSecret, std::nullopt);
     auto row = CVSocialSnsPlatformManager::getSocialPlatformWithName("mgtimeline");
-    std::optional<CVSocialResponseEntity> result = respond([&](CVSocialCompletion completion) {
-        row->loginClickHandler(nullptr, nullptr, true, std::move(completion));
-    });
+    std::optional<CVSocialResponseEntity> result = respond(
+        [&](CVSocialCompletion completion) { row->loginClickHandler(nullptr, nullptr, true, std::move(completion)); });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->responseCode, CVSocialResponseEntity::kHandOverFailure);
     EXPECT_EQ(platform->refusals(), std::vector<std::string> { "invalid code" });
@@ -252,7 +252,8 @@ TEST_F(CVSocialMingleHandlerTest, ATokenReplyWithoutATokenIsALoginFailure)
     // Refused by the user in Mingle: 5051, the completion still hears once.
     peer.reset();
     startPeer({ "--deny-login" });
-    result = respond([&](CVSocialCompletion completion) { row->loginClickHandler(nullptr, nullptr, true, std::move(completion)); });
+    result = respond(
+        [&](CVSocialCompletion completion) { row->loginClickHandler(nullptr, nullptr, true, std::move(completion)); });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->responseCode, CVSocialResponseEntity::kHandOverFailure);
 }
