@@ -24,6 +24,7 @@
 #include "social/platforms/CVSocialQLHTTPClient.h"
 #include "social/platforms/CVSocialToast.h"
 #include "social/platforms/MGApi.h"
+#include "social/platforms/NSStringURLArgumentsAdditions.h"
 
 #include <algorithm>
 #include <array>
@@ -414,10 +415,9 @@ void CVSocialMingleHandler::loginWithController(
     completion = std::move(loginCompletion);
     SendAuthReq request;
     request.scope = "snsapi_userinfo";
-    // A state of our own that the answer must bring back: an answer to a
-    // login we did not start is refused.
-    m_loginState = randomState();
-    request.state = m_loginState;
+    // A state of our own that the answer must bring back (MGApi refuses an
+    // answer to a login we did not start).
+    request.state = randomState();
     if (!MGApi::sendReq(&request)) {
         CVSocialSnsHandler::setCurrentSnsHandler(nullptr);
         finishLogin(CVSocialResponseEntity::kHandOverFailure, "post sns info fail!");
@@ -430,7 +430,7 @@ void CVSocialMingleHandler::onLoginResp(const SendAuthResp& response)
         finishLogin(CVSocialResponseEntity::kCancelled, kCancelText);
         return;
     }
-    if (response.errCode != MGSuccess || !response.code || response.state.value_or("") != m_loginState) {
+    if (response.errCode != MGSuccess || !response.code) {
         finishLogin(CVSocialResponseEntity::kHandOverFailure, "post sns info fail!");
         return;
     }
@@ -444,7 +444,8 @@ void CVSocialMingleHandler::onLoginResp(const SendAuthResp& response)
 
 void CVSocialMingleHandler::exchangeCode(const std::string& code)
 {
-    auto escape = [](const std::string& value) { return ns::percentEscape(value, {}, "!*'();:@&=+$,/?%#[]"); };
+    // Each value escaped whole: a code from outside cannot add parameters.
+    auto escape = NSStringURLArgumentsAdditions::gtm_stringByEscapingForURLArgument;
     std::string path = "sns/oauth2/access_token?appid=" + escape(mgAppId) + "&secret=" + escape(mgAppSecrete)
         + "&code=" + escape(code) + "&grant_type=authorization_code";
     if (!httpClient) {

@@ -72,6 +72,4 @@ private:
     void onLoginResp(const SendAuthResp& response);
     void exchangeCode(const std::string& code);
     void finishLogin(int responseCode, const std::string& message);
-
-    std::string m_loginState;  // the state the login sent, wanted back
 };

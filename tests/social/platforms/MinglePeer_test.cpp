@@ -13,7 +13,7 @@
 #include "social/platforms/CVSocialQLHTTPClient.h"
 #include "tests/fakes/FakeMingleOpenPlatform.h"
 #include "tests/social/platforms/MingleTestSupport.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/social/platforms/MinglePeerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -52,42 +52,19 @@ protected:
         ui::Application::shared().setDelegate(handBack);
         ASSERT_TRUE(ui::Application::shared().publishURLScheme(kAppId));
         ASSERT_TRUE(MGApi::registerApp(kAppId));
-        recordFile = (ns::AppHome::makeTemporaryFolder("peer") / "record.jsonl").string();
     }
     void TearDown() override
     {
-        peer.reset();
+        peer.stop();
         ui::URLSchemeExchange::withdraw(kAppId);
         ui::Application::resetShared();
         mingletest::resetMingle();
         MainLoopTest::TearDown();
     }
 
-    void startPeer(std::vector<std::string> options = {})
-    {
-        std::vector<std::string> arguments = { BRENMOOR_MINGLE_PEER, "--record", recordFile };
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        testsupport::ChildProcess::Options childOptions;
-        childOptions.outputFile = recordFile + ".log";
-        peer = testsupport::ChildProcess::start(arguments, childOptions);
-        ASSERT_TRUE(peer);
-        ASSERT_TRUE(testsupport::waitFor([] { return MGApi::isMGAppInstalled(); }, 20)) << peer->output();
-    }
-
-    std::vector<ns::Value> peerRecord() const
-    {
-        std::vector<ns::Value> lines;
-        std::ifstream in(recordFile);
-        for (std::string line; std::getline(in, line);)
-            if (auto value = ns::JsonSerialization::JSONObjectWithData(line))
-                lines.push_back(*value);
-        return lines;
-    }
-
     RecordingDelegate delegate;
     std::shared_ptr<HandBack> handBack;
-    std::unique_ptr<testsupport::ChildProcess> peer;
-    std::string recordFile;
+    mingletest::MinglePeerProcess peer { BRENMOOR_MINGLE_PEER };
 };
 
 std::shared_ptr<SendMessageToMGReq> webPageShare()
@@ -107,17 +84,17 @@ std::shared_ptr<SendMessageToMGReq> webPageShare()
 TEST_F(MinglePeerTest, AShareIsAnsweredByTheOtherProgram)
 {
     EXPECT_FALSE(MGApi::isMGAppInstalled());  // nobody answers "mingle" yet
-    startPeer();
+    ASSERT_TRUE(peer.start()) << peer.output();
     EXPECT_EQ(MingleApiUtil::getSDKVersion(), "6.0.1");
     auto share = webPageShare();
     ASSERT_TRUE(MGApi::sendReq(share.get()));
-    ASSERT_TRUE(testsupport::waitFor([&] { return !delegate.responses.empty(); }, 20)) << peer->output();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !delegate.responses.empty(); }, 20)) << peer.output();
     auto answer = std::dynamic_pointer_cast<SendMessageToMGResp>(delegate.responses[0]);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->errCode, 0);
     EXPECT_EQ(handBack->urls, std::vector<std::string> { std::string(kAppId) + "://platformId=mingle" });
 
-    std::vector<ns::Value> seen = peerRecord();
+    std::vector<ns::Value> seen = peer.record();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_FALSE(seen[0].contains("refused")) << seen[0].dump();
     EXPECT_EQ(seen[0]["message"].value("objectType", ""), "5");
@@ -127,10 +104,10 @@ TEST_F(MinglePeerTest, AShareIsAnsweredByTheOtherProgram)
 
 TEST_F(MinglePeerTest, ACancelledShareAndAMessageThePeerRefuses)
 {
-    startPeer({ "--share-result", "-2", "--answer-command", "2010" });
+    ASSERT_TRUE(peer.start({ "--share-result", "-2", "--answer-command", "2010" })) << peer.output();
     auto share = webPageShare();
     ASSERT_TRUE(MGApi::sendReq(share.get()));
-    ASSERT_TRUE(testsupport::waitFor([&] { return !delegate.responses.empty(); }, 20)) << peer->output();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !delegate.responses.empty(); }, 20)) << peer.output();
     auto answer = std::dynamic_pointer_cast<SendMessageToMGResp>(delegate.responses[0]);
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->errCode, MGErrCodeUserCancel);
@@ -142,7 +119,7 @@ TEST_F(MinglePeerTest, ACancelledShareAndAMessageThePeerRefuses)
     ASSERT_TRUE(MGApi::sendReq(share.get()));
     ASSERT_TRUE(testsupport::waitFor([&] { return !delegate.responses.empty(); }, 20));
     EXPECT_EQ(delegate.responses[0]->errCode, -3);
-    EXPECT_EQ(peerRecord().back().value("refused", ""), "the app is not registered");
+    EXPECT_EQ(peer.record().back().value("refused", ""), "the app is not registered");
 }
 
 TEST_F(MinglePeerTest, ALoginCodeIsExchangedForATokenOverHttps)
@@ -158,12 +135,12 @@ TEST_F(MinglePeerTest, ALoginCodeIsExchangedForATokenOverHttps)
         "0123456789abcdef0123456789abcdef");
     platform.acceptCode("code+1/a");
 
-    startPeer({ "--auth-code", "code+1/a" });
+    ASSERT_TRUE(peer.start({ "--auth-code", "code+1/a" })) << peer.output();
     SendAuthReq login;
     login.scope = "snsapi_userinfo";
     login.state = "st-8f2c";
     ASSERT_TRUE(MGApi::sendReq(&login));
-    ASSERT_TRUE(testsupport::waitFor([&] { return !delegate.responses.empty(); }, 20)) << peer->output();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !delegate.responses.empty(); }, 20)) << peer.output();
     auto auth = std::dynamic_pointer_cast<SendAuthResp>(delegate.responses[0]);
     ASSERT_TRUE(auth);
     ASSERT_EQ(auth->errCode, 0);
@@ -193,14 +170,14 @@ TEST_F(MinglePeerTest, ALoginCodeIsExchangedForATokenOverHttps)
 
 TEST_F(MinglePeerTest, TheOtherProgramsSchemeGoesWhenItEnds)
 {
-    startPeer();
+    ASSERT_TRUE(peer.start()) << peer.output();
     EXPECT_TRUE(ui::Application::shared().canOpenURL("mingle://"));
     EXPECT_FALSE(ui::Application::shared().publishURLScheme("mingle"));  // the other program holds it
-    peer->stop();
+    peer.stop();
     EXPECT_FALSE(ui::Application::shared().canOpenURL("mingle://"));
     EXPECT_FALSE(ui::Application::shared().openURL("mingle://app/x/"));
     // A program that ended leaves its socket; the next one takes the scheme.
-    startPeer();
+    ASSERT_TRUE(peer.start()) << peer.output();
     EXPECT_TRUE(MGApi::isMGAppInstalled());
 }
 

@@ -23,7 +23,7 @@
 #include "tests/fakes/FakeMingleOpenPlatform.h"
 #include "tests/social/SharingTestSupport.h"
 #include "tests/social/platforms/MingleTestSupport.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/social/platforms/MinglePeerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -78,38 +78,16 @@ protected:
         platform = std::make_unique<fakes::FakeMingleOpenPlatform>(
             sec::testing::makeServer("localhost", "DNS:localhost,IP:127.0.0.1", &mingleAuthority()), kAppId, kSecret);
         ns::Configuration::shared().set("sharing.mingleOpenPlatformUrl", platform->url("/"));
-        recordFile = (ns::AppHome::makeTemporaryFolder("peer") / "record.jsonl").string();
     }
 
     void TearDown() override
     {
-        peer.reset();
+        peer.stop();
         ui::URLSchemeExchange::withdraw(kAppId);
         ui::Application::resetShared();
         CVSocialMingleHandler::resetSharedInstance();
         mingletest::resetMingle();
         SharingTest::TearDown();
-    }
-
-    void startPeer(std::vector<std::string> options = {})
-    {
-        std::vector<std::string> arguments = { BRENMOOR_MINGLE_PEER, "--record", recordFile };
-        arguments.insert(arguments.end(), options.begin(), options.end());
-        testsupport::ChildProcess::Options childOptions;
-        childOptions.outputFile = recordFile + ".log";
-        peer = testsupport::ChildProcess::start(arguments, childOptions);
-        ASSERT_TRUE(peer);
-        ASSERT_TRUE(testsupport::waitFor([] { return ui::URLSchemeExchange::isAnswered("mingle"); }, 20));
-    }
-
-    std::vector<ns::Value> peerRecord() const
-    {
-        std::vector<ns::Value> lines;
-        std::ifstream in(recordFile);
-        for (std::string line; std::getline(in, line);)
-            if (auto value = ns::JsonSerialization::JSONObjectWithData(line))
-                lines.push_back(*value);
-        return lines;
     }
 
     // The application's share of an article to one Mingle platform.
@@ -133,8 +111,7 @@ protected:
 
     std::shared_ptr<AppHandBack> handBack;
     std::unique_ptr<fakes::FakeMingleOpenPlatform> platform;
-    std::unique_ptr<testsupport::ChildProcess> peer;
-    std::string recordFile;
+    mingletest::MinglePeerProcess peer { BRENMOOR_MINGLE_PEER };
 };
 
 TEST_F(CVSocialMingleHandlerTest, StartUpAddsThePlatformsAndRegistersTheApp)
@@ -165,7 +142,7 @@ TEST_F(CVSocialMingleHandlerTest, StartUpAddsThePlatformsAndRegistersTheApp)
 
 TEST_F(CVSocialMingleHandlerTest, AShareToMomentsGoesThroughMingleAndIsRecorded)
 {
-    startPeer({ "--answer-command", "2010" });
+    ASSERT_TRUE(peer.start({ "--answer-command", "2010" })) << peer.output();
     CVSocialMingleHandler::setMGAppId(kAppId, kSecret, std::string("http://news.example/a/1"));
     std::optional<CVSocialResponseEntity> result = share("mgtimeline");
     ASSERT_TRUE(result);
@@ -175,7 +152,7 @@ TEST_F(CVSocialMingleHandlerTest, AShareToMomentsGoesThroughMingleAndIsRecorded)
     EXPECT_EQ(exchanges(5)[0].fields.value("sns", ""), R"({"mgtimeline":""})");
     EXPECT_EQ(exchanges(5)[0].fields.value("ct", ""), "金价走高");
 
-    std::vector<ns::Value> seen = peerRecord();
+    std::vector<ns::Value> seen = peer.record();
     ASSERT_EQ(seen.size(), 1u);
     const ns::Value& message = seen[0]["message"];
     EXPECT_FALSE(seen[0].contains("refused")) << seen[0].dump();
@@ -188,7 +165,7 @@ TEST_F(CVSocialMingleHandlerTest, AShareToMomentsGoesThroughMingleAndIsRecorded)
 
 TEST_F(CVSocialMingleHandlerTest, ACancelledShareAndOneMingleCannotTake)
 {
-    startPeer({ "--share-result", "-2" });
+    ASSERT_TRUE(peer.start({ "--share-result", "-2" })) << peer.output();
     CVSocialMingleHandler::setMGAppId(kAppId, kSecret, std::nullopt);
     std::optional<CVSocialResponseEntity> result = share("mgsession");
     ASSERT_TRUE(result);
@@ -199,7 +176,7 @@ TEST_F(CVSocialMingleHandlerTest, ACancelledShareAndOneMingleCannotTake)
     result = share("mgsession", std::string(3000, 'x'));
     ASSERT_TRUE(result);
     EXPECT_EQ(result->responseCode, CVSocialResponseEntity::kCancelled);
-    EXPECT_EQ(peerRecord().back()["message"].value("description", "").size(), 1024u);
+    EXPECT_EQ(peer.record().back()["message"].value("description", "").size(), 1024u);
     EXPECT_TRUE(exchanges(5).empty());
 }
 
@@ -217,7 +194,7 @@ TEST_F(CVSocialMingleHandlerTest, AForgedAnswerIsIgnored)
 TEST_F(CVSocialMingleHandlerTest, LoginExchangesTheCodeAndUploadsTheAccount)
 {
     platform->acceptCode("code-7");
-    startPeer({ "--auth-code", "code-7" });
+    ASSERT_TRUE(peer.start({ "--auth-code", "code-7" })) << peer.output();
     CVSocialMingleHandler::setMGAppId(kAppId, kSecret, std::nullopt);
     auto row = CVSocialSnsPlatformManager::getSocialPlatformWithName("mgsession");
     ASSERT_TRUE(row);
@@ -231,7 +208,7 @@ TEST_F(CVSocialMingleHandlerTest, LoginExchangesTheCodeAndUploadsTheAccount)
     EXPECT_EQ(accounts[0].fields.dump().find(platform->grants()[0].accessToken) != std::string::npos, true)
         << accounts[0].fields.dump();
     // The login carried a state of ours, and the answer brought it back.
-    std::vector<ns::Value> seen = peerRecord();
+    std::vector<ns::Value> seen = peer.record();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0]["message"].value("state", "").size(), 32u);
 }
@@ -239,7 +216,7 @@ TEST_F(CVSocialMingleHandlerTest, LoginExchangesTheCodeAndUploadsTheAccount)
 TEST_F(CVSocialMingleHandlerTest, ATokenReplyWithoutATokenIsALoginFailure)
 {
     // The platform refuses the code: its error reply is no account.
-    startPeer({ "--auth-code", "unknown-code" });
+    ASSERT_TRUE(peer.start({ "--auth-code", "unknown-code" })) << peer.output();
     CVSocialMingleHandler::setMGAppId(kAppId, kSecret, std::nullopt);
     auto row = CVSocialSnsPlatformManager::getSocialPlatformWithName("mgtimeline");
     std::optional<CVSocialResponseEntity> result = respond(
@@ -250,8 +227,8 @@ TEST_F(CVSocialMingleHandlerTest, ATokenReplyWithoutATokenIsALoginFailure)
     EXPECT_TRUE(exchanges(15).empty());
 
     // Refused by the user in Mingle: 5051, the completion still hears once.
-    peer.reset();
-    startPeer({ "--deny-login" });
+    peer.stop();
+    ASSERT_TRUE(peer.start({ "--deny-login" })) << peer.output();
     result = respond(
         [&](CVSocialCompletion completion) { row->loginClickHandler(nullptr, nullptr, true, std::move(completion)); });
     ASSERT_TRUE(result);
