@@ -243,6 +243,7 @@ TEST_F(MGApiTest, RegistrationKeepsFirstLaunchTimeAndOtherApps)
     EXPECT_EQ(entry.value("appID", ""), kAppId);
     EXPECT_EQ(entry.value("appDescriptionSDK", ""), "简介");
     EXPECT_FALSE(entry.value("appIdentifier", "").empty());
+    EXPECT_TRUE(entry.contains("appIcon"));  // the icon file the bundle names
     // A register pasteboard that is no dictionary is replaced.
     board->setData({ 1, 2, 3 }, "content");
     ASSERT_TRUE(MGApi::registerApp(kAppId, std::string()));
