@@ -12,8 +12,8 @@
 #include "platform/uikit/URLSchemeExchange.h"
 #include "social/platforms/CVSocialQLHTTPClient.h"
 #include "tests/fakes/FakeMingleOpenPlatform.h"
-#include "tests/social/platforms/MingleTestSupport.h"
 #include "tests/social/platforms/MinglePeerProcess.h"
+#include "tests/social/platforms/MingleTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -22,8 +22,8 @@
 #include "social/platforms/handlers/CVSocialPlatformHandlers.h"
 #include "tests/fakes/FakeMingleOpenPlatform.h"
 #include "tests/social/SharingTestSupport.h"
-#include "tests/social/platforms/MingleTestSupport.h"
 #include "tests/social/platforms/MinglePeerProcess.h"
+#include "tests/social/platforms/MingleTestSupport.h"
 
 #include <gtest/gtest.h>
 
