@@ -208,10 +208,13 @@ Value toValue(plist_t node)
         return Value(d);
     }
     case PLIST_STRING: {
-        char* raw = nullptr;
-        plist_get_string_val(node, &raw);
-        CString text(raw);
-        return Value(sanitizedUtf8(text ? text.get() : ""));
+        // By pointer and length: the copying call asserts on a string that
+        // holds a NUL, which outside data may. The text ends at the NUL, as
+        // a C string would.
+        std::uint64_t length = 0;
+        const char* raw = plist_get_string_ptr(node, &length);
+        std::string_view text = raw ? std::string_view(raw, length) : std::string_view();
+        return Value(sanitizedUtf8(text.substr(0, text.find('\0'))));
     }
     case PLIST_DATE: {
         std::int32_t sec = 0, usec = 0;

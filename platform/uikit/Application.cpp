@@ -1,10 +1,12 @@
 #include "platform/uikit/Application.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Records.h"
 #include "platform/foundation/Text.h"
+#include "platform/uikit/URLSchemeExchange.h"
 #include "platform/uikit/Window.h"
 
 #include <algorithm>
@@ -53,6 +55,7 @@ Application::~Application()
 bool Application::launch(const ns::Value& options)
 {
     bool launched = true;
+    publishDeclaredURLSchemes();
     if (auto d = delegate())
         launched = d->didFinishLaunching(*this, options);
     post(kDidFinishLaunchingNotification);
@@ -161,7 +164,7 @@ bool Application::canOpenURL(const std::string& url)
     std::string scheme = schemeOf(url);
     if (scheme.empty())
         return false;
-    if (m_urlHandlers.contains(scheme))
+    if (m_urlHandlers.contains(scheme) || URLSchemeExchange::isAnswered(scheme))
         return true;
     auto schemes = openableSchemes();
     return std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
@@ -173,6 +176,8 @@ bool Application::openURL(const std::string& url)
     std::string scheme = schemeOf(url);
     auto handler = m_urlHandlers.find(scheme);
     if (handler == m_urlHandlers.end()) {
+        if (openInOtherProgram(scheme, url))
+            return true;
         auto schemes = openableSchemes();
         return !scheme.empty() && std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
     }
@@ -194,6 +199,32 @@ bool Application::handleIncomingURL(const std::string& url, const std::string& s
 {
     auto d = delegate();
     return d && d->openURL(*this, url, sourceApplication);
+}
+
+bool Application::publishURLScheme(const std::string& scheme)
+{
+    // Goes to the shared application of the moment (tests replace it).
+    return URLSchemeExchange::publish(
+        scheme, [](const std::string& url, const std::string& source) { shared().handleIncomingURL(url, source); });
+}
+
+void Application::publishDeclaredURLSchemes()
+{
+    ns::Value types = ns::Bundle::main().objectForInfoDictionaryKey("CFBundleURLTypes");
+    if (!types.is_array())
+        return;
+    for (const ns::Value& type : types) {
+        const ns::Value* schemes = ns::find(type, "CFBundleURLSchemes");
+        if (schemes && schemes->is_array())
+            for (const ns::Value& scheme : *schemes)
+                if (scheme.is_string())
+                    publishURLScheme(scheme.get<std::string>());
+    }
+}
+
+bool Application::openInOtherProgram(const std::string& scheme, const std::string& url)
+{
+    return !scheme.empty() && URLSchemeExchange::deliver(scheme, url, ns::Bundle::main().bundleIdentifier());
 }
 
 // ---- Local notifications ----------------------------------------------------

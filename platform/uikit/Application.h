@@ -98,6 +98,13 @@ public:
     void registerURLHandler(std::string scheme, URLHandler handler);
     // Another program opens a URL of ours: the delegate's openURL.
     bool handleIncomingURL(const std::string& url, const std::string& sourceApplication = {});
+    // Other programs of the user may open URLs of this scheme from now on
+    // (URLSchemeExchange); they reach handleIncomingURL. False when another
+    // running program answers it already. launch() publishes the schemes the
+    // bundle declares (Info "CFBundleURLTypes"), as the phone knows them
+    // from the installed app.
+    bool publishURLScheme(const std::string& scheme);
+    void publishDeclaredURLSchemes();
 
     // Schemes that other programs on the device answer: the setting
     // "application.openableURLSchemes", else the phone's own.
@@ -162,6 +169,8 @@ private:
     void makeKeyWindow(const std::shared_ptr<Window>& window);
     void post(const char* name);
     void fireLocalNotification(std::uint64_t identifier);
+    // Hands the URL to the running program that published its scheme.
+    static bool openInOtherProgram(const std::string& scheme, const std::string& url);
 
     struct Scheduled {
         LocalNotification notification;

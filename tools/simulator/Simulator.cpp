@@ -94,6 +94,7 @@ Simulator::Simulator(const Options& options)
     }
     m_liveFlashWebServer.setItems(std::move(history));
     seedTrading();
+    m_mingleOpenPlatform.acceptCode("mingle-code-1", true);
 }
 
 Simulator::~Simulator()
@@ -135,7 +136,8 @@ ns::Value Simulator::clientSettings() const
         { "mobileSite", { { "baseUrl", m_mobileSite.url("") } } },
         { "productSite", { { "baseUrl", m_productSite.url("") } } },
         { "push", { { "baseUrl", m_pushService.url("") } } },
-        { "sharing", { { "baseUrl", m_sharingService.url("/") } } },
+        { "sharing",
+            { { "baseUrl", m_sharingService.url("/") }, { "mingleOpenPlatformUrl", m_mingleOpenPlatform.url("/") } } },
         // The device token the phone's push service would hand the app.
         { "application", { { "remoteNotificationToken", kDeviceToken } } },
         { "toolsServer", { { "baseUrl", m_toolsServer.url("") } } },
@@ -191,7 +193,9 @@ std::string Simulator::describe() const
         m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
         m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""), m_tradingServer.url(""),
         m_secondTradingServer.url(""), kDemoTradeUser, kDemoTradePassword)
-        + ns::format("sharing       %@  (enciphered jobs: bar, comments, likes, shares, accounts)\n", m_sharingService.url("/"));
+        + ns::format("sharing       %@  (enciphered jobs: bar, comments, likes, shares, accounts)\n", m_sharingService.url("/"))
+        + ns::format("mingle open   %@  (token exchange; authority \"Brenmoor Simulator Mingle Root\")\n",
+            m_mingleOpenPlatform.url("/"));
 }
 
 void Simulator::seedNews()

@@ -20,6 +20,7 @@
 #include "tests/fakes/FakeLiveFlashWebServer.h"
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
+#include "tests/fakes/FakeMingleOpenPlatform.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeNewsServer.h"
 #include "tests/fakes/FakeNewsXmlServer.h"
@@ -127,6 +128,13 @@ private:
     // The sharing data service (enciphered jobs), under the application's key.
     fakes::FakeSharingServer m_sharingService { ns::Configuration::shared().string("app.appKey"),
         ns::Configuration::shared().string("sharing.envelopeIV") };
+    // The Mingle open platform (HTTPS under an authority of its own) takes
+    // the code the fake Mingle app hands out, as often as the user logs in.
+    sec::testing::Identity m_mingleAuthority { sec::testing::makeAuthority("Brenmoor Simulator Mingle Root") };
+    fakes::FakeMingleOpenPlatform m_mingleOpenPlatform { sec::testing::makeServer("localhost",
+                                                             "DNS:localhost,IP:127.0.0.1", &m_mingleAuthority),
+        ns::Configuration::shared().string("sharing.mingleAppId"),
+        ns::Configuration::shared().string("sharing.mingleAppSecret") };
     fakes::FakeToolsServer m_toolsServer;      // gold retail prices
     fakes::FakeNewsXmlServer m_newsXmlServer;  // ETF holdings
     fakes::FakeContentServer m_contentServer;  // trading-strategy articles

@@ -1,9 +1,11 @@
 #include "social/platforms/handlers/CVSocialPlatformHandlers.h"
 
 #include "social/CVSocialHandlerRegistry.h"
+#include "social/platforms/handlers/CVSocialMingleHandler.h"
 
 void registerSocialPlatformHandlers()
 {
     // Each handler adds its line here: registry.registerHandler("<class>", ...).
     [[maybe_unused]] CVSocialHandlerRegistry& registry = CVSocialHandlerRegistry::shared();
+    registry.registerHandler("CVSocialMingleHandler", [] { return CVSocialMingleHandler::shareInstance(); });
 }

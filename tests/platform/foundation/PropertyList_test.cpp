@@ -123,6 +123,14 @@ TEST(PropertyList, MalformedOrHostileInputIsAnError)
     // Shared containers within reason are fine.
     EXPECT_EQ(PropertyList::propertyListWithData(binaryArrays({ { 1, 1 }, {} })), ns::Value::parse("[[],[]]"));
 
+    // A string holding a NUL (the binary format allows it) reads up to it.
+    const unsigned char nulString[] = { 0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd1, 0x01, 0x02, 0x51, 0x6b,
+        0x53, 0x61, 0x00, 0x62, 0x08, 0x0b, 0x0d, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0,
+        0, 0, 0, 0, 0, 0, 0, 0, 0x11 };
+    EXPECT_EQ(PropertyList::propertyListWithData(
+                  std::string_view(reinterpret_cast<const char*>(nulString), sizeof nulString)),
+        ns::Value::parse(R"({"k":"a"})"));
+
     // Every truncation of a valid binary list is refused without harm.
     auto whole = PropertyList::dataWithPropertyList(kSample, PropertyList::Format::Binary);
     ASSERT_TRUE(whole);

@@ -1,0 +1,30 @@
+#pragma once
+// Publishes the application's description for Mingle on the persistent
+// pasteboard "mingle_register": a binary property list {app id: entry} with
+// the icon's bytes, bundle identifier, display name, first and latest launch
+// times, the app id and an optional description. Entries of other app ids
+// are kept; the first launch time of an earlier entry is kept too.
+
+#include "platform/foundation/Value.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ui {
+class Pasteboard;
+}
+
+class MMApiRegister {
+public:
+    static constexpr const char* getRegisterPasteboardName() { return "mingle_register"; }
+    // nullopt when it holds no data, unreadable data or no dictionary.
+    static std::optional<ns::Value> getRegisterDictionary(const std::shared_ptr<ui::Pasteboard>& pasteboard);
+    // The icon file's full path; nullopt without an information dictionary.
+    static std::optional<std::string> getIconString();
+    static ns::Value buildAppDictionary(std::string_view appId, const ns::Value* oldAppDictionary);
+    static bool registerApp(std::string_view appId);
+    // A description of 1 to 1024 characters goes into the entry.
+    static bool registerApp(std::string_view appId, const std::optional<std::string>& description);
+};
