@@ -5,6 +5,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Records.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/uikit/URLSchemeExchange.h"
 #include "platform/uikit/Window.h"
 
 #include <algorithm>
@@ -161,7 +163,7 @@ bool Application::canOpenURL(const std::string& url)
     std::string scheme = schemeOf(url);
     if (scheme.empty())
         return false;
-    if (m_urlHandlers.contains(scheme))
+    if (m_urlHandlers.contains(scheme) || URLSchemeExchange::isServed(scheme))
         return true;
     auto schemes = openableSchemes();
     return std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
@@ -173,6 +175,8 @@ bool Application::openURL(const std::string& url)
     std::string scheme = schemeOf(url);
     auto handler = m_urlHandlers.find(scheme);
     if (handler == m_urlHandlers.end()) {
+        if (openInOtherProgram(scheme, url))
+            return true;
         auto schemes = openableSchemes();
         return !scheme.empty() && std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
     }
@@ -194,6 +198,24 @@ bool Application::handleIncomingURL(const std::string& url, const std::string& s
 {
     auto d = delegate();
     return d && d->openURL(*this, url, sourceApplication);
+}
+
+bool Application::serveURLSchemes(const std::vector<std::string>& schemes, std::string identifier)
+{
+    m_identifier = std::move(identifier);
+    if (!m_schemeExchange)
+        m_schemeExchange = std::make_unique<URLSchemeExchange>();
+    std::weak_ptr<bool> alive = m_alive;
+    return m_schemeExchange->serve(schemes, [this, alive](const std::string& url, const std::string& sender) {
+        if (alive.lock())
+            handleIncomingURL(url, sender);
+    });
+}
+
+bool Application::openInOtherProgram(const std::string& scheme, const std::string& url) const
+{
+    std::string sender = m_identifier.empty() ? ns::Bundle::main().bundleIdentifier() : m_identifier;
+    return URLSchemeExchange::deliver(scheme, url, sender);
 }
 
 // ---- Local notifications ----------------------------------------------------

@@ -24,6 +24,7 @@
 namespace ui {
 
 class Application;
+class URLSchemeExchange;
 class Window;
 
 struct LocalNotification {
@@ -98,6 +99,12 @@ public:
     void registerURLHandler(std::string scheme, URLHandler handler);
     // Another program opens a URL of ours: the delegate's openURL.
     bool handleIncomingURL(const std::string& url, const std::string& sourceApplication = {});
+    // Serves these schemes to the user's other programs (URLSchemeExchange):
+    // a URL of them that one opens comes to handleIncomingURL with its
+    // name, and URLs of their schemes that this application opens go to
+    // them under `identifier` (the bundle identifier when empty). False
+    // when a scheme is invalid or served by another program.
+    bool serveURLSchemes(const std::vector<std::string>& schemes, std::string identifier = {});
 
     // Schemes that other programs on the device answer: the setting
     // "application.openableURLSchemes", else the phone's own.
@@ -175,6 +182,9 @@ private:
     std::vector<std::string> m_openedURLs;
     std::vector<std::string> m_canOpenQueries;
     std::map<std::string, URLHandler> m_urlHandlers;
+    std::unique_ptr<URLSchemeExchange> m_schemeExchange;
+    std::string m_identifier;
+    bool openInOtherProgram(const std::string& scheme, const std::string& url) const;
     std::vector<Scheduled> m_scheduled;
     std::vector<LocalNotification> m_delivered;
     std::uint64_t m_nextNotificationIdentifier { 1 };
