@@ -3,8 +3,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/services/MailComposeViewController.h"
-#include "platform/uikit/Application.h"
-#include "platform/uikit/Window.h"
+#include "platform/services/ModalPresenter.h"
 
 namespace svc {
 
@@ -25,15 +24,9 @@ void MailComposer::present(Mail mail, Completion completion)
     m_screen.reset();
     m_presented = mail;
     m_completion = std::move(completion);
-    // Over the topmost screen of the window, as the system shows it.
-    auto window = ui::Application::shared().keyWindow();
-    std::shared_ptr<ui::ViewController> top = window ? window->rootViewController() : nullptr;
-    while (top && top->presentedViewController())
-        top = top->presentedViewController();
-    if (top) {
-        m_screen = std::make_shared<MailComposeViewController>(std::move(mail));
-        top->presentViewController(m_screen, true);
-    }
+    auto screen = std::make_shared<MailComposeViewController>(std::move(mail));
+    if (ModalPresenter::presentOverTopmost(screen))
+        m_screen = std::move(screen);
 }
 
 std::optional<MailComposer::Mail> MailComposer::presented() const

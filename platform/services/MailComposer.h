@@ -7,6 +7,8 @@
 // send failing): it dismisses the screen and calls the completion once.
 // Main thread only.
 
+#include "platform/foundation/Data.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,12 +25,19 @@ class MailComposeViewController;
 
 class MailComposer {
 public:
-    enum class Result { Cancelled, Saved, Sent, Failed };
+    // The system's numbering.
+    enum class Result { Cancelled = 0, Saved = 1, Sent = 2, Failed = 3 };
+    struct Attachment {
+        ns::Data data;
+        std::string mimeType;
+        std::string fileName;
+    };
     struct Mail {
         std::vector<std::string> to;
         std::string subject;
         std::string body;
-        std::vector<std::string> attachments;  // file names
+        std::vector<Attachment> attachments;
+        bool isHTML { false };  // the body is HTML
     };
     using Completion = std::function<void(Result)>;
 
