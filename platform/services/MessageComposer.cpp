@@ -1,9 +1,7 @@
 #include "platform/services/MessageComposer.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/foundation/MainThread.h"
 #include "platform/services/MessageComposeViewController.h"
-#include "platform/services/ModalPresenter.h"
 
 namespace svc {
 
@@ -13,48 +11,26 @@ MessageComposer& MessageComposer::shared()
     return composer;
 }
 
-void MessageComposer::resetShared()
-{
-    if (auto screen = shared().m_screen)
-        screen->dismissViewController(false);
-    shared() = MessageComposer();
-}
+void MessageComposer::resetShared() { shared() = MessageComposer(); }
 
 void MessageComposer::present(Message message, Completion completion)
 {
-    ns::requireMainThread();
-    ns::log("MessageComposer: presenting a message with " + std::to_string(message.attachments.size()) + " attachment(s)");
-    if (m_screen)
-        m_screen->dismissViewController(false);
-    m_screen.reset();
+    ns::log("MessageComposer: presenting a message with " + std::to_string(message.attachments.size())
+        + " attachment(s)");
     if (!m_canSendAttachments)
         message.attachments.clear();
-    m_presented = message;
-    m_completion = std::move(completion);
-    auto screen = std::make_shared<MessageComposeViewController>(std::move(message));
-    if (ModalPresenter::presentOverTopmost(screen))
-        m_screen = std::move(screen);
+    auto screen = std::make_shared<MessageComposeViewController>(message);
+    m_sheet.show(std::move(message), std::move(completion), std::move(screen));
 }
 
 std::optional<MessageComposer::Message> MessageComposer::presented() const
 {
-    if (auto screen = std::dynamic_pointer_cast<MessageComposeViewController>(m_screen); screen && m_presented)
+    if (auto screen = std::dynamic_pointer_cast<MessageComposeViewController>(m_sheet.screen());
+        screen && m_sheet.content())
         return screen->message();
-    return m_presented;
+    return m_sheet.content();
 }
 
-void MessageComposer::finish(Result result)
-{
-    ns::requireMainThread();
-    if (!m_presented)
-        return;
-    m_presented.reset();
-    if (auto screen = std::move(m_screen))
-        screen->dismissViewController(true);
-    Completion completion = std::move(m_completion);
-    m_completion = nullptr;
-    if (completion)
-        completion(result);
-}
+void MessageComposer::finish(Result result) { m_sheet.finish(result); }
 
 }  // namespace svc

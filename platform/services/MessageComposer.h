@@ -8,16 +8,13 @@
 // dismisses the screen and calls the completion once. Main thread only.
 
 #include "platform/foundation/Data.h"
+#include "platform/services/SystemSheet.h"
 
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace ui {
-class ViewController;
-}
 
 namespace svc {
 
@@ -35,7 +32,7 @@ public:
         std::string body;
         std::vector<Attachment> attachments;
     };
-    using Completion = std::function<void(Result)>;
+    using Completion = SystemSheet<Message, Result>::Completion;
 
     static MessageComposer& shared();
     // Tests: can send texts with attachments again, nothing presented.
@@ -53,16 +50,14 @@ public:
     // The message showing, if any, with the person's changes on the screen.
     std::optional<Message> presented() const;
     // The composer screen, while it shows in a window.
-    std::shared_ptr<ui::ViewController> screen() const { return m_screen; }
+    std::shared_ptr<ui::ViewController> screen() const { return m_sheet.screen(); }
     // The user's answer: dismisses the composer and calls its completion.
     void finish(Result result);
 
 private:
     bool m_canSendText { true };
     bool m_canSendAttachments { true };
-    std::optional<Message> m_presented;
-    Completion m_completion;
-    std::shared_ptr<ui::ViewController> m_screen;
+    SystemSheet<Message, Result> m_sheet;
 };
 
 }  // namespace svc

@@ -33,18 +33,7 @@ int openForWriting(std::string_view scheme)
 
 URLSchemeExchange::~URLSchemeExchange() { stop(); }
 
-fs::path URLSchemeExchange::directory()
-{
-    fs::path schemes = ns::AppHome::home() / "Library" / "URLSchemes";
-    fs::path user = schemes / std::to_string(::getuid());
-    std::error_code ignored;
-    fs::create_directories(schemes.parent_path(), ignored);
-    for (const fs::path& folder : { schemes, user }) {
-        ::mkdir(folder.c_str(), 0700);
-        ::chmod(folder.c_str(), 0700);
-    }
-    return user;
-}
+fs::path URLSchemeExchange::directory() { return ns::AppHome::userPrivateDirectory("URLSchemes"); }
 
 bool URLSchemeExchange::isValidScheme(std::string_view scheme)
 {
