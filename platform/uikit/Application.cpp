@@ -1,11 +1,11 @@
 #include "platform/uikit/Application.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Records.h"
 #include "platform/foundation/Text.h"
-#include "platform/foundation/Bundle.h"
 #include "platform/uikit/URLSchemeExchange.h"
 #include "platform/uikit/Window.h"
 
@@ -163,7 +163,7 @@ bool Application::canOpenURL(const std::string& url)
     std::string scheme = schemeOf(url);
     if (scheme.empty())
         return false;
-    if (m_urlHandlers.contains(scheme) || URLSchemeExchange::isServed(scheme))
+    if (m_urlHandlers.contains(scheme) || URLSchemeExchange::isAnswered(scheme))
         return true;
     auto schemes = openableSchemes();
     return std::find(schemes.begin(), schemes.end(), scheme) != schemes.end();
@@ -200,22 +200,16 @@ bool Application::handleIncomingURL(const std::string& url, const std::string& s
     return d && d->openURL(*this, url, sourceApplication);
 }
 
-bool Application::serveURLSchemes(const std::vector<std::string>& schemes, std::string identifier)
+bool Application::publishURLScheme(const std::string& scheme)
 {
-    m_identifier = std::move(identifier);
-    if (!m_schemeExchange)
-        m_schemeExchange = std::make_unique<URLSchemeExchange>();
-    std::weak_ptr<bool> alive = m_alive;
-    return m_schemeExchange->serve(schemes, [this, alive](const std::string& url, const std::string& sender) {
-        if (alive.lock())
-            handleIncomingURL(url, sender);
-    });
+    // Goes to the shared application of the moment (tests replace it).
+    return URLSchemeExchange::publish(
+        scheme, [](const std::string& url, const std::string& source) { shared().handleIncomingURL(url, source); });
 }
 
-bool Application::openInOtherProgram(const std::string& scheme, const std::string& url) const
+bool Application::openInOtherProgram(const std::string& scheme, const std::string& url)
 {
-    std::string sender = m_identifier.empty() ? ns::Bundle::main().bundleIdentifier() : m_identifier;
-    return URLSchemeExchange::deliver(scheme, url, sender);
+    return !scheme.empty() && URLSchemeExchange::deliver(scheme, url, ns::Bundle::main().bundleIdentifier());
 }
 
 // ---- Local notifications ----------------------------------------------------

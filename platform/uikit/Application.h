@@ -24,7 +24,6 @@
 namespace ui {
 
 class Application;
-class URLSchemeExchange;
 class Window;
 
 struct LocalNotification {
@@ -99,12 +98,10 @@ public:
     void registerURLHandler(std::string scheme, URLHandler handler);
     // Another program opens a URL of ours: the delegate's openURL.
     bool handleIncomingURL(const std::string& url, const std::string& sourceApplication = {});
-    // Serves these schemes to the user's other programs (URLSchemeExchange):
-    // a URL of them that one opens comes to handleIncomingURL with its
-    // name, and URLs of their schemes that this application opens go to
-    // them under `identifier` (the bundle identifier when empty). False
-    // when a scheme is invalid or served by another program.
-    bool serveURLSchemes(const std::vector<std::string>& schemes, std::string identifier = {});
+    // Other programs of the user may open URLs of this scheme from now on
+    // (URLSchemeExchange); they reach handleIncomingURL. False when another
+    // running program answers it already.
+    bool publishURLScheme(const std::string& scheme);
 
     // Schemes that other programs on the device answer: the setting
     // "application.openableURLSchemes", else the phone's own.
@@ -169,6 +166,8 @@ private:
     void makeKeyWindow(const std::shared_ptr<Window>& window);
     void post(const char* name);
     void fireLocalNotification(std::uint64_t identifier);
+    // Hands the URL to the running program that published its scheme.
+    static bool openInOtherProgram(const std::string& scheme, const std::string& url);
 
     struct Scheduled {
         LocalNotification notification;
@@ -182,9 +181,6 @@ private:
     std::vector<std::string> m_openedURLs;
     std::vector<std::string> m_canOpenQueries;
     std::map<std::string, URLHandler> m_urlHandlers;
-    std::unique_ptr<URLSchemeExchange> m_schemeExchange;
-    std::string m_identifier;
-    bool openInOtherProgram(const std::string& scheme, const std::string& url) const;
     std::vector<Scheduled> m_scheduled;
     std::vector<LocalNotification> m_delivered;
     std::uint64_t m_nextNotificationIdentifier { 1 };

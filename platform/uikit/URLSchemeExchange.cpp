@@ -1,149 +1,168 @@
 #include "platform/uikit/URLSchemeExchange.h"
 
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 
-#include <fcntl.h>
-#include <limits.h>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
-
-namespace ui {
 
 namespace fs = std::filesystem;
 
+namespace ui {
+
 namespace {
 
-// Opens the scheme's FIFO for writing; -1 when there is none or no program
-// reads it.
-int openForWriting(std::string_view scheme)
+struct Published {
+    int fd { -1 };
+    ns::RunLoop::WatchId watch { 0 };
+    fs::path path;
+};
+
+std::map<std::string, Published>& published()
 {
-    if (!URLSchemeExchange::isValidScheme(scheme))
+    static std::map<std::string, Published> table;
+    return table;
+}
+
+fs::path folder()
+{
+    fs::path schemes = ns::AppHome::home() / "Library" / "URLSchemes";
+    fs::path user = schemes / std::to_string(::getuid());
+    std::error_code ignored;
+    fs::create_directories(schemes.parent_path(), ignored);
+    for (const fs::path& f : { schemes, user }) {
+        ::mkdir(f.c_str(), 0700);
+        ::chmod(f.c_str(), 0700);
+    }
+    return user;
+}
+
+// Schemes are letters, digits, "+", "-" and "."; anything else names no
+// socket, so no scheme reaches outside the folder.
+bool validScheme(std::string_view scheme)
+{
+    if (scheme.empty() || scheme.size() > 64)
+        return false;
+    for (char c : scheme)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'))
+            return false;
+    return true;
+}
+
+bool addressFor(const fs::path& path, sockaddr_un& address)
+{
+    std::memset(&address, 0, sizeof address);
+    address.sun_family = AF_UNIX;
+    if (path.native().size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.native().size());
+    return true;
+}
+
+// A datagram socket connected to the scheme's program, or -1.
+int connectTo(const fs::path& path)
+{
+    sockaddr_un address;
+    if (!addressFor(path, address))
         return -1;
-    fs::path path = URLSchemeExchange::directory() / std::string(scheme);
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISFIFO(info.st_mode))
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
         return -1;
-    return ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void receive(int fd, const std::shared_ptr<URLSchemeExchange::Receiver>& receiver)
+{
+    std::string buffer(URLSchemeExchange::kMaxMessage + 1, '\0');
+    for (;;) {
+        ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
+        if (got <= 0)
+            return;
+        // "<source application>\n<url>"
+        std::string_view message(buffer.data(), static_cast<std::size_t>(got));
+        std::size_t newline = message.find('\n');
+        if (newline == std::string_view::npos || !ns::isValidUtf8(message))
+            continue;
+        (*receiver)(std::string(message.substr(newline + 1)), std::string(message.substr(0, newline)));
+    }
 }
 
 }  // namespace
 
-URLSchemeExchange::~URLSchemeExchange() { stop(); }
-
-fs::path URLSchemeExchange::directory() { return ns::AppHome::userPrivateDirectory("URLSchemes"); }
-
-bool URLSchemeExchange::isValidScheme(std::string_view scheme)
+bool URLSchemeExchange::publish(std::string_view scheme, Receiver receiver)
 {
-    if (scheme.empty() || scheme.size() > 64 || !(scheme[0] >= 'a' && scheme[0] <= 'z'))
+    std::string name = ns::asciiLowercase(std::string(scheme));
+    if (!validScheme(name) || published().contains(name))
         return false;
-    return std::all_of(scheme.begin(), scheme.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
-    });
-}
-
-bool URLSchemeExchange::isServed(std::string_view scheme)
-{
-    int fd = openForWriting(scheme);
+    fs::path path = folder() / (name + ".sock");
+    sockaddr_un address;
+    if (!addressFor(path, address))
+        return false;
+    if (int live = connectTo(path); live >= 0) {
+        ::close(live);
+        return false;
+    }
+    ::unlink(path.c_str());  // left by a program that ended
+    int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return false;
-    ::close(fd);
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return false;
+    }
+    ::chmod(path.c_str(), 0600);
+    auto shared = std::make_shared<Receiver>(std::move(receiver));
+    ns::RunLoop::WatchId watch = ns::RunLoop::main().addWatch(fd, ns::RunLoop::kReadable, [fd, shared](unsigned) { receive(fd, shared); });
+    published()[name] = Published { fd, watch, path };
     return true;
 }
 
-bool URLSchemeExchange::deliver(std::string_view scheme, std::string_view url, std::string_view sender)
+void URLSchemeExchange::withdraw(std::string_view scheme)
 {
-    std::string frame = std::string(sender) + "\n" + std::string(url) + '\0';
-    if (url.find('\0') != std::string_view::npos || sender.find_first_of(std::string_view("\n\0", 2)) != std::string_view::npos
-        || frame.size() > PIPE_BUF)
-        return false;
-    int fd = openForWriting(scheme);
-    if (fd < 0)
-        return false;
-    // Up to PIPE_BUF bytes go in whole or not at all.
-    ssize_t written = ::write(fd, frame.data(), frame.size());
-    ::close(fd);
-    return written == static_cast<ssize_t>(frame.size());
-}
-
-bool URLSchemeExchange::serve(const std::vector<std::string>& schemes, Receiver receiver)
-{
-    stop();
-    m_receiver = std::move(receiver);
-    fs::path folder = directory();
-    for (const std::string& scheme : schemes) {
-        if (!isValidScheme(scheme) || isServed(scheme)) {
-            stop();
-            return false;
-        }
-        fs::path path = folder / scheme;
-        ::unlink(path.c_str());  // left by a program that ended
-        if (::mkfifo(path.c_str(), 0600) != 0) {
-            stop();
-            return false;
-        }
-        // Read and write: the FIFO then never reports a hang-up between
-        // senders.
-        int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-        if (fd < 0) {
-            ::unlink(path.c_str());
-            stop();
-            return false;
-        }
-        Served served { scheme, fd, 0, {} };
-        served.watch = ns::RunLoop::main().addWatch(fd, ns::RunLoop::kReadable, [this, fd](unsigned) { readFrames(fd); });
-        m_served.push_back(std::move(served));
-    }
-    return true;
-}
-
-void URLSchemeExchange::stop()
-{
-    fs::path folder = m_served.empty() ? fs::path() : directory();
-    for (Served& served : m_served) {
-        ns::RunLoop::main().removeWatch(served.watch);
-        // Removes the FIFO only while it is still ours.
-        struct stat mine {}, named {};
-        fs::path path = folder / served.scheme;
-        if (::fstat(served.fd, &mine) == 0 && ::lstat(path.c_str(), &named) == 0 && mine.st_ino == named.st_ino
-            && mine.st_dev == named.st_dev)
-            ::unlink(path.c_str());
-        ::close(served.fd);
-    }
-    m_served.clear();
-}
-
-void URLSchemeExchange::readFrames(int fd)
-{
-    auto served = std::find_if(m_served.begin(), m_served.end(), [fd](const Served& s) { return s.fd == fd; });
-    if (served == m_served.end())
+    auto it = published().find(ns::asciiLowercase(std::string(scheme)));
+    if (it == published().end())
         return;
-    char buffer[PIPE_BUF];
-    while (true) {
-        ssize_t count = ::read(fd, buffer, sizeof buffer);
-        if (count <= 0)
-            break;
-        served->pending.append(buffer, static_cast<std::size_t>(count));
-    }
-    std::vector<std::pair<std::string, std::string>> received;
-    std::size_t end;
-    while ((end = served->pending.find('\0')) != std::string::npos) {
-        std::string frame = served->pending.substr(0, end);
-        served->pending.erase(0, end + 1);
-        std::size_t newline = frame.find('\n');
-        if (newline != std::string::npos)
-            received.emplace_back(frame.substr(newline + 1), frame.substr(0, newline));
-    }
-    // A frame never exceeds one pipe write: more without an end is no frame.
-    if (served->pending.size() > PIPE_BUF)
-        served->pending.clear();
-    // The receiver may stop serving: work on copies.
-    Receiver receiver = m_receiver;
-    for (const auto& [url, sender] : received)
-        if (receiver)
-            receiver(url, sender);
+    ns::RunLoop::main().removeWatch(it->second.watch);
+    ::close(it->second.fd);
+    ::unlink(it->second.path.c_str());
+    published().erase(it);
+}
+
+bool URLSchemeExchange::isAnswered(std::string_view scheme)
+{
+    std::string name = ns::asciiLowercase(std::string(scheme));
+    if (!validScheme(name))
+        return false;
+    int fd = connectTo(folder() / (name + ".sock"));
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+bool URLSchemeExchange::deliver(std::string_view scheme, const std::string& url, const std::string& sourceApplication)
+{
+    std::string name = ns::asciiLowercase(std::string(scheme));
+    if (!validScheme(name) || url.size() + sourceApplication.size() + 1 > kMaxMessage
+        || sourceApplication.find('\n') != std::string::npos)
+        return false;
+    int fd = connectTo(folder() / (name + ".sock"));
+    if (fd < 0)
+        return false;
+    std::string message = sourceApplication + "\n" + url;
+    ssize_t sent = ::send(fd, message.data(), message.size(), MSG_NOSIGNAL);
+    ::close(fd);
+    return sent == static_cast<ssize_t>(message.size());
 }
 
 }  // namespace ui

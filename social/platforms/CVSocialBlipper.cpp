@@ -9,7 +9,6 @@
 #include "platform/uikit/Device.h"
 
 #include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -171,7 +170,7 @@ void CVSocialBlipper::logInDidFinishWithAuthInfo(const std::map<std::string, std
     }
     if (auto remindIn = info.find("remind_in"); remindIn != info.end()) {
         long long seconds = integerValue(remindIn->second);
-        m_expirationDate = seconds == 0 ? std::numeric_limits<double>::infinity()
+        m_expirationDate = seconds == 0 ? kDistantFuture
                                         : ns::Clock::current().now() + static_cast<double>(seconds);
     }
     m_accessToken = token->second;

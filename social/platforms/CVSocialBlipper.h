@@ -66,7 +66,8 @@ public:
     const std::optional<std::string>& userID() const { return m_userID; }
     void setUserID(std::optional<std::string> userID) { m_userID = std::move(userID); }
     const std::optional<std::string>& accessToken() const { return m_accessToken; }
-    // Wall seconds since 1970; +infinity for a token that does not expire.
+    // Wall seconds since 1970; kDistantFuture for a token that does not
+    // expire.
     const std::optional<double>& expirationDate() const { return m_expirationDate; }
     const std::optional<std::string>& refreshToken() const { return m_refreshToken; }
     const std::string& appKey() const { return m_appKey; }
@@ -82,6 +83,7 @@ public:
     static constexpr const char* kErrorDomain = CVSocialBlipperRequest::kErrorDomain;
     static constexpr long kTokenExpiredCode = 21315;
     static constexpr long kInvalidSSOParamsCode = 202;
+    static constexpr double kDistantFuture = 64092211200.0;  // 4001-01-01
     static constexpr const char* kPhoneSSOBase = "blippersso://login";
     static constexpr const char* kTabletSSOBase = "blipperhdsso://login";
 

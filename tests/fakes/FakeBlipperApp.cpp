@@ -49,7 +49,10 @@ std::optional<std::string> FakeBlipperApp::answer(std::string_view url)
         m_complaint = "the login's fields are not client_id, redirect_uri and callback_uri, each once";
         return std::nullopt;
     }
+    // The callback is a scheme, or "<scheme>://".
     std::string callback = (*fields)["callback_uri"].get<std::string>();
+    if (ns::hasSuffix(callback, "://"))
+        callback.resize(callback.size() - 3);
     if (!ns::hasPrefix(callback, "blipper") || callback.find_first_of(":/?#&") != std::string::npos) {
         m_complaint = "callback_uri is no scheme of the blipper family";
         return std::nullopt;

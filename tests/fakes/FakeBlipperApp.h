@@ -5,7 +5,8 @@
 //
 // A login URL is "blippersso://login?" (or "blipperhdsso://login?", the
 // tablet app) with exactly the fields client_id, redirect_uri and
-// callback_uri. The answer opens "<callback_uri>://sso?" with the fields of
+// callback_uri (a scheme of the "blipper" family, bare or followed by
+// "://"). The answer opens "<scheme>://sso?" with the fields of
 // the scripted answer; a login for another key or redirect URI is answered
 // "sso_error_invalid_params". A URL without a usable callback_uri gets no
 // answer.

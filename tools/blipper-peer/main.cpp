@@ -10,6 +10,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/URLSchemeExchange.h"
 #include "tests/fakes/FakeBlipperApp.h"
 
 #include <signal.h>
@@ -91,13 +92,17 @@ int main(int argc, char** argv)
     auto delegate = std::make_shared<PeerDelegate>(fakes::FakeBlipperApp(account, answers));
     ui::Application& application = ui::Application::shared();
     application.setDelegate(delegate);
-    if (!application.serveURLSchemes({ "blippersso", "blipperhdsso", "blipper" }, "com.blipper.app")) {
-        std::cerr << "blipper-peer: the Blipper schemes are served by another program\n";
-        return 1;
+    const char* schemes[] = { "blippersso", "blipperhdsso", "blipper" };
+    for (const char* scheme : schemes) {
+        if (!application.publishURLScheme(scheme)) {
+            std::cerr << "blipper-peer: another program answers " << scheme << "\n";
+            return 1;
+        }
     }
     std::cout << "ready" << std::endl;
     ns::RunLoop::main().run();
-    ui::Application::resetShared();  // the schemes' FIFOs go
+    for (const char* scheme : schemes)
+        ui::URLSchemeExchange::withdraw(scheme);
     ::close(signals);
     return 0;
 }

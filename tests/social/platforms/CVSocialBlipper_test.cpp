@@ -7,13 +7,12 @@
 #include "platform/foundation/Text.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/URLSchemeExchange.h"
 #include "tests/fakes/FakeBlipperApi.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
-
-#include <cmath>
 
 namespace {
 
@@ -79,7 +78,7 @@ protected:
         ui::Application::resetShared();
         m_router = std::make_shared<Router>();
         ui::Application::shared().setDelegate(m_router);
-        ASSERT_TRUE(ui::Application::shared().serveURLSchemes({ kScheme }, "com.brenmoor.test"));
+        ASSERT_TRUE(ui::Application::shared().publishURLScheme(kScheme));
         m_recorder = std::make_shared<Recorder>();
         m_blipper = CVSocialBlipper::initWithAppKey(kAppKey, kAppSecret, kRedirect, kScheme, m_recorder);
         m_router->blipper = m_blipper;
@@ -87,6 +86,7 @@ protected:
     void TearDown() override
     {
         m_peer.reset();
+        ui::URLSchemeExchange::withdraw(kScheme);
         ui::Application::resetShared();
         testsupport::MainLoopTest::TearDown();
     }
@@ -216,10 +216,9 @@ TEST_F(BlipperTest, TheBlipperAppsAnswersThroughASecondProcess)
     EXPECT_GE(*m_blipper->expirationDate(), before + 157679999);
     EXPECT_LE(*m_blipper->expirationDate(), after + 157679999);
     EXPECT_TRUE(m_blipper->isAuthValid());
-    EXPECT_EQ(m_router->senders.back(), "com.blipper.app");
 
     EXPECT_EQ(logIn(), "logged in");  // remind_in 0
-    EXPECT_TRUE(std::isinf(*m_blipper->expirationDate()));
+    EXPECT_EQ(m_blipper->expirationDate(), CVSocialBlipper::kDistantFuture);
     EXPECT_EQ(logIn(), "logged in");  // no remind_in: no expiry, so not logged in
     EXPECT_FALSE(m_blipper->expirationDate());
     EXPECT_FALSE(m_blipper->isLoggedIn());
