@@ -55,6 +55,7 @@ Application::~Application()
 bool Application::launch(const ns::Value& options)
 {
     bool launched = true;
+    publishDeclaredURLSchemes();
     if (auto d = delegate())
         launched = d->didFinishLaunching(*this, options);
     post(kDidFinishLaunchingNotification);
@@ -205,6 +206,20 @@ bool Application::publishURLScheme(const std::string& scheme)
     // Goes to the shared application of the moment (tests replace it).
     return URLSchemeExchange::publish(
         scheme, [](const std::string& url, const std::string& source) { shared().handleIncomingURL(url, source); });
+}
+
+void Application::publishDeclaredURLSchemes()
+{
+    ns::Value types = ns::Bundle::main().objectForInfoDictionaryKey("CFBundleURLTypes");
+    if (!types.is_array())
+        return;
+    for (const ns::Value& type : types) {
+        const ns::Value* schemes = ns::find(type, "CFBundleURLSchemes");
+        if (schemes && schemes->is_array())
+            for (const ns::Value& scheme : *schemes)
+                if (scheme.is_string())
+                    publishURLScheme(scheme.get<std::string>());
+    }
 }
 
 bool Application::openInOtherProgram(const std::string& scheme, const std::string& url)

@@ -100,8 +100,11 @@ public:
     bool handleIncomingURL(const std::string& url, const std::string& sourceApplication = {});
     // Other programs of the user may open URLs of this scheme from now on
     // (URLSchemeExchange); they reach handleIncomingURL. False when another
-    // running program answers it already.
+    // running program answers it already. launch() publishes the schemes the
+    // bundle declares (Info "CFBundleURLTypes"), as the phone knows them
+    // from the installed app.
     bool publishURLScheme(const std::string& scheme);
+    void publishDeclaredURLSchemes();
 
     // Schemes that other programs on the device answer: the setting
     // "application.openableURLSchemes", else the phone's own.

@@ -19,6 +19,7 @@ namespace ui {
 namespace {
 
 struct Published {
+    std::shared_ptr<URLSchemeExchange::Receiver> receiver;
     int fd { -1 };
     ns::RunLoop::WatchId watch { 0 };
     fs::path path;
@@ -102,8 +103,12 @@ void receive(int fd, const std::shared_ptr<URLSchemeExchange::Receiver>& receive
 bool URLSchemeExchange::publish(std::string_view scheme, Receiver receiver)
 {
     std::string name = ns::asciiLowercase(std::string(scheme));
-    if (!validScheme(name) || published().contains(name))
+    if (!validScheme(name))
         return false;
+    if (auto mine = published().find(name); mine != published().end()) {
+        *mine->second.receiver = std::move(receiver);
+        return true;
+    }
     fs::path path = folder() / (name + ".sock");
     sockaddr_un address;
     if (!addressFor(path, address))
@@ -122,8 +127,9 @@ bool URLSchemeExchange::publish(std::string_view scheme, Receiver receiver)
     }
     ::chmod(path.c_str(), 0600);
     auto shared = std::make_shared<Receiver>(std::move(receiver));
-    ns::RunLoop::WatchId watch = ns::RunLoop::main().addWatch(fd, ns::RunLoop::kReadable, [fd, shared](unsigned) { receive(fd, shared); });
-    published()[name] = Published { fd, watch, path };
+    ns::RunLoop::WatchId watch =
+        ns::RunLoop::main().addWatch(fd, ns::RunLoop::kReadable, [fd, shared](unsigned) { receive(fd, shared); });
+    published()[name] = Published { shared, fd, watch, path };
     return true;
 }
 

@@ -19,8 +19,9 @@ class URLSchemeExchange {
 public:
     using Receiver = std::function<void(const std::string& url, const std::string& sourceApplication)>;
 
-    // Receives the scheme's URLs until withdraw (or the process ends). A
-    // scheme another live program holds is not taken: false.
+    // Receives the scheme's URLs until withdraw (or the process ends); a
+    // scheme this program holds already takes the new receiver. A scheme
+    // another live program holds is not taken: false.
     static bool publish(std::string_view scheme, Receiver receiver);
     static void withdraw(std::string_view scheme);
     // A live program answers the scheme.
