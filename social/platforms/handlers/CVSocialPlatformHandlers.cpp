@@ -3,10 +3,12 @@
 #include "platform/foundation/Configuration.h"
 #include "social/CVSocialHandlerRegistry.h"
 #include "social/platforms/handlers/CVSocialBlipperHandler.h"
+#include "social/platforms/handlers/CVSocialMailHandler.h"
 
 void registerSocialPlatformHandlers()
 {
     // Each handler adds its line here: registry.registerHandler("<class>", ...).
-    [[maybe_unused]] CVSocialHandlerRegistry& registry = CVSocialHandlerRegistry::shared();
+    CVSocialHandlerRegistry& registry = CVSocialHandlerRegistry::shared();
+    registry.registerHandler("CVSocialMailHandler", [] { return CVSocialMailHandler::shareInstance(); });
     CVSocialBlipperHandler::openSSOWithRedirectURL(std::nullopt);
 }
