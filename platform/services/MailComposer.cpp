@@ -22,7 +22,8 @@ void MailComposer::present(Mail mail, Completion completion)
 
 std::optional<MailComposer::Mail> MailComposer::presented() const
 {
-    if (auto screen = std::dynamic_pointer_cast<MailComposeViewController>(m_sheet.screen()); screen && m_sheet.content())
+    if (auto screen = std::dynamic_pointer_cast<MailComposeViewController>(m_sheet.screen());
+        screen && m_sheet.content())
         return screen->mail();
     return m_sheet.content();
 }

@@ -15,8 +15,8 @@ void MessageComposer::resetShared() { shared() = MessageComposer(); }
 
 void MessageComposer::present(Message message, Completion completion)
 {
-    ns::log("MessageComposer: presenting a message with " + std::to_string(message.attachments.size())
-        + " attachment(s)");
+    ns::log(
+        "MessageComposer: presenting a message with " + std::to_string(message.attachments.size()) + " attachment(s)");
     if (!m_canSendAttachments)
         message.attachments.clear();
     auto screen = std::make_shared<MessageComposeViewController>(message);

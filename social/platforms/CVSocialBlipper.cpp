@@ -31,7 +31,8 @@ std::optional<std::string> textOf(const ns::Value& result, const char* key)
 }  // namespace
 
 std::shared_ptr<CVSocialBlipper> CVSocialBlipper::initWithAppKey(std::string appKey, std::string appSecret,
-    std::string appRedirectURI, std::optional<std::string> ssoCallbackScheme, std::weak_ptr<CVSocialBlipperDelegate> delegate)
+    std::string appRedirectURI, std::optional<std::string> ssoCallbackScheme,
+    std::weak_ptr<CVSocialBlipperDelegate> delegate)
 {
     std::shared_ptr<CVSocialBlipper> blipper(new CVSocialBlipper);
     blipper->m_appKey = std::move(appKey);
@@ -170,8 +171,7 @@ void CVSocialBlipper::logInDidFinishWithAuthInfo(const std::map<std::string, std
     }
     if (auto remindIn = info.find("remind_in"); remindIn != info.end()) {
         long long seconds = integerValue(remindIn->second);
-        m_expirationDate = seconds == 0 ? kDistantFuture
-                                        : ns::Clock::current().now() + static_cast<double>(seconds);
+        m_expirationDate = seconds == 0 ? kDistantFuture : ns::Clock::current().now() + static_cast<double>(seconds);
     }
     m_accessToken = token->second;
     m_userID = uid->second;
@@ -215,8 +215,8 @@ void CVSocialBlipper::requestAccessTokenWithAuthorizationCode(const std::string&
         running->setBlipper(nullptr);
         running->disconnect();
     }
-    m_request = CVSocialBlipperRequest::requestWithURL(apiBaseURL() + "/2/oauth2/access_token", "POST",
-        std::move(params), weak_from_this());
+    m_request = CVSocialBlipperRequest::requestWithURL(
+        apiBaseURL() + "/2/oauth2/access_token", "POST", std::move(params), weak_from_this());
     m_request->setBlipper(this);
     m_request->connect();
 }
@@ -233,8 +233,8 @@ std::shared_ptr<CVSocialBlipperRequest> CVSocialBlipper::requestWithURL(const st
         });
         return nullptr;
     }
-    auto request = CVSocialBlipperRequest::requestWithAccessToken(*m_accessToken, apiBaseURL() + "/2/" + path,
-        httpMethod, std::move(params), std::move(delegate));
+    auto request = CVSocialBlipperRequest::requestWithAccessToken(
+        *m_accessToken, apiBaseURL() + "/2/" + path, httpMethod, std::move(params), std::move(delegate));
     request->setBlipper(this);
     m_requests.insert(request);
     request->connect();

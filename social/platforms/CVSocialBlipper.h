@@ -26,8 +26,7 @@
 #include <set>
 #include <string>
 
-class CVSocialBlipper : public CVSocialBlipperRequestDelegate,
-                        public std::enable_shared_from_this<CVSocialBlipper> {
+class CVSocialBlipper : public CVSocialBlipperRequestDelegate, public std::enable_shared_from_this<CVSocialBlipper> {
 public:
     // `ssoCallbackScheme`: the scheme (or its prefix) under which the
     // Blipper app returns; without one no return URL is taken.

@@ -31,8 +31,8 @@ void CVSocialBlipperRequest::setParam(Params& params, std::string key, ParamValu
         params.emplace_back(std::move(key), std::move(value));
 }
 
-std::shared_ptr<CVSocialBlipperRequest> CVSocialBlipperRequest::requestWithURL(std::string url, std::string httpMethod,
-    Params params, std::weak_ptr<CVSocialBlipperRequestDelegate> delegate)
+std::shared_ptr<CVSocialBlipperRequest> CVSocialBlipperRequest::requestWithURL(
+    std::string url, std::string httpMethod, Params params, std::weak_ptr<CVSocialBlipperRequestDelegate> delegate)
 {
     std::shared_ptr<CVSocialBlipperRequest> request(new CVSocialBlipperRequest);
     request->m_url = std::move(url);
@@ -49,7 +49,8 @@ std::shared_ptr<CVSocialBlipperRequest> CVSocialBlipperRequest::requestWithAcces
     return requestWithURL(std::move(url), std::move(httpMethod), std::move(params), std::move(delegate));
 }
 
-std::string CVSocialBlipperRequest::serializeURL(std::string_view base, const Params& params, std::string_view httpMethod)
+std::string CVSocialBlipperRequest::serializeURL(
+    std::string_view base, const Params& params, std::string_view httpMethod)
 {
     std::vector<std::string> pairs;
     for (const auto& [key, value] : params) {
@@ -94,7 +95,8 @@ ns::Data CVSocialBlipperRequest::postBodyHasRawData(bool& hasRawData) const
     for (const auto& [key, value] : m_params) {
         if (isRaw(value))
             continue;
-        append(body, ns::format("Content-Disposition: form-data; name=\"%@\"\r\n\r\n%@\r\n", key, std::get<std::string>(value)));
+        append(body,
+            ns::format("Content-Disposition: form-data; name=\"%@\"\r\n\r\n%@\r\n", key, std::get<std::string>(value)));
         append(body, opening);
     }
     hasRawData = false;
@@ -195,8 +197,8 @@ void CVSocialBlipperRequest::handleResponseData(const ns::Data& data)
     if (delegate)
         delegate->requestDidReceiveRawData(*this, data);
     ns::Error parseError;
-    std::optional<ns::Value> result = ns::JsonSerialization::JSONObjectWithData(
-        data, ns::JsonSerialization::MutableContainers, &parseError);
+    std::optional<ns::Value> result =
+        ns::JsonSerialization::JSONObjectWithData(data, ns::JsonSerialization::MutableContainers, &parseError);
     if (!result) {
         ns::Value userInfo = { { "error", parseError.localizedDescription() },
             { "NSLocalizedDescription", "Data parse error" } };

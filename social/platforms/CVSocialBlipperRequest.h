@@ -53,8 +53,8 @@ public:
     using Params = std::vector<std::pair<std::string, ParamValue>>;
     static void setParam(Params& params, std::string key, ParamValue value);
 
-    static std::shared_ptr<CVSocialBlipperRequest> requestWithURL(std::string url, std::string httpMethod, Params params,
-                                                                  std::weak_ptr<CVSocialBlipperRequestDelegate> delegate);
+    static std::shared_ptr<CVSocialBlipperRequest> requestWithURL(
+        std::string url, std::string httpMethod, Params params, std::weak_ptr<CVSocialBlipperRequestDelegate> delegate);
     static std::shared_ptr<CVSocialBlipperRequest> requestWithAccessToken(const std::string& accessToken,
         std::string url, std::string httpMethod, Params params, std::weak_ptr<CVSocialBlipperRequestDelegate> delegate);
 

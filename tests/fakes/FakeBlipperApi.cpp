@@ -102,7 +102,8 @@ FakeHttpServer::Reply FakeBlipperApi::postStatus(const Request& request, bool wi
         status.text = (*fields)["status"].get<std::string>();
         status.picture = picture->content;
     } else {
-        auto fields = exactly(isForm(request) ? decodeFields(request.body) : std::nullopt, { "access_token", "status" });
+        auto fields =
+            exactly(isForm(request) ? decodeFields(request.body) : std::nullopt, { "access_token", "status" });
         if (!fields)
             return refuse("update: not a form of exactly access_token and status");
         token = (*fields)["access_token"].get<std::string>();

@@ -43,8 +43,8 @@ std::optional<std::string> FakeBlipperApp::answer(std::string_view url)
         m_complaint = "not a login URL";
         return std::nullopt;
     }
-    auto fields = FakePeer::exactly(FakePeer::decodeFields(url.substr(question + 1)),
-        { "client_id", "redirect_uri", "callback_uri" });
+    auto fields = FakePeer::exactly(
+        FakePeer::decodeFields(url.substr(question + 1)), { "client_id", "redirect_uri", "callback_uri" });
     if (!fields) {
         m_complaint = "the login's fields are not client_id, redirect_uri and callback_uri, each once";
         return std::nullopt;
@@ -69,10 +69,10 @@ std::optional<std::string> FakeBlipperApp::answer(std::string_view url)
     if (chosen == "invalid-params")
         return base + "sso_error_invalid_params=1";
     if (ns::hasPrefix(chosen, "error:"))
-        return base + ns::join({ field("error", "user_refused"), field("error_uri", "/oauth2/authorize"),
-                                   field("error_code", chosen.substr(6)),
-                                   field("error_description", "用户拒绝了授权") },
-                   "&");
+        return base
+            + ns::join({ field("error", "user_refused"), field("error_uri", "/oauth2/authorize"),
+                           field("error_code", chosen.substr(6)), field("error_description", "用户拒绝了授权") },
+                "&");
     std::vector<std::string> parts { field("access_token", m_account.accessToken), field("expires_in", "157679999") };
     if (chosen == "success-never-expires")
         parts.push_back(field("remind_in", "0"));

@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)once;
 
     auto outcomes = std::make_shared<Outcomes>();
-    auto blipper = CVSocialBlipper::initWithAppKey("key", "secret", "http://h/blipper2/callback", "blipper.fuzz", outcomes);
+    auto blipper =
+        CVSocialBlipper::initWithAppKey("key", "secret", "http://h/blipper2/callback", "blipper.fuzz", outcomes);
     blipper->logIn();
     if (!blipper->ssoLoggingIn())
         std::abort();

@@ -5,9 +5,12 @@
 // program it serves (BRENMOOR_HOME), prints "ready" once it serves, and
 // ends on SIGTERM or SIGINT.
 //
-//   blipper-peer --app-key KEY --redirect-uri URI [--uid ID] [--token TOKEN]
+//   blipper-peer --app-key KEY [--redirect-uri URI] [--uid ID] [--token TOKEN]
 //                [--answer ANSWER]...
+//
+// The redirect URI is the setting "sharing.blipperRedirectUrl" unless given.
 
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/URLSchemeExchange.h"
@@ -28,7 +31,10 @@ namespace {
 
 class PeerDelegate : public ui::ApplicationDelegate {
 public:
-    explicit PeerDelegate(fakes::FakeBlipperApp app) : m_app(std::move(app)) { }
+    explicit PeerDelegate(fakes::FakeBlipperApp app)
+        : m_app(std::move(app))
+    {
+    }
 
     bool openURL(ui::Application& application, const std::string& url, const std::string& sender) override
     {
@@ -50,7 +56,8 @@ private:
 
 int usage()
 {
-    std::cerr << "usage: blipper-peer --app-key KEY --redirect-uri URI [--uid ID] [--token TOKEN] [--answer ANSWER]...\n";
+    std::cerr
+        << "usage: blipper-peer --app-key KEY [--redirect-uri URI] [--uid ID] [--token TOKEN] [--answer ANSWER]...\n";
     return 2;
 }
 
@@ -78,6 +85,8 @@ int main(int argc, char** argv)
         else
             return usage();
     }
+    if (account.redirectURI.empty())
+        account.redirectURI = ns::Configuration::shared().string("sharing.blipperRedirectUrl");
     if (account.appKey.empty() || account.redirectURI.empty())
         return usage();
 

@@ -139,6 +139,7 @@ ns::Value Simulator::clientSettings() const
         // The device token the phone's push service would hand the app.
         { "application", { { "remoteNotificationToken", kDeviceToken } } },
         { "toolsServer", { { "baseUrl", m_toolsServer.url("") } } },
+        { "blipper", { { "apiBaseUrl", m_blipperApi.url("") } } },
         { "newsXml", { { "baseUrl", m_newsXmlServer.url("") } } },
         { "contentServer", { { "baseUrl", m_contentServer.url("") } } },
         { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
@@ -191,7 +192,8 @@ std::string Simulator::describe() const
         m_liveFlashWebServer.url("/index.php"), m_analyticsCollector.logUrl(), m_pushService.url(""),
         m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""), m_tradingServer.url(""),
         m_secondTradingServer.url(""), kDemoTradeUser, kDemoTradePassword)
-        + ns::format("sharing       %@  (enciphered jobs: bar, comments, likes, shares, accounts)\n", m_sharingService.url("/"));
+        + ns::format("sharing       %@  (enciphered jobs: bar, comments, likes, shares, accounts)\n", m_sharingService.url("/"))
+        + ns::format("blipper api   %@  (token exchange, statuses, users)\n", m_blipperApi.url(""));
 }
 
 void Simulator::seedNews()

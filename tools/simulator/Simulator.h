@@ -12,6 +12,7 @@
 #include "platform/foundation/Configuration.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
 #include "tests/fakes/FakeBinaryOptionService.h"
+#include "tests/fakes/FakeBlipperApi.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeContentServer.h"
 #include "tests/fakes/FakeDataServer.h"
@@ -127,6 +128,11 @@ private:
     // The sharing data service (enciphered jobs), under the application's key.
     fakes::FakeSharingServer m_sharingService { ns::Configuration::shared().string("app.appKey"),
         ns::Configuration::shared().string("sharing.envelopeIV") };
+    // The Blipper open API, for the key the sharing service hands out and
+    // the account the fake Blipper app (tools/blipper-peer) signs in.
+    fakes::FakeBlipperApi m_blipperApi { { "blipper-app-key", "blipper-app-secret",
+                                             ns::Configuration::shared().string("sharing.blipperRedirectUrl") },
+        fakes::FakeBlipperApp::Account {} };
     fakes::FakeToolsServer m_toolsServer;      // gold retail prices
     fakes::FakeNewsXmlServer m_newsXmlServer;  // ETF holdings
     fakes::FakeContentServer m_contentServer;  // trading-strategy articles

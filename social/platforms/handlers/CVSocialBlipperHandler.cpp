@@ -60,31 +60,32 @@ void CVSocialBlipperHandler::setRedirectURL(std::optional<std::string> redirectU
         return;
     }
     std::weak_ptr<CVSocialBlipperHandler> weakSelf = weak_from_this();
-    CVSocialSnsHandler::shareInstance()->requestAppInfo([weakSelf, redirectURI, callbackScheme](
-                                                            const CVSocialResponseEntity& response) {
-        // The reply is the information: kept (and cached) before it is read.
-        if (response.responseCode == CVSocialResponseEntity::kSuccess && response.data)
-            CVSocialSnsHandler::shareInstance()->setAppInfo(*response.data);
-        if (auto self = weakSelf.lock(); self && blipperCredentials())
-            self->makeBlipper(redirectURI, callbackScheme);
-    });
+    CVSocialSnsHandler::shareInstance()->requestAppInfo(
+        [weakSelf, redirectURI, callbackScheme](const CVSocialResponseEntity& response) {
+            // The reply is the information: kept (and cached) before it is read.
+            if (response.responseCode == CVSocialResponseEntity::kSuccess && response.data)
+                CVSocialSnsHandler::shareInstance()->setAppInfo(*response.data);
+            if (auto self = weakSelf.lock(); self && blipperCredentials())
+                self->makeBlipper(redirectURI, callbackScheme);
+        });
 }
 
-void CVSocialBlipperHandler::makeBlipper(const std::string& redirectURI, const std::optional<std::string>& callbackScheme)
+void CVSocialBlipperHandler::makeBlipper(
+    const std::string& redirectURI, const std::optional<std::string>& callbackScheme)
 {
     auto credentials = blipperCredentials();
     if (!credentials)
         return;
-    m_blipper = CVSocialBlipper::initWithAppKey(credentials->first, credentials->second, redirectURI, callbackScheme,
-        weak_from_this());
+    m_blipper = CVSocialBlipper::initWithAppKey(
+        credentials->first, credentials->second, redirectURI, callbackScheme, weak_from_this());
 }
 
 bool CVSocialBlipperHandler::isClientInstall(const std::string&) { return m_blipper && m_blipper->canLogIn(); }
 
 bool CVSocialBlipperHandler::checkUrlSchema() { return CVSocialSnsHandler::searchForURLSchemeWithPrefix("blipper"); }
 
-void CVSocialBlipperHandler::loginWithController(std::shared_ptr<ui::ViewController>, CVSocialCompletion completion,
-    const std::string&)
+void CVSocialBlipperHandler::loginWithController(
+    std::shared_ptr<ui::ViewController>, CVSocialCompletion completion, const std::string&)
 {
     if (!m_blipper) {
         m_completion = std::move(completion);
@@ -98,7 +99,10 @@ void CVSocialBlipperHandler::loginWithController(std::shared_ptr<ui::ViewControl
     m_blipper->logIn();
 }
 
-bool CVSocialBlipperHandler::handleOpenURL(const std::string& url) { return m_blipper && m_blipper->handleOpenURL(url); }
+bool CVSocialBlipperHandler::handleOpenURL(const std::string& url)
+{
+    return m_blipper && m_blipper->handleOpenURL(url);
+}
 
 void CVSocialBlipperHandler::resetBlipper()
 {

@@ -1,15 +1,8 @@
 #include "social/platforms/handlers/CVSocialMailHandler.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/graphics/JpegEncoder.h"
-#include "platform/net/URL.h"
-#include "platform/net/URLConnection.h"
-#include "platform/net/URLRequest.h"
 #include "platform/services/MailComposer.h"
 #include "platform/services/MessageComposer.h"
-#include "platform/uikit/AlertView.h"
-#include "social/CVCache.h"
-#include "social/CVImageLoader.h"
 #include "social/CVSocialControllerService.h"
 #include "social/CVSocialData.h"
 #include "social/CVSocialExtConfig.h"
@@ -17,6 +10,8 @@
 #include "social/CVSocialSnsPlatformData.h"
 #include "social/CVSocialUIDelegate.h"
 #include "social/CVUtils.h"
+#include "social/platforms/handlers/CVSocialSharePicture.h"
+#include "social/platforms/handlers/CVSocialSystemAlert.h"
 
 namespace {
 
@@ -42,22 +37,6 @@ std::string escapeHTML(std::string_view text)
     return out;
 }
 
-bool isPictureLink(const std::shared_ptr<CVSocialUrlResource>& resource)
-{
-    return resource && resource->resourceType() == CVSocialUrlResource::CVSocialUrlResourceTypeImage
-        && resource->url() && !resource->url()->empty();
-}
-
-// An image as JPEG of quality 0.9; data as they are.
-std::optional<ns::Data> pictureBytes(const CVSocialImage& image)
-{
-    if (const auto* picture = std::get_if<cg::Image>(&image))
-        return cg::JpegEncoder::encode(*picture, 0.9);
-    if (const auto* data = std::get_if<ns::Data>(&image))
-        return *data;
-    return std::nullopt;
-}
-
 // The MIME type and file name of attached bytes.
 std::pair<std::string, std::string> kindOf(const ns::Data& bytes)
 {
@@ -71,35 +50,11 @@ std::pair<std::string, std::string> kindOf(const ns::Data& bytes)
     return { "image/jpeg", "Image.jpg" };
 }
 
-// The picture at a link: from the image cache, else fetched (briefly).
-std::optional<ns::Data> pictureAt(const std::string& url)
-{
-    auto parsed = net::URL::fromString(url);
-    if (!parsed)
-        return std::nullopt;
-    if (auto cached = CVCache::currentCache()->imageForKey(CVImageLoader::cacheKeyForURL(*parsed)))
-        return cg::JpegEncoder::encode(*cached, 0.9);
-    net::URLRequest request(parsed, net::URLRequest::UseProtocolCachePolicy, CVSocialMailHandler::kPictureTimeout);
-    std::optional<net::HTTPURLResponse> response;
-    auto bytes = net::URLConnection::sendSynchronousRequest(request, &response);
-    if (!bytes || !response || !net::HTTPURLResponse::isSuccessStatusCode(response->statusCode()))
-        return std::nullopt;
-    return bytes;
-}
-
 // The record's platform settings; none set means all defaults.
 std::shared_ptr<CVSocialExtConfig> configOf(CVSocialData& content)
 {
     auto config = content.extConfig();
     return config ? config : std::make_shared<CVSocialExtConfig>();
-}
-
-void showAlert(const char* titleKey, const char* titleDefault, const char* messageKey, const char* messageDefault)
-{
-    std::make_shared<ui::AlertView>(CVUtils::localizedString(titleKey, titleDefault),
-        CVUtils::localizedString(messageKey, messageDefault), std::weak_ptr<ui::AlertViewDelegate>(),
-        CVUtils::localizedString("button_ok", "好"))
-        ->show();
 }
 
 }  // namespace
@@ -140,19 +95,19 @@ std::shared_ptr<CVSocialSnsPlatform> CVSocialMailHandler::socialSnsPlatform(cons
     return getEmailSmsPlatform(platformName);
 }
 
-void CVSocialMailHandler::clickHandlerWithSnsName(const std::string& platformName,
-    std::shared_ptr<ui::ViewController>, std::shared_ptr<CVSocialControllerService> service)
+void CVSocialMailHandler::clickHandlerWithSnsName(const std::string& platformName, std::shared_ptr<ui::ViewController>,
+    std::shared_ptr<CVSocialControllerService> service)
 {
     if (!service)
         return;
     handleClickHandler(*service, platformName);
     if (platformName == CVShareToEmail) {
         if (!presentEmailComposer(service))
-            showAlert("share_email_no_osSupport", "邮件功能未开启", "share_email_no_osSupport_message",
+            CVSocialSystemAlert::show("share_email_no_osSupport", "邮件功能未开启", "share_email_no_osSupport_message",
                 "U您当前的邮件服务处于未启用状态，请先前往系统设置中配置邮件服务后，再进行分享");
     } else if (platformName == CVShareToSms) {
         if (!presentSmsComposer(service))
-            showAlert("share_sms_no_osSupport", "短信功能不可用", "share_sms_no_osSupport_message",
+            CVSocialSystemAlert::show("share_sms_no_osSupport", "短信功能不可用", "share_sms_no_osSupport_message",
                 "您的设备当前无法发送短信，请检查设备设置后再进行分享");
     }
 }
@@ -179,9 +134,9 @@ bool CVSocialMailHandler::presentEmailComposer(std::shared_ptr<CVSocialControlle
     mail.subject = data.title ? *data.title : config->title ? *config->title : kDefaultSubject;
     mail.body = escapeHTML(m_shareText.value_or(""));
     mail.isHTML = true;
-    if (isPictureLink(resource)) {
+    if (CVSocialSharePicture::isPictureLink(resource)) {
         mail.body += "<br><img src='" + escapeHTML(*resource->url()) + "'>";
-    } else if (auto bytes = pictureBytes(image)) {
+    } else if (auto bytes = CVSocialSharePicture::bytesOf(image)) {
         auto [mimeType, fileName] = kindOf(*bytes);
         mail.attachments.push_back({ std::move(*bytes), mimeType, fileName });
     }
@@ -191,7 +146,9 @@ bool CVSocialMailHandler::presentEmailComposer(std::shared_ptr<CVSocialControlle
         if (!self)
             return;
         switch (result) {
-        case svc::MailComposer::Result::Cancelled: self->report(CVShareToEmail, CVSocialResponseEntity::kCancelled); break;
+        case svc::MailComposer::Result::Cancelled:
+            self->report(CVShareToEmail, CVSocialResponseEntity::kCancelled);
+            break;
         case svc::MailComposer::Result::Sent:
             postOpWithText(self->m_shareText, CVShareToEmail);
             self->report(CVShareToEmail, CVSocialResponseEntity::kSuccess);
@@ -212,16 +169,17 @@ bool CVSocialMailHandler::presentSmsComposer(std::shared_ptr<CVSocialControllerS
     m_shareText = data.shareText ? data.shareText : content.shareText();
     CVSocialImage image = hasImage(data.shareImage) ? data.shareImage : content.shareImage();
     std::shared_ptr<CVSocialUrlResource> resource;
-    if (isPictureLink(data.urlResource))
+    if (CVSocialSharePicture::isPictureLink(data.urlResource))
         resource = data.urlResource;
-    else if (isPictureLink(content.urlResource()))
+    else if (CVSocialSharePicture::isPictureLink(content.urlResource()))
         resource = content.urlResource();
     m_socialControllerService = service;
 
     svc::MessageComposer::Message message;
     message.body = m_shareText.value_or("");
     if (composer.canSendAttachments()) {
-        std::optional<ns::Data> bytes = resource ? pictureAt(*resource->url()) : pictureBytes(image);
+        std::optional<ns::Data> bytes =
+            resource ? CVSocialSharePicture::fetch(*resource->url()) : CVSocialSharePicture::bytesOf(image);
         if (bytes && !bytes->empty())
             message.attachments.push_back({ std::move(*bytes), "public.jpeg", "picture.jpg" });
     }
@@ -231,7 +189,9 @@ bool CVSocialMailHandler::presentSmsComposer(std::shared_ptr<CVSocialControllerS
         if (!self)
             return;
         switch (result) {
-        case svc::MessageComposer::Result::Cancelled: self->report(CVShareToSms, CVSocialResponseEntity::kCancelled); break;
+        case svc::MessageComposer::Result::Cancelled:
+            self->report(CVShareToSms, CVSocialResponseEntity::kCancelled);
+            break;
         case svc::MessageComposer::Result::Sent:
             postOpWithText(self->m_shareText, CVShareToSms);
             self->report(CVShareToSms, CVSocialResponseEntity::kSuccess);

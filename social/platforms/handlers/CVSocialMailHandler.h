@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 
-
 class CVSocialMailHandler : public CVSocialSnsHandler {
 public:
     static std::shared_ptr<CVSocialMailHandler> shareInstance();
@@ -38,8 +37,6 @@ public:
 
     static constexpr const char* kDefaultSubject = "分享给你";
     static constexpr const char* kCancelMessage = "user cancel the operation";
-    // How long the text message waits for a picture from the network.
-    static constexpr double kPictureTimeout = 5;
 
 private:
     void report(const std::string& platformName, int responseCode);

@@ -21,10 +21,7 @@ constexpr const char* kAppSecret = "9c1e5b77d0a24f3e8b6a";
 constexpr const char* kRedirect = "http://127.0.0.1:18105/blipper2/callback";
 constexpr const char* kScheme = "blipper.brenmoor";
 
-ui::Image tinyImage()
-{
-    return ui::Image(cg::RasterContext::make({ 4, 4 })->image());
-}
+ui::Image tinyImage() { return ui::Image(cg::RasterContext::make({ 4, 4 })->image()); }
 
 struct Recorder : CVSocialBlipperDelegate {
     std::vector<std::string> events;
@@ -180,7 +177,8 @@ TEST(BlipperURLs, MultipartBodies)
     const std::string textPart = "Content-Disposition: form-data; name=\"status\"\r\n\r\n你好\r\n";
     auto dataPart = [](const char* name, const char* bytes) {
         return std::string("Content-Disposition: form-data; name=\"") + name
-            + "\"; filename=\"file\"\r\nContent-Type: content/unknown\r\nContent-Transfer-Encoding: binary\r\n\r\n" + bytes;
+            + "\"; filename=\"file\"\r\nContent-Type: content/unknown\r\nContent-Transfer-Encoding: binary\r\n\r\n"
+            + bytes;
     };
     auto body = [](CVSocialBlipperRequest::Params params, bool& raw) {
         auto request = CVSocialBlipperRequest::requestWithURL("http://h/p", "POST", std::move(params), {});
@@ -192,12 +190,14 @@ TEST(BlipperURLs, MultipartBodies)
         open + textPart + open + dataPart("pic", "AB") + close);
     EXPECT_TRUE(raw);
     EXPECT_EQ(body({ { "a", ns::Data { 'A' } }, { "b", ns::Data { 'B' } } }, raw),
-        open + dataPart("a", "A") + "\r\n--026uxfewbkxmzbtlupsr67zpxgto791e76hpcreijxwf8yy\r\n" + dataPart("b", "B") + close);
+        open + dataPart("a", "A") + "\r\n--026uxfewbkxmzbtlupsr67zpxgto791e76hpcreijxwf8yy\r\n" + dataPart("b", "B")
+            + close);
     EXPECT_EQ(body({ { "status", "你好" } }, raw), open + textPart + open);
     EXPECT_FALSE(raw);
 
     std::string picture = body({ { "pic", tinyImage() } }, raw);
-    EXPECT_NE(picture.find("Content-Type: image/png\r\nContent-Transfer-Encoding: binary\r\n\r\n\x89PNG"), std::string::npos);
+    EXPECT_NE(
+        picture.find("Content-Type: image/png\r\nContent-Transfer-Encoding: binary\r\n\r\n\x89PNG"), std::string::npos);
 }
 
 TEST_F(BlipperTest, TheBlipperAppsAnswersThroughASecondProcess)
@@ -304,8 +304,8 @@ TEST_F(BlipperTest, TheOpenApiTakesFormBodiesAndNothingInTheURL)
     EXPECT_TRUE(m_blipper->isAuthValid());
 
     m_blipper->requestWithURL("statuses/update.json", { { "status", "黄金 & 白银 +1%" } }, "POST", requests);
-    m_blipper->requestWithURL("statuses/upload.json", { { "status", "看图" }, { "pic", tinyImage() } }, "POST",
-        requests);
+    m_blipper->requestWithURL(
+        "statuses/upload.json", { { "status", "看图" }, { "pic", tinyImage() } }, "POST", requests);
     m_blipper->requestWithURL("users/show.json", { { "uid", account.uid } }, "GET", requests);
     m_blipper->requestWithURL("no/such.json", {}, "GET", requests);
     ASSERT_TRUE(testsupport::waitFor([&] { return requests->answers() == 5; }));

@@ -12,9 +12,9 @@
 #include "social/CVSocialData.h"
 #include "social/CVSocialExtConfig.h"
 #include "social/CVSocialHandlerRegistry.h"
-#include "social/CVSocialSnsPlatformManager.h"
 #include "social/CVSocialSnsPlatform.h"
 #include "social/CVSocialSnsPlatformData.h"
+#include "social/CVSocialSnsPlatformManager.h"
 #include "social/CVSocialUIDelegate.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include "tests/social/SharingTestSupport.h"
@@ -190,12 +190,14 @@ TEST_F(MailHandlerTest, TheTextMessageCarriesThePictureOrItsLink)
     EXPECT_TRUE(testsupport::waitFor([&] { return sharesRecorded() == 1; }));
 
     // A picture link replaces the picture: its bytes go along.
-    data.extConfig()->smsData->urlResource = CVSocialUrlResource::initWithSnsResourceType(1, pictures.url("/chart.jpg"));
+    data.extConfig()->smsData->urlResource =
+        CVSocialUrlResource::initWithSnsResourceType(1, pictures.url("/chart.jpg"));
     recorder->responses.clear();
     choose("sms");
     auto linked = composer.presented();
     ASSERT_EQ(linked->attachments.size(), 1u);
-    EXPECT_EQ(std::string(linked->attachments[0].data.begin(), linked->attachments[0].data.end()), "\xFF\xD8jpeg-bytes");
+    EXPECT_EQ(
+        std::string(linked->attachments[0].data.begin(), linked->attachments[0].data.end()), "\xFF\xD8jpeg-bytes");
     composer.finish(svc::MessageComposer::Result::Failed);
     ASSERT_EQ(recorder->responses.size(), 1u);
     EXPECT_EQ(recorder->responses[0].responseCode, 2);
