@@ -9,7 +9,7 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/URLSchemeExchange.h"
 #include "tests/fakes/FakeBlipperApi.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/social/platforms/BlipperPeerProcess.h"
 #include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
@@ -91,18 +91,8 @@ protected:
     // The Blipper app as a second process, answering logins in turn.
     void startPeer(const std::vector<std::string>& answers)
     {
-        testsupport::ChildProcess::Options options;
-        options.environment["BRENMOOR_HOME"] = ns::AppHome::home().string();
-        options.outputFile = (ns::AppHome::temporaryDirectory() / "blipper-peer.log").string();
-        std::vector<std::string> arguments { BRENMOOR_BLIPPER_PEER, "--app-key", kAppKey, "--redirect-uri", kRedirect };
-        for (const std::string& answer : answers) {
-            arguments.push_back("--answer");
-            arguments.push_back(answer);
-        }
-        m_peer = testsupport::ChildProcess::start(arguments, options);
+        m_peer = blippertest::startBlipperPeer({ "--app-key", kAppKey, "--redirect-uri", kRedirect }, answers);
         ASSERT_TRUE(m_peer);
-        ASSERT_TRUE(testsupport::waitFor([&] { return ns::hasPrefix(m_peer->output(), "ready"); }, 30))
-            << m_peer->output();
     }
 
     // Logs in afresh (the handler clears the user id first) and waits for

@@ -8,7 +8,7 @@
 #include "social/CVSocialSnsPlatformManager.h"
 #include "social/CVSocialSnsService.h"
 #include "tests/social/SharingTestSupport.h"
-#include "tests/support/ChildProcess.h"
+#include "tests/social/platforms/BlipperPeerProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -47,20 +47,11 @@ protected:
 
     void startPeer(const std::vector<std::string>& answers)
     {
-        testsupport::ChildProcess::Options options;
-        options.environment["BRENMOOR_HOME"] = ns::AppHome::home().string();
-        options.outputFile = (ns::AppHome::temporaryDirectory() / "blipper-peer.log").string();
-        std::vector<std::string> arguments { BRENMOOR_BLIPPER_PEER, "--app-key", "blipper-app-key", "--redirect-uri",
-            ns::Configuration::shared().string("sharing.blipperRedirectUrl"), "--uid", "6021", "--token",
-            "2.00sso-token" };
-        for (const std::string& answer : answers) {
-            arguments.push_back("--answer");
-            arguments.push_back(answer);
-        }
-        m_peer = testsupport::ChildProcess::start(arguments, options);
+        m_peer = blippertest::startBlipperPeer({ "--app-key", "blipper-app-key", "--redirect-uri",
+                                                   ns::Configuration::shared().string("sharing.blipperRedirectUrl"),
+                                                   "--uid", "6021", "--token", "2.00sso-token" },
+            answers);
         ASSERT_TRUE(m_peer);
-        ASSERT_TRUE(testsupport::waitFor([&] { return ns::hasPrefix(m_peer->output(), "ready"); }, 30))
-            << m_peer->output();
     }
 
     // The start-up's call, then the platform information from the service.
