@@ -37,17 +37,14 @@ std::string escapeHTML(std::string_view text)
     return out;
 }
 
-// The MIME type and file name of attached bytes.
+// The MIME type and file name ("Image.<extension>") of attached bytes.
 std::pair<std::string, std::string> kindOf(const ns::Data& bytes)
 {
     auto startsWith = [&](std::string_view magic) {
         return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
     };
-    if (startsWith("GIF8"))
-        return { "image/gif", "Image.gif" };
-    if (startsWith("\x89PNG"))
-        return { "image/png", "Image.png" };
-    return { "image/jpeg", "Image.jpg" };
+    std::string extension = startsWith("GIF8") ? "gif" : startsWith("\x89PNG") ? "png" : "jpg";
+    return { extension == "jpg" ? "image/jpeg" : "image/" + extension, "Image." + extension };
 }
 
 // The record's platform settings; none set means all defaults.
@@ -181,7 +178,7 @@ bool CVSocialMailHandler::presentSmsComposer(std::shared_ptr<CVSocialControllerS
         std::optional<ns::Data> bytes =
             resource ? CVSocialSharePicture::fetch(*resource->url()) : CVSocialSharePicture::bytesOf(image);
         if (bytes && !bytes->empty())
-            message.attachments.push_back({ std::move(*bytes), "public.jpeg", "picture.jpg" });
+            message.attachments.push_back({ std::move(*bytes), "public.jpeg", std::string("picture") + ".jpg" });
     }
     std::weak_ptr<CVSocialMailHandler> weakSelf = shareInstance();
     composer.present(std::move(message), [weakSelf](svc::MessageComposer::Result result) {
