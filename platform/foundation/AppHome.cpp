@@ -2,6 +2,9 @@
 
 #include "platform/foundation/Log.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -33,6 +36,17 @@ fs::path AppHome::documentsDirectory() { return ensured(home() / "Documents"); }
 fs::path AppHome::cachesDirectory() { return ensured(home() / "Library" / "Caches"); }
 fs::path AppHome::preferencesDirectory() { return ensured(home() / "Library" / "Preferences"); }
 fs::path AppHome::temporaryDirectory() { return ensured(home() / "tmp"); }
+
+fs::path AppHome::userPrivateDirectory(std::string_view name)
+{
+    fs::path shared = ensured(home() / "Library") / std::string(name);
+    fs::path user = shared / std::to_string(::getuid());
+    for (const fs::path& folder : { shared, user }) {
+        ::mkdir(folder.c_str(), 0700);
+        ::chmod(folder.c_str(), 0700);
+    }
+    return user;
+}
 
 fs::path AppHome::makeTemporaryFolder(std::string_view prefix)
 {

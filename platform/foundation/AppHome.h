@@ -16,6 +16,9 @@ public:
     static std::filesystem::path cachesDirectory();       // <home>/Library/Caches
     static std::filesystem::path preferencesDirectory();  // <home>/Library/Preferences
     static std::filesystem::path temporaryDirectory();    // <home>/tmp
+    // <home>/Library/<name>/<user id>, it and its parent mode 0700: what
+    // the user's programs share and no other user may read.
+    static std::filesystem::path userPrivateDirectory(std::string_view name);
 
     // A new, empty, uniquely named folder inside temporaryDirectory(); the
     // caller removes it when done. Empty path when it cannot be created.

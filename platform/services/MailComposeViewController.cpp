@@ -7,6 +7,7 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/View.h"
+#include "platform/uikit/WebView.h"
 
 namespace svc {
 
@@ -81,11 +82,23 @@ void MailComposeViewController::loadView()
     m_subject->setFont(ui::Font::systemFont(15));
     m_subject->setText(m_mail.subject);
     root->addSubview(m_subject);
-    if (!m_mail.attachments.empty())
-        addLine("附件：", ns::join(m_mail.attachments, ", "));
-    m_body = std::make_shared<ui::TextView>(ui::Rect(10, y + 5, width - 20, bounds.height() - y - 10));
-    m_body->setText(m_mail.body);
-    root->addSubview(m_body);
+    if (!m_mail.attachments.empty()) {
+        std::vector<std::string> names;
+        for (const auto& attachment : m_mail.attachments)
+            names.push_back(attachment.fileName);
+        addLine("附件：", ns::join(names, ", "));
+    }
+    ui::Rect bodyFrame(10, y + 5, width - 20, bounds.height() - y - 10);
+    if (m_mail.isHTML) {
+        // Shown as the mail will read; the markup is not edited here.
+        m_page = std::make_shared<ui::WebView>(bodyFrame);
+        m_page->loadHTMLString(m_mail.body);
+        root->addSubview(m_page);
+    } else {
+        m_body = std::make_shared<ui::TextView>(bodyFrame);
+        m_body->setText(m_mail.body);
+        root->addSubview(m_body);
+    }
     setView(root);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The screen the mail composer stand-in shows: recipients, subject, body
 // and attachments of the mail, a send and a cancel button. The person may
-// change the subject and the body; sending or cancelling answers the
-// composer as the user's choice.
+// change the subject and a plain-text body (an HTML body shows rendered);
+// sending or cancelling answers the composer as the user's choice.
 
 #include "platform/services/MailComposer.h"
 #include "platform/uikit/ViewController.h"
@@ -12,6 +12,7 @@
 namespace ui {
 class TextField;
 class TextView;
+class WebView;
 }  // namespace ui
 
 namespace svc {
@@ -31,7 +32,8 @@ protected:
 private:
     MailComposer::Mail m_mail;
     std::shared_ptr<ui::TextField> m_subject;
-    std::shared_ptr<ui::TextView> m_body;
+    std::shared_ptr<ui::TextView> m_body;  // a plain-text body
+    std::shared_ptr<ui::WebView> m_page;  // an HTML body
 };
 
 }  // namespace svc

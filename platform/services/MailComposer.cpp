@@ -1,10 +1,7 @@
 #include "platform/services/MailComposer.h"
 
 #include "platform/foundation/Log.h"
-#include "platform/foundation/MainThread.h"
 #include "platform/services/MailComposeViewController.h"
-#include "platform/uikit/Application.h"
-#include "platform/uikit/Window.h"
 
 namespace svc {
 
@@ -18,43 +15,19 @@ void MailComposer::resetShared() { shared() = MailComposer(); }
 
 void MailComposer::present(Mail mail, Completion completion)
 {
-    ns::requireMainThread();
     ns::log("MailComposer: presenting \"" + mail.subject + "\"");
-    if (m_screen)
-        m_screen->dismissViewController(false);
-    m_screen.reset();
-    m_presented = mail;
-    m_completion = std::move(completion);
-    // Over the topmost screen of the window, as the system shows it.
-    auto window = ui::Application::shared().keyWindow();
-    std::shared_ptr<ui::ViewController> top = window ? window->rootViewController() : nullptr;
-    while (top && top->presentedViewController())
-        top = top->presentedViewController();
-    if (top) {
-        m_screen = std::make_shared<MailComposeViewController>(std::move(mail));
-        top->presentViewController(m_screen, true);
-    }
+    auto screen = std::make_shared<MailComposeViewController>(mail);
+    m_sheet.show(std::move(mail), std::move(completion), std::move(screen));
 }
 
 std::optional<MailComposer::Mail> MailComposer::presented() const
 {
-    if (auto screen = std::dynamic_pointer_cast<MailComposeViewController>(m_screen); screen && m_presented)
+    if (auto screen = std::dynamic_pointer_cast<MailComposeViewController>(m_sheet.screen());
+        screen && m_sheet.content())
         return screen->mail();
-    return m_presented;
+    return m_sheet.content();
 }
 
-void MailComposer::finish(Result result)
-{
-    ns::requireMainThread();
-    if (!m_presented)
-        return;
-    m_presented.reset();
-    if (auto screen = std::move(m_screen))
-        screen->dismissViewController(true);
-    Completion completion = std::move(m_completion);
-    m_completion = nullptr;
-    if (completion)
-        completion(result);
-}
+void MailComposer::finish(Result result) { m_sheet.finish(result); }
 
 }  // namespace svc

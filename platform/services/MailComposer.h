@@ -7,15 +7,14 @@
 // send failing): it dismisses the screen and calls the completion once.
 // Main thread only.
 
+#include "platform/foundation/Data.h"
+#include "platform/services/SystemSheet.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace ui {
-class ViewController;
-}
 
 namespace svc {
 
@@ -23,14 +22,21 @@ class MailComposeViewController;
 
 class MailComposer {
 public:
-    enum class Result { Cancelled, Saved, Sent, Failed };
+    // The system's numbering.
+    enum class Result { Cancelled = 0, Saved = 1, Sent = 2, Failed = 3 };
+    struct Attachment {
+        ns::Data data;
+        std::string mimeType;
+        std::string fileName;
+    };
     struct Mail {
         std::vector<std::string> to;
         std::string subject;
         std::string body;
-        std::vector<std::string> attachments;  // file names
+        std::vector<Attachment> attachments;
+        bool isHTML { false };  // the body is HTML
     };
-    using Completion = std::function<void(Result)>;
+    using Completion = SystemSheet<Mail, Result>::Completion;
 
     static MailComposer& shared();
     // Tests: can send mail again, nothing presented.
@@ -45,15 +51,13 @@ public:
     // The mail showing, if any, with the person's changes on the screen.
     std::optional<Mail> presented() const;
     // The composer screen, while it shows in a window.
-    std::shared_ptr<ui::ViewController> screen() const { return m_screen; }
+    std::shared_ptr<ui::ViewController> screen() const { return m_sheet.screen(); }
     // The user's answer: dismisses the composer and calls its completion.
     void finish(Result result);
 
 private:
     bool m_canSendMail { true };
-    std::optional<Mail> m_presented;
-    Completion m_completion;
-    std::shared_ptr<ui::ViewController> m_screen;
+    SystemSheet<Mail, Result> m_sheet;
 };
 
 }  // namespace svc

@@ -98,18 +98,7 @@ void Pasteboard::removePasteboardWithName(std::string_view name)
     fs::remove(storeDirectory() / fileNameFor(name), ignored);
 }
 
-fs::path Pasteboard::storeDirectory()
-{
-    fs::path pasteboards = ns::AppHome::home() / "Library" / "Pasteboards";
-    fs::path user = pasteboards / std::to_string(::getuid());
-    std::error_code ignored;
-    fs::create_directories(pasteboards.parent_path(), ignored);
-    for (const fs::path& folder : { pasteboards, user }) {
-        ::mkdir(folder.c_str(), 0700);
-        ::chmod(folder.c_str(), 0700);
-    }
-    return user;
-}
+fs::path Pasteboard::storeDirectory() { return ns::AppHome::userPrivateDirectory("Pasteboards"); }
 
 std::optional<ns::Data> Pasteboard::dataForPasteboardType(std::string_view type) const
 {

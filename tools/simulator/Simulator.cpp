@@ -141,6 +141,7 @@ ns::Value Simulator::clientSettings() const
         // The device token the phone's push service would hand the app.
         { "application", { { "remoteNotificationToken", kDeviceToken } } },
         { "toolsServer", { { "baseUrl", m_toolsServer.url("") } } },
+        { "blipper", { { "apiBaseUrl", m_blipperApi.url("") } } },
         { "newsXml", { { "baseUrl", m_newsXmlServer.url("") } } },
         { "contentServer", { { "baseUrl", m_contentServer.url("") } } },
         { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
@@ -195,7 +196,8 @@ std::string Simulator::describe() const
         m_secondTradingServer.url(""), kDemoTradeUser, kDemoTradePassword)
         + ns::format("sharing       %@  (enciphered jobs: bar, comments, likes, shares, accounts)\n", m_sharingService.url("/"))
         + ns::format("mingle open   %@  (token exchange; authority \"Brenmoor Simulator Mingle Root\")\n",
-            m_mingleOpenPlatform.url("/"));
+            m_mingleOpenPlatform.url("/"))
+        + ns::format("blipper api   %@  (token exchange, statuses, users)\n", m_blipperApi.url(""));
 }
 
 void Simulator::seedNews()

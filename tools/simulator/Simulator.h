@@ -12,6 +12,7 @@
 #include "platform/foundation/Configuration.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
 #include "tests/fakes/FakeBinaryOptionService.h"
+#include "tests/fakes/FakeBlipperApi.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeContentServer.h"
 #include "tests/fakes/FakeDataServer.h"
@@ -135,6 +136,11 @@ private:
                                                              "DNS:localhost,IP:127.0.0.1", &m_mingleAuthority),
         ns::Configuration::shared().string("sharing.mingleAppId"),
         ns::Configuration::shared().string("sharing.mingleAppSecret") };
+    // The Blipper open API, for the key the sharing service hands out and
+    // the account the fake Blipper app (tools/blipper-peer) signs in.
+    fakes::FakeBlipperApi m_blipperApi { { "blipper-app-key", "blipper-app-secret",
+                                             ns::Configuration::shared().string("sharing.blipperRedirectUrl") },
+        fakes::FakeBlipperApp::Account {} };
     fakes::FakeToolsServer m_toolsServer;      // gold retail prices
     fakes::FakeNewsXmlServer m_newsXmlServer;  // ETF holdings
     fakes::FakeContentServer m_contentServer;  // trading-strategy articles

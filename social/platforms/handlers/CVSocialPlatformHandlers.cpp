@@ -1,11 +1,16 @@
 #include "social/platforms/handlers/CVSocialPlatformHandlers.h"
 
 #include "social/CVSocialHandlerRegistry.h"
+#include "social/platforms/handlers/CVSocialBlipperHandler.h"
+#include "social/platforms/handlers/CVSocialFacebookSnsHandler.h"
+#include "social/platforms/handlers/CVSocialMailHandler.h"
 #include "social/platforms/handlers/CVSocialMingleHandler.h"
 
 void registerSocialPlatformHandlers()
 {
-    // Each handler adds its line here: registry.registerHandler("<class>", ...).
-    [[maybe_unused]] CVSocialHandlerRegistry& registry = CVSocialHandlerRegistry::shared();
+    CVSocialHandlerRegistry& registry = CVSocialHandlerRegistry::shared();
     registry.registerHandler("CVSocialMingleHandler", [] { return CVSocialMingleHandler::shareInstance(); });
+    registry.registerHandler("CVSocialMailHandler", [] { return CVSocialMailHandler::shareInstance(); });
+    registry.registerHandler("CVSocialFacebookSnsHandler", [] { return CVSocialFacebookSnsHandler::shareInstance(); });
+    CVSocialBlipperHandler::openSSOWithRedirectURL(std::nullopt);
 }
