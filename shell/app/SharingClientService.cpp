@@ -1,15 +1,15 @@
 #include "shell/app/SharingClientService.h"
 
-#include "platform/foundation/Log.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ViewController.h"
 #include "social/CVSocialControllerService.h"
 #include "social/CVSocialData.h"
 #include "social/CVSocialDataService.h"
-#include "social/CVSocialHandlerRegistry.h"
 #include "social/CVSocialSnsHandler.h"
 #include "social/CVSocialSnsPlatformManager.h"
 #include "social/CVSocialSnsService.h"
+#include "social/platforms/handlers/CVSocialBlipperHandler.h"
+#include "social/platforms/handlers/CVSocialMingleHandler.h"
 #include "social/platforms/handlers/CVSocialPlatformHandlers.h"
 
 namespace {
@@ -37,16 +37,15 @@ SharingClientService::SharingClientService()
 
 void SharingClientService::setAppKey(const std::string& appKey) { CVSocialData::setAppKey(appKey); }
 
-void SharingClientService::setMingleApp(const std::string&, const std::string&, const std::string&)
+void SharingClientService::setMingleApp(const std::string& appId, const std::string& appSecret, const std::string& url)
 {
-    if (!CVSocialHandlerRegistry::shared().contains("CVSocialMingleHandler"))
-        ns::log("CVSocial: no Mingle handler in this program");
+    CVSocialMingleHandler::setMGAppId(appId, appSecret, url.empty() ? std::nullopt : std::optional<std::string>(url));
 }
 
-void SharingClientService::openBlipperSSO(const std::string&)
+void SharingClientService::openBlipperSSO(const std::string& redirectURL)
 {
-    if (!CVSocialHandlerRegistry::shared().contains("CVSocialBlipperHandler"))
-        ns::log("CVSocial: no Blipper handler in this program");
+    CVSocialBlipperHandler::openSSOWithRedirectURL(
+        redirectURL.empty() ? std::nullopt : std::optional<std::string>(redirectURL));
 }
 
 void SharingClientService::applicationDidBecomeActive() { CVSocialSnsService::applicationDidBecomeActive(); }

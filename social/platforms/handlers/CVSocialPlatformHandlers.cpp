@@ -1,7 +1,6 @@
 #include "social/platforms/handlers/CVSocialPlatformHandlers.h"
 
 #include "social/CVSocialHandlerRegistry.h"
-#include "social/platforms/handlers/CVSocialBlipperHandler.h"
 #include "social/platforms/handlers/CVSocialFacebookSnsHandler.h"
 #include "social/platforms/handlers/CVSocialMailHandler.h"
 #include "social/platforms/handlers/CVSocialMingleHandler.h"
@@ -12,5 +11,4 @@ void registerSocialPlatformHandlers()
     registry.registerHandler("CVSocialMingleHandler", [] { return CVSocialMingleHandler::shareInstance(); });
     registry.registerHandler("CVSocialMailHandler", [] { return CVSocialMailHandler::shareInstance(); });
     registry.registerHandler("CVSocialFacebookSnsHandler", [] { return CVSocialFacebookSnsHandler::shareInstance(); });
-    CVSocialBlipperHandler::openSSOWithRedirectURL(std::nullopt);
 }
