@@ -1,0 +1,84 @@
+#include "SimulatorProcess.h"
+
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr double kStartSeconds = 30;  // seeding the market takes a moment
+
+std::string lastLine(const std::string& text)
+{
+    std::size_t end = text.find_last_not_of('\n');
+    if (end == std::string::npos)
+        return "no output";
+    std::size_t start = text.rfind('\n', end);
+    return text.substr(
+        start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+}
+
+}  // namespace
+
+SimulatorProcess::SimulatorProcess(
+    std::string program, std::filesystem::path runFolder, std::vector<std::string> arguments)
+    : m_program(std::move(program))
+    , m_runFolder(std::move(runFolder))
+    , m_arguments(std::move(arguments))
+{
+}
+
+SimulatorProcess::~SimulatorProcess() { stop(); }
+
+bool SimulatorProcess::start(std::string* why)
+{
+    stop();
+    std::error_code ignored;
+    std::filesystem::create_directories(m_runFolder, ignored);
+    // Written (atomically) at every start: its presence says this start is done.
+    std::filesystem::remove(settingsFile(), ignored);
+    std::vector<std::string> arguments { m_program, "--run-folder", m_runFolder.string() };
+    arguments.insert(arguments.end(), m_arguments.begin(), m_arguments.end());
+    testsupport::ChildProcess::Options options;
+    options.outputFile = (m_runFolder / ("simulator-" + std::to_string(++m_starts) + ".log")).string();
+    m_process = testsupport::ChildProcess::start(arguments, options);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kStartSeconds);
+    while (m_process && m_process->isRunning() && std::chrono::steady_clock::now() < deadline) {
+        std::error_code missing;
+        if (std::filesystem::file_size(settingsFile(), missing) > 0 && !missing)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (why)
+        *why = m_process ? lastLine(m_process->output()) : "cannot start " + m_program;
+    m_process.reset();
+    return false;
+}
+
+void SimulatorProcess::stop()
+{
+    if (!m_process)
+        return;
+    // Killed at once, as a crash or a pulled plug stops it; the ports go
+    // with the process.
+    resume();
+    m_process->stop(0);
+    m_process.reset();
+}
+
+void SimulatorProcess::hang()
+{
+    if (m_process && !m_hung) {
+        ::kill(m_process->pid(), SIGSTOP);
+        m_hung = true;
+    }
+}
+
+void SimulatorProcess::resume()
+{
+    if (m_process && m_hung) {
+        ::kill(m_process->pid(), SIGCONT);
+        m_hung = false;
+    }
+}
