@@ -1,13 +1,21 @@
 #include "SimulatorProcess.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <thread>
 
 namespace {
 
 constexpr double kStartSeconds = 30;  // seeding the market takes a moment
+// The first start prefers a block of ports below the range the system hands
+// out to outgoing connections, so no connection of another program takes
+// one while the simulator is down and it always gets them back.
+constexpr int kFirstBlockPort = 27000;
+constexpr int kBlocks = 125;
+constexpr int kBlockPorts = 40;  // the HTTP servers, then the push and live-flash feeds
 
 std::string lastLine(const std::string& text)
 {
@@ -36,6 +44,8 @@ bool SimulatorProcess::start(std::string* why)
     stop();
     std::error_code ignored;
     std::filesystem::create_directories(m_runFolder, ignored);
+    if (!std::filesystem::exists(m_runFolder / "ports.json"))
+        preferPortsOutsideTheEphemeralRange();
     // Written (atomically) at every start: its presence says this start is done.
     std::filesystem::remove(settingsFile(), ignored);
     std::vector<std::string> arguments { m_program, "--run-folder", m_runFolder.string() };
@@ -54,6 +64,17 @@ bool SimulatorProcess::start(std::string* why)
         *why = m_process ? lastLine(m_process->output()) : "cannot start " + m_program;
     m_process.reset();
     return false;
+}
+
+void SimulatorProcess::preferPortsOutsideTheEphemeralRange()
+{
+    int base = kFirstBlockPort + static_cast<int>(::getpid() % kBlocks) * kBlockPorts;
+    std::string http;
+    for (int port = base; port < base + kBlockPorts - 2; ++port)
+        http += (http.empty() ? "" : ", ") + std::to_string(port);
+    std::ofstream out(m_runFolder / "ports.json");
+    out << "{ \"http\": [" << http << "], \"push\": " << base + kBlockPorts - 2
+        << ", \"liveFlash\": " << base + kBlockPorts - 1 << " }\n";
 }
 
 void SimulatorProcess::stop()

@@ -1,7 +1,8 @@
 #pragma once
 // The simulator as a program the fault tour starts and stops: it keeps its
 // ports in its run folder, so each start after the first takes the same
-// ones and the running application reaches it again. Stopped, nothing
+// ones and the running application reaches it again (the first start
+// prefers ports that no outgoing connection is given meanwhile). Stopped, nothing
 // answers (connections are refused); hung (SIGSTOP), connections are taken
 // but nothing is read or answered, as on a frozen host.
 
@@ -31,6 +32,8 @@ public:
     std::filesystem::path settingsFile() const { return m_runFolder / "settings.json"; }
 
 private:
+    void preferPortsOutsideTheEphemeralRange();
+
     std::string m_program;
     std::filesystem::path m_runFolder;
     std::vector<std::string> m_arguments;

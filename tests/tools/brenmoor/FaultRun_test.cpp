@@ -5,8 +5,8 @@
 // without being opened again; the lists that load again on a refresh say
 // so with the network message. The PNGs of each screen, failing and back,
 // go to fault-run/ under $BRENMOOR_PNG_DIR (or the test's home).
-#include "tests/tools/brenmoor/ProgramHarness.h"
 #include "tests/support/PngPath.h"
+#include "tests/tools/brenmoor/ProgramHarness.h"
 
 #include "platform/foundation/Text.h"
 #include "shell/AppViewController.h"
