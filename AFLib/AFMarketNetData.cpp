@@ -10,6 +10,7 @@
 #include "AFLib/AppSetting.h"
 #include "AFLib/libs/http/QLHTTPRequestOperation.h"
 #include "platform/dispatch/Queue.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
@@ -144,7 +145,8 @@ void AFMarketNetData::marketDataLoadWithExcode(const std::string& excode)
     ns::requireMainThread();
     std::uint64_t load = ++m_loads[kList];
     net::URLRequest request(net::URL::fromString(marketListUrlWithExcode(excode)),
-                            net::URLRequest::ReloadIgnoringLocalAndRemoteCacheData, 60);
+        net::URLRequest::ReloadIgnoringLocalAndRemoteCacheData,
+        ns::Configuration::shared().real("market.listTimeout", kListTimeout));
     startListRequest(std::move(request),
                      [weak = weak_from_this(), load](bool answered, std::optional<std::vector<AFQuote>> rows) {
                          if (auto self = weak.lock())
@@ -170,6 +172,7 @@ void AFMarketNetData::marketSelfCodeDataLoad()
     ns::requireMainThread();
     std::uint64_t load = ++m_loads[kCustom];
     m_customQuotes.assign({});
+    m_customLoadFailed = false;
     m_customCodeExcodeDict = ns::Value::object();
     m_marketSelfCode.clear();
     ns::Value rows = AFDbManager::dbManager()->selectAllData();
@@ -197,6 +200,7 @@ void AFMarketNetData::customReply(std::uint64_t load, std::optional<std::vector<
 {
     if (!isNewest(kCustom, load))
         return;
+    m_customLoadFailed = !rows;
     if (rows)
         m_customQuotes.assign(std::move(*rows));
     sendSelfCodeDataLoadEnd();

@@ -35,6 +35,9 @@ public:
     // The exchange whose K-lines start with 20 copies of their first bar.
     static constexpr const char* kPaddedKLineExcode = "QILUCE";
     static constexpr int kKLinePadding = 20;
+    // The list request's time-out where the settings name none
+    // ("market.listTimeout").
+    static constexpr double kListTimeout = 60;
 
     static std::shared_ptr<AFMarketNetData> manager();
     static void resetManager();  // tests
@@ -61,6 +64,8 @@ public:
     // Whether the newest exchange list load got no usable rows (no answer,
     // an error status or a body that is no list).
     bool listLoadFailed() const { return m_listLoadFailed; }
+    // The last watch-list load got no list (no reply, or not one).
+    bool customLoadFailed() const { return m_customLoadFailed; }
     void customDataDestroy();
 
     // ---- Delegates
@@ -129,6 +134,7 @@ private:
 
     AFQuoteList m_listQuotes;
     bool m_listLoadFailed { false };
+    bool m_customLoadFailed { false };
     AFQuoteList m_customQuotes;
     std::string m_marketSelfCode;
     ns::Value m_customCodeExcodeDict = ns::Value::object();

@@ -172,7 +172,10 @@ bool AFNetManager::setProductSitePassword(std::optional<std::string_view> passwo
 
 // ---- Non-blocking GET
 
-void AFNetManager::httpRequestAsync(const std::string& url, Completion completion)
+void AFNetManager::httpRequestAsync(const std::string& url, Completion completion, std::optional<double> timeout)
 {
-    startOperation(net::URLRequest(net::URL::fromString(url)), std::move(completion));
+    net::URLRequest request(net::URL::fromString(url));
+    if (timeout)
+        request.setTimeoutInterval(*timeout);
+    startOperation(request, std::move(completion));
 }

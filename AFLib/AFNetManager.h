@@ -77,7 +77,9 @@ public:
     // Starts a GET as an HTTP request operation; `completion` runs on the
     // main queue with the reply (any 2xx status) or the failure (the
     // response serializer's "request failed" error for another status).
-    static void httpRequestAsync(const std::string& url, Completion completion);
+    // Without a time-out, the settings' default one.
+    static void httpRequestAsync(
+        const std::string& url, Completion completion, std::optional<double> timeout = std::nullopt);
 
 private:
     static std::optional<std::string> statusChecked(const net::URLRequest& request);

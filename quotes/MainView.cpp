@@ -234,10 +234,13 @@ void MainView::mainNewsShow()
     std::string url = newsUrl(time);
     ns::logf("mainNewsShow urlStr = %@", url);
     std::weak_ptr<MainView> weak = self();
-    AFNetManager::httpRequestAsync(url, [weak](std::optional<std::string> body, std::optional<ns::Error>) {
-        if (auto menu = weak.lock())
-            menu->newsReply(body);
-    });
+    AFNetManager::httpRequestAsync(
+        url,
+        [weak](std::optional<std::string> body, std::optional<ns::Error>) {
+            if (auto menu = weak.lock())
+                menu->newsReply(body);
+        },
+        ns::Configuration::shared().real("dataServer.homeNewsTimeout", kNewsTimeout));
 }
 
 void MainView::newsReply(const std::optional<std::string>& body)

@@ -36,6 +36,8 @@ public:
     static constexpr const char* kLayoutName = "MainView";
     static constexpr const char* kPageName = "Main";
     static constexpr const char* kPath = "/news/home/synthesis.php";
+    // Where the settings name none ("dataServer.homeNewsTimeout").
+    static constexpr double kNewsTimeout = 30;
     static constexpr const char* kTopNewsColumn = "NEWS_TOU_TIAO";
     static constexpr double kRowHeight = 66;
     // The reminder table's height in the layout.

@@ -116,6 +116,9 @@ void MarketSelfView::marketSelfCodeDataLoadEnd()
     ns::requireMainThread();
     m_loadDataEnd = true;
     m_svWaitingView->stopAnim();
+    // The next appearance loads again.
+    if (m_isShowing && AFMarketNetData::manager()->customLoadFailed())
+        AFUtils::alertMessage(kNetworkFailure);
     const AFQuoteList& rows = AFMarketNetData::manager()->customQuotes();
     ns::log(ns::format(" customCodeListArray = %@", rows.value()));
     if (!rows.isLoaded())

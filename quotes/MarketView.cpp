@@ -405,7 +405,7 @@ void MarketView::loadEnded()
     const AFQuoteList& rows = isCustom(m_loadingExcode) ? data->customQuotes() : data->listQuotes();
     // The person learns why a market shows no rows; the next appearance or
     // market tap loads again.
-    if (m_isShowing && !isCustom(m_loadingExcode) && data->listLoadFailed())
+    if (m_isShowing && (isCustom(m_loadingExcode) ? data->customLoadFailed() : data->listLoadFailed()))
         AFUtils::alertMessage(kNetworkFailure);
     if (!rows.isLoaded())
         return;  // no list at all: the table and the feed stay as they are

@@ -210,10 +210,13 @@ void QVNewsView::newsItemDateLoadMoreWithLastId(const std::string& lastId)
     newsItemDateLoad(m_newsColumn, 2, lastId);
 }
 
-void QVNewsView::newsDataLoadEnd(const std::optional<ns::Error>&)
+void QVNewsView::newsDataLoadEnd(const std::optional<ns::Error>& error)
 {
     ns::requireMainThread();
     m_svWaitingView->stopAnim();
+    // The list stays as it was; the user may pull again.
+    if (error)
+        AFUtils::alertMessage(kNetworkFailure);
     if (auto strip = ui::PullToRefreshView::pullToRefreshView(*m_newsListTableView)) {
         bool refreshed = strip->state() == ui::PullToRefreshView::Loading;
         strip->stopAnimating();

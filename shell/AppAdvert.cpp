@@ -69,7 +69,8 @@ void AppAdvert::appMarketAdvert(std::function<void()> done)
             done();
         return;
     }
-    net::URLRequest request(*url, net::URLRequest::ReloadIgnoringLocalAndRemoteCacheData, kRequestTimeout);
+    net::URLRequest request(*url, net::URLRequest::ReloadIgnoringLocalAndRemoteCacheData,
+        ns::Configuration::shared().real("dataServer.advertTimeout", kRequestTimeout));
     std::weak_ptr<AppAdvert> weak = weak_from_this();
     get(std::move(request), [weak, done](std::optional<ns::Data> body) {
         if (auto self = weak.lock(); self && body)

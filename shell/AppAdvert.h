@@ -30,6 +30,7 @@ class AppAdvert : public std::enable_shared_from_this<AppAdvert> {
 public:
     static constexpr const char* kVersionKey = "QV_APP_ADVERT_VERSION_103";
     static constexpr const char* kConfigPath = "/advert/app_advert.html";
+    // Where the settings name none ("dataServer.advertTimeout").
     static constexpr double kRequestTimeout = 30;
     // Becoming active fetches again only when the last fetch is this old.
     static constexpr double kRefreshInterval = 3600;

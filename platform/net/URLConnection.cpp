@@ -342,7 +342,8 @@ private:
         curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 64L * 1024);
 
         // The time-out is how long the connection may make no progress.
-        double timeout = m_request.timeoutInterval() > 0 ? m_request.timeoutInterval() : URLRequest::kDefaultTimeoutInterval;
+        double timeout =
+            m_request.timeoutInterval() > 0 ? m_request.timeoutInterval() : URLRequest::defaultTimeoutInterval();
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout * 1000));
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, std::max(1L, static_cast<long>(std::ceil(timeout))));

@@ -1,5 +1,6 @@
 #include "platform/net/URLRequest.h"
 
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
@@ -7,6 +8,12 @@
 #include <cstdio>
 
 namespace net {
+
+double URLRequest::defaultTimeoutInterval()
+{
+    double seconds = ns::Configuration::shared().real("net.requestTimeout", kDefaultTimeoutInterval);
+    return seconds > 0 ? seconds : kDefaultTimeoutInterval;
+}
 
 URLRequest::URLRequest(std::optional<URL> url, CachePolicy cachePolicy, double timeoutInterval)
     : m_url(std::move(url))

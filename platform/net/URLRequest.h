@@ -29,11 +29,15 @@ public:
         ReloadIgnoringLocalAndRemoteCacheData = 4,
         ReloadRevalidatingCacheData = 5,
     };
+    // The platform's time-out, where the settings name none.
     static constexpr double kDefaultTimeoutInterval = 60;
+    // The time-out of a request that names none: the setting
+    // "net.requestTimeout" when it holds seconds, else the platform's.
+    static double defaultTimeoutInterval();
 
     URLRequest() = default;
     explicit URLRequest(std::optional<URL> url, CachePolicy cachePolicy = UseProtocolCachePolicy,
-                        double timeoutInterval = kDefaultTimeoutInterval);
+        double timeoutInterval = defaultTimeoutInterval());
 
     const std::optional<URL>& url() const { return m_url; }
     void setURL(std::optional<URL> url) { m_url = std::move(url); }
@@ -82,7 +86,7 @@ private:
     ns::Data m_body;
     std::shared_ptr<InputStream> m_bodyStream;
     CachePolicy m_cachePolicy { UseProtocolCachePolicy };
-    double m_timeoutInterval { kDefaultTimeoutInterval };
+    double m_timeoutInterval { defaultTimeoutInterval() };
     bool m_allowsCellularAccess { true };
     bool m_shouldHandleCookies { true };
     bool m_shouldUsePipelining { false };

@@ -10,7 +10,7 @@
 // scripted JSON.
 
 #include "tests/fakes/AnalyticsEnvelopeDecoder.h"
-#include "tests/fakes/FakeHttpServer.h"
+#include "tests/fakes/FakePeer.h"
 
 #include "platform/foundation/ValueFwd.h"
 
@@ -29,7 +29,8 @@ public:
 
     explicit FakeAnalyticsCollector(std::string appKey);
 
-    FakeHttpServer& server() { return m_server; }
+    // The peer's faults (FakePeer) come on top of the collector's modes.
+    FakePeer& server() { return m_server; }
     // "http://127.0.0.1:<port>/app_logs"
     std::string logUrl() const { return m_server.url("/app_logs"); }
     std::string url(std::string_view path) const { return m_server.url(path); }
@@ -72,7 +73,7 @@ private:
     std::vector<Upload> m_uploads;
     std::vector<Upload> m_accepted;
     std::string m_lastProblem;
-    FakeHttpServer m_server;
+    FakePeer m_server;
 };
 
 }  // namespace fakes

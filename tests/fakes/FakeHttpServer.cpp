@@ -46,6 +46,7 @@ struct FakeHttpServer::State {
     std::condition_variable changed;
     std::map<std::pair<std::string, std::string>, Handler> scripts;
     std::map<std::string, Handler> fallbacks;  // by method
+    ReplyFilter filter;
     std::vector<Request> requests;
     bool released { false };
     bool stopping { false };
@@ -69,8 +70,10 @@ struct FakeHttpServer::State {
             request.headers.emplace_back(name, value);
         request.remotePort = in.remote_port;
         Handler handler;
+        ReplyFilter filtered;
         {
             std::lock_guard lock(mutex);
+            filtered = filter;
             auto it = scripts.find({ in.method, in.path });
             if (it != scripts.end())
                 handler = it->second;
@@ -93,6 +96,8 @@ struct FakeHttpServer::State {
             return;
         }
         Reply reply = handler(request);
+        if (filtered)
+            reply = filtered(std::move(reply));
         record();
         if (reply.delay > 0 && !wait(reply.delay, [] { return false; }))
             return;
@@ -284,6 +289,12 @@ void FakeHttpServer::onAnyPath(std::string method, Handler handler)
 {
     std::lock_guard lock(m_state->mutex);
     m_state->fallbacks[std::move(method)] = std::move(handler);
+}
+
+void FakeHttpServer::setReplyFilter(ReplyFilter filter)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->filter = std::move(filter);
 }
 
 void FakeHttpServer::on(std::string method, std::string path, Handler handler)

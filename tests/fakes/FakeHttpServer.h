@@ -108,6 +108,12 @@ public:
     void stop();
 
 protected:
+    // Every reply of every script passes through `filter` once its handler
+    // has made it (a peer's faults). The filter outlives the server object
+    // while the server's threads still answer, so it holds what it reads.
+    using ReplyFilter = std::function<Reply(Reply)>;
+    void setReplyFilter(ReplyFilter filter);
+
     // For the TLS variant: serves with `server` under `scheme` at `host`.
     FakeHttpServer(std::unique_ptr<httplib::Server> server, std::string scheme, std::string host, std::size_t workers);
 

@@ -8,6 +8,11 @@
 
 namespace fakes {
 
+FakePeer::FakePeer()
+{
+    setReplyFilter([fault = m_fault](Reply reply) { return withFault(std::move(reply), fault->load()); });
+}
+
 std::optional<FakePeer::Fields> FakePeer::decodeFields(std::string_view text)
 {
     for (unsigned char byte : text) {
@@ -53,15 +58,10 @@ std::string FakePeer::signature(std::initializer_list<std::string_view> parts)
 
 void FakePeer::serve(std::string method, std::string path, Handler handler)
 {
-    on(std::move(method), std::move(path),
-       [this, handler = std::move(handler)](const Request& request) { return withFault(handler(request)); });
+    on(std::move(method), std::move(path), std::move(handler));
 }
 
-void FakePeer::serveAnyPath(std::string method, Handler handler)
-{
-    onAnyPath(std::move(method),
-        [this, handler = std::move(handler)](const Request& request) { return withFault(handler(request)); });
-}
+void FakePeer::serveAnyPath(std::string method, Handler handler) { onAnyPath(std::move(method), std::move(handler)); }
 
 FakeHttpServer::Reply FakePeer::text(std::string body, int status)
 {
@@ -78,9 +78,9 @@ FakeHttpServer::Reply FakePeer::json(const ns::Value& value, int status)
     return reply;
 }
 
-FakeHttpServer::Reply FakePeer::withFault(Reply reply) const
+FakeHttpServer::Reply FakePeer::withFault(Reply reply, Fault fault)
 {
-    switch (m_fault.load()) {
+    switch (fault) {
     case Fault::None:
         break;
     case Fault::Fail:
@@ -95,6 +95,7 @@ FakeHttpServer::Reply FakePeer::withFault(Reply reply) const
         reply.status = 200;
         reply.body = garbage(64);
         break;
+    case Fault::Late: reply.delay = std::max(reply.delay, kLateSeconds); break;
     }
     return reply;
 }

@@ -2,7 +2,8 @@
 // What the fakes of the system's HTTP peers share: reading queries and form
 // bodies as a strict server does (percent-decoded from UTF-8, "+" a blank,
 // every field named once), the signature check of the data servers, and the
-// faults a test can switch on for every later reply.
+// faults a test (or the simulator) can switch on for every later reply of
+// every path the peer serves, the pages others add to it included.
 
 #include "tests/fakes/FakeHttpServer.h"
 
@@ -10,6 +11,7 @@
 
 #include <atomic>
 #include <initializer_list>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,14 +24,19 @@ class FakePeer : public FakeHttpServer {
 public:
     enum class Fault {
         None,
-        Fail,     // 500 with an error page
-        Stall,    // the reply waits for release()
-        Cut,      // the connection closes half-way through the body
+        Fail,  // 500 with an error page
+        Stall,  // the reply waits for release()
+        Cut,  // the connection closes half-way through the body
         Garbage,  // 200 with bytes no parser accepts
+        Late,  // the reply comes kLateSeconds late
     };
+    // Longer than any load's time-out.
+    static constexpr double kLateSeconds = 30;
     using Fields = std::vector<std::pair<std::string, std::string>>;
 
-    void setFault(Fault fault) { m_fault = fault; }
+    FakePeer();
+    void setFault(Fault fault) { *m_fault = fault; }
+    Fault fault() const { return *m_fault; }
 
     // Name and value pairs, decoded; nullopt when the text holds a byte that
     // may not stand in a query (blanks, controls, non-ASCII), a broken
@@ -42,7 +49,8 @@ public:
     static std::string signature(std::initializer_list<std::string_view> parts);
 
 protected:
-    // Registers a handler whose replies pass through the current fault.
+    // Registers a handler (its replies pass through the current fault, as
+    // every reply of the peer does).
     void serve(std::string method, std::string path, Handler handler);
     // The same for every path of a method that no other script names.
     void serveAnyPath(std::string method, Handler handler);
@@ -51,9 +59,10 @@ protected:
     static Reply json(const ns::Value& value, int status = 200);
 
 private:
-    Reply withFault(Reply reply) const;
+    static Reply withFault(Reply reply, Fault fault);
 
-    std::atomic<Fault> m_fault { Fault::None };
+    // Shared with the reply filter, which may run while the peer goes.
+    std::shared_ptr<std::atomic<Fault>> m_fault { std::make_shared<std::atomic<Fault>>(Fault::None) };
 };
 
 }  // namespace fakes

@@ -140,6 +140,33 @@ TEST_F(QVNewsViewTest, PullToRefreshFetchesTheFirstPageAgainAndShowsTheDate)
     EXPECT_EQ(strip->dateLabel()->text().rfind("最后更新：", 0), 0u) << strip->dateLabel()->text();
 }
 
+// A pull that fails ends the strip with the network message and keeps the
+// list; the next pull, once the server answers, brings the page again.
+TEST_F(QVNewsViewTest, AFailedPullSaysSoAndTheNextOneLoads)
+{
+    open();
+    auto table = screen->newsListTableView();
+    auto strip = ui::PullToRefreshView::pullToRefreshView(*table);
+    ASSERT_TRUE(strip);
+    for (auto fault : { fakes::FakePeer::Fault::Fail, fakes::FakePeer::Fault::Garbage }) {
+        news.setFault(fault);
+        ui::PullToRefreshView::triggerPullToRefresh(*table);
+        ASSERT_TRUE(waitFor([&] { return uitest::topAlert() != nullptr; })) << int(fault);
+        EXPECT_EQ(uitest::topAlert()->message(), AppViewController::kNetworkFailure);
+        EXPECT_EQ(strip->state(), ui::PullToRefreshView::Stopped);
+        EXPECT_EQ(screen->newsListArray().size(), fakes::FakeNewsServer::kPageSize) << "the list stays";
+        uitest::topAlert()->clickButtonAtIndex(0);
+        ASSERT_TRUE(waitFor([&] { return uitest::topAlert() == nullptr; }));
+    }
+    news.setFault(fakes::FakePeer::Fault::None);
+    std::size_t before = news.requests("/news/news.aspx").size();
+    ui::PullToRefreshView::triggerPullToRefresh(*table);
+    ASSERT_TRUE(waitFor([&] { return strip->state() == ui::PullToRefreshView::Stopped; }));
+    EXPECT_EQ(news.requests("/news/news.aspx").size(), before + 1);
+    EXPECT_EQ(uitest::topAlert(), nullptr);
+    EXPECT_EQ(screen->newsListArray().size(), fakes::FakeNewsServer::kPageSize);
+}
+
 TEST_F(QVNewsViewTest, SwipesChangeColumnsWithinTheBar)
 {
     open();

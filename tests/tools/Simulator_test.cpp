@@ -14,12 +14,14 @@
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "tests/tools/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -119,4 +121,39 @@ TEST(Simulator, StartedAgainWithItsRunFolderTakesTheSamePorts)
         first.find(ns::format("127.0.0.1:%d",
             ns::intValue(ns::JsonSerialization::JSONObjectWithData(*ports)->value("http", ns::Value::array())[0]))),
         std::string::npos);
+}
+
+// The reply faults of the schedule reach the market pages and a group of the
+// other HTTP peers each, so one round of the schedule reaches every peer the
+// simulator runs (the soak rotates over them all).
+TEST(Simulator, OneRoundOfReplyFaultsReachesEveryPeer)
+{
+    const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
+    const std::filesystem::path config = folder / "faults.json", output = folder / "faults.out";
+    tooltest::ChildProcess simulator(
+        BRENMOOR_SIMULATOR, { "--config", config.string(), "--push-port", "0", "--faults-every", "1" }, output);
+    ASSERT_TRUE(simulator.started());
+    auto replyFaults = [&] {
+        std::ifstream in(output);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            if (line.find("market replies; ") != std::string::npos)
+                lines.push_back(line);
+        return lines;
+    };
+    // Four reply faults in seven seconds of schedule; time for a loaded machine.
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return replyFaults().size() >= 4 || simulator.stop(0, 0); }, 120))
+        << "the simulator logged no round of faults";
+    // "... the next 3 market replies; news, community, push service, content for 5 s"
+    std::set<std::string> faulted;
+    for (const std::string& line : replyFaults()) {
+        std::size_t from = line.find("market replies; ") + 16, to = line.rfind(" for ");
+        for (const std::string& peer : ns::split(line.substr(from, to - from), ", "))
+            faulted.insert(peer);
+    }
+    const std::set<std::string> peers { "news", "union news", "mobile site", "product site", "community", "data server",
+        "live-flash history", "analytics collector", "push service", "sharing", "tools server", "news XML", "content",
+        "web pages", "trading 津贵所", "trading 粤贵所" };
+    EXPECT_EQ(faulted, peers);
+    ASSERT_TRUE(simulator.stop(SIGTERM, 10));
 }

@@ -4,18 +4,20 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/RasterContext.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/PresentationOrientation.h"
 #include "platform/uikit/TabBar.h"
 #include "platform/uikit/TabBarController.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
-#include "platform/uikit/PresentationOrientation.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/standins/PlaceholderScreen.h"
+#include "ui/PullToRefreshView.h"
 
 #include <cxxabi.h>
 
@@ -55,21 +57,6 @@ std::shared_ptr<ui::View> shownViewOfClass(const std::shared_ptr<ui::View>& root
     return found.empty() ? nullptr : found.front();
 }
 
-// Something on screen says it is still loading.
-bool isBusy()
-{
-    auto& application = ui::Application::shared();
-    if (application.isNetworkActivityIndicatorVisible())
-        return true;
-    auto window = application.keyWindow();
-    if (!window)
-        return false;
-    for (auto& spinner : uitest::findAllOfClass<ui::ActivityIndicatorView>(window))
-        if (spinner->isAnimating() && isShown(*spinner))
-            return true;
-    return shownViewOfClass(window, "WaitingView") != nullptr;
-}
-
 }  // namespace
 
 std::string ScreenTour::Entry::line() const
@@ -87,6 +74,46 @@ ScreenTour::ScreenTour(std::filesystem::path directory, double timeout, bool reg
     , m_timeout(timeout)
     , m_registered(registered)
 {
+}
+
+bool ScreenTour::isBusy()
+{
+    auto& application = ui::Application::shared();
+    if (application.isNetworkActivityIndicatorVisible())
+        return true;
+    auto window = application.keyWindow();
+    if (!window)
+        return false;
+    for (auto& spinner : uitest::findAllOfClass<ui::ActivityIndicatorView>(window))
+        if (spinner->isAnimating() && isShown(*spinner))
+            return true;
+    return shownViewOfClass(window, "WaitingView") != nullptr;
+}
+
+void ScreenTour::refresh()
+{
+    auto window = ui::Application::shared().keyWindow();
+    auto top = window ? uitest::visibleViewController(*window) : nullptr;
+    if (!top)
+        return;
+    auto cover = std::make_shared<ui::ViewController>();
+    if (auto* navigation = top->navigationController()) {
+        navigation->pushViewController(cover, false);
+        ns::RunLoop::main().runFor(0.05);
+        navigation->popViewController(false);
+    } else {
+        top->presentViewController(cover, false);
+        ns::RunLoop::main().runFor(0.05);
+        top->dismissViewController(false);
+    }
+    // A display draws a frame as the screen comes back; what the screen
+    // drew once then (a chart cleared on leaving) is not drawn again.
+    uitest::render(*window);
+    ns::RunLoop::main().runFor(0.05);
+    for (auto& scroll : uitest::findAllOfClass<ui::ScrollView>(top->view()))
+        if (auto strip = ui::PullToRefreshView::pullToRefreshView(*scroll);
+            strip && strip->showsPullToRefresh() && isShown(*scroll))
+            ui::PullToRefreshView::triggerPullToRefresh(*scroll);
 }
 
 std::optional<double> ScreenTour::waitForLoad(const std::function<bool()>& ready, double timeout)
@@ -150,7 +177,7 @@ bool ScreenTour::shoot(const std::string& screen, const std::string& wayIn, cons
         std::printf("%s\n", entry.line().c_str());
     }
     m_entries.push_back(std::move(entry));
-    return true;
+    return !m_afterShot || m_afterShot(m_entries.back(), ready, error);
 }
 
 void ScreenTour::skip(const std::string& screen, const std::string& wayIn, std::string why)

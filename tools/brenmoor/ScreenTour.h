@@ -42,6 +42,11 @@ public:
         std::string line() const;
     };
 
+    using Ready = std::function<bool()>;
+    // Runs after each screen is drawn, with its entry and what says the
+    // screen has its data; false (with the error) ends the tour.
+    using AfterShot = std::function<bool(const Entry& entry, const Ready& ready, ns::ErrorOut error)>;
+
     // With an empty directory the tour only walks: no PNGs, no index, quiet.
     // `registered`: also visit the screens of the ScreenRegistry.
     ScreenTour(std::filesystem::path directory, double timeout, bool registered = true);
@@ -49,6 +54,7 @@ public:
     // Walks every screen; false (with the error) only when a PNG or the
     // index cannot be written.
     bool run(ns::ErrorOut error = nullptr);
+    void setAfterShot(AfterShot afterShot) { m_afterShot = std::move(afterShot); }
     const std::vector<Entry>& entries() const { return m_entries; }
     // Goes back to the quote list tab and waits for it to load; false when
     // there is none.
@@ -67,8 +73,16 @@ public:
     // screen or no stack.
     static bool openRegisteredScreen(const std::string& name);
 
+    // Something on screen says it is still loading (the network activity
+    // indicator, a spinner, a waiting view).
+    static bool isBusy();
+    // What a person does to see a screen's data anew, without opening it
+    // again: the screen on top appears again (a screen pushed over it and
+    // closed, so it goes through its will- and did-appear once more) and its
+    // lists that have a pull-to-refresh strip are pulled.
+    static void refresh();
+
 private:
-    using Ready = std::function<bool()>;
     bool shoot(const std::string& screen, const std::string& wayIn, const Ready& ready, ns::ErrorOut error);
     void skip(const std::string& screen, const std::string& wayIn, std::string why);
     bool tourTabs(ns::ErrorOut error);
@@ -103,4 +117,5 @@ private:
     bool m_registered;
     std::vector<Entry> m_entries;
     int m_shots { 0 };  // PNGs written
+    AfterShot m_afterShot;
 };

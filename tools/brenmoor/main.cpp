@@ -3,6 +3,7 @@
 //
 //   brenmoor [--device NAME] [--screen NAME] [--headless --tour DIR [--timeout SECONDS]] [--snapshot FILE.png]
 //   brenmoor --headless --soak MINUTES [--report FILE] [--timeout SECONDS]
+//   brenmoor --headless --fault-tour DIR --simulator PROGRAM [--timeout SECONDS]
 //   brenmoor --screens
 //
 // --screen opens a screen by name over the tab bar (back or Escape returns
@@ -14,6 +15,11 @@
 // FILE; it fails when memory or descriptors grow, a screen stays busy past
 // the time-out, or the quote feed does not come back.
 //
+// --fault-tour starts the simulator PROGRAM itself (run folder DIR/simulator)
+// and walks the tour with it stopped or hung under each screen, then back
+// on the same ports (FaultTour); it fails when a screen stays busy past its
+// load time-out or does not show its data again.
+//
 // Exit status: 0 when the application ended normally, 1 on a failure, 2
 // for bad options, 3 when no window could be opened (no display, or the
 // display refused it).
@@ -22,11 +28,14 @@
 // BRENMOOR_HOME, as for every part of the system.
 
 #include "ApplicationEnd.h"
-#include "SoakRun.h"
+#include "FaultTour.h"
 #include "ScreenTour.h"
+#include "SimulatorProcess.h"
+#include "SoakRun.h"
 
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/DeviceProfile.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -46,10 +55,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -64,6 +75,8 @@ struct Arguments {
     double timeout { 10 };
     double soakMinutes { 0 };
     std::string soakReport;
+    std::string faultDirectory;
+    std::string simulator;
     std::string screen;
     bool listScreens { false };
 };
@@ -73,6 +86,7 @@ void usage()
     std::fputs("usage: brenmoor [--device NAME] [--screen NAME] [--headless --tour DIR [--timeout SECONDS]]\n"
                "                [--snapshot FILE.png]\n"
                "       brenmoor --headless --soak MINUTES [--report FILE] [--timeout SECONDS]\n"
+               "       brenmoor --headless --fault-tour DIR --simulator PROGRAM [--timeout SECONDS]\n"
                "       brenmoor --screens\n"
                "devices:\n",
         stderr);
@@ -102,6 +116,10 @@ std::optional<Arguments> parse(int argc, char** argv)
                 std::fputs("brenmoor: --soak takes minutes between 0 and a day\n", stderr);
                 return std::nullopt;
             }
+        } else if (flag == "--fault-tour" && hasValue) {
+            arguments.faultDirectory = argv[++i];
+        } else if (flag == "--simulator" && hasValue) {
+            arguments.simulator = argv[++i];
         } else if (flag == "--report" && hasValue) {
             arguments.soakReport = argv[++i];
         } else if (flag == "--screen" && hasValue) {
@@ -120,11 +138,17 @@ std::optional<Arguments> parse(int argc, char** argv)
             return std::nullopt;
         }
     }
-    if (!arguments.tourDirectory.empty() || !arguments.snapshot.empty() || arguments.soakMinutes > 0)
+    if (arguments.faultDirectory.empty() != arguments.simulator.empty()) {
+        std::fputs("brenmoor: --fault-tour DIR and --simulator PROGRAM go together\n", stderr);
+        return std::nullopt;
+    }
+    if (!arguments.tourDirectory.empty() || !arguments.snapshot.empty() || arguments.soakMinutes > 0
+        || !arguments.faultDirectory.empty())
         arguments.headless = true;
     if (arguments.headless && arguments.tourDirectory.empty() && arguments.snapshot.empty()
-        && arguments.soakMinutes <= 0) {
-        std::fputs("brenmoor: --headless needs --tour DIR, --snapshot FILE.png or --soak MINUTES\n", stderr);
+        && arguments.soakMinutes <= 0 && arguments.faultDirectory.empty()) {
+        std::fputs(
+            "brenmoor: --headless needs --tour DIR, --snapshot FILE.png, --soak MINUTES or --fault-tour DIR\n", stderr);
         return std::nullopt;
     }
     return arguments;
@@ -180,9 +204,18 @@ bool isScreenName(const std::string& name)
     return false;
 }
 
-int runHeadless(const Arguments& arguments)
+int runHeadless(const Arguments& arguments, SimulatorProcess* simulator)
 {
     ns::Error error;
+    if (simulator) {
+        FaultTour tour(arguments.faultDirectory, arguments.timeout, *simulator);
+        if (!tour.run(&error)) {
+            std::fprintf(stderr, "brenmoor: the fault tour stopped: %s\n", error.localizedDescription().c_str());
+            return 1;
+        }
+        std::printf("index in %s/%s\n", arguments.faultDirectory.c_str(), FaultTour::kIndexFile);
+        return tour.passed() ? 0 : 1;
+    }
     if (!arguments.snapshot.empty()) {
         auto window = ui::Application::shared().keyWindow();
         if (!ScreenTour::waitForLoad(arguments.timeout))
@@ -230,6 +263,21 @@ int main(int argc, char** argv)
         return listScreens();
     if (!arguments->screen.empty() && !isScreenName(arguments->screen))
         return 2;
+    // The fault tour's simulator first: the application starts with its settings.
+    std::unique_ptr<SimulatorProcess> simulator;
+    if (!arguments->faultDirectory.empty()) {
+        simulator = std::make_unique<SimulatorProcess>(arguments->simulator,
+            std::filesystem::path(arguments->faultDirectory) / "simulator",
+            std::vector<std::string> {
+                "--push-port", "0", "--request-timeout", std::to_string(FaultTour::kRequestTimeout) });
+        std::string why;
+        if (!simulator->start(&why)) {
+            std::fprintf(stderr, "brenmoor: the simulator did not start: %s\n", why.c_str());
+            return 1;
+        }
+        ::setenv("BRENMOOR_CONFIG", simulator->settingsFile().c_str(), 1);
+        ns::Configuration::shared().reload();
+    }
     arguments->device->apply();
     if (!fontsInstalled())
         return 1;
@@ -277,7 +325,7 @@ int main(int argc, char** argv)
         desktopWindow->show(window);
         ns::RunLoop::main().run();
     } else {
-        status = runHeadless(*arguments);
+        status = runHeadless(*arguments, simulator.get());
         endApplication();
     }
     desktopWindow.reset();
@@ -289,6 +337,7 @@ int main(int argc, char** argv)
     // are still running (that raced and could corrupt the heap at exit).
     // The analytics uploads queued at the end get a bounded wait first.
     finishBrenmoorApp();
+    simulator.reset();
     ns::UserDefaults::standard().synchronize();
     std::fflush(nullptr);
     std::_Exit(status);

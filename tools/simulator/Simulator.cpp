@@ -120,7 +120,7 @@ void Simulator::start()
 
 void Simulator::stop()
 {
-    for (auto* timer : { &m_timer, &m_liveFlashTimer, &m_faultTimer, &m_newsFaultEnd }) {
+    for (auto* timer : { &m_timer, &m_liveFlashTimer, &m_faultTimer, &m_peerFaultEnd }) {
         if (*timer)
             (*timer)->invalidate();
         timer->reset();
@@ -168,6 +168,12 @@ ns::Value Simulator::clientSettings() const
         { "trading", { { "allowedHosts", ns::Value::array({ "127.0.0.1", "localhost" }) } } },
     };
     settings.update(m_webPages.clientSettings());
+    if (m_options.requestTimeout > 0) {
+        settings["net"]["requestTimeout"] = m_options.requestTimeout;
+        settings["market"]["listTimeout"] = m_options.requestTimeout;
+        settings["dataServer"]["advertTimeout"] = m_options.requestTimeout;
+        settings["dataServer"]["homeNewsTimeout"] = m_options.requestTimeout;
+    }
     return settings;
 }
 
@@ -372,6 +378,16 @@ void Simulator::pushQuotes()
         m_market->push(*m_pushServer, batch);
 }
 
+std::vector<std::pair<std::string, fakes::FakePeer*>> Simulator::peers()
+{
+    return { { "news", &m_newsServer }, { "union news", &m_unionNewsServer }, { "mobile site", &m_mobileSite },
+        { "product site", &m_productSite }, { "community", &m_community }, { "data server", &m_dataServer },
+        { "live-flash history", &m_liveFlashWebServer }, { "analytics collector", &m_analyticsCollector.server() },
+        { "push service", &m_pushService }, { "sharing", &m_sharingService }, { "tools server", &m_toolsServer },
+        { "news XML", &m_newsXmlServer }, { "content", &m_contentServer }, { "web pages", &m_webPages.server() },
+        { "trading 津贵所", &m_tradingServer }, { "trading 粤贵所", &m_secondTradingServer } };
+}
+
 const char* Simulator::faultName(Fault fault)
 {
     switch (fault) {
@@ -397,16 +413,27 @@ void Simulator::injectFault()
     case Fault::ServerError: {
         m_currentFault->store(static_cast<int>(fault));
         m_faultyReplies->store(kFaultyReplies);
-        // The news server's replies too for a while; a stall there would hold
-        // a server thread for good, so news only answers 500 then.
-        m_newsServer.setFault(fault == Fault::Cut       ? fakes::FakePeer::Fault::Cut
-                              : fault == Fault::Garbage ? fakes::FakePeer::Fault::Garbage
-                                                        : fakes::FakePeer::Fault::Fail);
-        if (m_newsFaultEnd)
-            m_newsFaultEnd->invalidate();
-        m_newsFaultEnd = ns::Timer::scheduled(kNewsFaultSeconds, false,
-                                              [this](ns::Timer&) { m_newsServer.setFault(fakes::FakePeer::Fault::None); });
-        detail = ns::format("the next %d market replies, news for %.0f s", kFaultyReplies, kNewsFaultSeconds);
+        // A group of the other peers too, for a while.
+        fakes::FakePeer::Fault peerFault = fault == Fault::Cut ? fakes::FakePeer::Fault::Cut
+            : fault == Fault::Garbage                          ? fakes::FakePeer::Fault::Garbage
+            : fault == Fault::Stall                            ? fakes::FakePeer::Fault::Late
+                                                               : fakes::FakePeer::Fault::Fail;
+        auto all = peers();
+        std::string names;
+        int group = m_replyFaultCount++ % kPeerGroups;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            bool hit = static_cast<int>(i % kPeerGroups) == group;
+            all[i].second->setFault(hit ? peerFault : fakes::FakePeer::Fault::None);
+            if (hit)
+                names += (names.empty() ? "" : ", ") + all[i].first;
+        }
+        if (m_peerFaultEnd)
+            m_peerFaultEnd->invalidate();
+        m_peerFaultEnd = ns::Timer::scheduled(kPeerFaultSeconds, false, [this](ns::Timer&) {
+            for (auto& peer : peers())
+                peer.second->setFault(fakes::FakePeer::Fault::None);
+        });
+        detail = ns::format("the next %d market replies; %@ for %.0f s", kFaultyReplies, names, kPeerFaultSeconds);
         break;
     }
     case Fault::FeedDrop:

@@ -58,6 +58,9 @@ public:
         double quotesPerSecond { 0 };
         // When set, injects the next fault of the schedule this often.
         double faultEvery { 0 };
+        // When set, the client's settings give every load this time-out
+        // (a hung simulator then shows its failures sooner).
+        double requestTimeout { 0 };
     };
     // The faults injected in turn, each logged on stdout with the time. The
     // feed's faults come first, so a short run sees the feed come back.
@@ -66,7 +69,12 @@ public:
     static constexpr double kFeedDropSeconds = 30;
     static constexpr double kStallSeconds = 30;  // longer than any load's time-out
     static constexpr int kFaultyReplies = 3;     // market replies a fault spoils
-    static constexpr double kNewsFaultSeconds = 5;
+    // How long a reply fault lasts on the other peers.
+    static constexpr double kPeerFaultSeconds = 5;
+    // A reply fault reaches every kPeerGroups-th HTTP peer beside the market
+    // pages, the next group at the next fault, so one round of the schedule
+    // reaches them all.
+    static constexpr int kPeerGroups = 4;
     explicit Simulator(const Options& options);
     ~Simulator();
 
@@ -83,6 +91,9 @@ public:
     void stop();
 
     static const char* faultName(Fault fault);
+    // Every HTTP peer but the market server (whose pages take their faults
+    // reply by reply), with its name for the log.
+    std::vector<std::pair<std::string, fakes::FakePeer*>> peers();
 
 private:
     void seedNews();
@@ -99,9 +110,10 @@ private:
     std::shared_ptr<std::atomic<int>> m_faultyReplies { std::make_shared<std::atomic<int>>(0) };
     std::shared_ptr<std::atomic<int>> m_currentFault { std::make_shared<std::atomic<int>>(0) };
     int m_faultCount { 0 };
+    int m_replyFaultCount { 0 };  // selects the group of peers
     int m_advertVersion { 1 };
     std::shared_ptr<ns::Timer> m_faultTimer;
-    std::shared_ptr<ns::Timer> m_newsFaultEnd;
+    std::shared_ptr<ns::Timer> m_peerFaultEnd;
 
     Options m_options;
     std::shared_ptr<fakes::FakeMarketSimulation> m_market;

@@ -12,7 +12,7 @@
 // are added to the servers that play theirs.
 
 #include "platform/foundation/Value.h"
-#include "tests/fakes/FakeHttpServer.h"
+#include "tests/fakes/FakePeer.h"
 
 #include <memory>
 #include <string>
@@ -33,6 +33,8 @@ public:
     // The roles this server plays, as client settings.
     ns::Value clientSettings() const;
     std::string url(const std::string& path) const { return m_server.url(path); }
+    // For the simulator's faults.
+    fakes::FakePeer& server() { return m_server; }
 
     // The advert configuration for the keys: each with its Chinese title,
     // its page here and its image on the data server (imageBase + key.png).
@@ -50,5 +52,5 @@ private:
     std::string linkPage(const std::string& linkId) const;
 
     std::shared_ptr<fakes::FakeMarketSimulation> m_market;
-    fakes::FakeHttpServer m_server;
+    fakes::FakePeer m_server;
 };

@@ -2,7 +2,7 @@
 // market until SIGINT or SIGTERM.
 //
 //   brenmoor-simulator [--run-folder DIR] [--config FILE] [--push-port N] [--seed N] [--rate N] [--quotes N]
-//                      [--faults-every SECONDS]
+//                      [--faults-every SECONDS] [--request-timeout SECONDS]
 //
 // --run-folder keeps the ports in DIR/ports.json and takes them again on the
 // next start with the same folder, so a client that kept running reaches
@@ -11,9 +11,13 @@
 //
 // --quotes pushes N quotes a second in all instead of --rate ticks of every
 // quote, every market trading round the clock so the rate holds at any
-// hour; --faults-every injects the soak's faults in turn (stall, cut
-// mid-body, garbage, 500, quote feed dropped, quote feed server restarted,
-// advert configuration changed), each logged with the time.
+// hour; --faults-every injects the soak's faults in turn (quote feed
+// dropped, cut mid-body, quote feed server restarted, garbage, 500, advert
+// configuration changed, stall), each logged with the time: a reply fault
+// spoils the next market replies and, for a few seconds, those of a group
+// of the other HTTP peers, the next group at the next reply fault.
+//
+// --request-timeout puts that load time-out into the client's settings.
 //
 // --config writes the settings that point the client here; start the client
 // with BRENMOOR_CONFIG=FILE.
@@ -39,7 +43,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: brenmoor-simulator [--run-folder DIR] [--config FILE] [--push-port N] [--seed N] [--rate N] "
-    "[--quotes N] [--faults-every SECONDS]\n";
+    "[--quotes N] [--faults-every SECONDS] [--request-timeout SECONDS]\n";
 
 struct Arguments {
     Simulator::Options options;
@@ -70,6 +74,8 @@ std::optional<Arguments> parse(int argc, char** argv)
             arguments.options.quotesPerSecond = double(number);
         else if (flag == "--faults-every" && number >= 1 && number <= 3600)
             arguments.options.faultEvery = double(number);
+        else if (flag == "--request-timeout" && number >= 1 && number <= 600)
+            arguments.options.requestTimeout = double(number);
         else
             return std::nullopt;
     }

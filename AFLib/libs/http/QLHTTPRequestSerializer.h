@@ -131,5 +131,5 @@ private:
     net::HTTPHeaderFields m_headers;
     QueryStringSerializationStyle m_queryStringSerializationStyle { QueryStringDefaultStyle };
     QueryStringSerializationBlock m_queryStringSerialization;
-    double m_timeoutInterval { net::URLRequest::kDefaultTimeoutInterval };
+    double m_timeoutInterval { net::URLRequest::defaultTimeoutInterval() };
 };

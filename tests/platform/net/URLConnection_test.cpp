@@ -262,6 +262,30 @@ TEST_F(URLConnectionTest, FailuresMapToThePlatformsURLErrors)
     }
 }
 
+// The settings give the time-out of every request that names none; a load
+// that makes no progress for that long fails as timed out.
+TEST_F(URLConnectionTest, ARequestThatNamesNoTimeOutTakesTheSettingsOne)
+{
+    auto& settings = ns::Configuration::shared();
+    std::optional<ns::Value> saved = settings.value("net.requestTimeout");
+    const std::pair<ns::Value, double> cases[] = {
+        { 1, 1 },
+        { 0, net::URLRequest::kDefaultTimeoutInterval },
+        { "soon", net::URLRequest::kDefaultTimeoutInterval },
+    };
+    for (const auto& [setting, seconds] : cases) {
+        settings.set("net.requestTimeout", setting);
+        EXPECT_EQ(net::URLRequest(net::URL::fromString(server.url("/"))).timeoutInterval(), seconds) << setting.dump();
+    }
+    server.on("GET", "/late", FakeHttpServer::Reply("late").after(5));
+    settings.set("net.requestTimeout", 1);
+    net::URLRequest late(net::URL::fromString(server.url("/late")));
+    settings.set("net.requestTimeout", saved.value_or(ns::Value()));
+    auto recorder = load(late);
+    ASSERT_TRUE(recorder->error);
+    EXPECT_EQ(recorder->error->code(), net::URLError::TimedOut);
+}
+
 TEST_F(URLConnectionTest, CancelStopsEveryCallback)
 {
     server.on("GET", "/held", FakeHttpServer::Reply(std::string(100'000, 'h')).holdAt(1'000));
