@@ -24,13 +24,13 @@
 #include "platform/uikit/Window.h"
 #include "quotes/M1005Udp.h"
 #include "quotes/MarketScreen.h"
-#include "quotes/SharedActions.h"
 #include "shell/AlertSound.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
 #include "shell/PriceWarningService.h"
 #include "shell/PushService.h"
 #include "shell/ScreenRegistry.h"
+#include "shell/SharedActions.h"
 #include "shell/SharingService.h"
 #include "shell/StatsService.h"
 #include "shell/app/AppScreens.h"
@@ -38,8 +38,8 @@
 #include "shell/app/StatsClientService.h"
 #include "shell/standins/PlaceholderAccountScreens.h"
 #include "shell/standins/StandInServices.h"
-#include "trading/QVTradeScreens.h"
 #include "shell/web/EMViewKaihu.h"
+#include "trading/QVTradeScreens.h"
 
 namespace {
 
