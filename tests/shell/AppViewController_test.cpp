@@ -115,7 +115,8 @@ TEST_F(AppViewControllerTest, AnAdvertOpensTheOneSharedAdvertPage)
     EXPECT_TRUE(log.contains("no shared actions"));
 
     auto advert = std::make_shared<RecordingAdvert>();
-    SharedActions::setManager(std::make_shared<SharedActions>(stacked.navigation, [&] { return advert; }, nullptr));
+    SharedActions::setManager(std::make_shared<SharedActions>(
+        stacked.navigation, [&] { return advert; }, nullptr));
     stacked.screen->showAdvert({ { "key", "A" } });
     stacked.screen->showAdvert({ { "key", "B" } });
     EXPECT_EQ(stacked.navigation->topViewController(), advert);

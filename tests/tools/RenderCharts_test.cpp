@@ -12,8 +12,9 @@
 TEST(RenderCharts, WritesEveryChartOfBothPhoneHeights)
 {
     const std::filesystem::path out = ns::AppHome::temporaryDirectory() / "charts";
-    auto render = testsupport::ChildProcess::start({ BRENMOOR_RENDER_CHARTS, out.string(), "1" },
-        { .outputFile = (ns::AppHome::temporaryDirectory() / "render.out").string() });
+    testsupport::ChildProcess::Options options;
+    options.outputFile = (ns::AppHome::temporaryDirectory() / "render.out").string();
+    auto render = testsupport::ChildProcess::start({ BRENMOOR_RENDER_CHARTS, out.string(), "1" }, options);
     ASSERT_TRUE(render);
     std::optional<int> status = render->wait(60);
     ASSERT_TRUE(status) << "render-charts did not end";

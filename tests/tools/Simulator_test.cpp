@@ -41,9 +41,10 @@ TEST(Simulator, ServesEveryKindOfRequestAndStopsOnSigterm)
 {
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
     const std::filesystem::path config = folder / "sim.json", output = folder / "sim.out";
+    testsupport::ChildProcess::Options options;
+    options.outputFile = output.string();
     auto simulator = testsupport::ChildProcess::start(
-        { BRENMOOR_SIMULATOR, "--config", config.string(), "--push-port", "0", "--rate", "20" },
-        { .outputFile = output.string() });
+        { BRENMOOR_SIMULATOR, "--config", config.string(), "--push-port", "0", "--rate", "20" }, options);
     ASSERT_TRUE(simulator);
     // The settings file appears (written whole) once every server listens.
     ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(config) || !simulator->isRunning(); }));
@@ -99,10 +100,12 @@ TEST(Simulator, StartedAgainWithItsRunFolderTakesTheSamePorts)
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory() / "run";
     const std::filesystem::path settings = folder / "settings.json", output = folder.parent_path() / "run.out";
     std::string first;
+    testsupport::ChildProcess::Options options;
+    options.outputFile = output.string();
     for (int run = 0; run < 2; ++run) {
         std::filesystem::remove(settings);
-        auto simulator = testsupport::ChildProcess::start(
-            { BRENMOOR_SIMULATOR, "--run-folder", folder.string() }, { .outputFile = output.string() });
+        auto simulator =
+            testsupport::ChildProcess::start({ BRENMOOR_SIMULATOR, "--run-folder", folder.string() }, options);
         ASSERT_TRUE(simulator);
         ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(settings) || !simulator->isRunning(); }));
         ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early (run " << run << ")";

@@ -274,11 +274,11 @@ TEST_F(WebPagesTest, TheAnalystAdvertButtonFollowsTheAdvertConfiguration)
         void initDataWithData(const ns::Value& record, int) override { shown.push_back(record); }
     };
     auto advert = std::make_shared<RecordingAdvert>();
-    SharedActions::setManager(std::make_shared<SharedActions>(
-        navigation, [&] { return advert; }, nullptr));
     const std::vector<ns::Value>& shown = advert->shown;
     auto page = std::make_shared<QVExpertsView>();
     push(page);
+    SharedActions::setManager(std::make_shared<SharedActions>(
+        navigation, [&] { return advert; }, nullptr));
     EXPECT_TRUE(page->advertBut()->isHidden());
     EXPECT_EQ(page->title(), "");
 
