@@ -44,6 +44,18 @@ float AFChartRow::floatValue(Field field) const
     return std::isfinite(f) ? f : 0.0f;
 }
 
+void AFChartRow::setNumber(Field field, double value)
+{
+    kind[field] = Kind::Number;
+    text[field] = ns::description(ns::Value(value));
+}
+
+void AFChartRow::setNumber(Field field, long long value)
+{
+    kind[field] = Kind::Number;
+    text[field] = ns::description(ns::Value(value));
+}
+
 ns::Value AFChartRow::toValue() const
 {
     ns::Value dict = ns::Value::object();

@@ -33,6 +33,9 @@ struct AFChartRow {
     // The field's text as "%@" prints its value (empty when missing).
     std::string description(Field field) const;
     float floatValue(Field field) const;
+    // Sets a field to a number, as a reply's JSON number is kept.
+    void setNumber(Field field, double value);
+    void setNumber(Field field, long long value);
 
     // The row as a dictionary of the fields it has, each as the reply wrote it.
     ns::Value toValue() const;

@@ -1,5 +1,7 @@
 #include "AFLib/AFKLineBar.h"
 
+#include <cmath>
+
 AFKLineBar AFKLineBar::fromRow(AFChartRow row)
 {
     AFKLineBar bar;
@@ -17,6 +19,29 @@ void AFKLineBar::setText(AFChartRow::Field field, std::string text)
     row.text[field] = std::move(text);
     row.kind[field] = AFChartRow::Kind::String;
     *this = fromRow(std::move(row));
+}
+
+AFKLineBar AFKLineBar::ofPrice(double price, long long updateTime)
+{
+    AFKLineBar bar;
+    for (AFChartRow::Field field : { AFChartRow::Open, AFChartRow::High, AFChartRow::Low, AFChartRow::Close })
+        bar.setPrice(field, price);
+    bar.row.setNumber(AFChartRow::Volume, 0LL);
+    bar.row.setNumber(AFChartRow::UpdateTime, updateTime);
+    return bar;
+}
+
+void AFKLineBar::setPrice(AFChartRow::Field field, double price)
+{
+    row.setNumber(field, price);
+    float value = std::isfinite(price) ? float(price) : 0.0f;
+    switch (field) {
+    case AFChartRow::Open: open = value; break;
+    case AFChartRow::High: high = value; break;
+    case AFChartRow::Low: low = value; break;
+    case AFChartRow::Close: close = value; break;
+    default: break;
+    }
 }
 
 AFKLineBars AFKLineBarList::fromValue(const ns::Value& bars)

@@ -21,6 +21,11 @@ struct AFKLineBar {
     ns::Value toValue() const { return row.toValue(); }
     // Sets a field to a string and its number to what the string reads.
     void setText(AFChartRow::Field field, std::string text);
+    // A bar of a pushed price: open, high, low and close at `price`, no
+    // volume, ending at `updateTime`.
+    static AFKLineBar ofPrice(double price, long long updateTime);
+    // Sets a price field (Open, High, Low or Close) to a number.
+    void setPrice(AFChartRow::Field field, double price);
 };
 
 // A bar series, oldest first.

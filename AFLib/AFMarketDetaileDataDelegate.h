@@ -6,6 +6,8 @@
 #include "AFLib/AFKLineBar.h"
 #include "platform/foundation/Value.h"
 
+#include <string>
+
 class AFMarketDetaileDataDelegate {
 public:
     virtual ~AFMarketDetaileDataDelegate() = default;
@@ -13,9 +15,10 @@ public:
     // After every time-share load; the series is in AFMarketData, unchanged
     // when the reply was unusable.
     virtual void marketTimeDataLoadEnd() {}
-    // After every K-line load with the bars, oldest first; empty when the
-    // reply was unusable. Unless overridden, hands them on as dictionaries.
-    virtual void marketKLineBarsLoadEnd(AFKLineBars& bars)
+    // After every K-line load with the period asked for and the bars, oldest
+    // first; empty when the reply was unusable. Unless overridden, hands the
+    // bars on as dictionaries.
+    virtual void marketKLineBarsLoadEnd(const std::string& kLineType, AFKLineBars& bars)
     {
         ns::Value values = AFKLineBarList::toValue(bars);
         marketKLineDataLoadEnd(values);

@@ -244,7 +244,7 @@ void AFMarketNetData::kLineDataLoadWithExcode(const std::string& excode, const s
     ns::requireMainThread();
     std::uint64_t load = ++m_loads[kKLine];
     std::string url = klineDataUrlWithExcode(excode, code, klineType);
-    gcd::Queue::global()->async([self = shared_from_this(), load, excode, url] {
+    gcd::Queue::global()->async([self = shared_from_this(), load, excode, url, klineType] {
         std::optional<std::string> body = AFNetManager::manager()->httpRequest(url);
         std::optional<AFKLineBars> bars;
         if (body)
@@ -253,18 +253,19 @@ void AFMarketNetData::kLineDataLoadWithExcode(const std::string& excode, const s
             const AFKLineBar first = bars->front();
             bars->insert(bars->begin(), kKLinePadding, first);
         }
-        gcd::Queue::main()->async(
-            [self, load, bars = std::move(bars)]() mutable { self->kLineReply(load, std::move(bars)); });
+        gcd::Queue::main()->async([self, load, klineType, bars = std::move(bars)]() mutable {
+            self->kLineReply(load, klineType, std::move(bars));
+        });
     });
 }
 
-void AFMarketNetData::kLineReply(std::uint64_t load, std::optional<AFKLineBars> bars)
+void AFMarketNetData::kLineReply(std::uint64_t load, const std::string& klineType, std::optional<AFKLineBars> bars)
 {
     if (!isNewest(kKLine, load))
         return;
     AFKLineBars shown = bars ? std::move(*bars) : AFKLineBars();
     if (auto delegate = m_detaileDataDelegate.lock())
-        delegate->marketKLineBarsLoadEnd(shown);
+        delegate->marketKLineBarsLoadEnd(klineType, shown);
 }
 
 bool AFMarketNetData::isNewest(Kind kind, std::uint64_t load) const

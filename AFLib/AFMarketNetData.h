@@ -102,7 +102,7 @@ public:
     // the chart model (AFMarketData). The reply is read into points on the
     // global queue.
     void timeDataLoadWithExcode(const std::string& excode, const std::string& code);
-    // Ends with marketKLineBarsLoadEnd and the bars, read from the reply on
+    // Ends with marketKLineBarsLoadEnd, the period and the bars, read from the reply on
     // the global queue. `klineType` is one of
     // "min1", "min5", "min15", "min30", "min60", "hr2", "hr4", "day", "week".
     void kLineDataLoadWithExcode(const std::string& excode, const std::string& code, const std::string& klineType);
@@ -128,7 +128,7 @@ private:
     void listReply(std::uint64_t load, bool answered, std::optional<std::vector<AFQuote>> rows);
     void customReply(std::uint64_t load, std::optional<std::vector<AFQuote>> rows);
     void timeReply(std::uint64_t load, std::optional<AFTimePoints> points);
-    void kLineReply(std::uint64_t load, std::optional<AFKLineBars> bars);
+    void kLineReply(std::uint64_t load, const std::string& klineType, std::optional<AFKLineBars> bars);
     void sendSelfCodeDataLoadEnd();
     bool isNewest(Kind kind, std::uint64_t load) const;
 

@@ -17,6 +17,10 @@ struct AFTimePoint {
     // leading integer.
     static AFTimePoint fromRow(AFChartRow row);
     static AFTimePoint fromValue(const ns::Value& dict) { return fromRow(AFChartRow::fromValue(dict)); }
+    // A point of a pushed quote, its row holding the numbers as a reply's
+    // numbers are kept.
+    static AFTimePoint ofQuote(
+        double open, double high, double low, double close, long long volume, long long updateTime);
 };
 
 using AFTimePoints = std::vector<AFTimePoint>;

@@ -21,6 +21,11 @@ std::shared_ptr<ui::ViewController> CommunityAccountScreens::loginScreen(bool re
     return screen;
 }
 
+std::shared_ptr<ui::ViewController> CommunityAccountScreens::accountOpeningPage()
+{
+    return M0001MainView::accountOpeningPage();
+}
+
 std::shared_ptr<ui::ViewController> CommunityAccountScreens::registerScreen(const std::string& title)
 {
     auto screen = std::make_shared<M0001RegisterView>();

@@ -13,10 +13,12 @@ class CommunityAccountScreens : public AccountScreens {
 public:
     using PageFactory = std::function<std::shared_ptr<ui::ViewController>()>;
 
-    // `accountOpeningPage` makes the page a login without return opens.
+    // `accountOpeningPage` makes the account-opening page, which a login
+    // without return opens too.
     CommunityAccountScreens(std::shared_ptr<AccountScreens> others, PageFactory accountOpeningPage);
 
     std::shared_ptr<ui::ViewController> loginScreen(bool returnAfterLogin) override;
+    std::shared_ptr<ui::ViewController> accountOpeningPage() override;
     std::shared_ptr<ui::ViewController> registerScreen(const std::string& title) override;
     std::shared_ptr<ui::ViewController> settingsScreen() override;
     std::shared_ptr<ui::ViewController> converterScreen() override;

@@ -5,23 +5,16 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/LayoutLoader.h"
 
 std::shared_ptr<M1001ConvertCell> M1001ConvertCell::loadFromLayout()
 {
     auto cell = std::make_shared<M1001ConvertCell>();
-    ns::Error error;
-    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(kLayoutName, &cell->m_bindings, &error);
-    if (!content) {
-        ns::log("M1001ConvertCell: " + error.localizedDescription());
+    if (!ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings))
         return nullptr;
-    }
-    cell->setFrame({ { 0, 0 }, content->frame().size });
-    cell->contentView()->setFrame(cell->bounds());
-    cell->contentView()->addSubview(content);
     cell->initCell();
     return cell;
 }

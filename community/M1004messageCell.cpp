@@ -4,21 +4,14 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/LayoutLoader.h"
 
 std::shared_ptr<M1004messageCell> M1004messageCell::loadFromLayout()
 {
     auto cell = std::make_shared<M1004messageCell>();
-    ns::Error error;
-    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(kLayoutName, &cell->m_bindings, &error);
-    if (!content) {
-        ns::log("M1004messageCell: " + error.localizedDescription());
+    if (!ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings))
         return nullptr;
-    }
-    cell->setFrame({ { 0, 0 }, content->frame().size });
-    cell->contentView()->setFrame(cell->bounds());
-    cell->contentView()->addSubview(content);
     cell->initCell();
     return cell;
 }

@@ -26,11 +26,10 @@
 #include "quotes/QVCalendarView.h"
 #include "quotes/QVEtf.h"
 #include "quotes/QVGoldPriceView.h"
-#include "quotes/SharedActions.h"
 #include "shell/AccountScreens.h"
 #include "shell/AppServices.h"
 #include "shell/QVAboutView.h"
-#include "shell/web/AnalystWebPage.h"
+#include "shell/SharedActions.h"
 #include "shell/web/BRMDownloadController.h"
 #include "shell/web/EMJiaoyiCL.h"
 #include "shell/web/EMTopButViewController.h"
@@ -55,6 +54,12 @@ std::string withoutSlashes(std::string text)
     return text;
 }
 
+template <typename Screen>
+std::shared_ptr<Screen> made()
+{
+    return std::make_shared<Screen>();
+}
+
 }  // namespace
 
 HomeView::HomeView()
@@ -66,32 +71,26 @@ HomeView::HomeView()
         { "but_3",
             [](HomeView& h) {
                 if (h.m_makeNewsView)
-                    h.push(h.m_makeNewsView());
+                    h.open(h.m_makeNewsView());
             } },
         { "but_4", [](HomeView& h) { h.butActionWebWithFlag(6); } },
         { "but_5", [](HomeView& h) { h.butActionWebWithFlag(7); } },
         { "but_6", [](HomeView& h) { h.butActionWebWithFlag(12); } },
-        { "but_7", [](HomeView& h) { h.pushHeld(h.m_homeTAWebView); } },
-        { "but_8", [](HomeView& h) { h.pushHeld(h.m_homeGoldTradeView); } },
-        { "but_9", [](HomeView& h) { h.pushHeld(h.m_homeQVExpertsView); } },
-        { "but_10", [](HomeView& h) { h.pushHeld(h.m_homeQvBbsView); } },
+        { "but_7", [](HomeView& h) { h.openHeld(h.m_homeTAWebView, made<TAWebView>); } },
+        { "but_8", [](HomeView& h) { h.openHeld(h.m_homeGoldTradeView, made<QVGoldTradeView>); } },
+        { "but_9", [](HomeView& h) { h.openHeld(h.m_homeQVExpertsView, made<QVExpertsView>); } },
+        { "but_10", [](HomeView& h) { h.openHeld(h.m_homeQvBbsView, made<QVBbsView>); } },
         { "but_11", [](HomeView& h) { h.butActionWebWithFlag(9); } },
         { "but_12", [](HomeView& h) { h.butActionWebWithFlag(10); } },
         { "but_13",
             [](HomeView& h) {
                 if (auto screens = AppServices::shared().accountScreens())
-                    h.push(screens->priceWarningMessages());
+                    h.open(screens->priceWarningMessages());
             } },
         { "but_14", [](HomeView& h) { h.butActionWebWithFlag(4); } },
         { "but_15", [](HomeView& h) { h.jiaoyicelue(); } },
-        { "but_self",
-            [](HomeView& h) {
-                if (ns::UserDefaults::standard().stringForKey("MYFLAGTAG") == "YES")
-                    h.butActionWebWithFlag(0);
-                else if (auto screens = AppServices::shared().accountScreens())
-                    h.push(screens->loginScreen(false));
-            } },
-        { "butcal", [](HomeView& h) { h.push(std::make_shared<QVCalendarView>()); } },
+        { "but_self", [](HomeView& h) { h.openLoginOrAccountPage(); } },
+        { "butcal", [](HomeView& h) { h.open(std::make_shared<QVCalendarView>()); } },
         { "butyuyue", [](HomeView& h) { h.yuyuekaihu(); } },
         { "but_zaixianjiaoyi", [](HomeView& h) { h.butActionWebWithFlag(5); } },
         { "but_jiaoyicelue", [](HomeView& h) { h.butActionWebWithFlag(1); } },
@@ -337,7 +336,7 @@ void HomeView::btnClick(int tag)
     page->setViewUrl(href);
     page->setFlag(EMViewKaihu::kPageWithAddress);
     m_kaiHuView = page;
-    push(page);
+    open(page);
 }
 
 void HomeView::scrollViewDidScroll(ui::ScrollView& scrollView)
@@ -472,7 +471,7 @@ void HomeView::topButAction(int tag)
         auto page = std::make_shared<EMTopButViewController>();
         page->setRecord(m_dict);
         m_topButView = page;
-        push(page);
+        open(page);
     } else if (target == "_blank") {
         svc::URLOpener::shared().openWebURL(href);
     }
@@ -500,31 +499,6 @@ void HomeView::butAction(ui::Control& sender)
     }
 }
 
-void HomeView::push(const std::shared_ptr<ui::ViewController>& screen)
-{
-    if (auto* navigation = navigationController(); navigation && screen)
-        navigation->pushViewController(screen, true);
-}
-
-template <typename Screen>
-void HomeView::pushHeld(std::shared_ptr<Screen>& held)
-{
-    if (!held) {
-        held = std::make_shared<Screen>();
-        if constexpr (std::is_base_of_v<AnalystWebPage, Screen>)
-            held->setShowAdvert([](const ns::Value& record) { showAdvert(record); });
-    }
-    // A held screen still on the stack is not pushed twice.
-    if (auto* navigation = navigationController(); navigation && !held->navigationController())
-        navigation->pushViewController(held, true);
-}
-
-void HomeView::showAdvert(const ns::Value& record)
-{
-    if (auto actions = SharedActions::manager())
-        actions->veVazuzoAdvertShow(record);
-}
-
 void HomeView::selectTab(std::size_t index)
 {
     if (auto* tabs = tabBarController())
@@ -537,7 +511,7 @@ void HomeView::butActionWebWithFlag(int flag)
     auto page = std::make_shared<EMViewKaihu>();
     page->setFlag(flag);
     m_kaiHuView = page;
-    push(page);
+    open(page);
 }
 
 void HomeView::jiaoyicelue() { selectTab(kTabStrategy); }
@@ -546,42 +520,41 @@ void HomeView::yuyuekaihu() { selectTab(kTabAccountOpening); }
 
 void HomeView::but1Action() { selectTab(kTabQuotes); }
 
-void HomeView::but2Action() { pushHeld(m_bb); }
+void HomeView::but2Action() { openHeld(m_bb, made<QVBbsView>); }
 
-void HomeView::but4Action() { pushHeld(m_homeQVEtf); }
+void HomeView::but4Action() { openHeld(m_homeQVEtf, made<QVEtf>); }
 
-void HomeView::but5Action() { pushHeld(m_homeQVGoldPriceView); }
+void HomeView::but5Action() { openHeld(m_homeQVGoldPriceView, made<QVGoldPriceView>); }
 
 void HomeView::but11Action()
 {
     ns::requireMainThread();
-    if (!m_homeQVAboutView) {
-        m_homeQVAboutView = std::make_shared<QVAboutView>();
-        m_homeQVAboutView->setHome(self());
-    }
-    pushHeld(m_homeQVAboutView);
+    openHeld(m_homeQVAboutView, [this] {
+        auto about = std::make_shared<QVAboutView>();
+        about->setHome(self());
+        return about;
+    });
 }
 
 void HomeView::but6Action()
 {
     ns::requireMainThread();
-    if (!m_homeM1001MainView)
-        if (auto accounts = AppServices::shared().accountScreens())
-            m_homeM1001MainView = accounts->converterScreen();
-    if (m_homeM1001MainView && !m_homeM1001MainView->navigationController())
-        push(m_homeM1001MainView);
+    openHeld(m_homeM1001MainView, [] {
+        auto accounts = AppServices::shared().accountScreens();
+        return accounts ? accounts->converterScreen() : nullptr;
+    });
 }
 
 void HomeView::butselfAction()
 {
     ns::requireMainThread();
     m_marketSelfView = std::make_shared<MarketSelfView>();
-    push(m_marketSelfView);
+    open(m_marketSelfView);
 }
 
-void HomeView::butjiaoyicelueAction() { push(std::make_shared<EMJiaoyiCL>()); }
+void HomeView::butjiaoyicelueAction() { open(std::make_shared<EMJiaoyiCL>()); }
 
-void HomeView::butzaixianjiaoyiAction() { push(std::make_shared<BRMDownloadController>()); }
+void HomeView::butzaixianjiaoyiAction() { open(std::make_shared<BRMDownloadController>()); }
 
 void HomeView::GiveMeScore() { svc::URLOpener::shared().openStoreURL(ns::Configuration::shared().string("store.appPageUrl")); }
 
@@ -608,10 +581,10 @@ void HomeView::jumpToAPNSAssignPageWithType(const std::string& type)
         auto page = std::make_shared<apnsWebView>();
         page->setTitleText(defaults.stringForKey("web_title").value_or(""));
         page->setUrlString(defaults.stringForKey("web_url").value_or(""));
-        push(page);
+        open(page);
     } else if (type == "news") {
         if (m_makeNewsView)
-            push(m_makeNewsView());
+            open(m_makeNewsView());
     } else if (type == "localWeb") {
         svc::URLOpener::shared().openWebURL(defaults.stringForKey("localWeb_url").value_or(""));
     }
@@ -647,8 +620,5 @@ void HomeView::homeTopButAction()
 void HomeView::veVazuzoAdvertShow()
 {
     ns::requireMainThread();
-    if (!m_veVazuzoAdvert)
-        m_veVazuzoAdvert = std::make_shared<VEVazuzoAdvert>();
-    if (!m_veVazuzoAdvert->navigationController())
-        push(m_veVazuzoAdvert);
+    openHeld(m_veVazuzoAdvert, made<VEVazuzoAdvert>);
 }

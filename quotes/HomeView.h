@@ -142,11 +142,7 @@ private:
     void clearStrip();
     // On the main thread, with the fetched document text (null: no text).
     void slideshowFetched(const std::optional<std::string>& text, bool imagesSwapped);
-    void push(const std::shared_ptr<ui::ViewController>& screen);
     void selectTab(std::size_t index);
-    static void showAdvert(const ns::Value& record);
-    template <typename Screen>
-    void pushHeld(std::shared_ptr<Screen>& held);
 
     std::vector<GridButton> m_grid;
     std::vector<ns::Value> m_topArray;

@@ -47,25 +47,23 @@ long long KLineTickMerger::barTimeFor(std::string_view kLineType, long long last
     return static_cast<long long>(barTime);
 }
 
-KLineTickMerger::Result KLineTickMerger::merge(AFKLineBars& bars, std::string_view kLineType, const std::string& last,
-                                               long long tickTime)
+KLineTickMerger::Result KLineTickMerger::merge(
+    AFKLineBars& bars, std::string_view kLineType, double last, long long tickTime)
 {
-    double price = ns::doubleValue(last);
-    if (bars.empty() || !hasFields(bars.back().row) || !(price > 0) || !std::isfinite(price))
+    if (bars.empty() || !hasFields(bars.back().row) || !(last > 0) || !std::isfinite(last))
         return Result::None;
     AFKLineBar& lastBar = bars.back();
     long long lastTime = ns::longLongValue(lastBar.row.description(AFChartRow::UpdateTime));
     long long barTime = barTimeFor(kLineType, lastTime, tickTime);
     ns::log(ns::format(" code_time = %lld, lastDate = %lld, bar of the tick = %lld", tickTime, lastTime, barTime));
     if (barTime != lastTime) {
-        bars.push_back(AFKLineBar::fromValue({ { "Open", last }, { "High", last }, { "Low", last }, { "Close", last },
-                                               { "Volume", "0" }, { "UpdateTime", ns::format("%lld", barTime) } }));
+        bars.push_back(AFKLineBar::ofPrice(last, barTime));
         return Result::Opened;
     }
-    if (!(ns::doubleValue(lastBar.row.description(AFChartRow::High)) > price))
-        lastBar.setText(AFChartRow::High, last);
-    if (!(ns::doubleValue(lastBar.row.description(AFChartRow::Low)) < price))
-        lastBar.setText(AFChartRow::Low, last);
-    lastBar.setText(AFChartRow::Close, last);
+    if (!(double(lastBar.high) > last))
+        lastBar.setPrice(AFChartRow::High, last);
+    if (!(double(lastBar.low) < last))
+        lastBar.setPrice(AFChartRow::Low, last);
+    lastBar.setPrice(AFChartRow::Close, last);
     return Result::Updated;
 }

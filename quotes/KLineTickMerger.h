@@ -12,7 +12,6 @@
 #include "AFLib/AFKLineBar.h"
 #include "platform/foundation/ValueFwd.h"
 
-#include <string>
 #include <string_view>
 
 class KLineTickMerger {
@@ -26,8 +25,8 @@ public:
     static long long barTimeFor(std::string_view kLineType, long long lastTime, long long tickTime);
 
     enum class Result { None, Updated, Opened };
-    // Merges the last price (as pushed) at `tickTime` into `bars` (oldest
-    // first). Nothing happens to an empty series, a newest bar without any
-    // field (not a dictionary in the reply), or a price that is not positive.
-    static Result merge(AFKLineBars& bars, std::string_view kLineType, const std::string& last, long long tickTime);
+    // Merges the pushed last price at `tickTime` into `bars` (oldest first).
+    // Nothing happens to an empty series, a newest bar without any field (not
+    // a dictionary in the reply), or a price that is not positive.
+    static Result merge(AFKLineBars& bars, std::string_view kLineType, double last, long long tickTime);
 };

@@ -5,9 +5,9 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/LayoutLoader.h"
 #include "quotes/M1005Constant.h"
 
 namespace {
@@ -49,15 +49,8 @@ const char* stars(int level)
 std::shared_ptr<M1005Cell> M1005Cell::loadFromLayout()
 {
     auto cell = std::make_shared<M1005Cell>();
-    ns::Error error;
-    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(kLayoutName, &cell->m_bindings, &error);
-    if (!content) {
-        ns::log("M1005Cell: " + error.localizedDescription());
+    if (!ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings))
         return nullptr;
-    }
-    cell->setFrame({ { 0, 0 }, content->frame().size });
-    cell->contentView()->setFrame(cell->bounds());
-    cell->contentView()->addSubview(content);
     cell->initCell();
     return cell;
 }

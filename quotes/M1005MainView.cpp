@@ -16,10 +16,11 @@
 #include "platform/uikit/NavigationController.h"
 #include "quotes/M1005Cell.h"
 #include "quotes/M1005Udp.h"
-#include "quotes/SharedActions.h"
 #include "shell/AlertSound.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppCorvane.h"
+#include "shell/AppViewController.h"
+#include "shell/SharedActions.h"
 #include "ui/PullToRefreshView.h"
 
 #include <algorithm>
@@ -128,8 +129,7 @@ void M1005MainView::appAdvertCheck()
 void M1005MainView::advertButAction()
 {
     ns::requireMainThread();
-    if (auto actions = SharedActions::manager())
-        actions->veVazuzoAdvertShow(m_advertDict);
+    AppViewController::showAdvert(m_advertDict);
 }
 
 // ---- History

@@ -4,9 +4,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/LayoutLoader.h"
 
 MainTopNewsCell::MainTopNewsCell()
     : ui::TableViewCell(Style::Default, kReuseIdentifier)
@@ -19,15 +19,8 @@ MainTopNewsCell::MainTopNewsCell()
 std::shared_ptr<MainTopNewsCell> MainTopNewsCell::loadFromLayout()
 {
     auto cell = std::make_shared<MainTopNewsCell>();
-    ns::Error error;
-    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(kLayoutName, &cell->m_bindings, &error);
-    if (!content) {
-        ns::log("MainTopNewsCell: " + error.localizedDescription());
+    if (!ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings))
         return nullptr;
-    }
-    cell->setFrame({ { 0, 0 }, content->frame().size });
-    cell->contentView()->setFrame(cell->bounds());
-    cell->contentView()->addSubview(content);
     cell->initCell();
     return cell;
 }

@@ -1,8 +1,8 @@
 #include "quotes/MainView.h"
 
 #include "AFLib/AFNetManager.h"
-#include "AFLib/AppSetting.h"
 #include "AFLib/AFUtils.h"
+#include "AFLib/AppSetting.h"
 #include "AFLib/libs/http/Reachability.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Configuration.h"
@@ -19,12 +19,11 @@
 #include "quotes/MainRemindCell.h"
 #include "quotes/MainTopNewsCell.h"
 #include "quotes/MarketSelfView.h"
-#include "quotes/NewsArticlePage.h"
-#include "quotes/SharedActions.h"
 #include "shell/AccountScreens.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppCorvane.h"
 #include "shell/AppServices.h"
+#include "shell/NewsArticlePage.h"
 #include "shell/TradingScreens.h"
 #include "shell/web/NoticeWebView.h"
 #include "shell/web/QVExpertsView.h"
@@ -46,17 +45,10 @@ std::vector<ns::Value> arrayOf(const ns::Value& reply, const char* key)
     return items;
 }
 
-template <typename Page>
-MainView::ScreenFactory analystPage()
+template <typename Screen>
+std::shared_ptr<Screen> made()
 {
-    return [] {
-        auto page = std::make_shared<Page>();
-        page->setShowAdvert([](const ns::Value& record) {
-            if (auto actions = SharedActions::manager())
-                actions->veVazuzoAdvertShow(record);
-        });
-        return page;
-    };
+    return std::make_shared<Screen>();
 }
 
 }  // namespace
@@ -72,48 +64,47 @@ MainView::MainView()
         { "but_live",
             [](MainView& m) {
                 AppCorvane::event("M_LIVE");
-                m.pushHeld(m.m_m1005MainView, [] { return std::make_shared<M1005MainView>(); });
+                m.openHeld(m.m_m1005MainView, made<M1005MainView>);
             } },
-        { "but_self", [](MainView& m) { m.push(std::make_shared<MarketSelfView>()); } },
+        { "but_self", [](MainView& m) { m.open(std::make_shared<MarketSelfView>()); } },
         { "but_answer",
             [](MainView& m) {
                 AppCorvane::event("M_ANSWER");
-                m.pushHeld(m.m_qvExpertsView, analystPage<QVExpertsView>());
+                m.openHeld(m.m_qvExpertsView, made<QVExpertsView>);
             } },
         { "but_gold_analyst",
             [](MainView& m) {
                 AppCorvane::event("M_GOLD_ANALYST");
-                m.pushHeld(m.m_qvGoldTradeView, analystPage<QVGoldTradeView>());
+                m.openHeld(m.m_qvGoldTradeView, made<QVGoldTradeView>);
             } },
         { "but_gold_price",
             [](MainView& m) {
                 AppCorvane::event("M_GOLD_PRICE");
-                m.pushHeld(m.m_qvGoldPriceView, m.m_makeGoldPrice);
+                m.openHeld(m.m_qvGoldPriceView, m.m_makeGoldPrice);
             } },
         { "but_mintai",
             [](MainView& m) {
                 if (!m.m_veVazuzoAdvert)
                     m.m_veVazuzoAdvert = std::make_shared<VEVazuzoAdvert>();
                 m.m_veVazuzoAdvert->initDataWithAdvertKey(VEVazuzoAdvert::kLiveAnalysisKey, 1);
-                if (!m.m_veVazuzoAdvert->navigationController())
-                    m.push(m.m_veVazuzoAdvert);
+                m.openHeld(m.m_veVazuzoAdvert);
             } },
         { "but_forex",
             [](MainView& m) {
                 if (ns::UserDefaults::standard().boolForKey("QV_USER_IS_LOGIN")) {
-                    m.pushHeld(m.m_tradeMainView, [] {
+                    m.openHeld(m.m_tradeMainView, [] {
                         auto trading = AppServices::shared().tradingScreens();
                         return trading ? trading->tradeMainView() : nullptr;
                     });
                 } else if (auto accounts = AppServices::shared().accountScreens()) {
-                    m.push(accounts->loginScreen(false));
+                    m.open(accounts->loginScreen(false));
                 }
             } },
         { "but_forum", tab(4) },
         { "but_tools",
             [](MainView& m) {
                 AppCorvane::event("M_TOOL");
-                m.pushHeld(m.m_qvToolsView, m.m_makeTools);
+                m.openHeld(m.m_qvToolsView, m.m_makeTools);
             } },
     };
     for (Feature& feature : m_features)
@@ -371,20 +362,6 @@ void MainView::butAction(ui::Control& sender)
     }
 }
 
-void MainView::push(const std::shared_ptr<ui::ViewController>& screen)
-{
-    if (auto* navigation = navigationController(); navigation && screen)
-        navigation->pushViewController(screen, true);
-}
-
-void MainView::pushHeld(std::shared_ptr<ui::ViewController>& held, const ScreenFactory& make)
-{
-    if (!held && make)
-        held = make();
-    if (held && !held->navigationController())
-        push(held);
-}
-
 void MainView::selectTab(std::size_t index)
 {
     if (auto* tabs = tabBarController()) {
@@ -443,10 +420,4 @@ void MainView::advertButAction(ui::Control& sender)
             return;
         }
     }
-}
-
-void MainView::showAdvert(const ns::Value& record)
-{
-    if (auto actions = SharedActions::manager())
-        actions->veVazuzoAdvertShow(record);
 }

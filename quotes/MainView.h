@@ -107,10 +107,7 @@ private:
 
     std::shared_ptr<MainView> self();
     void newsReply(const std::optional<std::string>& body);
-    void push(const std::shared_ptr<ui::ViewController>& screen);
-    void pushHeld(std::shared_ptr<ui::ViewController>& held, const ScreenFactory& make);
     void selectTab(std::size_t index);
-    static void showAdvert(const ns::Value& record);
 
     std::shared_ptr<Reachability> m_reachability;
     std::vector<Feature> m_features;

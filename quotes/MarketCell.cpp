@@ -6,11 +6,12 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Device.h"
 #include "platform/uikit/ImageView.h"
-#include "platform/uikit/LayoutLoader.h"
 #include "platform/uikit/TableView.h"
 #include "quotes/PatternLabel.h"
+#include "quotes/QuoteChange.h"
 
 #include <algorithm>
 
@@ -64,15 +65,8 @@ std::shared_ptr<MarketCell> MarketCell::loadFromLayout()
 {
     PatternLabel::registerLayoutClass();
     auto cell = std::make_shared<MarketCell>();
-    ns::Error error;
-    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(kLayoutName, &cell->m_bindings, &error);
-    if (!content) {
-        ns::log("MarketCell: " + error.localizedDescription());
+    if (!ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings))
         return nullptr;
-    }
-    cell->setFrame({ { 0, 0 }, content->frame().size });
-    cell->contentView()->setFrame(cell->bounds());
-    cell->contentView()->addSubview(content);
     return cell;
 }
 
@@ -170,15 +164,10 @@ void MarketCell::refreshData(bool isUdp)
     float high = ns::floatValue(m_high);
     float low = ns::floatValue(m_low);
     float lastClose = ns::floatValue(m_lastClose);
-    float upDown = 0;
-    float rate = 0;
-    if (last > 0 && lastClose > 0) {
-        upDown = last - lastClose;
-        rate = upDown / lastClose * 100;
-    }
+    QuoteChange change = QuoteChange::of(last, lastClose);
     m_itemLast->setText(formatted(last));
-    m_itemUpDown->setText(formatted(upDown));
-    m_itemUpDownRate->setText(ns::format("%.2f%%", double(rate)));
+    m_itemUpDown->setText(formatted(change.change));
+    m_itemUpDownRate->setText(change.rateText());
     m_itemOpen->setText(formatted(open));
     m_itemHigh->setText(formatted(high));
     m_itemLow->setText(formatted(low));
@@ -194,13 +183,15 @@ void MarketCell::refreshData(bool isUdp)
     m_itemLow->setTextColor(colorOf(compare(low, lastClose)));
 
     if (!isUdp) {
-        m_flash.clear(m_itemLast, m_kindColor);
+        m_itemLast->endFlash(m_kindColor);
         return;
     }
     // A push at the previous close does not flash, but a flash still
     // showing ends half a second after it, as after any push.
-    m_flash.flash(m_itemLast, m_result == Comparison::Ascending ? 1 : m_result == Comparison::Descending ? -1 : 0,
-                  m_kindColor);
+    m_itemLast->flashPrice(m_result == Comparison::Ascending ? 1
+            : m_result == Comparison::Descending             ? -1
+                                                             : 0,
+        m_kindColor);
 }
 
 // ---- Pushed quotes

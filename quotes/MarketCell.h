@@ -16,7 +16,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
-#include "quotes/PriceFlash.h"
+#include "quotes/PatternLabel.h"
 
 #include <memory>
 #include <string>
@@ -36,7 +36,7 @@ class MarketCell : public ui::TableViewCell {
 public:
     static constexpr const char* kReuseIdentifier = "K_MarketCellIdentifier";
     static constexpr const char* kLayoutName = "MarketCell";
-    static constexpr double kFlashDuration = PriceFlash::kDuration;
+    static constexpr double kFlashDuration = PatternLabel::kFlashSeconds;
     // More digits than any market quotes; a larger "Decimal" is cut to this.
     static constexpr int kMaxDecimals = 8;
 
@@ -72,7 +72,7 @@ public:
     const std::string& code() const { return m_code; }
     Comparison result() const { return m_result; }
     const ui::Color& kindColor() const { return m_kindColor; }
-    bool isFlashing() const { return m_flash.isFlashing(); }
+    bool isFlashing() const { return m_itemLast && m_itemLast->isFlashing(); }
 
     // The labels in column order, and the line under the row.
     const std::shared_ptr<ui::Label>& nameLabel() const { return m_itemName; }
@@ -113,6 +113,5 @@ private:
     ui::Color m_kindColor { ui::Color::white() };
     Comparison m_result { Comparison::Same };
     std::string m_udpCode;
-    PriceFlash m_flash;
     bool m_observing { false };
 };

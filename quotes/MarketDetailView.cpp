@@ -6,6 +6,7 @@
 #include "AFLib/AFKpiQuartzView.h"
 #include "AFLib/AFMarketData.h"
 #include "AFLib/AFMarketNetData.h"
+#include "AFLib/AFQuote.h"
 #include "AFLib/AFSetting.h"
 #include "AFLib/AFTimeQuartzView.h"
 #include "AFLib/AFUdpManager.h"
@@ -28,12 +29,12 @@
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "quotes/KLineTickMerger.h"
 #include "quotes/PatternLabel.h"
-#include "quotes/QuoteScreenLinks.h"
-#include "quotes/SharedActions.h"
+#include "quotes/QuoteChange.h"
 #include "shell/AccountScreens.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
 #include "shell/SVWaitingView.h"
+#include "shell/web/QVBbsView.h"
 
 #include <cmath>
 
@@ -73,8 +74,14 @@ constexpr const char* kTimeAxisKeys[] = { "Start", "Middle", "End" };
 constexpr const char* kPageOutlets[] = { "timeUIView", "klineUIView", "handUIView" };
 constexpr const char* kFootPageOutlets[] = { "footTimeBut", "footKlineBut", "footTimeHandBut" };
 
-// A field of the pushed quote, or the value held so far when the quote
-// does not carry it.
+// A price of the quote row as a number (0 when the row has none).
+double numberOf(const ns::Value& row, const char* key)
+{
+    const ns::Value* value = ns::find(row, key);
+    return value ? ns::doubleValue(*value) : 0.0;
+}
+
+// A field of the quote row as text, or `held` when the row does not carry it.
 std::string pushedOr(const ns::Value& quote, const char* key, const std::string& held)
 {
     const ns::Value* value = ns::find(quote, key);
@@ -159,8 +166,6 @@ MarketDetailView::~MarketDetailView()
 {
     ns::NotificationCenter::defaultCenter().removeObserver(this);
     stopTimer();
-    if (m_flashTimer)
-        ns::RunLoop::main().cancelTimer(m_flashTimer);
 }
 
 std::shared_ptr<MarketDetailView> MarketDetailView::self()
@@ -171,8 +176,7 @@ std::shared_ptr<MarketDetailView> MarketDetailView::self()
 std::shared_ptr<AFKLineBars> MarketDetailView::kLineBarSeries(const std::string& kLineType) const
 {
     ns::requireMainThread();
-    auto found = m_kLineAllTypeDictionary.find(kLineType);
-    return found == m_kLineAllTypeDictionary.end() ? nullptr : found->second;
+    return m_kLineAllTypeDictionary.bars(kLineType);
 }
 
 ns::Value MarketDetailView::kLineBars(const std::string& kLineType) const
@@ -192,23 +196,20 @@ void MarketDetailView::initDataWithKey(const std::string& excode, const ns::Valu
     m_codeDict = codeDict.is_object() ? codeDict : ns::Value::object();
     m_codeName = ns::stringForKey(m_codeDict, "Name");
     m_codeCode = ns::stringForKey(m_codeDict, "Code");
-    m_codeLast = pushedOr(m_codeDict, "Last", "");
-    m_codeOpen = pushedOr(m_codeDict, "Open", "");
-    m_codeHigh = pushedOr(m_codeDict, "High", "");
-    m_codeLow = pushedOr(m_codeDict, "Low", "");
-    m_codeLastClose = pushedOr(m_codeDict, "LastClose", "");
-    m_codeTime = pushedOr(m_codeDict, "QuoteTime", "");
-    m_codeDecimal = pushedOr(m_codeDict, "Decimal", "");
+    m_quote = { numberOf(m_codeDict, "Last"), numberOf(m_codeDict, "Open"), numberOf(m_codeDict, "High"),
+        numberOf(m_codeDict, "Low"), numberOf(m_codeDict, "LastClose"),
+        ns::longLongValue(pushedOr(m_codeDict, "QuoteTime", "")) };
     // The row only chooses how many digits a price shows (0 to 8); it never
     // becomes part of a format text.
-    m_digits = AFFingerView::decimalDigits(m_codeDecimal);
+    std::string decimal = pushedOr(m_codeDict, "Decimal", "");
+    m_digits = AFFingerView::decimalDigits(decimal);
     m_priceFormat = ns::format("%%.%df", m_digits);
-    ns::log(ns::format(" code_decimal = %@, code_decimal_format = %@", m_codeDecimal, m_priceFormat));
+    ns::log(ns::format(" code_decimal = %@, code_decimal_format = %@", decimal, m_priceFormat));
     m_draw = ns::intValue(pushedOr(m_codeDict, "Draw", "0"));
     AFMarketData::data()->setDraw(m_draw);
     // A screen opened again for another instrument starts afresh: no reply
     // asked for the one before is taken, and its series is cleared first.
-    m_kLineRequestType.clear();
+    m_kLineAllTypeDictionary.clear();
     m_timeSeriesCleared = false;
     m_isNeedInitView = true;
 }
@@ -277,7 +278,7 @@ void MarketDetailView::destory()
              m_quartzTimeView.get(), m_quartzVolumeView.get(), m_kLineQuartzView.get(), m_kpiQuartzView.get() })
         if (chart)
             chart->distory();
-    m_timeHandArray = ns::Value::array();
+    m_timeHandArray.clear();
     if (m_handUITableView)
         m_handUITableView->reloadData();
 }
@@ -388,7 +389,7 @@ void MarketDetailView::needInitUIView()
     initKLineUIView();
     m_kLineQuartzView->initKLineArray(std::make_shared<const AFKLineBars>(), m_kLineType, false);
     m_kpiQuartzView->initKLineArray(AFKLineBars(), m_kpiType, false);
-    m_timeHandArray = ns::Value::array();
+    m_timeHandArray.clear();
     m_handUITableView->reloadData();
     m_advertDict = AppAdvert::manager()->advertCheckWithKey(AppAdvert::marketKeyWithExcode(m_excode));
     if (m_advertDict.is_object())
@@ -434,58 +435,30 @@ void MarketDetailView::refresh()
 void MarketDetailView::codeInfoRefreshWithIsUdp(bool isUdp)
 {
     ns::requireMainThread();
-    double last = ns::doubleValue(m_codeLast);
-    double lastClose = ns::doubleValue(m_codeLastClose);
+    double last = m_quote.last;
+    double lastClose = m_quote.lastClose;
     m_codeNameLab->setText(m_codeName);
     m_codeLastLab->setText(price(last));
-    m_codeOpenLab->setText(price(ns::doubleValue(m_codeOpen)));
-    m_codeHighLab->setText(price(ns::doubleValue(m_codeHigh)));
-    m_codeLowLab->setText(price(ns::doubleValue(m_codeLow)));
+    m_codeOpenLab->setText(price(m_quote.open));
+    m_codeHighLab->setText(price(m_quote.high));
+    m_codeLowLab->setText(price(m_quote.low));
     m_codeLastCloseLab->setText(price(lastClose));
-    m_codeTimeLab->setText(AFUtils::unixTimeHand(m_codeTime));
+    m_codeTimeLab->setText(AFUtils::unixTimeHand(std::to_string(m_quote.time)));
 
-    double change = 0;
-    double rate = 0;
-    if (last > 0 && lastClose > 0) {
-        change = last - lastClose;
-        rate = (last - lastClose) / lastClose * 100;
-    }
-    m_codeUpDownLab->setText(price(change));
-    m_codeUpDownRateLab->setText(ns::format("%.2f%@", rate, std::string("%")));
+    // As the quote rows show them, so one quote shows one rate.
+    QuoteChange change = QuoteChange::of(float(last), float(lastClose));
+    m_codeUpDownLab->setText(price(change.change));
+    m_codeUpDownRateLab->setText(change.rateText());
 
     m_result = last > lastClose ? 1 : (last < lastClose ? -1 : 0);
     m_codeColor = m_result > 0 ? ui::Color::red() : (m_result < 0 ? ui::Color::green() : ui::Color::white());
     for (const auto& label : { std::static_pointer_cast<ui::Label>(m_codeLastLab), m_codeUpDownLab, m_codeUpDownRateLab })
         label->setTextColor(m_codeColor);
 
-    if (!isUdp) {
-        m_codeLastLab->setPatternImage({});
-        return;
-    }
-    if (m_result != 0) {
-        m_codeLastLab->setTextColor(ui::Color::white());
-        m_codeLastLab->setPatternImage(ui::Image::named(m_result > 0 ? "market_up_bg" : "market_down_bg"));
-    }
-    codeLastLabDelayAction();
-}
-
-void MarketDetailView::codeLastLabDelayAction()
-{
-    if (m_flashTimer)
-        ns::RunLoop::main().cancelTimer(m_flashTimer);
-    std::weak_ptr<MarketDetailView> weak = self();
-    m_flashTimer = ns::performAfterDelay(kFlashSeconds, [weak] {
-        if (auto screen = weak.lock()) {
-            screen->m_flashTimer = 0;
-            screen->codeLastLabDelayActionCancel();
-        }
-    });
-}
-
-void MarketDetailView::codeLastLabDelayActionCancel()
-{
-    m_codeLastLab->setPatternImage({});
-    m_codeLastLab->setTextColor(m_codeColor);
+    if (isUdp)
+        m_codeLastLab->flashPrice(m_result, m_codeColor);
+    else
+        m_codeLastLab->endFlash(m_codeColor);
 }
 
 // ---- Time-share
@@ -565,21 +538,18 @@ void MarketDetailView::kLineDataLoad()
 {
     ns::requireMainThread();
     m_svWaitingView->startAnim();
-    m_kLineRequestType = m_kLineType;
+    m_kLineAllTypeDictionary.requested(m_kLineType);
     AFMarketNetData::manager()->kLineDataLoadWithExcode(m_excode, m_codeCode, m_kLineType);
 }
 
-void MarketDetailView::marketKLineBarsLoadEnd(AFKLineBars& bars)
+void MarketDetailView::marketKLineBarsLoadEnd(const std::string& kLineType, AFKLineBars& bars)
 {
     ns::requireMainThread();
     m_svWaitingView->stopAnim();
-    if (m_kLineRequestType.empty())
-        return;  // not a load of this screen
-    // The bars belong to the period they were asked for, whatever is shown now.
-    std::string type = std::exchange(m_kLineRequestType, std::string());
-    auto stored = std::make_shared<AFKLineBars>(std::move(bars));
-    m_kLineAllTypeDictionary[type] = stored;
-    if (type != m_kLineType)
+    // Filed under the period it answers, whatever is shown now; a reply this
+    // screen did not ask for is not taken.
+    std::shared_ptr<AFKLineBars> stored = m_kLineAllTypeDictionary.file(kLineType, std::move(bars));
+    if (!stored || kLineType != m_kLineType)
         return;
     showLoadMessage(m_klineMessageLab, stored->empty());
     marketKLineViewRefreshWithArray(stored, false);
@@ -674,8 +644,7 @@ void MarketDetailView::reloadFailedSeries()
     ns::requireMainThread();
     if (m_timeLoadFailed && !m_timeLoading)
         timeDataLoad();
-    auto bars = m_kLineAllTypeDictionary.find(m_kLineType);
-    if (m_kLineRequestType.empty() && bars != m_kLineAllTypeDictionary.end() && bars->second && bars->second->empty())
+    if (m_kLineAllTypeDictionary.needsReload(m_kLineType))
         kLineDataLoad();
 }
 
@@ -689,30 +658,14 @@ void MarketDetailView::handleUdpNotification(const ns::Notification& notificatio
     // are redrawn once, with the newest.
     bool heard = false;
     for (const AFQuote& quote : AFUdpManager::quotesOf(notification)) {
-        if (quote.code().empty() || quote.code() != m_codeCode)
+        double previousLast = m_quote.last;
+        if (!takePushedQuote(quote))
             continue;
-        // Quotes that carry an open of 0 are not trading; a quote without an
-        // open keeps the one held.
-        if (quote.has(AFQuote::Open) && quote.price(AFQuote::Open) == 0) {
-            ns::log(" open is 0 ");
-            continue;
-        }
         heard = true;
-        auto carried = [&](AFQuote::Field field, const std::string& held) {
-            return quote.has(field) ? quote.text(field) : held;
-        };
-        m_prevCodeLast = m_codeLast;
-        m_codeLast = carried(AFQuote::Last, m_codeLast);
-        m_codeOpen = carried(AFQuote::Open, m_codeOpen);
-        m_codeHigh = carried(AFQuote::High, m_codeHigh);
-        m_codeLow = carried(AFQuote::Low, m_codeLow);
-        m_codeTime = carried(AFQuote::QuoteTime, m_codeTime);
-
-        addTimeSharePoint(m_codeLast != m_prevCodeLast);
-        m_timeHandArray.insert(m_timeHandArray.begin(),
-                               ns::Value { { "time", m_codeTime }, { "last", m_codeLast }, { "volume", "1" } });
-        while (m_timeHandArray.size() > std::size_t(kTickRows))
-            m_timeHandArray.erase(m_timeHandArray.end() - 1);
+        addTimeSharePoint(m_quote.last != previousLast);
+        m_timeHandArray.insert(m_timeHandArray.begin(), Tick { m_quote.time, m_quote.last });
+        if (m_timeHandArray.size() > std::size_t(kTickRows))
+            m_timeHandArray.resize(std::size_t(kTickRows));
         kLineLastLineDataRefresh();
     }
     if (!heard)
@@ -729,6 +682,25 @@ void MarketDetailView::handleUdpNotification(const ns::Notification& notificatio
     }
 }
 
+bool MarketDetailView::takePushedQuote(const AFQuote& quote)
+{
+    if (quote.code().empty() || quote.code() != m_codeCode)
+        return false;
+    // Quotes that carry an open of 0 are not trading; a quote without an
+    // open keeps the one held.
+    if (quote.has(AFQuote::Open) && quote.price(AFQuote::Open) == 0) {
+        ns::log(" open is 0 ");
+        return false;
+    }
+    for (auto [field, held] : { std::pair { AFQuote::Last, &m_quote.last }, std::pair { AFQuote::Open, &m_quote.open },
+             std::pair { AFQuote::High, &m_quote.high }, std::pair { AFQuote::Low, &m_quote.low } })
+        if (quote.has(field))
+            *held = quote.price(field);
+    if (quote.has(AFQuote::QuoteTime))
+        m_quote.time = ns::longLongValue(quote.text(AFQuote::QuoteTime));
+    return true;
+}
+
 void MarketDetailView::addTimeSharePoint(bool priceChanged)
 {
     auto model = AFMarketData::data();
@@ -741,19 +713,8 @@ void MarketDetailView::addTimeSharePoint(bool priceChanged)
     } else if (!priceChanged) {
         return;
     }
-    // The point as a reply row of texts would carry it.
-    AFChartRow row;
-    auto set = [&row](AFChartRow::Field field, const std::string& text) {
-        row.kind[field] = AFChartRow::Kind::String;
-        row.text[field] = text;
-    };
-    set(AFChartRow::Open, m_codeOpen);
-    set(AFChartRow::Low, m_codeLow);
-    set(AFChartRow::High, m_codeHigh);
-    set(AFChartRow::Volume, "1");
-    set(AFChartRow::Close, m_codeLast);
-    set(AFChartRow::UpdateTime, m_codeTime);
-    model->pushTimePoint(AFTimePoint::fromRow(std::move(row)), appendNew);
+    model->pushTimePoint(
+        AFTimePoint::ofQuote(m_quote.open, m_quote.high, m_quote.low, m_quote.last, 1, m_quote.time), appendNew);
     marketTimeViewRefresh();
 }
 
@@ -763,8 +724,7 @@ void MarketDetailView::kLineLastLineDataRefresh()
     std::shared_ptr<AFKLineBars> bars = kLineBarSeries(m_kLineType);
     if (!bars || bars->empty())
         return;  // the tick waits for the period's series
-    KLineTickMerger::Result merged =
-        KLineTickMerger::merge(*bars, m_kLineType, m_codeLast, ns::longLongValue(m_codeTime));
+    KLineTickMerger::Result merged = KLineTickMerger::merge(*bars, m_kLineType, m_quote.last, m_quote.time);
     if (merged == KLineTickMerger::Result::None)
         return;
     ns::log(" --------- udp kLine 重新绘制 --------- ");
@@ -799,14 +759,14 @@ std::shared_ptr<ui::TableViewCell> MarketDetailView::cellForRow(ui::TableView& t
     }
     int row = indexPath.row;
     if (row >= 0 && std::size_t(row) < m_timeHandArray.size()) {
-        const ns::Value& tick = m_timeHandArray[std::size_t(row)];
+        const Tick& tick = m_timeHandArray[std::size_t(row)];
         auto text = [&](int tag, std::string value) {
             if (auto label = std::dynamic_pointer_cast<ui::Label>(cell->contentView()->viewWithTag(tag)))
                 label->setText(std::move(value));
         };
-        text(kTickTimeTag, AFUtils::unixTimeHand(ns::stringForKey(tick, "time")));
-        text(kTickLastTag, ns::stringForKey(tick, "last"));
-        text(kTickVolumeTag, ns::stringForKey(tick, "volume"));
+        text(kTickTimeTag, AFUtils::unixTimeHand(std::to_string(tick.time)));
+        text(kTickLastTag, price(tick.last));
+        text(kTickVolumeTag, "1");
     }
     cell->contentView()->setBackgroundColor(row % 2 == 0 ? kEvenRowColor : kOddRowColor);
     return cell;
@@ -1022,44 +982,31 @@ void MarketDetailView::codeSelfAction()
 
 // ---- Other screens
 
-void MarketDetailView::pushScreen(const std::shared_ptr<ui::ViewController>& screen, const char* what)
-{
-    ui::NavigationController* navigation = navigationController();
-    if (!screen || !navigation) {
-        ns::log(ns::format(" MarketDetailView: cannot open %@", std::string(what)));
-        return;
-    }
-    navigation->pushViewController(screen, true);
-}
-
 void MarketDetailView::PricewarningButClick()
 {
     ns::requireMainThread();
     std::shared_ptr<AccountScreens> account = AppServices::shared().accountScreens();
     PriceWarningQuote quote { m_codeName, m_excode, m_codeCode, m_codeLastLab->text(), m_codeUpDownLab->text(),
                               m_codeUpDownRateLab->text() };
-    pushScreen(account ? account->priceWarningEditor(quote) : nullptr, "the price-warning editor");
+    open(account ? account->priceWarningEditor(quote) : nullptr, "the price-warning editor");
 }
 
 void MarketDetailView::handanBtn()
 {
     ns::requireMainThread();
-    pushScreen(QuoteScreenLinks::accountOpeningOrLogin(), "the account-opening page or the login");
+    openLoginOrAccountPage();
 }
 
 void MarketDetailView::shoutBill()
 {
     ns::requireMainThread();
-    pushScreen(QuoteScreenLinks::forumPage(), "the forum page");
+    open(std::make_shared<QVBbsView>(), "the forum page");
 }
 
 void MarketDetailView::marketAdvertButAction()
 {
     ns::requireMainThread();
-    if (auto actions = SharedActions::manager())
-        actions->veVazuzoAdvertShow(m_advertDict);
-    else
-        ns::log(" MarketDetailView: no shared actions for the advert");
+    showAdvert(m_advertDict);
 }
 
 void MarketDetailView::backAction()

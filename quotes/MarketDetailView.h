@@ -8,11 +8,13 @@
 // top; every pushed quote of the instrument moves the header, the
 // time-share, the tick table and the forming bar of the period shown.
 //
-// The time-share series lives in the shared chart model (AFMarketData); the
-// screen clears it before its first load, so another instrument's series
-// never stands under this header. K-line bars are kept per period for the
-// screen's life; a reply is stored under the period it was asked for and
-// drawn only while that period is shown. Main thread only.
+// The quote, the ticks and the pushed points and bars are kept as numbers
+// and formatted only in the labels that show them. The time-share series
+// lives in the shared chart model (AFMarketData); the screen clears it
+// before its first load, so another instrument's series never stands under
+// this header. K-line bars are kept per period (KLinePeriodStore); a reply
+// is filed under the period it answers and drawn only while that period is
+// shown. Main thread only.
 
 #include "AFLib/AFFingerViewDelegate.h"
 #include "AFLib/AFKLineQuartzViewDelegate.h"
@@ -22,12 +24,13 @@
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Color.h"
 #include "platform/uikit/TableView.h"
+#include "quotes/KLinePeriodStore.h"
 #include "shell/AppViewController.h"
 
 #include <array>
-#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ns {
 struct Notification;
@@ -44,6 +47,7 @@ class AFFingerView;
 class AFKLineQuartzView;
 class AFKpiQuartzView;
 class AFTimeQuartzView;
+class AFQuote;
 class AFVolumeQuartzView;
 class PatternLabel;
 class SVWaitingView;
@@ -71,6 +75,21 @@ public:
     static constexpr const char* kNoDataMessage = "暂无数据，请稍后再试";
 
     enum Page { kTimePage = 1, kKLinePage = 2, kTickPage = 3 };
+
+    // The quote the header shows; a push moves the fields it carries.
+    struct Quote {
+        double last { 0 };
+        double open { 0 };
+        double high { 0 };
+        double low { 0 };
+        double lastClose { 0 };
+        long long time { 0 };  // epoch seconds
+    };
+    // A row of the tick table (its volume is always 1: pushes carry none).
+    struct Tick {
+        long long time { 0 };
+        double last { 0 };
+    };
 
     MarketDetailView();
     ~MarketDetailView() override;
@@ -106,7 +125,7 @@ public:
 
     // AFMarketDetaileDataDelegate
     void marketTimeDataLoadEnd() override;
-    void marketKLineBarsLoadEnd(AFKLineBars& bars) override;
+    void marketKLineBarsLoadEnd(const std::string& kLineType, AFKLineBars& bars) override;
     // AFKLineQuartzViewDelegate, AFKpiQuartzViewDelegate, AFFingerViewDelegate
     void kLineQuartzViewDataRefresh() override;
     void kpiQuartzViewDrawEnd() override;
@@ -147,8 +166,7 @@ public:
     const std::string& excode() const { return m_excode; }
     const ns::Value& codeDict() const { return m_codeDict; }
     const std::string& codeCode() const { return m_codeCode; }
-    const std::string& codeLast() const { return m_codeLast; }
-    const std::string& codeOpen() const { return m_codeOpen; }
+    const Quote& quote() const { return m_quote; }
     const std::string& priceFormat() const { return m_priceFormat; }
     int result() const { return m_result; }
     int activeFootBut() const { return m_activeFootBut; }
@@ -156,12 +174,12 @@ public:
     int kpiType() const { return m_kpiType; }
     bool timeAddPoint() const { return m_timeAddPoint; }
     int timerCount() const { return m_timerCount; }
-    // Bars loaded (and grown by ticks) for a period; null when none were.
-    // The loaded bars of a period (none before its load), and the same as
-    // dictionaries (null before the load).
+    // The loaded bars of a period, grown by ticks (null before its load),
+    // and the same as dictionaries (null before the load).
     std::shared_ptr<AFKLineBars> kLineBarSeries(const std::string& kLineType) const;
     ns::Value kLineBars(const std::string& kLineType) const;
-    const ns::Value& timeHandArray() const { return m_timeHandArray; }
+    // The newest ticks, newest first.
+    const std::vector<Tick>& timeHandArray() const { return m_timeHandArray; }
 
     const std::shared_ptr<AFTimeQuartzView>& quartzTimeView() const { return m_quartzTimeView; }
     const std::shared_ptr<AFVolumeQuartzView>& quartzVolumeView() const { return m_quartzVolumeView; }
@@ -177,13 +195,13 @@ private:
     void needInitUIView();
     void initTimeUIView();
     void initKLineUIView();
-    void codeLastLabDelayAction();
-    void codeLastLabDelayActionCancel();
     void klineTypeSelectButAction(ui::Control& sender);
     void kpiTypeSelectButAction(ui::Control& sender);
     void addTimeSharePoint(bool priceChanged);
+    // Takes the fields a pushed quote carries; false when it is not this
+    // instrument's or not trading.
+    bool takePushedQuote(const AFQuote& quote);
     void showLoadMessage(const std::shared_ptr<ui::Label>& label, bool unusable);
-    void pushScreen(const std::shared_ptr<ui::ViewController>& screen, const char* what);
     void destory();
     std::string price(double value) const;
     std::shared_ptr<MarketDetailView> self();
@@ -192,14 +210,7 @@ private:
     ns::Value m_codeDict = ns::Value::object();
     std::string m_codeName;
     std::string m_codeCode;
-    std::string m_prevCodeLast;
-    std::string m_codeLast;
-    std::string m_codeOpen;
-    std::string m_codeHigh;
-    std::string m_codeLow;
-    std::string m_codeLastClose;
-    std::string m_codeTime;
-    std::string m_codeDecimal;
+    Quote m_quote;
     std::string m_priceFormat { "%.2f" };
     int m_digits { 2 };
     int m_draw { 0 };
@@ -214,13 +225,10 @@ private:
     int m_timerCount { 0 };
     bool m_timeAddPoint { false };
     std::shared_ptr<ns::Timer> m_timer;
-    ns::RunLoop::TimerId m_flashTimer { 0 };
     std::string m_kLineType;
-    // The period of the K-line load in flight; empty when none is.
-    std::string m_kLineRequestType;
-    std::map<std::string, std::shared_ptr<AFKLineBars>> m_kLineAllTypeDictionary;
+    KLinePeriodStore m_kLineAllTypeDictionary;
     int m_kpiType { 0 };
-    ns::Value m_timeHandArray = ns::Value::array();
+    std::vector<Tick> m_timeHandArray;
     int m_activeFootBut { kTimePage };
     ns::Value m_advertDict;
     bool m_observing { false };

@@ -17,13 +17,13 @@
 #include "quotes/MarketCell.h"
 #include "quotes/MarketDetailView.h"
 #include "quotes/MarketWatchList.h"
-#include "quotes/QuoteScreenLinks.h"
-#include "quotes/SharedActions.h"
 #include "shell/AccountScreens.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppCorvane.h"
 #include "shell/AppServices.h"
 #include "shell/SVWaitingView.h"
+#include "shell/SharedActions.h"
+#include "shell/web/QVBbsView.h"
 
 namespace {
 
@@ -585,26 +585,16 @@ void MarketView::newsDelayHidden() { m_newsUIView->setHidden(true); }
 
 // ---- Buttons
 
-void MarketView::pushScreen(const std::shared_ptr<ui::ViewController>& screen, const char* what)
-{
-    ui::NavigationController* navigation = navigationController();
-    if (!screen || !navigation) {
-        ns::log(ns::format(" MarketView: cannot open %@", std::string(what)));
-        return;
-    }
-    navigation->pushViewController(screen, true);
-}
-
 void MarketView::handanClick()
 {
     ns::requireMainThread();
-    pushScreen(QuoteScreenLinks::accountOpeningOrLogin(), "the account-opening page or the login");
+    openLoginOrAccountPage();
 }
 
 void MarketView::shoutBill()
 {
     ns::requireMainThread();
-    pushScreen(QuoteScreenLinks::forumPage(), "the forum page");
+    open(std::make_shared<QVBbsView>(), "the forum page");
 }
 
 void MarketView::newsShowAction()
@@ -617,14 +607,6 @@ void MarketView::newsShowAction()
         actions->kuaiXunHandle(article);
     else
         ns::log(" MarketView: no shared actions for the live-flash article");
-}
-
-void MarketView::showAdvert(const ns::Value& record)
-{
-    if (auto actions = SharedActions::manager())
-        actions->veVazuzoAdvertShow(record);
-    else
-        ns::log(" MarketView: no shared actions for the advert");
 }
 
 void MarketView::marketAdvertButAction() { showAdvert(m_advertDict); }

@@ -130,8 +130,6 @@ private:
     void loadEnded();
     bool watchListChanged() const;
     std::shared_ptr<MarketView> self();
-    void pushScreen(const std::shared_ptr<ui::ViewController>& screen, const char* what);
-    void showAdvert(const ns::Value& record);
 
     std::string m_excode;
     // The market of the load in flight, and of the rows on screen.

@@ -5,9 +5,9 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/LayoutLoader.h"
 #include "platform/uikit/TableView.h"
 
 namespace {
@@ -23,15 +23,8 @@ constexpr double kSelectedBackgroundHeight = 66;
 
 bool NewsCell::loadLayout(ui::TableViewCell& cell, ui::LayoutBindings& bindings, const char* layoutName)
 {
-    ns::Error error;
-    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(layoutName, &bindings, &error);
-    if (!content) {
-        ns::log(std::string(layoutName) + ": " + error.localizedDescription());
+    if (!ui::CellLayoutLoader::fill(cell, layoutName, bindings))
         return false;
-    }
-    cell.setFrame({ { 0, 0 }, content->frame().size });
-    cell.contentView()->setFrame(cell.bounds());
-    cell.contentView()->addSubview(content);
     auto selected = std::make_shared<ui::ImageView>(ui::Rect { 0, 0, kSelectedBackgroundWidth, kSelectedBackgroundHeight });
     selected->setImage(ui::Image::named("cell_selected_bg"));
     cell.setSelectedBackgroundView(selected);

@@ -1,9 +1,11 @@
 #include "quotes/PatternLabel.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Context.h"
 #include "platform/uikit/LayoutLoader.h"
 
 #include <cmath>
+#include <utility>
 
 void PatternLabel::registerLayoutClass()
 {
@@ -13,6 +15,45 @@ void PatternLabel::registerLayoutClass()
 PatternLabel::PatternLabel(ui::Rect frame)
     : ui::Label(frame)
 {
+}
+
+PatternLabel::~PatternLabel() { cancelFlashTimer(); }
+
+void PatternLabel::flashPrice(int move, const ui::Color& color)
+{
+    m_plainColor = color;
+    if (move != 0) {
+        setTextColor(ui::Color::white());
+        setPatternImage(ui::Image::named(move > 0 ? "market_up_bg" : "market_down_bg"));
+    }
+    cancelFlashTimer();
+    std::weak_ptr<PatternLabel> weak = std::static_pointer_cast<PatternLabel>(shared_from_this());
+    m_flashTimer = ns::performAfterDelay(kFlashSeconds, [weak] {
+        if (auto label = weak.lock()) {
+            label->m_flashTimer = 0;
+            label->showPlain();
+        }
+    });
+}
+
+void PatternLabel::endFlash(const ui::Color& color)
+{
+    cancelFlashTimer();
+    m_plainColor = color;
+    showPlain();
+}
+
+void PatternLabel::cancelFlashTimer()
+{
+    if (m_flashTimer)
+        ns::RunLoop::main().cancelTimer(std::exchange(m_flashTimer, 0));
+}
+
+void PatternLabel::showPlain()
+{
+    setPatternImage({});
+    setBackgroundColor(ui::Color::clear());
+    setTextColor(m_plainColor);
 }
 
 void PatternLabel::setPatternImage(const ui::Image& image)

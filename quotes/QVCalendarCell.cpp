@@ -4,9 +4,9 @@
 #include "platform/foundation/Value.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/LayoutLoader.h"
 #include "quotes/M1005Constant.h"
 
 #include <algorithm>
@@ -35,16 +35,9 @@ const ui::Color& QVCalendarCell::remindColor()
 std::shared_ptr<QVCalendarCell> QVCalendarCell::loadFromLayout()
 {
     auto cell = std::make_shared<QVCalendarCell>();
-    ns::Error error;
-    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(kLayoutName, &cell->m_bindings, &error);
-    if (!content) {
-        ns::log("QVCalendarCell: " + error.localizedDescription());
+    if (!ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings))
         return nullptr;
-    }
-    cell->setFrame({ { 0, 0 }, content->frame().size });
-    cell->contentView()->setFrame(cell->bounds());
     cell->contentView()->setBackgroundColor(ui::Color::clear());
-    cell->contentView()->addSubview(content);
     cell->initCell();
     return cell;
 }

@@ -15,7 +15,6 @@
 #include "platform/uikit/Screen.h"
 #include "quotes/QVCalendarCell.h"
 #include "quotes/QVCalendarCollectionCell.h"
-#include "quotes/SharedActions.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppCorvane.h"
 #include "ui/PullToRefreshView.h"
@@ -151,8 +150,7 @@ void QVCalendarView::appAdvertCheck()
 void QVCalendarView::advertButAction()
 {
     ns::requireMainThread();
-    if (auto actions = SharedActions::manager())
-        actions->veVazuzoAdvertShow(m_advertDict);
+    showAdvert(m_advertDict);
 }
 
 // ---- The strip of days

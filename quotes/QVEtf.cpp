@@ -8,7 +8,6 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TableViewCell.h"
 #include "quotes/ColumnHeaderView.h"
-#include "quotes/SharedActions.h"
 #include "quotes/XmlRecordList.h"
 #include "shell/AppAdvert.h"
 
@@ -127,8 +126,7 @@ void QVEtf::appAdvertCheck()
 void QVEtf::advertButAction()
 {
     ns::requireMainThread();
-    if (auto actions = SharedActions::manager())
-        actions->veVazuzoAdvertShow(m_advertDict);
+    showAdvert(m_advertDict);
 }
 
 void QVEtf::backActio()

@@ -3,21 +3,13 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Value.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/LayoutLoader.h"
 
 std::shared_ptr<QVGoldPriceCell> QVGoldPriceCell::loadFromLayout()
 {
     auto cell = std::make_shared<QVGoldPriceCell>();
-    ns::Error error;
-    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(kLayoutName, &cell->m_bindings, &error);
-    if (!content) {
-        ns::log(std::string(kLayoutName) + ": " + error.localizedDescription());
-        return cell;
-    }
-    cell->setFrame({ { 0, 0 }, content->frame().size });
-    cell->contentView()->setFrame(cell->bounds());
-    cell->contentView()->addSubview(content);
+    ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings);
     return cell;
 }
 

@@ -12,7 +12,6 @@
 #include "platform/uikit/TableViewCell.h"
 #include "quotes/QVGoldPriceList.h"
 #include "quotes/QVGoldPriceXmlParser.h"
-#include "quotes/SharedActions.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppCorvane.h"
 
@@ -89,8 +88,7 @@ void QVGoldPriceView::appAdvertCheck()
 void QVGoldPriceView::advertButAction()
 {
     ns::requireMainThread();
-    if (auto actions = SharedActions::manager())
-        actions->veVazuzoAdvertShow(m_advertDict);
+    showAdvert(m_advertDict);
 }
 
 void QVGoldPriceView::backActio()

@@ -17,7 +17,6 @@
 #include "quotes/NewsCellWithImage.h"
 #include "quotes/QVNewsItemsChooseController.h"
 #include "quotes/QVNewsViewDetail.h"
-#include "quotes/SharedActions.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppCorvane.h"
 #include "shell/SVWaitingView.h"
@@ -44,10 +43,7 @@ QVNewsView::QVNewsView()
     bindOutlet("newsListTableView", m_newsListTableView);
     bindOutlet("newsNameLab", m_newsNameLab);
     bindOutlet("advertBut", m_advertBut);
-    bindAction("advertButAction:", std::function<void()>([this] {
-        if (auto actions = SharedActions::manager())
-            actions->veVazuzoAdvertShow(m_advertDict);
-    }));
+    bindAction("advertButAction:", std::function<void()>([this] { showAdvert(m_advertDict); }));
     bindAction("showChooseItemsTableView:", std::function<void()>([this] { showChooseItemsTableView(); }));
     bindAction("backToMainMenu:", std::function<void()>([this] { backToMainMenu(); }));
 }

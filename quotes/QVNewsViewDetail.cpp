@@ -11,7 +11,6 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/WebView.h"
-#include "quotes/SharedActions.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
 #include "shell/SharingService.h"
@@ -57,10 +56,7 @@ QVNewsViewDetail::QVNewsViewDetail()
     bindAction("collectionAction:", std::function<void()>([this] { collectionAction(); }));
     bindAction("shareAction:", std::function<void()>([this] { shareAction(); }));
     bindAction("backAction:", std::function<void()>([this] { backAction(); }));
-    bindAction("advertButAction:", std::function<void()>([this] {
-        if (auto actions = SharedActions::manager())
-            actions->veVazuzoAdvertShow(m_advertDict);
-    }));
+    bindAction("advertButAction:", std::function<void()>([this] { showAdvert(m_advertDict); }));
 }
 
 void QVNewsViewDetail::viewDidLoad()

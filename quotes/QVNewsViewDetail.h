@@ -8,8 +8,8 @@
 // article actions make one per article. Main thread only.
 
 #include "platform/foundation/Value.h"
-#include "quotes/NewsArticlePage.h"
 #include "shell/AppViewController.h"
+#include "shell/NewsArticlePage.h"
 #include "shell/QVShareView.h"
 
 #include <cstdint>

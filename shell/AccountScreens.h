@@ -26,6 +26,8 @@ public:
     // The product-site login; with returnAfterLogin it only returns after a
     // successful login.
     virtual std::shared_ptr<ui::ViewController> loginScreen(bool returnAfterLogin) = 0;
+    // The product site's account-opening page, where a logged-in user goes.
+    virtual std::shared_ptr<ui::ViewController> accountOpeningPage() = 0;
     // Registration ("注册") or password recovery ("忘记密码"), by title.
     virtual std::shared_ptr<ui::ViewController> registerScreen(const std::string& title) = 0;
     // The live-flash and news settings.

@@ -40,13 +40,7 @@ ContactMenu::Row ContactMenu::feedbackMailRow()
 // The Mingle page lives with the web pages, a layer above this menu.
 ContactMenu::Row ContactMenu::mingleRow(ContactMenu* menu)
 {
-    return { "Brenmoor觅聊", [menu] { menu->push(ScreenRegistry::shared().make("mingleView")); } };
-}
-
-void ContactMenu::push(std::shared_ptr<ui::ViewController> screen)
-{
-    if (auto nav = navigationController(); nav && screen)
-        nav->pushViewController(std::move(screen), true);
+    return { "Brenmoor觅聊", [menu] { menu->open(ScreenRegistry::shared().make("mingleView")); } };
 }
 
 void ContactMenu::viewDidLoad()

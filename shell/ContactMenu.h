@@ -43,7 +43,6 @@ protected:
     // Pushes on `menu`'s stack when tapped (the menu is built by then).
     static Row mingleRow(ContactMenu* menu);
     void deselect();
-    void push(std::shared_ptr<ui::ViewController> screen);
 
 private:
     std::vector<Row> m_rows;

@@ -15,7 +15,7 @@ QVAboutView::QVAboutView()
                 [] { svc::URLOpener::shared().openWebURL(ns::Configuration::shared().string("mobileSite.baseUrl")); } },
             mingleRow(this),
             feedbackMailRow(),
-            { "关于", [this] { push(ScreenRegistry::shared().make("EMViewAbout")); } },
+            { "关于", [this] { open(ScreenRegistry::shared().make("EMViewAbout")); } },
         })
 {
 }

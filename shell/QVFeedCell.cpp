@@ -2,24 +2,16 @@
 
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Log.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/LayoutLoader.h"
 #include "shell/SupportContact.h"
 
 std::shared_ptr<QVFeedCell> QVFeedCell::loadFromLayout(const std::string& reuseIdentifier)
 {
     auto cell = std::make_shared<QVFeedCell>(reuseIdentifier);
-    ns::Error error;
-    std::shared_ptr<ui::View> content = ui::LayoutLoader::load("QVFeedCell", &cell->m_bindings, &error);
-    if (!content) {
-        ns::log("QVFeedCell: " + error.localizedDescription());
-        return cell;
-    }
-    cell->setFrame({ { 0, 0 }, content->frame().size });
-    cell->contentView()->setFrame(cell->bounds());
-    cell->contentView()->addSubview(content);
+    ui::CellLayoutLoader::fill(*cell, "QVFeedCell", cell->m_bindings);
     return cell;
 }
 

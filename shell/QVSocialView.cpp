@@ -14,6 +14,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "shell/AccountScreens.h"
+#include "shell/AccountSession.h"
 #include "shell/AlertHandler.h"
 #include "shell/AppServices.h"
 #include "shell/EMxiugai.h"
@@ -75,15 +76,10 @@ void QVSocialView::viewWillAppear(bool animated)
     requestActivityList();
 }
 
-bool QVSocialView::isLoggedIn()
-{
-    return ns::UserDefaults::standard().stringForKey(kLoggedInKey).value_or("") == "YES";
-}
-
 void QVSocialView::refreshHeader()
 {
     auto& defaults = ns::UserDefaults::standard();
-    bool loggedIn = isLoggedIn();
+    bool loggedIn = AccountSession::isProductSiteUser();
     m_sectionArray1 = ns::Value::array({ row("推送设置", "tuisong.png"), row("客服热线", "kefu.png"),
         row("意见反馈", "yijian.png") });
     if (loggedIn)
@@ -128,21 +124,11 @@ void QVSocialView::requestActivityList()
     });
 }
 
-void QVSocialView::push(std::shared_ptr<ui::ViewController> screen)
-{
-    if (!screen) {
-        ns::log("QVSocialView: the screen is not available");
-        return;
-    }
-    if (auto nav = navigationController())
-        nav->pushViewController(std::move(screen), true);
-}
-
 void QVSocialView::zhuceBtn()
 {
     ns::requireMainThread();
     if (auto screens = AppServices::shared().accountScreens())
-        push(screens->registerScreen("注册"));
+        open(screens->registerScreen("注册"));
     else
         ns::log("QVSocialView: no account screens to register with");
 }
@@ -151,7 +137,7 @@ void QVSocialView::dengluBtn()
 {
     ns::requireMainThread();
     if (auto screens = AppServices::shared().accountScreens())
-        push(screens->loginScreen(true));
+        open(screens->loginScreen(true));
     else
         ns::log("QVSocialView: no account screens to log in with");
 }
@@ -164,7 +150,7 @@ void QVSocialView::quitPro()
         auto self = weak.lock();
         if (!self || button != 1)
             return;
-        ns::UserDefaults::standard().setObject("NO", kLoggedInKey);
+        AccountSession::endProductSiteLogin();
         self->refreshHeader();
     });
 }
@@ -212,7 +198,7 @@ void QVSocialView::didSelectRow(ui::TableView& table, const ui::IndexPath& index
     switch (indexPath.row) {
     case 0:
         if (auto screens = AppServices::shared().accountScreens())
-            push(screens->pushSettingScreen());
+            open(screens->pushSettingScreen());
         break;
     case 1:
         SupportContact::confirmHotlineCall(true);
@@ -221,8 +207,8 @@ void QVSocialView::didSelectRow(ui::TableView& table, const ui::IndexPath& index
         SupportContact::composeFeedbackMail("意见反馈(iPhone版本)");
         break;
     case 3:
-        if (isLoggedIn())
-            push(std::make_shared<EMxiugai>());
+        if (AccountSession::isProductSiteUser())
+            open(std::make_shared<EMxiugai>());
         else
             AFUtils::alertMessage("您尚未登录");
         break;
@@ -239,18 +225,18 @@ void QVSocialView::didSelectSettingRow(int row)
     switch (row) {
     case 0:
         if (screens)
-            push(ns::UserDefaults::standard().boolForKey("QV_USER_IS_LOGIN") ? screens->accountScreen()
+            open(ns::UserDefaults::standard().boolForKey("QV_USER_IS_LOGIN") ? screens->accountScreen()
                                                                              : screens->loginScreen(true));
         break;
     case 1:
         if (screens)
-            push(screens->settingsScreen());
+            open(screens->settingsScreen());
         break;
     case 2:
         if (screens)
-            push(screens->notificationSettingScreen());
+            open(screens->notificationSettingScreen());
         break;
-    case 3: push(std::make_shared<QVToolsView>()); break;
+    case 3: open(std::make_shared<QVToolsView>()); break;
     default: break;
     }
 }

@@ -24,7 +24,6 @@ class Label;
 class QVSocialView : public AppViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
     static constexpr const char* kLayoutName = "QVSocialView_iPhone";
-    static constexpr const char* kLoggedInKey = "MYFLAGTAG";
     static constexpr const char* kUserNameKey = "MYUSERNAME";
     static constexpr const char* kPictureKey = "MYPICTURE";
     static constexpr int kBuildInfoTaps = 11;
@@ -56,10 +55,8 @@ public:
     const std::shared_ptr<ui::TableView>& listTableView() const { return m_listTableView; }
 
 private:
-    static bool isLoggedIn();
     void refreshHeader();
     void requestActivityList();
-    void push(std::shared_ptr<ui::ViewController> screen);
     void didSelectSettingRow(int row);
 
     ns::Value m_sectionArray1 = ns::Value::array();

@@ -4,23 +4,15 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Value.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/LayoutLoader.h"
 
 std::shared_ptr<SocialCell> SocialCell::loadFromLayout()
 {
     auto cell = std::make_shared<SocialCell>();
-    ns::Error error;
-    std::shared_ptr<ui::View> content = ui::LayoutLoader::load("SocialCell", &cell->m_bindings, &error);
-    if (!content) {
-        ns::log("SocialCell: " + error.localizedDescription());
-        return cell;
-    }
-    cell->setFrame({ { 0, 0 }, content->frame().size });
-    cell->contentView()->setFrame(cell->bounds());
-    cell->contentView()->addSubview(content);
+    ui::CellLayoutLoader::fill(*cell, "SocialCell", cell->m_bindings);
     return cell;
 }
 

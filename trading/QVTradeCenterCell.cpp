@@ -3,22 +3,15 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/LayoutLoader.h"
 #include "trading/QVTradeData.h"
 
 std::shared_ptr<QVTradeCenterCell> QVTradeCenterCell::loadFromLayout()
 {
     auto cell = std::make_shared<QVTradeCenterCell>();
-    ns::Error error;
-    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(kLayoutName, &cell->m_bindings, &error);
-    if (!content) {
-        ns::log("QVTradeCenterCell: " + error.localizedDescription());
+    if (!ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings))
         return nullptr;
-    }
-    cell->setFrame({ { 0, 0 }, content->frame().size });
-    cell->contentView()->setFrame(cell->bounds());
-    cell->contentView()->addSubview(content);
     return cell;
 }
 

@@ -1,9 +1,9 @@
 #include "trading/QVTradeCredentials.h"
 
-#include "community/account/AccountSession.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
+#include "shell/AccountSession.h"
 #include "trading/QVTradeData.h"
 
 namespace {

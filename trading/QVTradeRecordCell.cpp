@@ -2,22 +2,15 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/LayoutLoader.h"
 
 std::shared_ptr<QVTradeRecordCell> QVTradeRecordCell::loadFromLayout(
     const std::string& layoutName, int labelCount, bool withTradeButton)
 {
     auto cell = std::make_shared<QVTradeRecordCell>(layoutName, labelCount, withTradeButton);
-    ns::Error error;
-    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(layoutName, &cell->m_bindings, &error);
-    if (!content) {
-        ns::log("QVTradeRecordCell: " + error.localizedDescription());
+    if (!ui::CellLayoutLoader::fill(*cell, layoutName, cell->m_bindings))
         return nullptr;
-    }
-    cell->setFrame({ { 0, 0 }, content->frame().size });
-    cell->contentView()->setFrame(cell->bounds());
-    cell->contentView()->addSubview(content);
     return cell;
 }
 

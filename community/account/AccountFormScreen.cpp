@@ -3,7 +3,6 @@
 #include "AFLib/AFUtils.h"
 #include "AFLib/MUserData.h"
 #include "community/CommunityRequest.h"
-#include "community/account/AccountSession.h"
 #include "community/account/M0001Data.h"
 #include "community/account/SmsCooldownDisplay.h"
 #include "platform/uikit/AlertView.h"
@@ -11,6 +10,7 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/View.h"
+#include "shell/AccountSession.h"
 
 AccountFormScreen::AccountFormScreen(std::string layoutName) : AppViewController(std::move(layoutName)) {}
 
@@ -52,12 +52,6 @@ void AccountFormScreen::leave()
     }
     if (auto* navigation = navigationController())
         navigation->popViewController(true);
-}
-
-void AccountFormScreen::push(std::shared_ptr<ui::ViewController> screen)
-{
-    if (auto* navigation = navigationController(); navigation && screen)
-        navigation->pushViewController(std::move(screen), true);
 }
 
 void AccountFormScreen::postUserRecordChange(const std::string& path, const std::string& field,

@@ -35,7 +35,6 @@ public:
 protected:
     // Makes this screen the delegate of the field.
     void takeField(const std::shared_ptr<ui::TextField>& field);
-    void push(std::shared_ptr<ui::ViewController> screen);
     // Ends editing of every field.
     void endEditing();
     // Asks the community service at `path` for an SMS code to the mobile,

@@ -1,7 +1,6 @@
 #include "community/account/M0001AccountView.h"
 
 #include "AFLib/AFUtils.h"
-#include "community/account/AccountSession.h"
 #include "community/account/M0001MainView.h"
 #include "community/account/M0001ModifyNameView.h"
 #include "community/account/M0001ModifyPasswordView.h"
@@ -10,6 +9,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TableViewCell.h"
+#include "shell/AccountSession.h"
 
 namespace {
 

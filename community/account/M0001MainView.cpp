@@ -1,7 +1,6 @@
 #include "community/account/M0001MainView.h"
 
 #include "AFLib/AFNetManager.h"
-#include "community/account/AccountSession.h"
 #include "community/account/M0001FindPasswordView.h"
 #include "community/account/M0001RegisterView.h"
 #include "community/account/ProductSiteCall.h"
@@ -11,6 +10,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TextField.h"
+#include "shell/AccountSession.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ void M0001MainView::regBtn()
     auto screen = std::make_shared<M0001RegisterView>();
     screen->setTitleStr(M0001RegisterView::kRegisterTitle);
     screen->setReturnFlag(m_returnFlag);
-    push(std::move(screen));
+    open(std::move(screen));
 }
 
 void M0001MainView::registerAction()
@@ -119,7 +119,7 @@ void M0001MainView::registerAction()
     auto screen = std::make_shared<M0001RegisterView>();
     screen->setTitleStr(M0001RegisterView::kRecoveryTitle);
     screen->setReturnFlag(m_returnFlag);
-    push(std::move(screen));
+    open(std::move(screen));
 }
 
 void M0001MainView::loginQuestionAction() { presentViewController(std::make_shared<M0001FindPasswordView>(), true); }

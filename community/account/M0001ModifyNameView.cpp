@@ -2,9 +2,9 @@
 
 #include "AFLib/AFUtils.h"
 #include "AFLib/MUserData.h"
-#include "community/account/AccountSession.h"
 #include "community/account/TextEntryRules.h"
 #include "platform/uikit/TextField.h"
+#include "shell/AccountSession.h"
 
 M0001ModifyNameView::M0001ModifyNameView(std::string layoutName) : AccountFormScreen(std::move(layoutName))
 {

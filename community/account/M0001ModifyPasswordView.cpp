@@ -2,10 +2,10 @@
 
 #include "AFLib/AFUtils.h"
 #include "AFLib/MUserData.h"
-#include "community/account/AccountSession.h"
 #include "community/account/TextEntryRules.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TextField.h"
+#include "shell/AccountSession.h"
 
 M0001ModifyPasswordView::M0001ModifyPasswordView(std::string layoutName) : AccountFormScreen(std::move(layoutName))
 {

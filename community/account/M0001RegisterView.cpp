@@ -2,7 +2,6 @@
 
 #include "AFLib/AFNetManager.h"
 #include "AFLib/AFUtils.h"
-#include "community/account/AccountSession.h"
 #include "community/account/M0001Data.h"
 #include "community/account/M0001MainView.h"
 #include "community/account/ProductSiteCall.h"
@@ -11,6 +10,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TextField.h"
+#include "shell/AccountSession.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ M0001RegisterView::M0001RegisterView(std::string layoutName) : AccountFormScreen
     bindOutlet("fontView", m_fontView);
     bindAction("codeAction:", [this] { codeAction(); });
     bindAction("registerAction:", [this] { registerAction(); });
-    bindAction("loginBtn:", [this] { push(std::make_shared<M0001MainView>()); });
+    bindAction("loginBtn:", [this] { open(std::make_shared<M0001MainView>()); });
     bindAction("backBtn:", [this] {
         endEditing();
         if (auto* navigation = navigationController())

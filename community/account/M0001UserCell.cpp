@@ -1,7 +1,7 @@
 #include "community/account/M0001UserCell.h"
 
 #include "AFLib/MUserData.h"
-#include "community/LayoutCellLoader.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Label.h"
 
 M0001UserCell::M0001UserCell() : ui::TableViewCell(Style::Default, kReuseIdentifier)
@@ -13,7 +13,7 @@ M0001UserCell::M0001UserCell() : ui::TableViewCell(Style::Default, kReuseIdentif
 std::shared_ptr<M0001UserCell> M0001UserCell::load()
 {
     auto cell = std::make_shared<M0001UserCell>();
-    LayoutCellLoader::fill(*cell, "M0001UserCell", cell->m_bindings);
+    ui::CellLayoutLoader::fill(*cell, "M0001UserCell", cell->m_bindings);
     return cell;
 }
 

@@ -1,9 +1,9 @@
 #include "community/game/M2001CommentTableViewCell.h"
 
 #include "AFLib/AFUtils.h"
-#include "community/LayoutCellLoader.h"
 #include "community/game/M2001Board.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -11,7 +11,7 @@
 std::shared_ptr<M2001CommentTableViewCell> M2001CommentTableViewCell::m2001CommentCell()
 {
     auto cell = std::make_shared<M2001CommentTableViewCell>();
-    if (!LayoutCellLoader::fill(*cell, kLayoutName, cell->m_bindings))
+    if (!ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings))
         return nullptr;
     cell->awakeFromLayout();
     return cell;

@@ -1,11 +1,11 @@
 #include "community/game/M2001PersonalHistoryViewCell.h"
 
 #include "AFLib/AFUtils.h"
-#include "community/LayoutCellLoader.h"
 #include "community/game/M2001Board.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Text.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -15,7 +15,7 @@
 std::shared_ptr<M2001PersonalHistoryViewCell> M2001PersonalHistoryViewCell::m2001HistoryCell()
 {
     auto cell = std::make_shared<M2001PersonalHistoryViewCell>();
-    if (!LayoutCellLoader::fill(*cell, kLayoutName, cell->m_bindings))
+    if (!ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings))
         return nullptr;
     cell->initCell();
     return cell;

@@ -1,8 +1,8 @@
 #include "community/game/M2001RankingViewCell.h"
 
 #include "AFLib/AFUtils.h"
-#include "community/LayoutCellLoader.h"
 #include "community/game/M2001Board.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -10,7 +10,7 @@
 std::shared_ptr<M2001RankingViewCell> M2001RankingViewCell::m2001RankingCell()
 {
     auto cell = std::make_shared<M2001RankingViewCell>();
-    if (!LayoutCellLoader::fill(*cell, kLayoutName, cell->m_bindings))
+    if (!ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings))
         return nullptr;
     cell->awakeFromLayout();
     return cell;

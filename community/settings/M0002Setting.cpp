@@ -1,13 +1,13 @@
 #include "community/settings/M0002Setting.h"
 
 #include "AFLib/AFUtils.h"
-#include "community/account/AccountSession.h"
 #include "community/account/M0001AccountView.h"
 #include "community/account/M0001MainView.h"
 #include "community/settings/M0002SettingCell.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/NavigationController.h"
+#include "shell/AccountSession.h"
 
 M0002Setting::M0002Setting(std::string layoutName) : ui::ViewController(std::move(layoutName))
 {

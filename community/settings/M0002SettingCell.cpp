@@ -1,7 +1,7 @@
 #include "community/settings/M0002SettingCell.h"
 
-#include "community/LayoutCellLoader.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Label.h"
 
 M0002SettingCell::M0002SettingCell() : ui::TableViewCell(Style::Default, kReuseIdentifier)
@@ -14,7 +14,7 @@ M0002SettingCell::M0002SettingCell() : ui::TableViewCell(Style::Default, kReuseI
 std::shared_ptr<M0002SettingCell> M0002SettingCell::load()
 {
     auto cell = std::make_shared<M0002SettingCell>();
-    LayoutCellLoader::fill(*cell, "M0002SettingCell", cell->m_bindings);
+    ui::CellLayoutLoader::fill(*cell, "M0002SettingCell", cell->m_bindings);
     return cell;
 }
 

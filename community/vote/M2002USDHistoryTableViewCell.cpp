@@ -1,7 +1,7 @@
 #include "community/vote/M2002USDHistoryTableViewCell.h"
 
-#include "community/LayoutCellLoader.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -19,7 +19,7 @@ std::string textOf(const ns::Value& dict, const char* key)
 std::shared_ptr<M2002USDHistoryTableViewCell> M2002USDHistoryTableViewCell::loadFromLayout()
 {
     auto cell = std::make_shared<M2002USDHistoryTableViewCell>();
-    if (!LayoutCellLoader::fill(*cell, kLayoutName, cell->m_bindings))
+    if (!ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings))
         return nullptr;
     cell->m_content->setLineBreakMode(cg::LineBreakMode::WordWrap);
     cell->m_content->setNumberOfLines(0);

@@ -2,8 +2,8 @@
 // A placeholder for the article screen until it is built: a visible page named after the screen that keeps what they were
 // handed, so the actions that open them can be followed.
 
-#include "quotes/NewsArticlePage.h"
 #include "platform/foundation/Value.h"
+#include "shell/NewsArticlePage.h"
 #include "shell/standins/PlaceholderScreen.h"
 
 class PlaceholderArticlePage : public PlaceholderScreen, public NewsArticlePage {

@@ -18,6 +18,11 @@ std::shared_ptr<ui::ViewController> PlaceholderAccountScreens::loginScreen(bool 
     return placeholder(calls, "M0001MainView", { returnAfterLogin ? "1" : "" });
 }
 
+std::shared_ptr<ui::ViewController> PlaceholderAccountScreens::accountOpeningPage()
+{
+    return placeholder(calls, "EMViewKaihu", { "0" });
+}
+
 std::shared_ptr<ui::ViewController> PlaceholderAccountScreens::registerScreen(const std::string& title)
 {
     return placeholder(calls, "M0001RegisterView", { title });

@@ -8,6 +8,7 @@
 class PlaceholderAccountScreens : public AccountScreens {
 public:
     std::shared_ptr<ui::ViewController> loginScreen(bool returnAfterLogin) override;
+    std::shared_ptr<ui::ViewController> accountOpeningPage() override;
     std::shared_ptr<ui::ViewController> registerScreen(const std::string& title) override;
     std::shared_ptr<ui::ViewController> settingsScreen() override;
     std::shared_ptr<ui::ViewController> converterScreen() override;

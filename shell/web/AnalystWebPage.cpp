@@ -40,6 +40,6 @@ void AnalystWebPage::viewWillDisappear(bool animated)
 
 void AnalystWebPage::advertButAction()
 {
-    if (m_showAdvert && m_advertDict.is_object())
-        m_showAdvert(m_advertDict);
+    if (m_advertDict.is_object())
+        showAdvert(m_advertDict);
 }

@@ -2,13 +2,11 @@
 // The analysts' pages held by the home tab (live trades, questions and
 // answers): a page loaded once, reloaded by the refresh button, a page view
 // while in front, and an advert button for the page's advert key that shows
-// whenever a record exists when the page comes to the front. The button
-// hands its record to the advert action the opener installs.
+// whenever a record exists when the page comes to the front; the button
+// opens the shared advert page.
 
 #include "platform/foundation/Value.h"
 #include "shell/web/WebPageScreen.h"
-
-#include <functional>
 
 namespace ui {
 class Button;
@@ -17,7 +15,6 @@ class Button;
 class AnalystWebPage : public WebPageScreen {
 public:
     static constexpr const char* kTitleKey = "TRADE_TITLE";
-    using ShowAdvert = std::function<void(const ns::Value& record)>;
 
     // The title these pages (and the calculator) carry.
     static std::string tradeTitle();
@@ -25,7 +22,6 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    void setShowAdvert(ShowAdvert show) { m_showAdvert = std::move(show); }
     void advertButAction();
 
     const ns::Value& advertDict() const { return m_advertDict; }
@@ -38,6 +34,5 @@ private:
     const char* m_advertKey;
     const char* m_pageName;
     ns::Value m_advertDict;
-    ShowAdvert m_showAdvert;
     std::shared_ptr<ui::Button> m_advertBut;
 };

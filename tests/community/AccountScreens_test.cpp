@@ -4,7 +4,6 @@
 #include "community/CommunityAccountScreens.h"
 #include "community/M1001MainView.h"
 #include "community/M1004Message.h"
-#include "community/account/AccountSession.h"
 #include "community/account/M0001AccountView.h"
 #include "community/account/M0001Data.h"
 #include "community/account/M0001FindPasswordView.h"
@@ -14,6 +13,7 @@
 #include "community/account/M0001ModifyPasswordView.h"
 #include "community/account/M0001RegisterView.h"
 #include "community/account/ProductSiteCall.h"
+#include "shell/AccountSession.h"
 
 #include "AFLib/AFNetManager.h"
 #include "AFLib/MUserData.h"

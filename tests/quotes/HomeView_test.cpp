@@ -264,12 +264,12 @@ TEST_F(HomeViewTest, EveryGridButtonOpensItsScreenOrTab)
     ASSERT_TRUE(accounts->calls.last("M0001MainView"));
     EXPECT_EQ(accounts->calls.last("M0001MainView")->args, std::vector<std::string> { "" });
 
-    // With the live-call flag set, the same button opens the live calls.
+    // A product-site user gets the account-opening page instead.
     ns::UserDefaults::standard().setObject("YES", "MYFLAGTAG");
-    auto page = std::dynamic_pointer_cast<EMViewKaihu>(tapAndSettle(*home->gridButton("but_self")));
+    auto page = std::dynamic_pointer_cast<PlaceholderScreen>(tapAndSettle(*home->gridButton("but_self")));
     ns::UserDefaults::standard().removeObjectForKey("MYFLAGTAG");
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->flag(), 0);
+    ASSERT_TRUE(accounts->calls.last("EMViewKaihu"));
 }
 
 TEST_F(HomeViewTest, TheOperationsOutsideTheGridOpenTheirScreens)

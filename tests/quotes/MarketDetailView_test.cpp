@@ -18,8 +18,9 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Dialog.h"
 #include "platform/uikit/ScrollView.h"
-#include "shell/SVWaitingView.h"
+#include "quotes/MarketCell.h"
 #include "quotes/PatternLabel.h"
+#include "shell/SVWaitingView.h"
 #include "shell/standins/PlaceholderAccountScreens.h"
 #include "tests/quotes/QuoteScreenTesting.h"
 
@@ -188,8 +189,8 @@ TEST_F(MarketDetailViewTest, ShowsTheHeaderAndTheThreePagesFromTheLoadedSeries)
     tapButton("footTimeHandBut");
     auto table = std::dynamic_pointer_cast<ui::TableView>(outlet("handUITableView"));
     ASSERT_EQ(table->numberOfRows(0), 10);
-    EXPECT_EQ(screen->timeHandArray()[0]["last"], "453.30");
-    EXPECT_EQ(screen->timeHandArray()[9]["last"], "452.40") << "the eleventh drops the oldest";
+    EXPECT_DOUBLE_EQ(screen->timeHandArray()[0].last, 453.30);
+    EXPECT_DOUBLE_EQ(screen->timeHandArray()[9].last, 452.40) << "the eleventh drops the oldest";
     auto cell = table->cellForRow({ 0, 0 });
     ASSERT_TRUE(cell);
     EXPECT_EQ(std::dynamic_pointer_cast<ui::Label>(cell->contentView()->viewWithTag(5006))->text(), "453.30");
@@ -297,21 +298,21 @@ TEST_F(MarketDetailViewTest, TicksMoveTheHeaderTimeShareAndTheDayBar)
     std::string above = ns::format("%.2f", high + 5);
     tick(tickOf(above, now));
     EXPECT_EQ(text("codeLastLab"), above);
-    EXPECT_EQ(screen->codeLast(), above);
+    EXPECT_DOUBLE_EQ(screen->quote().last, ns::doubleValue(above));
     auto lastLab = std::dynamic_pointer_cast<PatternLabel>(outlet("codeLastLab"));
     EXPECT_EQ(lastLab->patternImage().isNull(), screen->result() == 0);
     ns::RunLoop::main().advance(MarketDetailView::kFlashSeconds);
     EXPECT_TRUE(lastLab->patternImage().isNull());
     EXPECT_EQ(model->serverTimeListArray().size(), points);
-    EXPECT_EQ(model->serverTimeListArray().back()["Close"], above);
-    EXPECT_EQ(model->serverTimeListArray().back()["Volume"], "1");
+    EXPECT_EQ(model->serverTimeListArray().back()["Close"], ns::doubleValue(above));
+    EXPECT_EQ(model->serverTimeListArray().back()["Volume"], 1);
     ASSERT_EQ(screen->kLineBars("day").size(), dayBars.size());
     const ns::Value updated = screen->kLineBars("day").back();
-    EXPECT_EQ(updated["High"], above);
-    EXPECT_EQ(updated["Close"], above);
+    EXPECT_EQ(updated["High"], ns::doubleValue(above));
+    EXPECT_EQ(updated["Close"], ns::doubleValue(above));
     EXPECT_EQ(updated["Open"], lastBar["Open"]);
     EXPECT_EQ(updated["Volume"], lastBar["Volume"]) << "pushed quotes carry no volume";
-    EXPECT_EQ(screen->kLineQuartzView()->kLineDrawArray().back()["Close"], above);
+    EXPECT_EQ(screen->kLineQuartzView()->kLineDrawArray().back()["Close"], ns::doubleValue(above));
 
     // The same price again: the time-share stays, the table still grows.
     model->serverTimeListArray().back()["Volume"] = "7";
@@ -320,12 +321,12 @@ TEST_F(MarketDetailViewTest, TicksMoveTheHeaderTimeShareAndTheDayBar)
     EXPECT_EQ(screen->timeHandArray().size(), 2u);
 
     // Without an open the tick is taken and the open held stays.
-    std::string open = screen->codeOpen();
+    double open = screen->quote().open;
     ns::Value noOpen = tickOf(ns::format("%.2f", high + 6), now + 2, nullptr);
     tick(noOpen);
-    EXPECT_EQ(screen->codeOpen(), open);
+    EXPECT_DOUBLE_EQ(screen->quote().open, open);
     EXPECT_EQ(screen->timeHandArray().size(), 3u);
-    EXPECT_EQ(screen->kLineBars("day").back()["Close"], noOpen["Last"]);
+    EXPECT_EQ(screen->kLineBars("day").back()["Close"], ns::doubleValue(noOpen["Last"]));
 
     // Every fifth minute after the load the next tick opens a new point.
     ns::RunLoop::main().advance(4 * MarketDetailView::kTimerSeconds);
@@ -373,10 +374,10 @@ TEST_F(MarketDetailViewTest, TicksOpenIntradayBarsByTheirTime)
         EXPECT_EQ(lastBarTime("min1"), d + step.barTime);
         base = lastBarTime("min1");
         if (step.added) {
-            EXPECT_EQ(screen->kLineBars("min1").back()["Volume"], "0");
+            EXPECT_EQ(screen->kLineBars("min1").back()["Volume"], 0);
         }
     }
-    EXPECT_EQ(screen->kLineQuartzView()->kLineDrawArray().back()["UpdateTime"], ns::format("%lld", base));
+    EXPECT_EQ(screen->kLineQuartzView()->kLineDrawArray().back()["UpdateTime"], base);
     // The day bars were not touched by these ticks.
     EXPECT_EQ(klineRequests("day"), 2u);
 }
@@ -655,9 +656,42 @@ TEST_F(MarketDetailViewTest, ATickRefreshesTheCrosshairOnTheNewestBar)
 
     const std::string above = ns::format("%.2f", ns::doubleValue(newest["High"]) + 5);
     tick(tickOf(above, lastBarTime("day") + 3600));
-    ASSERT_EQ(screen->kLineBars("day").back()["Close"], above);
+    ASSERT_EQ(screen->kLineBars("day").back()["Close"], ns::doubleValue(above));
     ASSERT_TRUE(finger->closeLabel());
     EXPECT_EQ(finger->closeLabel()->text(), AFFingerView::priceText(ns::doubleValue(above), 2));
+}
+
+TEST_F(MarketDetailViewTest, HeaderAndQuoteRowShowOneChangeRate)
+{
+    // Rates near a rounding edge, where single and double precision part.
+    struct Case {
+        const char* last;
+        const char* lastClose;
+        const char* upDown;
+        const char* rate;
+    } cases[] = {
+        { "16690.69", "16610.13", "80.56", "0.48%" },
+        { "452.30", "450.00", "2.30", "0.51%" },
+        { "450.00", "452.30", "-2.30", "-0.51%" },
+        { "452.30", "0", "0.00", "0.00%" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.last);
+        ns::Value quote = row();
+        quote["Last"] = c.last;
+        quote["LastClose"] = c.lastClose;
+        quote["Decimal"] = "2";
+        open(quote);
+        EXPECT_EQ(text("codeUpDownLab"), c.upDown);
+        EXPECT_EQ(text("codeUpDownRateLab"), c.rate);
+        auto cell = MarketCell::loadFromLayout();
+        ASSERT_TRUE(cell);
+        cell->initCell();
+        cell->initData(AFQuote::fromValue(quote));
+        EXPECT_EQ(cell->upDownLabel()->text(), c.upDown);
+        EXPECT_EQ(cell->upDownRateLabel()->text(), c.rate);
+        navigation->popToRootViewController(false);
+    }
 }
 
 TEST_F(MarketDetailViewTest, WatchListButtonStoresUpToTenCodes)
@@ -714,7 +748,6 @@ TEST_F(MarketDetailViewTest, LiveFeedMovesTheChartsOfTheOpenQuote)
     openLoaded();
     AFUdpManager::udpManager()->initUdpAndStart(0, kCode);
     ASSERT_TRUE(heard(std::string("1001,") + kCode));
-    std::string before = screen->codeLast();
     std::size_t rows = 0;
     for (int i = 0; i < 5 && rows == 0; ++i) {
         ns::RunLoop::main().advance(1);
@@ -723,8 +756,8 @@ TEST_F(MarketDetailViewTest, LiveFeedMovesTheChartsOfTheOpenQuote)
         rows = screen->timeHandArray().size();
     }
     ASSERT_GT(rows, 0u);
-    EXPECT_EQ(screen->timeHandArray()[0]["last"], screen->codeLast());
-    EXPECT_EQ(screen->kLineBars("day").back()["Close"], screen->codeLast());
+    EXPECT_EQ(screen->timeHandArray()[0].last, screen->quote().last);
+    EXPECT_EQ(screen->kLineBars("day").back()["Close"], screen->quote().last);
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 #pragma once
-// What the quote screen tests share: the market server with simulated
-// quotes and the push server on loopback, a virtual clock, the stand-in
-// services, a window with a navigation stack, and readers of the rows a
-// table shows.
+// What the quote screen tests share: the screen fixture (ScreenTest), the
+// market server with simulated quotes and the push server on loopback, a
+// virtual clock, and readers of the rows a table shows.
 
 #include "AFLib/AFDbManager.h"
 #include "AFLib/AFMarketNetData.h"
@@ -16,7 +15,6 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/Testing.h"
-#include "platform/uikit/Window.h"
 #include "quotes/MarketCell.h"
 #include "quotes/PatternLabel.h"
 #include "shell/AppServices.h"
@@ -25,8 +23,8 @@
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
+#include "tests/quotes/ScreenTesting.h"
 #include "tests/support/LoopbackUdpFeeds.h"
-#include "tests/support/MainLoopTest.h"
 #include "tests/support/PngPath.h"
 
 #include <gtest/gtest.h>
@@ -51,40 +49,22 @@ inline void settle(double seconds) { ns::RunLoop::main().runUntil([] { return fa
 
 using testsupport::pngPath;
 
-class QuoteScreenTest : public testsupport::MainLoopTest {
+class QuoteScreenTest : public screentest::ScreenTest {
 protected:
     void SetUp() override
     {
-        ns::Configuration& settings = ns::Configuration::shared();
         testsupport::sendUdpFeedsTo({ "market.pushHost" }, push);
-        settings.set("market.baseUrl", market.url(""));
-        // The taller phone, as the window.
-        settings.set("device.screenHeight", 568);
-        AFUtils::resetResolution();
+        ns::Configuration::shared().set("market.baseUrl", market.url(""));
         market.setContent(simulation);
         AFDbManager::dbManager()->deleteAllData();
-        StandInServices::installMissing(AppServices::shared());
-        window->makeKeyAndVisible();
+        ScreenTest::SetUp();
     }
 
     void TearDown() override
     {
-        window->setRootViewController(nullptr);
         AFUdpManager::resetUdpManager();
         AFMarketNetData::resetManager();
-        AppServices::resetShared();
-        MainLoopTest::TearDown();
-        ns::Configuration::shared().reload();
-        AFUtils::resetResolution();
-    }
-
-    // Shows the screen as the root of a navigation stack without a bar, as
-    // the app does.
-    void show(std::shared_ptr<ui::ViewController> screen)
-    {
-        navigation = std::make_shared<ui::NavigationController>(std::move(screen));
-        navigation->setNavigationBarHidden(true);
-        window->setRootViewController(navigation);
+        ScreenTest::TearDown();
     }
 
     RecordingStats& stats() { return static_cast<RecordingStats&>(*AppServices::shared().stats()); }
@@ -151,8 +131,6 @@ protected:
     fakes::FakeUdpQuoteServer push { 0 };
     fakes::FakeMarketDataServer market;
     std::shared_ptr<fakes::FakeMarketSimulation> simulation = std::make_shared<fakes::FakeMarketSimulation>();
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
-    std::shared_ptr<ui::NavigationController> navigation;
 };
 
 }  // namespace quotetest

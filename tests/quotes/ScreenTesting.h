@@ -1,8 +1,7 @@
 #pragma once
-// What the live-flash and calendar screen tests share: a window with a
-// navigation stack whose bar is hidden (as in the app), the stand-in
-// services, the taller phone, a fixed device zone, and where the PNGs a
-// person looks at go.
+// What the screen tests share: a window with a navigation stack whose bar
+// is hidden (as in the app), the stand-in services, the taller phone, a
+// fixed device zone, and where the PNGs a person looks at go.
 
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Configuration.h"
@@ -86,13 +85,17 @@ protected:
 
     void TearDown() override
     {
+        // The screens go first: a fixture's servers may outlive them.
         window->setRootViewController(nullptr);
+        navigation.reset();
         AppServices::resetShared();
         MainLoopTest::TearDown();
         ns::Configuration::shared().reload();
         AFUtils::resetResolution();
     }
 
+    // Shows the screen as the root of a navigation stack without a bar, as
+    // the app does.
     void show(std::shared_ptr<ui::ViewController> screen)
     {
         navigation = std::make_shared<ui::NavigationController>(std::move(screen));

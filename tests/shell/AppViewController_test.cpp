@@ -1,9 +1,19 @@
-// The base screen: background, the busy overlay and its window.
+// The base screen: background, the busy overlay and its window, and the
+// ways it opens other screens (push, held screens, login or account-opening
+// page, the advert page).
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Window.h"
+#include "shell/AdvertPage.h"
+#include "shell/AppServices.h"
 #include "shell/AppViewController.h"
 #include "shell/SVWaitingView.h"
+#include "shell/SharedActions.h"
+#include "shell/standins/PlaceholderAccountScreens.h"
+#include "shell/standins/PlaceholderScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +22,110 @@ namespace {
 class AppViewControllerTest : public ::testing::Test {
 protected:
     void SetUp() override { ui::Application::resetShared(); }
-    void TearDown() override { ui::Application::resetShared(); }
+    void TearDown() override
+    {
+        SharedActions::setManager(nullptr);
+        AppServices::resetShared();
+        ns::UserDefaults::standard().removeObjectForKey("MYFLAGTAG");
+        ui::Application::resetShared();
+    }
+};
+
+// A screen on a navigation stack, as the app's screens are.
+struct Stacked {
+    std::shared_ptr<AppViewController> screen = std::make_shared<AppViewController>();
+    std::shared_ptr<ui::NavigationController> navigation = std::make_shared<ui::NavigationController>(screen);
+    std::size_t depth() const { return navigation->viewControllers().size(); }
+};
+
+struct RecordingAdvert : ui::ViewController, AdvertPage {
+    std::vector<ns::Value> shown;
+    void initDataWithData(const ns::Value& record, int) override { shown.push_back(record); }
 };
 
 }  // namespace
+
+TEST_F(AppViewControllerTest, OpenPushesAScreenAndLogsWhatItCannotOpen)
+{
+    Stacked stacked;
+    auto next = std::make_shared<ui::ViewController>();
+    EXPECT_TRUE(stacked.screen->open(next));
+    EXPECT_EQ(stacked.navigation->topViewController(), next);
+
+    ns::LogCapture log;
+    EXPECT_FALSE(stacked.screen->open(nullptr, "the forum page"));
+    EXPECT_FALSE(std::make_shared<AppViewController>()->open(std::make_shared<ui::ViewController>(), "the login"));
+    EXPECT_EQ(stacked.depth(), 2u);
+    EXPECT_TRUE(log.contains("cannot open the forum page"));
+    EXPECT_TRUE(log.contains("cannot open the login"));
+}
+
+TEST_F(AppViewControllerTest, AHeldScreenIsMadeOnceAndNeverPushedTwice)
+{
+    Stacked stacked;
+    std::shared_ptr<ui::ViewController> held;
+    int made = 0;
+    auto make = [&] {
+        ++made;
+        return std::make_shared<ui::ViewController>();
+    };
+    stacked.screen->openHeld(held, make);
+    stacked.screen->openHeld(held, make);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(stacked.depth(), 2u) << "still on the stack: not pushed again";
+    stacked.navigation->popToRootViewController(false);
+    stacked.screen->openHeld(held, make);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(stacked.navigation->topViewController(), held) << "the same screen again";
+
+    std::shared_ptr<ui::ViewController> none;
+    stacked.screen->openHeld(none, {});
+    EXPECT_FALSE(none) << "an empty factory makes nothing";
+}
+
+TEST_F(AppViewControllerTest, AProductSiteUserGetsTheAccountOpeningPageAnyoneElseTheLogin)
+{
+    auto accounts = std::make_shared<PlaceholderAccountScreens>();
+    AppServices::shared().setAccountScreens(accounts);
+    struct Case {
+        const char* flag;  // "MYFLAGTAG", or null for none
+        const char* opened;
+    } cases[] = { { nullptr, "M0001MainView" }, { "NO", "M0001MainView" }, { "YES", "EMViewKaihu" } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flag ? c.flag : "(none)");
+        if (c.flag)
+            ns::UserDefaults::standard().setObject(c.flag, "MYFLAGTAG");
+        else
+            ns::UserDefaults::standard().removeObjectForKey("MYFLAGTAG");
+        Stacked stacked;
+        stacked.screen->openLoginOrAccountPage();
+        auto page = std::dynamic_pointer_cast<PlaceholderScreen>(stacked.navigation->topViewController());
+        ASSERT_TRUE(page);
+        ASSERT_FALSE(accounts->calls.names().empty());
+        EXPECT_EQ(accounts->calls.names().back(), c.opened);
+    }
+}
+
+TEST_F(AppViewControllerTest, AnAdvertOpensTheOneSharedAdvertPage)
+{
+    Stacked stacked;
+    ns::LogCapture log;
+    stacked.screen->showAdvert({ { "key", "A" } });
+    EXPECT_EQ(stacked.depth(), 1u);
+    EXPECT_TRUE(log.contains("no shared actions"));
+
+    auto advert = std::make_shared<RecordingAdvert>();
+    SharedActions::setManager(std::make_shared<SharedActions>(
+        stacked.navigation, [&] { return advert; }, nullptr));
+    stacked.screen->showAdvert({ { "key", "A" } });
+    stacked.screen->showAdvert({ { "key", "B" } });
+    EXPECT_EQ(stacked.navigation->topViewController(), advert);
+    EXPECT_EQ(stacked.depth(), 2u) << "the page already open is not pushed again";
+    ASSERT_EQ(advert->shown.size(), 2u);
+    EXPECT_EQ(advert->shown[1]["key"], "B");
+    stacked.screen->showAdvert(ns::Value());
+    EXPECT_EQ(advert->shown.size(), 2u) << "no record, no advert";
+}
 
 TEST_F(AppViewControllerTest, LoadedScreenHasTheGreyBackgroundAndAHiddenOverlayOnTop)
 {

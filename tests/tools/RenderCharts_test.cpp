@@ -2,7 +2,7 @@
 // PNG that decodes and shows more than one colour.
 #include "platform/foundation/AppHome.h"
 #include "platform/graphics/Image.h"
-#include "tests/tools/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,13 @@
 TEST(RenderCharts, WritesEveryChartOfBothPhoneHeights)
 {
     const std::filesystem::path out = ns::AppHome::temporaryDirectory() / "charts";
-    tooltest::ChildProcess render(BRENMOOR_RENDER_CHARTS, { out.string(), "1" }, ns::AppHome::temporaryDirectory() / "render.out");
-    ASSERT_TRUE(render.started());
-    std::optional<int> status = render.stop(0, 60);
+    testsupport::ChildProcess::Options options;
+    options.outputFile = (ns::AppHome::temporaryDirectory() / "render.out").string();
+    auto render = testsupport::ChildProcess::start({ BRENMOOR_RENDER_CHARTS, out.string(), "1" }, options);
+    ASSERT_TRUE(render);
+    std::optional<int> status = render->wait(60);
     ASSERT_TRUE(status) << "render-charts did not end";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(*status, 0);
 
     const char* names[] = { "timeshare", "kline", "kpi-0-MACD", "kpi-1-VOL", "kpi-2-RSI", "kpi-3-BOLL",
                             "kpi-4-KDJ", "kpi-5-OBV", "kpi-6-CCI", "kpi-7-PSY", "crosshair" };

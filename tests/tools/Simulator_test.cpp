@@ -15,7 +15,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
-#include "tests/tools/ChildProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -43,12 +43,14 @@ TEST(Simulator, ServesEveryKindOfRequestAndStopsOnSigterm)
 {
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
     const std::filesystem::path config = folder / "sim.json", output = folder / "sim.out";
-    tooltest::ChildProcess simulator(BRENMOOR_SIMULATOR, { "--config", config.string(), "--push-port", "0", "--rate", "20" },
-                                     output);
-    ASSERT_TRUE(simulator.started());
+    testsupport::ChildProcess::Options options;
+    options.outputFile = output.string();
+    auto simulator = testsupport::ChildProcess::start(
+        { BRENMOOR_SIMULATOR, "--config", config.string(), "--push-port", "0", "--rate", "20" }, options);
+    ASSERT_TRUE(simulator);
     // The settings file appears (written whole) once every server listens.
-    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(config) || simulator.stop(0, 0); }));
-    ASSERT_FALSE(simulator.stop(0, 0)) << "the simulator ended early";
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(config) || !simulator->isRunning(); }));
+    ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early";
     setenv("BRENMOOR_CONFIG", config.c_str(), 1);
     ns::Configuration::shared().reload();
 
@@ -84,9 +86,9 @@ TEST(Simulator, ServesEveryKindOfRequestAndStopsOnSigterm)
 
     AFNewsData::resetManager();
     AFMarketNetData::resetManager();
-    std::optional<int> status = simulator.stop(SIGTERM, 10);
+    std::optional<int> status = simulator->stop(10);
     ASSERT_TRUE(status) << "the simulator did not stop on SIGTERM";
-    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0);
+    EXPECT_EQ(*status, 0);
     std::ifstream in(output);
     std::stringstream text;
     text << in.rdbuf();
@@ -100,19 +102,22 @@ TEST(Simulator, StartedAgainWithItsRunFolderTakesTheSamePorts)
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory() / "run";
     const std::filesystem::path settings = folder / "settings.json", output = folder.parent_path() / "run.out";
     std::string first;
+    testsupport::ChildProcess::Options options;
+    options.outputFile = output.string();
     for (int run = 0; run < 2; ++run) {
         std::filesystem::remove(settings);
-        tooltest::ChildProcess simulator(BRENMOOR_SIMULATOR, { "--run-folder", folder.string() }, output);
-        ASSERT_TRUE(simulator.started());
-        ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(settings) || simulator.stop(0, 0); }));
-        ASSERT_FALSE(simulator.stop(0, 0)) << "the simulator ended early (run " << run << ")";
+        auto simulator =
+            testsupport::ChildProcess::start({ BRENMOOR_SIMULATOR, "--run-folder", folder.string() }, options);
+        ASSERT_TRUE(simulator);
+        ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(settings) || !simulator->isRunning(); }));
+        ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early (run " << run << ")";
         std::optional<std::string> text = ns::Files::read(settings);
         ASSERT_TRUE(text);
         if (run == 0)
             first = *text;
         else
             EXPECT_EQ(*text, first) << "the second run's settings point elsewhere";
-        ASSERT_TRUE(simulator.stop(SIGTERM, 10));
+        ASSERT_EQ(simulator->stop(10), 0);
     }
     // The ports are the ones the first run took and wrote down.
     std::optional<std::string> ports = ns::Files::read(folder / "ports.json");

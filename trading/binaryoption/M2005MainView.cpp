@@ -395,7 +395,7 @@ void M2005MainView::timeDataLoad()
     AFMarketNetData::manager()->kLineDataLoadWithExcode(m_kindKey, m_codeCode, "min1");
 }
 
-void M2005MainView::marketKLineBarsLoadEnd(AFKLineBars& bars)
+void M2005MainView::marketKLineBarsLoadEnd(const std::string&, AFKLineBars& bars)
 {
     ns::requireMainThread();
     if (!m_svWaitingView)

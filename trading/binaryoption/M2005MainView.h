@@ -109,7 +109,7 @@ public:
 
     // AFMarketDetaileDataDelegate
     void marketTimeDataLoadEnd() override;
-    void marketKLineBarsLoadEnd(AFKLineBars& bars) override;
+    void marketKLineBarsLoadEnd(const std::string& kLineType, AFKLineBars& bars) override;
 
     // Both lists: the expiry marks and the asset names.
     int numberOfRows(ui::TableView& table, int section) override;

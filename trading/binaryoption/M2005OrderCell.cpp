@@ -1,11 +1,11 @@
 #include "trading/binaryoption/M2005OrderCell.h"
 
 #include "AFLib/AFUdpManager.h"
-#include "community/LayoutCellLoader.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -16,7 +16,7 @@ std::shared_ptr<M2005OrderCell> M2005OrderCell::m2005OrderCell()
 {
     PatternLabel::registerLayoutClass();
     auto cell = std::make_shared<M2005OrderCell>();
-    LayoutCellLoader::fill(*cell, kLayoutName, cell->m_bindings);
+    ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings);
     cell->setSelectionStyle(SelectionStyle::None);
     return cell;
 }
@@ -108,7 +108,7 @@ void M2005OrderCell::refreshData(bool isUdp)
     }
     m_nowPrice->setTextColor(m_kindColor);
     if (isUdp && m_kindLast)
-        m_flash.flash(m_nowPrice, m_result, m_kindColor);
+        m_nowPrice->flashPrice(m_result, m_kindColor);
     else
-        m_flash.clear(m_nowPrice, m_kindColor);
+        m_nowPrice->endFlash(m_kindColor);
 }

@@ -3,13 +3,13 @@
 // investment and times, and the asset's live price. The row listens to the
 // pushed quotes of the list feed and takes those of its own code: the live
 // price turns red above the shown one, green below, white when equal, and
-// flashes (PriceFlash) until 0.5 s after the last push.
+// flashes (PatternLabel) until 0.5 s after the last push.
 // Main thread only.
 
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/TableViewCell.h"
-#include "quotes/PriceFlash.h"
+#include "quotes/PatternLabel.h"
 #include "trading/binaryoption/M2005OrderModel.h"
 
 #include <memory>
@@ -46,7 +46,7 @@ public:
     // -1 fell, 0 equal, 1 rose: the last live price against the shown one.
     int result() const { return m_result; }
     const ui::Color& kindColor() const { return m_kindColor; }
-    bool isFlashing() const { return m_flash.isFlashing(); }
+    bool isFlashing() const { return m_nowPrice && m_nowPrice->isFlashing(); }
     const std::shared_ptr<PatternLabel>& nowPrice() const { return m_nowPrice; }
     const std::shared_ptr<ui::ImageView>& direction() const { return m_direction; }
 
@@ -66,6 +66,5 @@ private:
     std::optional<std::string> m_kindLast;
     ui::Color m_kindColor { ui::Color::green() };
     int m_result { 0 };
-    PriceFlash m_flash;
     bool m_observing { false };
 };

@@ -1,7 +1,7 @@
 #include "trading/binaryoption/M2005ReachedOrderCell.h"
 
-#include "community/LayoutCellLoader.h"
 #include "platform/foundation/Format.h"
+#include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -10,7 +10,7 @@
 std::shared_ptr<M2005ReachedOrderCell> M2005ReachedOrderCell::m2005ReachedOrderCell()
 {
     auto cell = std::make_shared<M2005ReachedOrderCell>();
-    LayoutCellLoader::fill(*cell, kLayoutName, cell->m_bindings);
+    ui::CellLayoutLoader::fill(*cell, kLayoutName, cell->m_bindings);
     cell->setSelectionStyle(SelectionStyle::None);
     return cell;
 }

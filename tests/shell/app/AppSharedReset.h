@@ -7,9 +7,9 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Dialog.h"
 #include "quotes/M1005Udp.h"
-#include "quotes/SharedActions.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
+#include "shell/SharedActions.h"
 
 namespace apptest {
 

@@ -12,8 +12,10 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
+#include "shell/AdvertPage.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
+#include "shell/SharedActions.h"
 #include "shell/standins/RecordingStats.h"
 #include "shell/standins/StandInServices.h"
 #include "shell/web/ActivityWebView.h"
@@ -24,19 +26,19 @@
 #include "shell/web/EMViewFWTK.h"
 #include "shell/web/EMViewGNJS.h"
 #include "shell/web/EMViewKaihu.h"
-#include "shell/web/LoadWebviewController.h"
-#include "shell/web/QVInvestAndConsumeView.h"
-#include "shell/web/QVTopInfoView.h"
-#include "shell/web/mingleView.h"
-#include "shell/web/zhuanjiayuyueView.h"
 #include "shell/web/EMViewYuyuekaihu.h"
+#include "shell/web/LoadWebviewController.h"
 #include "shell/web/NoticeWebView.h"
 #include "shell/web/QVBbsView.h"
 #include "shell/web/QVExpertsView.h"
 #include "shell/web/QVGoldTradeView.h"
+#include "shell/web/QVInvestAndConsumeView.h"
+#include "shell/web/QVTopInfoView.h"
 #include "shell/web/TAWebView.h"
 #include "shell/web/VEVazuzoAdvert.h"
 #include "shell/web/apnsWebView.h"
+#include "shell/web/mingleView.h"
+#include "shell/web/zhuanjiayuyueView.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/PngPath.h"
 
@@ -266,10 +268,17 @@ TEST_F(WebPagesTest, TheDownloadAndAboutScreensOpenTheirPages)
 
 TEST_F(WebPagesTest, TheAnalystAdvertButtonFollowsTheAdvertConfiguration)
 {
+    // The shared advert page, recording what it is shown.
+    struct RecordingAdvert : ui::ViewController, AdvertPage {
+        std::vector<ns::Value> shown;
+        void initDataWithData(const ns::Value& record, int) override { shown.push_back(record); }
+    };
+    auto advert = std::make_shared<RecordingAdvert>();
+    const std::vector<ns::Value>& shown = advert->shown;
     auto page = std::make_shared<QVExpertsView>();
-    std::vector<ns::Value> shown;
-    page->setShowAdvert([&](const ns::Value& record) { shown.push_back(record); });
     push(page);
+    SharedActions::setManager(std::make_shared<SharedActions>(
+        navigation, [&] { return advert; }, nullptr));
     EXPECT_TRUE(page->advertBut()->isHidden());
     EXPECT_EQ(page->title(), "");
 
@@ -284,6 +293,8 @@ TEST_F(WebPagesTest, TheAnalystAdvertButtonFollowsTheAdvertConfiguration)
     ASSERT_TRUE(ui::testing::tap(*page->advertBut()));
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(ns::stringForKey(shown[0], "url"), "http://ads.test/answer");
+    EXPECT_EQ(navigation->topViewController(), advert);
+    SharedActions::setManager(nullptr);
     AFDbManager::dbManager()->appAdvertDeleteAllData();
 }
 

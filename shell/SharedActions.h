@@ -16,7 +16,7 @@
 namespace ui {
 class NavigationController;
 class ViewController;
-}
+}  // namespace ui
 
 class SharedActions {
 public:
@@ -37,7 +37,7 @@ public:
 
     // Pushes the advert page showing the record; a null record does nothing.
     void veVazuzoAdvertShow(const ns::Value& record);
-    void veVazuzoAdvertChange() {}
+    void veVazuzoAdvertChange() { }
     // Presents a new article screen for a live-flash item.
     void kuaiXunHandle(const ns::Value& record);
     // Presents a new article screen for a pushed article.

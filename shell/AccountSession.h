@@ -26,4 +26,11 @@ public:
     static void storeLogin(const ns::Value& reply, const std::string& mobile, const std::string& password);
     static void logout();
     static bool isLoggedIn();
+
+    // Whether the product-site login stands ("MYFLAGTAG" is "YES"): such a
+    // user is shown the account-opening page where others get the login.
+    static bool isProductSiteUser();
+    // Ends only the product-site login ("MYFLAGTAG" "NO"); the rest of the
+    // session stays.
+    static void endProductSiteLogin();
 };

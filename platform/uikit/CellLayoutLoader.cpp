@@ -1,14 +1,16 @@
-#include "community/LayoutCellLoader.h"
+#include "platform/uikit/CellLayoutLoader.h"
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Log.h"
 #include "platform/uikit/LayoutLoader.h"
 #include "platform/uikit/TableViewCell.h"
 
-bool LayoutCellLoader::fill(ui::TableViewCell& cell, const char* layoutName, ui::LayoutBindings& bindings)
+namespace ui {
+
+bool CellLayoutLoader::fill(TableViewCell& cell, std::string_view layoutName, LayoutBindings& bindings)
 {
     ns::Error error;
-    std::shared_ptr<ui::View> content = ui::LayoutLoader::load(layoutName, &bindings, &error);
+    std::shared_ptr<View> content = LayoutLoader::load(layoutName, &bindings, &error);
     if (!content) {
         ns::log(std::string(layoutName) + ": " + error.localizedDescription());
         return false;
@@ -18,3 +20,5 @@ bool LayoutCellLoader::fill(ui::TableViewCell& cell, const char* layoutName, ui:
     cell.contentView()->addSubview(content);
     return true;
 }
+
+}  // namespace ui

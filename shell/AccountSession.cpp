@@ -1,4 +1,4 @@
-#include "community/account/AccountSession.h"
+#include "shell/AccountSession.h"
 
 #include "AFLib/AFNetManager.h"
 #include "AFLib/MUserData.h"
@@ -7,6 +7,8 @@
 #include "platform/security/Keychain.h"
 
 namespace {
+
+constexpr const char* kProductSiteFlag = "MYFLAGTAG";
 
 std::string textOf(const ns::Value& reply, const char* key)
 {
@@ -22,7 +24,7 @@ void AccountSession::storeLogin(const ns::Value& reply, const std::string& mobil
     defaults.setObject(textOf(reply, "truename"), "MYUSERNAME");
     defaults.setObject(textOf(reply, "picurl"), "MYPICTURE");
     AFNetManager::setProductSitePassword(password);
-    defaults.setObject("YES", "MYFLAGTAG");
+    defaults.setObject("YES", kProductSiteFlag);
     defaults.setObject(mobile, "myMobilePhone");
 
     std::string userId = textOf(reply, "user_id");
@@ -52,7 +54,8 @@ void AccountSession::logout()
     MUserData::manager()->setUserDict(ns::Value());
     defaults.setObject("", "K_QV_TRADE_DEMO_USER");
     defaults.setObject("", "K_QV_TRADE_DEMO_PWD");
-    for (const char* key : { "K_QV_TRADE_REAL_USER", "K_QV_TRADE_REAL_PWD", "MYPASSWORD", "MYFLAGTAG", "myMobilePhone" })
+    for (const char* key :
+        { "K_QV_TRADE_REAL_USER", "K_QV_TRADE_REAL_PWD", "MYPASSWORD", kProductSiteFlag, "myMobilePhone" })
         defaults.removeObjectForKey(key);
     AFNetManager::setProductSitePassword(std::nullopt);
     sec::Keychain keychain;
@@ -62,3 +65,10 @@ void AccountSession::logout()
 }
 
 bool AccountSession::isLoggedIn() { return ns::UserDefaults::standard().boolForKey("QV_USER_IS_LOGIN"); }
+
+bool AccountSession::isProductSiteUser()
+{
+    return ns::UserDefaults::standard().stringForKey(kProductSiteFlag).value_or("") == "YES";
+}
+
+void AccountSession::endProductSiteLogin() { ns::UserDefaults::standard().setObject("NO", kProductSiteFlag); }

@@ -1,11 +1,11 @@
-#include "quotes/SharedActions.h"
+#include "shell/SharedActions.h"
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/NavigationController.h"
-#include "quotes/NewsArticlePage.h"
 #include "shell/AdvertPage.h"
+#include "shell/NewsArticlePage.h"
 
 #include <algorithm>
 
@@ -19,8 +19,8 @@ std::shared_ptr<SharedActions> SharedActions::manager() { return s_manager; }
 
 void SharedActions::setManager(std::shared_ptr<SharedActions> actions) { s_manager = std::move(actions); }
 
-SharedActions::SharedActions(std::weak_ptr<ui::NavigationController> navigation, ScreenFactory makeAdvertPage,
-    ScreenFactory makeArticlePage)
+SharedActions::SharedActions(
+    std::weak_ptr<ui::NavigationController> navigation, ScreenFactory makeAdvertPage, ScreenFactory makeArticlePage)
     : m_navigation(std::move(navigation))
     , m_makeAdvertPage(std::move(makeAdvertPage))
     , m_makeArticlePage(std::move(makeArticlePage))
