@@ -1,0 +1,103 @@
+#pragma once
+// What the share screens' tests share: a host that records what the
+// screens ask of the sharing core (toasts, results, closes, clicks) over
+// the real data layer, and a window with a navigation controller on the
+// virtual clock, against the fake sharing service.
+
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/Dialog.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/Window.h"
+#include "social/CVSShareScreenHost.h"
+#include "social/CVSocialUIHelper.h"
+#include "tests/social/SharingTestSupport.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace sharingtest {
+
+class RecordingShareHost : public CVSShareScreenHost {
+public:
+    std::optional<std::string> followSnsUid(std::string_view platformName) const override
+    {
+        auto found = follows.find(std::string(platformName));
+        return found == follows.end() ? std::nullopt : std::optional<std::string>(found->second);
+    }
+    bool shouldShareSynchronous() const override { return synchronous; }
+    void close() override
+    {
+        ++closes;
+        CVSShareScreenHost::close();
+    }
+    void didFinishGetCVSocialData(const CVSocialResponseEntity& response) override { results.push_back(response); }
+    bool isDirectShareInIconActionSheet() const override { return directShare; }
+    void runClickHandler(const std::string& platformName, ui::ViewController& presenting) override
+    {
+        clicks.push_back(platformName);
+        if (followClicks)
+            CVSShareScreenHost::runClickHandler(platformName, presenting);
+    }
+    void postSnsWithDictionary(const std::string& platformName, CVSShareContent content, ui::ViewController&,
+        CVSocialCompletion) override
+    {
+        directShares.emplace_back(platformName, std::move(content));
+    }
+    void showToast(const std::string& text) override { toasts.push_back(text); }
+
+    std::map<std::string, std::string> follows;
+    bool synchronous { false };
+    bool directShare { false };
+    bool followClicks { false };
+    int closes { 0 };
+    std::vector<CVSocialResponseEntity> results;
+    std::vector<std::string> clicks;
+    std::vector<std::pair<std::string, CVSShareContent>> directShares;
+    std::vector<std::string> toasts;
+};
+
+class ShareScreenTest : public SharingTest {
+protected:
+    void SetUp() override
+    {
+        SharingTest::SetUp();
+        CVSocialUIHelper::shareInstance().reset();
+        host->setNavigationController(navigation);
+        host->setCurrentSnsPlatformName("blipper");
+        window->setRootViewController(navigation);
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        window->setRootViewController(nullptr);
+        ui::Dialog::clearShownDialogs();
+        ui::Application::resetShared();
+        SharingTest::TearDown();
+    }
+
+    // Pushes a screen and lets the push finish.
+    void show(const std::shared_ptr<ui::ViewController>& screen)
+    {
+        navigation->pushViewController(screen, false);
+        ns::RunLoop::main().advance(1);
+    }
+    // A user id and the bar's entity key, as after the app's first bar request.
+    void registerUser()
+    {
+        auto bar = respond([](CVSocialCompletion done) { CVSDataManager::currentDataManager()->requestBarInfo(done); });
+        ASSERT_TRUE(bar && bar->responseCode == 200);
+    }
+
+    ns::ScopedVirtualClock clock;
+    std::shared_ptr<RecordingShareHost> host = std::make_shared<RecordingShareHost>();
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
+    std::shared_ptr<ui::NavigationController> navigation
+        = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+};
+
+}  // namespace sharingtest
