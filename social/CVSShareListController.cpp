@@ -36,6 +36,7 @@ void CVSShareListController::viewDidLoad()
     m_tableView->setDataSource(self);
     m_tableView->setDelegate(self);
     m_tableView->setBackgroundColor(ui::Color::clear());
+    m_tableView->reloadData();
     m_host->addCloseButton(*this);
     if (auto navigation = navigationController())
         CVSocialUIHelper::customNavBar(*navigation->navigationBar(), m_host->socialTheme());
@@ -77,9 +78,9 @@ void CVSShareListController::didSelectRow(ui::TableView& table, const ui::IndexP
         return;
     }
     CVSShareContent content;
-    CVSocialData& data = CVSocialData::defaultData();
     CVSDataManager* manager = CVSDataManager::currentDataManager();
     auto bar = manager ? manager->barEntity() : nullptr;
+    CVSocialData& data = CVSocialData::defaultData();
     content.content = bar ? bar->shareTextFor(name) : std::nullopt;
     if (!content.content)
         content.content = data.shareText();

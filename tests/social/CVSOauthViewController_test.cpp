@@ -54,6 +54,7 @@ protected:
         ShareScreenTest::SetUp();
         CVSocialData::defaultData();
         record = std::make_unique<CVSocialData>("oauth-1");
+        currentRecord = "oauth-1";
         ASSERT_TRUE(testsupport::waitFor([&] { return idle(); }));
         uid = *CVSUserManager::shareInstance().uid();
         host->setNextViewController(CVSShareScreenHost::kNoScreen);

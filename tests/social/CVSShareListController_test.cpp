@@ -28,7 +28,10 @@ TEST_F(CVSShareListControllerTest, ListsKnownPlatformsAndRoutesTaps)
     EXPECT_EQ(list->title(), "分享至");
     auto& table = *list->tableView();
     ASSERT_EQ(table.numberOfRows(0), 4);
-    EXPECT_EQ(table.cellForRow({ 0, 2 })->textLabel()->text(), "觅聊好友");
+    window->layoutIfNeeded();
+    auto cell = table.cellForRow({ 0, 2 });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->textLabel()->text(), "觅聊好友");
     ASSERT_TRUE(uitest::writePNG(*window, testsupport::pngPath("share-to-list.png")));
 
     // Without direct sharing every tap runs the platform's own road.
@@ -39,6 +42,7 @@ TEST_F(CVSShareListControllerTest, ListsKnownPlatformsAndRoutesTaps)
 
 TEST_F(CVSShareListControllerTest, DirectSharingSendsThePreparedContent)
 {
+    CVSocialData::defaultData();
     CVSocialData record("list-1");
     record.setShareText("黄金突破一千九");
     record.extConfig()->doubanData->shareText = "只给豆瓣";

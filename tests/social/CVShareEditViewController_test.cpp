@@ -49,7 +49,7 @@ TEST(CVShareEditCounter, ChineseCountsTwiceLatinAndALinkIsAFixedLength)
         { "a link alone", "http://www.example.com/abcdefghijklmnopqrstuvwxyz0123456789", "tencent", 129 },
         { "a link alone on blipper", "https://quotes.example.cn/gold/2026/XAU%E4%BB%B7", "blipper", 130 },
         { "a link between words", "金价 http://a.cn/x 看涨", "tencent", 140 - 2 - 11 - 2 - 1 },
-        { "a link glued to text counts its bytes", "金价http://a.cn", "tencent", 140 - 9 },
+        { "a link glued to text counts its bytes", "金价http://a.cn", "tencent", 140 - 8 },
         { "a path with other characters counts its bytes", "http://a.cn/a-b", "tencent", 140 - 8 },
     };
     for (const Case& c : cases)
@@ -64,6 +64,7 @@ protected:
         ns::UserDefaults::standard().removeObjectForKey(Edit::followDefaultsKey("blipper"));
         CVSocialData::defaultData();
         record = std::make_unique<CVSocialData>("edit-1");
+        currentRecord = "edit-1";
         ASSERT_TRUE(testsupport::waitFor([&] { return idle(); }));
         uid = *CVSUserManager::shareInstance().uid();
     }

@@ -123,7 +123,10 @@ TEST_F(CVSocialFriendViewControllerTest, APickGoesToTheEditScreenAndBecomesTheNe
     uitest::type(again->searchBar(), "AM");
     EXPECT_TRUE(again->isSearch());
     ASSERT_EQ(again->tableView()->numberOfRows(0), 1);
-    EXPECT_EQ(again->tableView()->cellForRow({ 0, 0 })->textLabel()->text(), "Amy");
+    window->layoutIfNeeded();
+    auto cell = again->tableView()->cellForRow({ 0, 0 });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->textLabel()->text(), "Amy");
     again->searchFriends("");
     EXPECT_FALSE(again->isSearch());
 }
@@ -142,9 +145,12 @@ TEST_F(CVSocialFriendViewControllerTest, AnEmptyListIsFetchedWithTheIndicator)
         { { "f1", { { "name", "孙权" }, { "link_name", "sunquan" }, { "pinyin", "sunquan" } } },
             { "f2", { { "name", "曹操" }, { "link_name", "caocao" }, { "pinyin", "caocao" } } } });
 
-    auto screen = open();
+    auto screen = std::make_shared<CVSocialFriendViewController>(host);
+    screen->setCvsDelegate(picked);
+    navigation->pushViewController(screen, false);
     EXPECT_TRUE(screen->hudView()->isActivity());
     ASSERT_TRUE(testsupport::waitFor([&] { return !screen->hudView()->isActivity(); }));
+    EXPECT_EQ(server->exchanges().back().action, 12);
     EXPECT_EQ(titles(*screen->sections()), (std::vector<std::string> { "C", "S" }));
     EXPECT_EQ(screen->tableView()->numberOfSections(), 2);
 }

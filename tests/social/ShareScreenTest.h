@@ -75,14 +75,19 @@ protected:
     void TearDown() override
     {
         window->setRootViewController(nullptr);
+        for (const auto& dialog : ui::Dialog::visibleDialogs())
+            dialog->dismissWithClickedButtonIndex(dialog->cancelButtonIndex(), false);
         ui::Dialog::clearShownDialogs();
         ui::Application::resetShared();
         SharingTest::TearDown();
     }
 
-    // Pushes a screen and lets the push finish.
+    // Pushes a screen and lets the push finish. The share screens read
+    // the current record, as the app's share call leaves it.
     void show(const std::shared_ptr<ui::ViewController>& screen)
     {
+        if (!currentRecord.empty())
+            CVSDataManagerSet::shareInstance().setDataManagerWithHash(currentRecord);
         navigation->pushViewController(screen, false);
         ns::RunLoop::main().advance(1);
     }
@@ -93,6 +98,7 @@ protected:
         ASSERT_TRUE(bar && bar->responseCode == 200);
     }
 
+    std::string currentRecord;
     ns::ScopedVirtualClock clock;
     std::shared_ptr<RecordingShareHost> host = std::make_shared<RecordingShareHost>();
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
