@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr const char* kButtons = "CVSocialSDKResourcesNew.bundle/Buttons/";
-
 // Half the GB 18030 bytes, rounded up: a Chinese character counts 1, a
 // Latin letter a half.
 int halfUnits(std::string_view text)
@@ -62,8 +60,6 @@ bool isLink(std::string_view piece)
     }
     return true;
 }
-
-ui::Image buttonImage(const char* name) { return ui::Image::named(std::string(kButtons) + name); }
 
 std::shared_ptr<CVSBarEntity> currentBar()
 {
@@ -151,7 +147,7 @@ void CVShareEditViewController::viewDidLoad()
     if (m_host->followSnsUid(platformName())
         && ns::UserDefaults::standard().objectForKey(followDefaultsKey(platformName())).is_null()) {
         m_followButton->setTag(kFollowOn);
-        m_followButton->setImage(buttonImage("CVS_follow_on"));
+        m_followButton->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_follow_on"));
         m_followButton->setHidden(false);
         m_followLabel->setText(CVSShareScreenHost::text("shareEdit_addFollow", "关注官方微博"));
         m_followLabel->setHidden(false);
@@ -161,11 +157,11 @@ void CVShareEditViewController::viewDidLoad()
 
     showPreview();
 
-    m_toolViewBackgroundImage->setImage(buttonImage("CVS_comment_bar_background"));
-    m_atButton->setImage(buttonImage("CVS_corvane_share_at"));
-    m_atButton->setImage(buttonImage("CVS_corvane_share_atSel"), ui::Control::Highlighted);
-    m_changeAccountButton->setImage(buttonImage("CVS_share_change_account"));
-    m_changeAccountButton->setImage(buttonImage("CVS_share_change_account_tap"), ui::Control::Highlighted);
+    m_toolViewBackgroundImage->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_comment_bar_background"));
+    m_atButton->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_corvane_share_at"));
+    m_atButton->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_corvane_share_atSel"), ui::Control::Highlighted);
+    m_changeAccountButton->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_share_change_account"));
+    m_changeAccountButton->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_share_change_account_tap"), ui::Control::Highlighted);
     m_progressView = std::make_shared<ui::ProgressView>(ui::Rect { 0, 0, 150, 2 });
     m_progressView->setHidden(true);
 
@@ -212,7 +208,7 @@ void CVShareEditViewController::showPreview()
         switch (m_urlResource->resourceType()) {
         case CVSocialUrlResource::CVSocialUrlResourceTypeImage: {
             // The picture loads in its own time; the main thread never waits.
-            auto loader = std::make_shared<CVImageView>(buttonImage("CVS_url_image"));
+            auto loader = std::make_shared<CVImageView>(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_url_image"));
             loader->setFrame(m_shareImageButton->frame());
             loader->setContentMode(m_shareImageButton->contentMode());
             loader->setImageURL(net::URL::fromString(*m_urlResource->url()));
@@ -225,10 +221,10 @@ void CVShareEditViewController::showPreview()
             break;
         }
         case CVSocialUrlResource::CVSocialUrlResourceTypeVideo:
-            m_shareImageButton->setImage(buttonImage("CVS_url_video"));
+            m_shareImageButton->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_url_video"));
             break;
         case CVSocialUrlResource::CVSocialUrlResourceTypeMusic:
-            m_shareImageButton->setImage(buttonImage("CVS_url_music"));
+            m_shareImageButton->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_url_music"));
             break;
         default: break;
         }
@@ -401,7 +397,8 @@ void CVShareEditViewController::addFollow()
 {
     const bool on = m_followButton->tag() != kFollowOn;
     m_followButton->setTag(on ? kFollowOn : kFollowOff);
-    m_followButton->setImage(buttonImage(on ? "CVS_follow_on" : "CVS_follow_off"));
+    m_followButton->setImage(ui::Image::named(on ? "CVSocialSDKResourcesNew.bundle/Buttons/CVS_follow_on"
+                                                : "CVSocialSDKResourcesNew.bundle/Buttons/CVS_follow_off"));
 }
 
 void CVShareEditViewController::showFriendList()
@@ -493,11 +490,11 @@ void CVShareEditViewController::addUserInfo()
         }
     }
     auto frame = std::make_shared<ui::ImageView>(ui::Rect { 50, 0, 57, 57 });
-    frame->setImage(buttonImage("CVS_User-Avatar-Placeholder"));
+    frame->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_User-Avatar-Placeholder"));
     frame->layer().cornerRadius = 7;
     frame->setClipsToBounds(true);
     m_changeAccountView->addSubview(frame);
-    m_profileImageView = std::make_shared<CVImageView>(buttonImage("CVS_User-Avatar-Placeholder"));
+    m_profileImageView = std::make_shared<CVImageView>(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_User-Avatar-Placeholder"));
     m_profileImageView->setFrame({ 0, 0, 57, 57 });
     m_profileImageView->layer().cornerRadius = 7;
     m_profileImageView->setClipsToBounds(true);
@@ -518,7 +515,7 @@ void CVShareEditViewController::addUserInfo()
     m_changeAccountView->addSubview(m_snsNameLabel);
 
     auto change = std::make_shared<ui::Button>(ui::Rect { 50 + 160, 0, 57, 57 });
-    change->setImage(buttonImage("CVS_share_change_to_account"));
+    change->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_share_change_to_account"));
     std::weak_ptr<CVShareEditViewController> weak = std::static_pointer_cast<CVShareEditViewController>(sharedSelf());
     change->addAction(
         [weak](ui::Control&) {

@@ -52,10 +52,7 @@ protected:
     void SetUp() override
     {
         ShareScreenTest::SetUp();
-        CVSocialData::defaultData();
-        record = std::make_unique<CVSocialData>("oauth-1");
-        currentRecord = "oauth-1";
-        ASSERT_TRUE(testsupport::waitFor([&] { return idle(); }));
+        record = shareRecord("oauth-1");
         uid = *CVSUserManager::shareInstance().uid();
         host->setNextViewController(CVSShareScreenHost::kNoScreen);
     }

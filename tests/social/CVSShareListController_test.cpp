@@ -42,10 +42,9 @@ TEST_F(CVSShareListControllerTest, ListsKnownPlatformsAndRoutesTaps)
 
 TEST_F(CVSShareListControllerTest, DirectSharingSendsThePreparedContent)
 {
-    CVSocialData::defaultData();
-    CVSocialData record("list-1");
-    record.setShareText("黄金突破一千九");
-    record.extConfig()->doubanData->shareText = "只给豆瓣";
+    auto record = shareRecord("list-1");
+    record->setShareText("黄金突破一千九");
+    record->extConfig()->doubanData->shareText = "只给豆瓣";
     host->directShare = true;
     auto list = std::make_shared<CVSShareListController>(host);
     list->setAllSnsArray({ "blipper", "douban" });
@@ -60,7 +59,7 @@ TEST_F(CVSShareListControllerTest, DirectSharingSendsThePreparedContent)
     EXPECT_TRUE(host->clicks.empty());
 
     // With no text anywhere the share carries none.
-    record.setShareText(std::nullopt);
+    record->setShareText(std::nullopt);
     list->didSelectRow(*list->tableView(), { 0, 0 });
     EXPECT_FALSE(host->directShares.back().second.content);
     ASSERT_TRUE(testsupport::waitFor([&] { return idle(); }));

@@ -62,10 +62,7 @@ protected:
     {
         ShareScreenTest::SetUp();
         ns::UserDefaults::standard().removeObjectForKey(Edit::followDefaultsKey("blipper"));
-        CVSocialData::defaultData();
-        record = std::make_unique<CVSocialData>("edit-1");
-        currentRecord = "edit-1";
-        ASSERT_TRUE(testsupport::waitFor([&] { return idle(); }));
+        record = shareRecord("edit-1");
         uid = *CVSUserManager::shareInstance().uid();
     }
     // The user has a Blipper account on the service and in the client.

@@ -133,8 +133,7 @@ TEST_F(CVSocialFriendViewControllerTest, APickGoesToTheEditScreenAndBecomesTheNe
 
 TEST_F(CVSocialFriendViewControllerTest, AnEmptyListIsFetchedWithTheIndicator)
 {
-    CVSocialData record("friends-1");
-    ASSERT_TRUE(testsupport::waitFor([&] { return idle(); }));
+    auto record = shareRecord("friends-1");
     const std::string uid = *CVSUserManager::shareInstance().uid();
     server->addAccount(uid, "blipper", "b100", "老王");
     auto account = CVSocialAccountEntity::initWithPlatformName("blipper");

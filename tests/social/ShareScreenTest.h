@@ -12,6 +12,7 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "social/CVSShareScreenHost.h"
+#include "social/CVSocialData.h"
 #include "social/CVSocialUIHelper.h"
 #include "tests/social/SharingTestSupport.h"
 
@@ -91,11 +92,22 @@ protected:
         navigation->pushViewController(screen, false);
         ns::RunLoop::main().advance(1);
     }
-    // A user id and the bar's entity key, as after the app's first bar request.
-    void registerUser()
+    // A record being shared, as the app's share call leaves it: its bar and
+    // the default record's fetched, and it the current one.
+    std::unique_ptr<CVSocialData> shareRecord(const std::string& identifier)
     {
-        auto bar = respond([](CVSocialCompletion done) { CVSDataManager::currentDataManager()->requestBarInfo(done); });
-        ASSERT_TRUE(bar && bar->responseCode == 200);
+        CVSocialData::defaultData();
+        auto record = std::make_unique<CVSocialData>(identifier);
+        CVSDataManagerSet& managers = CVSDataManagerSet::shareInstance();
+        auto idleManager = [&](const std::string& name) {
+            CVSDataManager* manager = managers.existingDataManager(name);
+            return !manager || manager->actionArray.empty();
+        };
+        EXPECT_TRUE(
+            testsupport::waitFor([&] { return idleManager(identifier) && idleManager(CVSocialData::kDefaultIdentifier); }));
+        currentRecord = identifier;
+        managers.setDataManagerWithHash(identifier);
+        return record;
     }
 
     std::string currentRecord;
