@@ -7,7 +7,7 @@
 #include "social/CVSDataManagerSet.h"
 #include "social/CVSUserManager.h"
 #include "social/CVSocialJobFactory.h"
-#include "social/CVSocialPlatformDirectory.h"
+#include "social/CVSocialSnsPlatformManager.h"
 #include "social/CVUtils.h"
 
 #include <algorithm>
@@ -193,7 +193,7 @@ void CVSDataManager::postSNSWithTypes(std::vector<std::string> names, std::optio
         CVUtils::outLog("you have not set sns types");
         return;
     }
-    int type = CVSocialPlatformDirectory::current().shareToType(names.front());
+    int type = CVSocialSnsPlatformManager::getSnsPlatformTypeInternal(names.front());
     if (type == 0)
         type = 11;
     setSnsEntity(type, std::move(text), std::move(image), location, std::move(resource));

@@ -5,13 +5,14 @@
 #include "social/CVSDataManagerSet.h"
 #include "social/CVSProtocol.h"
 #include "social/CVSUserManager.h"
-#include "social/CVSocialPlatformDirectory.h"
+#include "social/CVSocialSnsPlatformManager.h"
 #include "social/CVUtils.h"
 
 CVSSNSEntity::CVSSNSEntity(std::int32_t type)
 {
-    const CVSocialPlatformDirectory& platforms = CVSocialPlatformDirectory::current();
-    platformName = platforms.platformName(type);
+    const CVSocialSnsPlatformManager& platforms = CVSocialSnsPlatformManager::sharedInstance();
+    auto platform = platforms.getSnsPlatformWithType(type);
+    platformName = platform ? platform->platformName : std::string();
     shareToType = platformName.empty() ? 0 : type;
     CVSUserManager& users = CVSUserManager::shareInstance();
     const auto& accounts = users.snsAccountDictionary();
@@ -20,7 +21,8 @@ CVSSNSEntity::CVSSNSEntity(std::int32_t type)
 
     const std::string appKey = CVSDataManagerSet::shareInstance().appkey();
     const auto entityKey = CVSDataManager::currentDataManager()->barEntity()->entityKey;
-    m_oauthURLString = CVSProtocol::shareInstance().baseURL() + platforms.oauthBaseURLString(platformName)
+    m_oauthURLString = CVSProtocol::shareInstance().baseURL()
+        + (platform ? platform->oauthBaseURLString : std::string())
         + ns::format("/%@/%@", appKey, entityKey.value_or("")) + ns::format("?%@=%@", "ak", CVUtils::urlEncode(appKey));
     if (auto uid = users.uid())
         m_oauthURLString += ns::format("&%@=%@", "uid", CVUtils::urlEncode(*uid));

@@ -9,7 +9,7 @@
 #include "social/CVSCacheManager.h"
 #include "social/CVSDataManager.h"
 #include "social/CVSDataManagerSet.h"
-#include "social/CVSocialPlatformDirectory.h"
+#include "social/CVSocialSnsPlatformManager.h"
 
 #include <algorithm>
 #include <cctype>
@@ -264,7 +264,7 @@ void CVSUserManager::setAtFriendsArray(FriendArray friends, const std::string& p
 
 bool CVSUserManager::isPlatformTypeValid(std::string_view platformName) const
 {
-    const int type = CVSocialPlatformDirectory::current().shareToType(platformName);
+    const int type = CVSocialSnsPlatformManager::getSnsPlatformTypeInternal(platformName);
     if (type == 0)
         return false;
     if ((type >= 10 && type <= 16) || type == 20)

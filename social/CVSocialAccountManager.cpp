@@ -5,7 +5,7 @@
 #include "social/CVSDataManager.h"
 #include "social/CVSocialData.h"
 #include "social/CVSocialOpAnalytics.h"
-#include "social/CVSocialPlatformDirectory.h"
+#include "social/CVSocialSnsPlatformManager.h"
 #include "social/CVUtils.h"
 
 #include <algorithm>
@@ -41,7 +41,7 @@ bool CVSocialAccountManager::isOauthWithPlatform(std::string_view platformName)
 {
     if (auto account = accountOf(platformName); account && !account->usid.empty())
         return true;
-    const std::vector<std::string> names = CVSocialPlatformDirectory::current().configuredPlatformNames();
+    const std::vector<std::string> names = CVSocialSnsPlatformManager::sharedInstance().allSnsValuesArray();
     if (std::find(names.begin(), names.end(), platformName) == names.end())
         CVUtils::outLog("platformType %@ error, you should use platformType in `CVSocialSnsPlatformManager`, such as "
                         "CVShareToBlipper.",

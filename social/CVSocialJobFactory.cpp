@@ -8,7 +8,7 @@
 #include "social/CVSDataManagerSet.h"
 #include "social/CVSProtocol.h"
 #include "social/CVSUserManager.h"
-#include "social/CVSocialPlatformDirectory.h"
+#include "social/CVSocialSnsPlatformManager.h"
 #include "social/CVUtils.h"
 
 #include <cmath>
@@ -136,11 +136,11 @@ void multiShareFields(
         fields["Cocos2d-x"] = *version;
     // A platform the client shares to itself (a client application) is
     // only recorded by the service: its account is the empty text.
-    const CVSocialPlatformDirectory& platforms = CVSocialPlatformDirectory::current();
+    const CVSocialSnsPlatformManager& platforms = CVSocialSnsPlatformManager::sharedInstance();
     CVJsonValue accounts = CVJsonValue::object();
     for (const std::string& name : names) {
-        const int type = platforms.shareToType(name);
-        if ((platforms.hasDescriptor(name) && (type < 11 || type > 14)) || name == "mgsession"
+        const int type = CVSocialSnsPlatformManager::getSnsPlatformTypeInternal(name);
+        if ((platforms.allSnsPlatformDictionary().contains(name) && (type < 11 || type > 14)) || name == "mgsession"
             || name == "mgtimeline") {
             accounts[name] = "";
             fields["tp"] = "1";
@@ -319,7 +319,7 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
         fields["opid"] = "13";
         if (uid)
             fields["uid"] = *uid;
-        if (CVSocialPlatformDirectory::current().hasDescriptor(platform))
+        if (CVSocialSnsPlatformManager::sharedInstance().allSnsPlatformDictionary().contains(platform))
             fields["sns"] = platform;
         postWith(std::move(fields));
         break;

@@ -4,7 +4,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "social/CVSDataManager.h"
-#include "social/CVSocialPlatformDirectory.h"
+#include "social/CVSocialSnsPlatformManager.h"
 
 #include <algorithm>
 
@@ -62,7 +62,7 @@ void CVSocialOpAnalytics::countOperation(const std::string& code, const std::opt
 {
     ++m_count;
     const std::string key =
-        snsName ? code + "-" + std::to_string(CVSocialPlatformDirectory::current().shareToType(*snsName)) : code;
+        snsName ? code + "-" + std::to_string(CVSocialSnsPlatformManager::getSnsPlatformTypeInternal(*snsName)) : code;
     auto found = m_opDictionary.find(key);
     m_opDictionary[key] = found == m_opDictionary.end() ? "1" : std::to_string(countOf(found->second) + 1);
     store();

@@ -1,5 +1,7 @@
 #include "social/CVUtils.h"
 
+#include "platform/foundation/Bundle.h"
+
 #include "social/platforms/ClientUtilities.h"
 #include "social/platforms/ConsoleLog.h"
 #include "social/platforms/DeviceDescription.h"
@@ -21,3 +23,8 @@ void CVUtils::setOpenLog(bool open) { log().setOpen(open); }
 void CVUtils::setPrefix(std::string_view prefix) { log().setPrefix(prefix); }
 void CVUtils::outLogNil() { log().write(std::nullopt); }
 void CVUtils::writeLog(std::string_view message) { log().write(message); }
+
+std::string CVUtils::localizedString(std::string_view key, std::string_view defaultText)
+{
+    return ns::Bundle::main().localizedString(key, defaultText, "CVSocialLocalizable");
+}

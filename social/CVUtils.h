@@ -29,6 +29,9 @@ public:
     // when it is not one.
     static std::optional<CVJsonValue> JSONValue(std::string_view text);
 
+    // A text of the string table "CVSocialLocalizable", else the default.
+    static std::string localizedString(std::string_view key, std::string_view defaultText);
+
     static bool openLog();
     static void setOpenLog(bool open);
     static void setPrefix(std::string_view prefix);
