@@ -63,7 +63,7 @@ private:
     void closeWithResponse(const CVSocialResponseEntity& response);
     void closeDirectly(const CVSocialResponseEntity& response);
     void showAlert(const std::string& message, bool closesScreen);
-    const std::string& platformName() const { return m_host->currentSnsPlatformName(); }
+    std::string platformName() const { return m_host->currentSnsPlatformName(); }
 
     std::shared_ptr<CVSShareScreenHost> m_host;
     std::shared_ptr<ui::WebView> m_webView;

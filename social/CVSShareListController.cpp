@@ -7,7 +7,6 @@
 #include "platform/uikit/TableViewCell.h"
 #include "social/CVSDataManager.h"
 #include "social/CVSocialData.h"
-#include "social/CVSocialPlatformDirectory.h"
 #include "social/CVSocialUIHelper.h"
 
 CVSShareListController::CVSShareListController(std::shared_ptr<CVSShareScreenHost> host)
@@ -15,15 +14,23 @@ CVSShareListController::CVSShareListController(std::shared_ptr<CVSShareScreenHos
     , m_host(std::move(host))
 {
     bindOutlet("tableView", m_tableView);
-    setAllSnsArray(CVSocialPlatformDirectory::current().configuredPlatformNames());
+    std::vector<std::string> configured = m_host->configuredPlatformNames();
+    setAllSnsArray(CVSocialPlatformNames(configured.begin(), configured.end()));
 }
 
-void CVSShareListController::setAllSnsArray(const std::vector<std::string>& names)
+void CVSShareListController::setAllSnsArray(CVSocialPlatformNames names)
 {
     m_allSnsArray.clear();
-    for (const std::string& name : names) {
+    auto keep = [&](const std::string& name) {
         if (auto row = m_host->platform(name); row && !row->isHidden)
             m_allSnsArray.push_back(name);
+    };
+    for (const CVSocialPlatformNameEntry& entry : names) {
+        if (const auto* name = std::get_if<std::string>(&entry))
+            keep(*name);
+        else
+            for (const std::string& grouped : std::get<std::vector<std::string>>(entry))
+                keep(grouped);
     }
     if (m_tableView)
         m_tableView->reloadData();

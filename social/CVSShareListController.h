@@ -7,18 +7,23 @@
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/ViewController.h"
 #include "social/CVSShareScreenHost.h"
+#include "social/CVSViewControllerFactory.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
-class CVSShareListController : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+class CVSShareListController : public ui::ViewController,
+                               public ui::TableViewDataSource,
+                               public ui::TableViewDelegate,
+                               public CVSocialShareListScreen {
 public:
     // Lists the configured platforms until setAllSnsArray says otherwise.
     explicit CVSShareListController(std::shared_ptr<CVSShareScreenHost> host);
 
-    // Keeps, in order, the names the platform table knows and does not hide.
-    void setAllSnsArray(const std::vector<std::string>& names);
+    // Keeps, in order, the names the platform table knows and does not hide
+    // (a group of names counts as its names).
+    void setAllSnsArray(CVSocialPlatformNames names) override;
     const std::vector<std::string>& allSnsArray() const { return m_allSnsArray; }
 
     void viewDidLoad() override;

@@ -1,6 +1,5 @@
 #include "social/CVSShareScreenHost.h"
 
-#include "platform/foundation/Bundle.h"
 #include "platform/uikit/NavigationController.h"
 #include "social/CVSDataManager.h"
 #include "social/CVSOauthViewController.h"
@@ -9,37 +8,14 @@
 #include "social/CVSocialAccountManager.h"
 #include "social/CVSocialData.h"
 #include "social/CVSocialFriendViewController.h"
+#include "social/CVSocialConfigInternal.h"
+#include "social/CVSocialSnsPlatformInternal.h"
+#include "social/CVSocialSnsPlatformManager.h"
 #include "social/CVUtils.h"
+#include "social/platforms/CVSocialToast.h"
 
-#include <array>
 
 namespace {
-
-// What the screens show of the built-in platforms until the platform table
-// answers for them.
-struct Row {
-    std::string_view name;
-    int type;
-    std::string_view displayKey;
-    std::string_view displayName;
-    std::string_view image;
-    std::string_view callbackPath;
-};
-
-constexpr std::array<Row, 12> kRows { {
-    { "qzone", 10, "qzone", "QQ空间", "CVS_qzone_icon", "/qzone/main" },
-    { "blipper", 11, "blipper", "Blipper", "CVS_blipper_icon", "/blipper2/main" },
-    { "tencent", 12, "tencent", "腾讯微博", "CVS_tencent_icon", "/tenc2/main" },
-    { "renren", 13, "renren", "人人网", "CVS_renren_icon", "/renr2/main" },
-    { "douban", 14, "douban", "豆瓣", "CVS_douban_icon", "/douban/main" },
-    { "mgsession", 15, "mingle_session", "觅聊好友", "CVS_mingle_session_icon", "" },
-    { "mgtimeline", 16, "mingle_timeline", "觅聊朋友圈", "CVS_mingle_timeline_icon", "" },
-    { "mgfavorite", 17, "mingle_favorite", "觅聊收藏", "CVS_mingle_favorite_icon", "" },
-    { "email", 18, "email", "邮件", "CVS_email_icon", "" },
-    { "sms", 19, "sms", "短信", "CVS_sms_icon", "" },
-    { "facebook", 21, "facebook", "Facebook", "CVS_facebook_icon", "" },
-    { "twitter", 22, "twitter", "Twitter", "CVS_twitter_icon", "" },
-} };
 
 // The record being shared: the screens read its bar too.
 CVSDataManager* defaultManager()
@@ -52,31 +28,46 @@ CVSDataManager* defaultManager()
 
 std::string CVSShareScreenHost::text(std::string_view key, std::string_view fallback)
 {
-    return ns::Bundle::main().localizedString(key, fallback, "CVSocialLocalizable");
+    return CVUtils::localizedString(key, fallback);
 }
 
 std::optional<CVSSharePlatformRow> CVSShareScreenHost::platform(std::string_view platformName) const
 {
-    for (const Row& row : kRows) {
-        if (row.name != platformName)
-            continue;
-        return CVSSharePlatformRow { std::string(row.name), text(row.displayKey, row.displayName), row.type,
-            "CVSocialSDKResourcesNew.bundle/SnsPlatform/" + std::string(row.image), std::string(row.callbackPath),
-            false };
-    }
-    return std::nullopt;
+    const auto& all = CVSocialSnsPlatformManager::sharedInstance().allSnsPlatformDictionary();
+    auto found = all.find(platformName);
+    if (found == all.end() || !found->second)
+        return std::nullopt;
+    CVSocialSnsPlatform& row = *found->second;
+    return CVSSharePlatformRow { row.platformName, row.displayName, row.shareToType, row.bigImageName,
+        row.oauthCallBackPath, row.platformInternal()->isHidden };
 }
 
 std::string CVSShareScreenHost::platformNameOfType(int shareToType) const
 {
-    for (const Row& row : kRows) {
-        if (row.type == shareToType)
-            return std::string(row.name);
-    }
-    return {};
+    auto row = CVSocialSnsPlatformManager::sharedInstance().getSnsPlatformWithType(shareToType);
+    return row ? row->platformName : std::string();
 }
 
-std::optional<std::string> CVSShareScreenHost::followSnsUid(std::string_view) const { return std::nullopt; }
+std::vector<std::string> CVSShareScreenHost::configuredPlatformNames() const
+{
+    return CVSocialSnsPlatformManager::sharedInstance().allSnsValuesArray();
+}
+
+int CVSShareScreenHost::socialTheme() const { return CVSocialConfigInternal::shareInstance().socialTheme(); }
+
+std::optional<std::string> CVSShareScreenHost::followSnsUid(std::string_view platformName) const
+{
+    const auto& follows = CVSocialConfigInternal::shareInstance().followSnsUids;
+    auto found = follows.find(std::string(platformName));
+    if (found == follows.end() || found->second.empty())
+        return std::nullopt;
+    return found->second.front();
+}
+
+bool CVSShareScreenHost::shouldShareSynchronous() const
+{
+    return CVSocialConfigInternal::shareInstance().shouldShareSynchronous;
+}
 
 void CVSShareScreenHost::close()
 {
@@ -178,4 +169,4 @@ void CVSShareScreenHost::requestSnsFriends(const std::string& platformName, CVSo
     CVSUserManager::shareInstance().requestGetFriends(platformName, std::move(completion));
 }
 
-void CVSShareScreenHost::showToast(const std::string& text) { CVUtils::outLog("toast: %@", text); }
+void CVSShareScreenHost::showToast(const std::string& text) { CVSocialToast::makeText(text)->show(); }

@@ -4,8 +4,9 @@
 // rows, the configuration they read, the controller service that shows and
 // closes them, its UI delegate, the platforms' click and login roads, the
 // data service's requests and the toast. Every operation has a working
-// default over the data layer and the built-in platform rows, so a screen
-// runs on its own; the controller service's host overrides what it owns.
+// default over the data layer, the platform table and the configuration, so
+// a screen runs on its own; the controller service's host (CVSControllerServiceHost)
+// overrides what it owns.
 // Main thread only.
 
 #include "social/CVSocialImage.h"
@@ -64,19 +65,24 @@ public:
     virtual std::optional<CVSSharePlatformRow> platform(std::string_view platformName) const;
     // "" for a type without a descriptor.
     virtual std::string platformNameOfType(int shareToType) const;
-    const std::string& currentSnsPlatformName() const { return m_currentSnsPlatformName; }
-    void setCurrentSnsPlatformName(std::string name) { m_currentSnsPlatformName = std::move(name); }
+    // The configured names, flattened.
+    virtual std::vector<std::string> configuredPlatformNames() const;
+    virtual std::string currentSnsPlatformName() const { return m_currentSnsPlatformName; }
+    virtual void setCurrentSnsPlatformName(std::string name) { m_currentSnsPlatformName = std::move(name); }
 
     // ---- Configuration -------------------------------------------------
     // 1 the light theme, anything else the dark one.
-    virtual int socialTheme() const { return 1; }
+    virtual int socialTheme() const;
     // The platform's official account offered to follow, if configured.
     virtual std::optional<std::string> followSnsUid(std::string_view platformName) const;
-    virtual bool shouldShareSynchronous() const { return false; }
+    virtual bool shouldShareSynchronous() const;
 
     // ---- Controller service --------------------------------------------
     // The navigation controller the screens are shown in (not retained).
-    ui::NavigationController* navigationController() const { return m_navigationController.lock().get(); }
+    virtual std::shared_ptr<ui::NavigationController> navigationController() const
+    {
+        return m_navigationController.lock();
+    }
     void setNavigationController(std::weak_ptr<ui::NavigationController> controller)
     {
         m_navigationController = std::move(controller);
@@ -89,8 +95,8 @@ public:
     // The same with 5052 "user cancel the operation".
     virtual void closeWithCancelResponse();
     virtual void addCloseButton(ui::ViewController& screen);
-    int nextViewController() const { return m_nextViewController; }
-    void setNextViewController(int kind) { m_nextViewController = kind; }
+    virtual int nextViewController() const { return m_nextViewController; }
+    virtual void setNextViewController(int kind) { m_nextViewController = kind; }
     // A screen of a kind for the current platform; none when that kind has
     // no screen here.
     virtual std::shared_ptr<ui::ViewController> makeScreen(int kind);

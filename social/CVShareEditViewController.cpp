@@ -172,7 +172,7 @@ void CVShareEditViewController::viewDidLoad()
             self->pressSend();
     }));
 
-    const std::string& name = platformName();
+    const std::string name = platformName();
     m_atButton->setHidden(!(name == "blipper" || name == "tencent" || name == "renren" || name == "douban"));
     addUserInfo();
     layoutForKeyboard();

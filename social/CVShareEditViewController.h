@@ -88,7 +88,7 @@ private:
     void refreshUserInfo();
     void updateProgress(double interval);
     void layoutForKeyboard();
-    const std::string& platformName() const { return m_host->currentSnsPlatformName(); }
+    std::string platformName() const { return m_host->currentSnsPlatformName(); }
     // The preview shows the linked media rather than a picture.
     bool isMediaPreview() const;
 

@@ -58,7 +58,7 @@ public:
 private:
     void reload();
     void buildIndex();
-    const std::string& platformName() const { return m_host->currentSnsPlatformName(); }
+    std::string platformName() const { return m_host->currentSnsPlatformName(); }
 
     std::shared_ptr<CVSShareScreenHost> m_host;
     std::weak_ptr<CVSGridViewItemClickedDelegate> m_cvsDelegate;

@@ -8,6 +8,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "social/CVSShareScreenHost.h"
+#include "social/CVUtils.h"
 
 #include <cmath>
 
@@ -84,7 +85,7 @@ CVSocialIconActionSheet::CVSocialIconActionSheet(
     }
 }
 
-void CVSocialIconActionSheet::setSnsNames(const std::vector<std::string>& names)
+void CVSocialIconActionSheet::setSnsNames(std::vector<std::string> names)
 {
     std::vector<std::string> kept;
     for (const std::string& name : names) {
@@ -95,8 +96,13 @@ void CVSocialIconActionSheet::setSnsNames(const std::vector<std::string>& names)
     setNeedsLayout();
 }
 
-void CVSocialIconActionSheet::showInView(ui::View& view)
+void CVSocialIconActionSheet::showInView(std::shared_ptr<ui::View> holder)
 {
+    if (!holder) {
+        CVUtils::outLog("you must pass the controller !!");
+        return;
+    }
+    ui::View& view = *holder;
     ui::Rect screen = ui::Screen::main().bounds();
     setCenter({ screen.width() * 0.5, screen.height() * 1.5 });
     auto mask = std::make_shared<ui::View>(ui::Rect { 0, 0, view.bounds().width(), view.bounds().height() });

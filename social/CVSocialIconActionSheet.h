@@ -5,6 +5,7 @@
 // icons closes it. There is no cancel button. Main thread only.
 
 #include "platform/uikit/View.h"
+#include "social/CVSViewControllerFactory.h"
 
 #include <cstddef>
 #include <functional>
@@ -19,7 +20,7 @@ class ImageView;
 class ScrollView;
 }
 
-class CVSocialIconActionSheet : public ui::View {
+class CVSocialIconActionSheet : public ui::View, public CVSocialIconSheet {
 public:
     static constexpr int kMaskTag = 100;
     static constexpr int kSheetTag = 1013;
@@ -44,14 +45,14 @@ public:
 
     // Keeps, in order, the names the platform table knows and does not
     // hide. Names that were not among the items get no icon.
-    void setSnsNames(const std::vector<std::string>& names);
+    void setSnsNames(std::vector<std::string> names) override;
     const std::vector<std::string>& snsNames() const { return m_snsNames; }
 
     std::function<void()> dismissCompletion;
 
     // Dims the view (a mask tagged 100 holding the sheet) and slides the
-    // sheet up from below the screen.
-    void showInView(ui::View& view);
+    // sheet up from below the screen; without a view it has nowhere to show.
+    void showInView(std::shared_ptr<ui::View> view) override;
     // Slides the sheet out; then the mask goes and dismissCompletion runs.
     void dismiss();
     // The tap on the icon with this tag.

@@ -36,6 +36,7 @@
 #include "shell/app/AppScreens.h"
 #include "shell/app/PushClientService.h"
 #include "shell/app/StatsClientService.h"
+#include "social/CVSShareScreens.h"
 #include "shell/standins/PlaceholderAccountScreens.h"
 #include "shell/standins/StandInServices.h"
 #include "trading/QVTradeScreens.h"
@@ -91,6 +92,7 @@ bool AppDelegate::didFinishLaunching(ui::Application& application, const ns::Val
     svc::AudioSession::shared().setCategory(svc::AudioSession::kCategoryPlayback);
     application.setStatusBarStyle(kStatusBarStyleBlackOpaque);
     AppScreens::registerScreens(ScreenRegistry::shared());
+    registerShareScreens();
     buildWindow();
     AppSetting::manager()->launchingDefaultSetting();
     if (auto warnings = AppServices::shared().priceWarnings())

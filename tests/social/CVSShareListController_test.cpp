@@ -7,6 +7,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TableViewCell.h"
 #include "social/CVSocialData.h"
+#include "social/CVSocialSnsPlatformInternal.h"
 #include "tests/social/ShareScreenTest.h"
 #include "tests/support/PngPath.h"
 
@@ -20,9 +21,12 @@ class CVSShareListControllerTest : public sharingtest::ShareScreenTest {};
 
 TEST_F(CVSShareListControllerTest, ListsKnownPlatformsAndRoutesTaps)
 {
+    // The configured platforms that have a descriptor by default.
     auto list = std::make_shared<CVSShareListController>(host);
-    EXPECT_EQ(list->allSnsArray().size(), 9u);
-    list->setAllSnsArray({ "blipper", "unknown", "douban", "mgsession", "sms" });
+    EXPECT_EQ(list->allSnsArray(),
+        (std::vector<std::string> { "blipper", "tencent", "qzone", "renren", "douban", "email", "sms" }));
+    CVSocialSnsPlatformManager::getSocialPlatformWithName("qzone")->platformInternal()->isHidden = true;
+    list->setAllSnsArray({ "blipper", "unknown", "qzone", std::vector<std::string> { "douban", "mgsession" }, "sms" });
     EXPECT_EQ(list->allSnsArray(), (std::vector<std::string> { "blipper", "douban", "mgsession", "sms" }));
     show(list);
     EXPECT_EQ(list->title(), "分享至");

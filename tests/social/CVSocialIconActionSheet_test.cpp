@@ -60,7 +60,7 @@ TEST_F(CVSocialIconActionSheetTest, KeepsKnownNamesAndTapsHandOverThePlatform)
         "email", "sms" });
     EXPECT_EQ(sheet->snsNames(), (std::vector<std::string> { "blipper", "tencent", "qzone", "renren", "douban",
                                      "mgsession", "mgtimeline", "email", "sms" }));
-    sheet->showInView(*navigation->view());
+    sheet->showInView(navigation->view());
     ns::RunLoop::main().advance(0.5);
     window->layoutIfNeeded();
     // Nine icons: 4 × 3 at the bottom of a 568-point screen.
@@ -88,7 +88,7 @@ TEST_F(CVSocialIconActionSheetTest, KeepsKnownNamesAndTapsHandOverThePlatform)
 TEST_F(CVSocialIconActionSheetTest, OtherPlatformsStayWhileSlidingAndATapBesideTheIconsCloses)
 {
     auto sheet = make({ "email", "sms" });
-    sheet->showInView(*navigation->view());
+    sheet->showInView(navigation->view());
     ns::RunLoop::main().advance(0.5);
     window->layoutIfNeeded();
     ASSERT_TRUE(uitest::tap(*sheet->viewWithTag(18 + Sheet::kButtonTagOffset)));
@@ -99,7 +99,7 @@ TEST_F(CVSocialIconActionSheetTest, OtherPlatformsStayWhileSlidingAndATapBesideT
 
     // Nothing to show: only the dimmed mask, and a tap anywhere closes it.
     auto empty = make({});
-    empty->showInView(*navigation->view());
+    empty->showInView(navigation->view());
     ns::RunLoop::main().advance(0.5);
     window->layoutIfNeeded();
     EXPECT_DOUBLE_EQ(empty->frame().height(), 0);

@@ -13,6 +13,8 @@
 #include "platform/uikit/Window.h"
 #include "social/CVSShareScreenHost.h"
 #include "social/CVSocialData.h"
+#include "social/CVSocialSnsPlatform.h"
+#include "social/CVSocialSnsPlatformManager.h"
 #include "social/CVSocialUIHelper.h"
 #include "tests/social/SharingTestSupport.h"
 
@@ -68,6 +70,8 @@ protected:
     {
         SharingTest::SetUp();
         CVSocialUIHelper::shareInstance().reset();
+        CVSocialSnsPlatformManager::resetSharedInstance();
+        addClientPlatforms();
         host->setNavigationController(navigation);
         host->setCurrentSnsPlatformName("blipper");
         window->setRootViewController(navigation);
@@ -81,6 +85,26 @@ protected:
         ui::Dialog::clearShownDialogs();
         ui::Application::resetShared();
         SharingTest::TearDown();
+    }
+
+    // The descriptors the Mingle, mail and message handlers put in the table.
+    static void addClientPlatforms()
+    {
+        struct Row {
+            const char* name;
+            int type;
+            const char* displayName;
+            const char* image;
+        };
+        for (const Row& row : { Row { "mgsession", 15, "觅聊好友", "CVS_mingle_session_icon" },
+                 Row { "mgtimeline", 16, "觅聊朋友圈", "CVS_mingle_timeline_icon" },
+                 Row { "email", 18, "邮件", "CVS_email_icon" }, Row { "sms", 19, "短信", "CVS_sms_icon" } }) {
+            auto platform = std::make_shared<CVSocialSnsPlatform>(row.name);
+            platform->shareToType = row.type;
+            platform->displayName = row.displayName;
+            platform->bigImageName = std::string("CVSocialSDKResourcesNew.bundle/SnsPlatform/") + row.image;
+            CVSocialSnsPlatformManager::sharedInstance().addSnsPlatform(platform);
+        }
     }
 
     // Pushes a screen and lets the push finish. The share screens read
