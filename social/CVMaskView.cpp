@@ -78,6 +78,5 @@ void CVMaskView::layoutSubviews()
     ui::Rect box = frame();
     ui::Point labelCentre { box.width() * 0.5 + 10, box.height() * 0.5 };
     m_statusLabel->setCenter(labelCentre);
-    m_activityIndicatorView->setCenter(
-        { labelCentre.x - m_statusLabel->frame().width() * 0.5 - 10, labelCentre.y });
+    m_activityIndicatorView->setCenter({ labelCentre.x - m_statusLabel->frame().width() * 0.5 - 10, labelCentre.y });
 }

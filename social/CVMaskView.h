@@ -10,7 +10,7 @@
 namespace ui {
 class ActivityIndicatorView;
 class Label;
-}
+}  // namespace ui
 
 class CVMaskView : public ui::View {
 public:

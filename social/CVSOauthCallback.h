@@ -19,7 +19,8 @@ public:
     static constexpr const char* kCipherMarker = "ud_get=";
 
     // The URL's path is the callback path and it is on the service's origin.
-    static bool isCallback(std::string_view url, const std::optional<net::URL>& serviceURL, std::string_view callbackPath);
+    static bool isCallback(
+        std::string_view url, const std::optional<net::URL>& serviceURL, std::string_view callbackPath);
     // The pairs of a callback's query, deciphered first when it carries
     // "ud_get="; none when that does not decipher.
     static std::optional<Pairs> readQuery(std::string_view query);

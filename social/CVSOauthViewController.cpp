@@ -171,8 +171,8 @@ bool CVSOauthViewController::saveOauthInfoObjects(const CVSOauthCallback::Pairs&
     account->accessToken = accessKey->second;
     account->usid = uid->second;
     if (auto expires = pairs.find("expires_in"); expires != pairs.end())
-        account->expirationDate
-            = ns::Date::now().addingTimeInterval(double(ns::longLongValue(expires->second))).timeIntervalSince1970();
+        account->expirationDate =
+            ns::Date::now().addingTimeInterval(double(ns::longLongValue(expires->second))).timeIntervalSince1970();
     else
         account->expirationDate.reset();
     CVUtils::outLog("new snsAccount expiration is %@",
@@ -302,8 +302,8 @@ void CVSOauthViewController::didFailLoad(ui::WebView&, const ns::Error& error)
     // "sms:" address that failed to load stays failed.
     if (ns::contains(failing, "sms:"))
         return;
-    const bool interrupted = error.domain() == ui::WebView::kWebKitErrorDomain
-        && error.code() == ui::WebView::kFrameLoadInterrupted;
+    const bool interrupted =
+        error.domain() == ui::WebView::kWebKitErrorDomain && error.code() == ui::WebView::kFrameLoadInterrupted;
     if (interrupted) {
         if (platformName() == "tencent")
             m_maskView->setIsActivity(true);
@@ -327,7 +327,4 @@ void CVSOauthViewController::showAlert(const std::string& message, bool closesSc
     alert->show();
 }
 
-void CVSOauthViewController::alertViewClickedButtonAtIndex(ui::AlertView&, int)
-{
-    m_host->close();
-}
+void CVSOauthViewController::alertViewClickedButtonAtIndex(ui::AlertView&, int) { m_host->close(); }

@@ -10,8 +10,8 @@
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/WebView.h"
-#include "social/CVSShareScreenHost.h"
 #include "social/CVSOauthCallback.h"
+#include "social/CVSShareScreenHost.h"
 
 #include <memory>
 #include <optional>
@@ -23,7 +23,7 @@ namespace ui {
 class Button;
 class ImageView;
 class Label;
-}
+}  // namespace ui
 
 class CVSOauthViewController : public ui::ViewController, public ui::WebViewDelegate, public ui::AlertViewDelegate {
 public:

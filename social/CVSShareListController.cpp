@@ -58,7 +58,8 @@ std::shared_ptr<ui::View> CVSShareListController::viewForHeader(ui::TableView&, 
     return header;
 }
 
-std::shared_ptr<ui::TableViewCell> CVSShareListController::cellForRow(ui::TableView& table, const ui::IndexPath& indexPath)
+std::shared_ptr<ui::TableViewCell> CVSShareListController::cellForRow(
+    ui::TableView& table, const ui::IndexPath& indexPath)
 {
     auto cell = table.dequeueReusableCell("CVSocialListCell");
     if (!cell) {
@@ -100,6 +101,6 @@ void CVSShareListController::didSelectRow(ui::TableView& table, const ui::IndexP
     if (resource && resource->resourceType() != 0)
         content.urlResource = resource;
     std::shared_ptr<CVSShareScreenHost> host = m_host;
-    m_host->postSnsWithDictionary(
-        name, std::move(content), *this, [host](const CVSocialResponseEntity& response) { host->didFinishGetCVSocialData(response); });
+    m_host->postSnsWithDictionary(name, std::move(content), *this,
+        [host](const CVSocialResponseEntity& response) { host->didFinishGetCVSocialData(response); });
 }

@@ -6,14 +6,13 @@
 #include "social/CVSUserManager.h"
 #include "social/CVShareEditViewController.h"
 #include "social/CVSocialAccountManager.h"
+#include "social/CVSocialConfigInternal.h"
 #include "social/CVSocialData.h"
 #include "social/CVSocialFriendViewController.h"
-#include "social/CVSocialConfigInternal.h"
 #include "social/CVSocialSnsPlatformInternal.h"
 #include "social/CVSocialSnsPlatformManager.h"
 #include "social/CVUtils.h"
 #include "social/platforms/CVSocialToast.h"
-
 
 namespace {
 
@@ -94,7 +93,7 @@ void CVSShareScreenHost::closeWithCancelResponse()
     closeWithResponse(response);
 }
 
-void CVSShareScreenHost::addCloseButton(ui::ViewController&) {}
+void CVSShareScreenHost::addCloseButton(ui::ViewController&) { }
 
 std::shared_ptr<ui::ViewController> CVSShareScreenHost::makeScreen(int kind)
 {
@@ -142,7 +141,8 @@ void CVSShareScreenHost::postSnsWithDictionary(
     postShare(platformName, std::move(content), std::move(completion));
 }
 
-void CVSShareScreenHost::postShare(const std::string& platformName, CVSShareContent content, CVSocialCompletion completion)
+void CVSShareScreenHost::postShare(
+    const std::string& platformName, CVSShareContent content, CVSocialCompletion completion)
 {
     defaultManager()->postSNSWithTypes({ platformName }, std::move(content.content), std::move(content.image),
         std::nullopt, std::move(content.urlResource), std::move(completion), std::move(content.sourceOpType));

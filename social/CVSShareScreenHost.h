@@ -22,7 +22,7 @@
 namespace ui {
 class NavigationController;
 class ViewController;
-}
+}  // namespace ui
 
 // What a screen shows of one platform.
 struct CVSSharePlatformRow {
@@ -102,7 +102,7 @@ public:
     virtual std::shared_ptr<ui::ViewController> makeScreen(int kind);
 
     // ---- UI delegate ---------------------------------------------------
-    virtual void didFinishGetCVSocialData(const CVSocialResponseEntity&) {}
+    virtual void didFinishGetCVSocialData(const CVSocialResponseEntity&) { }
     // YES when the delegate closed the login page itself.
     virtual bool closeOauthWebViewController() { return false; }
     virtual bool isDirectShareInIconActionSheet() const { return false; }

@@ -28,9 +28,9 @@ void registerShareScreens()
     factory.registerScreen(CVSViewControllerTypeOauth, screenOf<CVSOauthViewController>());
     factory.registerScreen(CVSViewControllerTypeFriend, screenOf<CVSocialFriendViewController>());
     factory.registerIconSheet([](CVSViewControllerFactory::IconSheetParameters parameters) {
-        auto sheet = std::make_shared<CVSocialIconActionSheet>(
-            std::make_shared<CVSControllerServiceHost>(parameters.service), parameters.names,
-            std::move(parameters.buttonBlock));
+        auto sheet =
+            std::make_shared<CVSocialIconActionSheet>(std::make_shared<CVSControllerServiceHost>(parameters.service),
+                parameters.names, std::move(parameters.buttonBlock));
         sheet->dismissCompletion = std::move(parameters.dismissBlock);
         sheet->setTag(parameters.tag);
         return sheet;

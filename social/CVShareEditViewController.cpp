@@ -34,10 +34,7 @@ int halfUnits(std::string_view text)
     return int(((bytes ? bytes->size() : text.size()) + 1) / 2);
 }
 
-bool isAlphanumeric(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
+bool isAlphanumeric(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
 
 // An escaped piece of the form scheme "://" host then a path of escapes
 // and letters or digits; the scheme's letters run from "A" to "z" as the
@@ -136,8 +133,7 @@ void CVShareEditViewController::viewDidLoad()
     auto bar = currentBar();
     m_urlResource = bar ? bar->urlResourceFor(platformName()) : nullptr;
     m_textView->setText(bar ? bar->shareTextFor(platformName()).value_or("") : std::string());
-    std::weak_ptr<CVShareEditViewController> weak
-        = std::static_pointer_cast<CVShareEditViewController>(sharedSelf());
+    std::weak_ptr<CVShareEditViewController> weak = std::static_pointer_cast<CVShareEditViewController>(sharedSelf());
     ns::NotificationCenter::defaultCenter().addObserver<CVShareEditViewController>(
         std::static_pointer_cast<CVShareEditViewController>(sharedSelf()), ui::TextView::kTextDidChangeNotification,
         m_textView.get(), [](CVShareEditViewController& self, const ns::Notification&) { self.updateCountLabel(); });
@@ -157,11 +153,16 @@ void CVShareEditViewController::viewDidLoad()
 
     showPreview();
 
-    m_toolViewBackgroundImage->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_comment_bar_background"));
+    m_toolViewBackgroundImage->setImage(
+        ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_comment_bar_background"));
     m_atButton->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_corvane_share_at"));
-    m_atButton->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_corvane_share_atSel"), ui::Control::Highlighted);
-    m_changeAccountButton->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_share_change_account"));
-    m_changeAccountButton->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_share_change_account_tap"), ui::Control::Highlighted);
+    m_atButton->setImage(
+        ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_corvane_share_atSel"), ui::Control::Highlighted);
+    m_changeAccountButton->setImage(
+        ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_share_change_account"));
+    m_changeAccountButton->setImage(
+        ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_share_change_account_tap"),
+        ui::Control::Highlighted);
     m_progressView = std::make_shared<ui::ProgressView>(ui::Rect { 0, 0, 150, 2 });
     m_progressView->setHidden(true);
 
@@ -208,7 +209,8 @@ void CVShareEditViewController::showPreview()
         switch (m_urlResource->resourceType()) {
         case CVSocialUrlResource::CVSocialUrlResourceTypeImage: {
             // The picture loads in its own time; the main thread never waits.
-            auto loader = std::make_shared<CVImageView>(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_url_image"));
+            auto loader =
+                std::make_shared<CVImageView>(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_url_image"));
             loader->setFrame(m_shareImageButton->frame());
             loader->setContentMode(m_shareImageButton->contentMode());
             loader->setImageURL(net::URL::fromString(*m_urlResource->url()));
@@ -283,17 +285,16 @@ void CVShareEditViewController::pressSend()
             navigation->navigationBar()->setTitle("");
         view()->addSubview(m_progressView);
         m_progressView->setFrame({ (view()->bounds().width() - 150) / 2, 4, 150, 2 });
-        std::weak_ptr<CVShareEditViewController> weak
-            = std::static_pointer_cast<CVShareEditViewController>(sharedSelf());
+        std::weak_ptr<CVShareEditViewController> weak =
+            std::static_pointer_cast<CVShareEditViewController>(sharedSelf());
         m_progressTimer = ns::Timer::scheduled(0.1, true, [weak](ns::Timer& timer) {
             if (auto self = weak.lock())
                 self->updateProgress(timer.timeInterval());
         });
     }
     if (auto delegate = m_shareDelegate.lock()) {
-        delegate->clickShareButton(
-            m_textView->text(), m_shareImageButton ? currentBar()->shareImageFor(platformName()) : CVSocialImage(),
-            *this);
+        delegate->clickShareButton(m_textView->text(),
+            m_shareImageButton ? currentBar()->shareImageFor(platformName()) : CVSocialImage(), *this);
         return;
     }
     postSnsContent();
@@ -355,11 +356,13 @@ void CVShareEditViewController::postSnsContent()
         if (entry->is_object() && entry->contains("st")) {
             const CVJsonValue& st = (*entry)["st"];
             status = st.is_number_integer() ? st.get<long long>()
-                : st.is_string()           ? ns::longLongValue(st.get<std::string>())
-                                           : 0;
+                : st.is_string()            ? ns::longLongValue(st.get<std::string>())
+                                            : 0;
         }
         switch (status) {
-        case 5007: host->showToast(CVSShareScreenHost::text("shareEdit_error_empty_content", "分享内容为空，分享失败")); break;
+        case 5007:
+            host->showToast(CVSShareScreenHost::text("shareEdit_error_empty_content", "分享内容为空，分享失败"));
+            break;
         case 5016: host->showToast(CVSShareScreenHost::text("shareEdit_error_text_repeated", "文字内容重复")); break;
         case 5027: {
             host->showToast(CVSShareScreenHost::text("shareEdit_error_auth_expired", "授权过期"));
@@ -371,7 +374,8 @@ void CVShareEditViewController::postSnsContent()
             break;
         }
         case 505:
-            host->showToast(CVSShareScreenHost::text("shareEdit_error_user_baned", "对不起，因为违反了用户协议您已被禁言"));
+            host->showToast(
+                CVSShareScreenHost::text("shareEdit_error_user_baned", "对不起，因为违反了用户协议您已被禁言"));
             break;
         case 99999: host->showToast(CVSShareScreenHost::text("shareEdit_error_no_auth", "没有授权")); break;
         default: host->showToast(CVSShareScreenHost::text("shareEdit_error_fail", "分享失败")); break;
@@ -398,7 +402,7 @@ void CVShareEditViewController::addFollow()
     const bool on = m_followButton->tag() != kFollowOn;
     m_followButton->setTag(on ? kFollowOn : kFollowOff);
     m_followButton->setImage(ui::Image::named(on ? "CVSocialSDKResourcesNew.bundle/Buttons/CVS_follow_on"
-                                                : "CVSocialSDKResourcesNew.bundle/Buttons/CVS_follow_off"));
+                                                 : "CVSocialSDKResourcesNew.bundle/Buttons/CVS_follow_off"));
 }
 
 void CVShareEditViewController::showFriendList()
@@ -440,9 +444,10 @@ void CVShareEditViewController::oauthToSns()
 
 void CVShareEditViewController::selectImage()
 {
-    auto sheet = std::make_shared<ui::ActionSheet>("", std::static_pointer_cast<CVShareEditViewController>(sharedSelf()),
-        CVSShareScreenHost::text("button_cancel", "取消"),
-        CVSShareScreenHost::text("shareEdit_delete_picture", "删除图片"));
+    auto sheet =
+        std::make_shared<ui::ActionSheet>("", std::static_pointer_cast<CVShareEditViewController>(sharedSelf()),
+            CVSShareScreenHost::text("button_cancel", "取消"),
+            CVSShareScreenHost::text("shareEdit_delete_picture", "删除图片"));
     sheet->setTag(0);
     sheet->show();
 }
@@ -457,8 +462,9 @@ void CVShareEditViewController::selectUrlResource()
         destructive = CVSShareScreenHost::text("shareEdit_delete_video", "删除视频");
     else if (type == 3)
         destructive = CVSShareScreenHost::text("shareEdit_delete_music", "删除音乐");
-    auto sheet = std::make_shared<ui::ActionSheet>("", std::static_pointer_cast<CVShareEditViewController>(sharedSelf()),
-        CVSShareScreenHost::text("button_cancel", "取消"), destructive);
+    auto sheet =
+        std::make_shared<ui::ActionSheet>("", std::static_pointer_cast<CVShareEditViewController>(sharedSelf()),
+            CVSShareScreenHost::text("button_cancel", "取消"), destructive);
     sheet->setTag(type + 10);
     sheet->show();
 }
@@ -482,8 +488,7 @@ void CVShareEditViewController::addUserInfo()
     m_changeAccountBackgroundView->setBackgroundColor(ui::Color::fromRGB255(108, 108, 108));
     for (int tag : { 101, 102 }) {
         if (!m_changeAccountBackgroundView->viewWithTag(tag)) {
-            auto half = std::make_shared<ui::View>(
-                ui::Rect { tag == 101 ? 0 : width / 2 + 1, 0, width / 2, 130 });
+            auto half = std::make_shared<ui::View>(ui::Rect { tag == 101 ? 0 : width / 2 + 1, 0, width / 2, 130 });
             half->setBackgroundColor(ui::Color::fromRGB255(140, 140, 140));
             half->setTag(tag);
             m_changeAccountBackgroundView->insertSubview(half, 0);
@@ -494,7 +499,8 @@ void CVShareEditViewController::addUserInfo()
     frame->layer().cornerRadius = 7;
     frame->setClipsToBounds(true);
     m_changeAccountView->addSubview(frame);
-    m_profileImageView = std::make_shared<CVImageView>(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_User-Avatar-Placeholder"));
+    m_profileImageView = std::make_shared<CVImageView>(
+        ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_User-Avatar-Placeholder"));
     m_profileImageView->setFrame({ 0, 0, 57, 57 });
     m_profileImageView->layer().cornerRadius = 7;
     m_profileImageView->setClipsToBounds(true);
@@ -563,8 +569,8 @@ void CVShareEditViewController::layoutForKeyboard()
     m_textView->setFrame({ text.minX(), 0, text.width(), box.height() - toolHeight - m_keyboardHeight });
     m_changeAccountBackgroundView->setFrame({ 0, box.height() - m_keyboardHeight, box.width(), m_keyboardHeight });
     const double panelHeight = m_keyboardHeight - 30;
-    m_changeAccountView->setFrame(
-        { (box.width() - m_changeAccountView->frame().width()) / 2, 15, m_changeAccountView->frame().width(), panelHeight });
+    m_changeAccountView->setFrame({ (box.width() - m_changeAccountView->frame().width()) / 2, 15,
+        m_changeAccountView->frame().width(), panelHeight });
     if (auto left = m_changeAccountBackgroundView->viewWithTag(101))
         left->setCenter({ box.width() / 4, m_keyboardHeight / 2 });
     if (auto right = m_changeAccountBackgroundView->viewWithTag(102))

@@ -30,7 +30,7 @@ class Label;
 class ProgressView;
 class TextView;
 class View;
-}
+}  // namespace ui
 
 class CVShareEditViewController : public ui::ViewController,
                                   public CVSGridViewItemClickedDelegate,
@@ -55,7 +55,10 @@ public:
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
 
-    void setShareDelegate(std::weak_ptr<CVShareEditControllerDelegate> delegate) { m_shareDelegate = std::move(delegate); }
+    void setShareDelegate(std::weak_ptr<CVShareEditControllerDelegate> delegate)
+    {
+        m_shareDelegate = std::move(delegate);
+    }
 
     // Appends " text " and counts again.
     void itemClicked(const std::string& text) override;

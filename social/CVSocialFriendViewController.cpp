@@ -30,8 +30,8 @@ CVSocialFriendViewController::CVSocialFriendViewController(std::shared_ptr<CVSSh
 void CVSocialFriendViewController::viewDidLoad()
 {
     const int theme = m_host->socialTheme();
-    std::weak_ptr<CVSocialFriendViewController> weak
-        = std::static_pointer_cast<CVSocialFriendViewController>(sharedSelf());
+    std::weak_ptr<CVSocialFriendViewController> weak =
+        std::static_pointer_cast<CVSocialFriendViewController>(sharedSelf());
     ui::Button back;
     CVSocialUIHelper::customNavBackButton(back, CVSShareScreenHost::text("button_back", "返回"), theme);
     setLeftBarButtonItem(CVSocialUIHelper::barButtonItem(back, this, [weak] {
@@ -75,8 +75,8 @@ void CVSocialFriendViewController::refreshFriends()
 {
     m_hudView->setCenter(view()->bounds().mid());
     m_hudView->setIsActivity(true);
-    std::weak_ptr<CVSocialFriendViewController> weak
-        = std::static_pointer_cast<CVSocialFriendViewController>(sharedSelf());
+    std::weak_ptr<CVSocialFriendViewController> weak =
+        std::static_pointer_cast<CVSocialFriendViewController>(sharedSelf());
     m_host->requestSnsFriends(platformName(), [weak](const CVSocialResponseEntity&) {
         if (auto self = weak.lock()) {
             self->filterFriendArray();
@@ -89,7 +89,8 @@ void CVSocialFriendViewController::refreshFriends()
 void CVSocialFriendViewController::filterFriendArray()
 {
     CVSUserManager& users = CVSUserManager::shareInstance();
-    m_sections.emplace(users.friendsDictionaryWithSnsName(platformName()), users.atFriendsDictionaryWithSnsName(platformName()));
+    m_sections.emplace(
+        users.friendsDictionaryWithSnsName(platformName()), users.atFriendsDictionaryWithSnsName(platformName()));
     buildIndex();
 }
 
@@ -135,8 +136,8 @@ void CVSocialFriendViewController::buildIndex()
         label->setTextColor(ui::Color::fromRGB(0x007AFF));
         label->setTextAlignment(ui::TextAlignment::Center);
         label->setUserInteractionEnabled(true);
-        std::weak_ptr<CVSocialFriendViewController> weak
-            = std::static_pointer_cast<CVSocialFriendViewController>(sharedSelf());
+        std::weak_ptr<CVSocialFriendViewController> weak =
+            std::static_pointer_cast<CVSocialFriendViewController>(sharedSelf());
         label->addGestureRecognizer(ui::TapGestureRecognizer::make([weak, title](ui::GestureRecognizer& tap) {
             auto self = weak.lock();
             if (!self || tap.state() != ui::GestureRecognizer::State::Ended || self->m_isSearch)
@@ -184,8 +185,9 @@ std::shared_ptr<ui::TableViewCell> CVSocialFriendViewController::cellForRow(
         cell->imageView()->layer().cornerRadius = 7;
         cell->imageView()->setClipsToBounds(true);
     }
-    const auto& person = m_isSearch ? m_searchFriendArray[std::size_t(indexPath.row)]
-                                    : m_sections->sections()[std::size_t(indexPath.section)].friends[std::size_t(indexPath.row)];
+    const auto& person = m_isSearch
+        ? m_searchFriendArray[std::size_t(indexPath.row)]
+        : m_sections->sections()[std::size_t(indexPath.section)].friends[std::size_t(indexPath.row)];
     cell->textLabel()->setText(person->name);
     auto avatar = std::make_shared<CVImageView>(
         ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_User-Avatar-Placeholder"));
@@ -197,8 +199,9 @@ std::shared_ptr<ui::TableViewCell> CVSocialFriendViewController::cellForRow(
 
 void CVSocialFriendViewController::didSelectRow(ui::TableView&, const ui::IndexPath& indexPath)
 {
-    auto person = m_isSearch ? m_searchFriendArray[std::size_t(indexPath.row)]
-                             : m_sections->sections()[std::size_t(indexPath.section)].friends[std::size_t(indexPath.row)];
+    auto person = m_isSearch
+        ? m_searchFriendArray[std::size_t(indexPath.row)]
+        : m_sections->sections()[std::size_t(indexPath.section)].friends[std::size_t(indexPath.row)];
     CVSUserManager& users = CVSUserManager::shareInstance();
     users.setAtFriendsArray(
         CVSocialFriendSections::recentAfterPick(users.atFriendsDictionaryWithSnsName(platformName()), person),

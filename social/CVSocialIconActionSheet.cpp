@@ -25,7 +25,8 @@ double rowsHeight(std::size_t count, int columns)
 bool portraitStatusBar()
 {
     auto orientation = ui::Application::shared().statusBarOrientation();
-    return orientation == ui::InterfaceOrientation::Portrait || orientation == ui::InterfaceOrientation::PortraitUpsideDown;
+    return orientation == ui::InterfaceOrientation::Portrait
+        || orientation == ui::InterfaceOrientation::PortraitUpsideDown;
 }
 
 }  // namespace
@@ -60,7 +61,8 @@ CVSocialIconActionSheet::CVSocialIconActionSheet(
     if (m_host->socialTheme() != 0)
         m_backgroundImageView->setBackgroundColor(ui::Color::white());
     else
-        m_backgroundImageView->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_actionsheet_panel"));
+        m_backgroundImageView->setImage(
+            ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_actionsheet_panel"));
     m_backgroundImageView->setUserInteractionEnabled(true);
     m_actionSheetBackground = std::make_shared<ui::ScrollView>();
     m_actionSheetBackground->setPagingEnabled(true);
@@ -71,8 +73,7 @@ CVSocialIconActionSheet::CVSocialIconActionSheet(
         auto button = std::make_shared<ui::Button>();
         button->setImage(ui::Image::named(row->bigImageName));
         button->setTag(row->shareToType + kButtonTagOffset);
-        button->addAction(
-            [this](ui::Control& sender) { actionToSnsButton(sender.tag()); }, ui::Control::TouchUpInside);
+        button->addAction([this](ui::Control& sender) { actionToSnsButton(sender.tag()); }, ui::Control::TouchUpInside);
         m_actionSheetBackground->addSubview(button);
         auto label = std::make_shared<ui::Label>(ui::Rect { 0, 0, 70, 20 });
         label->setBackgroundColor(ui::Color::clear());

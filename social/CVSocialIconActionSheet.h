@@ -18,7 +18,7 @@ class CVSShareScreenHost;
 namespace ui {
 class ImageView;
 class ScrollView;
-}
+}  // namespace ui
 
 class CVSocialIconActionSheet : public ui::View, public CVSocialIconSheet {
 public:
@@ -40,8 +40,8 @@ public:
 
     using Handler = std::function<void(const std::string& platformName)>;
 
-    CVSocialIconActionSheet(std::shared_ptr<CVSShareScreenHost> host, const std::vector<std::string>& items,
-        Handler handler);
+    CVSocialIconActionSheet(
+        std::shared_ptr<CVSShareScreenHost> host, const std::vector<std::string>& items, Handler handler);
 
     // Keeps, in order, the names the platform table knows and does not
     // hide. Names that were not among the items get no icon.

@@ -70,7 +70,8 @@ void CVSocialUIHelper::customNavBackButton(ui::Button& button, const std::string
     button.setTitle(title);
     button.setTitle(title, ui::Control::Highlighted);
     button.setBackgroundImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/OtherTheme/CVS_nav_back_button_normal"));
-    button.setBackgroundImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/OtherTheme/CVS_nav_back_button_tap"), ui::Control::Highlighted);
+    button.setBackgroundImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/OtherTheme/CVS_nav_back_button_tap"),
+        ui::Control::Highlighted);
 }
 
 void CVSocialUIHelper::customNavButton(ui::Button& button, int theme)

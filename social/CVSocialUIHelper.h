@@ -14,7 +14,7 @@ class BarButtonItem;
 class Button;
 class Label;
 class NavigationBar;
-}
+}  // namespace ui
 
 class CVSocialUIHelper {
 public:

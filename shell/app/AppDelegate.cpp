@@ -36,11 +36,11 @@
 #include "shell/app/AppScreens.h"
 #include "shell/app/PushClientService.h"
 #include "shell/app/StatsClientService.h"
-#include "social/CVSShareScreens.h"
 #include "shell/standins/PlaceholderAccountScreens.h"
 #include "shell/standins/StandInServices.h"
-#include "trading/QVTradeScreens.h"
 #include "shell/web/EMViewKaihu.h"
+#include "social/CVSShareScreens.h"
+#include "trading/QVTradeScreens.h"
 
 namespace {
 

@@ -189,11 +189,17 @@ FakeSharingServer::Reply FakeSharingServer::loginPage(const Json& fields)
     }
     std::string page = "<html><head><meta charset=\"utf-8\"><title>授权</title></head>"
                        "<body style=\"font-family: sans-serif; padding: 12px\">"
-                       "<h3>" + platform + " 账号授权</h3>"
-                       "<p>允许 Brenmoor 使用你的 " + platform + " 账号发布分享、读取好友列表。</p>"
-                       "<form action=\"/share/auth/approve\" method=\"get\">"
-                       "<input type=\"hidden\" name=\"grant\" value=\"" + grant + "\">"
-                       "<input type=\"submit\" value=\"授权\"></form></body></html>";
+                       "<h3>"
+        + platform
+        + " 账号授权</h3>"
+          "<p>允许 Brenmoor 使用你的 "
+        + platform
+        + " 账号发布分享、读取好友列表。</p>"
+          "<form action=\"/share/auth/approve\" method=\"get\">"
+          "<input type=\"hidden\" name=\"grant\" value=\""
+        + grant
+        + "\">"
+          "<input type=\"submit\" value=\"授权\"></form></body></html>";
     return Reply(std::move(page)).type("text/html; charset=utf-8");
 }
 

@@ -48,8 +48,8 @@ public:
     };
 
     enum class OAuthMode {
-        Enciphered,   // "?ud_get=<cipher of the query>"
-        Plain,        // the query percent-encoded
+        Enciphered,  // "?ud_get=<cipher of the query>"
+        Plain,  // the query percent-encoded
         NotApproved,  // the callback comes, the account is not registered
     };
 

@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     url.append(text);
     if (CVSOauthCallback::isCallback(url, service, "/blipper2/main"))
         std::abort();
-    if (auto parsed = net::URL::fromString(text); parsed && CVSOauthCallback::isCallback(text, service, "/blipper2/main")
+    if (auto parsed = net::URL::fromString(text); parsed
+        && CVSOauthCallback::isCallback(text, service, "/blipper2/main")
         && ns::asciiLowercase(parsed->host()) != "share.example.cn")
         std::abort();
     return 0;

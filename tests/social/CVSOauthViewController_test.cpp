@@ -43,8 +43,9 @@ TEST(CVSOauthCallbackTest, OnlyTheServiceOriginEndsALoginAndValuesAreDecoded)
         EXPECT_EQ(CVSOauthCallback::isCallback(c.url, service, "/blipper2/main"), c.callback) << c.url;
 
     auto pairs = CVSOauthCallback::parseUrl("uid=u1&access_key=a%2Bb==&expires_in=60&&odd&=x&k=%zz&名=%E4%BD%A0");
-    EXPECT_EQ(pairs, (CVSOauthCallback::Pairs { { "uid", "u1" }, { "access_key", "a+b==" }, { "expires_in", "60" },
-                         { "名", "你" } }));
+    EXPECT_EQ(pairs,
+        (CVSOauthCallback::Pairs {
+            { "uid", "u1" }, { "access_key", "a+b==" }, { "expires_in", "60" }, { "名", "你" } }));
 }
 
 class CVSOauthViewControllerTest : public sharingtest::ShareScreenTest {
@@ -172,13 +173,15 @@ TEST_F(CVSOauthViewControllerTest, CallbacksFromElsewhereOrWithoutAnAccountPlant
     const std::string origin = base->scheme() + "://" + base->host() + ":" + std::to_string(base->effectivePort());
     auto& web = *screen->webView();
     // Another host, another port: ordinary pages.
-    EXPECT_TRUE(screen->shouldStartLoad(web, "http://evil.example/blipper2/main?uid=x&access_key=y",
-        ui::WebViewNavigationType::LinkClicked));
-    EXPECT_TRUE(screen->shouldStartLoad(web, base->scheme() + "://" + base->host() + ":1/blipper2/main?uid=x&access_key=y",
-        ui::WebViewNavigationType::Other));
+    EXPECT_TRUE(screen->shouldStartLoad(
+        web, "http://evil.example/blipper2/main?uid=x&access_key=y", ui::WebViewNavigationType::LinkClicked));
+    EXPECT_TRUE(
+        screen->shouldStartLoad(web, base->scheme() + "://" + base->host() + ":1/blipper2/main?uid=x&access_key=y",
+            ui::WebViewNavigationType::Other));
     // The right origin but no token: the account is not touched.
     EXPECT_TRUE(screen->shouldStartLoad(web, origin + "/blipper2/main?uid=x", ui::WebViewNavigationType::Other));
-    EXPECT_TRUE(screen->shouldStartLoad(web, origin + "/blipper2/main?ud_get=bm90LWNpcGhlcg", ui::WebViewNavigationType::Other));
+    EXPECT_TRUE(screen->shouldStartLoad(
+        web, origin + "/blipper2/main?ud_get=bm90LWNpcGhlcg", ui::WebViewNavigationType::Other));
     EXPECT_FALSE(stored());
     EXPECT_FALSE(screen->haveOauth());
 

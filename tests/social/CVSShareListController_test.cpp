@@ -17,7 +17,7 @@ namespace {
 
 namespace uitest = ui::testing;
 
-class CVSShareListControllerTest : public sharingtest::ShareScreenTest {};
+class CVSShareListControllerTest : public sharingtest::ShareScreenTest { };
 
 TEST_F(CVSShareListControllerTest, ListsKnownPlatformsAndRoutesTaps)
 {

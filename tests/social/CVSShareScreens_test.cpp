@@ -74,7 +74,8 @@ TEST_F(CVSShareScreensTest, TheServiceMakesEveryScreenThroughTheFactory)
         service->getSocialViewController(CVSViewControllerTypeShareList)));
     auto sheet = service->getSocialIconActionSheetInController(navigation->topViewController());
     ASSERT_TRUE(std::dynamic_pointer_cast<CVSocialIconActionSheet>(sheet));
-    EXPECT_EQ(std::dynamic_pointer_cast<CVSocialIconActionSheet>(sheet)->tag(), CVSocialControllerService::kIconSheetTag);
+    EXPECT_EQ(
+        std::dynamic_pointer_cast<CVSocialIconActionSheet>(sheet)->tag(), CVSocialControllerService::kIconSheetTag);
 
     ASSERT_TRUE(testsupport::waitFor([&] { return idle(); }));
 }

@@ -81,10 +81,7 @@ protected:
         show(screen);
         return screen;
     }
-    void send(Edit& screen)
-    {
-        screen.pressSend();
-    }
+    void send(Edit& screen) { screen.pressSend(); }
     std::vector<fakes::FakeSharingServer::Exchange> shares()
     {
         std::vector<fakes::FakeSharingServer::Exchange> found;

@@ -72,7 +72,8 @@ TEST(CVSocialFriendSectionsTest, LettersInOrderOtherNamesLastAndFriendsWithoutPi
         recent.push_back(friends[id]);
     CVSocialFriendSections withRecent(friends, recent);
     EXPECT_EQ(titles(withRecent).front(), "常");
-    EXPECT_EQ(names(withRecent.sections()[0].friends), (std::vector<std::string> { "刘备", "张三", "赵云", "刘备", "007" }));
+    EXPECT_EQ(
+        names(withRecent.sections()[0].friends), (std::vector<std::string> { "刘备", "张三", "赵云", "刘备", "007" }));
     EXPECT_EQ(withRecent.indexTitles(), (std::vector<std::string> { "常", "L", "Z", "符" }));
     EXPECT_EQ(names(withRecent.search("刘")), (std::vector<std::string> { "刘备" }));
     CVSUserManager::FriendDictionary latin { { "7", person("7", "alice li", "alice") } };

@@ -56,10 +56,11 @@ protected:
 
 TEST_F(CVSocialIconActionSheetTest, KeepsKnownNamesAndTapsHandOverThePlatform)
 {
-    auto sheet = make({ "blipper", "tencent", "nosuch", "qzone", "renren", "douban", "mgsession", "mgtimeline",
-        "email", "sms" });
-    EXPECT_EQ(sheet->snsNames(), (std::vector<std::string> { "blipper", "tencent", "qzone", "renren", "douban",
-                                     "mgsession", "mgtimeline", "email", "sms" }));
+    auto sheet = make(
+        { "blipper", "tencent", "nosuch", "qzone", "renren", "douban", "mgsession", "mgtimeline", "email", "sms" });
+    EXPECT_EQ(sheet->snsNames(),
+        (std::vector<std::string> {
+            "blipper", "tencent", "qzone", "renren", "douban", "mgsession", "mgtimeline", "email", "sms" }));
     sheet->showInView(navigation->view());
     ns::RunLoop::main().advance(0.5);
     window->layoutIfNeeded();

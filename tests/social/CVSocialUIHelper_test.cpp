@@ -52,7 +52,8 @@ TEST_F(CVSocialUIHelperTest, ButtonsByTheme)
     CVSocialUIHelper::customNavRefreshButton(refresh, CVSocialUIHelper::kLightTheme);
     CVSocialUIHelper::customNavBackButton(back, "返回", 0);
     EXPECT_EQ(send.frame().size, (ui::Size { 50, 30 }));
-    EXPECT_EQ(send.imageForState(ui::Control::Normal).name(), "CVSocialSDKResourcesNew.bundle/Buttons/CVS_nav_button_send");
+    EXPECT_EQ(
+        send.imageForState(ui::Control::Normal).name(), "CVSocialSDKResourcesNew.bundle/Buttons/CVS_nav_button_send");
     EXPECT_EQ(refresh.imageForState(ui::Control::Normal).name(),
         "CVSocialSDKResourcesNew.bundle/Buttons/CVS_nav_button_refresh");
     EXPECT_EQ(back.titleForState(ui::Control::Normal), "返回");

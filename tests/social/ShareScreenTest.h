@@ -46,8 +46,8 @@ public:
         if (followClicks)
             CVSShareScreenHost::runClickHandler(platformName, presenting);
     }
-    void postSnsWithDictionary(const std::string& platformName, CVSShareContent content, ui::ViewController&,
-        CVSocialCompletion) override
+    void postSnsWithDictionary(
+        const std::string& platformName, CVSShareContent content, ui::ViewController&, CVSocialCompletion) override
     {
         directShares.emplace_back(platformName, std::move(content));
     }
@@ -127,8 +127,8 @@ protected:
             CVSDataManager* manager = managers.existingDataManager(name);
             return !manager || manager->actionArray.empty();
         };
-        EXPECT_TRUE(
-            testsupport::waitFor([&] { return idleManager(identifier) && idleManager(CVSocialData::kDefaultIdentifier); }));
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] { return idleManager(identifier) && idleManager(CVSocialData::kDefaultIdentifier); }));
         currentRecord = identifier;
         managers.setDataManagerWithHash(identifier);
         return record;
@@ -138,8 +138,8 @@ protected:
     ns::ScopedVirtualClock clock;
     std::shared_ptr<RecordingShareHost> host = std::make_shared<RecordingShareHost>();
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
-    std::shared_ptr<ui::NavigationController> navigation
-        = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    std::shared_ptr<ui::NavigationController> navigation =
+        std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
 };
 
 }  // namespace sharingtest
