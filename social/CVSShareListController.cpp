@@ -72,8 +72,9 @@ std::shared_ptr<ui::TableViewCell> CVSShareListController::cellForRow(
     if (!row)
         return cell;
     cell->textLabel()->setText(row->displayName);
-    cell->imageView()->setImage(ui::Image::named(row->bigImageName));
-    cell->imageView()->setFrame({ 0, 0, 25, 25 });
+    // The icon's square fills the middle of its 80-point cell: drawn at 40
+    // points it shows as the list's 22-point icon.
+    cell->imageView()->setImage(CVSocialUIHelper::scaleToSize({ 40, 40 }, ui::Image::named(row->bigImageName)));
     return cell;
 }
 

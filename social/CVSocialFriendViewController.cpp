@@ -18,6 +18,7 @@ constexpr double kIndexWidth = 22;
 
 }  // namespace
 
+
 CVSocialFriendViewController::CVSocialFriendViewController(std::shared_ptr<CVSShareScreenHost> host)
     : ui::ViewController("CVSocialFriendViewController")
     , m_host(std::move(host))
@@ -192,8 +193,7 @@ std::shared_ptr<ui::TableViewCell> CVSocialFriendViewController::cellForRow(
     auto avatar = std::make_shared<CVImageView>(
         ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_User-Avatar-Placeholder"));
     avatar->setImageURL(net::URL::fromString(person->imageURL));
-    cell->imageView()->setImage(avatar->image());
-    cell->imageView()->setFrame({ 0, 0, 35, 35 });
+    cell->imageView()->setImage(CVSocialUIHelper::scaleToSize({ 35, 35 }, avatar->image()));
     return cell;
 }
 

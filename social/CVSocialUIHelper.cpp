@@ -1,5 +1,6 @@
 #include "social/CVSocialUIHelper.h"
 
+#include "platform/graphics/Image.h"
 #include "platform/uikit/BarButtonItem.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
@@ -105,4 +106,12 @@ std::shared_ptr<ui::BarButtonItem> CVSocialUIHelper::barButtonItem(
         return std::make_shared<ui::BarButtonItem>(image, ui::BarButtonItem::Style::Plain, target, std::move(action));
     return std::make_shared<ui::BarButtonItem>(
         button.titleForState(ui::Control::Normal), ui::BarButtonItem::Style::Plain, target, std::move(action));
+}
+
+ui::Image CVSocialUIHelper::scaleToSize(ui::Size size, const ui::Image& image)
+{
+    if (!image.cgImage())
+        return image;
+    auto scaled = image.cgImage()->scaled(size);
+    return scaled ? ui::Image(*scaled) : image;
 }

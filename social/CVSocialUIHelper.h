@@ -5,6 +5,8 @@
 // bar was translucent before the share screens first styled it.
 // Main thread only.
 
+#include "platform/uikit/Image.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,6 +46,9 @@ public:
     // has none.
     static std::shared_ptr<ui::BarButtonItem> barButtonItem(
         const ui::Button& button, const void* target, std::function<void()> action);
+
+    // The image drawn into that many points (list icons, avatars).
+    static ui::Image scaleToSize(ui::Size size, const ui::Image& image);
 
 private:
     bool m_isSetTranslucent { false };
