@@ -18,7 +18,6 @@ constexpr double kIndexWidth = 22;
 
 }  // namespace
 
-
 CVSocialFriendViewController::CVSocialFriendViewController(std::shared_ptr<CVSShareScreenHost> host)
     : ui::ViewController("CVSocialFriendViewController")
     , m_host(std::move(host))
