@@ -23,7 +23,10 @@ std::vector<std::pair<std::string, double>> candidates(std::string_view name, do
 {
     std::string base(name);
     std::string extension = "png";
-    if (std::size_t dot = base.rfind('.'); dot != std::string::npos && dot + 1 < base.size()) {
+    // A dot in a folder's name ("Some.bundle/icon") starts no extension.
+    const std::size_t slash = base.rfind('/');
+    if (std::size_t dot = base.rfind('.');
+        dot != std::string::npos && dot + 1 < base.size() && (slash == std::string::npos || dot > slash)) {
         extension = base.substr(dot + 1);
         base.resize(dot);
     }

@@ -115,10 +115,18 @@ void NavigationBar::layoutSubviews()
     m_titleLabel->setFrame({ side, 0, std::max(0.0, box.width() - 2 * side), box.height() });
 }
 
+void NavigationBar::setBackgroundImage(const Image& image)
+{
+    m_backgroundImage = image;
+    setNeedsDisplay();
+}
+
 void NavigationBar::drawRect(cg::Context& context, const Rect&)
 {
-    // The hairline under the bar.
     Rect box = bounds();
+    if (!m_backgroundImage.isNull())
+        m_backgroundImage.drawInRect(context, box);
+    // The hairline under the bar.
     context.setFillColor(Color::fromRGB(0xB2B2B2));
     context.fillRect({ box.minX(), box.maxY() - 0.5, box.width(), 0.5 });
 }

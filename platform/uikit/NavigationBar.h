@@ -4,6 +4,7 @@
 // underneath, and the top screen's own bar buttons (a left one in the back
 // button's place).
 
+#include "platform/uikit/Image.h"
 #include "platform/uikit/View.h"
 
 #include <functional>
@@ -33,6 +34,12 @@ public:
     const std::shared_ptr<Button>& rightButton() const { return m_rightButton; }
     const Color& barTintColor() const { return backgroundColor(); }
     void setBarTintColor(const Color& color) { setBackgroundColor(color); }
+    // Translucent by default, as on the platform.
+    bool isTranslucent() const { return m_translucent; }
+    void setTranslucent(bool translucent) { m_translucent = translucent; }
+    // Drawn over the tint, stretched to the bar; none by default.
+    const Image& backgroundImage() const { return m_backgroundImage; }
+    void setBackgroundImage(const Image& image);
 
     // The back button was tapped.
     std::function<void()> onBack;
@@ -54,6 +61,8 @@ private:
     std::shared_ptr<BarButtonItem> m_leftItem;
     std::shared_ptr<BarButtonItem> m_rightItem;
     std::optional<std::string> m_backTitle;
+    Image m_backgroundImage;
+    bool m_translucent { true };
 };
 
 }  // namespace ui

@@ -3,10 +3,12 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
 #include "platform/net/TextEncoding.h"
 #include "platform/net/URLConnection.h"
+#include "platform/net/URLError.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/WebPage.h"
 
@@ -38,9 +40,16 @@ public:
         };
     }
 
+    // The view follows a redirect itself, after asking its delegate.
+    std::optional<net::URLRequest> willSendRequest(
+        net::URLConnection&, net::URLRequest request, const net::HTTPURLResponse&) override
+    {
+        m_redirectURL = request.url()->absoluteString();
+        return std::nullopt;
+    }
     void didReceiveResponse(net::URLConnection&, const net::HTTPURLResponse& response) override
     {
-        m_page = { {}, response.MIMEType(), response.textEncodingName().value_or("") };
+        m_page = { {}, response.MIMEType(), response.textEncodingName().value_or(""), m_redirectURL };
     }
     std::size_t didReceiveData(net::URLConnection&, std::span<const std::uint8_t> data) override
     {
@@ -61,6 +70,7 @@ private:
     std::shared_ptr<net::URLConnection> m_connection;
     WebView::FetchCompletion m_completion;
     WebView::Page m_page;
+    std::string m_redirectURL;
 };
 
 WebView::Fetcher& fetcher()
@@ -137,6 +147,32 @@ void WebView::start(std::string url, WebViewNavigationType type, std::optional<P
 {
     if (auto d = delegate(); d && !d->shouldStartLoad(*this, url, type))
         return;
+    m_redirects = 0;
+    begin(std::move(url), std::move(page), true);
+}
+
+void WebView::followRedirect(std::string url)
+{
+    m_loading = false;
+    m_cancelFetch = nullptr;
+    auto d = delegate();
+    if (++m_redirects > kMaxRedirects) {
+        if (d)
+            d->didFailLoad(*this, net::URLError::make(net::URLError::HTTPTooManyRedirects, url));
+        return;
+    }
+    if (d && !d->shouldStartLoad(*this, url, WebViewNavigationType::Other)) {
+        ns::Error interrupted = ns::Error::make(kWebKitErrorDomain, kFrameLoadInterrupted, "Frame load interrupted");
+        interrupted.userInfo()[ns::Error::kFailingURLKey] = url;
+        if (auto again = delegate())
+            again->didFailLoad(*this, interrupted);
+        return;
+    }
+    begin(std::move(url), std::nullopt, false);
+}
+
+void WebView::begin(std::string url, std::optional<Page> page, bool announce)
+{
     cancelFetch();
     std::uint64_t generation = ++m_generation;
     m_url = std::move(url);
@@ -152,11 +188,11 @@ void WebView::start(std::string url, WebViewNavigationType type, std::optional<P
     m_loading = true;
     setNeedsDisplay();
     std::weak_ptr<Responder> weak = weak_from_this();
-    ns::RunLoop::main().post([weak, generation] {
+    ns::RunLoop::main().post([weak, generation, announce] {
         auto self = std::static_pointer_cast<WebView>(weak.lock());
         if (!self || self->m_generation != generation)
             return;
-        if (auto d = self->delegate())
+        if (auto d = self->delegate(); d && announce)
             d->webViewDidStartLoad(*self);
         if (!self->m_fetched) {
             // Nothing to fetch: the page is what we have.
@@ -187,6 +223,10 @@ void WebView::finish(std::uint64_t generation, std::optional<Page> page, const n
 {
     if (generation != m_generation || !m_loading)
         return;
+    if (page && !page->redirectURL.empty()) {
+        followRedirect(std::move(page->redirectURL));
+        return;
+    }
     m_loading = false;
     m_cancelFetch = nullptr;
     if (page)

@@ -7,8 +7,12 @@
 // A URL is fetched over the network (http and https only; any other scheme
 // fails with the URL domain's -1002), on the main run loop. A reply of any
 // status is a page, as the platform shows error pages; only a failed load
-// reaches didFailLoad, with the network's error. Tests may install a fetcher
-// of their own in its place.
+// reaches didFailLoad, with the network's error. Each redirect is asked of
+// the delegate like a navigation (type Other); a refused one ends the load
+// with "WebKitErrorDomain" 102 (frame load interrupted, the URL under
+// NSErrorFailingURLKey), more than 20 with
+// the URL domain's -1007. Tests may install a fetcher of their own in its
+// place.
 //
 // A page's images come through the same fetcher, each once, after the page
 // finished; the page is laid out again as they arrive (one that fails keeps
@@ -58,7 +62,13 @@ public:
         std::string content;
         std::string mimeType;
         std::string textEncodingName;
+        // Set when the reply was a redirect to this URL; the view asks its
+        // delegate before it goes there.
+        std::string redirectURL {};
     };
+    static constexpr const char* kWebKitErrorDomain = "WebKitErrorDomain";
+    static constexpr long kFrameLoadInterrupted = 102;
+    static constexpr int kMaxRedirects = 20;
     // The page, or none and the error. Called on the main thread.
     using FetchCompletion = std::function<void(std::optional<Page> page, const ns::Error& error)>;
     // Stops the fetch it came from; its completion is then never called.
@@ -111,6 +121,8 @@ private:
 
     // Without a page the URL goes to the fetcher.
     void start(std::string url, WebViewNavigationType type, std::optional<Page> page);
+    void begin(std::string url, std::optional<Page> page, bool announce);
+    void followRedirect(std::string url);
     void finish(std::uint64_t generation, std::optional<Page> page, const ns::Error* error);
     void cancelFetch();
 
@@ -120,6 +132,7 @@ private:
     CancelFetch m_cancelFetch;
     bool m_fetched { false };
     bool m_loading { false };
+    int m_redirects { 0 };
     bool m_scalesPageToFit { false };
     std::uint64_t m_generation { 0 };
     std::unique_ptr<WebPage> m_document;

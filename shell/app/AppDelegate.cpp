@@ -40,6 +40,7 @@
 #include "shell/standins/PlaceholderAccountScreens.h"
 #include "shell/standins/StandInServices.h"
 #include "shell/web/EMViewKaihu.h"
+#include "social/CVSShareScreens.h"
 #include "trading/QVTradeScreens.h"
 
 namespace {
@@ -92,6 +93,7 @@ bool AppDelegate::didFinishLaunching(ui::Application& application, const ns::Val
     svc::AudioSession::shared().setCategory(svc::AudioSession::kCategoryPlayback);
     application.setStatusBarStyle(kStatusBarStyleBlackOpaque);
     AppScreens::registerScreens(ScreenRegistry::shared());
+    registerShareScreens();
     buildWindow();
     AppSetting::manager()->launchingDefaultSetting();
     if (auto warnings = AppServices::shared().priceWarnings())

@@ -38,6 +38,7 @@
 #include "shell/web/QVInvestAndConsumeView.h"
 #include "shell/web/VEVazuzoAdvert.h"
 #include "shell/web/mingleView.h"
+#include "social/CVSocialControllerService.h"
 #include "trading/binaryoption/M2005MainView.h"
 
 namespace AppScreens {
@@ -100,6 +101,18 @@ void registerScreens(ScreenRegistry& registry)
         "M0002Setting", "我 → 通知设置", fromAccounts([](AccountScreens& a) { return a.notificationSettingScreen(); }));
     registry.add("M0001AccountView", "我 → 账号, once registered",
         fromAccounts([](AccountScreens& a) { return a.accountScreen(); }));
+    // The share screens over the sharing core's controller service, for
+    // the platform that needs the most of them.
+    for (auto [name, type] : { std::pair { "CVShareEditViewController", CVSViewControllerTypeShareEdit },
+             std::pair { "CVSOauthViewController", CVSViewControllerTypeOauth },
+             std::pair { "CVSocialFriendViewController", CVSViewControllerTypeFriend } })
+        registry.add(name, "新闻 → 分享 → Blipper", [type] {
+            return CVSocialControllerService::defaultControllerService()->getSocialViewController(type, "blipper");
+        });
+    registry.add("CVSShareListController", none, [] {
+        return CVSocialControllerService::defaultControllerService()->getSocialViewController(
+            CVSViewControllerTypeShareList);
+    });
     registry.add("M0001MainView", "我 → 登录", fromAccounts([](AccountScreens& a) { return a.loginScreen(true); }));
     registry.add(
         "M0001RegisterView", "我 → 注册", fromAccounts([](AccountScreens& a) { return a.registerScreen("注册"); }));

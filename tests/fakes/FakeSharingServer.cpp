@@ -156,6 +156,89 @@ FakeSharingServer::FakeSharingServer(std::string appKey, std::string envelopeIV)
     m_appInfo = { { "blipper", { { "key", "blipper-app-key" }, { "secret", "blipper-app-secret" } } } };
     for (const char* method : { "GET", "POST" })
         serveAnyPath(method, [this](const Request& request) { return handle(request); });
+    serve("GET", "/share/auth/approve", [this](const Request& request) { return approve(request); });
+    for (const char* platform : { "qzone", "blipper", "tencent", "renren", "douban" })
+        serve("GET", oauthCallbackPath(platform), [](const Request&) {
+            return Reply("<html><body>授权完成</body></html>").type("text/html; charset=utf-8");
+        });
+}
+
+void FakeSharingServer::setOAuthMode(OAuthMode mode)
+{
+    std::lock_guard lock(m_mutex);
+    m_oauthMode = mode;
+}
+
+std::string FakeSharingServer::oauthCallbackPath(const std::string& platform)
+{
+    static const std::map<std::string, std::string> paths = { { "qzone", "/qzone/main" },
+        { "blipper", "/blipper2/main" }, { "tencent", "/tenc2/main" }, { "renren", "/renr2/main" },
+        { "douban", "/douban/main" } };
+    auto found = paths.find(platform);
+    return found == paths.end() ? std::string() : found->second;
+}
+
+FakeSharingServer::Reply FakeSharingServer::loginPage(const Json& fields)
+{
+    const std::string platform = field(fields, "via");
+    std::string grant;
+    {
+        std::lock_guard lock(m_mutex);
+        grant = "g" + std::to_string(m_nextId++);
+        m_grants[grant] = { field(fields, "uid"), platform };
+    }
+    std::string page = "<html><head><meta charset=\"utf-8\"><title>授权</title></head>"
+                       "<body style=\"font-family: sans-serif; padding: 12px\">"
+                       "<h3>"
+        + platform
+        + " 账号授权</h3>"
+          "<p>允许 Brenmoor 使用你的 "
+        + platform
+        + " 账号发布分享、读取好友列表。</p>"
+          "<form action=\"/share/auth/approve\" method=\"get\">"
+          "<input type=\"hidden\" name=\"grant\" value=\""
+        + grant
+        + "\">"
+          "<input type=\"submit\" value=\"授权\"></form></body></html>";
+    return Reply(std::move(page)).type("text/html; charset=utf-8");
+}
+
+FakeSharingServer::Reply FakeSharingServer::approve(const Request& request)
+{
+    std::optional<Fields> form = decodeFields(request.query);
+    std::string grant;
+    for (const auto& [name, value] : form.value_or(Fields {}))
+        if (name == "grant")
+            grant = value;
+    std::string host;
+    for (const auto& [name, value] : request.headers)
+        if (name == "Host" || name == "host")
+            host = value;
+    std::pair<std::string, std::string> owner;
+    OAuthMode mode;
+    std::string usid;
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_grants.find(grant);
+        if (found == m_grants.end())
+            return Reply("unknown grant", 400);
+        owner = found->second;
+        m_grants.erase(found);
+        mode = m_oauthMode;
+        usid = "u" + std::to_string(m_nextId++);
+    }
+    const auto& [uid, platform] = owner;
+    if (mode != OAuthMode::NotApproved && !uid.empty())
+        addAccount(uid, platform, usid, "网友" + usid);
+    std::string query = "uid=" + usid + "&access_key=" + oauthToken(usid) + "&expires_in=7200";
+    std::string location = "http://" + host + oauthCallbackPath(platform) + "?";
+    if (mode == OAuthMode::Plain) {
+        // Values escaped: the token's "+" and "=" stay what they are.
+        location += "uid=" + usid + "&access_key=Tk%2B" + usid + "%3D%3D&expires_in=7200";
+    } else {
+        location += "ud_get=" + encipher(query).value_or("");
+    }
+    return Reply("", 302).header("Location", location);
 }
 
 std::optional<std::string> FakeSharingServer::encipher(const std::string& plain) const
@@ -458,7 +541,7 @@ FakeHttpServer::Reply FakeSharingServer::handle(const Request& request)
     if (scripted)
         return *scripted;
     if (action == 9)
-        return Reply("<html><body>login</body></html>").type("text/html");
+        return loginPage(fields);
     return envelope(reply);
 }
 

@@ -15,6 +15,12 @@
 // kept. It keeps users (one per device, made at its first bar request),
 // content entities with their counters and likes, platform accounts,
 // friends, the application information and the operation counters posted.
+//
+// The login page (action 9) asks the user to approve; its button goes to
+// "/share/auth/approve", which registers the platform account for the user
+// and answers 302 to the platform's callback path on this server with
+// "uid", "access_key" (a token holding "+" and "=") and "expires_in",
+// enciphered after "ud_get=" or plain by the OAuth mode.
 
 #include "tests/fakes/FakePeer.h"
 
@@ -41,6 +47,12 @@ public:
         std::optional<std::string> pictureFileName;
     };
 
+    enum class OAuthMode {
+        Enciphered,  // "?ud_get=<cipher of the query>"
+        Plain,  // the query percent-encoded
+        NotApproved,  // the callback comes, the account is not registered
+    };
+
     FakeSharingServer(std::string appKey, std::string envelopeIV);
     // Stops serving first: the replies read the members.
     ~FakeSharingServer() override { stop(); }
@@ -60,6 +72,12 @@ public:
     void setBarRepliesOmitUid(bool omit);
     // A platform user's friends: id -> {"link_name", "name", ...}.
     void setFriends(const std::string& platform, const std::string& usid, Json friends);
+    void setOAuthMode(OAuthMode mode);
+    // The callback path of a platform's login ("/blipper2/main"), "" for
+    // one without web login.
+    static std::string oauthCallbackPath(const std::string& platform);
+    // The token an approved login of this platform user gets.
+    static std::string oauthToken(const std::string& usid) { return "Tk+" + usid + "=="; }
     // Registers a platform account for a user, as an OAuth login would.
     void addAccount(
         const std::string& uid, const std::string& platform, const std::string& usid, const std::string& userName);
@@ -87,6 +105,8 @@ private:
     };
 
     Reply handle(const Request& request);
+    Reply loginPage(const Json& fields);
+    Reply approve(const Request& request);
     // The action's answer; a refusal sets `reason`.
     // `idSegment`: the entity key, user id or platform user id of the path.
     Json answer(int action, const std::string& idSegment, const Json& fields, std::string& reason);
@@ -108,6 +128,9 @@ private:
     std::map<std::string, long long> m_counters;
     Json m_appInfo = Json::object();
     int m_nextId { 1 };
+    OAuthMode m_oauthMode { OAuthMode::Enciphered };
+    // Login grants of the pages served: grant -> {uid, platform}.
+    std::map<std::string, std::pair<std::string, std::string>> m_grants;
 };
 
 }  // namespace fakes

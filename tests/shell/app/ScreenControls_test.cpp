@@ -151,6 +151,12 @@ const Control kControls[] = {
     { "MarketSelfView", "backActio:", Who::Anyone, "back" },
     { "QVToolsView", "backBtn:", Who::Anyone, "back" },
     { "QVToolsView", "row:投资消费", Who::Anyone, "screen QVInvestAndConsumeView" },
+    // ---- Share screens: a platform without an account logs in first
+    { "CVSShareListController", "row:Blipper", Who::Anyone, "screen CVSOauthViewController" },
+    { "CVSShareListController", "row:腾讯微博", Who::Anyone, "screen CVSOauthViewController" },
+    { "CVSShareListController", "row:QQ空间", Who::Anyone, "same: no handler takes it in this program" },
+    { "CVSShareListController", "row:人人网", Who::Anyone, "screen CVSOauthViewController" },
+    { "CVSShareListController", "row:豆瓣", Who::Anyone, "screen CVSOauthViewController" },
     { "QVToolsView", "row:汇率换算", Who::Anyone, "screen M1001MainView" },
     { "M1001MainView", "backAction:", Who::Anyone, "back" },
     { "M1001MainView", "changeBut", Who::Anyone, "same: prices or the converter" },

@@ -1,0 +1,56 @@
+#pragma once
+// The share screens' navigation bars and bar buttons, by the sharing theme
+// (1 light, anything else dark), and the host application's bar given back
+// when a share screen goes. The shared instance only remembers whether the
+// bar was translucent before the share screens first styled it.
+// Main thread only.
+
+#include "platform/uikit/Image.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace ui {
+class BarButtonItem;
+class Button;
+class Label;
+class NavigationBar;
+}  // namespace ui
+
+class CVSocialUIHelper {
+public:
+    static constexpr int kLightTheme = 1;
+
+    static CVSocialUIHelper& shareInstance();
+
+    bool isSetTranslucent() const { return m_isSetTranslucent; }
+    bool isTranslucent() const { return m_isTranslucent; }
+    // Tests: forgets the recorded translucency.
+    void reset() { m_isSetTranslucent = m_isTranslucent = false; }
+
+    // Records the bar's translucency the first time, then makes it opaque.
+    static void setTranslucent(ui::NavigationBar& bar);
+    static void customNavBar(ui::NavigationBar& bar, int theme);
+    // Gives back a bar that was translucent before the first styling; an
+    // opaque one keeps the share screens' look.
+    static void setNavigationBarTranslucent(ui::NavigationBar& bar);
+    // The title in the share screens' grey-blue, system font 18.
+    static void customNavigationItem(ui::Label& title);
+
+    static void customNavBackButton(ui::Button& button, const std::string& title, int theme);
+    static void customNavButton(ui::Button& button, int theme);
+    static void customNavPostButton(ui::Button& button, int theme);
+    static void customNavRefreshButton(ui::Button& button, int theme);
+    // A bar item that shows the styled button's image, or its title when it
+    // has none.
+    static std::shared_ptr<ui::BarButtonItem> barButtonItem(
+        const ui::Button& button, const void* target, std::function<void()> action);
+
+    // The image drawn into that many points (list icons, avatars).
+    static ui::Image scaleToSize(ui::Size size, const ui::Image& image);
+
+private:
+    bool m_isSetTranslucent { false };
+    bool m_isTranslucent { false };
+};

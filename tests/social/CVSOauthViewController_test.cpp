@@ -1,0 +1,197 @@
+// The web login against the fake service's page: the callback enciphered
+// and plain, the account stored and the next screen or the result, back
+// (5052), an account the service did not approve (5051), a page that does
+// not load, and callbacks from elsewhere refused.
+
+#include "social/CVSOauthViewController.h"
+
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/Date.h"
+#include "platform/foundation/Value.h"
+#include "platform/uikit/AlertView.h"
+#include "social/CVMaskView.h"
+#include "social/CVShareEditViewController.h"
+#include "social/CVSocialAccountManager.h"
+#include "social/CVSocialData.h"
+#include "social/CVSocialHttpClient.h"
+#include "tests/social/ShareScreenTest.h"
+#include "tests/support/PngPath.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+namespace {
+
+namespace uitest = ui::testing;
+using Fake = fakes::FakeSharingServer;
+
+TEST(CVSOauthCallbackTest, OnlyTheServiceOriginEndsALoginAndValuesAreDecoded)
+{
+    auto service = net::URL::fromString("https://share.example.cn/api/");
+    struct Case {
+        const char* url;
+        bool callback;
+    };
+    for (const Case& c : { Case { "https://share.example.cn/blipper2/main?uid=1", true },
+             Case { "https://SHARE.example.cn:443/blipper2/main", true },
+             Case { "http://share.example.cn/blipper2/main?uid=1", false },
+             Case { "https://share.example.cn:8443/blipper2/main?uid=1", false },
+             Case { "https://evil.example/blipper2/main?uid=1", false },
+             Case { "https://share.example.cn/blipper2/main/x", false },
+             Case { "https://share.example.cn/tenc2/main", false } })
+        EXPECT_EQ(CVSOauthCallback::isCallback(c.url, service, "/blipper2/main"), c.callback) << c.url;
+
+    auto pairs = CVSOauthCallback::parseUrl("uid=u1&access_key=a%2Bb==&expires_in=60&&odd&=x&k=%zz&名=%E4%BD%A0");
+    EXPECT_EQ(pairs,
+        (CVSOauthCallback::Pairs {
+            { "uid", "u1" }, { "access_key", "a+b==" }, { "expires_in", "60" }, { "名", "你" } }));
+}
+
+class CVSOauthViewControllerTest : public sharingtest::ShareScreenTest {
+protected:
+    void SetUp() override
+    {
+        ShareScreenTest::SetUp();
+        record = shareRecord("oauth-1");
+        uid = *CVSUserManager::shareInstance().uid();
+        host->setNextViewController(CVSShareScreenHost::kNoScreen);
+    }
+    // Opens the screen and waits for the service's page.
+    std::shared_ptr<CVSOauthViewController> open()
+    {
+        auto screen = std::make_shared<CVSOauthViewController>(host);
+        show(screen);
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            return !screen->webView()->isLoading() && screen->webView()->content().find("grant") != std::string::npos;
+        }));
+        return screen;
+    }
+    // What the page's button does: the form goes to the approval.
+    void approve(CVSOauthViewController& screen)
+    {
+        std::smatch grant;
+        const std::string page = screen.webView()->content();
+        ASSERT_TRUE(std::regex_search(page, grant, std::regex("name=\"grant\" value=\"(g[0-9]+)\"")));
+        screen.webView()->loadRequest(server->url("/share/auth/approve?grant=" + grant[1].str()));
+    }
+    std::shared_ptr<CVSocialAccountEntity> stored()
+    {
+        const auto& accounts = CVSocialAccountManager::socialAccountDictionary();
+        auto found = accounts.find("blipper");
+        return found == accounts.end() ? nullptr : found->second;
+    }
+    std::string alertMessage()
+    {
+        auto alert = std::dynamic_pointer_cast<ui::AlertView>(uitest::topAlert());
+        return alert ? alert->message() : std::string();
+    }
+
+    std::unique_ptr<CVSocialData> record;
+    std::string uid;
+};
+
+TEST_F(CVSOauthViewControllerTest, AnEncipheredCallbackStoresTheAccountAndClosesWithIt)
+{
+    auto screen = open();
+    EXPECT_FALSE(screen->maskView()->isActivity());
+    EXPECT_NE(screen->webView()->url().find("share/auth/"), std::string::npos);
+    ASSERT_TRUE(uitest::writePNG(*window, testsupport::pngPath("share-oauth.png")));
+    approve(*screen);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !host->results.empty(); }));
+    const CVSocialResponseEntity& result = host->results.front();
+    EXPECT_EQ(result.responseCode, 200);
+    EXPECT_EQ(result.viewControllerType, 7);
+    ASSERT_TRUE(result.data && result.data->contains("blipper"));
+    auto account = stored();
+    ASSERT_TRUE(account);
+    const std::string usid = (*result.data)["blipper"]["usid"].get<std::string>();
+    EXPECT_EQ(account->usid, usid);
+    EXPECT_TRUE(screen->haveOauth());
+    EXPECT_EQ(Fake::oauthToken(usid), "Tk+" + usid + "==");
+    EXPECT_TRUE(CVSocialAccountManager::isOauthAndTokenNotExpired("blipper"));
+    ASSERT_TRUE(account->expirationDate);
+    EXPECT_DOUBLE_EQ(*account->expirationDate, ns::Date::now().timeIntervalSince1970() + 7200);
+}
+
+TEST_F(CVSOauthViewControllerTest, APlainCallbackGoesOnToTheEditScreen)
+{
+    server->setOAuthMode(Fake::OAuthMode::Plain);
+    host->setNextViewController(CVSShareScreenHost::kShareEditScreen);
+    auto screen = open();
+    approve(*screen);
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen->haveOauth(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return idle(); }));
+    ns::RunLoop::main().advance(CVSOauthViewController::kNextScreenDelay + 1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<CVShareEditViewController>(navigation->topViewController()));
+    auto account = stored();
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->accessToken, Fake::oauthToken(account->usid));
+    EXPECT_TRUE(host->results.empty());
+}
+
+TEST_F(CVSOauthViewControllerTest, BackCancelsAndAnUnapprovedAccountFails)
+{
+    auto screen = open();
+    screen->closeDirectly();
+    ASSERT_EQ(host->results.size(), 1u);
+    EXPECT_EQ(host->results[0].responseCode, 5052);
+    EXPECT_EQ(host->results[0].message, "user cancel the operation");
+    EXPECT_EQ(host->results[0].viewControllerType, 7);
+    ns::RunLoop::main().advance(1);
+
+    server->setOAuthMode(Fake::OAuthMode::NotApproved);
+    auto second = open();
+    approve(*second);
+    ASSERT_TRUE(testsupport::waitFor([&] { return host->results.size() == 2; }));
+    EXPECT_EQ(host->results[1].responseCode, 5051);
+    EXPECT_EQ(host->results[1].message, "get user profile data failed!");
+    EXPECT_EQ(alertMessage(), "由于没有在开放平台添加此账号作为测试账号或者没有通过审核等原因授权失败");
+}
+
+TEST_F(CVSOauthViewControllerTest, APageThatDoesNotLoadShowsTheNetworkAlertAndCloses)
+{
+    ns::Configuration::shared().set("sharing.baseUrl", "http://127.0.0.1:9/");
+    auto screen = std::make_shared<CVSOauthViewController>(host);
+    show(screen);
+    ASSERT_TRUE(testsupport::waitFor([&] { return uitest::topAlert() != nullptr; }));
+    auto alert = std::dynamic_pointer_cast<ui::AlertView>(uitest::topAlert());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "温馨提示");
+    EXPECT_EQ(alert->message(), "网络不给力");
+    EXPECT_FALSE(screen->maskView()->isActivity());
+    screen->alertViewClickedButtonAtIndex(*alert, 0);
+    EXPECT_EQ(host->closes, 1);
+    ns::Configuration::shared().set("sharing.baseUrl", server->url("/"));
+}
+
+TEST_F(CVSOauthViewControllerTest, CallbacksFromElsewhereOrWithoutAnAccountPlantNothing)
+{
+    auto screen = open();
+    auto base = CVSocialHttpClient::sharedClient()->baseURL();
+    ASSERT_TRUE(base);
+    const std::string origin = base->scheme() + "://" + base->host() + ":" + std::to_string(base->effectivePort());
+    auto& web = *screen->webView();
+    // Another host, another port: ordinary pages.
+    EXPECT_TRUE(screen->shouldStartLoad(
+        web, "http://evil.example/blipper2/main?uid=x&access_key=y", ui::WebViewNavigationType::LinkClicked));
+    EXPECT_TRUE(
+        screen->shouldStartLoad(web, base->scheme() + "://" + base->host() + ":1/blipper2/main?uid=x&access_key=y",
+            ui::WebViewNavigationType::Other));
+    // The right origin but no token: the account is not touched.
+    EXPECT_TRUE(screen->shouldStartLoad(web, origin + "/blipper2/main?uid=x", ui::WebViewNavigationType::Other));
+    EXPECT_TRUE(screen->shouldStartLoad(
+        web, origin + "/blipper2/main?ud_get=bm90LWNpcGhlcg", ui::WebViewNavigationType::Other));
+    EXPECT_FALSE(stored());
+    EXPECT_FALSE(screen->haveOauth());
+
+    // A failed "sms:" address opens nothing and leaves the screen.
+    ns::Error sms = ns::Error::make(ns::Error::kURLDomain, -1002, "unsupported URL");
+    sms.userInfo()[ns::Error::kFailingURLKey] = "sms:10086";
+    screen->didFailLoad(web, sms);
+    EXPECT_FALSE(uitest::topAlert());
+    EXPECT_EQ(host->closes, 0);
+    EXPECT_EQ(navigation->topViewController(), screen);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The "share to" list: the platforms it keeps, the rows it shows, and where
+// a tap goes (the platform's own road, or a direct share of the prepared
+// content).
+
+#include "social/CVSShareListController.h"
+
+#include "platform/uikit/Label.h"
+#include "platform/uikit/TableViewCell.h"
+#include "social/CVSocialData.h"
+#include "social/CVSocialSnsPlatformInternal.h"
+#include "tests/social/ShareScreenTest.h"
+#include "tests/support/PngPath.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace uitest = ui::testing;
+
+class CVSShareListControllerTest : public sharingtest::ShareScreenTest { };
+
+TEST_F(CVSShareListControllerTest, ListsKnownPlatformsAndRoutesTaps)
+{
+    // The configured platforms that have a descriptor by default.
+    auto list = std::make_shared<CVSShareListController>(host);
+    EXPECT_EQ(list->allSnsArray(),
+        (std::vector<std::string> { "blipper", "tencent", "qzone", "renren", "douban", "email", "sms" }));
+    CVSocialSnsPlatformManager::getSocialPlatformWithName("qzone")->platformInternal()->isHidden = true;
+    list->setAllSnsArray({ "blipper", "unknown", "qzone", std::vector<std::string> { "douban", "mgsession" }, "sms" });
+    EXPECT_EQ(list->allSnsArray(), (std::vector<std::string> { "blipper", "douban", "mgsession", "sms" }));
+    show(list);
+    EXPECT_EQ(list->title(), "分享至");
+    auto& table = *list->tableView();
+    ASSERT_EQ(table.numberOfRows(0), 4);
+    window->layoutIfNeeded();
+    auto cell = table.cellForRow({ 0, 2 });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->textLabel()->text(), "觅聊好友");
+    ASSERT_TRUE(uitest::writePNG(*window, testsupport::pngPath("share-to-list.png")));
+
+    // Without direct sharing every tap runs the platform's own road.
+    list->didSelectRow(table, { 0, 1 });
+    EXPECT_EQ(host->clicks, (std::vector<std::string> { "douban" }));
+    EXPECT_TRUE(host->directShares.empty());
+}
+
+TEST_F(CVSShareListControllerTest, DirectSharingSendsThePreparedContent)
+{
+    auto record = shareRecord("list-1");
+    record->setShareText("黄金突破一千九");
+    record->extConfig()->doubanData->shareText = "只给豆瓣";
+    host->directShare = true;
+    auto list = std::make_shared<CVSShareListController>(host);
+    list->setAllSnsArray({ "blipper", "douban" });
+    show(list);
+    list->didSelectRow(*list->tableView(), { 0, 1 });
+    list->didSelectRow(*list->tableView(), { 0, 0 });
+    ASSERT_EQ(host->directShares.size(), 2u);
+    EXPECT_EQ(host->directShares[0].first, "douban");
+    EXPECT_EQ(host->directShares[0].second.content, "只给豆瓣");
+    EXPECT_EQ(host->directShares[1].second.content, "黄金突破一千九");
+    EXPECT_FALSE(host->directShares[1].second.urlResource);
+    EXPECT_TRUE(host->clicks.empty());
+
+    // With no text anywhere the share carries none.
+    record->setShareText(std::nullopt);
+    list->didSelectRow(*list->tableView(), { 0, 0 });
+    EXPECT_FALSE(host->directShares.back().second.content);
+    ASSERT_TRUE(testsupport::waitFor([&] { return idle(); }));
+}
+
+}  // namespace
