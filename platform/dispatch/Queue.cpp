@@ -3,6 +3,7 @@
 #include "platform/dispatch/Reactor.h"
 #include "platform/dispatch/WorkerPool.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ struct Queue::Impl {
     struct Item {
         Block block;
         bool barrier { false };
+        ns::InFlight inFlight;  // until the block has run
     };
 
     explicit Impl(Queue& owner)
@@ -80,17 +82,17 @@ struct Queue::Impl {
         Running running(&self);
         do {
             for (int i = 0; i < kDrainBatch; ++i) {
-                Block block;
+                Item item;
                 {
                     std::lock_guard lock(mutex);
                     if (suspendCount > 0 || items.empty()) {
                         draining = false;
                         return;
                     }
-                    block = std::move(items.front().block);
+                    item = std::move(items.front());
                     items.pop_front();
                 }
-                block();
+                item.block();
             }
         } while (mayKeepThread());
         startDrain();
@@ -147,7 +149,7 @@ struct Queue::Impl {
 
     Block marked(Block block)
     {
-        return [queue = self.shared_from_this(), block = std::move(block)] {
+        return [queue = self.shared_from_this(), block = std::move(block), inFlight = ns::InFlight()] {
             Running running(queue.get());
             block();
         };

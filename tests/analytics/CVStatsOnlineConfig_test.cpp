@@ -44,7 +44,7 @@ protected:
         // The other queue is concurrent: a barrier runs after what is queued.
         CVStatsInternal::shared().otherQueue()->barrierAsync([] {});
         CVStatsInternal::shared().otherQueue()->sync([] {});
-        ns::RunLoop::main().runFor(0.05);
+        EXPECT_TRUE(testsupport::waitUntilIdle());
     }
     FakeAnalyticsCollector m_collector { kAppKey };
 };

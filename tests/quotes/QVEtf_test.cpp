@@ -57,7 +57,7 @@ protected:
     void tapMetal(const std::shared_ptr<ui::Button>& button)
     {
         ASSERT_TRUE(button && ui::testing::tap(*button));
-        ns::RunLoop::main().runFor(0.35);  // the bar's move
+        ASSERT_TRUE(testsupport::waitUntilIdle());  // the bar's move
     }
 
     Server server;
