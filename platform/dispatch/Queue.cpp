@@ -219,7 +219,7 @@ void Queue::async(Block block)
         // Posting under the lock keeps the order against resume().
         std::lock_guard lock(m_impl->mutex);
         if (m_impl->suspendCount > 0)
-            m_impl->items.push_back({ std::move(block) });
+            m_impl->items.push_back({ std::move(block), false, {} });
         else
             ns::RunLoop::main().post(m_impl->marked(std::move(block)));
         return;
@@ -227,7 +227,7 @@ void Queue::async(Block block)
     bool start = false;
     {
         std::lock_guard lock(m_impl->mutex);
-        m_impl->items.push_back({ std::move(block) });
+        m_impl->items.push_back({ std::move(block), false, {} });
         if (m_kind == Kind::Serial && !m_impl->draining && m_impl->suspendCount == 0)
             start = m_impl->draining = true;
     }
@@ -296,7 +296,7 @@ void Queue::barrierAsync(Block block)
     }
     {
         std::lock_guard lock(m_impl->mutex);
-        m_impl->items.push_back({ std::move(block), true });
+        m_impl->items.push_back({ std::move(block), true, {} });
     }
     m_impl->pump();
 }

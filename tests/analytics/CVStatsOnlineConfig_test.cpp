@@ -11,6 +11,7 @@
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Application.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
+#include "tests/support/MainLoopTest.h"
 
 using analytics_test::AnalyticsTest;
 using fakes::FakeAnalyticsCollector;
