@@ -56,8 +56,7 @@ protected:
 
     void tapMetal(const std::shared_ptr<ui::Button>& button)
     {
-        ASSERT_TRUE(button && ui::testing::tap(*button));
-        ASSERT_TRUE(testsupport::waitUntilIdle());  // the bar's move
+        ASSERT_TRUE(button && ui::testing::tap(*button));  // the bar moves at once
     }
 
     Server server;
@@ -78,6 +77,7 @@ TEST_F(QVEtfTest, SwitchesBetweenGoldAndSilverWithTheBarUnderTheChosenButton)
 
     // The button of the metal shown does nothing.
     tapMetal(screen->goldBut());
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(requestCount(), 1u);
     EXPECT_EQ(screen->statusView()->frame().origin.x, 78);
 
