@@ -100,10 +100,12 @@ TEST_F(QVEtfTest, LateSilverReplyAfterSwitchingBackLeavesTheGoldRows)
     server.setDelay(1.5);
     tapMetal(screen->silverBut());
     EXPECT_FALSE(screen->appWaiting()->isHidden());
+    ASSERT_TRUE(waitFor([&] { return requestCount() == 2; })) << "the silver request is in, with its delay";
     server.setDelay(0);
     // The overlay takes the touches; the switch back comes straight.
     screen->changeAction(*screen->goldBut());
     ASSERT_TRUE(waitFor([&] { return screen->silverListArray().size() == 2 && screen->appWaiting()->isHidden(); }));
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(screen->type(), QVEtf::kGold);
     EXPECT_EQ(screen->listArray().size(), 3u);
     EXPECT_EQ(requestCount(), 3u);
