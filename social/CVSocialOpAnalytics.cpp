@@ -1,9 +1,9 @@
 #include "social/CVSocialOpAnalytics.h"
 
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
-#include "platform/foundation/SharedInstance.h"
 #include "social/CVSDataManager.h"
 #include "social/CVSocialPlatformDirectory.h"
 
@@ -71,8 +71,9 @@ void CVSocialOpAnalytics::postBatchIfDue()
     CVJsonValue counts = CVJsonValue::object();
     for (const auto& [key, value] : m_opDictionary)
         counts[key] = value;
-    m_batchInFlight = CVSDataManager::currentDataManager()->postOpAnalyticsWithDictionary(
-        counts, [weak = weak_from_this(), batch = m_opDictionary, batchCount = m_count](const CVSocialResponseEntity& response) {
+    m_batchInFlight = CVSDataManager::currentDataManager()->postOpAnalyticsWithDictionary(counts,
+        [weak = weak_from_this(), batch = m_opDictionary, batchCount = m_count](
+            const CVSocialResponseEntity& response) {
             auto self = weak.lock();
             if (!self)
                 return;
