@@ -1,13 +1,13 @@
 #include "AFLib/AFBOLL.h"
 
-#include "AFLib/AFShared.h"
+#include "platform/foundation/SharedInstance.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
 
-AFShared<AFBOLL> s_shared;
+ns::SharedInstance<AFBOLL> s_shared;
 
 // Kept in single precision: other screens show bands made with this value.
 constexpr float kBandWidth = 1.805f;

@@ -1,6 +1,6 @@
 #include "AFLib/AFCCI.h"
 
-#include "AFLib/AFShared.h"
+#include "platform/foundation/SharedInstance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +8,7 @@
 
 namespace {
 
-AFShared<AFCCI> s_shared;
+ns::SharedInstance<AFCCI> s_shared;
 
 constexpr int kPeriod = 14;
 

@@ -1,14 +1,14 @@
 #include "AFLib/AFDbManager.h"
 
-#include "AFLib/AFShared.h"
 #include "AFLib/libs/sqldb/SqlDatabase.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedInstance.h"
 
 namespace {
 
-AFShared<AFDbManager> s_shared;
+ns::SharedInstance<AFDbManager> s_shared;
 
 // The column's text under `key`; a NULL column leaves the key out.
 void copyColumn(const SqlResultSet& rs, const char* column, ns::Value& row, const char* key)

@@ -1,12 +1,12 @@
 #include "AFLib/AFKDJ.h"
 
-#include "AFLib/AFShared.h"
+#include "platform/foundation/SharedInstance.h"
 
 #include <algorithm>
 
 namespace {
 
-AFShared<AFKDJ> s_shared;
+ns::SharedInstance<AFKDJ> s_shared;
 
 constexpr int kWindow = 9;
 constexpr float kSmoothK = 3;

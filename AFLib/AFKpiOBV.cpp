@@ -1,12 +1,12 @@
 #include "AFLib/AFKpiOBV.h"
 
-#include "AFLib/AFShared.h"
+#include "platform/foundation/SharedInstance.h"
 
 #include <algorithm>
 
 namespace {
 
-AFShared<AFKpiOBV> s_shared;
+ns::SharedInstance<AFKpiOBV> s_shared;
 
 }  // namespace
 

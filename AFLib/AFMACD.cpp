@@ -1,13 +1,13 @@
 #include "AFLib/AFMACD.h"
 
-#include "AFLib/AFShared.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SharedInstance.h"
 
 #include <algorithm>
 
 namespace {
 
-AFShared<AFMACD> s_shared;
+ns::SharedInstance<AFMACD> s_shared;
 
 constexpr int kFast = 12;
 constexpr int kSlow = 26;

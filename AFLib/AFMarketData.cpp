@@ -1,10 +1,10 @@
 #include "AFLib/AFMarketData.h"
 
 #include "AFLib/AFSetting.h"
-#include "AFLib/AFShared.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedInstance.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 
 namespace {
 
-AFShared<AFMarketData> s_shared;
+ns::SharedInstance<AFMarketData> s_shared;
 
 constexpr float kNoLow = 100000000.0f;
 

@@ -5,7 +5,6 @@
 #include "AFLib/AFMarketData.h"
 #include "AFLib/AFNetManager.h"
 #include "AFLib/AFQuoteParser.h"
-#include "AFLib/AFShared.h"
 #include "AFLib/AFUtils.h"
 #include "AFLib/AppSetting.h"
 #include "AFLib/libs/http/QLHTTPRequestOperation.h"
@@ -14,13 +13,14 @@
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedInstance.h"
 
 #include <functional>
 #include <set>
 
 namespace {
 
-AFShared<AFMarketNetData> s_shared;
+ns::SharedInstance<AFMarketNetData> s_shared;
 
 // In the order the quotes tab lists them.
 constexpr std::pair<const char*, const char*> kExchanges[] = {

@@ -1,9 +1,9 @@
 #include "AFLib/AFNetManager.h"
 
-#include "AFLib/AFShared.h"
 #include "AFLib/libs/http/QLHTTPRequestOperation.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URLConnection.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-AFShared<AFNetManager> s_shared;
+ns::SharedInstance<AFNetManager> s_shared;
 
 constexpr const char* kKeychainService = "product-site";
 constexpr const char* kPasswordKey = "MYPASSWORD";

@@ -1,17 +1,17 @@
 #include "AFLib/AFNewsData.h"
 
 #include "AFLib/AFNetManager.h"
-#include "AFLib/AFShared.h"
 #include "AFLib/AFUtils.h"
 #include "AFLib/AppSetting.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedInstance.h"
 
 namespace {
 
-AFShared<AFNewsData> s_shared;
+ns::SharedInstance<AFNewsData> s_shared;
 
 constexpr const char* kErrorDomain = "AFNewsData";
 enum ErrorCode : long { BadReply = 1, Refused = 2 };

@@ -1,12 +1,12 @@
 #include "AFLib/AFPSY.h"
 
-#include "AFLib/AFShared.h"
+#include "platform/foundation/SharedInstance.h"
 
 #include <algorithm>
 
 namespace {
 
-AFShared<AFPSY> s_shared;
+ns::SharedInstance<AFPSY> s_shared;
 
 constexpr std::size_t kPeriod = 12;
 

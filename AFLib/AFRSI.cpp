@@ -1,12 +1,12 @@
 #include "AFLib/AFRSI.h"
 
-#include "AFLib/AFShared.h"
+#include "platform/foundation/SharedInstance.h"
 
 #include <algorithm>
 
 namespace {
 
-AFShared<AFRSI> s_shared;
+ns::SharedInstance<AFRSI> s_shared;
 
 }  // namespace
 

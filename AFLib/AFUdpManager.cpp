@@ -2,7 +2,6 @@
 
 #include "AFLib/AFMarketNetData.h"
 #include "AFLib/AFQuoteParser.h"
-#include "AFLib/AFShared.h"
 #include "AFLib/AFUtils.h"
 #include "AFLib/libs/sockets/AsyncUdpSocket.h"
 #include "platform/dispatch/Queue.h"
@@ -10,6 +9,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Timer.h"
 
 #include <sys/socket.h>
@@ -18,7 +18,7 @@
 
 namespace {
 
-AFShared<AFUdpManager> s_shared;
+ns::SharedInstance<AFUdpManager> s_shared;
 
 // What the last initUdpAndStart asked for; every client of the feed shares it.
 int s_mode { AFUdpManager::kModeListAndDetail };

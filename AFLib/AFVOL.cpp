@@ -1,13 +1,13 @@
 #include "AFLib/AFVOL.h"
 
-#include "AFLib/AFShared.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SharedInstance.h"
 
 #include <algorithm>
 
 namespace {
 
-AFShared<AFVOL> s_shared;
+ns::SharedInstance<AFVOL> s_shared;
 
 }  // namespace
 

@@ -1,13 +1,13 @@
 #include "AFLib/AppSetting.h"
 
 #include "AFLib/AFNetManager.h"
-#include "AFLib/AFShared.h"
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URL.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-AFShared<AppSetting> s_shared;
+ns::SharedInstance<AppSetting> s_shared;
 
 constexpr const char* kServerUnixTime = "QV_SERVER_UNIXTIME";
 constexpr const char* kLocalUnixTime = "QV_LOCAL_UNIXTIME";

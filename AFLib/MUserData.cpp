@@ -1,14 +1,14 @@
 #include "AFLib/MUserData.h"
 
-#include "AFLib/AFShared.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
 
 namespace {
 
-AFShared<MUserData> s_shared;
+ns::SharedInstance<MUserData> s_shared;
 
 constexpr const char* kUserKey = "QV_USER";
 constexpr const char* kPasswordKey = "password";

@@ -1,15 +1,15 @@
 #include "AFLib/MarketKpiInfo.h"
 
 #include "AFLib/AFKpiQuartzView.h"
-#include "AFLib/AFShared.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/uikit/Label.h"
 
 #include <vector>
 
 namespace {
 
-AFShared<MarketKpiInfo> s_shared;
+ns::SharedInstance<MarketKpiInfo> s_shared;
 
 struct Caption {
     double x;

@@ -4,6 +4,7 @@
 #include "analytics/CVANUtils.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/security/Random.h"
 #include "platform/uikit/Device.h"
 #include "platform/uikit/Screen.h"
@@ -14,30 +15,19 @@
 #include <cstdlib>
 #include <ctime>
 #include <ifaddrs.h>
-#include <mutex>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/utsname.h>
 
 namespace {
 
-std::mutex& overridesMutex()
+ns::Guarded<CVANProtocolData::Overrides>& storedOverrides()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-CVANProtocolData::Overrides& storedOverrides()
-{
-    static CVANProtocolData::Overrides overrides;
+    static ns::Guarded<CVANProtocolData::Overrides> overrides;
     return overrides;
 }
 
-CVANProtocolData::Overrides overrides()
-{
-    std::lock_guard lock(overridesMutex());
-    return storedOverrides();
-}
+CVANProtocolData::Overrides overrides() { return storedOverrides().get(); }
 
 std::string infoString(const char* key)
 {
@@ -75,11 +65,7 @@ std::string localeName()
 
 }  // namespace
 
-void CVANProtocolData::setOverrides(Overrides values)
-{
-    std::lock_guard lock(overridesMutex());
-    storedOverrides() = std::move(values);
-}
+void CVANProtocolData::setOverrides(Overrides values) { storedOverrides().set(std::move(values)); }
 
 std::string CVANProtocolData::deviceModelString()
 {

@@ -1,21 +1,16 @@
 #include "analytics/CVANStepHook.h"
 
+#include "platform/foundation/Guarded.h"
+
 #include <atomic>
-#include <mutex>
 
 namespace {
 
 std::atomic<bool> g_installed { false };
 
-std::mutex& hookMutex()
+ns::Guarded<CVANStepHook::Hook>& storedHook()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-CVANStepHook::Hook& storedHook()
-{
-    static CVANStepHook::Hook hook;
+    static ns::Guarded<CVANStepHook::Hook> hook;
     return hook;
 }
 
@@ -23,20 +18,17 @@ CVANStepHook::Hook& storedHook()
 
 void CVANStepHook::set(Hook hook)
 {
-    std::lock_guard lock(hookMutex());
-    g_installed = static_cast<bool>(hook);
-    storedHook() = std::move(hook);
+    storedHook().with([&](Hook& stored) {
+        g_installed = static_cast<bool>(hook);
+        stored = std::move(hook);
+    });
 }
 
 void CVANStepHook::reached(const char* step)
 {
     if (!g_installed.load(std::memory_order_acquire))
         return;
-    Hook hook;
-    {
-        std::lock_guard lock(hookMutex());
-        hook = storedHook();
-    }
+    Hook hook = storedHook().get();
     if (hook)
         hook(step);
 }

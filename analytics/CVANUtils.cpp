@@ -3,6 +3,7 @@
 #include "AFLib/libs/encoding/Base64.h"
 #include "analytics/CVANLog.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Text.h"
 #include "platform/security/Digest.h"
@@ -12,21 +13,19 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
-#include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 struct ConsoleLog {
-    std::mutex mutex;
     bool open { false };
     std::string prefix;
 };
 
-ConsoleLog& console()
+ns::Guarded<ConsoleLog>& console()
 {
-    static ConsoleLog log;
+    static ns::Guarded<ConsoleLog> log;
     return log;
 }
 
@@ -219,31 +218,25 @@ long long CVANUtils::getRand(long long min, long long max)
 
 void CVANUtils::setOpenLog(bool open)
 {
-    std::lock_guard lock(console().mutex);
-    console().open = open;
+    console().with([&](ConsoleLog& log) { log.open = open; });
 }
 
 bool CVANUtils::openLog()
 {
-    std::lock_guard lock(console().mutex);
-    return console().open;
+    return console().with([](const ConsoleLog& log) { return log.open; });
 }
 
 void CVANUtils::setPrefix(std::string prefix)
 {
-    std::lock_guard lock(console().mutex);
-    console().prefix = std::move(prefix);
+    console().with([&](ConsoleLog& log) { log.prefix = std::move(prefix); });
 }
 
 void CVANUtils::outLog(std::string_view message)
 {
-    std::string prefix;
-    {
-        std::lock_guard lock(console().mutex);
-        if (!console().open)
-            return;
-        prefix = console().prefix;
-    }
+    ConsoleLog log = console().get();
+    if (!log.open)
+        return;
+    const std::string& prefix = log.prefix;
     double now = ns::Clock::current().now();
     auto seconds = static_cast<std::time_t>(now);
     std::tm local {};

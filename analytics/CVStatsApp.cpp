@@ -92,11 +92,11 @@ int storedPolicyOrDefault(long long policy)
 
 }  // namespace
 
-void CVStatsApp::migrateSharedPolicyLocked() const
+void CVStatsApp::migrateSharedPolicyLocked(Policy& policy)
 {
-    if (m_migrated)
+    if (policy.migrated)
         return;
-    m_migrated = true;
+    policy.migrated = true;
     auto& defaults = ns::UserDefaults::standard();
     if (!defaults.objectForKey(kReportPolicyKey).is_null())
         return;
@@ -109,19 +109,19 @@ void CVStatsApp::migrateSharedPolicyLocked() const
 
 int CVStatsApp::reportPolicy() const
 {
-    std::lock_guard lock(m_mutex);
-    migrateSharedPolicyLocked();
-    auto& defaults = ns::UserDefaults::standard();
-    if (!defaults.objectForKey(kReportPolicyKey).is_null())
-        return storedPolicyOrDefault(defaults.integerForKey(kReportPolicyKey));
-    return m_reportPolicy;
+    return m_policy.with([](Policy& policy) {
+        migrateSharedPolicyLocked(policy);
+        auto& defaults = ns::UserDefaults::standard();
+        if (!defaults.objectForKey(kReportPolicyKey).is_null())
+            return storedPolicyOrDefault(defaults.integerForKey(kReportPolicyKey));
+        return policy.reportPolicy;
+    });
 }
 
 void CVStatsApp::setReportPolicy(int policy)
 {
     int mapped = mapReportPolicy(policy);
-    std::lock_guard lock(m_mutex);
-    m_reportPolicy = mapped;
+    m_policy.with([&](Policy& policy) { policy.reportPolicy = mapped; });
 }
 
 void CVStatsApp::storeReportPolicy(int policy)
@@ -138,11 +138,7 @@ void CVStatsApp::noAppKeyException() const
 
 std::string CVStatsApp::description() const
 {
-    int reportPolicy;
-    {
-        std::lock_guard lock(m_mutex);
-        reportPolicy = m_reportPolicy;
-    }
+    int reportPolicy = m_policy.with([](const Policy& policy) { return policy.reportPolicy; });
     return ns::format("<CVStatsApp: logEnabled=%d, postCrashReportEnabled=%d, logSendInterval=%f, reportPolicy=%d, "
                       "appVersion=%@, appid=%@, channel=%@>",
         logEnabled() ? 1 : 0, postCrashReportEnabled() ? 1 : 0, logSendInterval(), reportPolicy, appVersion(), appid(),
@@ -159,7 +155,5 @@ void CVStatsApp::reset()
     m_appCrashed.set(false);
     m_appCrashedHandlerInstalled.set(false);
     m_logSendInterval.set(kDefaultSendInterval);
-    std::lock_guard lock(m_mutex);
-    m_reportPolicy = 0;
-    m_migrated = false;
+    m_policy.set({});
 }

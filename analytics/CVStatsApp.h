@@ -11,7 +11,6 @@
 
 #include "platform/foundation/Guarded.h"
 
-#include <mutex>
 #include <string>
 
 class CVStatsApp {
@@ -65,8 +64,14 @@ public:
     static constexpr double kDefaultSendInterval = 90;
 
 private:
+    // The policy and its one-time migration from the older shared key.
+    struct Policy {
+        int reportPolicy { 0 };
+        bool migrated { false };
+    };
+
     CVStatsApp();
-    void migrateSharedPolicyLocked() const;
+    static void migrateSharedPolicyLocked(Policy& policy);
 
     ns::Guarded<std::string> m_appid;
     ns::Guarded<std::string> m_appVersion;
@@ -76,8 +81,6 @@ private:
     ns::Guarded<bool> m_appCrashed { false };
     ns::Guarded<bool> m_appCrashedHandlerInstalled { false };
     ns::Guarded<double> m_logSendInterval { kDefaultSendInterval };
-    // The policy and its one-time migration.
-    mutable std::mutex m_mutex;
-    int m_reportPolicy { 0 };
-    mutable bool m_migrated { false };
+    // Read by the const accessor, which may migrate.
+    mutable ns::Guarded<Policy> m_policy;
 };

@@ -9,45 +9,28 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/Application.h"
 
 namespace {
 
-std::mutex& sharedMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<CVStatsCheckUpdate>& sharedChecker()
-{
-    static std::shared_ptr<CVStatsCheckUpdate> checker;
-    return checker;
-}
+ns::SharedInstance<CVStatsCheckUpdate> s_shared;
 
 }  // namespace
 
-std::shared_ptr<CVStatsCheckUpdate> CVStatsCheckUpdate::shared()
-{
-    std::lock_guard lock(sharedMutex());
-    if (!sharedChecker())
-        sharedChecker() = std::make_shared<CVStatsCheckUpdate>();
-    return sharedChecker();
-}
+std::shared_ptr<CVStatsCheckUpdate> CVStatsCheckUpdate::shared() { return s_shared.get(); }
 
-void CVStatsCheckUpdate::resetShared()
-{
-    std::lock_guard lock(sharedMutex());
-    sharedChecker().reset();
-}
+void CVStatsCheckUpdate::resetShared() { s_shared.reset(); }
 
 CVStatsCheckUpdate::CVStatsCheckUpdate()
 {
     auto& bundle = ns::Bundle::main();
-    m_updateTitle = bundle.localizedString("cvUpdateTitle", "有可用的新版本");
-    m_updateCancelButtonTitle = bundle.localizedString("cvUpdateCancel", "忽略此版本");
-    m_updateOtherButtonTitles = bundle.localizedString("cvUpdateOK", "访问 Store");
+    m_state.with([&](State& state) {
+        state.updateTitle = bundle.localizedString("cvUpdateTitle", "有可用的新版本");
+        state.updateCancelButtonTitle = bundle.localizedString("cvUpdateCancel", "忽略此版本");
+        state.updateOtherButtonTitles = bundle.localizedString("cvUpdateOK", "访问 Store");
+    });
     m_observer = ns::NotificationCenter::defaultCenter().addObserver("cvGotAppkeyNotification", nullptr,
                                                                     [](const ns::Notification&) { shared()->gotAppkey(); });
 }
@@ -56,48 +39,36 @@ CVStatsCheckUpdate::~CVStatsCheckUpdate() { ns::NotificationCenter::defaultCente
 
 void CVStatsCheckUpdate::checkUpdate()
 {
-    std::string title, cancel, other;
-    {
-        std::lock_guard lock(m_mutex);
-        title = m_updateTitle;
-        cancel = m_updateCancelButtonTitle;
-        other = m_updateOtherButtonTitles;
-    }
-    checkUpdate(title, cancel, other);
+    State state = m_state.get();
+    checkUpdate(state.updateTitle, state.updateCancelButtonTitle, state.updateOtherButtonTitles);
 }
 
 void CVStatsCheckUpdate::checkUpdate(std::string title, std::string cancelButtonTitle, std::string otherButtonTitle)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_updateTitle = std::move(title);
-        m_updateCancelButtonTitle = std::move(cancelButtonTitle);
-        m_updateOtherButtonTitles = std::move(otherButtonTitle);
-        if (CVStatsApp::shared().appid().empty()) {
-            m_checkUpdateJobFlag = true;
-            return;
-        }
-    }
+    bool waitsForKey = m_state.with([&](State& state) {
+        state.updateTitle = std::move(title);
+        state.updateCancelButtonTitle = std::move(cancelButtonTitle);
+        state.updateOtherButtonTitles = std::move(otherButtonTitle);
+        if (!CVStatsApp::shared().appid().empty())
+            return false;
+        state.checkUpdateJobFlag = true;
+        return true;
+    });
+    if (waitsForKey)
+        return;
     CVStatsInternal::shared().otherQueue()->async([self = shared_from_this()] { self->checkAppUpdateResult(); });
 }
 
 void CVStatsCheckUpdate::checkUpdateWithDelegate(std::function<void(const ns::Value&)> receiver)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_receiver = std::move(receiver);
-    }
+    m_state.with([&](State& state) { state.receiver = std::move(receiver); });
     checkUpdate();
 }
 
 void CVStatsCheckUpdate::gotAppkey()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_checkUpdateJobFlag)
-            return;
-        m_checkUpdateJobFlag = false;
-    }
+    if (!m_state.with([](State& state) { return std::exchange(state.checkUpdateJobFlag, false); }))
+        return;
     checkUpdate();
 }
 
@@ -123,12 +94,10 @@ void CVStatsCheckUpdate::excuteUpdate(const std::string& data)
     if (!info.is_object())
         info = ns::Value::object();
     info["current_version"] = CVANUtil::appVersionString();
-    std::function<void(const ns::Value&)> receiver;
-    {
-        std::lock_guard lock(m_mutex);
-        m_updateInfo = info;
-        receiver = m_receiver;
-    }
+    auto receiver = m_state.with([&](State& state) {
+        state.updateInfo = info;
+        return state.receiver;
+    });
     if (receiver) {
         gcd::Queue::main()->async([receiver, info] { receiver(info); });
         return;
@@ -139,16 +108,13 @@ void CVStatsCheckUpdate::excuteUpdate(const std::string& data)
 
 void CVStatsCheckUpdate::appUpdateWithAlert(const ns::Value& answer)
 {
-    std::string title, cancel, other;
-    {
-        std::lock_guard lock(m_mutex);
-        m_appHomeUrl = answer.value("path", std::string());
-        title = m_updateTitle + answer.value("version", std::string());
-        cancel = m_updateCancelButtonTitle;
-        other = m_updateOtherButtonTitles;
-    }
-    auto alert = std::make_shared<ui::AlertView>(title, answer.value("update_log", std::string()), weak_from_this(), cancel,
-                                                 std::vector<std::string> { other });
+    State state = m_state.with([&](State& current) {
+        current.appHomeUrl = answer.value("path", std::string());
+        return current;
+    });
+    auto alert = std::make_shared<ui::AlertView>(state.updateTitle + answer.value("version", std::string()),
+        answer.value("update_log", std::string()), weak_from_this(), state.updateCancelButtonTitle,
+        std::vector<std::string> { state.updateOtherButtonTitles });
     alert->show();
 }
 
@@ -162,11 +128,7 @@ void CVStatsCheckUpdate::alertViewClickedButtonAtIndex(ui::AlertView&, int butto
 {
     if (buttonIndex != 1)
         return;
-    std::string url;
-    {
-        std::lock_guard lock(m_mutex);
-        url = m_appHomeUrl;
-    }
+    std::string url = appHomeUrl();
     if (!isAllowedStoreURL(url)) {
         cvanLog("the update's store link is not under the store's address and was not opened: %@", url);
         return;
@@ -174,8 +136,12 @@ void CVStatsCheckUpdate::alertViewClickedButtonAtIndex(ui::AlertView&, int butto
     ui::Application::shared().openURL(url);
 }
 
+std::string CVStatsCheckUpdate::appHomeUrl() const
+{
+    return m_state.with([](const State& state) { return state.appHomeUrl; });
+}
+
 ns::Value CVStatsCheckUpdate::updateInfo() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_updateInfo;
+    return m_state.with([](const State& state) { return state.updateInfo; });
 }

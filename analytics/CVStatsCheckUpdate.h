@@ -6,13 +6,13 @@
 // gets the answer instead. A check asked for before the client has its key
 // runs once the key arrives.
 
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/AlertView.h"
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 class CVStatsCheckUpdate : public ui::AlertViewDelegate, public std::enable_shared_from_this<CVStatsCheckUpdate> {
@@ -35,20 +35,23 @@ public:
 
     void alertViewClickedButtonAtIndex(ui::AlertView& alert, int buttonIndex) override;
 
-    const std::string& appHomeUrl() const { return m_appHomeUrl; }
+    std::string appHomeUrl() const;
     ns::Value updateInfo() const;
 
     CVStatsCheckUpdate();
     ~CVStatsCheckUpdate() override;
 
 private:
-    mutable std::mutex m_mutex;
-    std::string m_updateTitle;
-    std::string m_updateCancelButtonTitle;
-    std::string m_updateOtherButtonTitles;
-    std::string m_appHomeUrl;
-    std::function<void(const ns::Value&)> m_receiver;
-    ns::Value m_updateInfo = ns::Value::object();
-    bool m_checkUpdateJobFlag { false };
+    struct State {
+        std::string updateTitle;
+        std::string updateCancelButtonTitle;
+        std::string updateOtherButtonTitles;
+        std::string appHomeUrl;
+        std::function<void(const ns::Value&)> receiver;
+        ns::Value updateInfo = ns::Value::object();
+        // A check waits for the app key.
+        bool checkUpdateJobFlag { false };
+    };
+    ns::Guarded<State> m_state;
     ns::ObserverToken m_observer;
 };

@@ -9,6 +9,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -18,17 +19,7 @@
 
 namespace {
 
-std::mutex& sharedMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unique_ptr<CVStatsEnvelope>& sharedEnvelope()
-{
-    static std::unique_ptr<CVStatsEnvelope> envelope;
-    return envelope;
-}
+ns::SharedInstance<CVStatsEnvelope> s_shared;
 
 ns::UserDefaults& defaults() { return ns::UserDefaults::standard(); }
 
@@ -42,19 +33,9 @@ std::optional<std::string> storedSignature()
 
 }  // namespace
 
-CVStatsEnvelope& CVStatsEnvelope::shared()
-{
-    std::lock_guard lock(sharedMutex());
-    if (!sharedEnvelope())
-        sharedEnvelope() = std::make_unique<CVStatsEnvelope>();
-    return *sharedEnvelope();
-}
+CVStatsEnvelope& CVStatsEnvelope::shared() { return *s_shared.get(); }
 
-void CVStatsEnvelope::resetShared()
-{
-    std::lock_guard lock(sharedMutex());
-    sharedEnvelope().reset();
-}
+void CVStatsEnvelope::resetShared() { s_shared.reset(); }
 
 std::filesystem::path CVStatsEnvelope::envelopeFile() const
 {
@@ -106,50 +87,48 @@ int CVStatsEnvelope::buildSerialNum()
 
 std::optional<std::string> CVStatsEnvelope::toDataWithEntity(const std::string& entity, int length, int timestamp)
 {
-    std::lock_guard lock(m_mutex);
-    int serial = buildSerialNum();
-    auto entityMD5 = CVANUtil::md5DataWithData(entity);
-    auto identityMD5 = buildIdentity();
-    auto signature = storedSignature();
-    if (!signature) {
-        // The first envelope of an installation: its first-pass guid becomes
-        // the signature for good.
-        signature = buildGUID(entityMD5, identityMD5, timestamp, nullptr);
-        defaults().setObject(ns::Value::binary(ns::Data(signature->begin(), signature->end())), kSignatureKey);
-        defaults().synchronize();
-    }
-    auto guid = buildGUID(entityMD5, identityMD5, timestamp, &*signature);
-    auto guidHex = ns::hexEncode(guid);
-    auto signatureHex = ns::hexEncode(*signature);
+    // One envelope at a time: its serial number is taken from the defaults.
+    return m_envelopeData.with([&](std::optional<std::string>& built) -> std::optional<std::string> {
+        int serial = buildSerialNum();
+        auto entityMD5 = CVANUtil::md5DataWithData(entity);
+        auto identityMD5 = buildIdentity();
+        auto signature = storedSignature();
+        if (!signature) {
+            // The first envelope of an installation: its first-pass guid becomes
+            // the signature for good.
+            signature = buildGUID(entityMD5, identityMD5, timestamp, nullptr);
+            defaults().setObject(ns::Value::binary(ns::Data(signature->begin(), signature->end())), kSignatureKey);
+            defaults().synchronize();
+        }
+        auto guid = buildGUID(entityMD5, identityMD5, timestamp, &*signature);
+        auto guidHex = ns::hexEncode(guid);
+        auto signatureHex = ns::hexEncode(*signature);
 
-    CVEnvelope envelope;
-    envelope.setVersion("V1.0");
-    envelope.setAddress(CVStatsApp::shared().appid());
-    envelope.setSignature(signatureHex);
-    envelope.setSerial_num(serial);
-    envelope.setTs_secs(timestamp);
-    envelope.setLength(length);
-    envelope.setEntity(entity);
-    envelope.setGuid(guidHex);
-    envelope.setChecksum(generateChecksum(signatureHex, serial, timestamp, length, guidHex));
-    std::string error;
-    auto bytes = envelope.toBinary(&error);
-    if (!bytes) {
-        cvanLog("Exception occurred: %@, %@", error, "");
-        m_envelopeData.reset();
-        return std::nullopt;
-    }
-    m_envelopeData = bytes;
-    return bytes;
+        CVEnvelope envelope;
+        envelope.setVersion("V1.0");
+        envelope.setAddress(CVStatsApp::shared().appid());
+        envelope.setSignature(signatureHex);
+        envelope.setSerial_num(serial);
+        envelope.setTs_secs(timestamp);
+        envelope.setLength(length);
+        envelope.setEntity(entity);
+        envelope.setGuid(guidHex);
+        envelope.setChecksum(generateChecksum(signatureHex, serial, timestamp, length, guidHex));
+        std::string error;
+        auto bytes = envelope.toBinary(&error);
+        if (!bytes) {
+            cvanLog("Exception occurred: %@, %@", error, "");
+            built.reset();
+            return std::nullopt;
+        }
+        built = bytes;
+        return bytes;
+    });
 }
 
 void CVStatsEnvelope::saveEnvelopeFile()
 {
-    std::optional<std::string> data;
-    {
-        std::lock_guard lock(m_mutex);
-        data = m_envelopeData;
-    }
+    std::optional<std::string> data = m_envelopeData.get();
     auto path = envelopeFile();
     if (!data || std::filesystem::exists(path))
         return;
@@ -162,8 +141,7 @@ void CVStatsEnvelope::removePendingFile()
 {
     std::error_code ignored;
     std::filesystem::remove(envelopeFile(), ignored);
-    std::lock_guard lock(m_mutex);
-    m_envelopeData.reset();
+    m_envelopeData.set(std::nullopt);
 }
 
 bool CVStatsEnvelope::hasPendingFile() const { return std::filesystem::exists(envelopeFile()); }

@@ -10,16 +10,16 @@
 // runs under one lock.
 
 #include "analytics/CVANRecords.h"
+#include "platform/foundation/Guarded.h"
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 class CVANBaseEvent;
 
-class CVStatsEnvelope {
+class CVStatsEnvelope : public std::enable_shared_from_this<CVStatsEnvelope> {
 public:
     static CVStatsEnvelope& shared();
     static void resetShared();
@@ -74,6 +74,6 @@ private:
 
     std::optional<Envelope> pendingEnvelope();
 
-    std::mutex m_mutex;
-    std::optional<std::string> m_envelopeData;
+    // The last envelope built, until its file is written or gone.
+    ns::Guarded<std::optional<std::string>> m_envelopeData;
 };

@@ -16,6 +16,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -26,17 +27,7 @@
 
 namespace {
 
-std::mutex& sharedMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<CVStatsInternal>& sharedStore()
-{
-    static std::shared_ptr<CVStatsInternal> store;
-    return store;
-}
+ns::SharedInstance<CVStatsInternal> s_shared;
 
 template <class T>
 std::optional<ns::Data> archiveList(const std::vector<std::shared_ptr<T>>& list)
@@ -122,26 +113,15 @@ ns::UserDefaults& defaults() { return ns::UserDefaults::standard(); }
 
 }  // namespace
 
-CVStatsInternal& CVStatsInternal::shared()
-{
-    std::lock_guard lock(sharedMutex());
-    if (!sharedStore())
-        sharedStore() = std::make_shared<CVStatsInternal>();
-    return *sharedStore();
-}
+CVStatsInternal& CVStatsInternal::shared() { return *s_shared.get(); }
 
 void CVStatsInternal::resetShared()
 {
-    std::shared_ptr<CVStatsInternal> old;
-    {
-        std::lock_guard lock(sharedMutex());
-        old = std::move(sharedStore());
-    }
+    std::shared_ptr<CVStatsInternal> old = s_shared.reset();
     if (!old)
         return;
     // A save it scheduled must not write its memory over the next one's.
-    std::lock_guard saving(old->m_saveMutex);
-    old->m_closed = true;
+    old->m_cacheFile.with([](CacheFile& file) { file.closed = true; });
 }
 
 CVStatsInternal::CVStatsInternal()
@@ -150,7 +130,7 @@ CVStatsInternal::CVStatsInternal()
     , m_sendLogQueue(gcd::Queue::serial("analytics.send"))
     , m_otherQueue(gcd::Queue::concurrent("analytics.other"))
 {
-    m_cacheLoaded = !std::filesystem::exists(cacheFile());
+    m_cacheFile.with([&](CacheFile& file) { file.loaded = !std::filesystem::exists(cacheFile()); });
 }
 
 CVStatsInternal::~CVStatsInternal() = default;
@@ -179,165 +159,180 @@ void CVStatsInternal::setAppBeKilling(bool killing) { m_appBeKilling.set(killing
 
 // ---- Records -------------------------------------------------------------------
 
-template <typename Record>
-void CVStatsInternal::append(std::vector<std::shared_ptr<Record>>& list, std::shared_ptr<Record> record)
+template <typename Pick, typename Record>
+void CVStatsInternal::append(Pick pick, std::shared_ptr<Record> record)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        list.push_back(std::move(record));
-    }
+    m_state.with([&](State& state) { pick(state).push_back(std::move(record)); });
     scheduleSave();
 }
 
-void CVStatsInternal::addLaunch(std::shared_ptr<CVANLaunch> record) { append(m_records.launches, std::move(record)); }
+void CVStatsInternal::addLaunch(std::shared_ptr<CVANLaunch> record)
+{
+    append(
+        [](State & state) -> auto& { return state.records.launches; }, std::move(record));
+}
 
 void CVStatsInternal::addTerminate(std::shared_ptr<CVANTerminate> record)
 {
-    append(m_records.terminates, std::move(record));
+    append(
+        [](State & state) -> auto& { return state.records.terminates; }, std::move(record));
 }
 
-void CVStatsInternal::addEvent(std::shared_ptr<CVANEvent> record) { append(m_records.events, std::move(record)); }
+void CVStatsInternal::addEvent(std::shared_ptr<CVANEvent> record)
+{
+    append(
+        [](State & state) -> auto& { return state.records.events; }, std::move(record));
+}
 
-void CVStatsInternal::addEkv(std::shared_ptr<CVANEkv> record) { append(m_records.ekv, std::move(record)); }
+void CVStatsInternal::addEkv(std::shared_ptr<CVANEkv> record)
+{
+    append(
+        [](State & state) -> auto& { return state.records.ekv; }, std::move(record));
+}
 
-void CVStatsInternal::addError(std::shared_ptr<CVANError> record) { append(m_records.errors, std::move(record)); }
+void CVStatsInternal::addError(std::shared_ptr<CVANError> record)
+{
+    append(
+        [](State & state) -> auto& { return state.records.errors; }, std::move(record));
+}
 
-void CVStatsInternal::addToHolding(std::shared_ptr<CVANBaseEvent> record) { append(m_holding, std::move(record)); }
+void CVStatsInternal::addToHolding(std::shared_ptr<CVANBaseEvent> record)
+{
+    append(
+        [](State & state) -> auto& { return state.holding; }, std::move(record));
+}
 
 void CVStatsInternal::moveHoldingIntoLists()
 {
-    std::lock_guard lock(m_mutex);
-    for (auto& record : m_holding) {
-        if (auto event = std::dynamic_pointer_cast<CVANEvent>(record))
-            m_records.events.push_back(std::move(event));
-        else if (auto ekv = std::dynamic_pointer_cast<CVANEkv>(record))
-            m_records.ekv.push_back(std::move(ekv));
-    }
-    m_holding.clear();
+    m_state.with([](State& state) {
+        for (auto& record : state.holding) {
+            if (auto event = std::dynamic_pointer_cast<CVANEvent>(record))
+                state.records.events.push_back(std::move(event));
+            else if (auto ekv = std::dynamic_pointer_cast<CVANEkv>(record))
+                state.records.ekv.push_back(std::move(ekv));
+        }
+        state.holding.clear();
+    });
 }
 
 CVStatsInternal::Records CVStatsInternal::snapshot() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_records;
+    return m_state.with([](const State& state) { return state.records; });
 }
 
 bool CVStatsInternal::hasJob() const
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_records.empty())
-            return true;
-    }
+    if (!m_state.with([](const State& state) { return state.records.empty(); }))
+        return true;
     return CVStatsEnvelope::shared().hasPendingFile();
 }
 
 void CVStatsInternal::addPageView(std::string name, double seconds)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_pageViews.emplace_back(std::move(name), seconds);
-    }
+    m_state.with([&](State& state) { state.pageViews.emplace_back(std::move(name), seconds); });
     scheduleSave();
 }
 
 std::vector<std::pair<std::string, double>> CVStatsInternal::takePageViews()
 {
-    std::lock_guard lock(m_mutex);
-    return std::exchange(m_pageViews, {});
+    return m_state.with([](State& state) { return std::exchange(state.pageViews, {}); });
 }
 
 template <typename Record>
-void CVStatsInternal::beginTimed(TimedTable<Record>& table, const std::string& key, std::shared_ptr<Record> record)
+void CVStatsInternal::beginTimed(
+    TimedTable<Record> State::*table, const std::string& key, std::shared_ptr<Record> record)
 {
-    std::lock_guard lock(m_mutex);
-    auto& list = table[key];
-    list.insert(list.begin(), std::move(record));
+    m_state.with([&](State& state) {
+        auto& list = (state.*table)[key];
+        list.insert(list.begin(), std::move(record));
+    });
 }
 
 template <typename Record>
-std::shared_ptr<Record> CVStatsInternal::takeTimed(TimedTable<Record>& table, const std::string& key)
+std::shared_ptr<Record> CVStatsInternal::takeTimed(TimedTable<Record> State::*table, const std::string& key)
 {
-    std::lock_guard lock(m_mutex);
-    auto found = table.find(key);
-    if (found == table.end() || found->second.empty())
-        return nullptr;
-    auto record = found->second.front();
-    found->second.erase(found->second.begin());
-    return record;
+    return m_state.with([&](State& state) -> std::shared_ptr<Record> {
+        auto found = (state.*table).find(key);
+        if (found == (state.*table).end() || found->second.empty())
+            return nullptr;
+        auto record = found->second.front();
+        found->second.erase(found->second.begin());
+        return record;
+    });
 }
 
 void CVStatsInternal::beginTimedEvent(const std::string& key, std::shared_ptr<CVANEvent> record)
 {
-    beginTimed(m_eventBeginTimes, key, std::move(record));
+    beginTimed(&State::eventBeginTimes, key, std::move(record));
 }
 
 std::shared_ptr<CVANEvent> CVStatsInternal::takeTimedEvent(const std::string& key)
 {
-    return takeTimed(m_eventBeginTimes, key);
+    return takeTimed(&State::eventBeginTimes, key);
 }
 
 void CVStatsInternal::beginTimedEkv(const std::string& key, std::shared_ptr<CVANEkv> record)
 {
-    beginTimed(m_ekvBeginTimes, key, std::move(record));
+    beginTimed(&State::ekvBeginTimes, key, std::move(record));
 }
 
 std::shared_ptr<CVANEkv> CVStatsInternal::takeTimedEkv(const std::string& key)
 {
-    return takeTimed(m_ekvBeginTimes, key);
+    return takeTimed(&State::ekvBeginTimes, key);
 }
 
 void CVStatsInternal::removeTimedEvents()
 {
-    std::lock_guard lock(m_mutex);
-    m_eventBeginTimes.clear();
+    m_state.with([](State& state) { state.eventBeginTimes.clear(); });
 }
 
 void CVStatsInternal::removeInstanceData()
 {
-    std::lock_guard lock(m_mutex);
-    m_records = {};
-    m_eventBeginTimes.clear();
+    m_state.with([](State& state) {
+        state.records = {};
+        state.eventBeginTimes.clear();
+    });
 }
 
 void CVStatsInternal::removeMarkedRecords()
 {
-    std::lock_guard lock(m_mutex);
-    removeFlagged(m_records.launches);
-    removeFlagged(m_records.terminates);
-    removeFlagged(m_records.events);
-    removeFlagged(m_records.ekv);
-    removeFlagged(m_records.errors);
+    m_state.with([](State& state) {
+        removeFlagged(state.records.launches);
+        removeFlagged(state.records.terminates);
+        removeFlagged(state.records.events);
+        removeFlagged(state.records.ekv);
+        removeFlagged(state.records.errors);
+    });
 }
 
 void CVStatsInternal::markSending(const Records& included, const std::string& guid)
 {
-    std::lock_guard lock(m_mutex);
-    forEachList(m_records, included, [](const auto& all, const auto& chosen) {
-        std::unordered_set<const void*> marked;
-        for (const auto& record : chosen)
-            marked.insert(record.get());
-        for (const auto& record : all)
-            record->setSendingFlag(marked.count(record.get()) > 0);
+    m_state.with([&](State& state) {
+        forEachList(state.records, included, [](const auto& all, const auto& chosen) {
+            std::unordered_set<const void*> marked;
+            for (const auto& record : chosen)
+                marked.insert(record.get());
+            for (const auto& record : all)
+                record->setSendingFlag(marked.count(record.get()) > 0);
+        });
+        state.pendingGuid = guid;
     });
-    m_pendingGuid = guid;
 }
 
 void CVStatsInternal::dropUnsendable(const std::vector<std::shared_ptr<CVANBaseEvent>>& records)
 {
     if (records.empty())
         return;
-    {
-        std::lock_guard lock(m_mutex);
+    m_state.with([&](State& state) {
         for (const auto& record : records) {
             auto drop = [&](auto& list) { std::erase_if(list, [&](const auto& item) { return item == record; }); };
-            drop(m_records.launches);
-            drop(m_records.terminates);
-            drop(m_records.events);
-            drop(m_records.ekv);
-            drop(m_records.errors);
+            drop(state.records.launches);
+            drop(state.records.terminates);
+            drop(state.records.events);
+            drop(state.records.ekv);
+            drop(state.records.errors);
         }
-    }
+    });
     for (const auto& record : records)
         cvanLog("a %@ record is too large for any upload and was dropped", record->type());
     defaults().setInteger(
@@ -354,67 +349,69 @@ std::filesystem::path CVStatsInternal::cacheFile() const
 
 void CVStatsInternal::loadCache()
 {
-    std::lock_guard saving(m_saveMutex);
-    if (m_cacheRead)
-        return;
-    m_cacheRead = true;
-    auto bytes = ns::Files::read(cacheFile());
-    auto root = bytes ? ns::PropertyList::propertyListWithData(*bytes) : std::nullopt;
-    ns::Value body = ns::Value::object();
-    std::string savedPending;
-    if (root && root->is_object()) {
-        if (root->contains("body") && (*root)["body"].is_object())
-            body = (*root)["body"];
-        if (root->contains("pending") && (*root)["pending"].is_string())
-            savedPending = (*root)["pending"].get<std::string>();
-    }
-    Records loaded;
-    if (root && root->is_object() && root->contains("session")) {
-        if (auto record = interruptedSession((*root)["session"]))
-            loaded.terminates.push_back(record);
-    }
-    unarchiveInto(body, "launch", loaded.launches);
-    unarchiveInto(body, "terminate", loaded.terminates);
-    unarchiveInto(body, "event", loaded.events);
-    unarchiveInto(body, "ekv", loaded.ekv);
-    auto savedVersion = defaults().stringForKey(kAppVersionKey);
-    if (savedVersion && ns::equalsIgnoringCase(*savedVersion, CVANUtil::appVersionString()))
-        unarchiveInto(body, "error", loaded.errors);
+    m_cacheFile.with([&](CacheFile& file) {
+        if (file.read)
+            return;
+        file.read = true;
+        auto bytes = ns::Files::read(cacheFile());
+        auto root = bytes ? ns::PropertyList::propertyListWithData(*bytes) : std::nullopt;
+        ns::Value body = ns::Value::object();
+        std::string savedPending;
+        if (root && root->is_object()) {
+            if (root->contains("body") && (*root)["body"].is_object())
+                body = (*root)["body"];
+            if (root->contains("pending") && (*root)["pending"].is_string())
+                savedPending = (*root)["pending"].get<std::string>();
+        }
+        Records loaded;
+        if (root && root->is_object() && root->contains("session")) {
+            if (auto record = interruptedSession((*root)["session"]))
+                loaded.terminates.push_back(record);
+        }
+        unarchiveInto(body, "launch", loaded.launches);
+        unarchiveInto(body, "terminate", loaded.terminates);
+        unarchiveInto(body, "event", loaded.events);
+        unarchiveInto(body, "ekv", loaded.ekv);
+        auto savedVersion = defaults().stringForKey(kAppVersionKey);
+        if (savedVersion && ns::equalsIgnoringCase(*savedVersion, CVANUtil::appVersionString()))
+            unarchiveInto(body, "error", loaded.errors);
 
-    // The marks name the envelope that was pending at the save: while its
-    // file is there they stand; otherwise its records go into a new one.
-    auto& envelope = CVStatsEnvelope::shared();
-    std::string pendingOnDisk;
-    if (envelope.hasPendingFile())
-        pendingOnDisk = CVStatsEnvelope::guidOf(ns::Files::read(envelope.envelopeFile()).value_or(""));
-    bool marksStand = !savedPending.empty() && savedPending == pendingOnDisk;
-    forEachList(loaded, loaded, [&](auto& list, const auto&) {
-        for (auto& record : list)
-            record->setSendingFlag(marksStand && record->sendingFlag());
+        // The marks name the envelope that was pending at the save: while its
+        // file is there they stand; otherwise its records go into a new one.
+        auto& envelope = CVStatsEnvelope::shared();
+        std::string pendingOnDisk;
+        if (envelope.hasPendingFile())
+            pendingOnDisk = CVStatsEnvelope::guidOf(ns::Files::read(envelope.envelopeFile()).value_or(""));
+        bool marksStand = !savedPending.empty() && savedPending == pendingOnDisk;
+        forEachList(loaded, loaded, [&](auto& list, const auto&) {
+            for (auto& record : list)
+                record->setSendingFlag(marksStand && record->sendingFlag());
+        });
+
+        // Launch records alone do not travel.
+        m_earlierRunWaiting.set(loaded.size() > loaded.launches.size() || envelope.hasPendingFile());
+        file.loaded = true;
+        m_state.with([&](State& state) {
+            if (marksStand)
+                state.pendingGuid = savedPending;
+            forEachList(state.records, loaded,
+                [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); });
+            if (!savedVersion)
+                state.records.errors.clear();
+        });
     });
-
-    // Launch records alone do not travel.
-    m_earlierRunWaiting.set(loaded.size() > loaded.launches.size() || envelope.hasPendingFile());
-    std::lock_guard lock(m_mutex);
-    m_cacheLoaded = true;
-    if (marksStand)
-        m_pendingGuid = savedPending;
-    forEachList(m_records, loaded, [](auto& to, const auto& from) { to.insert(to.end(), from.begin(), from.end()); });
-    if (!savedVersion)
-        m_records.errors.clear();
 }
 
 bool CVStatsInternal::earlierRunWaiting() const { return m_earlierRunWaiting.get(); }
 
 void CVStatsInternal::saveCacheFile()
 {
-    std::lock_guard saving(m_saveMutex);
-    saveCacheFileLocked();
+    m_cacheFile.with([this](const CacheFile& file) { saveCacheFileLocked(file); });
 }
 
-void CVStatsInternal::saveCacheFileLocked()
+void CVStatsInternal::saveCacheFileLocked(const CacheFile& file)
 {
-    if (m_closed || !m_cacheLoaded)
+    if (file.closed || !file.loaded)
         return;
     Records records;
     std::string pending;
@@ -422,22 +419,21 @@ void CVStatsInternal::saveCacheFileLocked()
     if (launchHasBegan() && !appInBackground())
         openSession =
             ns::Value { { "id", sessionID() }, { "start", lastLaunchTime() }, { "end", ns::Clock::current().now() } };
-    {
-        std::lock_guard lock(m_mutex);
-        records = m_records;
-        pending = m_pendingGuid;
+    m_state.with([&](const State& state) {
+        records = state.records;
+        pending = state.pendingGuid;
         if (!openSession.is_null()) {
             openSession["pages"] = ns::Value::array();
-            for (const auto& [name, seconds] : m_pageViews)
+            for (const auto& [name, seconds] : state.pageViews)
                 openSession["pages"].push_back(ns::Value::array({ name, seconds }));
         }
-        for (const auto& record : m_holding) {
+        for (const auto& record : state.holding) {
             if (auto event = std::dynamic_pointer_cast<CVANEvent>(record))
-                records.events.push_back(std::move(event));
+                records.events.push_back(event);
             else if (auto ekv = std::dynamic_pointer_cast<CVANEkv>(record))
-                records.ekv.push_back(std::move(ekv));
+                records.ekv.push_back(ekv);
         }
-    }
+    });
     auto path = cacheFile();
     if (records.empty() && openSession.is_null()) {
         std::error_code ignored;
@@ -482,26 +478,13 @@ void CVStatsInternal::saveCacheFileLocked()
 
 void CVStatsInternal::scheduleSave()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_saveScheduled)
-            return;
-        m_saveScheduled = true;
-    }
-    std::weak_ptr<CVStatsInternal> weak;
-    {
-        std::lock_guard lock(sharedMutex());
-        if (sharedStore().get() == this)
-            weak = sharedStore();
-    }
-    m_saveQueue->after(kSaveDelaySeconds, [weak] {
+    if (m_state.with([](State& state) { return std::exchange(state.saveScheduled, true); }))
+        return;
+    m_saveQueue->after(kSaveDelaySeconds, [weak = weak_from_this()] {
         auto store = weak.lock();
         if (!store)
             return;
-        {
-            std::lock_guard lock(store->m_mutex);
-            store->m_saveScheduled = false;
-        }
+        store->m_state.with([](State& state) { state.saveScheduled = false; });
         store->saveCacheFile();
     });
 }
@@ -515,31 +498,27 @@ void CVStatsInternal::waitForScheduledSave()
 
 std::optional<std::string> CVStatsInternal::beginPerformJob()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_jobRunning)
-            return std::nullopt;
-        m_jobRunning = true;
-    }
+    if (m_state.with([](State& state) { return std::exchange(state.jobRunning, true); }))
+        return std::nullopt;
     if (CVStatsApp::shared().logEnabled())
         updateJson();
-    std::unique_lock saving(m_saveMutex);
-    auto& builder = CVStatsEnvelope::shared();
-    auto envelope = builder.loadEnvelopeData(snapshot());
-    if (envelope && !envelope->pending) {
-        dropUnsendable(envelope->unsendable);
-        markSending(envelope->records, envelope->guid);
-        CVANStepHook::reached("envelope built");
-        // The marks are on disk before the envelope is: a kill in between
-        // leaves marks without their envelope, which do not count.
-        saveCacheFileLocked();
-        builder.saveEnvelopeFile();
-        CVANStepHook::reached("envelope saved");
-    } else if (!builder.hasPendingFile()) {
-        std::lock_guard lock(m_mutex);
-        m_pendingGuid.clear();
-    }
-    saving.unlock();
+    auto envelope = m_cacheFile.with([this](const CacheFile& file) {
+        auto& builder = CVStatsEnvelope::shared();
+        auto built = builder.loadEnvelopeData(snapshot());
+        if (built && !built->pending) {
+            dropUnsendable(built->unsendable);
+            markSending(built->records, built->guid);
+            CVANStepHook::reached("envelope built");
+            // The marks are on disk before the envelope is: a kill in between
+            // leaves marks without their envelope, which do not count.
+            saveCacheFileLocked(file);
+            builder.saveEnvelopeFile();
+            CVANStepHook::reached("envelope saved");
+        } else if (!builder.hasPendingFile()) {
+            m_state.with([](State& state) { state.pendingGuid.clear(); });
+        }
+        return built;
+    });
     if (!envelope || envelope->body.size() < kMinArchiveBytes) {
         endJob();
         return std::nullopt;
@@ -551,14 +530,12 @@ std::optional<std::string> CVStatsInternal::beginPerformJob()
 
 bool CVStatsInternal::jobRunning() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_jobRunning;
+    return m_state.with([](const State& state) { return state.jobRunning; });
 }
 
 void CVStatsInternal::endJob()
 {
-    std::lock_guard lock(m_mutex);
-    m_jobRunning = false;
+    m_state.with([](State& state) { state.jobRunning = false; });
 }
 
 void CVStatsInternal::markJobDone()
@@ -567,27 +544,25 @@ void CVStatsInternal::markJobDone()
     CVStatsThrift::shared().saveIdTracking();
     setLastPostDate();
     CVANStepHook::reached("accepted");
-    std::lock_guard saving(m_saveMutex);
-    removeMarkedRecords();
-    {
-        std::lock_guard lock(m_mutex);
-        m_pendingGuid.clear();
-    }
-    // The delivered records leave the file before their envelope does: a
-    // kill in between sends the same envelope again, never its records in a
-    // new one.
-    saveCacheFileLocked();
-    CVStatsEnvelope::shared().removePendingFile();
-    CVANStepHook::reached("pending removed");
+    m_cacheFile.with([this](const CacheFile& file) {
+        removeMarkedRecords();
+        m_state.with([](State& state) { state.pendingGuid.clear(); });
+        // The delivered records leave the file before their envelope does: a
+        // kill in between sends the same envelope again, never its records in a
+        // new one.
+        saveCacheFileLocked(file);
+        CVStatsEnvelope::shared().removePendingFile();
+        CVANStepHook::reached("pending removed");
+    });
     m_json.set({});
 }
 
 void CVStatsInternal::removeEnvelopeData()
 {
-    std::lock_guard saving(m_saveMutex);
-    CVStatsEnvelope::shared().removePendingFile();
-    std::lock_guard lock(m_mutex);
-    m_pendingGuid.clear();
+    m_cacheFile.with([this](const CacheFile&) {
+        CVStatsEnvelope::shared().removePendingFile();
+        m_state.with([](State& state) { state.pendingGuid.clear(); });
+    });
 }
 
 // ---- Counters ---------------------------------------------------------------------

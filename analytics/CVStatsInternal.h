@@ -11,8 +11,9 @@
 // the file counts as in the pending envelope only while that envelope's file
 // exists, so a kill at any step loses no saved record and a restart sends
 // none twice in new envelopes (the pending one is sent again as it is). Each
-// record is in one list. Callable from any thread; one mutex guards the
-// lists, another the cache file and the pending envelope.
+// record is in one list. Callable from any thread: the lists live in one
+// guarded state, the cache file's flags in another, whose lock is held while
+// the file or the pending envelope changes.
 
 #include "analytics/CVANRecords.h"
 #include "analytics/CVStatsEnvelope.h"
@@ -23,7 +24,6 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,7 +34,7 @@ namespace gcd {
 class Queue;
 }
 
-class CVStatsInternal {
+class CVStatsInternal : public std::enable_shared_from_this<CVStatsInternal> {
 public:
     static CVStatsInternal& shared();
     // A fresh store, as in a new process (tests). The old one must be idle.
@@ -158,35 +158,48 @@ public:
     ~CVStatsInternal();
 
 private:
-    // Takes m_mutex, appends to one of its lists and schedules a save.
-    template <typename Record>
-    void append(std::vector<std::shared_ptr<Record>>& list, std::shared_ptr<Record> record);
-    // Begun timed records by key, the newest first; each function takes
-    // m_mutex.
+    // Begun timed records by key, the newest first.
     template <typename Record>
     using TimedTable = std::map<std::string, std::vector<std::shared_ptr<Record>>>;
+
+    // The records and what changes with them.
+    struct State {
+        Records records;
+        std::vector<std::shared_ptr<CVANBaseEvent>> holding;
+        std::vector<std::pair<std::string, double>> pageViews;
+        TimedTable<CVANEvent> eventBeginTimes;
+        TimedTable<CVANEkv> ekvBeginTimes;
+        // The pending envelope the marked records are in; empty when none.
+        std::string pendingGuid;
+        bool jobRunning { false };
+        bool saveScheduled { false };
+    };
+    // The cache file's flags. Its lock is held across each read or write of
+    // the file and each change of the pending envelope, and taken before the
+    // state's.
+    struct CacheFile {
+        bool read { false };
+        // Memory holds what the file holds: it was read, or there was none.
+        bool loaded { false };
+        // The store was reset: a save it scheduled writes nothing.
+        bool closed { false };
+    };
+
+    // Appends to the list that `pick` chooses and schedules a save.
+    template <typename Pick, typename Record>
+    void append(Pick pick, std::shared_ptr<Record> record);
     template <typename Record>
-    void beginTimed(TimedTable<Record>& table, const std::string& key, std::shared_ptr<Record> record);
+    void beginTimed(TimedTable<Record> State::*table, const std::string& key, std::shared_ptr<Record> record);
     template <typename Record>
-    std::shared_ptr<Record> takeTimed(TimedTable<Record>& table, const std::string& key);
+    std::shared_ptr<Record> takeTimed(TimedTable<Record> State::*table, const std::string& key);
     void scheduleSave();
     // Marks exactly the given records as in the pending envelope `guid`.
     void markSending(const Records& included, const std::string& guid);
     void dropUnsendable(const std::vector<std::shared_ptr<CVANBaseEvent>>& records);
-    // With m_saveMutex held.
-    void saveCacheFileLocked();
+    // Under the cache file's lock.
+    void saveCacheFileLocked(const CacheFile& file);
 
-    mutable std::mutex m_mutex;
-    Records m_records;
-    std::vector<std::shared_ptr<CVANBaseEvent>> m_holding;
-    std::vector<std::pair<std::string, double>> m_pageViews;
-    TimedTable<CVANEvent> m_eventBeginTimes;
-    TimedTable<CVANEkv> m_ekvBeginTimes;
-    // The pending envelope the marked records are in; empty when none.
-    std::string m_pendingGuid;
-    bool m_jobRunning { false };
-    bool m_saveScheduled { false };
-    bool m_closed { false };
+    ns::Guarded<State> m_state;
     ns::Guarded<std::string> m_sessionID;
     ns::Guarded<double> m_lastLaunchTime { 0 };
     ns::Guarded<bool> m_appInBackground { false };
@@ -197,13 +210,7 @@ private:
     ns::Guarded<std::string> m_wrapperType;
     ns::Guarded<std::string> m_wrapperVersion;
     ns::Guarded<ns::Value> m_errorSupportInfo { ns::Value::object() };
-    // Serialises the cache file's reads and writes and the pending envelope's
-    // life, which run outside m_mutex. Taken before m_mutex.
-    std::mutex m_saveMutex;
-    bool m_cacheRead { false };
-    // Memory holds what the cache file holds: the file was read, or there
-    // was none.
-    bool m_cacheLoaded { false };
+    ns::Guarded<CacheFile> m_cacheFile;
     std::shared_ptr<gcd::Queue> m_saveQueue;
     std::shared_ptr<gcd::Queue> m_sendLogQueue;
     std::shared_ptr<gcd::Queue> m_otherQueue;

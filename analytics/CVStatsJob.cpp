@@ -5,21 +5,14 @@
 #include "analytics/CVStatsApp.h"
 #include "analytics/CVStatsInternal.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/UserDefaults.h"
-
-#include <mutex>
 
 namespace {
 
-std::mutex& senderMutex()
+ns::Guarded<CVStatsJob::Sender>& storedSender()
 {
-    static std::mutex mutex;
-    return mutex;
-}
-
-CVStatsJob::Sender& storedSender()
-{
-    static CVStatsJob::Sender sender;
+    static ns::Guarded<CVStatsJob::Sender> sender;
     return sender;
 }
 
@@ -35,11 +28,7 @@ bool tableSays(int policy, int job)
 
 }  // namespace
 
-void CVStatsJob::setSender(Sender sender)
-{
-    std::lock_guard lock(senderMutex());
-    storedSender() = std::move(sender);
-}
+void CVStatsJob::setSender(Sender sender) { storedSender().set(std::move(sender)); }
 
 bool CVStatsJob::ready()
 {
@@ -100,11 +89,7 @@ void CVStatsJob::preparePerformJob(int job)
     auto body = CVStatsInternal::shared().beginPerformJob();
     if (!body)
         return;
-    Sender sender;
-    {
-        std::lock_guard lock(senderMutex());
-        sender = storedSender();
-    }
+    Sender sender = storedSender().get();
     if (sender)
         sender(std::move(*body));
     else

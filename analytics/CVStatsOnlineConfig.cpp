@@ -9,21 +9,12 @@
 #include "analytics/CVStatsJob.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
 
-std::mutex& sharedMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unique_ptr<CVStatsOnlineConfig>& sharedConfig()
-{
-    static std::unique_ptr<CVStatsOnlineConfig> config;
-    return config;
-}
+ns::SharedInstance<CVStatsOnlineConfig> s_shared;
 
 ns::UserDefaults& defaults() { return ns::UserDefaults::standard(); }
 
@@ -35,19 +26,9 @@ ns::Value adRequestValue()
 
 }  // namespace
 
-CVStatsOnlineConfig& CVStatsOnlineConfig::shared()
-{
-    std::lock_guard lock(sharedMutex());
-    if (!sharedConfig())
-        sharedConfig() = std::make_unique<CVStatsOnlineConfig>();
-    return *sharedConfig();
-}
+CVStatsOnlineConfig& CVStatsOnlineConfig::shared() { return *s_shared.get(); }
 
-void CVStatsOnlineConfig::resetShared()
-{
-    std::lock_guard lock(sharedMutex());
-    sharedConfig().reset();
-}
+void CVStatsOnlineConfig::resetShared() { s_shared.reset(); }
 
 CVStatsOnlineConfig::CVStatsOnlineConfig()
 {
@@ -59,26 +40,23 @@ CVStatsOnlineConfig::~CVStatsOnlineConfig() { ns::NotificationCenter::defaultCen
 
 void CVStatsOnlineConfig::updateOnlineConfig()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_shouldGetAdURL = false;
-        if (CVStatsApp::shared().appid().empty()) {
-            // Asked for before start-up: runs once the key arrives.
-            m_updateOnlineConfigJobFlag = true;
-            return;
-        }
-    }
-    CVStatsInternal::shared().otherQueue()->async([] { shared().runUpdateOnlineConfig(); });
+    bool waitsForKey = m_state.with([](State& state) {
+        state.shouldGetAdURL = false;
+        if (!CVStatsApp::shared().appid().empty())
+            return false;
+        // Asked for before start-up: runs once the key arrives.
+        state.updateOnlineConfigJobFlag = true;
+        return true;
+    });
+    if (waitsForKey)
+        return;
+    CVStatsInternal::shared().otherQueue()->async([self = shared_from_this()] { self->runUpdateOnlineConfig(); });
 }
 
 void CVStatsOnlineConfig::gotAppkey()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_updateOnlineConfigJobFlag)
-            return;
-        m_updateOnlineConfigJobFlag = false;
-    }
+    if (!m_state.with([](State& state) { return std::exchange(state.updateOnlineConfigJobFlag, false); }))
+        return;
     updateOnlineConfig();
 }
 
@@ -100,17 +78,13 @@ std::optional<std::string> CVStatsOnlineConfig::getConfigParams(const std::strin
 
 std::string CVStatsOnlineConfig::getAdURLFromServer()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_shouldGetAdURL = true;
-    }
+    m_state.with([](State& state) { state.shouldGetAdURL = true; });
     if (CVStatsApp::shared().appid().empty()) {
         ns::log("Corvane: 请在 [CVStats startWithAppkey:] 之后调用 [CVStats getAdURL]");
         return "";
     }
     runUpdateOnlineConfig();
-    std::lock_guard lock(m_mutex);
-    return m_adURL;
+    return m_state.with([](const State& state) { return state.adURL; });
 }
 
 void CVStatsOnlineConfig::runUpdateOnlineConfig()
@@ -143,13 +117,11 @@ void CVStatsOnlineConfig::executeData(const std::string& data)
 {
     auto answer = CVANUtils::JSONValue(data).value_or(ns::Value::object());
     updateUserDefaults(answer);
-    bool fetchAd = false;
-    {
-        std::lock_guard lock(m_mutex);
-        fetchAd = m_shouldGetAdURL;
-        if (!fetchAd)
-            m_adURL.clear();
-    }
+    bool fetchAd = m_state.with([](State& state) {
+        if (!state.shouldGetAdURL)
+            state.adURL.clear();
+        return state.shouldGetAdURL;
+    });
     if (fetchAd)
         prepareFetchAdURL(answer);
 }
@@ -210,6 +182,5 @@ void CVStatsOnlineConfig::prepareFetchAdURL(const ns::Value& answer)
                 url = ad["ad_urls"][0].get<std::string>();
         }
     }
-    std::lock_guard lock(m_mutex);
-    m_adURL = url;
+    m_state.with([&](State& state) { state.adURL = url; });
 }

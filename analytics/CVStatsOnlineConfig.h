@@ -4,14 +4,14 @@
 // asked for before the client has its key runs once the key arrives (asked
 // twice, it still runs once).
 
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 
-#include <mutex>
 #include <optional>
 #include <string>
 
-class CVStatsOnlineConfig {
+class CVStatsOnlineConfig : public std::enable_shared_from_this<CVStatsOnlineConfig> {
 public:
     static CVStatsOnlineConfig& shared();
     static void resetShared();
@@ -40,9 +40,12 @@ private:
     void executeData(const std::string& data);
     void prepareFetchAdURL(const ns::Value& answer);
 
-    mutable std::mutex m_mutex;
-    bool m_updateOnlineConfigJobFlag { false };
-    bool m_shouldGetAdURL { true };
-    std::string m_adURL;
+    struct State {
+        // An update waits for the app key.
+        bool updateOnlineConfigJobFlag { false };
+        bool shouldGetAdURL { true };
+        std::string adURL;
+    };
+    ns::Guarded<State> m_state;
     ns::ObserverToken m_observer;
 };

@@ -6,6 +6,7 @@
 #include "platform/foundation/Text.h"
 
 #include <cmath>
+#include <optional>
 
 CVStatsPageView& CVStatsPageView::shared()
 {
@@ -26,23 +27,23 @@ void CVStatsPageView::beginLogPageView(const std::string& name)
     if (name.empty())
         return;
     auto& self = shared();
-    std::lock_guard lock(self.m_mutex);
-    self.m_pageViewsHash[name] = ns::Clock::current().now();
+    self.m_pageViewsHash.with([&](auto& begun) { begun[name] = ns::Clock::current().now(); });
 }
 
 void CVStatsPageView::endLogPageView(const std::string& name)
 {
     auto& self = shared();
-    double started = 0;
-    {
-        std::lock_guard lock(self.m_mutex);
-        auto found = self.m_pageViewsHash.find(name);
-        if (found == self.m_pageViewsHash.end())
-            return;
-        started = found->second;
-        self.m_pageViewsHash.erase(found);
-    }
-    double seconds = std::trunc(ns::Clock::current().now() - started);
+    auto started = self.m_pageViewsHash.with([&](auto& begun) -> std::optional<double> {
+        auto found = begun.find(name);
+        if (found == begun.end())
+            return std::nullopt;
+        double at = found->second;
+        begun.erase(found);
+        return at;
+    });
+    if (!started)
+        return;
+    double seconds = std::trunc(ns::Clock::current().now() - *started);
     logPageView(name, seconds > INT32_MAX ? INT32_MAX : static_cast<int>(seconds));
 }
 
@@ -53,6 +54,5 @@ std::vector<std::pair<std::string, double>> CVStatsPageView::takePageViews()
 
 void CVStatsPageView::reset()
 {
-    std::lock_guard lock(m_mutex);
-    m_pageViewsHash.clear();
+    m_pageViewsHash.with([](auto& begun) { begun.clear(); });
 }

@@ -3,7 +3,8 @@
 // with its whole seconds, kept (and saved) by the record store, and travels
 // with the next terminate record.
 
-#include <mutex>
+#include "platform/foundation/Guarded.h"
+
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -23,6 +24,6 @@ public:
     void reset();
 
 private:
-    std::mutex m_mutex;
-    std::unordered_map<std::string, double> m_pageViewsHash;
+    // The pages being timed, by name: when each began.
+    ns::Guarded<std::unordered_map<std::string, double>> m_pageViewsHash;
 };

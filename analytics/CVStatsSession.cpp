@@ -13,6 +13,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Application.h"
@@ -21,36 +22,15 @@
 
 namespace {
 
-std::mutex& sharedMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unique_ptr<CVStatsSession>& sharedSession()
-{
-    static std::unique_ptr<CVStatsSession> session;
-    return session;
-}
+ns::SharedInstance<CVStatsSession> s_shared;
 
 }  // namespace
 
-CVStatsSession& CVStatsSession::shared()
-{
-    std::lock_guard lock(sharedMutex());
-    if (!sharedSession())
-        sharedSession() = std::make_unique<CVStatsSession>();
-    return *sharedSession();
-}
+CVStatsSession& CVStatsSession::shared() { return *s_shared.get(); }
 
 void CVStatsSession::resetShared()
 {
-    std::unique_ptr<CVStatsSession> old;
-    {
-        std::lock_guard lock(sharedMutex());
-        old = std::move(sharedSession());
-    }
-    if (old)
+    if (auto old = s_shared.reset())
         old->drain();
 }
 
@@ -58,7 +38,7 @@ CVStatsSession::CVStatsSession() : m_launchQueue(gcd::Queue::serial("analytics.s
 
 CVStatsSession::~CVStatsSession()
 {
-    for (auto token : m_observers)
+    for (auto token : m_observers.get())
         ns::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
@@ -83,19 +63,20 @@ void CVStatsSession::startWithAppkey(const std::string& key, int policy, const s
 void CVStatsSession::addObserverForSession()
 {
     ns::requireMainThread();
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_observerAdded)
-            return;
-        m_observerAdded = true;
+    bool added = m_observers.with([](std::vector<ns::ObserverToken>& observers) {
+        if (!observers.empty())
+            return false;
         auto& center = ns::NotificationCenter::defaultCenter();
-        m_observers.push_back(center.addObserver(ui::Application::kDidBecomeActiveNotification, nullptr,
-                                                 [](const ns::Notification&) { shared().startSession(); }));
-        m_observers.push_back(center.addObserver(ui::Application::kWillResignActiveNotification, nullptr,
-                                                 [](const ns::Notification&) { shared().stopSession(false); }));
-        m_observers.push_back(center.addObserver(ui::Application::kWillTerminateNotification, nullptr,
-                                                 [](const ns::Notification&) { shared().stopSession(true); }));
-    }
+        observers.push_back(center.addObserver(ui::Application::kDidBecomeActiveNotification, nullptr,
+            [](const ns::Notification&) { shared().startSession(); }));
+        observers.push_back(center.addObserver(ui::Application::kWillResignActiveNotification, nullptr,
+            [](const ns::Notification&) { shared().stopSession(false); }));
+        observers.push_back(center.addObserver(ui::Application::kWillTerminateNotification, nullptr,
+            [](const ns::Notification&) { shared().stopSession(true); }));
+        return true;
+    });
+    if (!added)
+        return;
     CVStatsCrash::setCrashReportEnabled(CVStatsApp::shared().postCrashReportEnabled());
 }
 
@@ -120,7 +101,7 @@ void CVStatsSession::startSession()
     store.loadCache();
     store.moveHoldingIntoLists();
     store.removeTimedEvents();
-    m_launchQueue->async([this] { appLaunch(); });
+    m_launchQueue->async([self = shared_from_this()] { self->appLaunch(); });
 }
 
 void CVStatsSession::appLaunch()

@@ -9,7 +9,6 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
@@ -17,7 +16,7 @@ namespace gcd {
 class Queue;
 }
 
-class CVStatsSession {
+class CVStatsSession : public std::enable_shared_from_this<CVStatsSession> {
 public:
     static CVStatsSession& shared();
     static void resetShared();
@@ -43,9 +42,8 @@ private:
     void appTerminate();
     void buildTerminateRecord();
 
-    mutable std::mutex m_mutex;  // the observers
-    bool m_observerAdded { false };
     ns::Guarded<bool> m_firstStartSessionHasFinished { false };
-    std::vector<ns::ObserverToken> m_observers;
+    // Added once, on the first start.
+    ns::Guarded<std::vector<ns::ObserverToken>> m_observers;
     std::shared_ptr<gcd::Queue> m_launchQueue;
 };

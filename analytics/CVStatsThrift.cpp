@@ -30,6 +30,7 @@
 #include "analytics/CVTUALogEntry.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -47,17 +48,7 @@ struct CVStatsThrift::Selection : CVANRecords {
 
 namespace {
 
-std::mutex& sharedMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::unique_ptr<CVStatsThrift>& sharedBuilder()
-{
-    static std::unique_ptr<CVStatsThrift> builder;
-    return builder;
-}
+ns::SharedInstance<CVStatsThrift> s_shared;
 
 ns::UserDefaults& defaults() { return ns::UserDefaults::standard(); }
 
@@ -195,63 +186,56 @@ std::shared_ptr<CVANBaseEvent> onlySendable(const CVANRecords& records)
 
 }  // namespace
 
-CVStatsThrift& CVStatsThrift::shared()
-{
-    std::lock_guard lock(sharedMutex());
-    if (!sharedBuilder())
-        sharedBuilder() = std::make_unique<CVStatsThrift>();
-    return *sharedBuilder();
-}
+CVStatsThrift& CVStatsThrift::shared() { return *s_shared.get(); }
 
-void CVStatsThrift::resetShared()
-{
-    std::lock_guard lock(sharedMutex());
-    sharedBuilder().reset();
-}
+void CVStatsThrift::resetShared() { s_shared.reset(); }
 
 CVStatsThrift::CVStatsThrift()
 {
-    m_deviceInfo = std::make_shared<CVTDeviceInfo>();
-    m_deviceInfo->setDevice_id(CVANUtil::sharedUDIDString());
-    m_deviceInfo->setMac_address(CVANUtil::deviceMacAddressString());
-    m_deviceInfo->setModel(CVANUtil::deviceModelString());
-    m_deviceInfo->setOs(CVANUtil::osString());
-    m_deviceInfo->setOs_version(CVANUtil::osVersionString());
-    m_deviceInfo->setIs_jailbroken(CVANUtil::isDeviceJailBreak());
-    m_deviceInfo->setResolution(std::make_shared<CVTResolution>(CVANUtil::resolutionHeight(), CVANUtil::resolutionWidth()));
+    m_state.with([&](State& state) {
+        state.deviceInfo = std::make_shared<CVTDeviceInfo>();
+        state.deviceInfo->setDevice_id(CVANUtil::sharedUDIDString());
+        state.deviceInfo->setMac_address(CVANUtil::deviceMacAddressString());
+        state.deviceInfo->setModel(CVANUtil::deviceModelString());
+        state.deviceInfo->setOs(CVANUtil::osString());
+        state.deviceInfo->setOs_version(CVANUtil::osVersionString());
+        state.deviceInfo->setIs_jailbroken(CVANUtil::isDeviceJailBreak());
+        state.deviceInfo->setResolution(
+            std::make_shared<CVTResolution>(CVANUtil::resolutionHeight(), CVANUtil::resolutionWidth()));
 
-    m_appInfo = std::make_shared<CVTAppInfo>();
-    m_appInfo->setKey(CVStatsApp::shared().appid());
-    m_appInfo->setVersion(CVANUtil::appVersionString());
-    m_appInfo->setPackage_name(CVANUtil::appPackageNameString());
-    m_appInfo->setSdk_type(1);
-    m_appInfo->setSdk_version(CVANUtil::sdkVersionString());
-    m_appInfo->setChannel(CVStatsApp::shared().channel());
+        state.appInfo = std::make_shared<CVTAppInfo>();
+        state.appInfo->setKey(CVStatsApp::shared().appid());
+        state.appInfo->setVersion(CVANUtil::appVersionString());
+        state.appInfo->setPackage_name(CVANUtil::appPackageNameString());
+        state.appInfo->setSdk_type(1);
+        state.appInfo->setSdk_version(CVANUtil::sdkVersionString());
+        state.appInfo->setChannel(CVStatsApp::shared().channel());
 
-    m_miscInfo = std::make_shared<CVTMiscInfo>();
-    m_miscInfo->setTime_zone(static_cast<std::int32_t>(CVANUtil::timezone()));
-    m_miscInfo->setLanguage(CVANUtil::languageString());
-    m_miscInfo->setCountry(CVANUtil::countryString());
-    m_miscInfo->setCarrier(CVANUtil::carrierString());
-    m_miscInfo->setDisplay_name(CVANUtil::appDisplayNameString());
-    auto access = CVANUtil::accessString();
-    m_miscInfo->setAccess_type(access == "WiFi" ? 2 : access == "CellNetwork" ? 1 : 0);
+        state.miscInfo = std::make_shared<CVTMiscInfo>();
+        state.miscInfo->setTime_zone(static_cast<std::int32_t>(CVANUtil::timezone()));
+        state.miscInfo->setLanguage(CVANUtil::languageString());
+        state.miscInfo->setCountry(CVANUtil::countryString());
+        state.miscInfo->setCarrier(CVANUtil::carrierString());
+        state.miscInfo->setDisplay_name(CVANUtil::appDisplayNameString());
+        auto access = CVANUtil::accessString();
+        state.miscInfo->setAccess_type(access == "WiFi" ? 2 : access == "CellNetwork" ? 1 : 0);
 
-    if (defaults().objectForKey(kActivateMsgKey).is_null()) {
-        m_activateMsg = std::make_shared<CVTActivateMsg>();
-        m_activateMsg->setTs(milliseconds(ns::Clock::current().now()));
-    }
-    buildIdTracking();
+        if (defaults().objectForKey(kActivateMsgKey).is_null()) {
+            state.activateMsg = std::make_shared<CVTActivateMsg>();
+            state.activateMsg->setTs(milliseconds(ns::Clock::current().now()));
+        }
+        buildIdTracking(state);
+    });
 }
 
 CVStatsThrift::~CVStatsThrift() = default;
 
-void CVStatsThrift::buildIdTracking()
+void CVStatsThrift::buildIdTracking(State& state)
 {
     auto now = nowSeconds();
     auto stored = readStored<CVTIdTracking>(kIdTrackingKey);
     if (!stored) {
-        m_idTracking = std::make_shared<CVTIdTracking>();
+        state.idTracking = std::make_shared<CVTIdTracking>();
         std::map<std::string, std::shared_ptr<CVTIdSnapshot>> snapshots;
         std::vector<std::shared_ptr<CVTIdJournal>> journals;
         for (const char* domain : kDomains) {
@@ -265,14 +249,14 @@ void CVStatsThrift::buildIdTracking()
             journal->setTs(now);
             journals.push_back(journal);
         }
-        m_idTracking->setSnapshots(std::move(snapshots));
-        m_idTracking->setJournals(std::move(journals));
-        m_idTracking->setChecksum("checksum");
-        store(*m_idTracking, kIdTrackingKey);
+        state.idTracking->setSnapshots(std::move(snapshots));
+        state.idTracking->setJournals(std::move(journals));
+        state.idTracking->setChecksum("checksum");
+        store(*state.idTracking, kIdTrackingKey);
         return;
     }
-    m_idTracking = stored;
-    auto snapshots = m_idTracking->snapshots().value_or(std::map<std::string, std::shared_ptr<CVTIdSnapshot>> {});
+    state.idTracking = stored;
+    auto snapshots = state.idTracking->snapshots().value_or(std::map<std::string, std::shared_ptr<CVTIdSnapshot>> {});
     std::vector<std::shared_ptr<CVTIdJournal>> journals;
     for (const char* domain : kDomains) {
         auto changes = defaults().integerForKey(counterKey(domain));
@@ -303,21 +287,19 @@ void CVStatsThrift::buildIdTracking()
         }
         journals.push_back(journal);
     }
-    m_idTracking->setSnapshots(std::move(snapshots));
-    m_idTracking->setJournals(std::move(journals));
-    m_idTracking->setChecksum("checksum");
+    state.idTracking->setSnapshots(std::move(snapshots));
+    state.idTracking->setJournals(std::move(journals));
+    state.idTracking->setChecksum("checksum");
 }
 
 std::shared_ptr<CVTIdTracking> CVStatsThrift::idTracking() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_idTracking;
+    return m_state.with([&](const State& state) { return state.idTracking; });
 }
 
 std::shared_ptr<CVTActivateMsg> CVStatsThrift::activateMsg() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_activateMsg;
+    return m_state.with([&](const State& state) { return state.activateMsg; });
 }
 
 std::shared_ptr<CVTImprint> CVStatsThrift::storedImprint() const
@@ -345,14 +327,14 @@ std::shared_ptr<CVTSession> CVStatsThrift::buildSessionFrom(const CVANTerminate&
     return session;
 }
 
-std::shared_ptr<CVTUALogEntry> CVStatsThrift::buildEntry(const Selection& records)
+std::shared_ptr<CVTUALogEntry> CVStatsThrift::buildEntry(const Selection& records, State& state)
 {
     auto entry = std::make_shared<CVTUALogEntry>();
-    entry->setApp_info(m_appInfo);
-    entry->setDevice_info(m_deviceInfo);
-    entry->setMisc_info(m_miscInfo);
-    if (m_activateMsg)
-        entry->setActivate_msg(m_activateMsg);
+    entry->setApp_info(state.appInfo);
+    entry->setDevice_info(state.deviceInfo);
+    entry->setMisc_info(state.miscInfo);
+    if (state.activateMsg)
+        entry->setActivate_msg(state.activateMsg);
 
     auto stats = std::make_shared<CVTClientStats>();
     if (!defaults().objectForKey(kSuccessfulRequestsKey).is_null())
@@ -407,59 +389,61 @@ std::shared_ptr<CVTUALogEntry> CVStatsThrift::buildEntry(const Selection& record
 
     auto imprint = storedImprint();
     if (validateImprintChecksum(imprint))
-        m_imprint = imprint;
-    if (m_imprint)
-        entry->setImprint(m_imprint);
-    entry->setId_tracking(m_idTracking);
+        state.imprint = imprint;
+    if (state.imprint)
+        entry->setImprint(state.imprint);
+    entry->setId_tracking(state.idTracking);
     return entry;
 }
 
 std::optional<std::string> CVStatsThrift::toData(const CVANRecords& records)
 {
-    std::lock_guard lock(m_mutex);
-    auto entry = buildEntry(Selection(records));
-    std::string error;
-    auto bytes = entry->toBinary(&error);
-    if (!bytes)
-        cvanLog("Exception occurred: %@, %@", error, "");
-    return bytes;
+    return m_state.with([&](State& state) {
+        auto entry = buildEntry(Selection(records), state);
+        std::string error;
+        auto bytes = entry->toBinary(&error);
+        if (!bytes)
+            cvanLog("Exception occurred: %@, %@", error, "");
+        return bytes;
+    });
 }
 
 std::optional<CVStatsThrift::Entity> CVStatsThrift::entityData(const CVANRecords& records)
 {
-    std::lock_guard lock(m_mutex);
-    CVANRecords all = records;
-    std::vector<std::shared_ptr<CVANBaseEvent>> unsendable;
-    std::size_t budget = all.size() - all.launches.size();
-    for (;;) {
-        Selection chosen(firstRecords(all, budget));
-        std::string error;
-        auto bytes = buildEntry(chosen)->toBinary(&error);
-        if (!bytes) {
-            cvanLog("Exception occurred: %@, %@", error, "");
-            return std::nullopt;
-        }
-        if (bytes->size() < kMaxEntryBytes) {
-            auto compressed = CVANUtil::deflatedData(*bytes);
-            if (!compressed)
+    return m_state.with([&](State& state) -> std::optional<Entity> {
+        CVANRecords all = records;
+        std::vector<std::shared_ptr<CVANBaseEvent>> unsendable;
+        std::size_t budget = all.size() - all.launches.size();
+        for (;;) {
+            Selection chosen(firstRecords(all, budget));
+            std::string error;
+            auto bytes = buildEntry(chosen, state)->toBinary(&error);
+            if (!bytes) {
+                cvanLog("Exception occurred: %@, %@", error, "");
                 return std::nullopt;
-            if (compressed->size() < kMaxCompressedBytes)
-                return Entity { std::move(*compressed), static_cast<int>(bytes->size()), std::move(chosen),
-                    std::move(unsendable) };
+            }
+            if (bytes->size() < kMaxEntryBytes) {
+                auto compressed = CVANUtil::deflatedData(*bytes);
+                if (!compressed)
+                    return std::nullopt;
+                if (compressed->size() < kMaxCompressedBytes)
+                    return Entity { std::move(*compressed), static_cast<int>(bytes->size()), std::move(chosen),
+                        std::move(unsendable) };
+            }
+            // Too large: send the older half now and the rest in later envelopes.
+            if (budget > 1) {
+                budget = (budget + 1) / 2;
+                continue;
+            }
+            auto record = onlySendable(chosen);
+            if (!record)
+                return std::nullopt;
+            cvanLog("a %@ record is too large for any upload", record->type());
+            unsendable.push_back(record);
+            removeRecord(all, record);
+            budget = all.size() - all.launches.size();
         }
-        // Too large: send the older half now and the rest in later envelopes.
-        if (budget > 1) {
-            budget = (budget + 1) / 2;
-            continue;
-        }
-        auto record = onlySendable(chosen);
-        if (!record)
-            return std::nullopt;
-        cvanLog("a %@ record is too large for any upload", record->type());
-        unsendable.push_back(record);
-        removeRecord(all, record);
-        budget = all.size() - all.launches.size();
-    }
+    });
 }
 
 std::shared_ptr<CVTUALogEntry> CVStatsThrift::fromData(const std::string& bytes)
@@ -485,24 +469,26 @@ bool CVStatsThrift::isResponseOK(const std::string& reply)
 
 void CVStatsThrift::setActivateMsgFlag()
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_activateMsg)
-        return;
-    if (defaults().objectForKey(kActivateMsgKey).is_null()) {
-        defaults().setInteger(m_activateMsg->ts(), kActivateMsgKey);
-        defaults().synchronize();
-    }
-    m_activateMsg.reset();
+    m_state.with([&](State& state) {
+        if (!state.activateMsg)
+            return;
+        if (defaults().objectForKey(kActivateMsgKey).is_null()) {
+            defaults().setInteger(state.activateMsg->ts(), kActivateMsgKey);
+            defaults().synchronize();
+        }
+        state.activateMsg.reset();
+    });
 }
 
 void CVStatsThrift::saveIdTracking()
 {
-    std::lock_guard lock(m_mutex);
-    if (!m_idTracking)
-        return;
-    m_idTracking->setJournals(std::vector<std::shared_ptr<CVTIdJournal>> {});
-    if (m_idTracking->snapshots() && !m_idTracking->snapshots()->empty())
-        store(*m_idTracking, kIdTrackingKey);
+    m_state.with([&](State& state) {
+        if (!state.idTracking)
+            return;
+        state.idTracking->setJournals(std::vector<std::shared_ptr<CVTIdJournal>> {});
+        if (state.idTracking->snapshots() && !state.idTracking->snapshots()->empty())
+            store(*state.idTracking, kIdTrackingKey);
+    });
 }
 
 void CVStatsThrift::updateImprint(const CVTImprint& serverImprint)

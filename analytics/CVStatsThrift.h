@@ -12,10 +12,10 @@
 // Callable from any thread; one build runs at a time.
 
 #include "analytics/CVANRecords.h"
+#include "platform/foundation/Guarded.h"
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +35,7 @@ class CVTMiscInfo;
 class CVTSession;
 class CVTUALogEntry;
 
-class CVStatsThrift {
+class CVStatsThrift : public std::enable_shared_from_this<CVStatsThrift> {
 public:
     static CVStatsThrift& shared();
     static void resetShared();
@@ -95,15 +95,19 @@ public:
 
 private:
     struct Selection;
-    std::shared_ptr<CVTUALogEntry> buildEntry(const Selection& records);
-    void buildIdTracking();
+    // The parts every entry carries.
+    struct State {
+        std::shared_ptr<CVTDeviceInfo> deviceInfo;
+        std::shared_ptr<CVTAppInfo> appInfo;
+        std::shared_ptr<CVTMiscInfo> miscInfo;
+        std::shared_ptr<CVTIdTracking> idTracking;
+        std::shared_ptr<CVTActivateMsg> activateMsg;
+        std::shared_ptr<CVTImprint> imprint;
+    };
+
+    std::shared_ptr<CVTUALogEntry> buildEntry(const Selection& records, State& state);
+    static void buildIdTracking(State& state);
     std::shared_ptr<CVTImprint> storedImprint() const;
 
-    mutable std::mutex m_mutex;
-    std::shared_ptr<CVTDeviceInfo> m_deviceInfo;
-    std::shared_ptr<CVTAppInfo> m_appInfo;
-    std::shared_ptr<CVTMiscInfo> m_miscInfo;
-    std::shared_ptr<CVTIdTracking> m_idTracking;
-    std::shared_ptr<CVTActivateMsg> m_activateMsg;
-    std::shared_ptr<CVTImprint> m_imprint;
+    ns::Guarded<State> m_state;
 };

@@ -6,6 +6,7 @@
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/UserDefaults.h"
 #include "push/CVHashArray.h"
 #include "push/CVPushUtils.h"
@@ -16,35 +17,15 @@ namespace {
 
 ns::UserDefaults& store() { return ns::UserDefaults::standard(); }
 
-std::unique_ptr<CVPCoreData>& sharedSlot()
-{
-    static std::unique_ptr<CVPCoreData> slot;
-    return slot;
-}
-
-std::mutex& sharedMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
 bool isPushPolicy(long long policy) { return policy >= 0 && policy <= 2; }
+
+ns::SharedInstance<CVPCoreData> s_shared;
 
 }  // namespace
 
-CVPCoreData& CVPCoreData::sharedInstance()
-{
-    std::lock_guard lock(sharedMutex());
-    if (!sharedSlot())
-        sharedSlot().reset(new CVPCoreData());
-    return *sharedSlot();
-}
+CVPCoreData& CVPCoreData::sharedInstance() { return *s_shared.get(); }
 
-void CVPCoreData::resetSharedInstance()
-{
-    std::lock_guard lock(sharedMutex());
-    sharedSlot().reset();
-}
+void CVPCoreData::resetSharedInstance() { s_shared.reset(); }
 
 CVPCoreData::CVPCoreData()
     : m_queue(gcd::Queue::serial("push.messageCache"))
@@ -67,10 +48,8 @@ CVPCoreData::CVPCoreData()
     m_tagPolicy.set(store().integerForKey(kTagPolicyKey));
     if (std::optional<ns::Data> data = store().dataForKey(kMsgsKey)) {
         if (auto cache = ns::KeyedUnarchiver::unarchivedObjectOfClass<CVHashArray>(*data))
-            m_msgCache = std::make_unique<CVHashArray>(*cache);
+            m_msgCache.set(*cache);
     }
-    if (!m_msgCache)
-        m_msgCache = std::make_unique<CVHashArray>();
 }
 
 CVPCoreData::~CVPCoreData() = default;
@@ -152,64 +131,67 @@ void CVPCoreData::saveMsgId(const std::string& msgId, std::optional<double> ts, 
         CVPushUtils::outLog("error:saveCacheMessage:msgId or ts error!");
         return;
     }
-    m_queue->async([this, msgId, ts, duration] { saveMsgIdOnQueue(msgId, *ts, duration); });
+    m_queue->async([self = shared_from_this(), msgId, ts, duration] { self->saveMsgIdOnQueue(msgId, *ts, duration); });
 }
 
 void CVPCoreData::saveMsgIdOnQueue(const std::string& msgId, double ts, std::optional<double> duration)
 {
     if (msgId.empty())
         return;
-    std::lock_guard lock(m_mutex);
-    if (duration && *duration > 0) {
-        m_msgCache->addObject({ { "msg_id", msgId }, { "duration", std::min(*duration, kMaxDuration) }, { "ts", ts } }, msgId);
-    } else {
-        const ns::Value* cached = m_msgCache->objectForKey(msgId);
-        if (!(cached && ns::find(*cached, "duration")))
-            m_msgCache->addObject({ { "msg_id", msgId }, { "ts", ts } }, msgId);
-    }
-    while (m_msgCache->count() > kMaxCachedMessages)
-        m_msgCache->removeObjectAtIndex(0);
-    writeCacheLocked();
+    m_msgCache.with([&](CVHashArray& cache) {
+        if (duration && *duration > 0) {
+            cache.addObject(
+                { { "msg_id", msgId }, { "duration", std::min(*duration, kMaxDuration) }, { "ts", ts } }, msgId);
+        } else {
+            const ns::Value* cached = cache.objectForKey(msgId);
+            if (!(cached && ns::find(*cached, "duration")))
+                cache.addObject({ { "msg_id", msgId }, { "ts", ts } }, msgId);
+        }
+        while (cache.count() > kMaxCachedMessages)
+            cache.removeObjectAtIndex(0);
+        writeCacheLocked(cache);
+    });
 }
 
-void CVPCoreData::writeCacheLocked()
+void CVPCoreData::writeCacheLocked(const CVHashArray& cache)
 {
-    if (std::optional<ns::Data> data = ns::KeyedArchiver::archivedData(*m_msgCache))
+    if (std::optional<ns::Data> data = ns::KeyedArchiver::archivedData(cache))
         store().setObject(ns::makeData(*data), kMsgsKey);
 }
 
 std::optional<ns::Value> CVPCoreData::cacheMsgsArrayExceptMsgId(const std::string& exceptMsgId) const
 {
-    std::lock_guard lock(m_mutex);
-    if (m_msgCache->count() == 0)
-        return std::nullopt;
-    ns::Value actions = ns::Value::array();
-    for (std::size_t i = m_msgCache->count(); i-- > 0;) {
-        const ns::Value& entry = m_msgCache->objectAtIndex(i);
-        const ns::Value* duration = ns::find(entry, "duration");
-        const std::string id = ns::stringForKey(entry, "msg_id");
-        ns::Value record = { { "msg_id", id }, { "action_type", 1 }, { "ts", entry.value("ts", ns::Value()) } };
-        if (duration && ns::doubleValue(*duration) != 0) {
-            record["duration"] = *duration;
-        } else if (id == exceptMsgId) {
-            continue;
+    return m_msgCache.with([&](const CVHashArray& cache) -> std::optional<ns::Value> {
+        if (cache.count() == 0)
+            return std::nullopt;
+        ns::Value actions = ns::Value::array();
+        for (std::size_t i = cache.count(); i-- > 0;) {
+            const ns::Value& entry = cache.objectAtIndex(i);
+            const ns::Value* duration = ns::find(entry, "duration");
+            const std::string id = ns::stringForKey(entry, "msg_id");
+            ns::Value record = { { "msg_id", id }, { "action_type", 1 }, { "ts", entry.value("ts", ns::Value()) } };
+            if (duration && ns::doubleValue(*duration) != 0) {
+                record["duration"] = *duration;
+            } else if (id == exceptMsgId) {
+                continue;
+            }
+            actions.push_back(std::move(record));
         }
-        actions.push_back(std::move(record));
-    }
-    return actions;
+        return actions;
+    });
 }
 
 std::size_t CVPCoreData::cachedMessageCount() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_msgCache->count();
+    return m_msgCache.with([](const CVHashArray& cache) { return cache.count(); });
 }
 
 void CVPCoreData::clearCacheMsgs()
 {
-    std::lock_guard lock(m_mutex);
-    m_msgCache->removeAllObjects();
-    store().removeObjectForKey(kMsgsKey);
+    m_msgCache.with([](CVHashArray& cache) {
+        cache.removeAllObjects();
+        store().removeObjectForKey(kMsgsKey);
+    });
 }
 
 void CVPCoreData::clearLocation() { setLocation(std::nullopt); }

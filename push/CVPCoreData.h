@@ -9,21 +9,23 @@
 // may be read and written from the main thread and from that queue.
 
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Value.h"
+#include "push/CVHashArray.h"
 #include "push/CVPLocation.h"
 
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 
-class CVHashArray;
 namespace gcd {
 class Queue;
 }
 
-class CVPCoreData {
+class CVPCoreData : public std::enable_shared_from_this<CVPCoreData> {
 public:
+    // Blocks queued for later hold it as a shared_ptr (shared_from_this()),
+    // never as a reference: a reset lets go of it while they wait.
     static CVPCoreData& sharedInstance();
     // Tests: drops the shared state so that the next use reads the store.
     static void resetSharedInstance();
@@ -81,12 +83,13 @@ public:
     ~CVPCoreData();
 
 private:
+    friend class ns::SharedInstance<CVPCoreData>;
     CVPCoreData();
-    void writeCacheLocked();
+    static void writeCacheLocked(const CVHashArray& cache);
     static std::string today();
 
-    mutable std::mutex m_mutex;  // the message cache
-    std::unique_ptr<CVHashArray> m_msgCache;
+    // The opened-message records not yet reported.
+    ns::Guarded<CVHashArray> m_msgCache;
     ns::Guarded<std::optional<CVPLocation>> m_location;
     ns::Guarded<long long> m_reportPolicy { 0 };
     ns::Guarded<long long> m_tagPolicy { 0 };

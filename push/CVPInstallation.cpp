@@ -1,6 +1,7 @@
 #include "push/CVPInstallation.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/SharedInstance.h"
 #include "push/CVPCoreData.h"
 #include "push/CVPTools.h"
 #include "push/CVPushProtocolData.h"
@@ -9,33 +10,13 @@
 
 namespace {
 
-std::unique_ptr<CVPInstallation>& slot()
-{
-    static std::unique_ptr<CVPInstallation> installation;
-    return installation;
-}
-
-std::mutex& slotMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
+ns::SharedInstance<CVPInstallation> s_shared;
 
 }  // namespace
 
-CVPInstallation& CVPInstallation::currentInstallation()
-{
-    std::lock_guard lock(slotMutex());
-    if (!slot())
-        slot().reset(new CVPInstallation());
-    return *slot();
-}
+CVPInstallation& CVPInstallation::currentInstallation() { return *s_shared.get(); }
 
-void CVPInstallation::resetCurrentInstallation()
-{
-    std::lock_guard lock(slotMutex());
-    slot().reset();
-}
+void CVPInstallation::resetCurrentInstallation() { s_shared.reset(); }
 
 std::string CVPInstallation::appKey() const { return m_appKey.get(); }
 void CVPInstallation::setAppKey(std::string appKey) { m_appKey.set(std::move(appKey)); }

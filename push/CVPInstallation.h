@@ -4,6 +4,7 @@
 // start-up; nothing of it is persisted. Main thread and the push queues.
 
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/SharedInstance.h"
 #include "push/CVPLocation.h"
 #include "social/platforms/CVJsonBase.h"
 
@@ -40,6 +41,7 @@ public:
     CVJsonValue headerDictionaryWithLocation(const std::optional<CVPLocation>& location) const;
 
 private:
+    friend class ns::SharedInstance<CVPInstallation>;
     CVPInstallation() = default;
 
     ns::Guarded<std::string> m_appKey;

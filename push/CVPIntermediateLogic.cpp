@@ -56,7 +56,7 @@ void CVPIntermediateLogic::prepareForClickReport(const CVPMessage& message)
         CVPNetworkLogic::sendClickMsgId(std::nullopt, std::nullopt, [msgId, ts] {
             CVPCoreData& data = CVPCoreData::sharedInstance();
             data.saveMsgId(msgId, ts, std::nullopt);
-            data.msgCacheQueue()->async([&data] { data.sync(); });
+            data.msgCacheQueue()->async([data = data.shared_from_this()] { data->sync(); });
         });
         break;
     }

@@ -133,12 +133,12 @@ void CVPNetworkLogic::sendToken(const ns::Data& token, bool isRegister)
 
 void CVPNetworkLogic::sendClickMsgId(const std::optional<std::string>& msgId, std::optional<double> ts, Completion finish)
 {
-    CVPCoreData& data = CVPCoreData::sharedInstance();
+    std::shared_ptr<CVPCoreData> data = CVPCoreData::sharedInstance().shared_from_this();
     auto pending = std::make_shared<PendingRequest>();
-    data.msgCacheQueue()->async([msgId, ts, finish, &data, pending] {
+    data->msgCacheQueue()->async([msgId, ts, finish, data, pending] {
         const bool withClick = msgId && !msgId->empty() && ts;
         CVJsonValue body = bodyWithHeader(ts);
-        std::optional<ns::Value> cached = data.cacheMsgsArrayExceptMsgId(withClick ? *msgId : std::string());
+        std::optional<ns::Value> cached = data->cacheMsgsArrayExceptMsgId(withClick ? *msgId : std::string());
         if (withClick) {
             ns::Value actions = cached.value_or(ns::Value::array());
             actions.push_back({ { "msg_id", *msgId }, { "action_type", 1 }, { "ts", *ts } });
@@ -157,15 +157,15 @@ void CVPNetworkLogic::sendClickMsgId(const std::optional<std::string>& msgId, st
             : CVPTools::Outcome { std::nullopt, CVPTools::errorWithType(4) };
         if (outcome.succeeded()) {
             CVPushUtils::outLog("click ok for msgid [%@]!", msgId.value_or(""));
-            data.clearCacheMsgs();
-            data.clearLocation();
+            data->clearCacheMsgs();
+            data->clearLocation();
         } else {
             CVPushUtils::outLog("click error [%@] for msgid [%@] object[%@]!", outcome.error ? outcome.error->debugDescription() : "",
                                 msgId.value_or(""), outcome.reply ? CVPTools::redactedForLog(*outcome.reply) : "");
             if (withClick)
-                data.saveMsgIdOnQueue(*msgId, *ts, std::nullopt);  // goes out with the next report
+                data->saveMsgIdOnQueue(*msgId, *ts, std::nullopt);  // goes out with the next report
         }
-        data.sync();
+        data->sync();
         if (finish)
             onMain(finish);
     });

@@ -186,7 +186,7 @@ void CVPush::stopApp()
     if (s.curSession && s.curSession->stopSession()) {
         CVPCoreData& data = CVPCoreData::sharedInstance();
         data.saveMsgId(s.curSession->message().msgId, s.curSession->message().ts, s.curSession->duration());
-        data.msgCacheQueue()->async([&data] { data.sync(); });
+        data.msgCacheQueue()->async([data = data.shared_from_this()] { data->sync(); });
     }
     s.curMessage.reset();
     s.curSession.reset();

@@ -2,20 +2,17 @@
 
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Value.h"
 #include "quotes/XmlRecordList.h"
 
-#include <mutex>
+namespace {
 
-std::shared_ptr<JiaoyicelueNewsXmlParse> JiaoyicelueNewsXmlParse::manager()
-{
-    static std::mutex lock;
-    static std::shared_ptr<JiaoyicelueNewsXmlParse> shared;
-    std::lock_guard guard(lock);
-    if (!shared)
-        shared = std::make_shared<JiaoyicelueNewsXmlParse>();
-    return shared;
-}
+ns::SharedInstance<JiaoyicelueNewsXmlParse> s_shared;
+
+}  // namespace
+
+std::shared_ptr<JiaoyicelueNewsXmlParse> JiaoyicelueNewsXmlParse::manager() { return s_shared.get(); }
 
 void JiaoyicelueNewsXmlParse::NewsKindParser(std::string_view xml)
 {

@@ -1,7 +1,8 @@
 #include "quotes/M1005Constant.h"
 
+#include "platform/foundation/SharedInstance.h"
+
 #include <map>
-#include <mutex>
 
 namespace {
 
@@ -60,17 +61,11 @@ const std::map<std::string, std::string, std::less<>>& flagTable()
     return table;
 }
 
+ns::SharedInstance<M1005Constant> s_shared;
+
 }  // namespace
 
-std::shared_ptr<M1005Constant> M1005Constant::manager()
-{
-    static std::mutex mutex;
-    static std::shared_ptr<M1005Constant> shared;
-    std::lock_guard lock(mutex);
-    if (!shared)
-        shared = std::make_shared<M1005Constant>();
-    return shared;
-}
+std::shared_ptr<M1005Constant> M1005Constant::manager() { return s_shared.get(); }
 
 std::string M1005Constant::imageNameWihtCountry(std::string_view country) const
 {

@@ -1,6 +1,5 @@
 #include "quotes/M1005Udp.h"
 
-#include "AFLib/AFShared.h"
 #include "AFLib/libs/sockets/AsyncUdpSocket.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Clock.h"
@@ -9,13 +8,14 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
 
-AFShared<M1005Udp> s_shared;
+ns::SharedInstance<M1005Udp> s_shared;
 
 // "3001" may wait this long to leave before its socket closes anyway.
 constexpr double kEndTimeout = 2.0;

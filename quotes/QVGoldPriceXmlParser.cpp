@@ -1,20 +1,17 @@
 #include "quotes/QVGoldPriceXmlParser.h"
 
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Value.h"
 #include "quotes/XmlRecordList.h"
 
-#include <mutex>
+namespace {
 
-std::shared_ptr<QVGoldPriceXmlParser> QVGoldPriceXmlParser::manager()
-{
-    static std::mutex lock;
-    static std::shared_ptr<QVGoldPriceXmlParser> shared;
-    std::lock_guard guard(lock);
-    if (!shared)
-        shared = std::make_shared<QVGoldPriceXmlParser>();
-    return shared;
-}
+ns::SharedInstance<QVGoldPriceXmlParser> s_shared;
+
+}  // namespace
+
+std::shared_ptr<QVGoldPriceXmlParser> QVGoldPriceXmlParser::manager() { return s_shared.get(); }
 
 void QVGoldPriceXmlParser::goldPricekindXmlParser(std::string_view xml)
 {

@@ -9,6 +9,7 @@
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLRequest.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-std::shared_ptr<AppAdvert> s_shared;
+ns::SharedInstance<AppAdvert> s_shared;
 
 double now() { return ns::Clock::current().monotonic(); }
 
@@ -47,12 +48,7 @@ void get(net::URLRequest request, std::function<void(std::optional<ns::Data>)> r
 
 }  // namespace
 
-std::shared_ptr<AppAdvert> AppAdvert::manager()
-{
-    if (!s_shared)
-        s_shared = std::make_shared<AppAdvert>();
-    return s_shared;
-}
+std::shared_ptr<AppAdvert> AppAdvert::manager() { return s_shared.get(); }
 
 void AppAdvert::resetManager() { s_shared.reset(); }
 

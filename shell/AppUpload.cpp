@@ -11,8 +11,7 @@
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
-
-#include <mutex>
+#include "platform/foundation/SharedInstance.h"
 
 namespace {
 
@@ -31,17 +30,11 @@ std::string textOf(const ns::Value& reply, const char* key)
     return reply.contains(key) && reply[key].is_string() ? reply[key].get<std::string>() : std::string();
 }
 
+ns::SharedInstance<AppUpload> s_shared;
+
 }  // namespace
 
-std::shared_ptr<AppUpload> AppUpload::manager()
-{
-    static std::mutex lock;
-    static std::shared_ptr<AppUpload> shared;
-    std::lock_guard guard(lock);
-    if (!shared)
-        shared = std::shared_ptr<AppUpload>(new AppUpload());
-    return shared;
-}
+std::shared_ptr<AppUpload> AppUpload::manager() { return s_shared.get(); }
 
 std::string AppUpload::shareImageName()
 {

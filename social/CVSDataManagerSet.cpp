@@ -1,31 +1,26 @@
 #include "social/CVSDataManagerSet.h"
 
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedInstance.h"
 #include "social/CVSCacheManager.h"
 #include "social/CVSDataManager.h"
 
 namespace {
 
-std::unique_ptr<CVSDataManagerSet>& instance()
-{
-    static std::unique_ptr<CVSDataManagerSet> set;
-    return set;
-}
+ns::SharedInstance<CVSDataManagerSet> s_shared;
 
 }  // namespace
 
 CVSDataManagerSet& CVSDataManagerSet::shareInstance()
 {
     ns::requireMainThread();
-    if (!instance())
-        instance() = std::make_unique<CVSDataManagerSet>();
-    return *instance();
+    return *s_shared.get();
 }
 
 void CVSDataManagerSet::resetSharedInstance()
 {
     ns::requireMainThread();
-    instance().reset();
+    s_shared.reset();
 }
 
 void CVSDataManagerSet::setAppkey(std::string appkey)

@@ -4,6 +4,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
 #include "social/CVSCacheManager.h"
@@ -16,11 +17,7 @@
 
 namespace {
 
-std::unique_ptr<CVSUserManager>& instance()
-{
-    static std::unique_ptr<CVSUserManager> manager;
-    return manager;
-}
+ns::SharedInstance<CVSUserManager> s_shared;
 
 std::string joined(const std::vector<std::string>& names)
 {
@@ -85,15 +82,13 @@ std::optional<std::pair<std::vector<std::shared_ptr<T>>, ns::Value>> unarchiveLi
 CVSUserManager& CVSUserManager::shareInstance()
 {
     ns::requireMainThread();
-    if (!instance())
-        instance() = std::make_unique<CVSUserManager>();
-    return *instance();
+    return *s_shared.get();
 }
 
 void CVSUserManager::resetSharedInstance()
 {
     ns::requireMainThread();
-    instance().reset();
+    s_shared.reset();
 }
 
 bool CVSUserManager::isUidAvailable(const std::optional<std::string>& uid)

@@ -1,6 +1,7 @@
 #include "social/CVSocialOpAnalytics.h"
 
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "social/CVSDataManager.h"
@@ -10,11 +11,7 @@
 
 namespace {
 
-std::unique_ptr<CVSocialOpAnalytics>& instance()
-{
-    static std::unique_ptr<CVSocialOpAnalytics> analytics;
-    return analytics;
-}
+ns::SharedInstance<CVSocialOpAnalytics> s_shared;
 
 long long countOf(const std::string& text) { return ns::integerValue(ns::Value(text)); }
 
@@ -23,15 +20,13 @@ long long countOf(const std::string& text) { return ns::integerValue(ns::Value(t
 CVSocialOpAnalytics& CVSocialOpAnalytics::shareInstance()
 {
     ns::requireMainThread();
-    if (!instance())
-        instance() = std::make_unique<CVSocialOpAnalytics>();
-    return *instance();
+    return *s_shared.get();
 }
 
 void CVSocialOpAnalytics::resetSharedInstance()
 {
     ns::requireMainThread();
-    instance().reset();
+    s_shared.reset();
 }
 
 CVSocialOpAnalytics::CVSocialOpAnalytics()
@@ -76,13 +71,15 @@ void CVSocialOpAnalytics::postBatchIfDue()
     CVJsonValue counts = CVJsonValue::object();
     for (const auto& [key, value] : m_opDictionary)
         counts[key] = value;
-    m_batchInFlight = CVSDataManager::currentDataManager()->postOpAnalyticsWithDictionary(
-        counts, [batch = m_opDictionary, batchCount = m_count](const CVSocialResponseEntity& response) {
-            if (!instance())
+    m_batchInFlight = CVSDataManager::currentDataManager()->postOpAnalyticsWithDictionary(counts,
+        [weak = weak_from_this(), batch = m_opDictionary, batchCount = m_count](
+            const CVSocialResponseEntity& response) {
+            auto self = weak.lock();
+            if (!self)
                 return;
-            instance()->m_batchInFlight = false;
+            self->m_batchInFlight = false;
             if (response.responseCode == CVSocialResponseEntity::kSuccess)
-                instance()->batchAccepted(batch, batchCount);
+                self->batchAccepted(batch, batchCount);
         });
 }
 

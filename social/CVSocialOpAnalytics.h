@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-class CVSocialOpAnalytics {
+class CVSocialOpAnalytics : public std::enable_shared_from_this<CVSocialOpAnalytics> {
 public:
     static constexpr const char* kDictionaryKey = "CVSocialOpDictioanry";
     static constexpr const char* kCountKey = "CVSocialOpCount";

@@ -1,12 +1,12 @@
 #include "trading/QVTradeData.h"
 
-#include "AFLib/AFShared.h"
 #include "AFLib/libs/http/QLHTTPRequestOperation.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-AFShared<QVTradeData> s_shared;
+ns::SharedInstance<QVTradeData> s_shared;
 
 std::string port(const char* setting, long long fallback)
 {

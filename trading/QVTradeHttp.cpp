@@ -1,6 +1,5 @@
 #include "trading/QVTradeHttp.h"
 
-#include "AFLib/AFShared.h"
 #include "AFLib/libs/http/QLHTTPRequestOperation.h"
 #include "community/CommunityRequest.h"
 #include "platform/foundation/Configuration.h"
@@ -8,6 +7,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
@@ -20,7 +20,7 @@
 
 namespace {
 
-AFShared<QVTradeHttp> s_shared;
+ns::SharedInstance<QVTradeHttp> s_shared;
 
 // The user id travels in plain: escaped, so that no character of it can
 // end the value or start another field.

@@ -2,18 +2,17 @@
 
 #include "AFLib/AFUtils.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 
-#include <mutex>
+namespace {
 
-std::shared_ptr<M0001Data> M0001Data::manager()
-{
-    static std::once_flag once;
-    static std::shared_ptr<M0001Data> shared;
-    std::call_once(once, [] { shared = std::make_shared<M0001Data>(); });
-    return shared;
-}
+ns::SharedInstance<M0001Data> s_shared;
+
+}  // namespace
+
+std::shared_ptr<M0001Data> M0001Data::manager() { return s_shared.get(); }
 
 void M0001Data::smsSendExpireTime()
 {

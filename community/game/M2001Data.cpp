@@ -1,18 +1,18 @@
 #include "community/game/M2001Data.h"
 
 #include "AFLib/AFSeriesMath.h"
-#include "AFLib/AFShared.h"
 #include "AFLib/AppSetting.h"
 #include "community/CommunityRequest.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/SharedInstance.h"
 
 #include <algorithm>
 
 namespace {
 
-AFShared<M2001Data> s_shared;
+ns::SharedInstance<M2001Data> s_shared;
 
 // The price digits become a format's precision: kept to what a price has.
 constexpr int kMaxDecimals = 8;

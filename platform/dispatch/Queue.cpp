@@ -3,6 +3,7 @@
 #include "platform/dispatch/Reactor.h"
 #include "platform/dispatch/WorkerPool.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <algorithm>
@@ -36,6 +37,7 @@ struct Queue::Impl {
     struct Item {
         Block block;
         bool barrier { false };
+        ns::InFlight inFlight;  // until the block has run
     };
 
     explicit Impl(Queue& owner)
@@ -80,17 +82,17 @@ struct Queue::Impl {
         Running running(&self);
         do {
             for (int i = 0; i < kDrainBatch; ++i) {
-                Block block;
+                Item item;
                 {
                     std::lock_guard lock(mutex);
                     if (suspendCount > 0 || items.empty()) {
                         draining = false;
                         return;
                     }
-                    block = std::move(items.front().block);
+                    item = std::move(items.front());
                     items.pop_front();
                 }
-                block();
+                item.block();
             }
         } while (mayKeepThread());
         startDrain();
@@ -147,7 +149,7 @@ struct Queue::Impl {
 
     Block marked(Block block)
     {
-        return [queue = self.shared_from_this(), block = std::move(block)] {
+        return [queue = self.shared_from_this(), block = std::move(block), inFlight = ns::InFlight()] {
             Running running(queue.get());
             block();
         };
@@ -217,7 +219,7 @@ void Queue::async(Block block)
         // Posting under the lock keeps the order against resume().
         std::lock_guard lock(m_impl->mutex);
         if (m_impl->suspendCount > 0)
-            m_impl->items.push_back({ std::move(block) });
+            m_impl->items.push_back({ std::move(block), false, {} });
         else
             ns::RunLoop::main().post(m_impl->marked(std::move(block)));
         return;
@@ -225,7 +227,7 @@ void Queue::async(Block block)
     bool start = false;
     {
         std::lock_guard lock(m_impl->mutex);
-        m_impl->items.push_back({ std::move(block) });
+        m_impl->items.push_back({ std::move(block), false, {} });
         if (m_kind == Kind::Serial && !m_impl->draining && m_impl->suspendCount == 0)
             start = m_impl->draining = true;
     }
@@ -294,7 +296,7 @@ void Queue::barrierAsync(Block block)
     }
     {
         std::lock_guard lock(m_impl->mutex);
-        m_impl->items.push_back({ std::move(block), true });
+        m_impl->items.push_back({ std::move(block), true, {} });
     }
     m_impl->pump();
 }

@@ -1,6 +1,7 @@
 #include "platform/foundation/RunLoop.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/InFlight.h"
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -372,6 +373,10 @@ void RunLoop::post(Task task)
     // The loop's own thread is not waiting: it runs what it posted before it
     // waits again, so only another thread needs to wake it.
     const bool fromOtherThread = !isCurrent();
+    // Work handed to another thread is in flight until it has run; the main
+    // loop's own queue is looked at directly (InFlight::mainLoopIdle).
+    if (!impl->isMain)
+        task = [inFlight = InFlight(), task = std::move(task)] { task(); };
     {
         std::lock_guard lock(impl->mutex);
         impl->tasks.emplace_back(++impl->lastPostSeq, std::move(task));

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/InFlight.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/CurlEngine.h"
 #include "platform/net/URLError.h"
@@ -130,11 +131,12 @@ public:
     {
         // Unscheduled: the starting thread's loop.
         setLoop(ns::RunLoop::current());
-        onLoop([self = shared_from_this(), owner = std::move(owner)]() mutable {
+        onLoop([self = shared_from_this(), owner = std::move(owner), inFlight = ns::InFlight()]() mutable {
             if (self->m_started || self->m_cancelled)
                 return;
             self->m_started = true;
             self->m_owner = std::move(owner);
+            self->m_inFlight = std::move(inFlight);
             if (!self->m_engine)
                 return self->fail(URLError::make(URLError::Unknown, self->urlString(),
                                                  "The connection's run loop has no engine: it is neither the main loop nor "
@@ -151,6 +153,7 @@ public:
                 self->m_engine->remove(*self);
             self->ended();
             self->m_owner.reset();
+            self->m_inFlight.reset();
         });
     }
 
@@ -175,6 +178,7 @@ public:
             m_engine = nullptr;
         }
         m_owner.reset();
+        m_inFlight.reset();
     }
 
     void transferDone(int curlCode) override
@@ -182,6 +186,7 @@ public:
         if (m_cancelled) {
             ended();
             m_owner.reset();
+            m_inFlight.reset();
             return;
         }
         auto code = static_cast<CURLcode>(curlCode);
@@ -204,6 +209,7 @@ public:
         m_owner.reset();
         if (delegate && connection)
             delegate->didFinishLoading(*connection);
+        m_inFlight.reset();  // after the delegate has handed the reply on
     }
 
 private:
@@ -286,6 +292,7 @@ private:
         m_owner.reset();
         if (delegate && connection && !m_cancelled)
             delegate->didFailWithError(*connection, error);
+        m_inFlight.reset();
     }
 
     ns::Error errorFor(CURLcode code) const
@@ -812,6 +819,8 @@ private:
     std::shared_ptr<URLConnection> m_owner;
     std::atomic<bool> m_cancelled { false };
     bool m_started { false };
+    // From the start until the delegate has heard the end.
+    std::optional<ns::InFlight> m_inFlight;
 
     CURL* m_easy { nullptr };
     curl_slist* m_headerList { nullptr };

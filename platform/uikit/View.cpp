@@ -1,5 +1,6 @@
 #include "platform/uikit/View.h"
 
+#include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Context.h"
 #include "platform/uikit/DisplayChanges.h"
@@ -542,7 +543,7 @@ void View::animate(double duration, double delay, const Animations& animations, 
         return;
     double wait = g_animationsEnabled ? std::max(0.0, duration) + std::max(0.0, delay) : 0;
     // Even a zero-length animation completes on a later turn of the loop.
-    ns::performAfterDelay(wait, [completion = std::move(completion)] {
+    ns::performAfterDelay(wait, [completion = std::move(completion), inFlight = ns::InFlight::onRealClock()] {
         // What the completion changes notes its own areas.
         DisplayChanges::noteWithoutArea();
         completion(true);

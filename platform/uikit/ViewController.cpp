@@ -2,6 +2,7 @@
 
 #include "platform/uikit/BarButtonItem.h"
 
+#include "platform/foundation/InFlight.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Application.h"
@@ -177,7 +178,8 @@ const ViewController* ViewController::rootController() const
 void ViewController::runTransition(bool animated, std::function<void()> finish)
 {
     if (animated)
-        ns::performAfterDelay(kTransitionDuration, std::move(finish));
+        ns::performAfterDelay(
+            kTransitionDuration, [finish = std::move(finish), inFlight = ns::InFlight::onRealClock()] { finish(); });
     else
         finish();
 }

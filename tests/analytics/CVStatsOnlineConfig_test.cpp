@@ -11,6 +11,7 @@
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Application.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
+#include "tests/support/MainLoopTest.h"
 
 using analytics_test::AnalyticsTest;
 using fakes::FakeAnalyticsCollector;
@@ -44,7 +45,7 @@ protected:
         // The other queue is concurrent: a barrier runs after what is queued.
         CVStatsInternal::shared().otherQueue()->barrierAsync([] {});
         CVStatsInternal::shared().otherQueue()->sync([] {});
-        ns::RunLoop::main().runFor(0.05);
+        EXPECT_TRUE(testsupport::waitUntilIdle());
     }
     FakeAnalyticsCollector m_collector { kAppKey };
 };

@@ -208,7 +208,7 @@ TEST_F(PriceSharedataTest, ChecksEveryTwentySecondsWithoutOverlapping)
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return requestCount() == 1 && !checker->isNet(); }, 10.0));
 
     ns::RunLoop::main().advance(19.0);
-    ns::RunLoop::main().runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(requestCount(), 1u);
     ns::RunLoop::main().advance(1.0);
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return requestCount() == 2 && !checker->isNet(); }, 10.0));

@@ -48,6 +48,7 @@ struct FakeHttpServer::State {
     std::map<std::string, Handler> fallbacks;  // by method
     ReplyFilter filter;
     std::vector<Request> requests;
+    std::size_t replies { 0 };
     bool released { false };
     bool stopping { false };
 
@@ -218,6 +219,15 @@ void FakeHttpServer::start(std::size_t workers)
     server.set_keep_alive_max_count(1);
     server.set_payload_max_length(64 * 1024 * 1024);
     State* state = m_state.get();
+    // The library logs an exchange once its reply has been written (or the
+    // writing failed).
+    server.set_logger([state](const httplib::Request&, const httplib::Response&) {
+        {
+            std::lock_guard lock(state->mutex);
+            ++state->replies;
+        }
+        state->changed.notify_all();
+    });
     auto route = [state](const httplib::Request& in, httplib::Response& out) { state->handle(in, out); };
     server.Get("/.*", route);
     // POST bodies are read here so that multipart parts keep their order.
@@ -317,6 +327,12 @@ std::vector<FakeHttpServer::Request> FakeHttpServer::requests(std::string_view p
             matching.push_back(std::move(request));
     }
     return matching;
+}
+
+std::size_t FakeHttpServer::repliesSent() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->replies;
 }
 
 void FakeHttpServer::release()

@@ -99,6 +99,11 @@ public:
     // The requests received, each listed once its reply is decided.
     std::vector<Request> requests() const;
     std::vector<Request> requests(std::string_view path) const;
+    // The replies sent: each counts once its body has been written, cut off
+    // or refused by a client that went away. A test that checks something did
+    // not happen waits for the reply that could cause it, then for the
+    // client to be idle (testsupport::waitUntilIdle).
+    std::size_t repliesSent() const;
     // Lets held replies go on, now and from now on.
     void release();
     // Idempotent; the destructor stops too, but only after a subclass's

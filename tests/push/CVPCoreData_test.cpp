@@ -58,6 +58,18 @@ TEST_F(CVPCoreDataTest, ClickAndDurationRecords)
     EXPECT_EQ(ids(actions("b")), (std::vector<std::string> { "e", "c+", "b+", "a+" }));
 }
 
+TEST_F(CVPCoreDataTest, AResetWhileASaveWaitsOnTheQueueLosesNothing)
+{
+    // The save holds the store it was queued on, which the reset let go of.
+    auto queue = data().msgCacheQueue();
+    queue->suspend();
+    data().saveMsgId("queued", 1.0, 12.0);
+    CVPCoreData::resetSharedInstance();
+    queue->resume();
+    queue->sync([] {});
+    EXPECT_EQ(ids(actions()), (std::vector<std::string> { "queued+" })) << "a fresh store reads what it saved";
+}
+
 TEST_F(CVPCoreDataTest, CacheKeepsTheNewestTwentyAndSurvivesARestart)
 {
     for (int i = 0; i < 25; ++i)

@@ -96,7 +96,7 @@ TEST_F(EMViewJiaoyicelueTest, LoadsTheMarkedCategoryAndSwitchesOnATap)
     ASSERT_TRUE(row);
     EXPECT_EQ(row->titleLabel()->text(), "黄金日内交易策略第1期");
     EXPECT_EQ(row->timeLabel()->text(), "12-11 09:30");
-    ns::RunLoop::main().runFor(0.35);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(screen->selectTitleUIImageView()->frame(), (ui::Rect { 16, 36, 72, 4 }));
     ASSERT_TRUE(ui::testing::writePNG(*window, screentest::pngPath("EMViewJiaoyicelue.png")));
 
@@ -104,13 +104,13 @@ TEST_F(EMViewJiaoyicelueTest, LoadsTheMarkedCategoryAndSwitchesOnATap)
     ASSERT_EQ(buttons.size(), 4u);
     ASSERT_TRUE(ui::testing::tap(*buttons[2]));
     ASSERT_TRUE(waitFor([&] { return listRequests(2) == 1 && titles(screen->ggArray())[0] == "原油日内交易策略第1期"; }));
-    ns::RunLoop::main().runFor(0.35);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(screen->selectIndex(), 2);
     EXPECT_EQ(screen->selectTitleUIImageView()->frame(), (ui::Rect { 16 + 144, 36, 72, 4 }));
 
     // An article opens its page under its title and date.
     screen->didSelectRow(*screen->newstableview(), { 0, 1 });
-    ns::RunLoop::main().runFor(0.5);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     auto detail = std::dynamic_pointer_cast<EMViewJYCLNewsDetail>(navigation->topViewController());
     ASSERT_TRUE(detail);
     EXPECT_EQ(detail->titlelabel()->text(), "原油日内交易策略第2期");
@@ -142,13 +142,13 @@ TEST_F(EMViewJiaoyicelueTest, APullWithoutCategoriesEmptiesTheListAndBothScreens
     EXPECT_EQ(screen->newstableview()->numberOfRows(0), 0);
 
     ASSERT_TRUE(ui::testing::tap(*ui::testing::findByText(screen->view(), "专家预约")));
-    ns::RunLoop::main().runFor(0.4);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_TRUE(std::dynamic_pointer_cast<zhuanjiayuyueView>(navigation->topViewController()));
     auto detail = std::make_shared<EMViewJYCLNewsDetail>("EMViewJYCLNewsDetail");
     detail->initData({ { "ID", "about:blank" }, { "title", "t" } });
     navigation->pushViewController(detail, false);
     ASSERT_TRUE(ui::testing::tap(*ui::testing::findByText(detail->view(), "专家预约")));
-    ns::RunLoop::main().runFor(0.4);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_TRUE(std::dynamic_pointer_cast<zhuanjiayuyueView>(navigation->topViewController()));
 }
 

@@ -82,7 +82,7 @@ protected:
         std::size_t documents = server.requests("/slideshow/ios.xml").size();
         home->imageJudgmentAndLoad();
         ASSERT_TRUE(screentest::waitFor([&] { return server.requests("/slideshow/ios.xml").size() > documents; }));
-        ns::RunLoop::main().runUntil([] { return false; }, 0.3);
+        ASSERT_TRUE(testsupport::waitUntilIdle());
     }
 
     fakes::FakeContentServer server;

@@ -129,7 +129,7 @@ TEST_F(HomeViewTest, TheStripLoadsWhenReachableStepsEvery3SecondsAndFlapsNeverSt
     }
     ASSERT_TRUE(waitFor([&] { return advertPosts() == 11; }));
     ASSERT_TRUE(waitFor([&] { return offset() == 280; }, 2));
-    ns::RunLoop::main().runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(home->stripButtons().size(), 3u);
     EXPECT_EQ(stripSubviewButtons(), 3u);
     double before = offset();
@@ -175,7 +175,7 @@ TEST_F(HomeViewTest, OneFrameShowsOnePageAndNeverStepsABrokenListLeavesTheStrip)
     flip(0);
     flip(ReachabilityFlag::Reachable);
     ASSERT_TRUE(waitFor([&] { return advertPosts() == 2; }));
-    ns::RunLoop::main().runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(home->stripButtons().size(), 1u);
 }
 

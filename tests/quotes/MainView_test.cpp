@@ -68,7 +68,7 @@ protected:
             std::make_shared<PlaceholderScreen>("4") });
         show(tabs);
         ASSERT_TRUE(waitFor([&] { return server.requests("/news/home/synthesis.php").size() == 1; }));
-        ns::RunLoop::main().runUntil([] { return false; }, 0.2);
+        ASSERT_TRUE(testsupport::waitUntilIdle());
     }
 
     ns::ScopedVirtualClock clock { 1765500000 };
@@ -129,7 +129,7 @@ TEST_F(MainViewTest, TwoRemindersGrowThePageAndAnEmptyListRestoresIt)
     server.setHomeNews(reply(0));
     show(menu);
     ASSERT_TRUE(waitFor([&] { return server.requests("/news/home/synthesis.php").size() == 2; }));
-    ns::RunLoop::main().runUntil([] { return false; }, 0.2);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(menu->noticeLab()->text(), "系统公告");
     EXPECT_FALSE(menu->remindLab()->isHidden());
     EXPECT_TRUE(menu->remindTableView()->isHidden());
@@ -172,7 +172,7 @@ TEST_F(MainViewTest, RefusedOrUnacceptedRepliesLeaveTheLayoutAsDrawn)
         std::size_t before = server.requests("/news/home/synthesis.php").size();
         show(menu);
         ASSERT_TRUE(waitFor([&] { return server.requests("/news/home/synthesis.php").size() == before + 1; }));
-        ns::RunLoop::main().runUntil([] { return false; }, 0.2);
+        ASSERT_TRUE(testsupport::waitUntilIdle());
         EXPECT_EQ(menu->noticeLab()->text(), "") << c.name;
         EXPECT_EQ(menu->topNewsTableView()->numberOfRows(0), 0) << c.name;
         EXPECT_TRUE(menu->remindTableView()->isHidden()) << c.name;

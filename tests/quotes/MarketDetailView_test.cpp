@@ -421,7 +421,7 @@ TEST_F(MarketDetailViewTest, PeriodAndIndicatorMenusAndZoom)
     tapButton("footKlineTypeBut");
     tapButton("klineTypeBut8");
     EXPECT_EQ(screen->kLineQuartzView()->kLineType(), "day");
-    settle(0.1);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(klineRequests("day"), dayRequests);
 
     // The indicator menu.
@@ -539,7 +539,7 @@ TEST_F(MarketDetailViewTest, UnusableRepliesEndTheOverlayWithAMessageAndNeverSho
         return screen->svWaitingView()->isHidden() && screen->kLineBars("day").is_array()
             && market.requests("/time.php").size() == 2;
     }));
-    settle(0.1);
+    ASSERT_TRUE(settle());
     EXPECT_TRUE(screen->svWaitingView()->isHidden());
     EXPECT_TRUE(AFMarketData::data()->serverTimeListArray().empty());
     EXPECT_EQ(AFMarketData::data()->timeHigh(), 0);

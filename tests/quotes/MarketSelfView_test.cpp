@@ -88,7 +88,7 @@ TEST_F(MarketSelfViewTest, BackFromTheDetailScreenDropsRemovedCodesAndLoadsAdded
     back();
     EXPECT_EQ(shown(), (Strings { "伦敦金", "欧元美元" }));
     EXPECT_EQ(customRequests(), 1u);
-    settle(0.1);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(push.commandTexts(), Strings {}) << "the feed was never ended";
 
     // Added, with another removed: a full load shows it.
@@ -125,7 +125,7 @@ TEST_F(MarketSelfViewTest, LoadThatEndsAfterLeavingSubscribesNothing)
     auto kept = screen;  // a home screen keeps the watch list it pushed
     back();
     ASSERT_TRUE(waitFor([&] { return screen->isLoadDataEnd(); }));
-    settle(0.1);
+    ASSERT_TRUE(settle());
     for (const std::string& command : push.commandTexts())
         EXPECT_NE(command.rfind("1001", 0), 0u) << command;
     EXPECT_FALSE(AFUdpManager::udpManager()->isUdp());

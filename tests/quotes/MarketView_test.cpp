@@ -279,7 +279,7 @@ TEST_F(MarketViewTest, MarketChosenDuringALoadIsLoadedAtOnceAndOnlyItsRowsShow)
         waitLoaded();
         ASSERT_TRUE(heard(c.subscribed));
         push.clearCommands();
-        settle(0.6);  // the late SGE reply comes and goes
+        ASSERT_TRUE(settle());  // the late SGE reply comes and goes
         EXPECT_EQ(screen->shownExcode(), c.then);
         EXPECT_EQ(shownNames(*screen->kindListTableView()), c.shown);
         EXPECT_FALSE(busy());
@@ -307,7 +307,7 @@ TEST_F(MarketViewTest, LoadThatEndsAfterTheTabWasLeftSubscribesNothing)
     tapTopBar(2);
     tabs->setSelectedIndex(1);
     waitLoaded();
-    settle(0.1);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(screen->shownExcode(), "SGE");
     EXPECT_EQ(push.commandTexts(), (Strings { "1001,JZCEC", "3001" }));
 }
@@ -435,7 +435,7 @@ TEST_F(MarketViewTest, DetailRoundTripKeepsTheFeedAndReloadsOnlyWhenTheWatchList
     openDetail(1);
     EXPECT_EQ(screen->marketDetailView()->excode(), "SGE");
     EXPECT_EQ(ns::stringForKey(screen->marketDetailView()->codeDict(), "Code"), "AUTD");
-    settle(0.1);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(push.commandTexts(), Strings {}) << "the feed stays for the detail screen";
     std::size_t customLoads = market.requests("/custom.php").size();
     back();

@@ -56,8 +56,7 @@ protected:
 
     void tapMetal(const std::shared_ptr<ui::Button>& button)
     {
-        ASSERT_TRUE(button && ui::testing::tap(*button));
-        ns::RunLoop::main().runFor(0.35);  // the bar's move
+        ASSERT_TRUE(button && ui::testing::tap(*button));  // the bar moves at once
     }
 
     Server server;
@@ -78,6 +77,7 @@ TEST_F(QVEtfTest, SwitchesBetweenGoldAndSilverWithTheBarUnderTheChosenButton)
 
     // The button of the metal shown does nothing.
     tapMetal(screen->goldBut());
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(requestCount(), 1u);
     EXPECT_EQ(screen->statusView()->frame().origin.x, 78);
 
@@ -100,10 +100,12 @@ TEST_F(QVEtfTest, LateSilverReplyAfterSwitchingBackLeavesTheGoldRows)
     server.setDelay(1.5);
     tapMetal(screen->silverBut());
     EXPECT_FALSE(screen->appWaiting()->isHidden());
+    ASSERT_TRUE(waitFor([&] { return requestCount() == 2; })) << "the silver request is in, with its delay";
     server.setDelay(0);
     // The overlay takes the touches; the switch back comes straight.
     screen->changeAction(*screen->goldBut());
     ASSERT_TRUE(waitFor([&] { return screen->silverListArray().size() == 2 && screen->appWaiting()->isHidden(); }));
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(screen->type(), QVEtf::kGold);
     EXPECT_EQ(screen->listArray().size(), 3u);
     EXPECT_EQ(requestCount(), 3u);

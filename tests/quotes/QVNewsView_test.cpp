@@ -207,7 +207,7 @@ TEST_F(QVNewsViewTest, ReadRowsTurnGreyAndFavouritesComeFromTheDatabase)
     EXPECT_TRUE(article->isFavourite());
     ASSERT_TRUE(uitest::writePNG(*window, pngPath("news-article.png")));
     article->backAction();
-    settle(0.05);
+    ASSERT_TRUE(settle());
     ns::RunLoop::main().advance(1);
     EXPECT_TRUE(waitFor([&] { return !screen->presentedViewController(); }));
     EXPECT_TRUE(screen->isRead("NEWS_YAO_WEN-2"));

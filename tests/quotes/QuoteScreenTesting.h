@@ -44,8 +44,7 @@ using Reply = fakes::FakeMarketDataServer::Reply;
 
 using testsupport::waitFor;
 
-// Real time passes (the fake servers' delays are real); the clock does not.
-inline void settle(double seconds) { ns::RunLoop::main().runUntil([] { return false; }, seconds); }
+using testsupport::waitUntilIdle;
 
 using testsupport::pngPath;
 
@@ -58,6 +57,17 @@ protected:
         market.setContent(simulation);
         AFDbManager::dbManager()->deleteAllData();
         ScreenTest::SetUp();
+    }
+
+    // Waits until the market server has sent every reply it owes and the
+    // app is idle: whatever a late reply could do has been done.
+    ::testing::AssertionResult settle()
+    {
+        if (!waitFor([&] { return market.repliesSent() >= market.requests().size(); }))
+            return ::testing::AssertionFailure() << "the market server still owes replies";
+        if (!waitUntilIdle())
+            return ::testing::AssertionFailure() << "the app is still busy";
+        return ::testing::AssertionSuccess();
     }
 
     void TearDown() override

@@ -10,6 +10,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "tests/fakes/FakeDataServer.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +56,7 @@ protected:
         bool done = false;
         AppAdvert::manager()->appMarketAdvert([&] { done = true; });
         ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return done; }));
-        std::size_t requests = server.requests().size();
-        ns::RunLoop::main().runUntil([&] { return server.requests().size() > requests; }, 0.3);
-        ns::RunLoop::main().runUntil([] { return false; }, 0.1);
+        ASSERT_TRUE(testsupport::waitUntilIdle());
     }
 
     fakes::FakeDataServer server;
@@ -160,8 +159,8 @@ TEST_F(AppAdvertTest, CacheNamesDifferPerUrlAndAFailedDownloadKeepsTheOldFile)
     server.setFault(fakes::FakePeer::Fault::Cut);
     bool called = false;
     AppAdvert::manager()->advertDownLoadGifWithImageWithUrl(url, name, [&](const ns::Data&) { called = true; });
-    ns::RunLoop::main().runUntil([&] { return !server.requests().empty(); });
-    ns::RunLoop::main().runUntil([] { return false; }, 0.3);
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.repliesSent() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_FALSE(called);
     EXPECT_EQ(ns::Files::read(AppAdvert::cacheDirectory() / name), "old");
 

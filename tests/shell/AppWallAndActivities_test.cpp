@@ -66,7 +66,7 @@ protected:
         auto page = std::make_shared<Huodong>();
         show(page);
         EXPECT_TRUE(waitFor([&] { return !site.requests("/actity/nolb.xml").empty() && page->skipPageTitles().size() == count; }));
-        ns::RunLoop::main().runFor(0.1);
+        EXPECT_TRUE(testsupport::waitUntilIdle());
         return page;
     }
 
@@ -150,7 +150,7 @@ TEST_F(AppWallTest, ActivityPageShowsWhatThereIsAndOpensWebLinksInTheApp)
         std::vector<std::string> shown;
         for (auto click : { &Huodong::button1Click, &Huodong::button2Click }) {
             ((*page).*click)();
-            ns::RunLoop::main().runFor(0.4);
+            ASSERT_TRUE(testsupport::waitUntilIdle());
             if (auto opened = std::dynamic_pointer_cast<ActivityWebView>(navigation->topViewController())) {
                 shown.push_back(opened->pageTitle() + " " + opened->pageUrl());
                 navigation->popViewController(false);
@@ -179,7 +179,7 @@ TEST_F(AppWallTest, ActivityFailuresLeaveThePageEmpty)
     auto page = std::make_shared<Huodong>();
     show(page);
     ASSERT_TRUE(waitFor([&] { return !site.requests("/actity/nolb.xml").empty(); }));
-    ns::RunLoop::main().runFor(0.2);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_TRUE(page->images().empty());
     page->button1Click();
     EXPECT_TRUE(svc::URLOpener::shared().opened().empty());

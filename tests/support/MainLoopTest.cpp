@@ -1,5 +1,6 @@
 #include "tests/support/MainLoopTest.h"
 
+#include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace testsupport {
@@ -13,6 +14,8 @@ void drainMainQueue()
 {
     while (ns::RunLoop::main().runOnce(0)) { }
 }
+
+bool waitUntilIdle(double seconds) { return ns::RunLoop::main().runUntil(ns::InFlight::mainLoopIdle, seconds); }
 
 void MainLoopTest::TearDown() { ns::RunLoop::main().reset(); }
 

@@ -85,7 +85,7 @@ TEST_F(QVTradeMarketViewTest, ALoadWithoutAListKeepsTheRowsAndTheFeed)
     std::size_t requests = listRequestCount();
     screen->kindDateLoadFromNavWithKindKey();
     ASSERT_TRUE(waitFor([&] { return listRequestCount() == requests + 1 && !screen->isBusy(); }));
-    settle(0.1);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(shown(), before);
     EXPECT_TRUE(AFUdpManager::udpManager()->isUdp());
     EXPECT_EQ(AFUdpManager::code(), "TJPME");

@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/ActivityIndicatorView.h"
@@ -28,9 +29,6 @@
 namespace {
 
 namespace uitest = ui::testing;
-
-// Longer than a navigation transition, so a pushed screen has arrived.
-constexpr double kSettleSeconds = 0.4;
 
 std::string className(const ui::View& view)
 {
@@ -118,11 +116,11 @@ void ScreenTour::refresh()
 
 std::optional<double> ScreenTour::waitForLoad(const std::function<bool()>& ready, double timeout)
 {
-    auto& loop = ns::RunLoop::main();
+    // Idle first: a screen still on its way in (its transition is in flight)
+    // has not started its loads yet.
     double start = ns::Clock::current().monotonic();
-    loop.runFor(std::min(kSettleSeconds, timeout));
-    double left = timeout - (ns::Clock::current().monotonic() - start);
-    if (!loop.runUntil([&] { return !isBusy() && (!ready || ready()); }, std::max(0.0, left)))
+    auto loaded = [&] { return ns::InFlight::mainLoopIdle() && !isBusy() && (!ready || ready()); };
+    if (!ns::RunLoop::main().runUntil(loaded, timeout))
         return std::nullopt;
     return ns::Clock::current().monotonic() - start;
 }
@@ -413,7 +411,7 @@ void ScreenTour::backToRoot()
         static_cast<ui::NavigationController*>(navigation->viewController())->popToRootViewController(false);
     if (auto root = std::dynamic_pointer_cast<ui::NavigationController>(w->rootViewController()))
         root->popToRootViewController(false);
-    ns::RunLoop::main().runFor(0.05);
+    ns::RunLoop::main().runUntil(ns::InFlight::mainLoopIdle, m_timeout);
 }
 
 bool ScreenTour::selectTab(std::size_t index)

@@ -3,6 +3,7 @@
 #include "platform/dispatch/Group.h"
 #include "platform/dispatch/Semaphore.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,21 @@ TEST_F(QueueTest, SyncRunsInlineOnTheQueueAndOnQueuesTargetingIt)
     gcd::Queue::main()->sync([&] { ranOnMain = true; });
     EXPECT_TRUE(ranOnMain);
     EXPECT_EQ(gcd::Queue::current(), gcd::Queue::main());
+}
+
+TEST_F(QueueTest, ABlockIsInFlightFromItsQueueingUntilItHasRun)
+{
+    const std::size_t before = ns::InFlight::count();
+    for (auto queue : { gcd::Queue::serial("inflight.serial"), gcd::Queue::concurrent("inflight.concurrent") }) {
+        SCOPED_TRACE(queue->label());
+        queue->suspend();
+        std::atomic<std::size_t> whileRunning { 0 };
+        queue->async([&] { whileRunning = ns::InFlight::count(); });
+        EXPECT_EQ(ns::InFlight::count(), before + 1) << "queued";
+        queue->resume();
+        EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return ns::InFlight::count() == before; }, 10));
+        EXPECT_GT(whileRunning.load(), before) << "running";
+    }
 }
 
 TEST_F(QueueTest, AfterUnderTheVirtualClockWaitsForTheMainLoopToAdvance)

@@ -1,6 +1,7 @@
 #include "platform/net/URLConnection.h"
 
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLError.h"
 #include "tests/fakes/FakeHttpServer.h"
@@ -60,9 +61,14 @@ struct Recorder final : net::URLConnectionDelegate {
     void didFinishLoading(net::URLConnection&) override
     {
         finishedOn = std::this_thread::get_id();
+        inFlightAtEnd = ns::InFlight::count();
         finished = true;
     }
-    void didFailWithError(net::URLConnection&, const ns::Error& e) override { error = e; }
+    void didFailWithError(net::URLConnection&, const ns::Error& e) override
+    {
+        inFlightAtEnd = ns::InFlight::count();
+        error = e;
+    }
 
     bool done() const { return finished || error; }
 
@@ -83,6 +89,7 @@ struct Recorder final : net::URLConnectionDelegate {
     int chunks { 0 };
     bool finished { false };
     std::optional<ns::Error> error;
+    std::size_t inFlightAtEnd { 0 };
 };
 
 net::URLRequest requestFor(const std::string& url)
@@ -129,6 +136,31 @@ TEST_F(URLConnectionTest, GetDeliversResponseAndBodyOnTheLoopThread)
     EXPECT_EQ(seen[0].query, "code=A%7CB");
     EXPECT_EQ(seen[0].header("X-Probe"), "yes");
     EXPECT_FALSE(seen[0].header("Expect"));
+}
+
+TEST_F(URLConnectionTest, ALoadIsInFlightUntilItsDelegateHasHeardTheEnd)
+{
+    server.on("GET", "/late", FakeHttpServer::Reply("late").after(0.2));
+    server.on("GET", "/cut", FakeHttpServer::Reply("0123456789").cutAt(4));
+    const std::size_t before = ns::InFlight::count();
+    for (const char* path : { "/late", "/cut" }) {
+        SCOPED_TRACE(path);
+        auto recorder = std::make_shared<Recorder>();
+        auto connection = net::URLConnection::create(requestFor(server.url(path)), recorder);
+        connection->start();
+        EXPECT_EQ(ns::InFlight::count(), before + 1);
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return recorder->done(); }, 20));
+        EXPECT_EQ(recorder->inFlightAtEnd, before + 1) << "still in flight while the delegate hears the end";
+        EXPECT_EQ(ns::InFlight::count(), before);
+    }
+    EXPECT_EQ(server.repliesSent(), 2u) << "a reply cut off counts as sent";
+
+    auto recorder = std::make_shared<Recorder>();
+    auto cancelled = net::URLConnection::create(requestFor(server.url("/late")), recorder);
+    cancelled->start();
+    cancelled->cancel();
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return ns::InFlight::count() == before; }, 10));
+    EXPECT_FALSE(recorder->done());
 }
 
 TEST_F(URLConnectionTest, PostSendsTheBodyAndReportsUploadProgress)

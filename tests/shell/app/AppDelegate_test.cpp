@@ -77,7 +77,7 @@ protected:
         // Let the start-up's requests finish, so no server stops mid-request.
         if (app) {
             waitFor([&] { return !data.requests("/advert/app_advert.html").empty() && !mobile.requests().empty(); });
-            ns::RunLoop::main().runUntil([] { return false; }, 0.05);
+            EXPECT_TRUE(testsupport::waitUntilIdle());
         }
         app.reset();
         resetShared();

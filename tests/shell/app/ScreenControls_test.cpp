@@ -10,6 +10,7 @@
 #include "AFLib/AppSetting.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/MailComposer.h"
@@ -441,7 +442,7 @@ protected:
     void settle()
     {
         ns::RunLoop::main().advance(1);
-        testsupport::waitFor([] { return !isBusy(); }, 5);
+        testsupport::waitFor([] { return ns::InFlight::mainLoopIdle() && !isBusy(); }, 5);
         for (int guard = 0; guard < 8; ++guard) {
             auto alert = uitest::topAlert();
             if (!alert || !isLoadFailure(*alert))

@@ -79,7 +79,7 @@ protected:
         navigation->setNavigationBarHidden(true);
         window->setRootViewController(navigation);
         navigation->pushViewController(screen, false);
-        ns::RunLoop::main().runUntil([] { return false; }, 0.05);
+        ASSERT_TRUE(testsupport::waitUntilIdle());
     }
     static std::string loaded(WebPageScreen& page) { return page.webView() ? page.webView()->url() : "<no web view>"; }
 
