@@ -1,10 +1,15 @@
 #include "AFLib/AFQuartzView.h"
 
 #include "platform/graphics/Context.h"
+#include "platform/uikit/ClearingViews.h"
 
 #include <cmath>
 
 namespace {
+
+// Every chart clears its area before it draws (drawGrid).
+[[maybe_unused]] const bool kChartsClear = ui::ClearingViews::add(
+    [](const ui::View& view) { return dynamic_cast<const AFQuartzView*>(&view) != nullptr; });
 
 bool finite(ui::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
