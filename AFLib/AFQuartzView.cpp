@@ -8,8 +8,7 @@
 namespace {
 
 // Every chart clears its area before it draws (drawGrid).
-[[maybe_unused]] const bool kChartsClear = ui::ClearingViews::add(
-    [](const ui::View& view) { return dynamic_cast<const AFQuartzView*>(&view) != nullptr; });
+[[maybe_unused]] const bool kChartsClear = ui::ClearingViews::addFamily<AFQuartzView>();
 
 bool finite(ui::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 

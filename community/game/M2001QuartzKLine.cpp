@@ -13,8 +13,7 @@ const cg::Color kRed(1, 0, 0, 1);
 const cg::Color kGreen(0, 1, 0, 1);
 
 // The chart clears its area before it draws.
-[[maybe_unused]] const bool kChartClears = ui::ClearingViews::add(
-    [](const ui::View& view) { return dynamic_cast<const M2001QuartzKLine*>(&view) != nullptr; });
+[[maybe_unused]] const bool kChartClears = ui::ClearingViews::addFamily<M2001QuartzKLine>();
 
 }  // namespace
 

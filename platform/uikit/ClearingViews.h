@@ -14,9 +14,15 @@ class View;
 
 struct ClearingViews {
     using Membership = std::function<bool(const View&)>;
-    // Adds a family (a test of membership, such as a dynamic_cast). Answers
-    // true, so that a file can register in a static initialiser.
+    // Adds a family (a test of membership). Answers true, so that a file
+    // can register in a static initialiser.
     static bool add(Membership isMember);
+    // The class T and every class derived from it.
+    template <typename T>
+    static bool addFamily()
+    {
+        return add([](const View& view) { return dynamic_cast<const T*>(&view) != nullptr; });
+    }
     static bool contains(const View& view);
 };
 

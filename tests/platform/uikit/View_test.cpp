@@ -83,8 +83,7 @@ public:
     }
 };
 
-[[maybe_unused]] const bool kClearingViewClears = ui::ClearingViews::add(
-    [](const ui::View& view) { return dynamic_cast<const ClearingView*>(&view) != nullptr; });
+[[maybe_unused]] const bool kClearingViewClears = ui::ClearingViews::addFamily<ClearingView>();
 
 }  // namespace
 
