@@ -1,10 +1,14 @@
 #include "AFLib/AFQuartzView.h"
 
 #include "platform/graphics/Context.h"
+#include "platform/uikit/ClearingViews.h"
 
 #include <cmath>
 
 namespace {
+
+// Every chart clears its area before it draws (drawGrid).
+[[maybe_unused]] const bool kChartsClear = ui::ClearingViews::addFamily<AFQuartzView>();
 
 bool finite(ui::Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 

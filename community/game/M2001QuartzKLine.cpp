@@ -2,6 +2,7 @@
 
 #include "community/game/M2001Data.h"
 #include "platform/graphics/Context.h"
+#include "platform/uikit/ClearingViews.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,9 @@ namespace {
 
 const cg::Color kRed(1, 0, 0, 1);
 const cg::Color kGreen(0, 1, 0, 1);
+
+// The chart clears its area before it draws.
+[[maybe_unused]] const bool kChartClears = ui::ClearingViews::addFamily<M2001QuartzKLine>();
 
 }  // namespace
 

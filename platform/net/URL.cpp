@@ -83,6 +83,10 @@ std::optional<URL> URL::parse(std::string_view text, const URL* base)
     // A URL keeps the text it was made from; a resolved one takes the
     // library's composed form.
     url.m_text = base ? part(handle.get(), CURLUPART_URL).value_or(owned) : owned;
+    // Resolving can decode an escape into a byte no URL holds ("%AD" in a
+    // host): such a form would not read again.
+    if (base && hasForbiddenCharacter(url.m_text))
+        return std::nullopt;
     return url;
 }
 

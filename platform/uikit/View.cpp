@@ -3,6 +3,7 @@
 #include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Context.h"
+#include "platform/uikit/ClearingViews.h"
 #include "platform/uikit/DisplayChanges.h"
 #include "platform/uikit/GestureRecognizer.h"
 #include "platform/uikit/ViewController.h"
@@ -13,6 +14,7 @@
 #include <numbers>
 #include <typeindex>
 #include <unordered_map>
+#include <vector>
 
 namespace ui {
 
@@ -337,16 +339,35 @@ namespace {
 // Whether a view class's drawRect clears (clearRect), by what its drawing
 // did so far: such a view draws in a transparency layer of its own, so the
 // clearing shows its superview instead of wiping it. A class not yet seen
-// gets a layer too; one that drew without clearing draws straight into its
-// superview's context, which spares allocating, zeroing and composing a
-// layer per view.
+// gets a layer only when its family said it clears (ClearingViews); the
+// others draw straight into their superview's context, which spares
+// allocating, zeroing and composing a layer per view (on the first frame,
+// every class is new).
 std::unordered_map<std::type_index, bool>& clearingByClass()
 {
     static std::unordered_map<std::type_index, bool> classes;
     return classes;
 }
 
+std::vector<ClearingViews::Membership>& clearingFamilies()
+{
+    static std::vector<ClearingViews::Membership> families;
+    return families;
+}
+
 }  // namespace
+
+bool ClearingViews::add(Membership isMember)
+{
+    clearingFamilies().push_back(std::move(isMember));
+    return true;
+}
+
+bool ClearingViews::contains(const View& view)
+{
+    const auto& families = clearingFamilies();
+    return std::any_of(families.begin(), families.end(), [&](const Membership& isMember) { return isMember(view); });
+}
 
 void View::drawHierarchy(cg::Context& context) { drawSubtree(context, nullptr); }
 
@@ -412,7 +433,7 @@ void View::drawOwnContent(cg::Context& context)
     auto known = clearing.find(type);
     // Alpha is applied per paint step: a layer keeps overlapping steps from
     // showing through one another.
-    const bool ownLayer = m_alpha < 1 || known == clearing.end() || known->second;
+    const bool ownLayer = m_alpha < 1 || (known == clearing.end() ? ClearingViews::contains(*this) : known->second);
     const std::uint64_t clearsBefore = context.clearCount();
     context.save();
     context.clipToRect(box);

@@ -317,8 +317,17 @@ void WebPage::draw(cg::Context& context, const Rect& visible) const
     const auto& t = context.transform();
     double scale = std::hypot(t.a, t.b);
     if (!m_tile || m_tile->scale != scale || m_tile->layout != m_layouts || !m_tile->rect.contains(visible)) {
-        double top = std::max(0.0, visible.minY() - visible.height() / 2);
-        Rect area { visible.minX(), top, visible.width(), visible.height() * 2 };
+        // Most of the tile lies ahead in the way the page scrolls, so a
+        // steady scroll paints the page again once every two screens or so.
+        const double height = visible.height() * kTileScreens;
+        const double margin = visible.height() / 4;
+        const bool upwards = m_tile && visible.minY() < m_tile->rect.minY();
+        double top = upwards ? visible.maxY() + margin - height : visible.minY() - margin;
+        top = std::clamp(top, 0.0, std::max(0.0, m_height - height));
+        // On a whole pixel, around the whole visible part.
+        top = std::floor(std::min(top, visible.minY()) * scale) / scale;
+        double bottom = std::ceil(std::max(top + height, visible.maxY()) * scale) / scale;
+        Rect area { visible.minX(), top, visible.width(), bottom - top };
         auto tile = cg::RasterContext::make(area.size, scale);
         if (!tile) {
             paint(context, visible);

@@ -68,10 +68,12 @@ public:
 
     // Paints the laid-out page from its top left at the origin, the part
     // within `visible` (page coordinates). Into pixels it paints from a
-    // tile twice the visible height around it, made again only when the
+    // tile kTileScreens visible heights tall, made again only when the
     // visible part leaves it, the scale changes or the page is laid out
     // again: the layout engine walks the whole page on every paint, which
-    // a scroll step must not wait for.
+    // a scroll step must not wait for. (At scale 2 on the standard phone
+    // the tile takes 640 x 3408 pixels, 8.7 MB.)
+    static constexpr double kTileScreens = 3;
     void draw(cg::Context& context, const Rect& visible) const;
 
     // A link's or a submit button's navigation at a point of the page.

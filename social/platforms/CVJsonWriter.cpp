@@ -53,7 +53,8 @@ bool CVJsonWriter::appendValue(const CVJsonValue& value, std::string& json)
         const double number = value.get<double>();
         if (!std::isfinite(number))
             break;  // JSON has no text for it
-        json += ns::realDescription(number);
+        // A negative zero is a zero: "-0" would read back as the integer 0.
+        json += number == 0 ? std::string("0") : ns::realDescription(number);
         return true;
     }
     default:

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -267,15 +268,19 @@ TEST_F(AFUdpManagerTest, SimulatedMarketPushesReachTheLoadedList)
     feed()->initUdpAndStart(AFUdpManager::kModeList, "WH");
     ASSERT_TRUE(waitFor([&] { return push.subscribers().size() == 1; }));
     std::string first = cachedLast("EURUSD");
+    std::set<std::string> codes;
+    for (const ns::Value& quote : simulation->quotes("WH"))
+        codes.insert(ns::stringForKey(quote, "Code"));
+    ASSERT_GE(codes.size(), 4u);
     // A few ticks of the simulated market, each pushing the exchange's
-    // four quotes, until the price has moved.
-    for (int tick = 0; tick < 20 && cachedLast("EURUSD") == first; ++tick) {
-        ASSERT_EQ(simulation->push(push, simulation->tick()), 4u);
-        ASSERT_TRUE(waitFor([&] { return heard.size() == 4u * (tick + 1); }));
+    // quotes, until the price has moved.
+    for (std::size_t tick = 0; tick < 20 && cachedLast("EURUSD") == first; ++tick) {
+        ASSERT_EQ(simulation->push(push, simulation->tick()), codes.size());
+        ASSERT_TRUE(waitFor([&] { return heard.size() == codes.size() * (tick + 1); }));
     }
     EXPECT_NE(cachedLast("EURUSD"), first);
     for (const Heard& h : heard)
-        EXPECT_TRUE(h.code == "EURUSD" || h.code == "USDJPY" || h.code == "GBPUSD" || h.code == "AUDUSD") << h.code;
+        EXPECT_TRUE(codes.count(h.code)) << h.code;
 }
 
 }  // namespace

@@ -124,8 +124,16 @@ protected:
         Strings names;
         for (int row = 0; row < table.numberOfRows(0); ++row) {
             auto cell = std::dynamic_pointer_cast<MarketCell>(table.cellForRow({ 0, row }));
+            if (!cell) {
+                // Below the visible rows: scrolled into view, as a person would.
+                table.scrollToRow({ 0, row }, ui::TableView::ScrollPosition::Bottom, false);
+                table.layoutIfNeeded();
+                cell = std::dynamic_pointer_cast<MarketCell>(table.cellForRow({ 0, row }));
+            }
             names.push_back(cell ? cell->nameLabel()->text() : "(no cell)");
         }
+        table.scrollToRow({ 0, 0 }, ui::TableView::ScrollPosition::Top, false);
+        table.layoutIfNeeded();
         return names;
     }
     // The names of an exchange as the server lists them.

@@ -7,6 +7,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
+#include "platform/security/Digest.h"
 
 #include <cmath>
 #include <cstdio>
@@ -319,8 +320,13 @@ void Simulator::seedAdverts()
     for (const std::string& key : keys)
         m_dataServer.setImage(
             key + ".png", SimulatorWebPages::bannerPng(SimulatorWebPages::advertTitle(key), 640, 160, 0xE65100));
-    m_dataServer.setAdvertConfig(
-        m_webPages.advertConfig(ns::format("sim-%d", m_advertVersion), keys, m_dataServer.imageUrl("")));
+    // The version names the content too: a client keeps its adverts while
+    // the version stands, and one that kept an earlier simulator's (other
+    // ports, other texts) must take these.
+    ns::Value adverts = m_webPages.advertConfig("", keys, m_dataServer.imageUrl(""));
+    std::string digest = sec::Digest::hexDigest(sec::DigestAlgorithm::SHA256, adverts.dump());
+    adverts["version"] = ns::format("sim-%d-%@", m_advertVersion, digest.substr(0, 12));
+    m_dataServer.setAdvertConfig(std::move(adverts));
 
     // The home tab's strip: one page in the app, one in the browser.
     ns::Value frames = ns::Value::array();

@@ -10,7 +10,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -110,22 +109,12 @@ ns::Error errnoError(int code, const char* reason)
     return ns::Error::make(ns::Error::kPOSIXDomain, code, std::strerror(code), reason);
 }
 
-// The estimate of the next datagram's size: Linux reports only that one, so
-// it is asked again after every read instead of being counted down.
-unsigned long nextDatagramSize(int fd)
-{
-    int waiting = 0;
-    return ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0 ? static_cast<unsigned long>(waiting) : 0;
-}
-
-// The estimate of a socket whose own readiness event has not come yet: at
-// least 1 while any datagram waits, an empty one included.
+// The estimate of a socket whose own readiness event has not come yet: 1
+// while any datagram waits, an empty one included.
 unsigned long waitingDatagramSize(int fd)
 {
     pollfd watch { fd, POLLIN, 0 };
-    if (::poll(&watch, 1, 0) != 1 || !(watch.revents & POLLIN))
-        return 0;
-    return std::max<unsigned long>(1, nextDatagramSize(fd));
+    return ::poll(&watch, 1, 0) == 1 && (watch.revents & POLLIN) ? 1 : 0;
 }
 
 }  // namespace
@@ -1304,7 +1293,7 @@ void AsyncUdpSocket::receivePass()
             resumeReceiveSource(AF_INET6);
             return;
         }
-        Received received = receiveDatagram();
+        Received received = receiveDatagram(read == 0);
         if (received == Received::Stopped)
             return;
         if (m_flags & kReceiveContinuous)
@@ -1318,17 +1307,21 @@ void AsyncUdpSocket::receivePass()
     }
 }
 
-AsyncUdpSocket::Received AsyncUdpSocket::receiveDatagram()
+// A pass's reads go on until the system has no more: each datagram is
+// read whole into a buffer at the size limit, so a burst costs one call a
+// datagram and one more at its end (asking the next size after every read
+// and looking at the idle family every time took three).
+AsyncUdpSocket::Received AsyncUdpSocket::receiveDatagram(bool lookAtBothFamilies)
 {
     int family;
     if (m_flags & kConnected) {
         family = m_ipv4.fd != -1 ? AF_INET : AF_INET6;
     } else {
         // A family's estimate is otherwise refreshed only by its own event
-        // or read: look at the other one too, so that datagrams waiting on
-        // both are taken in turns.
+        // or read: look at the other one too at the start of a pass, so
+        // that datagrams waiting on both are taken in turns.
         for (Side* other : { &m_ipv4, &m_ipv6 }) {
-            if (other->fd != -1 && other->bytesAvailable == 0)
+            if (lookAtBothFamilies && other->fd != -1 && other->bytesAvailable == 0)
                 other->bytesAvailable = waitingDatagramSize(other->fd);
         }
         if ((m_ipv4.bytesAvailable > 0) != (m_ipv6.bytesAvailable > 0)) {
@@ -1341,16 +1334,18 @@ AsyncUdpSocket::Received AsyncUdpSocket::receiveDatagram()
     }
     Side& s = side(family);
     std::size_t limit = family == AF_INET ? m_max4ReceiveSize : m_max6ReceiveSize;
-    ns::Data data(std::min<std::size_t>(limit, s.bytesAvailable));
+    m_receiveBuffer.resize(std::max<std::size_t>(limit, 1));
     sockaddr_storage from {};
     socklen_t fromLength = lengthOf(family);
-    ssize_t result = ::recvfrom(s.fd, data.data(), data.size(), 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    ssize_t result =
+        ::recvfrom(s.fd, m_receiveBuffer.data(), limit, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
     int code = errno;
+    ns::Data data;
     if (result > 0) {
         // A datagram longer than the buffer arrives cut; the system drops
-        // the rest of it.
-        s.bytesAvailable = nextDatagramSize(s.fd);
-        data.resize(static_cast<std::size_t>(result));
+        // the rest of it. More may wait: the next read tells.
+        s.bytesAvailable = 1;
+        data.assign(m_receiveBuffer.begin(), m_receiveBuffer.begin() + result);
     } else {
         s.bytesAvailable = 0;
     }

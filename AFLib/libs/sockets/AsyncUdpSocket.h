@@ -286,7 +286,7 @@ private:
     bool receiveNeverWaits() const;
     ns::RunLoop& receiveWatchLoop() const;
     void updateReceiveSources();
-    Received receiveDatagram();
+    Received receiveDatagram(bool lookAtBothFamilies);
     void deliver(ns::Data data, ns::Data address, std::any context);
     void flushReceived();
     void asyncFilterAnswered(bool accepted, ns::Data data, ns::Data address, std::any context);
@@ -315,6 +315,7 @@ private:
     bool m_dequeueAgain { false };   // a packet ended during that pass
     std::uint32_t m_pendingFilterOperations { 0 };
     std::vector<AsyncUdpDatagram> m_received;  // accepted in this read pass, not yet handed over
+    std::vector<std::uint8_t> m_receiveBuffer;  // one datagram at the size limit, reused
     mutable Endpoint m_connected;  // filled on connect or on demand
     std::shared_ptr<AsyncUdpSocket> m_closingSelf;  // held while closing after sends
     SocketQueueMark m_queueMark;  // which queues count as the socket queue

@@ -37,6 +37,10 @@ TEST(URL, RefusesWhatIsNotAnAbsoluteURL)
     auto base = net::URL::fromString("http://host/api/");
     ASSERT_TRUE(base);
     EXPECT_FALSE(net::URL::resolve("list\xff", *base)) << "a reference that is not UTF-8";
+    // Resolved, the escaped host becomes a raw byte that no URL may hold.
+    auto noAuthority = net::URL::fromString("hps:/u");
+    ASSERT_TRUE(noAuthority);
+    EXPECT_FALSE(net::URL::resolve("s:///B8%AD", *noAuthority)) << "a resolved form that is not a URL";
     EXPECT_TRUE(net::URL::fromString("http://host/黄金")) << "UTF-8 text stays a URL as it was";
 }
 

@@ -2,6 +2,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
+#include "platform/uikit/ClearingViews.h"
 #include "platform/uikit/DisplayChanges.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/View.h"
@@ -82,6 +83,8 @@ public:
     }
 };
 
+[[maybe_unused]] const bool kClearingViewClears = ui::ClearingViews::addFamily<ClearingView>();
+
 }  // namespace
 
 TEST(ViewDrawing, ClearingInDrawRectShowsTheSuperviewNotATransparentHole)
@@ -91,7 +94,7 @@ TEST(ViewDrawing, ClearingInDrawRectShowsTheSuperviewNotATransparentHole)
     auto child = std::make_shared<ClearingView>(ui::Rect { 10, 10, 20, 20 });
     parent->addSubview(child);
 
-    // Again once the class is known to clear.
+    // Said to clear before its first drawing, and known to clear after it.
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         auto context = cg::RasterContext::make({ 40, 40 }, 1);
@@ -120,7 +123,8 @@ public:
     }
 };
 
-// A class no other test draws, so its first drawing uses layers.
+// A class no other test draws, so its first drawing is that of a class not
+// yet seen.
 class PlainView : public ui::View {
 public:
     using ui::View::View;
@@ -139,9 +143,9 @@ std::vector<std::uint32_t> pixelsOf(const cg::RasterContext& context)
 
 }  // namespace
 
-// Views draw straight into their superview's context once their class is
-// known not to clear; the pixels are those of drawing each in a layer of
-// its own, as the first drawing of an unknown class does.
+// Views draw straight into their superview's context unless they are
+// faded or clear; the first drawing of a class and the later ones give the
+// same pixels.
 TEST(ViewDrawing, DrawingWithoutLayersGivesTheSamePixels)
 {
     auto root = std::make_shared<PlainView>(ui::Rect { 0, 0, 60, 60 });

@@ -67,6 +67,13 @@ TEST(CVJsonWriter, WhatIsWrittenReadsBackTheSame)
     ASSERT_TRUE(written);
     EXPECT_EQ(parser.objectWithString(*written), value);
     EXPECT_EQ(*written, R"({"s":"\u0001\n\"é😀","n":[0,-1,0.25,1e+20,9007199254740993],"o":{"t":true,"z":null}})");
+    // A negative zero, written or too small to hold, is a zero: "-0" would
+    // read back as the integer 0 and write another text.
+    for (const char* zero : { "[-0.0]", "[-1e-616]" }) {
+        auto number = parser.fragmentWithString(zero);
+        ASSERT_TRUE(number) << zero;
+        EXPECT_EQ(writer.stringWithFragment(*number).value_or("(none)"), "[0]") << zero;
+    }
 }
 
 }  // namespace
