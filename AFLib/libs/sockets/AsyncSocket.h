@@ -91,9 +91,6 @@ public:
     void setAutoDisconnectOnClosedReadStream(bool autoDisconnect);
     std::size_t readAheadLimit() const;
     void setReadAheadLimit(std::size_t bytes);
-    // Where host names are looked up: the shared global queue unless set (a
-    // test holds a lookup back with a queue of its own).
-    void setLookupQueue(gcd::QueuePtr queue);
     std::any userData() const;
     void setUserData(std::any userData);
 
@@ -291,7 +288,6 @@ private:
     ns::Data m_connectInterface4;
     ns::Data m_connectInterface6;
     gcd::QueuePtr m_socketQueue;
-    gcd::QueuePtr m_lookupQueue;
     std::shared_ptr<gcd::Source> m_accept4Source;
     std::shared_ptr<gcd::Source> m_accept6Source;
     std::shared_ptr<gcd::Source> m_connectSource;  // writability of a pending connect
