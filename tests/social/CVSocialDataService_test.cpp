@@ -314,7 +314,9 @@ TEST_F(CVSocialDataServiceTest, ASuccessRefreshesTheBarAndToastsForServerPlatfor
     EXPECT_EQ(toastText(), "");
 
     // A cancelled share shows nothing.
-    service->postSnsWithDictionary({ "mgsession", { .completion = outcome.completion() }, presenter });
+    CVSocialDataService::ShareContent content;
+    content.completion = outcome.completion();
+    service->postSnsWithDictionary({ "mgsession", content, presenter });
     handlerAnswers(5052);
     testsupport::drainMainQueue();
     EXPECT_EQ(outcome.code(), 5052);
