@@ -135,9 +135,11 @@ TEST(Simulator, OneRoundOfReplyFaultsReachesEveryPeer)
 {
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
     const std::filesystem::path config = folder / "faults.json", output = folder / "faults.out";
-    tooltest::ChildProcess simulator(
-        BRENMOOR_SIMULATOR, { "--config", config.string(), "--push-port", "0", "--faults-every", "1" }, output);
-    ASSERT_TRUE(simulator.started());
+    testsupport::ChildProcess::Options options;
+    options.outputFile = output.string();
+    auto simulator = testsupport::ChildProcess::start(
+        { BRENMOOR_SIMULATOR, "--config", config.string(), "--push-port", "0", "--faults-every", "1" }, options);
+    ASSERT_TRUE(simulator);
     auto replyFaults = [&] {
         std::ifstream in(output);
         std::vector<std::string> lines;
@@ -147,7 +149,7 @@ TEST(Simulator, OneRoundOfReplyFaultsReachesEveryPeer)
         return lines;
     };
     // Four reply faults in seven seconds of schedule; time for a loaded machine.
-    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return replyFaults().size() >= 4 || simulator.stop(0, 0); }, 120))
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return replyFaults().size() >= 4 || !simulator->isRunning(); }, 120))
         << "the simulator logged no round of faults";
     // "... the next 3 market replies; news, community, push service, content for 5 s"
     std::set<std::string> faulted;
@@ -160,5 +162,5 @@ TEST(Simulator, OneRoundOfReplyFaultsReachesEveryPeer)
         "live-flash history", "analytics collector", "push service", "sharing", "tools server", "news XML", "content",
         "web pages", "trading 津贵所", "trading 粤贵所" };
     EXPECT_EQ(faulted, peers);
-    ASSERT_TRUE(simulator.stop(SIGTERM, 10));
+    ASSERT_EQ(simulator->stop(10), 0);
 }
