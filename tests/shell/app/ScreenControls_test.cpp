@@ -158,6 +158,15 @@ const Control kControls[] = {
     { "CVSShareListController", "row:QQ空间", Who::Anyone, "same: no handler takes it in this program" },
     { "CVSShareListController", "row:人人网", Who::Anyone, "screen CVSOauthViewController" },
     { "CVSShareListController", "row:豆瓣", Who::Anyone, "screen CVSOauthViewController" },
+    // No Mingle app runs beside the test, and the system has no Facebook or
+    // Twitter account set up: each says so.
+    { "CVSShareListController", "row:觅聊好友", Who::Anyone, "alert 温馨提示" },
+    { "CVSShareListController", "row:觅聊朋友圈", Who::Anyone, "alert 温馨提示" },
+    { "CVSShareListController", "row:觅聊收藏", Who::Anyone, "alert 温馨提示" },
+    { "CVSShareListController", "row:邮件", Who::Anyone, "mail" },
+    { "CVSShareListController", "row:短信", Who::Anyone, "screen MessageComposeViewController" },
+    { "CVSShareListController", "row:Facebook", Who::Anyone, "alert 账号未登录" },
+    { "CVSShareListController", "row:Twitter", Who::Anyone, "alert 账号未登录" },
     { "QVToolsView", "row:汇率换算", Who::Anyone, "screen M1001MainView" },
     { "M1001MainView", "backAction:", Who::Anyone, "back" },
     { "M1001MainView", "changeBut", Who::Anyone, "same: prices or the converter" },
