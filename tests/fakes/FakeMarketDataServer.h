@@ -40,6 +40,8 @@ public:
     using Script = std::function<std::optional<Reply>(const ns::Value& fields)>;
 
     FakeMarketDataServer();
+    // Stops serving before the content goes: a late request would read it.
+    ~FakeMarketDataServer() override { stop(); }
 
     void setContent(std::shared_ptr<Content> content);
     // A null script gives the page back to the content.
