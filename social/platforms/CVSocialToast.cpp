@@ -186,11 +186,11 @@ void CVSocialToast::show(int type)
     box->layer().cornerRadius = 8;
     box->setCenter(centreIn(*window, settings));
 
+    // While it shows, the toast is kept by its timer (the run loop's), and
+    // while it fades by the fade's completion: nothing of it outlives both.
     std::weak_ptr<CVSocialToast> weak = shared_from_this();
-    m_timer = ns::Timer::scheduled(static_cast<double>(settings.duration) * 0.001, false, [weak](ns::Timer&) {
-        if (auto self = weak.lock())
-            self->hideToast();
-    });
+    m_timer = ns::Timer::scheduled(static_cast<double>(settings.duration) * 0.001, false,
+        [self = shared_from_this()](ns::Timer&) { self->hideToast(); });
 
     box->setTag(kToastTag);
     // One toast at a time.
@@ -200,7 +200,6 @@ void CVSocialToast::show(int type)
     window->addSubview(box);
     ui::View::animate(kFadeDuration, [box] { box->setAlpha(1); });
     m_view = box;
-    m_self = shared_from_this();
     box->addAction(
         [weak] {
             if (auto self = weak.lock())
@@ -218,12 +217,11 @@ void CVSocialToast::hideToast()
     auto box = m_view;
     if (!box)
         return;
-    std::weak_ptr<CVSocialToast> weak = shared_from_this();
     ui::View::animate(
         kFadeDuration, [box] { box->setAlpha(0); },
-        [weak, box](bool) {
+        [self = shared_from_this(), box](bool) {
             // Gone once faded, unless a newer toast took its place already.
-            if (auto self = weak.lock(); self && self->m_view == box)
+            if (self->m_view == box)
                 self->removeToast();
         });
 }
@@ -239,6 +237,4 @@ void CVSocialToast::removeToast()
         m_view->removeActions();
     }
     m_view.reset();
-    // Let the toast go; it may be this call's last owner.
-    auto keep = std::move(m_self);
 }

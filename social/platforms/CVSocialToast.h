@@ -62,6 +62,4 @@ private:
     int m_offsetTop { 0 };
     std::shared_ptr<ui::Button> m_view;
     std::shared_ptr<ns::Timer> m_timer;
-    // Keeps the toast alive from show until its box goes.
-    std::shared_ptr<CVSocialToast> m_self;
 };
