@@ -43,8 +43,8 @@ CVSocialToast::CVSocialToast(std::string text)
 
 CVSocialToast::~CVSocialToast()
 {
-    if (m_timer)
-        m_timer->invalidate();
+    if (auto timer = m_timer.lock())
+        timer->invalidate();
 }
 
 CVSocialToastSettings& CVSocialToast::theSettings()
@@ -210,10 +210,9 @@ void CVSocialToast::show(int type)
 
 void CVSocialToast::hideToast()
 {
-    if (m_timer) {
-        m_timer->invalidate();
-        m_timer.reset();
-    }
+    if (auto timer = m_timer.lock())
+        timer->invalidate();
+    m_timer.reset();
     auto box = m_view;
     if (!box)
         return;
@@ -228,10 +227,9 @@ void CVSocialToast::hideToast()
 
 void CVSocialToast::removeToast()
 {
-    if (m_timer) {
-        m_timer->invalidate();
-        m_timer.reset();
-    }
+    if (auto timer = m_timer.lock())
+        timer->invalidate();
+    m_timer.reset();
     if (m_view) {
         m_view->removeFromSuperview();
         m_view->removeActions();

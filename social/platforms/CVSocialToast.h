@@ -61,5 +61,6 @@ private:
     int m_offsetLeft { 0 };
     int m_offsetTop { 0 };
     std::shared_ptr<ui::Button> m_view;
-    std::shared_ptr<ns::Timer> m_timer;
+    // The run loop owns the timer (and through it the toast while it shows).
+    std::weak_ptr<ns::Timer> m_timer;
 };

@@ -30,9 +30,6 @@ protected:
 
     void TearDown() override
     {
-        // A toast a test left showing ends with its time (it keeps itself
-        // while it shows).
-        ns::RunLoop::main().advance(60);
         window.reset();
         ui::Application::resetShared();
         MainLoopTest::TearDown();
