@@ -31,18 +31,7 @@ std::map<std::string, Published>& published()
     return table;
 }
 
-fs::path folder()
-{
-    fs::path schemes = ns::AppHome::home() / "Library" / "URLSchemes";
-    fs::path user = schemes / std::to_string(::getuid());
-    std::error_code ignored;
-    fs::create_directories(schemes.parent_path(), ignored);
-    for (const fs::path& f : { schemes, user }) {
-        ::mkdir(f.c_str(), 0700);
-        ::chmod(f.c_str(), 0700);
-    }
-    return user;
-}
+fs::path folder() { return ns::AppHome::userPrivateDirectory("URLSchemes"); }
 
 // Schemes are letters, digits, "+", "-" and "."; anything else names no
 // socket, so no scheme reaches outside the folder.
