@@ -208,6 +208,7 @@ void M1005Udp::udpSocketDidReceiveDataFromAddressWithFilterContext(AsyncUdpSocke
     const ns::Data& address, const std::any&)
 {
     ns::requireMainThread();
+    ++m_datagramsHeard;
     // A socket on its way out may still hand over what it had read, and only
     // the live-flash server may send items.
     if (&sock != m_udpSocket.get() || !m_server.isFrom(address))

@@ -73,6 +73,8 @@ public:
     bool hasSocket() const { return m_udpSocket != nullptr; }
     std::size_t userCount() const { return m_users.size(); }
     std::uint16_t localPort() const;
+    // Datagrams the sockets handed over, kept or dropped.
+    std::size_t datagramsHeard() const { return m_datagramsHeard; }
     // The accepted items, newest first.
     const std::deque<ns::Value>& items() const { return m_items; }
 
@@ -103,4 +105,5 @@ private:
     UdpServerEndpoint m_server;
     std::deque<ns::Value> m_items;
     std::set<std::string> m_itemIds;
+    std::size_t m_datagramsHeard { 0 };
 };

@@ -176,9 +176,8 @@ TEST_F(M1005UdpTest, OnlyItemsFromTheServerWhileRunningArePosted)
     ns::Data idleAddress, unused;
     SocketAddress::fromNumericHost("127.0.0.1", feed()->localPort(), &idleAddress, &unused);
     ASSERT_TRUE(server.pushTo(idleAddress, FakeLiveFlashServer::item("idle", "x")));
-    // Let it arrive (and be dropped) before the start.
-    for (int turn = 0; turn < 20; ++turn)
-        ns::RunLoop::main().runOnce(0.01);
+    // It arrives (and is dropped) before the start.
+    ASSERT_TRUE(waitFor([&] { return feed()->datagramsHeard() == 1; }));
 
     start(&quoteTab);
     ns::Value forged = FakeLiveFlashServer::item("forged", "x");
