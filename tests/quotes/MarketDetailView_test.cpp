@@ -748,14 +748,9 @@ TEST_F(MarketDetailViewTest, LiveFeedMovesTheChartsOfTheOpenQuote)
     openLoaded();
     AFUdpManager::udpManager()->initUdpAndStart(0, kCode);
     ASSERT_TRUE(heard(std::string("1001,") + kCode));
-    std::size_t rows = 0;
-    for (int i = 0; i < 5 && rows == 0; ++i) {
-        ns::RunLoop::main().advance(1);
-        simulation->push(push, simulation->tick());
-        waitFor([&] { return !screen->timeHandArray().empty(); }, 1);
-        rows = screen->timeHandArray().size();
-    }
-    ASSERT_GT(rows, 0u);
+    ns::RunLoop::main().advance(1);
+    ASSERT_GT(simulation->push(push, simulation->tick()), 0u);
+    ASSERT_TRUE(waitFor([&] { return !screen->timeHandArray().empty(); }));
     EXPECT_EQ(screen->timeHandArray()[0].last, screen->quote().last);
     EXPECT_EQ(screen->kLineBars("day").back()["Close"], screen->quote().last);
 }
