@@ -28,6 +28,7 @@
 #include "shell/web/QVGoldTradeView.h"
 #include "shell/web/TAWebView.h"
 #include "shell/web/apnsWebView.h"
+#include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/quotes/ScreenTesting.h"
 
@@ -43,6 +44,10 @@ protected:
         ScreenTest::SetUp();
         net::ReachabilitySource::install(reachability);
         ns::Configuration::shared().set("productSite.baseUrl", site.url(""));
+        // The calendar the grid opens loads its day here: a failed load would
+        // put its network alert over the grid whenever it lands while the
+        // calendar is on top.
+        ns::Configuration::shared().set("mobileSite.baseUrl", mobile.url(""));
         ns::Configuration::shared().set("home.reachabilityHost", "home.test");
         svc::URLOpener::resetShared();
         ui::WebView::setFetcher([](const std::string&, ui::WebView::FetchCompletion) {
@@ -99,6 +104,7 @@ protected:
     ns::ObserverToken observer {};
     std::shared_ptr<net::ReachabilityManualSource> reachability = std::make_shared<net::ReachabilityManualSource>();
     fakes::FakeProductSite site;
+    fakes::FakeMobileSite mobile;
     std::shared_ptr<HomeView> home = std::make_shared<HomeView>();
     std::shared_ptr<PlaceholderScreen> market = std::make_shared<PlaceholderScreen>("market");
     std::shared_ptr<ui::TabBarController> tabs = std::make_shared<ui::TabBarController>();
