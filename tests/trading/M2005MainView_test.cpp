@@ -315,6 +315,7 @@ TEST_F(M2005MainViewTest, LiveTicksMoveThePriceAndTheLine)
     auto model = AFMarketData::data();
     const std::size_t points = model->timePoints().size();
     const double shown = ns::doubleValue(text("nowPrice"));
+    const std::string minuteOpen = model->timePoints().back().row.description(AFChartRow::Open);
 
     // A rise: the price on red, the newest point moves to it.
     std::string up = ns::format("%.2f", shown + 25);
@@ -323,6 +324,7 @@ TEST_F(M2005MainViewTest, LiveTicksMoveThePriceAndTheLine)
     EXPECT_EQ(screen->label("nowPrice")->backgroundColor(), ui::Color::red());
     EXPECT_EQ(model->timePoints().size(), points);
     EXPECT_FLOAT_EQ(model->timePoints().back().close, float(shown + 25));
+    EXPECT_EQ(model->timePoints().back().row.description(AFChartRow::Open), minuteOpen) << "the minute keeps its open";
     float y = model->timePricePoints().back().y;
     // In the chart's 32-bit floats the top may come out a few units of the
     // last place away from 0.

@@ -26,6 +26,7 @@
 #include "platform/uikit/SwipeGestureRecognizer.h"
 #include "platform/uikit/TableViewCell.h"
 #include "shell/AlertHandler.h"
+#include "shell/AppViewController.h"
 #include "shell/SVWaitingView.h"
 #include "trading/binaryoption/M2005Asset.h"
 #include "trading/binaryoption/M2005OrderInfoView.h"
@@ -308,13 +309,11 @@ void M2005MainView::initDataWithKey(const std::string& kindKey, const ns::Value&
     m_codeName = ns::stringForKey(codeDict, "Name");
     m_codeCode = ns::stringForKey(codeDict, "Code");
     m_codeLast = ns::stringForKey(codeDict, "Last");
-    m_codeOpen = ns::stringForKey(codeDict, "Open");
-    m_codeHigh = ns::stringForKey(codeDict, "High");
-    m_codeLow = ns::stringForKey(codeDict, "Low");
+    m_last = ns::doubleValue(m_codeLast);
     m_codeLastclose = ns::stringForKey(codeDict, "LastClose");
     m_codeBuy = ns::stringForKey(codeDict, "Buy");
     m_codeSell = ns::stringForKey(codeDict, "Sell");
-    m_codeTime = ns::stringForKey(codeDict, "QuoteTime");
+    m_quoteTime = ns::longLongValue(ns::stringForKey(codeDict, "QuoteTime"));
     m_codeDecimal = ns::stringForKey(codeDict, "Decimal");
     // The digit count goes into a format: only a small number may.
     m_codeDecimalFormat = ns::format("%%.%df", std::clamp(ns::intValue(m_codeDecimal), 0, kMaxDecimals));
@@ -495,17 +494,14 @@ void M2005MainView::handleUdpNotification(const ns::Notification& notification)
             ns::log(" open is 0 ");
             continue;
         }
-        m_prevCodeLast = m_codeLast;
+        const double previousLast = m_last;
         m_codeLast = quote.text(AFQuote::Last);
-        m_codeOpen = quote.text(AFQuote::Open);
-        m_codeHigh = quote.text(AFQuote::High);
-        m_codeLow = quote.text(AFQuote::Low);
+        m_last = quote.price(AFQuote::Last);
 
-        double last = ns::doubleValue(m_codeLast);
         double shown = ns::doubleValue(m_nowPrice->text());
-        if (last > shown)
+        if (m_last > shown)
             m_nowPrice->setBackgroundColor(ui::Color::red());
-        else if (last < shown)
+        else if (m_last < shown)
             m_nowPrice->setBackgroundColor(AFUtils::UIColorFromRGB(kFallColor, 1.0f));
         m_nowPrice->setText(m_codeLast);
 
@@ -513,12 +509,12 @@ void M2005MainView::handleUdpNotification(const ns::Notification& notification)
             m_codeBuy = *buy;
         if (const std::string* sell = quote.other("Sell"))
             m_codeSell = *sell;
-        m_codeTime = quote.text(AFQuote::QuoteTime);
+        m_quoteTime = ns::longLongValue(quote.text(AFQuote::QuoteTime));
 
         if (m_timeAddPoint) {
             m_timeAddPoint = false;
             addTickPoint(true);
-        } else if (m_prevCodeLast != m_codeLast) {
+        } else if (m_last != previousLast) {
             addTickPoint(false);
         }
     }
@@ -530,25 +526,27 @@ void M2005MainView::addTickPoint(bool appendNew)
     if (!model->hasTimeSeries())
         return;
     const AFTimePoints& points = model->timePoints();
-    // The point is a one-minute bar in the store's keys: the replaced bar
-    // keeps its open and widens its range to the new price.
-    float price = ns::floatValue(m_codeLast);
-    AFChartRow row;
-    auto set = [&row](AFChartRow::Field field, std::string text) {
-        row.kind[field] = AFChartRow::Kind::String;
-        row.text[field] = std::move(text);
-    };
-    const bool replace = !appendNew && !points.empty();
-    std::string open = replace ? points.back().row.description(AFChartRow::Open) : m_codeLast;
-    float high = replace ? std::max(points.back().high, price) : price;
-    float low = replace ? std::min(points.back().low, price) : price;
-    set(AFChartRow::Open, open.empty() ? m_codeLast : open);
-    set(AFChartRow::High, high == price ? m_codeLast : points.back().row.description(AFChartRow::High));
-    set(AFChartRow::Low, low == price ? m_codeLast : points.back().row.description(AFChartRow::Low));
-    set(AFChartRow::Close, m_codeLast);
-    set(AFChartRow::Volume, "0");
-    set(AFChartRow::UpdateTime, m_codeTime);
-    AFTimePoint point = AFTimePoint::fromRow(std::move(row));
+    // The point is a one-minute bar at the new price: a replaced bar keeps
+    // its open and the ends of its range the new price does not pass, as
+    // they were stored.
+    AFTimePoint point = AFTimePoint::ofQuote(m_last, m_last, m_last, m_last, 0, m_quoteTime);
+    if (!appendNew && !points.empty()) {
+        const AFTimePoint& bar = points.back();
+        auto keep = [&](AFChartRow::Field field) {
+            point.row.text[field] = bar.row.text[field];
+            point.row.kind[field] = bar.row.kind[field];
+        };
+        if (bar.row.kind[AFChartRow::Open] != AFChartRow::Kind::Missing)
+            keep(AFChartRow::Open);
+        if (bar.high > point.high) {
+            keep(AFChartRow::High);
+            point.high = bar.high;
+        }
+        if (bar.low < point.low) {
+            keep(AFChartRow::Low);
+            point.low = bar.low;
+        }
+    }
     if (appendNew && points.size() >= std::size_t(kDraw)) {
         // The chart holds the last kDraw minutes: the oldest goes.
         AFTimePoints window(points.begin() + 1, points.end());
@@ -718,8 +716,7 @@ void M2005MainView::EnterOrderInfo()
 {
     auto positions = std::make_shared<M2005OrderInfoView>();
     positions->setBalanceStr(ns::format("%.1lf", m_balance));
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(positions, true);
+    AppViewController::openFrom(*this, positions, "the positions");
 }
 
 void M2005MainView::backBtn()

@@ -154,8 +154,11 @@ private:
 
     std::string m_kindKey;
     ns::Value m_codeDict;
-    std::string m_codeName, m_codeCode, m_codeLast, m_prevCodeLast, m_codeOpen, m_codeHigh, m_codeLow, m_codeLastclose,
-        m_codeBuy, m_codeSell, m_codeTime, m_codeDecimal;
+    // The last price as pushed, for the price label; the numbers build the
+    // chart's points.
+    std::string m_codeName, m_codeCode, m_codeLast, m_codeLastclose, m_codeBuy, m_codeSell, m_codeDecimal;
+    double m_last { 0 };
+    long long m_quoteTime { 0 };  // epoch seconds
     std::string m_codeDecimalFormat { "%.2f" };
     int m_timeAddMinute { 0 };
 
