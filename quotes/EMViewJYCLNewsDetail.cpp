@@ -45,8 +45,7 @@ void EMViewJYCLNewsDetail::viewDidLoad()
 void EMViewJYCLNewsDetail::ZJBut()
 {
     ns::requireMainThread();
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(std::make_shared<zhuanjiayuyueView>(), true);
+    open(std::make_shared<zhuanjiayuyueView>(), "the expert booking");
 }
 
 void EMViewJYCLNewsDetail::backbutton()

@@ -166,8 +166,7 @@ void EMViewJiaoyicelue::initNewsParse()
 void EMViewJiaoyicelue::zhuanjiayuyue()
 {
     ns::requireMainThread();
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(std::make_shared<zhuanjiayuyueView>(), true);
+    open(std::make_shared<zhuanjiayuyueView>(), "the expert booking");
 }
 
 void EMViewJiaoyicelue::backbutton()
@@ -201,6 +200,5 @@ void EMViewJiaoyicelue::didSelectRow(ui::TableView&, const ui::IndexPath& path)
     auto detail = std::make_shared<EMViewJYCLNewsDetail>(
         AFUtils::currentResolution() == 3 ? "EMViewJYCLNewsDetail" : "EMViewJYCLNewsDetail_iPhone");
     detail->initData(m_ggArray[static_cast<std::size_t>(path.row)]);
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(detail, true);
+    open(detail, "the article");
 }

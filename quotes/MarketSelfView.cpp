@@ -182,12 +182,11 @@ void MarketSelfView::didSelectRow(ui::TableView& table, const ui::IndexPath& ind
     std::string code = ns::stringForKey(m_tempDict, "Code");
     std::optional<std::string> excode = AFMarketNetData::manager()->marketCustomExcodeWithCode(code);
     ns::log(ns::format(" excode = %@, code = %@", excode.value_or(""), code));
-    ui::NavigationController* navigation = navigationController();
-    if (!excode || !navigation)
+    if (!excode || !navigationController())
         return;
     if (!m_marketDetailView)
         m_marketDetailView = std::make_shared<MarketDetailView>();
     m_isGoDetailView = true;
     m_marketDetailView->initDataWithKey(*excode, m_tempDict);
-    navigation->pushViewController(m_marketDetailView, true);
+    openHeld(m_marketDetailView);
 }

@@ -526,14 +526,13 @@ void MarketView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPa
         }
         code = *excode;
     }
-    ui::NavigationController* navigation = navigationController();
-    if (!navigation)
+    if (!navigationController())
         return;
     m_isGoDetailView = true;
     m_tempDict = row;
     m_marketDetailView = std::make_shared<MarketDetailView>();
     m_marketDetailView->initDataWithKey(code, row);
-    navigation->pushViewController(m_marketDetailView, true);
+    open(m_marketDetailView, "the quote detail");
 }
 
 // ---- Live-flash banner

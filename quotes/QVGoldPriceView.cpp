@@ -127,6 +127,5 @@ void QVGoldPriceView::didSelectRow(ui::TableView&, const ui::IndexPath& path)
     if (!m_listview)
         m_listview = std::make_shared<QVGoldPriceList>();
     m_listview->goldId(ns::stringForKey(brand, "id"), ns::stringForKey(brand, "name"));
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(m_listview, true);
+    openHeld(m_listview);
 }

@@ -253,8 +253,7 @@ void QVNewsView::advertCheck()
 void QVNewsView::showChooseItemsTableView()
 {
     ns::requireMainThread();
-    if (auto nav = navigationController())
-        nav->pushViewController(std::make_shared<QVNewsItemsChooseController>(), true);
+    open(std::make_shared<QVNewsItemsChooseController>(), "the column chooser");
 }
 
 void QVNewsView::backToMainMenu()

@@ -42,13 +42,19 @@ void AppViewController::appStopAnim()
         m_appWaiting->stopAnim();
 }
 
-std::string AppViewController::screenName() const { return layoutName().empty() ? "screen" : layoutName(); }
-
 bool AppViewController::open(std::shared_ptr<ui::ViewController> screen, std::string_view what)
 {
-    ui::NavigationController* navigation = navigationController();
+    return openFrom(*this, std::move(screen), what);
+}
+
+bool AppViewController::openFrom(
+    ui::ViewController& from, std::shared_ptr<ui::ViewController> screen, std::string_view what)
+{
+    ui::NavigationController* navigation = from.navigationController();
     if (!screen || !navigation) {
-        ns::log(ns::format(" %@: cannot open %@", screenName(), std::string(what)));
+        // The layout's name says which screen, in the log.
+        std::string name = from.layoutName().empty() ? "screen" : from.layoutName();
+        ns::log(ns::format(" %@: cannot open %@", name, std::string(what)));
         return false;
     }
     navigation->pushViewController(std::move(screen), true);

@@ -36,6 +36,10 @@ public:
     // Pushes `screen` (animated) onto this screen's navigation stack; false,
     // and logged with `what`, when there is no screen or no stack.
     bool open(std::shared_ptr<ui::ViewController> screen, std::string_view what = "the screen");
+    // The same from a screen of another base (settings and account pages
+    // keep their own background and have no busy overlay).
+    static bool openFrom(
+        ui::ViewController& from, std::shared_ptr<ui::ViewController> screen, std::string_view what = "the screen");
     // A screen kept for reuse: pushed unless it is on a stack already (a
     // held screen is never pushed twice).
     void openHeld(const std::shared_ptr<ui::ViewController>& held);
@@ -57,8 +61,5 @@ public:
     static void showAdvert(const ns::Value& record);
 
 private:
-    // The layout's name, for the log.
-    std::string screenName() const;
-
     std::shared_ptr<SVWaitingView> m_appWaiting;
 };

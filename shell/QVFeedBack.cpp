@@ -71,10 +71,7 @@ void QVFeedBack::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPa
     case 1:
         SupportContact::composeFeedbackMail("邮件反馈(iPhone版本_" + version() + ")");
         break;
-    case 2:
-        if (auto nav = navigationController())
-            nav->pushViewController(std::make_shared<QVBack>(), true);
-        break;
+    case 2: open(std::make_shared<QVBack>(), "the feedback form"); break;
     default:
         break;
     }

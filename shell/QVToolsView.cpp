@@ -9,6 +9,7 @@
 #include "platform/uikit/TableViewCell.h"
 #include "shell/AccountScreens.h"
 #include "shell/AppServices.h"
+#include "shell/AppViewController.h"
 #include "shell/ScreenRegistry.h"
 
 namespace {
@@ -56,10 +57,7 @@ void QVToolsView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexP
         screen = ScreenRegistry::shared().make("QVInvestAndConsumeView");
     else if (auto screens = AppServices::shared().accountScreens())
         screen = screens->converterScreen();
-    if (!screen)
-        ns::log("QVToolsView: the screen is not available");
-    else if (auto nav = navigationController())
-        nav->pushViewController(std::move(screen), true);
+    AppViewController::openFrom(*this, std::move(screen), "the tool");
     table.deselectRow(indexPath, true);
 }
 

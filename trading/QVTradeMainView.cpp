@@ -441,8 +441,7 @@ void QVTradeMainView::showTradeView()
             std::vector<std::shared_ptr<ui::ViewController>>(m_tabs.begin(), m_tabs.end()));
         m_tabBarController->setDelegate(weakAs<ui::TabBarControllerDelegate>());
     }
-    if (auto* navigation = navigationController(); navigation && !m_tabBarController->navigationController())
-        navigation->pushViewController(m_tabBarController, true);
+    openHeld(m_tabBarController);
 }
 
 void QVTradeMainView::didSelectViewController(ui::TabBarController&, ui::ViewController& controller)

@@ -133,12 +133,11 @@ void QVTradeMarketView::didSelectRow(ui::TableView& table, const ui::IndexPath& 
 {
     table.deselectRow(indexPath, true);
     const AFQuote* quote = MarketCell::quoteAt(kindListArray(), indexPath.row);
-    ui::NavigationController* navigation = navigationController();
-    if (!quote || !navigation)
+    if (!quote || !navigationController())
         return;
     m_tempDict = quote->toValue();
     if (!m_marketDetailView)
         m_marketDetailView = std::make_shared<MarketDetailView>();
     m_marketDetailView->initDataWithKey(m_kindKey, m_tempDict);
-    navigation->pushViewController(m_marketDetailView, true);
+    openHeld(m_marketDetailView);
 }

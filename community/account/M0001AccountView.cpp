@@ -10,6 +10,7 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TableViewCell.h"
 #include "shell/AccountSession.h"
+#include "shell/AppViewController.h"
 
 namespace {
 
@@ -121,6 +122,5 @@ void M0001AccountView::logoutAction()
 void M0001AccountView::accountAction()
 {
     ns::requireMainThread();
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(std::make_shared<M0001MainView>(), true);
+    AppViewController::openFrom(*this, std::make_shared<M0001MainView>(), "the login");
 }

@@ -100,9 +100,7 @@ void M0001MainView::continueAfterLogin(AccountFormScreen& screen, const std::str
             leave();
             return;
         }
-        if (auto* navigation = screen.navigationController(); navigation)
-            if (auto page = accountOpeningPage())
-                navigation->pushViewController(std::move(page), true);
+        screen.open(accountOpeningPage(), "the account-opening page");
     });
 }
 

@@ -8,6 +8,7 @@
 #include "platform/uikit/Switch.h"
 #include "platform/uikit/View.h"
 #include "quotes/QVNewsItemsChooseController.h"
+#include "shell/AppViewController.h"
 #include "shell/SectionsController.h"
 
 namespace {
@@ -43,13 +44,10 @@ M0002::M0002(std::string layoutName) : ui::ViewController(std::move(layoutName))
         if (m_low)
             levelSwitched(*m_low);
     });
-    bindAction("selectMusic:", [this] {
-        if (auto* navigation = navigationController())
-            navigation->pushViewController(std::make_shared<SectionsController>(), true);
-    });
+    bindAction("selectMusic:",
+        [this] { AppViewController::openFrom(*this, std::make_shared<SectionsController>(), "the sound list"); });
     bindAction("newsTypeChooseAction:", [this] {
-        if (auto* navigation = navigationController())
-            navigation->pushViewController(std::make_shared<QVNewsItemsChooseController>(), true);
+        AppViewController::openFrom(*this, std::make_shared<QVNewsItemsChooseController>(), "the column chooser");
     });
     bindAction("return:", [this] {
         if (auto* navigation = navigationController())

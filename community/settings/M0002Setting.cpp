@@ -8,6 +8,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/NavigationController.h"
 #include "shell/AccountSession.h"
+#include "shell/AppViewController.h"
 
 M0002Setting::M0002Setting(std::string layoutName) : ui::ViewController(std::move(layoutName))
 {
@@ -69,6 +70,5 @@ void M0002Setting::accountButAction()
         login->setReturnFlag("1");
         next = login;
     }
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(next, true);
+    AppViewController::openFrom(*this, next, "the account page");
 }

@@ -189,11 +189,7 @@ void M2002MainView::voteCommentHandle()
         });
 }
 
-void M2002MainView::showHistoryView()
-{
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(std::make_shared<M2002USDHistoryView>(), true);
-}
+void M2002MainView::showHistoryView() { open(std::make_shared<M2002USDHistoryView>(), "the vote history"); }
 
 void M2002MainView::backBtn()
 {

@@ -26,10 +26,9 @@ std::string BRMDownloadController::downloadUrl(int tag)
 void BRMDownloadController::downloadAction(int tag)
 {
     std::string url = downloadUrl(tag);
-    auto* navigation = navigationController();
-    if (url.empty() || !navigation)
+    if (url.empty() || !navigationController())
         return;
     auto page = std::make_shared<LoadWebviewController>();
     page->setUrlStr(url);
-    navigation->pushViewController(page, true);
+    open(page, "the download page");
 }

@@ -10,8 +10,4 @@ EMJiaoyiCL::EMJiaoyiCL()
     bindAction("reNewPassword:", [] {});
 }
 
-void EMJiaoyiCL::Yuyue()
-{
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(std::make_shared<zhuanjiayuyueView>(), true);
-}
+void EMJiaoyiCL::Yuyue() { open(std::make_shared<zhuanjiayuyueView>(), "the expert booking"); }

@@ -65,11 +65,8 @@ std::shared_ptr<ui::TableViewCell> EMViewAbout::cellForRow(ui::TableView& table,
 void EMViewAbout::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath)
 {
     table.deselectRow(indexPath, true);
-    auto* navigation = navigationController();
-    if (!navigation)
-        return;
     if (indexPath.row == 0)
-        navigation->pushViewController(std::make_shared<EMViewGNJS>(), true);
+        open(std::make_shared<EMViewGNJS>(), "the feature page");
     else if (indexPath.row == 1)
-        navigation->pushViewController(std::make_shared<EMViewFWTK>(), true);
+        open(std::make_shared<EMViewFWTK>(), "the terms page");
 }

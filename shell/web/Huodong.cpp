@@ -119,8 +119,7 @@ void Huodong::openActivity(std::size_t index)
     page->setTitleString(index < m_skipPageTitles.size() ? m_skipPageTitles[index] : "");
     page->setUrlString(m_linkAddresses[index]);
     m_activityPage = page;
-    if (auto* navigation = navigationController())
-        navigation->pushViewController(page, true);
+    open(page, "the activity page");
 }
 
 void Huodong::back()
