@@ -58,6 +58,16 @@ TEST_F(AppViewControllerTest, OpenPushesAScreenAndLogsWhatItCannotOpen)
     EXPECT_EQ(stacked.depth(), 2u);
     EXPECT_TRUE(log.contains("cannot open the forum page"));
     EXPECT_TRUE(log.contains("cannot open the login"));
+
+    // A screen of another base opens screens the same way.
+    auto plain = std::make_shared<ui::ViewController>();
+    auto plainStack = std::make_shared<ui::NavigationController>(plain);
+    auto pushed = std::make_shared<ui::ViewController>();
+    EXPECT_TRUE(AppViewController::openFrom(*plain, pushed));
+    EXPECT_EQ(plainStack->topViewController(), pushed);
+    EXPECT_FALSE(AppViewController::openFrom(
+        *std::make_shared<ui::ViewController>("Settings"), std::make_shared<ui::ViewController>(), "the sounds"));
+    EXPECT_TRUE(log.contains("Settings: cannot open the sounds"));
 }
 
 TEST_F(AppViewControllerTest, AHeldScreenIsMadeOnceAndNeverPushedTwice)
