@@ -1,12 +1,15 @@
 // The fired price-warning list: rows from the stored messages, a delete
-// while the checker adds one, the time texts, and a PNG.
+// while the checker adds one, the swipe that offers the delete, the time
+// texts, and a PNG.
 #include "community/M1004Message.h"
 
 #include "community/M1004messageCell.h"
 #include "community/PriceWarningScreens.h"
 #include "community/PriceWarningStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/SwipeGestureRecognizer.h"
 #include "platform/uikit/Testing.h"
 #include "tests/quotes/ScreenTesting.h"
 
@@ -58,6 +61,40 @@ TEST_F(M1004MessageTest, DeleteKeepsWhatTheCheckerAddedMeanwhile)
     PriceWarningStore::deleteMessage(message("c"));
     EXPECT_EQ(ns::UserDefaults::standard().objectForKey(PriceWarningStore::kMessagesKey), ns::Value::array())
         << "the key stays, empty";
+}
+
+TEST_F(M1004MessageTest, ASwipeToTheLeftOffersTheDeleteOfThatRow)
+{
+    ns::UserDefaults::standard().setObject(ns::Value::array({ message("b"), message("a") }),
+                                           PriceWarningStore::kMessagesKey);
+    open();
+    auto& table = *screen->messageTableView();
+    table.layoutIfNeeded();
+    auto rowView = [&](int row) { return table.cellForRow({ 0, row }); };
+    ASSERT_TRUE(rowView(1));
+    using Swipe = ui::SwipeGestureRecognizer;
+
+    // A swipe to the right, or below the last row, offers nothing.
+    ASSERT_TRUE(uitest::swipe(*rowView(1), Swipe::Right));
+    EXPECT_FALSE(screen->deleteButton());
+    uitest::swipe(*window, { 160, table.convertRect(table.rectForRow({ 0, 1 }), nullptr).maxY() + 40 },
+                  Swipe::Left);
+    EXPECT_FALSE(screen->deleteButton());
+
+    // Left on the second row: its button, which a swipe back takes away.
+    ASSERT_TRUE(uitest::swipe(*rowView(1), Swipe::Left));
+    ASSERT_TRUE(screen->deleteButton());
+    EXPECT_EQ(screen->deleteButton()->currentTitle(), "删除");
+    EXPECT_EQ(screen->deleteButton()->frame().midY(), table.rectForRow({ 0, 1 }).midY());
+    ASSERT_TRUE(uitest::swipe(*rowView(1), Swipe::Right));
+    EXPECT_FALSE(screen->deleteButton());
+
+    // Offered again and tapped: that row and that message go, the other stays.
+    ASSERT_TRUE(uitest::swipe(*rowView(1), Swipe::Left));
+    ASSERT_TRUE(uitest::tap(*screen->deleteButton()));
+    EXPECT_FALSE(screen->deleteButton());
+    EXPECT_EQ(table.numberOfRows(0), 1);
+    EXPECT_EQ(PriceWarningStore::messages(), ns::Value::array({ message("b") }));
 }
 
 TEST_F(M1004MessageTest, TimeTexts)
