@@ -38,10 +38,10 @@ std::set<std::string> tagSet(const CVJsonValue& reply)
 }
 
 // The tag operations' common refusals: no token (4), switched off (5).
-std::optional<ns::Error> tagRefusal(const char* noTokenLog)
+std::optional<ns::Error> tagRefusal(const std::string& noTokenLog)
 {
     if (!CVPInstallation::currentInstallation().deviceToken()) {
-        CVPushUtils::outLog(noTokenLog);
+        CVPushUtils::outLog("%@", noTokenLog);
         return CVPTools::errorWithType(4);
     }
     if (CVPCoreData::sharedInstance().tagPolicy() == 1) {
@@ -195,44 +195,75 @@ void CVPNetworkLogic::getTags(TagsResponse response)
     });
 }
 
-void CVPNetworkLogic::addTag(const ns::Value& tags, TagResponse response) { sendTagChange("/tag/add", "add", tags, std::move(response)); }
-void CVPNetworkLogic::removeTag(const ns::Value& tags, TagResponse response) { sendTagChange("/tag/delete", "remove", tags, std::move(response)); }
-void CVPNetworkLogic::removeAllTags(TagResponse response) { sendTagChange("/tag/reset", "reset", ns::Value(), std::move(response)); }
+// The log texts of one tag operation, as the service's client has always
+// written them.
+struct CVPNetworkLogic::TagTexts {
+    const char* noTag;  // with the tags
+    const char* noToken;  // with the tags
+    const char* param;  // with the body
+    const char* ok;  // with the reply's tags and the remaining count
+    const char* error;  // with the error and the reply
+};
 
-void CVPNetworkLogic::sendTagChange(const char* path, const char* name, const ns::Value& tags, TagResponse response)
+void CVPNetworkLogic::addTag(const ns::Value& tags, TagResponse response)
 {
-    const std::string operation = name;
+    static const TagTexts texts { "add tag[%@] error tag error", "add tag[%@] error token nil", "add tag param [%@]",
+        "add tag ok [%@] remainNumber [%ld]!", "add tag error[%@] object[%@]!" };
+    sendTagChange("/tag/add", texts, tags, std::move(response));
+}
+
+void CVPNetworkLogic::removeTag(const ns::Value& tags, TagResponse response)
+{
+    static const TagTexts texts { "removeTag tag[%@] error", "removeTag tag[%@] error token nil",
+        "remove tags param [%@]", "remove tag ok [%@] remainNumber [%ld]!", "remove tag error[%@] object[%@]!" };
+    sendTagChange("/tag/delete", texts, tags, std::move(response));
+}
+
+void CVPNetworkLogic::removeAllTags(TagResponse response)
+{
+    static const TagTexts texts { nullptr, "removeAllTags error token nil", "reset tags param [%@]",
+        "remove all tags ok [%@] remainNumber[%ld]!", "remove all tags error[%@] object[%@]!" };
+    sendTagChange("/tag/reset", texts, ns::Value(), std::move(response));
+}
+
+// `texts.noTag` null: the operation takes no tags (a reset).
+void CVPNetworkLogic::sendTagChange(
+    const char* path, const TagTexts& texts, const ns::Value& tags, TagResponse response)
+{
+    const bool isAdd = std::string_view(path) == "/tag/add";
     auto answer = [response](std::optional<CVJsonValue> reply, long long remain, std::optional<ns::Error> error) {
         if (response)
             response(reply, remain, error);
     };
     std::optional<std::string> tagString;
-    if (operation != "reset") {
+    const std::string shownTags = texts.noTag ? ns::description(tags) : std::string();
+    if (texts.noTag) {
         tagString = CVPTools::getStringWithTags(tags);
         if (!tagString || tagString->empty()) {
-            CVPushUtils::outLog("%@ tag[%@] error tag error", operation, ns::description(tags));
+            CVPushUtils::outLog(texts.noTag, shownTags);
             answer(std::nullopt, -1, CVPTools::errorWithType(3));
             return;
         }
     }
-    if (std::optional<ns::Error> refusal = tagRefusal(operation == "reset" ? "removeAllTags error token nil" : "tag error token nil")) {
+    const std::string noTokenLine = texts.noTag ? ns::format(texts.noToken, shownTags) : std::string(texts.noToken);
+    if (std::optional<ns::Error> refusal = tagRefusal(noTokenLine)) {
         answer(std::nullopt, -1, refusal);
         return;
     }
     CVJsonValue body = bodyWithHeader(ns::Clock::current().now());
     if (tagString)
         body["tags"] = *tagString;
-    CVPushUtils::outLog("%@ tags param [%@]", operation, CVPTools::redactedForLog(body));
-    post(path, body, [answer, operation](const auto& reply, const auto& error) {
+    CVPushUtils::outLog(texts.param, CVPTools::redactedForLog(body));
+    post(path, body, [answer, texts = &texts, isAdd](const auto& reply, const auto& error) {
         if (!reply || error) {
-            CVPushUtils::outLog("%@ tag error[%@]!", operation, error ? error->debugDescription() : "");
+            CVPushUtils::outLog(
+                texts->error, error ? error->debugDescription() : "", reply ? CVPTools::redactedForLog(*reply) : "");
             answer(reply, reply ? remainOf(*reply) : -1, error);
             return;
         }
         const long long remain = remainOf(*reply);
-        CVPushUtils::outLog("%@ tag ok [%@] remainNumber [%ld]!", operation, CVPushUtils::getStringFromDictionary(*reply, "tags"),
-                            long(remain));
-        if (operation == "add") {
+        CVPushUtils::outLog(texts->ok, CVPushUtils::getStringFromDictionary(*reply, "tags"), long(remain));
+        if (isAdd) {
             const std::string success = CVPushUtils::getStringFromDictionary(*reply, "success");
             if (success == "fail") {
                 answer(reply, remain, CVPTools::errorWithType(2));
@@ -286,7 +317,9 @@ void CVPNetworkLogic::sendAlias(const char* path, const char* name, const std::s
     CVJsonValue body = bodyWithHeader(ns::Clock::current().now());
     body["alias"] = alias;
     body["type"] = aliasType;
-    CVPushUtils::outLog("%@ param [%@]", operation, CVPTools::redactedForLog(body));
+    // "add alias param [%@]", "set alias param [%@]", "remove alias param [%@]"
+    const std::string verb = operation.substr(0, operation.size() - std::string_view("Alias").size());
+    CVPushUtils::outLog("%@ alias param [%@]", verb, CVPTools::redactedForLog(body));
     post(path, body, [answer, operation, alias, aliasType](const auto& reply, const auto& error) {
         if (!reply || error)
             CVPushUtils::outLog("%@ error for name [%@] type [%@]![%@]", operation, alias, aliasType, error ? error->debugDescription() : "");

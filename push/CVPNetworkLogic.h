@@ -52,7 +52,8 @@ public:
 
 private:
     static void sendToken(const ns::Data& token, bool isRegister);
-    static void sendTagChange(const char* path, const char* name, const ns::Value& tags, TagResponse response);
+    struct TagTexts;
+    static void sendTagChange(const char* path, const TagTexts& texts, const ns::Value& tags, TagResponse response);
     static void sendAlias(const char* path, const char* name, const std::string& alias, const std::string& type,
                           Response response);
     static CVJsonValue bodyWithHeader(std::optional<double> ts);

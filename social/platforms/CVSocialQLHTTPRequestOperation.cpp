@@ -77,6 +77,22 @@ void CVSocialQLHTTPRequestOperation::addAcceptableContentTypes(std::type_index t
     acceptable().with([&](Acceptable& sets) { sets.contentTypes[type] = std::move(united); });
 }
 
+bool CVSocialQLHTTPRequestOperation::canProcessRequest(std::type_index type, const net::URLRequest& request)
+{
+    if (type == std::type_index(typeid(CVSocialQLHTTPRequestOperation)))
+        return true;
+    std::optional<std::set<std::string>> accepted = acceptableContentTypes(type);
+    if (!accepted)
+        return false;
+    // "text/html, application/json;q=0.9": the types without their parameters.
+    for (const std::string& entry : ns::split(request.valueForHTTPHeaderField("Accept").value_or(""), ",")) {
+        const std::string mediaType = ns::trimWhitespace(entry.substr(0, entry.find(';')));
+        if (!mediaType.empty() && accepted->contains(mediaType))
+            return true;
+    }
+    return false;
+}
+
 std::string CVSocialQLHTTPRequestOperation::statusCodeRuns(const std::set<long>& codes)
 {
     std::vector<std::string> runs;

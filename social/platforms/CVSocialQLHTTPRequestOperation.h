@@ -44,6 +44,10 @@ public:
     static std::optional<std::set<std::string>> acceptableContentTypes(
         std::type_index type = typeid(CVSocialQLHTTPRequestOperation));
     static void addAcceptableContentTypes(std::type_index type, const std::set<std::string>& types);
+    // Whether operations of `type` can take the request: this class takes
+    // any; a subclass one whose "Accept" header names a content type it
+    // accepts (none when it accepts no set of its own or inherited).
+    static bool canProcessRequest(std::type_index type, const net::URLRequest& request);
     // Runs of consecutive codes: "200-299,304".
     static std::string statusCodeRuns(const std::set<long>& codes);
 

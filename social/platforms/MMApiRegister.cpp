@@ -21,9 +21,10 @@ std::string infoText(std::string_view key)
 
 std::string nowText() { return std::to_string(static_cast<long long>(std::floor(ns::Clock::current().now()))); }
 
-std::string pickIconName(const ns::Value& info)
+}  // namespace
+
+std::string MMApiRegister::iconFileName(const ns::Value& info, bool twoX)
 {
-    bool twoX = MingleApiUtil::is2xScreen();
     std::string fallback = twoX ? "Icon@2x.png" : "Icon.png";
     const ns::Value* files = ns::find(info, "CFBundleIconFiles");
     if (files && files->is_array()) {
@@ -41,6 +42,8 @@ std::string pickIconName(const ns::Value& info)
     const ns::Value* file = ns::find(info, "CFBundleIconFile");
     return file && file->is_string() ? file->get<std::string>() : fallback;
 }
+
+namespace {
 
 std::optional<ns::Data> readFile(const std::string& path)
 {
@@ -68,7 +71,7 @@ std::optional<std::string> MMApiRegister::getIconString()
     const ns::Value& info = ns::Bundle::main().infoDictionary();
     if (!info.is_object())
         return std::nullopt;
-    return ns::Bundle::main().resourcePath().string() + "/" + pickIconName(info);
+    return ns::Bundle::main().resourcePath().string() + "/" + iconFileName(info, MingleApiUtil::is2xScreen());
 }
 
 ns::Value MMApiRegister::buildAppDictionary(std::string_view appId, const ns::Value* oldAppDictionary)

@@ -23,6 +23,11 @@ public:
     static std::optional<ns::Value> getRegisterDictionary(const std::shared_ptr<ui::Pasteboard>& pasteboard);
     // The icon file's full path; nullopt without an information dictionary.
     static std::optional<std::string> getIconString();
+    // The icon's file name from an information dictionary: of
+    // "CFBundleIconFiles" the first name with "@2x" on a 2x screen (without
+    // on others), else the last; else "CFBundleIconFile"; else "Icon.png"
+    // ("Icon@2x.png" on a 2x screen).
+    static std::string iconFileName(const ns::Value& info, bool twoXScreen);
     static ns::Value buildAppDictionary(std::string_view appId, const ns::Value* oldAppDictionary);
     static bool registerApp(std::string_view appId);
     // A description of 1 to 1024 characters goes into the entry.

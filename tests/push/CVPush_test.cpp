@@ -6,6 +6,10 @@
 #include "push/CVPushUtils.h"
 #include "social/platforms/ConsoleLog.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 namespace {
 
 using namespace pushtesting;
@@ -286,6 +290,40 @@ TEST_F(PushTest, TagsAndAliasesAnswerEveryErrorCode)
     EXPECT_EQ(tagResult([&](auto cb) { CVPush::removeAllTags(cb); }), 5);
     EXPECT_EQ(service.bodies("/tag/add").size(), before);  // the service was not asked
     EXPECT_EQ(alias("me"), Result());  // aliases are not tags
+}
+
+TEST_F(PushTest, EachTagOperationLogsItsRefusalInItsOwnWords)
+{
+    std::vector<std::string> lines;
+    ConsoleLog::setSink([&](std::string_view line) { lines.emplace_back(line); });
+    CVPush::setLogEnabled(true);
+    CVPush::startWithAppkey(kAppKey, ns::Value::object());
+    struct Case {
+        std::function<void(CVPNetworkLogic::TagResponse)> call;
+        const char* begins;  // the line's text, around the tags shown
+        const char* ends;
+    };
+    const Case cases[] = {
+        { [](auto done) { CVPush::addTag(ns::Value::array({ 1 }), done); }, "add tag[", "] error tag error" },
+        { [](auto done) { CVPush::addTag("gold", done); }, "add tag[", "] error token nil" },
+        { [](auto done) { CVPush::removeTag(ns::Value::array({ 1 }), done); }, "removeTag tag[", "] error" },
+        { [](auto done) { CVPush::removeTag("gold", done); }, "removeTag tag[", "] error token nil" },
+        { [](auto done) { CVPush::removeAllTags(done); }, "removeAllTags error token nil", "" },
+    };
+    for (const Case& c : cases) {
+        lines.clear();
+        bool answered = false;
+        c.call([&](const auto&, long long, const std::optional<ns::Error>&) { answered = true; });
+        EXPECT_TRUE(answered) << c.begins << c.ends;
+        EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+            [&](const std::string& line) {
+                const std::size_t at = line.find(c.begins);
+                return at != std::string::npos && line.find(c.ends, at + std::strlen(c.begins)) != std::string::npos;
+            }))
+            << c.begins << c.ends;
+    }
+    CVPush::setLogEnabled(false);
+    ConsoleLog::setSink(nullptr);
 }
 
 TEST_F(PushTest, HeaderCarriesInstallationAndLocationAndTheLogHidesIdentifiers)

@@ -38,6 +38,13 @@ public:
     std::shared_ptr<ui::View> host;
 };
 
+// The share-to list as the factory made it: every name list it was given.
+class RecordedList : public ui::ViewController, public CVSocialShareListScreen {
+public:
+    void setAllSnsArray(CVSocialPlatformNames names) override { given.push_back(std::move(names)); }
+    std::vector<CVSocialPlatformNames> given;
+};
+
 class DirectSharer : public RecordingUIDelegate {
 public:
     bool isDirectShareInIconActionSheet() override { return true; }
@@ -136,6 +143,34 @@ TEST_F(CVSocialControllerServiceTest, TheIconSheetPostsAtOnceOrRunsThePlatformsS
     sheet->parameters.buttonBlock("blipper");
     ASSERT_TRUE(testsupport::waitFor([&] { return !direct->responses.empty(); }));
     EXPECT_FALSE(presentedScreen());
+}
+
+TEST_F(CVSocialControllerServiceTest, TheShareListShowsTheCallersNamesOrElseTheConfiguredOnes)
+{
+    std::shared_ptr<RecordedList> list;
+    CVSViewControllerFactory::sharedInstance().registerScreen(2, [&](std::shared_ptr<CVSocialControllerService>) {
+        list = std::make_shared<RecordedList>();
+        return list;
+    });
+    const CVSocialPlatformNames configured = CVSocialConfigInternal::shareInstance().snsPlatformNames;
+
+    CVSocialSnsService::presentSnsController(
+        presenter, std::nullopt, std::string("金价"), {}, std::vector<std::string> { "douban", "blipper" }, delegate);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->given, (std::vector<CVSocialPlatformNames> { configured, { "douban", "blipper" } }));
+    auto shown = std::dynamic_pointer_cast<ui::NavigationController>(presenter->presentedViewController());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->topViewController(), list);
+    EXPECT_EQ(CVSocialSnsService::sharedInstance().socialControllerService()->socialData().shareText(), "金价");
+    EXPECT_EQ(CVSocialOpAnalytics::shareInstance().opDictionary().at("1"), "1");
+
+    // Without names the list keeps the configured platforms.
+    presenter->dismissViewController(false);
+    list.reset();
+    CVSocialSnsService::presentSnsController(presenter, std::nullopt, std::string("金价"), {}, std::nullopt, delegate);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->given, std::vector<CVSocialPlatformNames> { configured });
+    EXPECT_TRUE(presenter->presentedViewController());
 }
 
 }  // namespace

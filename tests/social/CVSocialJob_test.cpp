@@ -171,6 +171,22 @@ TEST_F(CVSocialJobTest, EveryActionRoundTripsWithItsPathMethodAndFields)
     EXPECT_EQ(server->exchanges().back().fields["via"], "blipper");
 }
 
+// Unbinding ends the login to the service itself: the platform accounts stay.
+TEST_F(CVSocialJobTest, UnbindingForgetsOnlyTheServiceLogins)
+{
+    signIn();
+    for (const char* name : { "loginAccount", "defaultAccount" }) {
+        auto account = CVSocialAccountEntity::initWithPlatformName(name);
+        account->usid = std::string(name) + "-usid";
+        CVSocialAccountManager::setSnsAccount(account);
+    }
+    ASSERT_EQ(respond([&](CVSocialCompletion done) { users().requestUnBindingSNS(done); })->responseCode, 200);
+    const auto& accounts = CVSocialAccountManager::socialAccountDictionary();
+    EXPECT_FALSE(accounts.contains("loginAccount"));
+    EXPECT_FALSE(accounts.contains("defaultAccount"));
+    EXPECT_TRUE(accounts.contains("blipper"));
+}
+
 TEST_F(CVSocialJobTest, AJobNeedingTheEntityKeyWaitsForTheBarReply)
 {
     ASSERT_FALSE(data().barEntity()->entityKey);

@@ -44,6 +44,11 @@ private:
     using CVSocialQLHTTPRequestOperation::CVSocialQLHTTPRequestOperation;
 };
 
+// A class of its own that never widens its sets.
+class UnwidenedOperation final : public CVSocialQLHTTPRequestOperation {
+    using CVSocialQLHTTPRequestOperation::CVSocialQLHTTPRequestOperation;
+};
+
 class CVSocialQLHTTPRequestOperationTest : public testsupport::MainLoopTest {
 protected:
     net::URLRequest requestFor(const std::string& path)
@@ -116,6 +121,15 @@ TEST_F(CVSocialQLHTTPRequestOperationTest, RefusedRepliesCarryTheClientsTexts)
     server.on("GET", "/empty", Reply("").type("text/html"));
     EXPECT_EQ(run(NotModifiedOperation::make(requestFor("/empty")))->body, "");
     EXPECT_EQ(run(operationFor("/page"))->body, "<html></html>");
+
+    // Which class can take a request: the plain one any, a class of its own
+    // one whose "Accept" names a type it accepts.
+    net::URLRequest wantsJson = requestFor("/page");
+    wantsJson.setValue("text/html, application/json;q=0.9", "Accept");
+    EXPECT_TRUE(Operation::canProcessRequest(typeid(Operation), requestFor("/page")));
+    EXPECT_TRUE(Operation::canProcessRequest(typeid(NotModifiedOperation), wantsJson));
+    EXPECT_FALSE(Operation::canProcessRequest(typeid(NotModifiedOperation), requestFor("/page")));
+    EXPECT_FALSE(Operation::canProcessRequest(typeid(UnwidenedOperation), wantsJson));
 }
 
 TEST_F(CVSocialQLHTTPRequestOperationTest, ConnectionsRunOnTheSharingNetworkThread)

@@ -253,6 +253,30 @@ TEST_F(MGApiTest, RegistrationKeepsFirstLaunchTimeAndOtherApps)
     EXPECT_FALSE(all->at(kAppId).contains("appDescriptionSDK"));
 }
 
+TEST(MMApiRegisterIcon, TheIconFileFollowsTheScreenScale)
+{
+    const ns::Value plainThen2x = { { "CFBundleIconFiles", { "Icon-60.png", "Icon-60@2x.png" } } };
+    const ns::Value only2x = { { "CFBundleIconFiles", { "A@2x.png", "B@2x.png" } } };
+    const ns::Value empty = { { "CFBundleIconFiles", ns::Value::array() } };
+    const ns::Value single = { { "CFBundleIconFile", "Old.png" } };
+    const ns::Value none = ns::Value::object();
+    struct Case {
+        const ns::Value& info;
+        bool twoX;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { plainThen2x, true, "Icon-60@2x.png" },
+        { plainThen2x, false, "Icon-60.png" },
+        { only2x, false, "B@2x.png" },  // none fits: the last
+        { empty, true, "Icon@2x.png" },
+        { single, false, "Old.png" },
+        { none, false, "Icon.png" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MMApiRegister::iconFileName(c.info, c.twoX), c.expected) << c.info.dump() << " 2x " << c.twoX;
+}
+
 TEST_F(MGApiTest, VersionProbeAndCachedSystemTests)
 {
     EXPECT_EQ(MingleApiUtil::getSDKVersion(), "1.0");  // Mingle answers, no information
