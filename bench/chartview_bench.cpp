@@ -5,19 +5,21 @@
 // context. A pan step must fit a 16 ms frame.
 //
 // Each measured path runs beside a baseline in the same run: a plain cairo +
-// pango program painting the same geometry (recorded once from the views
-// before timing) into a surface of the same size. The baselines check at
-// set-up that they paint the very pixels the views paint ("differingPixels").
+// pango program that works out the same picture from the bars with its own
+// geometry and paints it into a surface of the same size. The baselines
+// check at set-up that they paint the very pixels the views paint
+// ("differingPixels").
 
 #include "AFLib/AFFingerView.h"
 #include "AFLib/AFKLineQuartzView.h"
 #include "AFLib/AFKpiQuartzView.h"
+#include "AFLib/AFMACD.h"
 #include "AFLib/AFMarketData.h"
+#include "AFLib/AFSeriesMath.h"
 #include "AFLib/AFSetting.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/graphics/Context.h"
-#include "platform/graphics/Operation.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/Label.h"
 
@@ -30,9 +32,10 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
 #include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace {
@@ -138,184 +141,322 @@ private:
 
 // ---- The baseline: the same picture in plain cairo + pango ----------------
 
-// One step of a recorded frame.
-enum class Step { Save, Restore, BeginLayer, EndLayer };
-using DisplayItem = std::variant<Step, cg::Operation>;
-using DisplayList = std::vector<DisplayItem>;
-
-// Keeps what the views paint, and the saves and layers around it.
-class DisplayListRecorder final : public cg::Context {
+// A plain program's K-line area. The reply is loaded as the app loads it
+// (its bar reader, moving averages and MACD, once, before timing); every
+// frame's geometry is the program's own: the window's price range, the
+// candles, the lines, the MACD scale and the captions' texts, painted
+// straight with cairo, each caption one pango layout kept from frame to
+// frame.
+class PlainKLineArea {
 public:
-    DisplayList take() { return std::exchange(m_items, {}); }
-
-private:
-    void perform(const cg::Operation& operation) override { m_items.emplace_back(operation); }
-    void didSave() override { m_items.emplace_back(Step::Save); }
-    void didRestore() override { m_items.emplace_back(Step::Restore); }
-    void didBeginLayer() override { m_items.emplace_back(Step::BeginLayer); }
-    void didEndLayer() override { m_items.emplace_back(Step::EndLayer); }
-
-    DisplayList m_items;
-};
-
-// A plain program's picture: numbers for the shapes, text laid out by pango
-// in one context with each font's description made once.
-class PlainPainter {
-public:
-    PlainPainter(cg::Size size, double scale)
+    PlainKLineArea(const ns::Value& reply, double scale)
     {
-        m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(std::ceil(size.width * scale)),
-                                               int(std::ceil(size.height * scale)));
+        const AFKLineBars bars = AFKLineBarList::fromValue(reply);
+        AFSeries close;
+        for (const AFKLineBar& bar : bars) {
+            m_bars.push_back({ bar.open, bar.high, bar.low, bar.close });
+            close.push_back(bar.close);
+        }
+        using Warmup = AFSeriesMath::Warmup;
+        m_ma = { AFSeriesMath::movingAverage(close, 5, Warmup::PartialSum),
+            AFSeriesMath::movingAverage(close, 10, Warmup::PartialSum),
+            AFSeriesMath::movingAverage(close, 20, Warmup::PartialSum) };
+        AFMACD::Lines macd = AFMACD::lines(close);
+        m_macd = { std::move(macd.dif), std::move(macd.dea), std::move(macd.histogram) };
+        m_count = AFSetting::AF_DRAW_COUNT();
+        m_kpiHeight = AFSetting::QUARTZ_KPI_H();
+        const long n = long(m_bars.size());
+        m_oldest = n > m_count + 20 ? 20 : 0;
+        m_newest = std::max(0L, n - m_count);
+        m_start = m_newest;
+
+        m_surface = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, int(std::ceil(kAreaSize.width * scale)), int(std::ceil(kAreaSize.height * scale)));
         cairo_surface_set_device_scale(m_surface, scale, scale);
         m_cr = cairo_create(m_surface);
-        m_pango = pango_cairo_create_context(m_cr);
+        PangoContext* pango = pango_cairo_create_context(m_cr);
         cairo_font_options_t* options = cairo_font_options_create();
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        pango_cairo_context_set_font_options(m_pango, options);
+        pango_cairo_context_set_font_options(pango, options);
         cairo_font_options_destroy(options);
+        PangoFontDescription* font = pango_font_description_new();
+        char families[128];
+        std::snprintf(families, sizeof families, "%s,%s", cg::Font::kSystemFamily, cg::Font::kFallbackFamily);
+        pango_font_description_set_family(font, families);
+        pango_font_description_set_absolute_size(font, 10 * PANGO_SCALE);
+        PangoFontMetrics* metrics = pango_context_get_metrics(pango, font, nullptr);
+        const double lineHeight =
+            double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
+        pango_font_metrics_unref(metrics);
+        const std::array<cg::Color, 3> maColors { cg::Color::white(), cg::Color::fromRGB(0xf0c040),
+            cg::Color::fromRGB(0xe040e0) };
+        const std::array<double, 5> priceTops { 20, 71, 122, 173, 220 };
+        for (std::size_t i = 0; i < m_captions.size(); ++i) {
+            Caption& c = m_captions[i];
+            c.box = i < 3 ? cg::Rect { 52 + 72.0 * double(i), 3, 72, 14 } : cg::Rect { 272, priceTops[i - 3], 48, 12 };
+            c.color = i < 3 ? maColors[i] : cg::Color::white();
+            // One line, cut at the tail, as a label lays it out.
+            c.layout = pango_layout_new(pango);
+            pango_layout_set_font_description(c.layout, font);
+            pango_layout_set_width(c.layout, int(c.box.width() * PANGO_SCALE));
+            pango_layout_set_wrap(c.layout, PANGO_WRAP_WORD_CHAR);
+            pango_layout_set_height(
+                c.layout, int(std::max(std::min(c.box.height(), lineHeight + 0.5), lineHeight) * PANGO_SCALE));
+            pango_layout_set_ellipsize(c.layout, PANGO_ELLIPSIZE_END);
+        }
+        pango_font_description_free(font);
+        g_object_unref(pango);
     }
-    ~PlainPainter()
+    ~PlainKLineArea()
     {
-        for (auto& [known, description] : m_fonts)
-            pango_font_description_free(description);
-        g_object_unref(m_pango);
+        for (Caption& c : m_captions)
+            g_object_unref(c.layout);
         cairo_destroy(m_cr);
         cairo_surface_destroy(m_surface);
     }
-    PlainPainter(const PlainPainter&) = delete;
-    PlainPainter& operator=(const PlainPainter&) = delete;
+    PlainKLineArea(const PlainKLineArea&) = delete;
+    PlainKLineArea& operator=(const PlainKLineArea&) = delete;
 
-    // Font descriptions are made before the timing starts.
-    void prepareFonts(const DisplayList& list)
+    // The finger moved one bar's worth: right brings older bars in.
+    void pan(bool right) { m_start = right ? std::max(m_oldest, m_start - 1) : std::min(m_newest, m_start + 1); }
+
+    // Out of line, as panStep below, so that a profiler (callgrind's
+    // --toggle-collect) can count one frame's instructions.
+    [[gnu::noinline]] void paint()
     {
-        for (const DisplayItem& item : list)
-            if (const auto* op = std::get_if<cg::Operation>(&item); op && op->kind == cg::Operation::Kind::DrawText)
-                if (!font(op->font)) {
-                    PangoFontDescription* d = pango_font_description_new();
-                    pango_font_description_set_family(
-                        d, (op->font.family() + "," + cg::Font::kFallbackFamily).c_str());
-                    pango_font_description_set_weight(d, op->font.isBold() ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-                    pango_font_description_set_absolute_size(d, op->font.pointSize() * PANGO_SCALE);
-                    m_fonts.push_back({ op->font, d });
-                }
+        fillBlack();
+        cairo_save(m_cr);
+        cairo_translate(m_cr, 0, kKLineTop);
+        paintKLine();
+        cairo_restore(m_cr);
+        cairo_save(m_cr);
+        cairo_translate(m_cr, 0, kKpiTop);
+        paintMacd();
+        cairo_restore(m_cr);
+        paintCaptions();
     }
 
-    // Out of line, as paintPart below, so that a profiler (callgrind's
-    // --toggle-collect) can count one frame's instructions.
-    [[gnu::noinline]] void paint(const DisplayList& list)
+    [[gnu::noinline]] void paintCaptionsOnly()
     {
-        for (const DisplayItem& item : list) {
-            if (const Step* step = std::get_if<Step>(&item)) {
-                switch (*step) {
-                case Step::Save: cairo_save(m_cr); break;
-                case Step::Restore: cairo_restore(m_cr); break;
-                case Step::BeginLayer: cairo_push_group(m_cr); break;
-                case Step::EndLayer:
-                    cairo_pop_group_to_source(m_cr);
-                    cairo_paint(m_cr);
-                    break;
-                }
-            } else {
-                paint(std::get<cg::Operation>(item));
-            }
-        }
+        fillBlack();
+        paintCaptions();
     }
 
     cairo_surface_t* surface() const { return m_surface; }
 
 private:
-    void path(const cg::Path& path)
+    struct Bar {
+        float open, high, low, close;
+    };
+    struct Caption {
+        cg::Rect box;
+        cg::Color color;
+        PangoLayout* layout { nullptr };
+    };
+
+    std::size_t visible() const { return std::size_t(std::min<long>(m_count, long(m_bars.size()) - m_start)); }
+
+    void color(const cg::Color& c) { cairo_set_source_rgba(m_cr, c.r(), c.g(), c.b(), c.a()); }
+
+    // A rectangle by its corners (cairo_rectangle's relative steps round
+    // the far corners a little differently).
+    void rectangle(double x, double y, double w, double h)
     {
-        cairo_identity_matrix(m_cr);
-        cairo_new_path(m_cr);
-        for (const cg::Path::Element& e : path.elements()) {
-            const auto& p = e.points;
-            switch (e.type) {
-            case cg::Path::Element::Type::MoveTo: cairo_move_to(m_cr, p[0].x, p[0].y); break;
-            case cg::Path::Element::Type::LineTo: cairo_line_to(m_cr, p[0].x, p[0].y); break;
-            case cg::Path::Element::Type::CurveTo:
-                cairo_curve_to(m_cr, p[0].x, p[0].y, p[1].x, p[1].y, p[2].x, p[2].y);
-                break;
-            case cg::Path::Element::Type::Close: cairo_close_path(m_cr); break;
+        cairo_move_to(m_cr, x, y);
+        cairo_line_to(m_cr, x + w, y);
+        cairo_line_to(m_cr, x + w, y + h);
+        cairo_line_to(m_cr, x, y + h);
+        cairo_close_path(m_cr);
+    }
+
+    void fillBlack()
+    {
+        rectangle(0, 0, kAreaSize.width, kAreaSize.height);
+        cairo_set_source_rgb(m_cr, 0, 0, 0);
+        cairo_fill(m_cr);
+    }
+
+    // Cleared, outlined in white, dashed columns at the quarters and rows
+    // at the quarters (the K-line) or the middle (the MACD).
+    void grid(double w, double h, double border, bool quarterRows)
+    {
+        rectangle(0, 0, w, h);
+        cairo_set_operator(m_cr, CAIRO_OPERATOR_CLEAR);
+        cairo_fill(m_cr);
+        cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
+        cairo_set_source_rgb(m_cr, 1, 1, 1);
+        cairo_set_line_width(m_cr, border);
+        rectangle(0, 0, w, h);
+        cairo_stroke(m_cr);
+        cairo_set_line_width(m_cr, 0.2);
+        const double dash[] = { 4, 4 };
+        cairo_set_dash(m_cr, dash, 2, 2);
+        for (double x : { w * 0.25, w * 0.5, w * 0.25 * 3 }) {
+            cairo_move_to(m_cr, x, 1);
+            cairo_line_to(m_cr, x, h - 2);
+        }
+        if (quarterRows) {
+            for (double y : { h * 0.25, h * 0.5, h * 0.25 * 3 }) {
+                cairo_move_to(m_cr, 1, y);
+                cairo_line_to(m_cr, w - 2, y);
+            }
+        } else {
+            cairo_move_to(m_cr, 1, h * 0.5);
+            cairo_line_to(m_cr, w, h * 0.5);
+        }
+        cairo_stroke(m_cr);
+        cairo_set_dash(m_cr, nullptr, 0, 0);
+    }
+
+    void line(const AFSeries& values, std::size_t from, std::size_t count, double x0, double step, auto y)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const double x = x0 + step * double(i), yi = y(values[from + i]);
+            if (i == 0)
+                cairo_move_to(m_cr, x, yi);
+            else
+                cairo_line_to(m_cr, x, yi);
+        }
+        cairo_stroke(m_cr);
+    }
+
+    // Candles (rising ones hollow red, falling ones solid green, shadows in
+    // the body's colour) and the MA5, MA10 and MA20 lines.
+    void paintKLine()
+    {
+        const float w = 270, h = 212;
+        grid(w, h, 0.6, true);
+        const std::size_t from = std::size_t(m_start), count = visible();
+        float high = m_bars[from].high, low = m_bars[from].low;
+        for (std::size_t i = from + 1; i < from + count; ++i) {
+            high = std::max(high, m_bars[i].high);
+            low = std::min(low, m_bars[i].low);
+        }
+        if (high != low) {
+            m_high = high;
+            m_low = low;
+            m_yScale = h / (high - low);
+            const float step = w / float(m_count);
+            auto y = [&](float price) { return h - m_yScale * (price - low); };
+            cairo_set_line_width(m_cr, 1);
+            for (std::size_t i = 0; i < count; ++i) {
+                const Bar& bar = m_bars[from + i];
+                const float left = step * float(i), top = y(std::max(bar.open, bar.close));
+                const float height = m_yScale * std::fabs(bar.open - bar.close);
+                const float centre = left + step * 0.5f;
+                const bool up = bar.close >= bar.open;
+                rectangle(left + 1.0f, top, step - 2.0f, height);
+                if (up) {
+                    cairo_set_source_rgb(m_cr, 1, 0, 0);
+                    cairo_stroke(m_cr);
+                } else {
+                    cairo_set_source_rgb(m_cr, 0, 1, 0);
+                    cairo_fill(m_cr);
+                }
+                bool shadow = false;
+                if (bar.high > bar.open && bar.high > bar.close) {
+                    cairo_move_to(m_cr, centre, top);
+                    cairo_line_to(m_cr, centre, y(bar.high));
+                    shadow = true;
+                }
+                if (bar.low < bar.open && bar.low < bar.close) {
+                    cairo_move_to(m_cr, centre, top + height);
+                    cairo_line_to(m_cr, centre, y(bar.low));
+                    shadow = true;
+                }
+                if (shadow)
+                    cairo_stroke(m_cr);
             }
         }
+        const double step = w / float(m_count);
+        // On the scale of the last window with a range, in double as the
+        // chart's lines are placed.
+        const double lineScale = m_yScale, lineLow = m_low;
+        auto y = [&](float v) { return double(h) - lineScale * (v - lineLow); };
+        const std::array<cg::Color, 3> colors { cg::Color::white(), cg::Color::yellow(), cg::Color::magenta() };
+        cairo_set_line_width(m_cr, 1);
+        for (std::size_t k = 0; k < 3; ++k) {
+            color(colors[k]);
+            line(m_ma[k], from, count, step * 0.5, step, y);
+            m_lastMa[k] = m_ma[k][from + count - 1];
+        }
     }
 
-    void source(const cg::Color& c, double alpha) { cairo_set_source_rgba(m_cr, c.r(), c.g(), c.b(), c.a() * alpha); }
-
-    void matrix(const cg::AffineTransform& t)
+    // The histogram around the zero level, then the DIF and DEA lines; the
+    // top includes 0, the bottom is the lowest value shown.
+    void paintMacd()
     {
-        cairo_matrix_t m { t.a, t.b, t.c, t.d, t.tx, t.ty };
-        cairo_set_matrix(m_cr, &m);
-    }
-
-    PangoFontDescription* font(const cg::Font& font) const
-    {
-        for (const auto& [known, description] : m_fonts)
-            if (known == font)
-                return description;
-        return nullptr;
-    }
-
-    void paint(const cg::Operation& op)
-    {
-        using Kind = cg::Operation::Kind;
-        const cg::GraphicsState& s = op.state;
-        switch (op.kind) {
-        case Kind::StrokePath:
-        case Kind::StrokeRect:
-            path(op.path);
-            matrix(s.transform);
-            cairo_set_line_width(m_cr, s.lineWidth);
-            cairo_set_dash(m_cr, s.dash.lengths.data(), int(s.dash.lengths.size()), s.dash.phase);
-            source(s.strokeColor, s.alpha);
+        const double w = 270, h = m_kpiHeight;
+        grid(w, h, 0.5, false);
+        const std::size_t from = std::size_t(m_start), count = visible();
+        float low = std::numeric_limits<float>::max(), high = 0;
+        for (const AFSeries& series : m_macd)
+            for (std::size_t i = from; i < from + count; ++i) {
+                low = std::min(low, series[i]);
+                high = std::max(high, series[i]);
+            }
+        const double extent = std::fabs(high) + std::fabs(low);
+        const double k = extent > 0 ? h / extent : 0;
+        const double y0 = extent > 0 ? std::fabs(high) * k : h * 0.5;
+        auto y = [&](float v) { return y0 - k * v; };
+        const double u = float(w) / float(m_count);
+        cairo_set_line_width(m_cr, 2);
+        for (std::size_t i = 0; i < count; ++i) {
+            const float v = m_macd[2][from + i];
+            const double x = u * double(i) + u / 2;
+            cairo_set_source_rgb(m_cr, v > 0 ? 1 : 0, v > 0 ? 0 : 1, 0);
+            cairo_move_to(m_cr, x, y0);
+            cairo_line_to(m_cr, x, y(v));
             cairo_stroke(m_cr);
-            break;
-        case Kind::FillPath:
-        case Kind::FillRect:
-            path(op.path);
-            source(s.fillColor, s.alpha);
-            cairo_fill(m_cr);
-            break;
-        case Kind::ClearRect:
-            path(op.path);
-            cairo_set_operator(m_cr, CAIRO_OPERATOR_CLEAR);
-            cairo_fill(m_cr);
-            cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
-            break;
-        case Kind::Clip:
-            path(op.path);
-            cairo_clip(m_cr);
-            break;
-        case Kind::DrawText: {
-            // The captions are single lines in this picture.
-            matrix(s.transform);
-            cairo_translate(m_cr, op.userRect.origin.x, op.userRect.origin.y);
-            source(s.fillColor, s.alpha);
-            PangoLayout* layout = pango_layout_new(m_pango);
-            pango_layout_set_font_description(layout, font(op.font));
-            pango_layout_set_text(layout, op.text.data(), int(op.text.size()));
-            cairo_move_to(m_cr, 0, 0);
-            pango_cairo_show_layout(m_cr, layout);
-            g_object_unref(layout);
-            break;
         }
-        case Kind::DrawImage: break;  // none in this picture
-        }
-        cairo_new_path(m_cr);
+        cairo_set_line_width(m_cr, 1);
+        cairo_set_source_rgb(m_cr, 1, 1, 1);
+        line(m_macd[0], from, count, u / 2, u, y);
+        cairo_set_source_rgb(m_cr, 1, 1, 0);
+        line(m_macd[1], from, count, u / 2, u, y);
     }
 
+    // The MA values above the chart, the price scale at its right.
+    void paintCaptions()
+    {
+        const double high = m_high, low = m_low;
+        for (std::size_t i = 0; i < m_captions.size(); ++i) {
+            char text[64];
+            if (i < 3)
+                std::snprintf(text, sizeof text, "%d=%.2f", i == 0 ? 5 : int(i) * 10, double(m_lastMa[i]));
+            else
+                std::snprintf(text, sizeof text, "%.2f", i == 7 ? low : high - (high - low) * 0.25 * double(i - 3));
+            Caption& c = m_captions[i];
+            pango_layout_set_text(c.layout, text, -1);
+            PangoRectangle logical;
+            pango_layout_get_extents(c.layout, nullptr, &logical);
+            const double textHeight = std::ceil(double(logical.y + logical.height) / PANGO_SCALE);
+            cairo_move_to(m_cr, c.box.minX(), c.box.minY() + std::max(0.0, (c.box.height() - textHeight) / 2));
+            color(c.color);
+            pango_cairo_show_layout(m_cr, c.layout);
+        }
+    }
+
+    std::vector<Bar> m_bars;
+    std::array<AFSeries, 3> m_ma;  // MA5, MA10, MA20
+    std::array<AFSeries, 3> m_macd;  // DIF, DEA, histogram
+    long m_count { 0 };  // bars in view
+    long m_oldest { 0 };  // the MA20's warm-up stays out of reach
+    long m_newest { 0 };
+    long m_start { 0 };
+    double m_kpiHeight { 0 };
+    // The last window with a price range sets the scale and the captions.
+    float m_high { 0 }, m_low { 0 }, m_yScale { 0 };
+    std::array<float, 3> m_lastMa {};
+    std::array<Caption, 8> m_captions;
     cairo_surface_t* m_surface { nullptr };
     cairo_t* m_cr { nullptr };
-    PangoContext* m_pango { nullptr };
-    std::vector<std::pair<cg::Font, PangoFontDescription*>> m_fonts;
 };
 
 // Pixels (premultiplied ARGB words) that differ between the raster context
-// and the plain painter.
-long differingPixels(const cg::RasterContext& context, const PlainPainter& plain)
+// and the plain program's surface.
+long differingPixels(const cg::RasterContext& context, cairo_surface_t* surface)
 {
-    cairo_surface_t* surface = plain.surface();
     cairo_surface_flush(surface);
     const cg::RasterContext::Pixels ours = context.pixels();
     const auto* theirs = cairo_image_surface_get_data(surface);
@@ -354,25 +495,8 @@ private:
     double m_step { 3 };
 };
 
-// The frames of one sweep there and back, recorded from the views.
-std::vector<DisplayList> recordSweep(const ns::Value& bars)
-{
-    auto area = KLineArea::make(bars);
-    DisplayListRecorder recorder;
-    Sweep sweep;
-    area->kLine().touchesBegan({ at(sweep.x()) });
-    std::vector<DisplayList> frames;
-    do {
-        area->kLine().touchesMoved({ at(sweep.next()) });
-        area->draw(recorder);
-        frames.push_back(recorder.take());
-    } while (sweep.x() != 10);
-    area->kLine().touchesEnded({});
-    return frames;
-}
-
 // One move of the finger and the frame it brings (out of line for the
-// same reason as PlainPainter::paint).
+// same reason as PlainKLineArea::paint).
 [[gnu::noinline]] void panStep(KLineArea& area, cg::Context& context, double x)
 {
     area.kLine().touchesMoved({ at(x) });
@@ -408,11 +532,7 @@ void BM_KLinePanStepBaseline(benchmark::State& state)
     ns::LogCapture log;
     setVisibleBars(state.range(1));
     const ns::Value bars = benchsupport::makeBars(500);
-    const std::vector<DisplayList> frames = recordSweep(bars);
-
-    PlainPainter plain(kAreaSize, scale);
-    for (const DisplayList& frame : frames)
-        plain.prepareFonts(frame);
+    PlainKLineArea plain(bars, scale);
     {
         // The first frames of the views' own sweep, against the plain ones.
         auto area = KLineArea::make(bars);
@@ -420,19 +540,22 @@ void BM_KLinePanStepBaseline(benchmark::State& state)
         Sweep sweep;
         area->kLine().touchesBegan({ at(sweep.x()) });
         long differing = 0;
-        for (std::size_t i = 0; i < 5; ++i) {
-            panStep(*area, *canvas, sweep.next());
-            plain.paint(frames[i]);
-            differing += differingPixels(*canvas, plain);
+        for (int i = 0; i < 5; ++i) {
+            double from = sweep.x(), to = sweep.next();
+            panStep(*area, *canvas, to);
+            plain.pan(to > from);
+            plain.paint();
+            differing += differingPixels(*canvas, plain.surface());
         }
         area->kLine().touchesEnded({});
         state.counters["differingPixels"] = double(differing);
     }
 
-    std::size_t next = 0;
+    Sweep sweep;
     for (auto _ : state) {
-        plain.paint(frames[next]);
-        next = (next + 1) % frames.size();
+        double from = sweep.x();
+        plain.pan(sweep.next() > from);
+        plain.paint();
     }
     AFSetting::AF_SET_KLINE_DEFAULT();
 }
@@ -481,22 +604,23 @@ void BM_KLineRedrawBaseline(benchmark::State& state)
     const Part part = static_cast<Part>(state.range(0));
     ns::LogCapture log;
     setVisibleBars(88);
-    auto area = KLineArea::make(benchsupport::makeBars(500));
-    DisplayListRecorder recorder;
-    area->draw(recorder);  // the captions take their texts
-    recorder.take();
-    paintPart(*area, recorder, part);
-    const DisplayList frame = recorder.take();
-
-    PlainPainter plain(kAreaSize, 2);
-    plain.prepareFonts(frame);
+    const ns::Value bars = benchsupport::makeBars(500);
+    auto area = KLineArea::make(bars);
     auto canvas = cg::RasterContext::make(kAreaSize, 2);
+    area->draw(*canvas);  // the captions take their texts
     paintPart(*area, *canvas, part);
-    plain.paint(frame);
-    state.counters["differingPixels"] = double(differingPixels(*canvas, plain));
+    PlainKLineArea plain(bars, 2);
+    plain.paint();
+    if (part == Part::Captions)
+        plain.paintCaptionsOnly();
+    state.counters["differingPixels"] = double(differingPixels(*canvas, plain.surface()));
 
-    for (auto _ : state)
-        plain.paint(frame);
+    for (auto _ : state) {
+        if (part == Part::Whole)
+            plain.paint();
+        else
+            plain.paintCaptionsOnly();
+    }
     AFSetting::AF_SET_KLINE_DEFAULT();
 }
 BENCHMARK(BM_KLineRedrawBaseline)->Arg(int(Part::Whole))->Arg(int(Part::Captions))->Unit(benchmark::kMicrosecond);

@@ -52,14 +52,15 @@ std::string tabPage()
         + rows + "</table></div></body></html>";
 }
 
-// The visible part of the page at an offset, painted again.
+// The visible part of the page at an offset, painted again over the web
+// view's white background.
 [[gnu::noinline]] void paintAt(const ui::WebPage& page, cg::Context& context, double offset)
 {
     context.setFillColor(cg::Color::white());
     context.fillRect({ 0, 0, kWidth, kHeight });
     context.save();
     context.translate(0, -offset);
-    page.draw(context, { 0, offset, kWidth, kHeight });
+    page.draw(context, { 0, offset, kWidth, kHeight }, cg::Color::white());
     context.restore();
 }
 

@@ -12,6 +12,20 @@
 
 namespace cg {
 
+namespace {
+
+// Whether user space falls on the pixels one to one, at whole pixels.
+bool fallsPixelForPixel(cairo_t* cr, double scale)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    auto near = [](double a, double b) { return std::fabs(a - b) < 1e-9; };
+    return near(m.xx * scale, 1) && near(m.yy * scale, 1) && m.xy == 0 && m.yx == 0
+        && near(m.x0 * scale, std::round(m.x0 * scale)) && near(m.y0 * scale, std::round(m.y0 * scale));
+}
+
+}  // namespace
+
 std::unique_ptr<RasterContext> RasterContext::make(Size size, double scale, ns::ErrorOut error)
 {
     if (!(std::isfinite(scale) && scale > 0))
@@ -134,15 +148,19 @@ void RasterContext::perform(const Operation& op)
         const Rect& r = op.userRect;
         if (r.size.width == 0 || r.size.height == 0)
             break;
+        const int width = op.image.pixelWidth(), height = op.image.pixelHeight();
         cairo_save(m_cr);
         setMatrix(m_cr, state.transform);
         cairo_translate(m_cr, r.origin.x, r.origin.y);
-        cairo_scale(m_cr, r.size.width / op.image.pixelWidth(), r.size.height / op.image.pixelHeight());
+        cairo_scale(m_cr, r.size.width / width, r.size.height / height);
         cairo_set_source_surface(m_cr, op.image.surface(), 0, 0);
         // Repeat the edge pixels when sampling past them, so a scaled image
         // keeps solid edges; the clip keeps the paint inside the rectangle.
-        cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
-        cairo_rectangle(m_cr, 0, 0, op.image.pixelWidth(), op.image.pixelHeight());
+        // An image that falls pixel for pixel on the surface samples
+        // nothing past its edges, and is copied faster without it.
+        if (!fallsPixelForPixel(m_cr, m_scale))
+            cairo_pattern_set_extend(cairo_get_source(m_cr), CAIRO_EXTEND_PAD);
+        cairo_rectangle(m_cr, 0, 0, width, height);
         cairo_clip(m_cr);
         cairo_paint_with_alpha(m_cr, state.alpha);
         cairo_restore(m_cr);

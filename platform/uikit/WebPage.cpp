@@ -306,22 +306,33 @@ void WebPage::layout(double width, double viewportHeight)
     m_height = std::max(m_document->height(), 0);
 }
 
-void WebPage::draw(cg::Context& context, const Rect& visible) const
+void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::Color> backdrop) const
 {
     if (!m_document || m_laidOutWidth < 0 || visible.isEmpty())
         return;
-    if (!dynamic_cast<cg::RasterContext*>(&context)) {
+    auto* raster = dynamic_cast<cg::RasterContext*>(&context);
+    if (!raster) {
         paint(context, visible);
         return;
     }
+    if (backdrop && backdrop->a() < 1)
+        backdrop.reset();
+    auto sameBackdrop = [&](const std::optional<cg::Color>& other) {
+        return backdrop.has_value() == other.has_value()
+            && (!backdrop
+                || (backdrop->r() == other->r() && backdrop->g() == other->g() && backdrop->b() == other->b()));
+    };
+    // Pixels per page point: the tile must be as sharp as the surface.
     const auto& t = context.transform();
-    double scale = std::hypot(t.a, t.b);
-    if (!m_tile || m_tile->scale != scale || m_tile->layout != m_layouts || !m_tile->rect.contains(visible)) {
+    double scale = std::hypot(t.a, t.b) * raster->pixelScale();
+    const bool current =
+        m_tile && m_tile->scale == scale && m_tile->layout == m_layouts && sameBackdrop(m_tile->backdrop);
+    if (!current || !m_tile->rect.contains(visible)) {
         // Most of the tile lies ahead in the way the page scrolls, so a
         // steady scroll paints the page again once every two screens or so.
         const double height = visible.height() * kTileScreens;
         const double margin = visible.height() / 4;
-        const bool upwards = m_tile && visible.minY() < m_tile->rect.minY();
+        const bool upwards = current && visible.minY() < m_tile->rect.minY();
         double top = upwards ? visible.maxY() + margin - height : visible.minY() - margin;
         top = std::clamp(top, 0.0, std::max(0.0, m_height - height));
         // On a whole pixel, around the whole visible part.
@@ -334,8 +345,12 @@ void WebPage::draw(cg::Context& context, const Rect& visible) const
             return;
         }
         tile->translate(-area.minX(), -area.minY());
+        if (backdrop) {
+            tile->setFillColor(*backdrop);
+            tile->fillRect(area);
+        }
         paint(*tile, area);
-        m_tile = Tile { tile->image(), area, scale, m_layouts };
+        m_tile = Tile { tile->image(), area, scale, m_layouts, backdrop };
     }
     context.save();
     context.clipToRect(visible);

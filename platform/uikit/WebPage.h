@@ -68,13 +68,16 @@ public:
 
     // Paints the laid-out page from its top left at the origin, the part
     // within `visible` (page coordinates). Into pixels it paints from a
-    // tile kTileScreens visible heights tall, made again only when the
-    // visible part leaves it, the scale changes or the page is laid out
-    // again: the layout engine walks the whole page on every paint, which
-    // a scroll step must not wait for. (At scale 2 on the standard phone
-    // the tile takes 640 x 3408 pixels, 8.7 MB.)
+    // tile kTileScreens visible heights tall at the surface's pixel scale,
+    // made again only when the visible part leaves it, the scale changes or
+    // the page is laid out again: the layout engine walks the whole page on
+    // every paint, which a scroll step must not wait for. (At scale 2 on the
+    // standard phone the tile takes 640 x 3408 pixels, 8.7 MB.) A page drawn
+    // over an opaque colour (the web view's background) names it as
+    // `backdrop`: the tile is painted over it, so it is opaque and goes on
+    // the screen as a copy rather than a blend.
     static constexpr double kTileScreens = 3;
-    void draw(cg::Context& context, const Rect& visible) const;
+    void draw(cg::Context& context, const Rect& visible, std::optional<cg::Color> backdrop = std::nullopt) const;
 
     // A link's or a submit button's navigation at a point of the page.
     std::optional<Navigation> navigationAt(Point point) const;
@@ -96,6 +99,7 @@ private:
         Rect rect;  // in page coordinates
         double scale { 0 };
         std::uint64_t layout { 0 };
+        std::optional<cg::Color> backdrop;
     };
     void paint(cg::Context& context, const Rect& visible) const;
 

@@ -381,9 +381,15 @@ void WebView::drawRect(cg::Context& context, const Rect& rect)
     if (m_document) {
         context.save();
         context.scale(m_pageScale, m_pageScale);
+        // The view's background lies under the page (blended alike only
+        // when nothing above makes it see-through).
+        std::optional<Color> backdrop;
+        if (context.state().alpha >= 1)
+            backdrop = backgroundColor();
         m_document->draw(context,
             { rect.minX() / m_pageScale, rect.minY() / m_pageScale, rect.width() / m_pageScale,
-                rect.height() / m_pageScale });
+                rect.height() / m_pageScale },
+            backdrop);
         context.restore();
         return;
     }

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 using namespace ui;
 
@@ -228,6 +230,75 @@ TEST_F(WebPageTest, ALongPageScrollsAndAWidePageScalesToFit)
     web->setScalesPageToFit(true);
     EXPECT_DOUBLE_EQ(web->contentSize().width, 320);
     EXPECT_NEAR(web->pageScale(), 320.0 / 976, 0.01);
+}
+
+namespace {
+
+// The visible part of a page at an offset, as the web view paints it over
+// its white background.
+void paintAt(const WebPage& page, cg::RasterContext& context, double offset)
+{
+    context.setFillColor(Color::white());
+    context.fillRect({ 0, 0, 320, 480 });
+    context.save();
+    context.translate(0, -offset);
+    page.draw(context, { 0, offset, 320, 480 }, Color::white());
+    context.restore();
+}
+
+long differingPixels(const cg::RasterContext& a, const cg::RasterContext& b)
+{
+    cg::RasterContext::Pixels p = a.pixels(), q = b.pixels();
+    long differing = 0;
+    for (int y = 0; y < p.height; ++y)
+        for (int x = 0; x < p.width; ++x)
+            differing += static_cast<const std::uint32_t*>(p.data)[y * p.stride / 4 + x]
+                != static_cast<const std::uint32_t*>(q.data)[y * q.stride / 4 + x];
+    return differing;
+}
+
+}  // namespace
+
+TEST(WebPage, APageIsAsSharpAsTheSurfaceItIsDrawnOn)
+{
+    WebPage page(
+        "<body style='margin:0'><div style='height:10px;background:#000'></div></body>", "http://127.0.0.1/", nullptr);
+    page.layout(320, 480);
+    auto context = cg::RasterContext::make({ 320, 480 }, 2);
+    paintAt(page, *context, 0);
+    // The edge between the last black row and the first white one, in
+    // half-point pixels: nothing in between.
+    EXPECT_EQ(context->colorAt({ 10, 9.75 }), Color::black());
+    EXPECT_EQ(context->colorAt({ 10, 10.25 }), Color::white());
+}
+
+TEST(WebPage, ScrollingPaintsWhatAFreshDrawingPaints)
+{
+    std::string html = "<body style='margin:8px'>";
+    for (int i = 0; i < 200; ++i)
+        html += "<p style='background:" + std::string(i % 2 ? "#eef" : "#fee") + "'>第" + std::to_string(i)
+            + "段 黄金 1275.40 美元</p>";
+    html += "</body>";
+    WebPage page(html, "http://127.0.0.1/", nullptr);
+    page.layout(320, 480);
+    ASSERT_GT(page.height(), 480 * 6);
+    auto scrolled = cg::RasterContext::make({ 320, 480 }, 2);
+    auto expectLikeAFreshDrawing = [&](double offset) {
+        SCOPED_TRACE(offset);
+        WebPage fresh(html, "http://127.0.0.1/", nullptr);
+        fresh.layout(320, 480);
+        auto expected = cg::RasterContext::make({ 320, 480 }, 2);
+        paintAt(fresh, *expected, offset);
+        EXPECT_EQ(differingPixels(*scrolled, *expected), 0);
+    };
+    // Down past several tiles in steps, then back up past the first.
+    double offset = 0;
+    for (; offset < 480 * 4; offset += 37)
+        paintAt(page, *scrolled, offset);
+    expectLikeAFreshDrawing(offset - 37);
+    for (offset -= 37; offset > 480 * 0.5; offset -= 53)
+        paintAt(page, *scrolled, offset);
+    expectLikeAFreshDrawing(offset + 53);
 }
 
 TEST(WebPage, HostileMarkupLaysOutWithoutACrashOrAHang)
