@@ -178,6 +178,8 @@ ns::Value Simulator::clientSettings() const
     return settings;
 }
 
+std::string Simulator::authorityPem() const { return sec::testing::pem(m_mingleAuthority.certificate); }
+
 std::string Simulator::describe() const
 {
     return ns::format("market data   %@  (list.php custom.php time.php kline.php unixtime.php)\n"

@@ -81,6 +81,9 @@ public:
     // The settings, in the form of a BRENMOOR_CONFIG file, that point the
     // client at these servers.
     ns::Value clientSettings() const;
+    // The certificate (PEM) of the authority behind the HTTPS servers here:
+    // a client trusts them when SSL_CERT_FILE names it.
+    std::string authorityPem() const;
     // One line per server.
     std::string describe() const;
     int pushPort() const { return m_pushServer->port(); }
