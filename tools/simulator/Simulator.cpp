@@ -117,11 +117,16 @@ void Simulator::start()
     if (m_options.faultEvery > 0)
         m_faultTimer = ns::Timer::scheduled(m_options.faultEvery, true, [this](ns::Timer&) { injectFault(); });
     m_liveFlashTimer = ns::Timer::scheduled(kLiveFlashEvery, true, [this](ns::Timer&) { pushLiveFlash(); });
+    m_refusalTimer = ns::Timer::scheduled(1, true, [this](ns::Timer&) {
+        std::vector<std::string> refusals = m_sharingService.refusals();
+        for (; m_refusalsLogged < refusals.size(); ++m_refusalsLogged)
+            std::fprintf(stderr, "sharing refused: %s\n", refusals[m_refusalsLogged].c_str());
+    });
 }
 
 void Simulator::stop()
 {
-    for (auto* timer : { &m_timer, &m_liveFlashTimer, &m_faultTimer, &m_peerFaultEnd }) {
+    for (auto* timer : { &m_timer, &m_liveFlashTimer, &m_faultTimer, &m_peerFaultEnd, &m_refusalTimer }) {
         if (*timer)
             (*timer)->invalidate();
         timer->reset();

@@ -170,5 +170,9 @@ private:
 
     std::shared_ptr<ns::Timer> m_timer;
     std::shared_ptr<ns::Timer> m_liveFlashTimer;
+    // Writes what the sharing service refused to the log, as it happens: the
+    // client shows only "授权失败" or a failed share.
+    std::shared_ptr<ns::Timer> m_refusalTimer;
+    std::size_t m_refusalsLogged { 0 };
     int m_liveFlashCount { 0 };
 };
