@@ -316,6 +316,12 @@ void FakeSharingServer::setBarRepliesOmitUid(bool omit)
     m_barOmitsUid = omit;
 }
 
+void FakeSharingServer::setAdoptsUnknownUsers(bool adopts)
+{
+    std::lock_guard lock(m_mutex);
+    m_adoptsUnknownUsers = adopts;
+}
+
 void FakeSharingServer::setFriends(const std::string& platform, const std::string& usid, Json friends)
 {
     std::lock_guard lock(m_mutex);
@@ -552,6 +558,10 @@ FakeSharingServer::Json FakeSharingServer::answer(
     const std::string uid = field(fields, "uid");
     User* user = nullptr;
     if (!uid.empty()) {
+        if (!m_users.contains(uid) && m_adoptsUnknownUsers) {
+            m_users[uid];
+            m_userOfDevice.try_emplace(field(fields, "sharedudid"), uid);
+        }
         if (!m_users.contains(uid)) {
             reason = "unknown user " + uid;
             return nullptr;
@@ -622,7 +632,9 @@ FakeSharingServer::Json FakeSharingServer::answer(
         const std::string device = field(fields, "sharedudid");
         std::string& owner = m_userOfDevice[device];
         if (owner.empty()) {
-            owner = std::to_string(100000 + m_nextId++);
+            do  // past the ids adopted from an earlier run
+                owner = std::to_string(100000 + m_nextId++);
+            while (m_users.contains(owner));
             m_users[owner];
         }
         const std::string descriptor = field(fields, "dc");
