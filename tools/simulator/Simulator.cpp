@@ -83,8 +83,9 @@ Simulator::Simulator(const Options& options)
     seedAdverts();
     // A user to sign in with, for the community and the binary-option game.
     m_productSite.addAccount(kDemoPhone, kDemoPassword, "模拟用户");
-    // The client keeps its sharing user id across the simulator's restarts.
-    m_sharingService.setAdoptsUnknownUsers(true);
+    // The client keeps its sharing user id and content keys across the
+    // simulator's restarts.
+    m_sharingService.setAdoptsUnknownIds(true);
     seedGame();
     m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
     // The history: today's, minutes apart, written from the market.
