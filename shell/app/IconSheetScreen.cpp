@@ -4,8 +4,6 @@
 #include "platform/uikit/Label.h"
 #include "social/CVSocialSnsService.h"
 
-#include <utility>
-
 IconSheetScreen::IconSheetScreen(std::string shareText)
     : m_shareText(std::move(shareText))
 {
@@ -26,13 +24,6 @@ void IconSheetScreen::viewDidLoad()
     again->addTarget(std::static_pointer_cast<IconSheetScreen>(shared_from_this()), &IconSheetScreen::showSheet,
         ui::Control::TouchUpInside);
     view()->addSubview(again);
-}
-
-void IconSheetScreen::viewDidAppear(bool)
-{
-    // Once: back from a platform's screen the page stays as it is.
-    if (!std::exchange(m_shown, true))
-        showSheet();
 }
 
 void IconSheetScreen::showSheet(ui::Control&) { showSheet(); }

@@ -1,8 +1,8 @@
 #pragma once
-// Opens the sharing client's icon sheet over a page with the text it
-// shares. No tap in the app leads here (the app's share buttons open their
-// own panel): `brenmoor --screen CVSocialIconActionSheet` does, so that every
-// platform of the sheet can be tried in the window.
+// A page with the text to share and a share button that opens the sharing
+// client's icon sheet. No tap in the app leads here (the app's share
+// buttons open their own panel): `brenmoor --screen CVSocialIconActionSheet`
+// does, so that every platform of the sheet can be tried in the window.
 
 #include "platform/uikit/ViewController.h"
 
@@ -19,12 +19,10 @@ public:
     explicit IconSheetScreen(std::string shareText);
 
     void viewDidLoad() override;
-    void viewDidAppear(bool animated) override;
 
 private:
     void showSheet(ui::Control&);
     void showSheet();
 
     std::string m_shareText;
-    bool m_shown { false };
 };
