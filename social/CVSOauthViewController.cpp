@@ -327,4 +327,17 @@ void CVSOauthViewController::showAlert(const std::string& message, bool closesSc
     alert->show();
 }
 
-void CVSOauthViewController::alertViewClickedButtonAtIndex(ui::AlertView&, int) { m_host->close(); }
+void CVSOauthViewController::alertViewClickedButtonAtIndex(ui::AlertView&, int)
+{
+    // Pushed onto a navigation that no one presented (a screen of the app's
+    // own): closing the sharing screens dismisses nothing and would leave
+    // this failed page standing with no way out, so it leaves by itself.
+    auto navigation = navigationController();
+    if (navigation && !navigation->presentingViewController() && navigation->viewControllers().size() > 1
+        && navigation->topViewController().get() == this) {
+        auto keep = sharedSelf();
+        navigation->popViewController(true);
+        return;
+    }
+    m_host->close();
+}

@@ -7,6 +7,7 @@
 #include "community/game/M2001PersonalView.h"
 #include "community/game/M2001RankingView.h"
 #include "community/vote/M2002MainView.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/UserDefaults.h"
 #include "quotes/EMViewJiaoyicelue.h"
 #include "quotes/HomeView.h"
@@ -30,6 +31,7 @@
 #include "shell/QVToolsView.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/SectionsController.h"
+#include "shell/app/IconSheetScreen.h"
 #include "shell/app/PlaceholderPages.h"
 #include "shell/web/EMViewAbout.h"
 #include "shell/web/EMViewKaihu.h"
@@ -109,6 +111,12 @@ void registerScreens(ScreenRegistry& registry)
         registry.add(name, "新闻 → 分享 → Blipper", [type] {
             return CVSocialControllerService::defaultControllerService()->getSocialViewController(type, "blipper");
         });
+    // The sharing client's icon sheet, with every configured platform.
+    registry.add("CVSocialIconActionSheet", none, [] {
+        const auto& settings = ns::Configuration::shared();
+        return std::make_shared<IconSheetScreen>(
+            settings.string("news.mingleTitle") + " " + settings.string("dataServer.baseUrl") + "/news/share/news.php");
+    });
     registry.add("CVSShareListController", none, [] {
         return CVSocialControllerService::defaultControllerService()->getSocialViewController(
             CVSViewControllerTypeShareList);

@@ -316,6 +316,12 @@ void FakeSharingServer::setBarRepliesOmitUid(bool omit)
     m_barOmitsUid = omit;
 }
 
+void FakeSharingServer::setAdoptsUnknownIds(bool adopts)
+{
+    std::lock_guard lock(m_mutex);
+    m_adoptsUnknownIds = adopts;
+}
+
 void FakeSharingServer::setFriends(const std::string& platform, const std::string& usid, Json friends)
 {
     std::lock_guard lock(m_mutex);
@@ -552,6 +558,10 @@ FakeSharingServer::Json FakeSharingServer::answer(
     const std::string uid = field(fields, "uid");
     User* user = nullptr;
     if (!uid.empty()) {
+        if (!m_users.contains(uid) && m_adoptsUnknownIds) {
+            m_users[uid];
+            m_userOfDevice.try_emplace(field(fields, "sharedudid"), uid);
+        }
         if (!m_users.contains(uid)) {
             reason = "unknown user " + uid;
             return nullptr;
@@ -570,6 +580,11 @@ FakeSharingServer::Json FakeSharingServer::answer(
     case 4:
     case 5: {
         Entity* entity = entityByKey(idSegment);
+        if (!entity && m_adoptsUnknownIds && idSegment != "-1") {
+            entity = &m_entities["adopted:" + idSegment];
+            entity->ek = idSegment;
+            entity->sid = "sid" + std::to_string(m_nextId++);
+        }
         if (!entity) {
             reason = "unknown entity key " + idSegment;
             return nullptr;
@@ -622,13 +637,18 @@ FakeSharingServer::Json FakeSharingServer::answer(
         const std::string device = field(fields, "sharedudid");
         std::string& owner = m_userOfDevice[device];
         if (owner.empty()) {
-            owner = std::to_string(100000 + m_nextId++);
+            do  // past the ids adopted from an earlier run
+                owner = std::to_string(100000 + m_nextId++);
+            while (m_users.contains(owner));
             m_users[owner];
         }
         const std::string descriptor = field(fields, "dc");
         Entity& entity = m_entities[descriptor];
         if (entity.ek.empty()) {
-            entity.ek = "ek" + std::to_string(m_nextId++);
+            do  // past the keys adopted from an earlier run
+                entity.ek = "ek" + std::to_string(m_nextId++);
+            while (std::any_of(m_entities.begin(), m_entities.end(),
+                [&](const auto& other) { return &other.second != &entity && other.second.ek == entity.ek; }));
             entity.sid = "sid" + std::to_string(m_nextId++);
         }
         ++entity.pv;

@@ -70,6 +70,9 @@ public:
     void script(int action, std::optional<Reply> reply);
     // Bar replies leave out "uid" (a service that has not made the user).
     void setBarRepliesOmitUid(bool omit);
+    // A user id or entity key it never made counts as one made before a
+    // restart (the simulator's service forgets them; the client keeps them).
+    void setAdoptsUnknownIds(bool adopts);
     // A platform user's friends: id -> {"link_name", "name", ...}.
     void setFriends(const std::string& platform, const std::string& usid, Json friends);
     void setOAuthMode(OAuthMode mode);
@@ -121,6 +124,7 @@ private:
     std::vector<std::string> m_refusals;
     std::map<int, Reply> m_scripts;
     bool m_barOmitsUid { false };
+    bool m_adoptsUnknownIds { false };
     std::map<std::string, std::string> m_userOfDevice;  // sharedudid -> uid
     std::map<std::string, User> m_users;
     std::map<std::string, Entity> m_entities;  // by descriptor

@@ -160,8 +160,23 @@ TEST_F(CVSOauthViewControllerTest, APageThatDoesNotLoadShowsTheNetworkAlertAndCl
     EXPECT_EQ(alert->title(), "温馨提示");
     EXPECT_EQ(alert->message(), "网络不给力");
     EXPECT_FALSE(screen->maskView()->isActivity());
-    screen->alertViewClickedButtonAtIndex(*alert, 0);
+    // Pushed over a screen of the app's own, nothing presented: the page
+    // leaves by itself rather than stand blank.
+    alert->clickButtonAtIndex(0);
+    ns::RunLoop::main().advance(1);
+    EXPECT_NE(navigation->topViewController(), screen);
+    EXPECT_EQ(host->closes, 0);
+
+    // In the sharing screens' presented navigation: they all close.
+    auto modal = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    navigation->presentViewController(modal, false);
+    auto presented = std::make_shared<CVSOauthViewController>(host);
+    modal->pushViewController(presented, false);
+    ns::RunLoop::main().advance(1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return uitest::topAlert() != nullptr; }));
+    uitest::topAlert()->clickButtonAtIndex(0);
     EXPECT_EQ(host->closes, 1);
+    EXPECT_EQ(modal->topViewController(), presented);
     ns::Configuration::shared().set("sharing.baseUrl", server->url("/"));
 }
 

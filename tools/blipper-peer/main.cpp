@@ -5,8 +5,8 @@
 // program it serves (BRENMOOR_HOME), prints "ready" once it serves, and
 // ends on SIGTERM or SIGINT.
 //
-//   blipper-peer --app-key KEY [--redirect-uri URI] [--uid ID] [--token TOKEN]
-//                [--answer ANSWER]...
+//   brenmoor-blipper-peer --app-key KEY [--redirect-uri URI] [--uid ID] [--token TOKEN]
+//                         [--answer ANSWER]...
 //
 // The redirect URI is the setting "sharing.blipperRedirectUrl" unless given.
 
@@ -56,8 +56,8 @@ private:
 
 int usage()
 {
-    std::cerr
-        << "usage: blipper-peer --app-key KEY [--redirect-uri URI] [--uid ID] [--token TOKEN] [--answer ANSWER]...\n";
+    std::cerr << "usage: brenmoor-blipper-peer --app-key KEY [--redirect-uri URI] [--uid ID] [--token TOKEN] [--answer "
+                 "ANSWER]...\n";
     return 2;
 }
 
@@ -104,7 +104,7 @@ int main(int argc, char** argv)
     const char* schemes[] = { "blippersso", "blipperhdsso", "blipper" };
     for (const char* scheme : schemes) {
         if (!application.publishURLScheme(scheme)) {
-            std::cerr << "blipper-peer: another program answers " << scheme << "\n";
+            std::cerr << "brenmoor-blipper-peer: another program answers " << scheme << "\n";
             return 1;
         }
     }

@@ -254,6 +254,9 @@ int runHeadless(const Arguments& arguments, SimulatorProcess* simulator)
 
 int main(int argc, char** argv)
 {
+    // Whole lines on stdout also into a pipe: the log on stderr goes to the
+    // same place and must not land in the middle of a line.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::optional<Arguments> arguments = parse(argc, argv);
     if (!arguments) {
         usage();

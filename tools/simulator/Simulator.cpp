@@ -83,6 +83,9 @@ Simulator::Simulator(const Options& options)
     seedAdverts();
     // A user to sign in with, for the community and the binary-option game.
     m_productSite.addAccount(kDemoPhone, kDemoPassword, "模拟用户");
+    // The client keeps its sharing user id and content keys across the
+    // simulator's restarts.
+    m_sharingService.setAdoptsUnknownIds(true);
     seedGame();
     m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
     // The history: today's, minutes apart, written from the market.
@@ -117,11 +120,16 @@ void Simulator::start()
     if (m_options.faultEvery > 0)
         m_faultTimer = ns::Timer::scheduled(m_options.faultEvery, true, [this](ns::Timer&) { injectFault(); });
     m_liveFlashTimer = ns::Timer::scheduled(kLiveFlashEvery, true, [this](ns::Timer&) { pushLiveFlash(); });
+    m_refusalTimer = ns::Timer::scheduled(1, true, [this](ns::Timer&) {
+        std::vector<std::string> refusals = m_sharingService.refusals();
+        for (; m_refusalsLogged < refusals.size(); ++m_refusalsLogged)
+            std::fprintf(stderr, "sharing refused: %s\n", refusals[m_refusalsLogged].c_str());
+    });
 }
 
 void Simulator::stop()
 {
-    for (auto* timer : { &m_timer, &m_liveFlashTimer, &m_faultTimer, &m_peerFaultEnd }) {
+    for (auto* timer : { &m_timer, &m_liveFlashTimer, &m_faultTimer, &m_peerFaultEnd, &m_refusalTimer }) {
         if (*timer)
             (*timer)->invalidate();
         timer->reset();
@@ -177,6 +185,8 @@ ns::Value Simulator::clientSettings() const
     }
     return settings;
 }
+
+std::string Simulator::authorityPem() const { return sec::testing::pem(m_mingleAuthority.certificate); }
 
 std::string Simulator::describe() const
 {

@@ -81,6 +81,9 @@ public:
     // The settings, in the form of a BRENMOOR_CONFIG file, that point the
     // client at these servers.
     ns::Value clientSettings() const;
+    // The certificate (PEM) of the authority behind the HTTPS servers here:
+    // a client trusts them when SSL_CERT_FILE names it.
+    std::string authorityPem() const;
     // One line per server.
     std::string describe() const;
     int pushPort() const { return m_pushServer->port(); }
@@ -167,5 +170,9 @@ private:
 
     std::shared_ptr<ns::Timer> m_timer;
     std::shared_ptr<ns::Timer> m_liveFlashTimer;
+    // Writes what the sharing service refused to the log, as it happens: the
+    // client shows only "授权失败" or a failed share.
+    std::shared_ptr<ns::Timer> m_refusalTimer;
+    std::size_t m_refusalsLogged { 0 };
     int m_liveFlashCount { 0 };
 };

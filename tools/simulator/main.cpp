@@ -7,7 +7,8 @@
 // --run-folder keeps the ports in DIR/ports.json and takes them again on the
 // next start with the same folder, so a client that kept running reaches
 // the restarted simulator; the client's settings go to DIR/settings.json
-// unless --config names another file.
+// unless --config names another file, and the authority of its HTTPS
+// servers to DIR/authority.pem (for the client's SSL_CERT_FILE).
 //
 // --quotes pushes N quotes a second in all instead of --rate ticks of every
 // quote, every market trading round the clock so the rate holds at any
@@ -144,6 +145,11 @@ int main(int argc, char** argv)
             ports["http"].push_back(port);
         if (!writeJson(arguments->runFolder + "/ports.json", ports))
             return 1;
+        ns::Error error;
+        if (!ns::Files::writeAtomically(arguments->runFolder + "/authority.pem", simulator.authorityPem(), &error)) {
+            std::fprintf(stderr, "cannot write the authority: %s\n", error.localizedDescription().c_str());
+            return 1;
+        }
     }
     if (!arguments->configPath.empty() && !writeJson(arguments->configPath, simulator.clientSettings()))
         return 1;

@@ -21,7 +21,7 @@ inline std::unique_ptr<testsupport::ChildProcess> startBlipperPeer(std::vector<s
 {
     testsupport::ChildProcess::Options child;
     child.environment["BRENMOOR_HOME"] = ns::AppHome::home().string();
-    child.outputFile = (ns::AppHome::temporaryDirectory() / "blipper-peer.log").string();
+    child.outputFile = (ns::AppHome::temporaryDirectory() / "brenmoor-blipper-peer.log").string();
     std::vector<std::string> arguments { BRENMOOR_BLIPPER_PEER };
     arguments.insert(arguments.end(), options.begin(), options.end());
     for (const std::string& answer : answers) {

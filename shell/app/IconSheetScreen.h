@@ -1,0 +1,28 @@
+#pragma once
+// A page with the text to share and a share button that opens the sharing
+// client's icon sheet. No tap in the app leads here (the app's share
+// buttons open their own panel): `brenmoor --screen CVSocialIconActionSheet`
+// does, so that every platform of the sheet can be tried in the window.
+
+#include "platform/uikit/ViewController.h"
+
+#include <memory>
+#include <string>
+
+namespace ui {
+class Control;
+class Label;
+}  // namespace ui
+
+class IconSheetScreen : public ui::ViewController {
+public:
+    explicit IconSheetScreen(std::string shareText);
+
+    void viewDidLoad() override;
+
+private:
+    void showSheet(ui::Control&);
+    void showSheet();
+
+    std::string m_shareText;
+};
