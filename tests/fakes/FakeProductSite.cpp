@@ -127,7 +127,7 @@ ns::Value FakeProductSite::login(const ns::Value& fields)
         return answer(400, "用户名或密码错误");
     ns::Value reply = answer(200, "登录成功");
     reply["truename"] = account->second.name;
-    reply["picurl"] = "";
+    reply["picurl"] = kPictureUrl;
     reply["user_id"] = account->second.userId;
     reply["token"] = account->second.token;
     return reply;

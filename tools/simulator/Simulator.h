@@ -90,6 +90,14 @@ public:
     void start();
     void stop();
 
+    // The quotes pushed to the subscribers so far (datagrams sent).
+    long long quotesSent() const { return m_quotesSent; }
+
+    // One line per method and path a server was asked for and has no
+    // route for ("unserved: news GET /path"), empty when every request was
+    // served: a gap in what the simulator knows of the peers.
+    std::string unserved();
+
     static const char* faultName(Fault fault);
     // Every HTTP peer but the market server (whose pages take their faults
     // reply by reply), with its name for the log.
@@ -97,6 +105,7 @@ public:
 
 private:
     void seedNews();
+    void seedHomeNews();
     void seedCalendar();
     void seedAdverts();
     void seedGame();
@@ -107,6 +116,7 @@ private:
     std::vector<ns::Value> m_pending;  // quotes of the last tick not pushed yet
     double m_feedBackAt { 0 };         // monotonic time the dropped feed resumes
     double m_carry { 0 };              // the part of a quote left over from the last batch
+    long long m_quotesSent { 0 };
     std::shared_ptr<std::atomic<int>> m_faultyReplies { std::make_shared<std::atomic<int>>(0) };
     std::shared_ptr<std::atomic<int>> m_currentFault { std::make_shared<std::atomic<int>>(0) };
     int m_faultCount { 0 };
