@@ -48,7 +48,6 @@ struct FakeHttpServer::State {
     std::map<std::string, Handler> fallbacks;  // by method
     ReplyFilter filter;
     std::vector<Request> requests;
-    std::vector<Request> unscripted;  // answered 404 for want of a script
     std::size_t replies { 0 };
     bool released { false };
     bool stopping { false };
@@ -93,10 +92,6 @@ struct FakeHttpServer::State {
         };
         if (!handler) {
             record();
-            {
-                std::lock_guard lock(mutex);
-                unscripted.push_back(request);
-            }
             out.status = 404;
             out.set_content("not found", "text/plain");
             return;
@@ -322,12 +317,6 @@ std::vector<FakeHttpServer::Request> FakeHttpServer::requests() const
 {
     std::lock_guard lock(m_state->mutex);
     return m_state->requests;
-}
-
-std::vector<FakeHttpServer::Request> FakeHttpServer::unscriptedRequests() const
-{
-    std::lock_guard lock(m_state->mutex);
-    return m_state->unscripted;
 }
 
 std::vector<FakeHttpServer::Request> FakeHttpServer::requests(std::string_view path) const

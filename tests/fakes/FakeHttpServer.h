@@ -99,8 +99,6 @@ public:
     // The requests received, each listed once its reply is decided.
     std::vector<Request> requests() const;
     std::vector<Request> requests(std::string_view path) const;
-    // Those no script answered (404): a route the fake lacks.
-    std::vector<Request> unscriptedRequests() const;
     // The replies sent: each counts once its body has been written, cut off
     // or refused by a client that went away. A test that checks something did
     // not happen waits for the reply that could cause it, then for the

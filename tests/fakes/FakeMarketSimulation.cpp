@@ -241,30 +241,24 @@ std::size_t FakeMarketSimulation::push(FakeUdpQuoteServer& server, const std::ve
 {
     std::size_t sent = 0;
     for (const FakeUdpQuoteServer::Subscriber& subscriber : server.subscribers()) {
-        std::set<std::string> wanted = codesWanted(subscriber.codes);
+        std::set<std::string> wanted;
+        {
+            std::lock_guard lock(m_mutex);
+            for (const Instrument& instrument : m_instruments) {
+                if (instrument.excode == subscriber.codes)
+                    wanted.insert(instrument.code);
+            }
+        }
+        if (wanted.empty()) {
+            for (const std::string& code : ns::split(subscriber.codes, "|"))
+                wanted.insert(code);
+        }
         for (const ns::Value& quote : quotes) {
             if (wanted.contains(ns::stringForKey(quote, "Code")))
                 sent += server.pushTo(subscriber.address, quote);
         }
     }
     return sent;
-}
-
-std::set<std::string> FakeMarketSimulation::codesWanted(const std::string& subscription)
-{
-    std::set<std::string> wanted;
-    {
-        std::lock_guard lock(m_mutex);
-        for (const Instrument& instrument : m_instruments) {
-            if (instrument.excode == subscription)
-                wanted.insert(instrument.code);
-        }
-    }
-    if (wanted.empty()) {
-        for (const std::string& code : ns::split(subscription, "|"))
-            wanted.insert(code);
-    }
-    return wanted;
 }
 
 // ---- Helpers (called with the lock held)

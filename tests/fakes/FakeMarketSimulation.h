@@ -14,7 +14,6 @@
 #include <map>
 #include <mutex>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -42,9 +41,6 @@ public:
     // Sends each subscriber the quotes it asked for: those of an exchange
     // code, or of instrument codes joined by "|". Answers the datagrams sent.
     std::size_t push(FakeUdpQuoteServer& server, const std::vector<ns::Value>& quotes);
-    // The instrument codes a subscription asks for: an exchange code's
-    // instruments, else the codes joined by "|".
-    std::set<std::string> codesWanted(const std::string& subscription);
 
 private:
     struct Instrument {

@@ -30,8 +30,6 @@ public:
     ~FakeProductSite() override { stop(); }
 
     void addAccount(std::string phone, std::string password, std::string name = "user");
-    // The path of every account's picture on the site ("picurl").
-    static constexpr const char* kPictureUrl = "/img/avatar.png";
     std::optional<std::string> passwordOf(const std::string& phone);
 
     // The community side of an account.

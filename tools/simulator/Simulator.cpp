@@ -108,6 +108,7 @@ Simulator::Simulator(const Options& options)
     m_liveFlashWebServer.setItems(std::move(history));
     seedTrading();
     m_mingleOpenPlatform.acceptCode("mingle-code-1", true);
+    recordUnserved();
 }
 
 Simulator::~Simulator()
@@ -414,8 +415,16 @@ void Simulator::pushQuotes()
     // nobody asked for are passed over (a client that watches one exchange
     // would otherwise see a small share of the rate).
     std::set<std::string> wanted;
-    for (const auto& subscriber : m_pushServer->subscribers())
-        wanted.merge(m_market->codesWanted(subscriber.codes));
+    for (const auto& subscriber : m_pushServer->subscribers()) {
+        // An exchange code, or instrument codes joined by "|", as the
+        // market's push() reads them.
+        auto exchange = m_market->quotes(subscriber.codes);
+        for (const ns::Value& quote : exchange)
+            wanted.insert(ns::stringForKey(quote, "Code"));
+        if (exchange.empty())
+            for (const std::string& code : ns::split(subscriber.codes, "|"))
+                wanted.insert(code);
+    }
     if (wanted.empty())
         return;
     double share = m_options.quotesPerSecond / kPushesPerSecond + m_carry;
@@ -449,18 +458,31 @@ std::vector<std::pair<std::string, fakes::FakePeer*>> Simulator::peers()
         { "trading 津贵所", &m_tradingServer }, { "trading 粤贵所", &m_secondTradingServer } };
 }
 
-std::string Simulator::unserved()
+void Simulator::recordUnserved()
 {
     std::vector<std::pair<std::string, fakes::FakeHttpServer*>> servers { { "market", &m_marketServer },
         { "Mingle open platform", &m_mingleOpenPlatform }, { "Blipper API", &m_blipperApi } };
     for (auto& [name, peer] : peers())
         servers.emplace_back(name, peer);
-    std::set<std::string> lines;
-    for (auto& [name, server] : servers)
-        for (const auto& request : server->unscriptedRequests())
-            lines.insert(ns::format("unserved: %@ %@ %@\n", name, request.method, request.path));
+    for (auto& [name, server] : servers) {
+        // The sharing service answers every path itself.
+        if (server == &m_sharingService)
+            continue;
+        for (const char* method : { "GET", "POST" })
+            server->onAnyPath(
+                method, [unserved = m_unserved, name = name](const fakes::FakeHttpServer::Request& request) {
+                    std::lock_guard lock(unserved->mutex);
+                    unserved->lines.insert(ns::format("unserved: %@ %@ %@\n", name, request.method, request.path));
+                    return fakes::FakeHttpServer::Reply("not found", 404);
+                });
+    }
+}
+
+std::string Simulator::unserved() const
+{
+    std::lock_guard lock(m_unserved->mutex);
     std::string text;
-    for (const auto& line : lines)
+    for (const auto& line : m_unserved->lines)
         text += line;
     return text;
 }

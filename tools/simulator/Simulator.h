@@ -39,6 +39,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -96,7 +98,7 @@ public:
     // One line per method and path a server was asked for and has no
     // route for ("unserved: news GET /path"), empty when every request was
     // served: a gap in what the simulator knows of the peers.
-    std::string unserved();
+    std::string unserved() const;
 
     static const char* faultName(Fault fault);
     // Every HTTP peer but the market server (whose pages take their faults
@@ -106,6 +108,13 @@ public:
 private:
     void seedNews();
     void seedHomeNews();
+    // Every server answers a path it has no route for with 404 and notes it.
+    void recordUnserved();
+    struct Unserved {
+        std::mutex mutex;
+        std::set<std::string> lines;
+    };
+    std::shared_ptr<Unserved> m_unserved { std::make_shared<Unserved>() };
     void seedCalendar();
     void seedAdverts();
     void seedGame();

@@ -5,7 +5,6 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/RasterContext.h"
 #include "tests/fakes/FakeMarketSimulation.h"
-#include "tests/fakes/FakeProductSite.h"
 
 #include <cmath>
 #include <map>
@@ -130,8 +129,7 @@ void SimulatorWebPages::serveOn(
     for (auto* server : { &productSite, &contentServer, &toolsServer })
         server->on("GET", "/img/banner.png", Reply(banner).type("image/png"));
     // The accounts' picture, which the "我" tab shows once logged in.
-    productSite.on(
-        "GET", fakes::FakeProductSite::kPictureUrl, Reply(bannerPng("模拟", 120, 120, 0xC62828)).type("image/png"));
+    productSite.on("GET", "/img/avatar.png", Reply(bannerPng("模拟", 120, 120, 0xC62828)).type("image/png"));
     productSite.on("GET", "/index.php",
         [this](const Request& request) { return html(productPage(queryField(request.query, "a"))); });
     for (int n = 1; n <= 3; ++n)
