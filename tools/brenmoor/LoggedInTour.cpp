@@ -40,7 +40,15 @@ LoggedInTour::LoggedInTour(ScreenTour& tour)
 
 bool LoggedInTour::run(ns::ErrorOut error)
 {
-    return logIn(error) && trade(error) && binaryOption(error) && kLineGame(error) && vote(error) && share(error);
+    for (auto step : { &LoggedInTour::logIn, &LoggedInTour::trade, &LoggedInTour::binaryOption,
+             &LoggedInTour::kLineGame, &LoggedInTour::vote, &LoggedInTour::share }) {
+        // What a step left showing (a service's message) would take the
+        // next step's taps.
+        dismissAlerts();
+        if (!(this->*step)(error))
+            return false;
+    }
+    return true;
 }
 
 // ---- Steps ------------------------------------------------------------------
@@ -214,14 +222,19 @@ bool LoggedInTour::openAndClosePosition(const std::string& tabsWay, ns::ErrorOut
     dismissAlerts();
     waitUntil([&] { return m_tour.visible() != ticket && ns::InFlight::mainLoopIdle(); });
     tabs->setSelectedIndex(4);
-    return m_tour.shoot("trade-history-after-close", tabsWay + " → tab 5", {}, error);
+    ScreenTour::waitForLoad(m_tour.timeout());
+    tapButton("刷新");
+    return m_tour.shoot("trade-history-after-close", tabsWay + " → tab 5 → 刷新", {}, error);
 }
 
 bool LoggedInTour::binaryOption(ns::ErrorOut error)
 {
     const std::string wayIn = "--screen M2005MainView";
-    if (!shootRegistered("M2005MainView", "binary-option", error))
+    bool opened = false;
+    if (!shootRegistered("M2005MainView", "binary-option", opened, error))
         return false;
+    if (!opened)
+        return true;
     if (!m_loggedIn) {
         m_tour.skip("binary-option-bet", wayIn, "not logged in");
         return true;
@@ -256,8 +269,11 @@ bool LoggedInTour::binaryOption(ns::ErrorOut error)
 bool LoggedInTour::kLineGame(ns::ErrorOut error)
 {
     std::string wayIn = "--screen M2001RankingView";
-    if (!shootRegistered("M2001RankingView", "kline-game-home", error))
+    bool opened = false;
+    if (!shootRegistered("M2001RankingView", "kline-game-home", opened, error))
         return false;
+    if (!opened)
+        return true;
     wayIn += " → 开始游戏";
     if (!m_tour.opensScreen([&] { return m_tour.tapText({ "开始游戏" }); })) {
         m_tour.skip("kline-game", wayIn, "the game's home has no 开始游戏");
@@ -294,8 +310,11 @@ bool LoggedInTour::kLineGame(ns::ErrorOut error)
 bool LoggedInTour::vote(ns::ErrorOut error)
 {
     const std::string wayIn = "--screen M2002MainView";
-    if (!shootRegistered("M2002MainView", "dollar-vote", error))
+    bool opened = false;
+    if (!shootRegistered("M2002MainView", "dollar-vote", opened, error))
         return false;
+    if (!opened)
+        return true;
     if (!m_tour.tapText({ "看涨" })) {
         // A vote of this user for the day is remembered: the results show.
         m_tour.skip("dollar-vote-results", wayIn + " → 看涨", "no vote to cast (already voted today)");
@@ -338,12 +357,23 @@ bool LoggedInTour::share(ns::ErrorOut error)
     }
     ScreenTour::waitForLoad([this] { return m_tour.shownTableWithRows() != nullptr; }, m_tour.timeout());
     auto table = m_tour.shownTableWithRows();
-    bool opened = false;
-    for (const auto& cell : table ? table->visibleCells() : std::vector<std::shared_ptr<ui::TableViewCell>> {})
-        if ((opened = m_tour.opensScreen([&] { return m_tour.tapShownPart(*cell); })))
-            break;
-    if (!opened) {
-        m_tour.skip("share-panel", wayIn, "no article to open");
+    auto list = m_tour.visible();
+    // Its rows are made when it is laid out, as a display would before
+    // the finger comes.
+    if (table)
+        table->layoutIfNeeded();
+    auto cells = table ? table->visibleCells() : std::vector<std::shared_ptr<ui::TableViewCell>> {};
+    if (cells.empty()) {
+        m_tour.skip("share-panel", wayIn, "no article in the news list");
+        return true;
+    }
+    if (!m_tour.tapShownPart(*cells.front())) {
+        m_tour.skip("share-panel", wayIn, "the first article of the list cannot be tapped");
+        return true;
+    }
+    // The article slides in: on a busy machine that takes a while.
+    if (!waitUntil([&] { return m_tour.visible() != list; })) {
+        m_tour.skip("share-panel", wayIn, "tapping an article opened no screen");
         return true;
     }
     ScreenTour::waitForLoad(m_tour.timeout());
@@ -377,10 +407,11 @@ bool LoggedInTour::share(ns::ErrorOut error)
 
 // ---- Helpers ----------------------------------------------------------------
 
-bool LoggedInTour::shootRegistered(const std::string& name, const std::string& screen, ns::ErrorOut error)
+bool LoggedInTour::shootRegistered(const std::string& name, const std::string& screen, bool& opened, ns::ErrorOut error)
 {
     m_tour.backToRoot();
-    if (!ScreenTour::openRegisteredScreen(name)) {
+    opened = ScreenTour::openRegisteredScreen(name);
+    if (!opened) {
         m_tour.skip(screen, "--screen " + name, "it cannot be made here");
         return true;
     }

@@ -43,8 +43,9 @@ private:
     bool vote(ns::ErrorOut error);
     bool share(ns::ErrorOut error);
 
-    // Opens a screen of the registry, waits for it, and draws it.
-    bool shootRegistered(const std::string& name, const std::string& screen, ns::ErrorOut error);
+    // Opens a screen of the registry, waits for it, and draws it; `opened`
+    // says whether there was one.
+    bool shootRegistered(const std::string& name, const std::string& screen, bool& opened, ns::ErrorOut error);
     // Taps the shown view with the text anywhere in the window, the topmost
     // first (a dialog over a screen); false when there is none.
     bool tapInWindow(const std::vector<std::string>& texts);
