@@ -175,21 +175,9 @@ bool LoggedInTour::openAndClosePosition(const std::string& tabsWay, ns::ErrorOut
     }
     if (!m_tour.shoot("trade-open-ticket", wayIn, {}, error))
         return false;
-    auto ticket = m_tour.visible();
-    if (!m_tour.tapText({ "确定" })) {
-        m_tour.skip("trade-opened", wayIn, "the ticket has no 确定 button");
-        return true;
-    }
-    // A confirmation first, then the server's answer.
-    waitUntil([&] { return alert() || m_tour.visible() != ticket; });
-    if (alert() && alert()->numberOfButtons() > 1)
-        answerAlert({ "确定", "是" });
-    waitUntil([&] { return alert() != nullptr; });
-    if (!m_tour.shoot("trade-opened", wayIn + " → 确定", {}, error))
-        return false;
     // The ticket goes, and the holdings tab shows the new position.
-    dismissAlerts();
-    waitUntil([&] { return m_tour.visible() != ticket && ns::InFlight::mainLoopIdle(); });
+    if (!sendTicket("trade-opened", wayIn, error))
+        return false;
 
     // Close: the holdings tab's first 交易, 市价平仓.
     tabs->setSelectedIndex(2);
@@ -208,23 +196,31 @@ bool LoggedInTour::openAndClosePosition(const std::string& tabsWay, ns::ErrorOut
     }
     if (!m_tour.shoot("trade-close-ticket", wayIn, {}, error))
         return false;
-    ticket = m_tour.visible();
-    if (!m_tour.tapText({ "确定" })) {
-        m_tour.skip("trade-closed", wayIn, "the ticket has no 确定 button");
-        return true;
-    }
-    waitUntil([&] { return alert() || m_tour.visible() != ticket; });
-    if (alert() && alert()->numberOfButtons() > 1)
-        answerAlert({ "确定", "是" });
-    waitUntil([&] { return alert() != nullptr; });
-    if (!m_tour.shoot("trade-closed", wayIn + " → 确定", {}, error))
+    if (!sendTicket("trade-closed", wayIn, error))
         return false;
-    dismissAlerts();
-    waitUntil([&] { return m_tour.visible() != ticket && ns::InFlight::mainLoopIdle(); });
     tabs->setSelectedIndex(4);
     ScreenTour::waitForLoad(m_tour.timeout());
     tapButton("刷新");
     return m_tour.shoot("trade-history-after-close", tabsWay + " → tab 5 → 刷新", {}, error);
+}
+
+bool LoggedInTour::sendTicket(const std::string& screen, const std::string& wayIn, ns::ErrorOut error)
+{
+    auto ticket = m_tour.visible();
+    if (!m_tour.tapText({ "确定" })) {
+        m_tour.skip(screen, wayIn, "the ticket has no 确定 button");
+        return true;
+    }
+    // A confirmation first, then the server's answer, drawn over the ticket.
+    waitUntil([&] { return alert() || m_tour.visible() != ticket; });
+    if (alert() && alert()->numberOfButtons() > 1)
+        answerAlert({ "确定", "是" });
+    waitUntil([&] { return alert() != nullptr; });
+    if (!m_tour.shoot(screen, wayIn + " → 确定", {}, error))
+        return false;
+    dismissAlerts();
+    waitUntil([&] { return m_tour.visible() != ticket && ns::InFlight::mainLoopIdle(); });
+    return true;
 }
 
 bool LoggedInTour::binaryOption(ns::ErrorOut error)

@@ -38,6 +38,8 @@ private:
     bool logIn(ns::ErrorOut error);
     bool trade(ns::ErrorOut error);
     bool openAndClosePosition(const std::string& tabsWay, ns::ErrorOut error);
+    // Sends the order ticket on top (确定) and draws the server's answer.
+    bool sendTicket(const std::string& screen, const std::string& wayIn, ns::ErrorOut error);
     bool binaryOption(ns::ErrorOut error);
     bool kLineGame(ns::ErrorOut error);
     bool vote(ns::ErrorOut error);
