@@ -137,10 +137,14 @@ bool SoakRun::run()
                 event(ns::format("%@ still busy after %.0f s", entry.screen, m_loadTimeout));
             }
         }
-        // What the app said about the faults; read and let go.
+        // What the app said about the faults; read and let go. An alert
+        // still showing is closed as a person would: it would take the next
+        // walk's taps.
         for (const auto& dialog : ui::Dialog::shownDialogs())
             event(ns::format("alert \"%@\" \"%@\"", dialog->title(), dialog->message()));
         ui::Dialog::clearShownDialogs();
+        for (const auto& dialog : ui::Dialog::visibleDialogs())
+            dialog->clickButtonAtIndex(std::max(0, dialog->cancelButtonIndex()));
         if (tour.showQuoteList())
             watchFeed(std::min(kQuoteListStay, std::max(0.5, end - now())));
     }
