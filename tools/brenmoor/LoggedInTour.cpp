@@ -13,6 +13,7 @@
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/Testing.h"
+#include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
@@ -449,6 +450,9 @@ std::shared_ptr<ui::View> LoggedInTour::shownOutlet(const std::string& outlet) c
 bool LoggedInTour::type(const std::string& outlet, const std::string& text)
 {
     auto field = shownOutlet(outlet);
+    // A screen that remembers what was typed last fills it in: typed over.
+    if (auto textField = std::dynamic_pointer_cast<ui::TextField>(field))
+        textField->setText("");
     return field && uitest::type(field, text);
 }
 
