@@ -335,8 +335,14 @@ void MainView::didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath
     auto article = m_makeArticlePage();
     if (!article)
         return;
+    // A top-news record names its fields id, title, pub_date and img; the
+    // article page takes a news record.
+    const ns::Value& news = m_topNewsArray[row];
     if (auto* page = dynamic_cast<NewsArticlePage*>(article.get()))
-        page->initDataWithNewsColumn(kTopNewsColumn, m_topNewsArray[row]);
+        page->initDataWithNewsColumn(kTopNewsColumn,
+            { { "NewsID", ns::stringForKey(news, "id") }, { "NewsTitle", ns::stringForKey(news, "title") },
+                { "NewsTime", ns::stringForKey(news, "pub_date") },
+                { "FirstColImage", ns::stringForKey(news, "img") } });
     presentViewController(article, true);
 }
 

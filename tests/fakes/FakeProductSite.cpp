@@ -127,7 +127,8 @@ ns::Value FakeProductSite::login(const ns::Value& fields)
         return answer(400, "用户名或密码错误");
     ns::Value reply = answer(200, "登录成功");
     reply["truename"] = account->second.name;
-    reply["picurl"] = "";
+    // A picture on the site itself (the simulator serves it).
+    reply["picurl"] = "/img/avatar.png";
     reply["user_id"] = account->second.userId;
     reply["token"] = account->second.token;
     return reply;

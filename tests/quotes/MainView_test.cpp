@@ -16,6 +16,7 @@
 #include "quotes/MainRemindCell.h"
 #include "quotes/MainTopNewsCell.h"
 #include "quotes/MarketSelfView.h"
+#include "shell/NewsArticlePage.h"
 #include "shell/standins/PlaceholderAccountScreens.h"
 #include "shell/standins/PlaceholderScreen.h"
 #include "shell/standins/RecordingStats.h"
@@ -258,6 +259,27 @@ TEST_F(MainViewTest, TheNoticeOpensItsPageAndTextAdvertsShowTheirRecords)
     EXPECT_FALSE(topNewsBut->isHidden());
     EXPECT_TRUE(footBut->isHidden());
     AFDbManager::dbManager()->appAdvertDeleteAllData();
+}
+
+// A top-news record (id, title, pub_date, img) reaches the article page as
+// the news record it reads, so the article loads by its id.
+TEST_F(MainViewTest, ATopNewsRowOpensItsArticleById)
+{
+    struct Article : ui::ViewController, NewsArticlePage {
+        void isRemoteNotification() override { }
+        void initDataWithNewsColumn(const std::string& column, const ns::Value& news) override
+        {
+            record = column + " " + ns::stringForKey(news, "NewsID") + " " + ns::stringForKey(news, "NewsTitle") + " "
+                + ns::stringForKey(news, "NewsTime");
+        }
+        std::string record;
+    };
+    auto article = std::make_shared<Article>();
+    menu->setArticlePageFactory([article] { return article; });
+    ns::Configuration::shared().set("dataServer.homeNewsSigningKey", fakes::FakeDataServer::kHomeNewsSigningKey);
+    load(reply(0));
+    menu->didSelectRow(*menu->topNewsTableView(), { 0, 0 });
+    EXPECT_EQ(article->record, "NEWS_TOU_TIAO 1 头条新闻一 2026-12-12 09:30");
 }
 
 TEST_F(MainViewTest, RenderedHomeMenuForPeopleToLookAt)

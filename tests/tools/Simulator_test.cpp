@@ -164,3 +164,50 @@ TEST(Simulator, OneRoundOfReplyFaultsReachesEveryPeer)
     EXPECT_EQ(faulted, peers);
     ASSERT_EQ(simulator->stop(10), 0);
 }
+
+// At a set rate the subscriber gets that rate, whatever share of the market
+// it watches (a client of one exchange once got a few quotes a second of the
+// fifty), and the count the simulator prints at the end is what it sent.
+TEST(Simulator, ASetQuoteRateIsWhatASubscriberOfOneExchangeGets)
+{
+    const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
+    const std::filesystem::path config = folder / "rate.json", output = folder / "rate.out";
+    testsupport::ChildProcess::Options options;
+    options.outputFile = output.string();
+    auto simulator = testsupport::ChildProcess::start(
+        { BRENMOOR_SIMULATOR, "--config", config.string(), "--push-port", "0", "--quotes", "50" }, options);
+    ASSERT_TRUE(simulator);
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(config) || !simulator->isRunning(); }));
+    ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early";
+    setenv("BRENMOOR_CONFIG", config.c_str(), 1);
+    ns::Configuration::shared().reload();
+
+    long long received = 0;
+    std::set<std::string> codes;
+    ns::ObserverToken token = ns::NotificationCenter::defaultCenter().addObserver(
+        AFUdpManager::kNotifList, nullptr, [&](const ns::Notification& n) {
+            for (const AFQuote& quote : AFUdpManager::quotesOf(n)) {
+                ++received;
+                codes.insert(quote.code());
+            }
+        });
+    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeList, "WH");
+    // Four seconds at the rate; a loaded machine has the margin (a tenth of
+    // the rate would take longer than the wait).
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return received >= 200; }, 30)) << received << " quotes";
+    AFUdpManager::resetUdpManager();
+    ns::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_GT(codes.size(), 1u) << "the quotes of one instrument only";
+
+    ASSERT_EQ(simulator->stop(10), 0);
+    std::optional<std::string> text = ns::Files::read(output);
+    ASSERT_TRUE(text);
+    std::size_t at = text->find("quotes sent: ");
+    ASSERT_NE(at, std::string::npos) << *text;
+    long long sent = ns::longLongValue(text->substr(at + 13, text->find('\n', at) - at - 13));
+    // What was on its way when the subscription ended is lost.
+    EXPECT_GE(sent, received);
+    EXPECT_LE(sent - received, 100) << sent << " sent, " << received << " received";
+    unsetenv("BRENMOOR_CONFIG");
+    ns::Configuration::shared().reload();
+}

@@ -74,7 +74,9 @@ FaultTour::FaultTour(std::filesystem::path directory, double loadTimeout, Simula
     : m_directory(std::move(directory))
     , m_loadTimeout(loadTimeout)
     , m_simulator(simulator)
-    , m_tour(m_directory, loadTimeout)
+    // Logged out: the logged-in walk's steps (a login, an order) are not
+    // screens to reload.
+    , m_tour(m_directory, loadTimeout, ScreenTour::Options { .registered = true, .loggedIn = false })
 {
     m_tour.setAfterShot([this](const ScreenTour::Entry& entry, const ScreenTour::Ready& ready, ns::ErrorOut error) {
         return drill(entry, ready, error);

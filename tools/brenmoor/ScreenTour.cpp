@@ -1,5 +1,7 @@
 #include "ScreenTour.h"
 
+#include "LoggedInTour.h"
+
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
@@ -39,19 +41,10 @@ std::string className(const ui::View& view)
     return name;
 }
 
-bool isShown(const ui::View& view)
-{
-    for (const ui::View* v = &view; v; v = v->superview())
-        if (v->isHidden() || v->alpha() <= 0.01)
-            return false;
-    return view.window() != nullptr;
-}
-
 std::shared_ptr<ui::View> shownViewOfClass(const std::shared_ptr<ui::View>& root, const std::string& part)
 {
-    auto found = uitest::findAll(root, [&](const ui::View& v) {
-        return className(v).find(part) != std::string::npos && isShown(v);
-    });
+    auto found = uitest::findAll(root,
+        [&](const ui::View& v) { return className(v).find(part) != std::string::npos && ScreenTour::isShown(v); });
     return found.empty() ? nullptr : found.front();
 }
 
@@ -67,11 +60,19 @@ std::string ScreenTour::Entry::line() const
     return screen + "\t-\tskipped: " + note + "\t" + wayIn;
 }
 
-ScreenTour::ScreenTour(std::filesystem::path directory, double timeout, bool registered)
+ScreenTour::ScreenTour(std::filesystem::path directory, double timeout, Options options)
     : m_directory(std::move(directory))
     , m_timeout(timeout)
-    , m_registered(registered)
+    , m_options(options)
 {
+}
+
+bool ScreenTour::isShown(const ui::View& view)
+{
+    for (const ui::View* v = &view; v; v = v->superview())
+        if (v->isHidden() || v->alpha() <= 0.01)
+            return false;
+    return view.window() != nullptr;
 }
 
 bool ScreenTour::isBusy()
@@ -146,7 +147,7 @@ bool ScreenTour::run(ns::ErrorOut error)
     bool written = shoot("first-screen", "the start", {}, error) && tourTabs(error) && tourQuotes(error)
         && tourNews(error) && tourFrom("MainView", "live-flash", { "直播", "快讯", "快讯直播", "24小时直播" }, error)
         && tourFrom("", "calendar", { "财经日历", "日历" }, error) && tourTab("me-tab", "我", error)
-        && (!m_registered || tourRegistered(error));
+        && (!m_options.registered || tourRegistered(error)) && (!m_options.loggedIn || LoggedInTour(*this).run(error));
     if (m_directory.empty())
         return written;
     std::string index = "# screen\tfile\tload time\tway in\n";

@@ -3,7 +3,8 @@
 // on the key window (each tab, a quote list, a quote's detail with its
 // time-share and K-line pages, the news list and an article, the live
 // flash, the calendar, the "我" tab), then every screen of the
-// ScreenRegistry as --screen opens it; waits for each screen to finish
+// ScreenRegistry as --screen opens it, then what a logged-in user reaches
+// (LoggedInTour); waits for each screen to finish
 // loading, and writes one PNG per screen and an index (screen, file, load
 // time, the way in). A screen that cannot be reached, or is still a
 // placeholder, is skipped with a line saying why; one that does not finish
@@ -47,9 +48,21 @@ public:
     // screen has its data; false (with the error) ends the tour.
     using AfterShot = std::function<bool(const Entry& entry, const Ready& ready, ns::ErrorOut error)>;
 
+    struct Options {
+        bool registered { true };  // also visit the screens of the ScreenRegistry
+        // Then log in with the simulator's account and visit what a
+        // logged-in user reaches (LoggedInTour).
+        bool loggedIn { true };
+        // Play the K-line game's round to its end (two minutes).
+        bool gameRound { true };
+    };
+
     // With an empty directory the tour only walks: no PNGs, no index, quiet.
-    // `registered`: also visit the screens of the ScreenRegistry.
-    ScreenTour(std::filesystem::path directory, double timeout, bool registered = true);
+    ScreenTour(std::filesystem::path directory, double timeout, Options options);
+    ScreenTour(std::filesystem::path directory, double timeout)
+        : ScreenTour(std::move(directory), timeout, Options {})
+    {
+    }
 
     // Walks every screen; false (with the error) only when a PNG or the
     // index cannot be written.
@@ -82,19 +95,13 @@ public:
     // lists that have a pull-to-refresh strip are pulled.
     static void refresh();
 
-private:
+    // ---- Steps, for the walks built on the tour (LoggedInTour) ----
+    // Waits for the screen on top to load and draws it into the next PNG;
+    // false only when the PNG cannot be written.
     bool shoot(const std::string& screen, const std::string& wayIn, const Ready& ready, ns::ErrorOut error);
     void skip(const std::string& screen, const std::string& wayIn, std::string why);
-    bool tourTabs(ns::ErrorOut error);
-    bool tourQuotes(ns::ErrorOut error);
-    bool tourNews(ns::ErrorOut error);
-    // From the first tab, or from a registered screen when `start` names one.
-    bool tourFrom(
-        const std::string& start, const std::string& screen, const std::vector<std::string>& texts, ns::ErrorOut error);
-    bool tourTab(const std::string& screen, const std::string& title, ns::ErrorOut error);
-    bool tourRegistered(ns::ErrorOut error);
-
-    // Navigation.
+    double timeout() const { return m_timeout; }
+    const Options& options() const { return m_options; }
     std::shared_ptr<ui::Window> window() const;
     std::shared_ptr<ui::ViewController> visible() const;
     std::shared_ptr<ui::View> visibleView() const;
@@ -109,12 +116,24 @@ private:
     // Taps and waits for another screen; false when none came.
     bool opensScreen(const std::function<bool()>& tap);
     std::shared_ptr<ui::TableView> shownTableWithRows() const;
+    static bool isShown(const ui::View& view);
+
+private:
+    bool tourTabs(ns::ErrorOut error);
+    bool tourQuotes(ns::ErrorOut error);
+    bool tourNews(ns::ErrorOut error);
+    // From the first tab, or from a registered screen when `start` names one.
+    bool tourFrom(
+        const std::string& start, const std::string& screen, const std::vector<std::string>& texts, ns::ErrorOut error);
+    bool tourTab(const std::string& screen, const std::string& title, ns::ErrorOut error);
+    bool tourRegistered(ns::ErrorOut error);
+
     // The name of the screen on top when it is a stand-in for one not built.
     std::optional<std::string> placeholderName() const;
 
     std::filesystem::path m_directory;
     double m_timeout;
-    bool m_registered;
+    Options m_options;
     std::vector<Entry> m_entries;
     int m_shots { 0 };  // PNGs written
     AfterShot m_afterShot;

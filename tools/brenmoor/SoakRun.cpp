@@ -35,10 +35,35 @@ double now() { return ns::Clock::current().monotonic(); }
 
 }  // namespace
 
-SoakRun::SoakRun(double minutes, double loadTimeout)
+SoakRun::SoakRun(double minutes, double loadTimeout, Profile profile)
     : m_minutes(minutes)
     , m_loadTimeout(loadTimeout)
+    , m_profile(profile)
 {
+}
+
+std::optional<SoakRun::Profile> SoakRun::profileNamed(const std::string& name)
+{
+    if (name == "screens")
+        return Profile::Screens;
+    if (name == "trading-day")
+        return Profile::TradingDay;
+    return std::nullopt;
+}
+
+double SoakRun::slopePerHour(const std::vector<std::pair<double, double>>& points)
+{
+    if (points.size() < 2)
+        return 0;
+    double n = double(points.size()), sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [x, y] : points) {
+        sx += x;
+        sy += y;
+        sxx += x * x;
+        sxy += x * y;
+    }
+    double d = n * sxx - sx * sx;
+    return d == 0 ? 0 : (n * sxy - sx * sy) / d * 60;
 }
 
 double SoakRun::residentMB()
@@ -70,7 +95,11 @@ bool SoakRun::run()
 {
     m_start = now();
     auto& center = ns::NotificationCenter::defaultCenter();
+    // A batch of the feed raises the list notification, the detail one, or
+    // both: count it once.
     auto countQuote = [this](const ns::Notification& n) {
+        if (n.name == AFUdpManager::kNotifDetail && AFUdpManager::mode() != AFUdpManager::kModeDetail)
+            return;
         m_quotes += AFUdpManager::quotesOf(n).size();
         m_quotesThisMinute += AFUdpManager::quotesOf(n).size();
     };
@@ -90,7 +119,9 @@ bool SoakRun::run()
 
     ui::Dialog::clearShownDialogs();
     double end = m_start + m_minutes * 60;
-    ScreenTour tour({}, m_loadTimeout, false);
+    ScreenTour::Options options;
+    options.loggedIn = m_profile == Profile::TradingDay;
+    ScreenTour tour({}, m_loadTimeout, options);
     while (now() < end) {
         tour.run();
         ++m_cycles;
@@ -106,10 +137,14 @@ bool SoakRun::run()
                 event(ns::format("%@ still busy after %.0f s", entry.screen, m_loadTimeout));
             }
         }
-        // What the app said about the faults; read and let go.
+        // What the app said about the faults; read and let go. An alert
+        // still showing is closed as a person would: it would take the next
+        // walk's taps.
         for (const auto& dialog : ui::Dialog::shownDialogs())
             event(ns::format("alert \"%@\" \"%@\"", dialog->title(), dialog->message()));
         ui::Dialog::clearShownDialogs();
+        for (const auto& dialog : ui::Dialog::visibleDialogs())
+            dialog->clickButtonAtIndex(std::max(0, dialog->cancelButtonIndex()));
         if (tour.showQuoteList())
             watchFeed(std::min(kQuoteListStay, std::max(0.5, end - now())));
     }
@@ -194,13 +229,23 @@ void SoakRun::judge()
 
 std::string SoakRun::report() const
 {
-    std::string text = ns::format("# soak: %.0f minutes, %d walks of the screens\n\n", m_minutes, m_cycles);
+    std::string text = ns::format("# soak: %.0f minutes, %@ profile, %d walks of the screens\n\n", m_minutes,
+        m_profile == Profile::TradingDay ? "trading-day" : "screens", m_cycles);
     text += "minute\tresident MB\tdescriptors\tlatency p50 ms\tlatency p99 ms\tquotes\tscreens\n";
     for (const Sample& s : m_samples)
         text += ns::format("%d\t%.1f\t%d\t%.1f\t%.1f\t%lld\t%d\n", s.minute, s.residentMB, s.descriptors,
                            s.latencyP50, s.latencyP99, s.quotes, s.screens);
     text += ns::format("\nmain-queue latency over the run: p50 %.1f ms, p99 %.1f ms\n",
                        percentile(m_allLatencies, 0.5), percentile(m_allLatencies, 0.99));
+    // The trend over the minutes' samples (the first is taken after a minute).
+    std::vector<std::pair<double, double>> memory, descriptors, latency;
+    for (const Sample& s : m_samples) {
+        memory.emplace_back(s.minute, s.residentMB);
+        descriptors.emplace_back(s.minute, s.descriptors);
+        latency.emplace_back(s.minute, s.latencyP99);
+    }
+    text += ns::format("slope over the run: resident %+.2f MB/h, descriptors %+.2f /h, latency p99 %+.2f ms/h\n",
+        slopePerHour(memory), slopePerHour(descriptors), slopePerHour(latency));
     text += ns::format("quotes received: %lld; the feed came back %d times, the longest silence %.0f s\n", m_quotes,
                        m_feedRecoveries, m_longestSilence);
     text += "\nscreens visited (times, of which still busy at the time-out):\n";

@@ -1,7 +1,9 @@
 #pragma once
 // Keeps the application busy for a long time the way a person would: walks
-// the main screens again and again (ScreenTour without pictures) while the
-// simulator pushes quotes and injects faults, and measures what grows.
+// the tour's screens again and again (ScreenTour without pictures; the
+// trading-day profile logged in, with trading, the games, the vote and a
+// share) while the simulator pushes quotes and injects faults, and measures
+// what grows.
 // Every minute it notes resident memory and open descriptors; it keeps the
 // main-queue latency, the quotes the feed delivered, the screens visited,
 // the alerts shown and the silences of the feed (watched for a few seconds
@@ -14,7 +16,9 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class SoakRun {
@@ -36,7 +40,13 @@ public:
         double feedSilence { 75 };
     };
 
-    SoakRun(double minutes, double loadTimeout);
+    enum class Profile {
+        Screens,  // the tour's screens as a visitor sees them
+        TradingDay,  // logged in, trading, a game, a vote and a share each walk
+    };
+    static std::optional<Profile> profileNamed(const std::string& name);
+
+    SoakRun(double minutes, double loadTimeout, Profile profile = Profile::Screens);
 
     // Runs on the main run loop; false when the run shows a fault (the
     // reasons are in failures()).
@@ -46,6 +56,8 @@ public:
 
     static double residentMB();
     static int openDescriptors();
+    // The least-squares slope of values over minutes, per hour.
+    static double slopePerHour(const std::vector<std::pair<double, double>>& points);
 
 private:
     void watchFeed(double seconds);
@@ -55,6 +67,7 @@ private:
 
     double m_minutes;
     double m_loadTimeout;
+    Profile m_profile;
     Allowance m_allowance;
     double m_start { 0 };
     std::vector<Sample> m_samples;

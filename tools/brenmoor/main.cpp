@@ -1,17 +1,24 @@
 // brenmoor: the application. In a desktop window by default; headless, it
 // walks the main screens into PNG files or writes the first screen.
 //
-//   brenmoor [--device NAME] [--screen NAME] [--headless --tour DIR [--timeout SECONDS]] [--snapshot FILE.png]
-//   brenmoor --headless --soak MINUTES [--report FILE] [--timeout SECONDS]
+//   brenmoor [--device NAME] [--screen NAME] [--headless --tour DIR [--logged-out] [--no-game-round]
+//            [--timeout SECONDS]] [--snapshot FILE.png]
+//   brenmoor --headless --soak MINUTES [--profile screens|trading-day] [--report FILE] [--timeout SECONDS]
 //   brenmoor --headless --fault-tour DIR --simulator PROGRAM [--timeout SECONDS]
 //   brenmoor --screens
+//
+// The tour walks the screens logged out, then logs in with the simulator's
+// account and walks what a logged-in user reaches (trading with the demo
+// account, the games, the vote, the share panel); --logged-out stops before
+// the login, --no-game-round leaves the K-line game's two-minute round out.
 //
 // --screen opens a screen by name over the tab bar (back or Escape returns
 // to the tabs), also the ones no tap leads to; --screens lists the names
 // and the way to each in the app. With --snapshot it draws that screen.
 //
 // --soak walks the screens again and again for that long (scripts/soak runs
-// it against the simulator with faults) and writes its report to stdout and
+// it against the simulator with faults; the trading-day profile walks them
+// logged in, with trading, a game round, the vote and a share) and writes its report to stdout and
 // FILE; it fails when memory or descriptors grow, a screen stays busy past
 // the time-out, or the quote feed does not come back.
 //
@@ -74,6 +81,8 @@ struct Arguments {
     std::string snapshot;
     double timeout { 10 };
     double soakMinutes { 0 };
+    SoakRun::Profile soakProfile { SoakRun::Profile::Screens };
+    ScreenTour::Options tour;
     std::string soakReport;
     std::string faultDirectory;
     std::string simulator;
@@ -83,12 +92,14 @@ struct Arguments {
 
 void usage()
 {
-    std::fputs("usage: brenmoor [--device NAME] [--screen NAME] [--headless --tour DIR [--timeout SECONDS]]\n"
-               "                [--snapshot FILE.png]\n"
-               "       brenmoor --headless --soak MINUTES [--report FILE] [--timeout SECONDS]\n"
-               "       brenmoor --headless --fault-tour DIR --simulator PROGRAM [--timeout SECONDS]\n"
-               "       brenmoor --screens\n"
-               "devices:\n",
+    std::fputs(
+        "usage: brenmoor [--device NAME] [--screen NAME] [--headless --tour DIR [--logged-out] [--no-game-round]\n"
+        "                [--timeout SECONDS]] [--snapshot FILE.png]\n"
+        "       brenmoor --headless --soak MINUTES [--profile screens|trading-day] [--report FILE]\n"
+        "                [--timeout SECONDS]\n"
+        "       brenmoor --headless --fault-tour DIR --simulator PROGRAM [--timeout SECONDS]\n"
+        "       brenmoor --screens\n"
+        "devices:\n",
         stderr);
     for (const auto& profile : desktop::DeviceProfile::all())
         std::fprintf(stderr, "  %-14s %s\n", profile.name.c_str(), profile.description.c_str());
@@ -116,6 +127,17 @@ std::optional<Arguments> parse(int argc, char** argv)
                 std::fputs("brenmoor: --soak takes minutes between 0 and a day\n", stderr);
                 return std::nullopt;
             }
+        } else if (flag == "--profile" && hasValue) {
+            auto profile = SoakRun::profileNamed(argv[++i]);
+            if (!profile) {
+                std::fprintf(stderr, "brenmoor: no soak profile named \"%s\"\n", argv[i]);
+                return std::nullopt;
+            }
+            arguments.soakProfile = *profile;
+        } else if (flag == "--logged-out") {
+            arguments.tour.loggedIn = false;
+        } else if (flag == "--no-game-round") {
+            arguments.tour.gameRound = false;
         } else if (flag == "--fault-tour" && hasValue) {
             arguments.faultDirectory = argv[++i];
         } else if (flag == "--simulator" && hasValue) {
@@ -228,7 +250,7 @@ int runHeadless(const Arguments& arguments, SimulatorProcess* simulator)
         std::printf("%s\n", arguments.snapshot.c_str());
     }
     if (!arguments.tourDirectory.empty()) {
-        ScreenTour tour(arguments.tourDirectory, arguments.timeout);
+        ScreenTour tour(arguments.tourDirectory, arguments.timeout, arguments.tour);
         if (!tour.run(&error)) {
             std::fprintf(stderr, "brenmoor: the tour stopped: %s\n", error.localizedDescription().c_str());
             return 1;
@@ -236,7 +258,7 @@ int runHeadless(const Arguments& arguments, SimulatorProcess* simulator)
         std::printf("index in %s/%s\n", arguments.tourDirectory.c_str(), ScreenTour::kIndexFile);
     }
     if (arguments.soakMinutes > 0) {
-        SoakRun soak(arguments.soakMinutes, arguments.timeout);
+        SoakRun soak(arguments.soakMinutes, arguments.timeout, arguments.soakProfile);
         bool passed = soak.run();
         std::string report = soak.report();
         std::fputs(report.c_str(), stdout);

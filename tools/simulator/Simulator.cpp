@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <set>
 #include <tuple>
 
 namespace {
@@ -73,12 +74,23 @@ Simulator::Simulator(const Options& options)
             }
         });
     seedNews();
+    seedHomeNews();
     seedCalendar();
     m_toolsServer.loadDemo();
     m_newsXmlServer.loadDemo();
     m_contentServer.loadDemo();
     m_mobileSite.setAppWall(fakes::FakeMobileSite::appWallXml(3, m_mobileSite.url("/img"), "https://store.brenmoor.example"));
     m_mobileSite.setActivities(fakes::FakeMobileSite::activitiesXml(2, m_mobileSite.url("/img"), m_webPages.url("")));
+    // The pictures those lists name.
+    for (int n = 1; n <= 3; ++n) {
+        using Reply = fakes::FakeHttpServer::Reply;
+        m_mobileSite.on("GET", ns::format("/img/banner%d.png", n),
+            Reply(SimulatorWebPages::bannerPng(ns::format("推荐应用%d", n), 640, 200, 0x2E7D32)).type("image/png"));
+        m_mobileSite.on("GET", ns::format("/img/activity%d.png", n),
+            Reply(SimulatorWebPages::bannerPng(ns::format("活动%d", n), 400, 400, 0xEF6C00)).type("image/png"));
+        m_mobileSite.on("GET", ns::format("/img/background%d.png", n),
+            Reply(SimulatorWebPages::bannerPng("", 640, 1136, 0x263238)).type("image/png"));
+    }
     m_webPages.serveOn(m_productSite, m_contentServer, m_toolsServer);
     seedAdverts();
     // A user to sign in with, for the community and the binary-option game.
@@ -99,6 +111,7 @@ Simulator::Simulator(const Options& options)
     m_liveFlashWebServer.setItems(std::move(history));
     seedTrading();
     m_mingleOpenPlatform.acceptCode("mingle-code-1", true);
+    recordUnserved();
 }
 
 Simulator::~Simulator()
@@ -114,7 +127,7 @@ void Simulator::start()
         m_timer = ns::Timer::scheduled(1 / kPushesPerSecond, true, [this](ns::Timer&) { pushQuotes(); });
     else
         m_timer = ns::Timer::scheduled(1 / m_options.ticksPerSecond, true, [this](ns::Timer&) {
-            m_market->push(*m_pushServer, m_market->tick());
+            m_quotesSent += static_cast<long long>(m_market->push(*m_pushServer, m_market->tick()));
             m_binaryOptions.settleDue();
         });
     if (m_options.faultEvery > 0)
@@ -175,6 +188,11 @@ ns::Value Simulator::clientSettings() const
                     return entries;
                 }() } } },
         { "trading", { { "allowedHosts", ns::Value::array({ "127.0.0.1", "localhost" }) } } },
+        // The simulator's own accounts, for the tour and the soak to log in
+        // with as a person would; the application does not read them.
+        { "simulator",
+            { { "account", { { "mobile", kDemoPhone }, { "password", kDemoPassword } } },
+                { "tradeAccount", { { "user", kDemoTradeUser }, { "password", kDemoTradePassword } } } } },
     };
     settings.update(m_webPages.clientSettings());
     if (m_options.requestTimeout > 0) {
@@ -231,6 +249,33 @@ void Simulator::seedNews()
         }
         m_newsServer.setNews(column, std::move(items));
     }
+}
+
+void Simulator::seedHomeNews()
+{
+    // The home menu's notice, top news (articles of their own column, as
+    // the menu opens them) and today's reminders.
+    const std::string column = "NEWS_TOU_TIAO";
+    std::string image = m_webPages.url("/img/banner.png");
+    ns::Value top = ns::Value::array();
+    int n = 0;
+    for (const ns::Value& item : m_stories.newsItems(column, 3)) {
+        std::string id = ns::stringForKey(item, "NewsID");
+        m_newsServer.setArticle(column, id,
+            SimulatorStories::articlePage(
+                m_stories.story(static_cast<int>(column.size()) * 7 + ++n), ns::stringForKey(item, "NewsTime"), image));
+        top.push_back({ { "id", id }, { "title", ns::stringForKey(item, "NewsTitle") },
+            { "pub_date", ns::stringForKey(item, "NewsTime") }, { "img", "" } });
+    }
+    ns::Value remind = ns::Value::array();
+    const char* countries[] = { "美国", "欧元区", "英国" };
+    for (int i = 0; i < 3; ++i)
+        remind.push_back({ { "country", countries[i] }, { "remind_time", ns::format("%02d:30", 16 + 2 * i) },
+            { "content", SimulatorStories::releaseName(kCalendarDays + 3 + i) } });
+    m_dataServer.setHomeNews({ { "code", 0 },
+        { "notice",
+            { { "title", "模拟行情服务已开启，数据仅供演示" }, { "content_html", m_productSite.url("/ad1.html") } } },
+        { "top_news", std::move(top) }, { "remind", std::move(remind) } });
 }
 
 void Simulator::seedCalendar()
@@ -376,22 +421,41 @@ void Simulator::pushQuotes()
 {
     if (ns::Clock::current().monotonic() < m_feedBackAt)
         return;
-    // A share of the moved quotes each time, so the rate holds whatever the
-    // number of instruments.
+    // The rate is what the subscribers get: the quotes of the market that
+    // nobody asked for are passed over (a client that watches one exchange
+    // would otherwise see a small share of the rate).
+    std::set<std::string> wanted;
+    for (const auto& subscriber : m_pushServer->subscribers()) {
+        // An exchange code, or instrument codes joined by "|", as the
+        // market's push() reads them.
+        auto exchange = m_market->quotes(subscriber.codes);
+        for (const ns::Value& quote : exchange)
+            wanted.insert(ns::stringForKey(quote, "Code"));
+        if (exchange.empty())
+            for (const std::string& code : ns::split(subscriber.codes, "|"))
+                wanted.insert(code);
+    }
+    if (wanted.empty())
+        return;
     double share = m_options.quotesPerSecond / kPushesPerSecond + m_carry;
     int count = static_cast<int>(share);
     m_carry = share - count;
     std::vector<ns::Value> batch;
-    for (int i = 0; i < count; ++i) {
-        if (m_pending.empty())
+    // A few moves of the market at most, so that a subscription to codes the
+    // market does not have costs little.
+    for (int ticks = 0; static_cast<int>(batch.size()) < count && ticks <= count;) {
+        if (m_pending.empty()) {
             m_pending = m_market->tick();
-        if (m_pending.empty())
-            break;
-        batch.push_back(std::move(m_pending.back()));
-        m_pending.pop_back();
+            ++ticks;
+        }
+        while (!m_pending.empty() && static_cast<int>(batch.size()) < count) {
+            if (wanted.contains(ns::stringForKey(m_pending.back(), "Code")))
+                batch.push_back(std::move(m_pending.back()));
+            m_pending.pop_back();
+        }
     }
     if (!batch.empty())
-        m_market->push(*m_pushServer, batch);
+        m_quotesSent += static_cast<long long>(m_market->push(*m_pushServer, batch));
 }
 
 std::vector<std::pair<std::string, fakes::FakePeer*>> Simulator::peers()
@@ -402,6 +466,35 @@ std::vector<std::pair<std::string, fakes::FakePeer*>> Simulator::peers()
         { "push service", &m_pushService }, { "sharing", &m_sharingService }, { "tools server", &m_toolsServer },
         { "news XML", &m_newsXmlServer }, { "content", &m_contentServer }, { "web pages", &m_webPages.server() },
         { "trading 津贵所", &m_tradingServer }, { "trading 粤贵所", &m_secondTradingServer } };
+}
+
+void Simulator::recordUnserved()
+{
+    std::vector<std::pair<std::string, fakes::FakeHttpServer*>> servers { { "market", &m_marketServer },
+        { "Mingle open platform", &m_mingleOpenPlatform }, { "Blipper API", &m_blipperApi } };
+    for (auto& [name, peer] : peers())
+        servers.emplace_back(name, peer);
+    for (auto& [name, server] : servers) {
+        // The sharing service answers every path itself.
+        if (server == &m_sharingService)
+            continue;
+        for (const char* method : { "GET", "POST" })
+            server->onAnyPath(
+                method, [unserved = m_unserved, name = name](const fakes::FakeHttpServer::Request& request) {
+                    std::lock_guard lock(unserved->mutex);
+                    unserved->lines.insert(ns::format("unserved: %@ %@ %@\n", name, request.method, request.path));
+                    return fakes::FakeHttpServer::Reply("not found", 404);
+                });
+    }
+}
+
+std::string Simulator::unserved() const
+{
+    std::lock_guard lock(m_unserved->mutex);
+    std::string text;
+    for (const auto& line : m_unserved->lines)
+        text += line;
+    return text;
 }
 
 const char* Simulator::faultName(Fault fault)

@@ -39,6 +39,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,14 @@ public:
     void start();
     void stop();
 
+    // The quotes pushed to the subscribers so far (datagrams sent).
+    long long quotesSent() const { return m_quotesSent; }
+
+    // One line per method and path a server was asked for and has no
+    // route for ("unserved: news GET /path"), empty when every request was
+    // served: a gap in what the simulator knows of the peers.
+    std::string unserved() const;
+
     static const char* faultName(Fault fault);
     // Every HTTP peer but the market server (whose pages take their faults
     // reply by reply), with its name for the log.
@@ -100,6 +110,14 @@ public:
 
 private:
     void seedNews();
+    void seedHomeNews();
+    // Every server answers a path it has no route for with 404 and notes it.
+    void recordUnserved();
+    struct Unserved {
+        std::mutex mutex;
+        std::set<std::string> lines;
+    };
+    std::shared_ptr<Unserved> m_unserved { std::make_shared<Unserved>() };
     void seedCalendar();
     void seedAdverts();
     void seedGame();
@@ -110,6 +128,7 @@ private:
     std::vector<ns::Value> m_pending;  // quotes of the last tick not pushed yet
     double m_feedBackAt { 0 };         // monotonic time the dropped feed resumes
     double m_carry { 0 };              // the part of a quote left over from the last batch
+    long long m_quotesSent { 0 };
     std::shared_ptr<std::atomic<int>> m_faultyReplies { std::make_shared<std::atomic<int>>(0) };
     std::shared_ptr<std::atomic<int>> m_currentFault { std::make_shared<std::atomic<int>>(0) };
     int m_faultCount { 0 };

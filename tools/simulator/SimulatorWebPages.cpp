@@ -128,6 +128,8 @@ void SimulatorWebPages::serveOn(
     std::string banner = bannerPng("Brenmoor 行情资讯", 640, 200, 0x37474F);
     for (auto* server : { &productSite, &contentServer, &toolsServer })
         server->on("GET", "/img/banner.png", Reply(banner).type("image/png"));
+    // The accounts' picture, which the "我" tab shows once logged in.
+    productSite.on("GET", "/img/avatar.png", Reply(bannerPng("模拟", 120, 120, 0xC62828)).type("image/png"));
     productSite.on("GET", "/index.php",
         [this](const Request& request) { return html(productPage(queryField(request.query, "a"))); });
     for (int n = 1; n <= 3; ++n)

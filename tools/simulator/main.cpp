@@ -20,6 +20,10 @@
 //
 // --request-timeout puts that load time-out into the client's settings.
 //
+// On the way out it prints the requests it had no route for ("unserved:
+// PEER METHOD PATH", a gap in the simulator) and the quotes it pushed
+// ("quotes sent: N").
+//
 // --config writes the settings that point the client here; start the client
 // with BRENMOOR_CONFIG=FILE.
 
@@ -170,6 +174,8 @@ int main(int argc, char** argv)
     loop.run();
     simulator.stop();
     ::close(signals);
+    std::fputs(simulator.unserved().c_str(), stdout);
+    std::printf("quotes sent: %lld\n", simulator.quotesSent());
     std::puts("stopped");
     return 0;
 }

@@ -36,9 +36,11 @@ TEST(Brenmoor, HeadlessTourWritesAPNGPerScreenAndAnIndex)
     ProgramHarness harness;
     ASSERT_TRUE(harness.startSimulator());
     auto tourDirectory = harness.directory() / "tour";
-    auto brenmoor = harness.startBrenmoor({ "--headless", "--tour", tourDirectory.string(), "--timeout", "5" });
+    // The K-line game's two-minute round is the full tour's only.
+    auto brenmoor =
+        harness.startBrenmoor({ "--headless", "--tour", tourDirectory.string(), "--timeout", "5", "--no-game-round" });
     ASSERT_TRUE(brenmoor);
-    auto status = brenmoor->wait(120);
+    auto status = brenmoor->wait(240);
     ASSERT_TRUE(status) << "the tour did not end";
     ASSERT_EQ(*status, 0) << brenmoor->output();
 
@@ -65,6 +67,16 @@ TEST(Brenmoor, HeadlessTourWritesAPNGPerScreenAndAnIndex)
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) {
         return row[0] == "MainView" && row[1] != "-" && row[3].starts_with("--screen MainView");
     }));
+    // Logged in with the simulator's account, a position opened and closed
+    // with the demo trading account.
+    for (const char* screen : { "me-tab-logged-in", "trade-products", "trade-opened", "trade-closed" })
+        EXPECT_TRUE(
+            std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row[0] == screen && row[1] != "-"; }))
+            << screen << " was not drawn";
+    // The simulator had a route for every request of the tour.
+    std::string simulator = harness.stopSimulator();
+    EXPECT_NE(simulator.find("quotes sent: "), std::string::npos) << simulator;
+    EXPECT_EQ(simulator.find("unserved: "), std::string::npos) << simulator;
 }
 
 TEST(Brenmoor, ScreensAreListedAndOneOpensByName)

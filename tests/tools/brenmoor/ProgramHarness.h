@@ -54,6 +54,16 @@ public:
         return false;
     }
 
+    // Stops the simulator (SIGTERM) and answers what it printed, with the
+    // requests it had no route for and the quotes it sent; empty when it
+    // did not stop.
+    std::string stopSimulator()
+    {
+        if (!m_simulator || !m_simulator->stop(10))
+            return {};
+        return m_simulator->output();
+    }
+
     std::unique_ptr<testsupport::ChildProcess> startBrenmoor(std::vector<std::string> arguments,
         testsupport::ChildProcess::Options options = {})
     {

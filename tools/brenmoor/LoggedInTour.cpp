@@ -1,0 +1,491 @@
+#include "LoggedInTour.h"
+
+#include "ScreenTour.h"
+
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/InFlight.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Dialog.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/TabBar.h"
+#include "platform/uikit/TabBarController.h"
+#include "platform/uikit/TableView.h"
+#include "platform/uikit/TableViewCell.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/TextField.h"
+#include "platform/uikit/TextView.h"
+#include "platform/uikit/ViewController.h"
+#include "platform/uikit/Window.h"
+#include "shell/AccountSession.h"
+#include "ui/ModalAlertView.h"
+
+#include <algorithm>
+
+namespace {
+
+namespace uitest = ui::testing;
+
+const std::vector<std::string> kTradeTabs { "trade-products", "trade-quotes", "trade-holdings", "trade-orders",
+    "trade-history" };
+
+// The K-line game's round: 60 bars, one every 2 s.
+constexpr double kGameRoundSeconds = 150;
+
+}  // namespace
+
+LoggedInTour::LoggedInTour(ScreenTour& tour)
+    : m_tour(tour)
+{
+}
+
+bool LoggedInTour::run(ns::ErrorOut error)
+{
+    for (auto step : { &LoggedInTour::logIn, &LoggedInTour::trade, &LoggedInTour::binaryOption,
+             &LoggedInTour::kLineGame, &LoggedInTour::vote, &LoggedInTour::share }) {
+        // What a step left showing (a service's message) would take the
+        // next step's taps.
+        dismissAlerts();
+        if (!(this->*step)(error))
+            return false;
+    }
+    return true;
+}
+
+// ---- Steps ------------------------------------------------------------------
+
+bool LoggedInTour::logIn(ns::ErrorOut error)
+{
+    const std::string wayIn = "tab 我 → 登录";
+    auto& settings = ns::Configuration::shared();
+    std::string mobile = settings.string(std::string(kAccountKey) + ".mobile");
+    std::string password = settings.string(std::string(kAccountKey) + ".password");
+    m_tour.backToRoot();
+    auto tab = m_tour.tabTitled("我");
+    if (!tab || !m_tour.selectTab(*tab)) {
+        m_tour.skip("login", wayIn, "no tab titled \"我\"");
+        return true;
+    }
+    if (AccountSession::isProductSiteUser()) {
+        m_loggedIn = true;
+        m_tour.skip("login", wayIn, "already logged in");
+        return m_tour.shoot("me-tab-logged-in", "tab 我, logged in", {}, error);
+    }
+    if (mobile.empty() || password.empty()) {
+        m_tour.skip("login", wayIn, "the settings name no simulator account");
+        return true;
+    }
+    ScreenTour::waitForLoad(m_tour.timeout());
+    if (!m_tour.opensScreen([&] { return m_tour.tapText({ "登录" }); })) {
+        m_tour.skip("login", wayIn, "tab 我 shows no 登录");
+        return true;
+    }
+    auto login = m_tour.visible();
+    if (!type("mobileTF", mobile) || !type("passwordTF", password)) {
+        m_tour.skip("login", wayIn, "the login screen has no mobile and password fields");
+        return true;
+    }
+    if (!m_tour.shoot("login", wayIn + " (filled in)", {}, error))
+        return false;
+    auto button = shownOutlet("loginBut");
+    if (!button || !uitest::tap(*button)) {
+        m_tour.skip("me-tab-logged-in", wayIn, "the login screen has no 登录 button");
+        return true;
+    }
+    waitUntil([&] { return m_tour.visible() != login || alert(); });
+    if (auto refused = alert()) {
+        m_tour.skip("me-tab-logged-in", wayIn, "the login was refused: " + refused->message());
+        dismissAlerts();
+        return true;
+    }
+    m_loggedIn = AccountSession::isProductSiteUser();
+    if (!m_loggedIn) {
+        m_tour.skip("me-tab-logged-in", wayIn, "the login did not end logged in");
+        return true;
+    }
+    return m_tour.shoot("me-tab-logged-in", wayIn + " → back, logged in", {}, error);
+}
+
+bool LoggedInTour::trade(ns::ErrorOut error)
+{
+    auto& settings = ns::Configuration::shared();
+    std::string user = settings.string(std::string(kTradeAccountKey) + ".user");
+    std::string password = settings.string(std::string(kTradeAccountKey) + ".password");
+    std::string wayIn = "--screen MainView → 外汇交易";
+    m_tour.backToRoot();
+    bool opened = ScreenTour::openRegisteredScreen("MainView") && ScreenTour::waitForLoad(m_tour.timeout())
+        && m_tour.opensScreen([&] { return m_tour.tapText({ "外汇交易" }); });
+    if (!opened) {
+        m_tour.backToRoot();
+        wayIn = "--screen QVTradeMainView";
+        if (!ScreenTour::openRegisteredScreen("QVTradeMainView")) {
+            m_tour.skip("trade-login", wayIn, "the trading client's screens cannot be made here");
+            return true;
+        }
+    }
+    if (!m_tour.shoot("trade-login", wayIn, {}, error))
+        return false;
+    if (user.empty() || password.empty()) {
+        m_tour.skip("trade-products", wayIn, "the settings name no demo trading account");
+        return true;
+    }
+    auto door = m_tour.visible();
+    if (!m_tour.tapText({ "模拟账户" }) || !type("user", user) || !type("password", password)) {
+        m_tour.skip("trade-products", wayIn, "the trading login has no demo account form");
+        return true;
+    }
+    wayIn += " → 模拟账户 → 登录";
+    if (!m_tour.tapText({ "登录" })) {
+        m_tour.skip("trade-products", wayIn, "the trading login has no 登录 button");
+        return true;
+    }
+    waitUntil([&] { return m_tour.visible() != door || alert(); });
+    if (auto refused = alert()) {
+        m_tour.skip("trade-products", wayIn, "the trading login was refused: " + refused->message());
+        dismissAlerts();
+        return true;
+    }
+    auto* tabs = m_tour.visible() ? m_tour.visible()->tabBarController() : nullptr;
+    if (!tabs) {
+        m_tour.skip("trade-products", wayIn, "no trading tabs after the login");
+        return true;
+    }
+    auto bar = tabs->tabBar();
+    for (std::size_t i = 0; bar && i < bar->items().size() && i < kTradeTabs.size(); ++i) {
+        tabs->setSelectedIndex(i);
+        std::string tabWay = wayIn + " → tab " + bar->items()[i].title;
+        // Loaded once idle: a tab may have no rows (no pending order).
+        if (!m_tour.shoot(kTradeTabs[i], tabWay, {}, error))
+            return false;
+    }
+    return openAndClosePosition(wayIn, error);
+}
+
+bool LoggedInTour::openAndClosePosition(const std::string& tabsWay, ns::ErrorOut error)
+{
+    auto* tabs = m_tour.visible() ? m_tour.visible()->tabBarController() : nullptr;
+    if (!tabs)
+        return true;
+    // Open: the products tab's first 买入.
+    tabs->setSelectedIndex(0);
+    ScreenTour::waitForLoad(m_tour.timeout());
+    std::string wayIn = tabsWay + " → tab 1 → 买入";
+    if (!m_tour.opensScreen([&] { return tapButton("买入"); })) {
+        m_tour.skip("trade-open-ticket", wayIn, "the products tab has no 买入 button");
+        return true;
+    }
+    if (!m_tour.shoot("trade-open-ticket", wayIn, {}, error))
+        return false;
+    // The ticket goes, and the holdings tab shows the new position.
+    if (!sendTicket("trade-opened", wayIn, error))
+        return false;
+
+    // Close: the holdings tab's first 交易, 市价平仓.
+    tabs->setSelectedIndex(2);
+    wayIn = tabsWay + " → tab 3 → 交易 → 市价平仓";
+    if (!m_tour.shoot("trade-holdings-after-open", tabsWay + " → tab 3", {}, error))
+        return false;
+    if (!m_tour.tapText({ "交易" }) || !waitUntil([&] { return alert() != nullptr; })) {
+        m_tour.skip("trade-close-ticket", wayIn, "no position to close");
+        return true;
+    }
+    auto holdings = m_tour.visible();
+    if (!answerAlert({ "市价平仓" }) || !waitUntil([&] { return m_tour.visible() != holdings; })) {
+        m_tour.skip("trade-close-ticket", wayIn, "the position's sheet has no 市价平仓");
+        dismissAlerts();
+        return true;
+    }
+    if (!m_tour.shoot("trade-close-ticket", wayIn, {}, error))
+        return false;
+    if (!sendTicket("trade-closed", wayIn, error))
+        return false;
+    tabs->setSelectedIndex(4);
+    ScreenTour::waitForLoad(m_tour.timeout());
+    tapButton("刷新");
+    return m_tour.shoot("trade-history-after-close", tabsWay + " → tab 5 → 刷新", {}, error);
+}
+
+bool LoggedInTour::sendTicket(const std::string& screen, const std::string& wayIn, ns::ErrorOut error)
+{
+    auto ticket = m_tour.visible();
+    if (!m_tour.tapText({ "确定" })) {
+        m_tour.skip(screen, wayIn, "the ticket has no 确定 button");
+        return true;
+    }
+    // A confirmation first, then the server's answer, drawn over the ticket.
+    waitUntil([&] { return alert() || m_tour.visible() != ticket; });
+    if (alert() && alert()->numberOfButtons() > 1)
+        answerAlert({ "确定", "是" });
+    waitUntil([&] { return alert() != nullptr; });
+    if (!m_tour.shoot(screen, wayIn + " → 确定", {}, error))
+        return false;
+    dismissAlerts();
+    waitUntil([&] { return m_tour.visible() != ticket && ns::InFlight::mainLoopIdle(); });
+    return true;
+}
+
+bool LoggedInTour::binaryOption(ns::ErrorOut error)
+{
+    const std::string wayIn = "--screen M2005MainView";
+    bool opened = false;
+    if (!shootRegistered("M2005MainView", "binary-option", opened, error))
+        return false;
+    if (!opened)
+        return true;
+    if (!m_loggedIn) {
+        m_tour.skip("binary-option-bet", wayIn, "not logged in");
+        return true;
+    }
+    // The furthest expiry of the list: the service takes no bet on one
+    // that is too near.
+    if (auto expiry = shownOutlet("expirationTime"); expiry && uitest::tap(*expiry)) {
+        auto list = std::dynamic_pointer_cast<ui::TableView>(shownOutlet("expirationTimeTableView"));
+        auto cells = list ? list->visibleCells() : std::vector<std::shared_ptr<ui::TableViewCell>> {};
+        if (!cells.empty())
+            m_tour.tapShownPart(*cells.back());
+    }
+    if (!m_tour.tapText({ "看涨" })) {
+        m_tour.skip("binary-option-bet", wayIn, "the game has no 看涨 button");
+        return true;
+    }
+    // "下单成功" on the screen, or the service's answer in an alert.
+    waitUntil([&] {
+        auto done = uitest::findByText(m_tour.visibleView(), "下单成功");
+        return alert() || (done && ScreenTour::isShown(*done));
+    });
+    if (!m_tour.shoot("binary-option-bet", wayIn + " → 看涨", {}, error))
+        return false;
+    dismissAlerts();
+    if (!m_tour.opensScreen([&] { return tapInWindow({ "我的持仓" }); })) {
+        m_tour.skip("binary-option-positions", wayIn + " → 我的持仓", "no way to the positions");
+        return true;
+    }
+    return m_tour.shoot("binary-option-positions", wayIn + " → 我的持仓", {}, error);
+}
+
+bool LoggedInTour::kLineGame(ns::ErrorOut error)
+{
+    std::string wayIn = "--screen M2001RankingView";
+    bool opened = false;
+    if (!shootRegistered("M2001RankingView", "kline-game-home", opened, error))
+        return false;
+    if (!opened)
+        return true;
+    wayIn += " → 开始游戏";
+    if (!m_tour.opensScreen([&] { return m_tour.tapText({ "开始游戏" }); })) {
+        m_tour.skip("kline-game", wayIn, "the game's home has no 开始游戏");
+        return true;
+    }
+    if (!m_tour.shoot("kline-game", wayIn, {}, error))
+        return false;
+    // The introduction on the first plays.
+    tapInWindow({ "开始游戏" });
+    ScreenTour::waitForLoad(m_tour.timeout());
+    if (!tapInWindow({ "做多" })) {
+        m_tour.skip("kline-game-playing", wayIn, "the game has no 做多 button");
+        return true;
+    }
+    ns::RunLoop::main().runFor(5);
+    if (!m_tour.shoot("kline-game-playing", wayIn + " → 做多", {}, error))
+        return false;
+    if (!m_tour.options().gameRound) {
+        m_tour.skip("kline-game-result", wayIn, "the round is not played to its end in this tour");
+        return true;
+    }
+    tapInWindow({ "平仓" });
+    auto result = [this] {
+        auto score = uitest::findByOutlet(m_tour.window(), "endInfoScore");
+        return score && ScreenTour::isShown(*score);
+    };
+    if (!waitUntil(result, kGameRoundSeconds)) {
+        m_tour.skip("kline-game-result", wayIn, "the round did not end");
+        return true;
+    }
+    return m_tour.shoot("kline-game-result", wayIn + " → 做多 → 平仓 → the 60th bar", {}, error);
+}
+
+bool LoggedInTour::vote(ns::ErrorOut error)
+{
+    const std::string wayIn = "--screen M2002MainView";
+    bool opened = false;
+    if (!shootRegistered("M2002MainView", "dollar-vote", opened, error))
+        return false;
+    if (!opened)
+        return true;
+    if (!m_tour.tapText({ "看涨" })) {
+        // A vote of this user for the day is remembered: the results show.
+        m_tour.skip("dollar-vote-results", wayIn + " → 看涨", "no vote to cast (already voted today)");
+        return true;
+    }
+    // The comment dialog, with its image buttons (submit is the first):
+    // typed into and sent.
+    auto dialog = [this] {
+        auto found = uitest::findByClass<ui::ModalAlertView>(m_tour.window());
+        return found && ScreenTour::isShown(*found) ? found : nullptr;
+    };
+    if (!waitUntil([&] { return dialog() != nullptr && ns::InFlight::mainLoopIdle(); })) {
+        m_tour.skip("dollar-vote-comment", wayIn + " → 看涨", "no comment dialog");
+        return true;
+    }
+    if (auto editor = uitest::findByClass<ui::TextView>(dialog()))
+        uitest::type(editor, "看好美元");
+    if (!m_tour.shoot("dollar-vote-comment", wayIn + " → 看涨", {}, error))
+        return false;
+    auto before = m_tour.visible();
+    auto buttons = uitest::findAllOfClass<ui::Button>(dialog());
+    auto submit = std::find_if(buttons.begin(), buttons.end(), [](const auto& b) { return b->tag() == 0; });
+    if (submit == buttons.end() || !uitest::tap(**submit)) {
+        m_tour.skip("dollar-vote-results", wayIn + " → 看涨", "the comment dialog has no submit button");
+        return true;
+    }
+    waitUntil([&] { return m_tour.visible() != before || alert(); });
+    return m_tour.shoot("dollar-vote-results", wayIn + " → 看涨 → the comment → submit", {}, error);
+}
+
+bool LoggedInTour::share(ns::ErrorOut error)
+{
+    const std::string wayIn = "首页 → 新闻 → an article → 分享";
+    m_tour.backToRoot();
+    m_tour.selectTab(0);
+    ScreenTour::waitForLoad(m_tour.timeout());
+    if (!m_tour.opensScreen([&] { return m_tour.tapText({ "新闻", "资讯", "财经资讯", "要闻" }); })) {
+        m_tour.skip("share-panel", wayIn, "no news list");
+        return true;
+    }
+    ScreenTour::waitForLoad([this] { return m_tour.shownTableWithRows() != nullptr; }, m_tour.timeout());
+    auto table = m_tour.shownTableWithRows();
+    auto list = m_tour.visible();
+    // Its rows are made when it is laid out, as a display would before
+    // the finger comes.
+    if (table)
+        table->layoutIfNeeded();
+    auto cells = table ? table->visibleCells() : std::vector<std::shared_ptr<ui::TableViewCell>> {};
+    if (cells.empty()) {
+        m_tour.skip("share-panel", wayIn, "no article in the news list");
+        return true;
+    }
+    if (!m_tour.tapShownPart(*cells.front())) {
+        m_tour.skip("share-panel", wayIn, "the first article of the list cannot be tapped");
+        return true;
+    }
+    // The article slides in: on a busy machine that takes a while.
+    if (!waitUntil([&] { return m_tour.visible() != list; })) {
+        m_tour.skip("share-panel", wayIn, "tapping an article opened no screen");
+        return true;
+    }
+    ScreenTour::waitForLoad(m_tour.timeout());
+    if (!tapButton("分享")) {
+        m_tour.skip("share-panel", wayIn, "the article has no 分享 button");
+        return true;
+    }
+    if (!m_tour.shoot("share-panel", wayIn, {}, error))
+        return false;
+    // Each row of the panel that opens a screen of the app's own.
+    auto article = m_tour.visible();
+    for (const auto& [row, screen] : { std::pair { "邮件", "share-mail" }, std::pair { "短信", "share-sms" } }) {
+        if (m_tour.visible() != article) {
+            m_tour.visible()->dismissViewController(false);
+            waitUntil([&] { return m_tour.visible() == article; });
+        }
+        if (!uitest::findByText(m_tour.window(), row) && !tapButton("分享")) {
+            m_tour.skip(screen, wayIn + " → " + row, "the panel is gone");
+            continue;
+        }
+        if (!m_tour.opensScreen([&] { return tapInWindow({ row }); })) {
+            m_tour.skip(screen, wayIn + " → " + row, "the share panel has no row that opens it");
+            continue;
+        }
+        if (!m_tour.shoot(screen, wayIn + " → " + row, {}, error))
+            return false;
+    }
+    m_tour.backToRoot();
+    return true;
+}
+
+// ---- Helpers ----------------------------------------------------------------
+
+bool LoggedInTour::shootRegistered(const std::string& name, const std::string& screen, bool& opened, ns::ErrorOut error)
+{
+    m_tour.backToRoot();
+    opened = ScreenTour::openRegisteredScreen(name);
+    if (!opened) {
+        m_tour.skip(screen, "--screen " + name, "it cannot be made here");
+        return true;
+    }
+    return m_tour.shoot(screen, "--screen " + name, {}, error);
+}
+
+bool LoggedInTour::tapInWindow(const std::vector<std::string>& texts)
+{
+    for (const auto& text : texts) {
+        auto found = uitest::findAll(m_tour.window(), [&](const ui::View& v) {
+            if (!ScreenTour::isShown(v))
+                return false;
+            if (auto* button = dynamic_cast<const ui::Button*>(&v))
+                return button->currentTitle() == text;
+            auto* label = dynamic_cast<const ui::Label*>(&v);
+            return label && label->text() == text && !dynamic_cast<const ui::Button*>(v.superview());
+        });
+        for (auto it = found.rbegin(); it != found.rend(); ++it)
+            if (uitest::tap(**it))
+                return true;
+    }
+    return false;
+}
+
+bool LoggedInTour::tapButton(const std::string& title)
+{
+    for (auto& button : uitest::findAllOfClass<ui::Button>(m_tour.visibleView()))
+        if (button->currentTitle() == title && ScreenTour::isShown(*button) && m_tour.tapShownPart(*button))
+            return true;
+    return false;
+}
+
+std::shared_ptr<ui::View> LoggedInTour::shownOutlet(const std::string& outlet) const
+{
+    auto view = uitest::findByOutlet(m_tour.visibleView(), outlet);
+    return view && ScreenTour::isShown(*view) ? view : nullptr;
+}
+
+bool LoggedInTour::type(const std::string& outlet, const std::string& text)
+{
+    auto field = shownOutlet(outlet);
+    // A screen that remembers what was typed last fills it in: typed over.
+    if (auto textField = std::dynamic_pointer_cast<ui::TextField>(field))
+        textField->setText("");
+    return field && uitest::type(field, text);
+}
+
+bool LoggedInTour::waitUntil(const std::function<bool()>& done, double seconds)
+{
+    return ns::RunLoop::main().runUntil(done, seconds > 0 ? seconds : m_tour.timeout());
+}
+
+std::shared_ptr<ui::Dialog> LoggedInTour::alert() const { return uitest::topAlert(); }
+
+bool LoggedInTour::answerAlert(const std::vector<std::string>& titles)
+{
+    auto dialog = alert();
+    if (!dialog)
+        return false;
+    for (const auto& title : titles)
+        for (int i = 0; i < dialog->numberOfButtons(); ++i)
+            if (dialog->buttonTitleAtIndex(i) == title) {
+                dialog->clickButtonAtIndex(i);
+                ns::RunLoop::main().runUntil([&] { return !dialog->isVisible(); }, 2);
+                return true;
+            }
+    return false;
+}
+
+void LoggedInTour::dismissAlerts()
+{
+    for (int guard = 0; guard < 4; ++guard) {
+        auto dialog = alert();
+        if (!dialog)
+            return;
+        int index = dialog->cancelButtonIndex() >= 0 ? dialog->cancelButtonIndex() : 0;
+        dialog->clickButtonAtIndex(index);
+        ns::RunLoop::main().runUntil([&] { return !dialog->isVisible(); }, 2);
+    }
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The second half of the screen tour: what a logged-in user reaches. Logs
+// in through the app's own login screen with the simulator's account (the
+// settings the simulator writes name it), then trades with the demo account
+// (the trading login, its five tabs, a position opened from the products
+// tab and closed from the holdings tab), places a binary-option bet, plays
+// a round of the K-line game, votes on the dollar index, and opens the
+// share panel of an article and the screens its rows lead to. Every screen
+// goes through ScreenTour::shoot; a step that cannot be done is a skipped
+// line saying why, and the walk goes on.
+
+#include "platform/foundation/Error.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class ScreenTour;
+namespace ui {
+class Dialog;
+class View;
+class ViewController;
+}  // namespace ui
+
+class LoggedInTour {
+public:
+    // Where the simulator's settings keep the accounts the tour uses.
+    static constexpr const char* kAccountKey = "simulator.account";
+    static constexpr const char* kTradeAccountKey = "simulator.tradeAccount";
+
+    explicit LoggedInTour(ScreenTour& tour);
+
+    // False only when a PNG or the index cannot be written.
+    bool run(ns::ErrorOut error);
+
+private:
+    bool logIn(ns::ErrorOut error);
+    bool trade(ns::ErrorOut error);
+    bool openAndClosePosition(const std::string& tabsWay, ns::ErrorOut error);
+    // Sends the order ticket on top (确定) and draws the server's answer.
+    bool sendTicket(const std::string& screen, const std::string& wayIn, ns::ErrorOut error);
+    bool binaryOption(ns::ErrorOut error);
+    bool kLineGame(ns::ErrorOut error);
+    bool vote(ns::ErrorOut error);
+    bool share(ns::ErrorOut error);
+
+    // Opens a screen of the registry, waits for it, and draws it; `opened`
+    // says whether there was one.
+    bool shootRegistered(const std::string& name, const std::string& screen, bool& opened, ns::ErrorOut error);
+    // Taps the shown view with the text anywhere in the window, the topmost
+    // first (a dialog over a screen); false when there is none.
+    bool tapInWindow(const std::vector<std::string>& texts);
+    // Taps the first shown button with the title on the screen on top.
+    bool tapButton(const std::string& title);
+    std::shared_ptr<ui::View> shownOutlet(const std::string& outlet) const;
+    bool type(const std::string& outlet, const std::string& text);
+    // Runs the loop until `done` holds or the load time-out passes.
+    bool waitUntil(const std::function<bool()>& done, double seconds = 0);
+    // The alert on top, if one shows; pressing one of its buttons by title.
+    std::shared_ptr<ui::Dialog> alert() const;
+    bool answerAlert(const std::vector<std::string>& titles);
+    void dismissAlerts();
+
+    ScreenTour& m_tour;
+    bool m_loggedIn { false };
+};
