@@ -5,8 +5,8 @@
 // flash, the calendar, the "我" tab), then every screen of the
 // ScreenRegistry as --screen opens it; waits for each screen to finish
 // loading, and writes one PNG per screen and an index (screen, file, load
-// time, the way in). A screen that cannot be reached, or is still a
-// placeholder, is skipped with a line saying why; one that does not finish
+// time, the way in). A screen that cannot be reached is skipped with a line
+// saying why; one that does not finish
 // loading in time is drawn as it is and marked as timed out. Runs on the
 // main run loop with the real clock.
 
@@ -109,8 +109,6 @@ private:
     // Taps and waits for another screen; false when none came.
     bool opensScreen(const std::function<bool()>& tap);
     std::shared_ptr<ui::TableView> shownTableWithRows() const;
-    // The name of the screen on top when it is a stand-in for one not built.
-    std::optional<std::string> placeholderName() const;
 
     std::filesystem::path m_directory;
     double m_timeout;
