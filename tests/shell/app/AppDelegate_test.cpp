@@ -31,12 +31,8 @@
 #include "shell/SharedActions.h"
 #include "shell/app/BrenmoorApp.h"
 #include "shell/web/VEVazuzoAdvert.h"
-#include "tests/fakes/FakeDataServer.h"
-#include "tests/fakes/FakeLiveFlashServer.h"
-#include "tests/fakes/FakeMobileSite.h"
-#include "tests/fakes/FakeUdpQuoteServer.h"
 #include "tests/shell/app/AppSharedReset.h"
-#include "tests/support/LoopbackUdpFeeds.h"
+#include "tests/shell/app/StartUpPeers.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/PngPath.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -62,10 +58,7 @@ class AppDelegateTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
-        auto& settings = ns::Configuration::shared();
-        testsupport::sendUdpFeedsTo({ "market.pushHost", "liveFlash.host" }, quotes, live);
-        settings.set("dataServer.baseUrl", data.url(""));
-        settings.set("mobileSite.baseUrl", mobile.url(""));
+        apptest::sendStartUpTo(quotes, live, data, mobile);
         data.setAdvertConfig(data.advertConfigFor("1", { "ADVERT_LIVE" }));
         for (const char* key : kDefaultsKeys)
             ns::UserDefaults::standard().removeObjectForKey(key);

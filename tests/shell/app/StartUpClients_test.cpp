@@ -11,14 +11,10 @@
 #include "shell/app/SharingClientService.h"
 #include "shell/app/StatsClientService.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
-#include "tests/fakes/FakeDataServer.h"
-#include "tests/fakes/FakeLiveFlashServer.h"
-#include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakePushService.h"
 #include "tests/fakes/FakeSharingServer.h"
-#include "tests/fakes/FakeUdpQuoteServer.h"
 #include "tests/shell/app/AppSharedReset.h"
-#include "tests/support/LoopbackUdpFeeds.h"
+#include "tests/shell/app/StartUpPeers.h"
 #include "tests/support/MainLoopTest.h"
 #include "trading/QVTradeScreens.h"
 
@@ -30,10 +26,8 @@ class StartUpClientsTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
+        apptest::sendStartUpTo(quotes, live, data, mobile);
         auto& settings = ns::Configuration::shared();
-        testsupport::sendUdpFeedsTo({ "market.pushHost", "liveFlash.host" }, quotes, live);
-        settings.set("dataServer.baseUrl", data.url(""));
-        settings.set("mobileSite.baseUrl", mobile.url(""));
         settings.set("push.baseUrl", push.url(""));
         settings.set("sharing.baseUrl", sharing.url("/"));
         settings.set("analytics.logUrls", ns::Value::array({ analytics.logUrl() }));
