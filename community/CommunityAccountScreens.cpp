@@ -8,8 +8,7 @@
 #include "community/settings/M0002Setting.h"
 #include "community/settings/PushSetting.h"
 
-CommunityAccountScreens::CommunityAccountScreens(std::shared_ptr<AccountScreens> others, PageFactory accountOpeningPage)
-    : m_others(std::move(others))
+CommunityAccountScreens::CommunityAccountScreens(PageFactory accountOpeningPage)
 {
     M0001MainView::setAccountOpeningPage(std::move(accountOpeningPage));
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The account screens the app opens through AppServices: login,
 // registration and recovery, the account page, the settings and the push
-// switches. The screens of the other account parts (converter, price
-// warnings) come from `others` until they exist.
+// switches, the currency converter and the price warnings.
 
 #include "shell/AccountScreens.h"
 
@@ -15,7 +14,7 @@ public:
 
     // `accountOpeningPage` makes the account-opening page, which a login
     // without return opens too.
-    CommunityAccountScreens(std::shared_ptr<AccountScreens> others, PageFactory accountOpeningPage);
+    explicit CommunityAccountScreens(PageFactory accountOpeningPage);
 
     std::shared_ptr<ui::ViewController> loginScreen(bool returnAfterLogin) override;
     std::shared_ptr<ui::ViewController> accountOpeningPage() override;
@@ -27,7 +26,4 @@ public:
     std::shared_ptr<ui::ViewController> pushSettingScreen() override;
     std::shared_ptr<ui::ViewController> accountScreen() override;
     std::shared_ptr<ui::ViewController> notificationSettingScreen() override;
-
-private:
-    std::shared_ptr<AccountScreens> m_others;
 };

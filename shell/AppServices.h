@@ -2,9 +2,9 @@
 // Where the start-up installs the services of the other parts of the app
 // (analytics, push, sharing, the account and trading screens, the price-
 // warning checker), and where screens find them. The start-up installs the
-// real clients where they exist and recording stand-ins (shell/standins)
-// for the rest; a slot nobody filled is null, and callers log the call they
-// could not make.
+// real client into every slot a test has not filled with a recorder of its
+// own; a slot nobody filled is null, and callers log the call they could
+// not make.
 
 #include <memory>
 

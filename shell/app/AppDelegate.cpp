@@ -37,8 +37,6 @@
 #include "shell/app/PushClientService.h"
 #include "shell/app/SharingClientService.h"
 #include "shell/app/StatsClientService.h"
-#include "shell/standins/PlaceholderAccountScreens.h"
-#include "shell/standins/StandInServices.h"
 #include "shell/web/EMViewKaihu.h"
 #include "social/CVSShareScreens.h"
 #include "trading/QVTradeScreens.h"
@@ -103,7 +101,7 @@ bool AppDelegate::didFinishLaunching(ui::Application& application, const ns::Val
 }
 
 // The real clients go into the slots nobody filled before the start-up
-// (tests fill them with recording stand-ins); stand-ins fill the rest.
+// (tests fill some with recorders of their own).
 void AppDelegate::installServices()
 {
     auto& services = AppServices::shared();
@@ -115,17 +113,15 @@ void AppDelegate::installServices()
         services.setSharing(std::make_shared<SharingClientService>());
     // After a login without return: the account-opening page (page 0).
     if (!services.accountScreens())
-        services.setAccountScreens(
-            std::make_shared<CommunityAccountScreens>(std::make_shared<PlaceholderAccountScreens>(), [] {
-                auto page = std::make_shared<EMViewKaihu>();
-                page->setFlag(0);
-                return page;
-            }));
+        services.setAccountScreens(std::make_shared<CommunityAccountScreens>([] {
+            auto page = std::make_shared<EMViewKaihu>();
+            page->setFlag(0);
+            return page;
+        }));
     if (!services.priceWarnings())
         services.setPriceWarnings(M1004PriceSharedata::App());
     if (!services.tradingScreens())
         services.setTradingScreens(std::make_shared<QVTradeScreens>());
-    StandInServices::installMissing(services);
 }
 
 void AppDelegate::startOutsideServices(const ns::Value& options)

@@ -32,7 +32,6 @@
 #include "shell/ScreenRegistry.h"
 #include "shell/SectionsController.h"
 #include "shell/app/IconSheetScreen.h"
-#include "shell/app/PlaceholderPages.h"
 #include "shell/web/EMViewAbout.h"
 #include "shell/web/EMViewKaihu.h"
 #include "shell/web/EMViewYuyuekaihu.h"
@@ -49,8 +48,8 @@ namespace {
 
 std::shared_ptr<AccountScreens> accounts() { return AppServices::shared().accountScreens(); }
 
-// The screens of the account part, made by its service (a stand-in in
-// tests), or none.
+// The screens of the account part, made by its service (a recorder in
+// some tests), or none.
 template <typename Make>
 ScreenRegistry::Factory fromAccounts(Make make)
 {

@@ -1,10 +1,7 @@
 #pragma once
 // Where the start-up gets the screens of the tab bar and the pages of the
-// shared actions: one function per screen. A screen that is not built yet
-// comes up as a placeholder titled with the screen's name; the helper who
-// builds the screen replaces the one line in its function, e.g.
-//     return std::make_shared<MarketView>("MarketView_iPhone");
-// The start-up sets the tab titles and images itself.
+// shared actions: one function per screen. The start-up sets the tab titles
+// and images itself.
 
 #include <memory>
 

@@ -4,6 +4,7 @@
 #include "community/CommunityAccountScreens.h"
 #include "community/M1001MainView.h"
 #include "community/M1004Message.h"
+#include "community/M1004PriceWarning.h"
 #include "community/account/M0001AccountView.h"
 #include "community/account/M0001Data.h"
 #include "community/account/M0001FindPasswordView.h"
@@ -13,6 +14,9 @@
 #include "community/account/M0001ModifyPasswordView.h"
 #include "community/account/M0001RegisterView.h"
 #include "community/account/ProductSiteCall.h"
+#include "community/settings/M0002.h"
+#include "community/settings/M0002Setting.h"
+#include "community/settings/PushSetting.h"
 #include "shell/AccountSession.h"
 
 #include "AFLib/AFNetManager.h"
@@ -28,11 +32,10 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/TextField.h"
-#include "shell/standins/PlaceholderAccountScreens.h"
-#include "shell/standins/PlaceholderScreen.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/quotes/ScreenTesting.h"
+#include "tests/support/standins/PlaceholderScreen.h"
 
 #include <filesystem>
 #include <fstream>
@@ -451,17 +454,23 @@ TEST_F(AccountScreensTest, LogoutClearsEveryCredentialFromDefaultsAndKeychain)
         EXPECT_EQ(stored.find(secret), std::string::npos) << secret;
 }
 
-TEST_F(AccountScreensTest, TheServiceOpensTheBuiltScreensAndForwardsTheOthers)
+TEST_F(AccountScreensTest, EverySlotOfTheServiceOpensItsRealScreen)
 {
-    auto others = std::make_shared<PlaceholderAccountScreens>();
-    CommunityAccountScreens screens(others, [] { return std::make_shared<PlaceholderScreen>("EMViewKaihu"); });
+    auto opening = std::make_shared<PlaceholderScreen>("EMViewKaihu");
+    CommunityAccountScreens screens([opening] { return opening; });
     auto login = std::dynamic_pointer_cast<M0001MainView>(screens.loginScreen(true));
     ASSERT_TRUE(login);
     EXPECT_EQ(login->returnFlag(), "1");
     EXPECT_TRUE(std::dynamic_pointer_cast<M0001RegisterView>(screens.registerScreen("忘记密码"))->isRecovery());
+    EXPECT_EQ(screens.accountOpeningPage(), opening);
     EXPECT_TRUE(std::dynamic_pointer_cast<M0001AccountView>(screens.accountScreen()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<M0002>(screens.settingsScreen()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<M0002Setting>(screens.notificationSettingScreen()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<PushSetting>(screens.pushSettingScreen()));
     EXPECT_TRUE(std::dynamic_pointer_cast<M1001MainView>(screens.converterScreen()));
     EXPECT_TRUE(std::dynamic_pointer_cast<M1004Message>(screens.priceWarningMessages()));
+    EXPECT_TRUE(std::dynamic_pointer_cast<M1004PriceWarning>(
+        screens.priceWarningEditor({ "黄金T+D", "SGE", "AUTD", "300.10", "1.20", "0.40%" })));
 }
 
 // Renders the forms for a person to look at ($BRENMOOR_PNG_DIR).

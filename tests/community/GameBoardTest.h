@@ -14,11 +14,11 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "shell/AppServices.h"
-#include "shell/standins/StandInServices.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeGameService.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/standins/StandInServices.h"
 #include "ui/ScrollViewPullRefresh.h"
 
 #include <map>

@@ -19,14 +19,14 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "shell/AppServices.h"
-#include "shell/standins/RecordingSharing.h"
-#include "shell/standins/StandInServices.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeGameService.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/fakes/FakeShareUploadService.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/PngPath.h"
+#include "tests/support/standins/RecordingSharing.h"
+#include "tests/support/standins/StandInServices.h"
 
 #include <gtest/gtest.h>
 

@@ -21,12 +21,12 @@
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/Window.h"
 #include "shell/AppServices.h"
-#include "shell/standins/StandInServices.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeGameService.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/PngPath.h"
+#include "tests/support/standins/StandInServices.h"
 #include "ui/ModalAlertView.h"
 
 #include <gtest/gtest.h>

@@ -16,8 +16,8 @@
 #include "platform/uikit/Switch.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/Testing.h"
-#include "shell/standins/RecordingPush.h"
 #include "tests/quotes/ScreenTesting.h"
+#include "tests/support/standins/RecordingPush.h"
 
 namespace {
 

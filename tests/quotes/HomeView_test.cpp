@@ -4,8 +4,8 @@
 
 #include "AFLib/AFUtils.h"
 #include "AFLib/libs/http/Reachability.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/net/ReachabilityManualSource.h"
 #include "platform/services/URLOpener.h"
@@ -15,11 +15,9 @@
 #include "platform/uikit/TabBarController.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/WebView.h"
+#include "quotes/MarketSelfView.h"
 #include "quotes/QVCalendarView.h"
 #include "shell/AccountScreens.h"
-#include "shell/standins/PlaceholderAccountScreens.h"
-#include "shell/standins/PlaceholderScreen.h"
-#include "quotes/MarketSelfView.h"
 #include "shell/web/BRMDownloadController.h"
 #include "shell/web/EMJiaoyiCL.h"
 #include "shell/web/EMViewKaihu.h"
@@ -31,6 +29,8 @@
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/quotes/ScreenTesting.h"
+#include "tests/support/standins/PlaceholderAccountScreens.h"
+#include "tests/support/standins/PlaceholderScreen.h"
 
 namespace {
 

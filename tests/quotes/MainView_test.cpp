@@ -17,15 +17,15 @@
 #include "quotes/MainTopNewsCell.h"
 #include "quotes/MarketSelfView.h"
 #include "shell/NewsArticlePage.h"
-#include "shell/standins/PlaceholderAccountScreens.h"
-#include "shell/standins/PlaceholderScreen.h"
-#include "shell/standins/RecordingStats.h"
 #include "shell/web/NoticeWebView.h"
 #include "shell/web/QVExpertsView.h"
 #include "shell/web/QVGoldTradeView.h"
 #include "shell/web/VEVazuzoAdvert.h"
 #include "tests/fakes/FakeDataServer.h"
 #include "tests/quotes/ScreenTesting.h"
+#include "tests/support/standins/PlaceholderAccountScreens.h"
+#include "tests/support/standins/PlaceholderScreen.h"
+#include "tests/support/standins/RecordingStats.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include "quotes/MarketCell.h"
 #include "quotes/PatternLabel.h"
 #include "shell/SVWaitingView.h"
-#include "shell/standins/PlaceholderAccountScreens.h"
 #include "tests/quotes/QuoteScreenTesting.h"
+#include "tests/support/standins/PlaceholderAccountScreens.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include "shell/NewsArticlePage.h"
 #include "shell/SVWaitingView.h"
 #include "shell/SharedActions.h"
-#include "shell/standins/PlaceholderScreen.h"
 #include "tests/fakes/FakeLiveFlashServer.h"
 #include "tests/quotes/QuoteScreenTesting.h"
 #include "tests/support/LoopbackUdpFeeds.h"
+#include "tests/support/standins/PlaceholderScreen.h"
 
 namespace {
 

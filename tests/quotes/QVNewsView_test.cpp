@@ -21,9 +21,9 @@
 #include "shell/QVShareView.h"
 #include "shell/SVWaitingView.h"
 #include "shell/SharedActions.h"
-#include "shell/standins/RecordingSharing.h"
 #include "tests/fakes/FakeNewsServer.h"
 #include "tests/quotes/QuoteScreenTesting.h"
+#include "tests/support/standins/RecordingSharing.h"
 #include "ui/PullToRefreshView.h"
 
 namespace {

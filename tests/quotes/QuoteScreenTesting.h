@@ -18,14 +18,14 @@
 #include "quotes/MarketCell.h"
 #include "quotes/PatternLabel.h"
 #include "shell/AppServices.h"
-#include "shell/standins/RecordingStats.h"
-#include "shell/standins/StandInServices.h"
 #include "tests/fakes/FakeMarketDataServer.h"
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
 #include "tests/quotes/ScreenTesting.h"
 #include "tests/support/LoopbackUdpFeeds.h"
 #include "tests/support/PngPath.h"
+#include "tests/support/standins/RecordingStats.h"
+#include "tests/support/standins/StandInServices.h"
 
 #include <gtest/gtest.h>
 

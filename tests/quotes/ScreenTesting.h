@@ -13,10 +13,10 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "shell/AppServices.h"
-#include "shell/standins/StandInServices.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/PngPath.h"
 #include "tests/support/ScopedTimeZone.h"
+#include "tests/support/standins/StandInServices.h"
 #include "ui/PullToRefreshView.h"
 
 #include <gtest/gtest.h>

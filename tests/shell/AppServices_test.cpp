@@ -6,10 +6,10 @@
 #include "shell/AppCorvane.h"
 #include "shell/AppServices.h"
 #include "shell/TradingScreens.h"
-#include "shell/standins/PlaceholderAccountScreens.h"
-#include "shell/standins/PlaceholderScreen.h"
-#include "shell/standins/RecordingStats.h"
-#include "shell/standins/StandInServices.h"
+#include "tests/support/standins/PlaceholderAccountScreens.h"
+#include "tests/support/standins/PlaceholderScreen.h"
+#include "tests/support/standins/RecordingStats.h"
+#include "tests/support/standins/StandInServices.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +60,7 @@ TEST_F(AppServicesTest, StandInsFillOnlyTheEmptySlots)
         && services.priceWarnings());
 }
 
-TEST_F(AppServicesTest, ScreensNotBuiltYetComeUpAsPlaceholdersNamedAfterTheScreen)
+TEST_F(AppServicesTest, StandInScreensArePlaceholdersNamedAfterTheScreen)
 {
     StandInServices::installMissing(AppServices::shared());
     auto& services = AppServices::shared();

@@ -12,8 +12,8 @@
 #include "shell/AppViewController.h"
 #include "shell/SVWaitingView.h"
 #include "shell/SharedActions.h"
-#include "shell/standins/PlaceholderAccountScreens.h"
-#include "shell/standins/PlaceholderScreen.h"
+#include "tests/support/standins/PlaceholderAccountScreens.h"
+#include "tests/support/standins/PlaceholderScreen.h"
 
 #include <gtest/gtest.h>
 

@@ -24,10 +24,10 @@
 #include "shell/SectionsController.h"
 #include "shell/SocialCell.h"
 #include "shell/SupportContact.h"
-#include "shell/standins/PlaceholderAccountScreens.h"
-#include "shell/standins/PlaceholderScreen.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/standins/PlaceholderAccountScreens.h"
+#include "tests/support/standins/PlaceholderScreen.h"
 
 #include <gtest/gtest.h>
 

@@ -8,8 +8,8 @@
 #include "platform/uikit/Dialog.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TextField.h"
-#include "shell/standins/PlaceholderScreen.h"
 #include "tests/quotes/ScreenTesting.h"
+#include "tests/support/standins/PlaceholderScreen.h"
 #include "trading/QVTradeOpenCloseView.h"
 
 #include <gtest/gtest.h>

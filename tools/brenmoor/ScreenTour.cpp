@@ -19,7 +19,6 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "shell/ScreenRegistry.h"
-#include "shell/standins/PlaceholderScreen.h"
 #include "ui/PullToRefreshView.h"
 
 #include <cxxabi.h>
@@ -158,11 +157,6 @@ bool ScreenTour::run(ns::ErrorOut error)
 
 bool ScreenTour::shoot(const std::string& screen, const std::string& wayIn, const Ready& ready, ns::ErrorOut error)
 {
-    // The first screen is shown whatever it is; later ones only once built.
-    if (auto name = placeholderName(); name && !m_entries.empty()) {
-        skip(screen, wayIn, *name + " is not built yet");
-        return true;
-    }
     Entry entry;
     entry.screen = screen;
     entry.wayIn = wayIn;
@@ -224,8 +218,6 @@ bool ScreenTour::tourQuotes(ns::ErrorOut error)
     std::optional<std::string> missing;
     if (!tab && uitest::findByClass<ui::TabBar>(window()))
         missing = "no tab titled \"行情\" yet";
-    else if (auto name = placeholderName())
-        missing = *name + " is not built yet";
     if (missing) {
         skip("quote-list", kList, *missing);
         skip("quote-time-share", kDetail, *missing);
@@ -313,10 +305,6 @@ bool ScreenTour::tourFrom(
         selectTab(0);
     else if (!openRegisteredScreen(start)) {
         skip(screen, wayIn, "no screen " + start + " to start from");
-        return true;
-    }
-    if (auto name = placeholderName()) {
-        skip(screen, wayIn, *name + " is not built yet, so nothing leads there");
         return true;
     }
     waitForLoad(m_timeout);
@@ -470,14 +458,6 @@ bool ScreenTour::opensScreen(const std::function<bool()>& tap)
         return false;
     ns::RunLoop::main().runUntil([&] { return visible() != before; }, 1.0);
     return visible() != before;
-}
-
-std::optional<std::string> ScreenTour::placeholderName() const
-{
-    auto placeholder = std::dynamic_pointer_cast<PlaceholderScreen>(visible());
-    if (!placeholder)
-        return std::nullopt;
-    return placeholder->screenName();
 }
 
 std::shared_ptr<ui::TableView> ScreenTour::shownTableWithRows() const

@@ -6,8 +6,8 @@
 // ScreenRegistry as --screen opens it, then what a logged-in user reaches
 // (LoggedInTour); waits for each screen to finish
 // loading, and writes one PNG per screen and an index (screen, file, load
-// time, the way in). A screen that cannot be reached, or is still a
-// placeholder, is skipped with a line saying why; one that does not finish
+// time, the way in). A screen that cannot be reached is skipped with a line
+// saying why; one that does not finish
 // loading in time is drawn as it is and marked as timed out. Runs on the
 // main run loop with the real clock.
 
@@ -127,9 +127,6 @@ private:
         const std::string& start, const std::string& screen, const std::vector<std::string>& texts, ns::ErrorOut error);
     bool tourTab(const std::string& screen, const std::string& title, ns::ErrorOut error);
     bool tourRegistered(ns::ErrorOut error);
-
-    // The name of the screen on top when it is a stand-in for one not built.
-    std::optional<std::string> placeholderName() const;
 
     std::filesystem::path m_directory;
     double m_timeout;

@@ -1,5 +1,5 @@
 // The start-up, headless, against the fake servers on loopback and a
-// virtual clock; outside services are the recording stand-ins.
+// virtual clock; the analytics, push and sharing clients are recorders.
 #include "shell/app/AppDelegate.h"
 
 #include "AFLib/AFUdpManager.h"
@@ -30,19 +30,15 @@
 #include "shell/AppViewController.h"
 #include "shell/SharedActions.h"
 #include "shell/app/BrenmoorApp.h"
-#include "shell/app/PlaceholderPages.h"
-#include "shell/standins/RecordingPush.h"
-#include "shell/standins/RecordingSharing.h"
-#include "shell/standins/RecordingStats.h"
 #include "shell/web/VEVazuzoAdvert.h"
-#include "tests/fakes/FakeDataServer.h"
-#include "tests/fakes/FakeLiveFlashServer.h"
-#include "tests/fakes/FakeMobileSite.h"
-#include "tests/fakes/FakeUdpQuoteServer.h"
 #include "tests/shell/app/AppSharedReset.h"
-#include "tests/support/LoopbackUdpFeeds.h"
+#include "tests/shell/app/StartUpPeers.h"
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/PngPath.h"
 #include "tests/support/ScopedTimeZone.h"
+#include "tests/support/standins/RecordingPush.h"
+#include "tests/support/standins/RecordingSharing.h"
+#include "tests/support/standins/RecordingStats.h"
 
 #include <gtest/gtest.h>
 
@@ -62,10 +58,7 @@ class AppDelegateTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
-        auto& settings = ns::Configuration::shared();
-        testsupport::sendUdpFeedsTo({ "market.pushHost", "liveFlash.host" }, quotes, live);
-        settings.set("dataServer.baseUrl", data.url(""));
-        settings.set("mobileSite.baseUrl", mobile.url(""));
+        apptest::sendStartUpTo(quotes, live, data, mobile);
         data.setAdvertConfig(data.advertConfigFor("1", { "ADVERT_LIVE" }));
         for (const char* key : kDefaultsKeys)
             ns::UserDefaults::standard().removeObjectForKey(key);
@@ -181,8 +174,9 @@ TEST_F(AppDelegateTest, StartUpShowsTheFiveTabsAndSetsUpTheServices)
     EXPECT_EQ(data.requests("/advert/app_advert.html").size(), 1u);
 
     // The window as a person sees it.
-    ASSERT_TRUE(ui::testing::writePNG(*app->window(), "startup_tabbar.png"));
-    EXPECT_TRUE(cg::Image::load("startup_tabbar.png"));
+    std::string png = testsupport::pngPath("startup_tabbar.png");
+    ASSERT_TRUE(ui::testing::writePNG(*app->window(), png));
+    EXPECT_TRUE(cg::Image::load(png));
 }
 
 TEST_F(AppDelegateTest, TheMeTabLeadsToTheAccountScreens)

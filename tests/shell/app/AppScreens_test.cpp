@@ -14,10 +14,10 @@
 #include "quotes/QVCalendarView.h"
 #include "quotes/QVNewsView.h"
 #include "shell/AppServices.h"
-#include "shell/standins/PlaceholderScreen.h"
-#include "shell/standins/StandInServices.h"
 #include "shell/web/EMViewKaihu.h"
 #include "shell/web/EMViewYuyuekaihu.h"
+#include "tests/support/standins/PlaceholderScreen.h"
+#include "tests/support/standins/StandInServices.h"
 
 #include <gtest/gtest.h>
 

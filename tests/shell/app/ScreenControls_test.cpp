@@ -38,10 +38,10 @@
 #include "shell/ScreenRegistry.h"
 #include "shell/SharedActions.h"
 #include "shell/app/BrenmoorApp.h"
-#include "shell/standins/RecordingPush.h"
-#include "shell/standins/RecordingStats.h"
 #include "tests/shell/app/AppSharedReset.h"
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/standins/RecordingPush.h"
+#include "tests/support/standins/RecordingStats.h"
 
 #include <gtest/gtest.h>
 

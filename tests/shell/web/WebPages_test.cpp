@@ -16,8 +16,6 @@
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
 #include "shell/SharedActions.h"
-#include "shell/standins/RecordingStats.h"
-#include "shell/standins/StandInServices.h"
 #include "shell/web/ActivityWebView.h"
 #include "shell/web/BRMDownloadController.h"
 #include "shell/web/EMJiaoyiCL.h"
@@ -41,6 +39,8 @@
 #include "shell/web/zhuanjiayuyueView.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/PngPath.h"
+#include "tests/support/standins/RecordingStats.h"
+#include "tests/support/standins/StandInServices.h"
 
 #include <gtest/gtest.h>
 

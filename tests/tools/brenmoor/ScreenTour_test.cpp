@@ -1,6 +1,6 @@
-// The tour over a small app of tabs: built screens are drawn, placeholders
-// and unreachable screens are skipped lines, and a screen that never
-// finishes loading times out in the index while the tour goes on.
+// The tour over a small app of tabs: screens are drawn, unreachable ones
+// are skipped lines, and a screen that never finishes loading times out in
+// the index while the tour goes on.
 #include "tools/brenmoor/ScreenTour.h"
 
 #include "platform/foundation/Files.h"
@@ -10,7 +10,6 @@
 #include "platform/uikit/TabBarController.h"
 #include "platform/uikit/Window.h"
 #include "shell/ScreenRegistry.h"
-#include "shell/standins/PlaceholderScreen.h"
 
 #include <gtest/gtest.h>
 
@@ -34,10 +33,8 @@ TEST(ScreenTour, DrawsWhatIsBuiltSkipsTheRestAndTimesOutWhatNeverLoads)
     auto spinner = std::make_shared<ui::ActivityIndicatorView>();
     home->view()->addSubview(spinner);
     spinner->startAnimating();
-    auto me = std::make_shared<PlaceholderScreen>("QVSocialView");
-    me->setTitle("我");
     auto tabs = std::make_shared<ui::TabBarController>();
-    tabs->setViewControllers({ home, screen("策略"), me });
+    tabs->setViewControllers({ home, screen("策略"), screen("我") });
     auto window = std::make_shared<ui::Window>();
     window->setRootViewController(std::make_shared<ui::NavigationController>(tabs));
     window->makeKeyAndVisible();
@@ -55,12 +52,12 @@ TEST(ScreenTour, DrawsWhatIsBuiltSkipsTheRestAndTimesOutWhatNeverLoads)
     EXPECT_EQ(lines["tab-1"], "tab-1\t02-tab-1.png\ttimed out after 0.6 s\ttab 首页");
     EXPECT_TRUE(lines["tab-2"].starts_with("tab-2\t03-tab-2.png\t0.")) << lines["tab-2"];
     EXPECT_TRUE(lines["tab-2"].ends_with("\ttab 策略")) << lines["tab-2"];
-    EXPECT_EQ(lines["tab-3"], "tab-3\t-\tskipped: QVSocialView is not built yet\ttab 我");
+    EXPECT_TRUE(lines["tab-3"].starts_with("tab-3\t04-tab-3.png\t0.")) << lines["tab-3"];
     EXPECT_EQ(lines["quote-list"], "quote-list\t-\tskipped: no tab titled \"行情\" yet\ttab 行情");
     EXPECT_EQ(lines["news-list"], "news-list\t-\tskipped: no way to it from the first tab yet\t首页 → 新闻");
     EXPECT_EQ(
         lines["live-flash"], "live-flash\t-\tskipped: no screen MainView to start from\t--screen MainView → 直播");
-    EXPECT_EQ(lines["me-tab"], "me-tab\t-\tskipped: QVSocialView is not built yet\ttab 我");
+    EXPECT_TRUE(lines["me-tab"].starts_with("me-tab\t05-me-tab.png\t0.")) << lines["me-tab"];
     // A registered screen is visited as --screen opens it.
     EXPECT_TRUE(lines["Menu"].starts_with("Menu\t")) << lines["Menu"];
     EXPECT_TRUE(lines["Menu"].ends_with("\t--screen Menu; no tap leads there")) << lines["Menu"];

@@ -3,7 +3,7 @@
 // placeholder screen titled with the screen's name.
 
 #include "shell/TradingScreens.h"
-#include "shell/standins/RecordedCalls.h"
+#include "tests/support/standins/RecordedCalls.h"
 
 class PlaceholderTradingScreens : public TradingScreens {
 public:

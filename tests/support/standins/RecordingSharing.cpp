@@ -1,4 +1,4 @@
-#include "shell/standins/RecordingSharing.h"
+#include "tests/support/standins/RecordingSharing.h"
 
 #include "platform/foundation/RunLoop.h"
 
@@ -28,8 +28,8 @@ void RecordingSharing::setShareContent(const std::string& text, const ui::Image*
     calls.record("setShareContent", { text, image ? "image" : "" });
 }
 
-void RecordingSharing::setMingleMessage(int messageType, const std::string& title, const std::string& sessionURL,
-    const std::string& timelineURL)
+void RecordingSharing::setMingleMessage(
+    int messageType, const std::string& title, const std::string& sessionURL, const std::string& timelineURL)
 {
     calls.record("setMingleMessage", { std::to_string(messageType), title, sessionURL, timelineURL });
 }

@@ -3,7 +3,7 @@
 // fires nothing (tests deliver warnings as local notifications).
 
 #include "shell/PriceWarningService.h"
-#include "shell/standins/RecordedCalls.h"
+#include "tests/support/standins/RecordedCalls.h"
 
 class RecordingPriceWarnings : public PriceWarningService {
 public:

@@ -4,7 +4,7 @@
 // failure callbacks still arrive.
 
 #include "shell/PushService.h"
-#include "shell/standins/RecordedCalls.h"
+#include "tests/support/standins/RecordedCalls.h"
 
 class RecordingPush : public PushService {
 public:

@@ -1,12 +1,12 @@
-#include "shell/standins/StandInServices.h"
+#include "tests/support/standins/StandInServices.h"
 
 #include "shell/AppServices.h"
-#include "shell/standins/PlaceholderAccountScreens.h"
-#include "shell/standins/PlaceholderTradingScreens.h"
-#include "shell/standins/RecordingPriceWarnings.h"
-#include "shell/standins/RecordingPush.h"
-#include "shell/standins/RecordingSharing.h"
-#include "shell/standins/RecordingStats.h"
+#include "tests/support/standins/PlaceholderAccountScreens.h"
+#include "tests/support/standins/PlaceholderTradingScreens.h"
+#include "tests/support/standins/RecordingPriceWarnings.h"
+#include "tests/support/standins/RecordingPush.h"
+#include "tests/support/standins/RecordingSharing.h"
+#include "tests/support/standins/RecordingStats.h"
 
 void StandInServices::installMissing(AppServices& services)
 {

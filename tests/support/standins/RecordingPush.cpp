@@ -1,4 +1,4 @@
-#include "shell/standins/RecordingPush.h"
+#include "tests/support/standins/RecordingPush.h"
 
 #include "platform/uikit/Application.h"
 

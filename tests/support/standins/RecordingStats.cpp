@@ -1,7 +1,7 @@
-#include "shell/standins/RecordingStats.h"
+#include "tests/support/standins/RecordingStats.h"
 
-void RecordingStats::startWithAppkey(const std::string& appKey, int reportPolicy,
-    const std::optional<std::string>& channelId)
+void RecordingStats::startWithAppkey(
+    const std::string& appKey, int reportPolicy, const std::optional<std::string>& channelId)
 {
     calls.record("startWithAppkey", { appKey, std::to_string(reportPolicy), channelId.value_or("") }, false);
 }

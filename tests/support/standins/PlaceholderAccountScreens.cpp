@@ -1,11 +1,11 @@
-#include "shell/standins/PlaceholderAccountScreens.h"
+#include "tests/support/standins/PlaceholderAccountScreens.h"
 
-#include "shell/standins/PlaceholderScreen.h"
+#include "tests/support/standins/PlaceholderScreen.h"
 
 namespace {
 
-std::shared_ptr<ui::ViewController> placeholder(RecordedCalls& calls, const std::string& screen,
-    std::vector<std::string> args = {})
+std::shared_ptr<ui::ViewController> placeholder(
+    RecordedCalls& calls, const std::string& screen, std::vector<std::string> args = {})
 {
     calls.record(screen, std::move(args));
     return std::make_shared<PlaceholderScreen>(screen);
@@ -51,7 +51,10 @@ std::shared_ptr<ui::ViewController> PlaceholderAccountScreens::pushSettingScreen
     return placeholder(calls, "PushSetting");
 }
 
-std::shared_ptr<ui::ViewController> PlaceholderAccountScreens::accountScreen() { return placeholder(calls, "M0001AccountView"); }
+std::shared_ptr<ui::ViewController> PlaceholderAccountScreens::accountScreen()
+{
+    return placeholder(calls, "M0001AccountView");
+}
 
 std::shared_ptr<ui::ViewController> PlaceholderAccountScreens::notificationSettingScreen()
 {

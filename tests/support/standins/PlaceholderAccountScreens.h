@@ -3,7 +3,7 @@
 // placeholder screen titled with the screen's name.
 
 #include "shell/AccountScreens.h"
-#include "shell/standins/RecordedCalls.h"
+#include "tests/support/standins/RecordedCalls.h"
 
 class PlaceholderAccountScreens : public AccountScreens {
 public:

@@ -1,6 +1,6 @@
-#include "shell/standins/PlaceholderTradingScreens.h"
+#include "tests/support/standins/PlaceholderTradingScreens.h"
 
-#include "shell/standins/PlaceholderScreen.h"
+#include "tests/support/standins/PlaceholderScreen.h"
 
 std::shared_ptr<ui::ViewController> PlaceholderTradingScreens::tradeMainView()
 {

@@ -4,7 +4,7 @@
 // `postResponseCode` (success unless a test sets another).
 
 #include "shell/SharingService.h"
-#include "shell/standins/RecordedCalls.h"
+#include "tests/support/standins/RecordedCalls.h"
 
 class RecordingSharing : public SharingService {
 public:

@@ -1,4 +1,4 @@
-#include "shell/standins/RecordedCalls.h"
+#include "tests/support/standins/RecordedCalls.h"
 
 #include "platform/foundation/Log.h"
 
