@@ -64,36 +64,56 @@ std::string binaryProblem(std::string_view b)
         || table < kHeader || table > trailer || count > (trailer - table) / offsetWidth)
         return "invalid binary property list trailer";
 
+    // The count in an object's marker (or the integer after it) and where
+    // its contents start; false when malformed.
+    auto countOf = [&](std::uint64_t at, std::uint64_t& n, std::uint64_t& pos) {
+        n = static_cast<std::uint8_t>(b[at]) & 0xF;
+        pos = at + 1;
+        if (n != 0xF)
+            return true;
+        if (pos >= table)
+            return false;
+        auto intMarker = static_cast<std::uint8_t>(b[pos]);
+        std::size_t width = std::size_t(1) << (intMarker & 0xF);
+        if (intMarker >> 4 != 1 || (intMarker & 0xF) > 3 || pos + 1 + width > table)
+            return false;
+        n = number(pos + 1, width);
+        pos += 1 + width;
+        return true;
+    };
     struct Container {
-        std::uint64_t refs { 0 }, entries { 0 };
+        std::uint64_t refs { 0 }, entries { 0 }, keys { 0 };
     };
     // 1 for a container, 0 for any other object, -1 when malformed.
     auto container = [&](std::uint64_t object, Container& c) {
         std::uint64_t at = number(table + object * offsetWidth, offsetWidth);
         if (at < kHeader || at >= table)
             return -1;
-        auto marker = static_cast<std::uint8_t>(b[at]);
-        unsigned type = marker >> 4;
+        unsigned type = static_cast<std::uint8_t>(b[at]) >> 4;
         if (type < 0xA || type > 0xD)
             return 0;
-        std::uint64_t n = marker & 0xF, pos = at + 1;
-        if (n == 0xF) {
-            if (pos >= table)
-                return -1;
-            auto intMarker = static_cast<std::uint8_t>(b[pos]);
-            std::size_t width = std::size_t(1) << (intMarker & 0xF);
-            if (intMarker >> 4 != 1 || (intMarker & 0xF) > 3 || pos + 1 + width > table)
-                return -1;
-            n = number(pos + 1, width);
-            pos += 1 + width;
-        }
-        if (n > table)
+        std::uint64_t n, pos;
+        if (!countOf(at, n, pos) || n > table)
             return -1;
         std::uint64_t entries = type == 0xD ? 2 * n : n;
         if (entries > (table - pos) / refWidth)
             return -1;
-        c = { pos, entries };
+        c = { pos, entries, type == 0xD ? n : 0 };
         return 1;
+    };
+    // The library reads a dictionary key as a C string and asserts when it
+    // holds a NUL, which a string object may.
+    auto holdsNul = [&](std::uint64_t object) {
+        std::uint64_t at = number(table + object * offsetWidth, offsetWidth);
+        unsigned type = static_cast<std::uint8_t>(b[at]) >> 4;
+        std::uint64_t n, pos;
+        const std::size_t unit = type == 0x6 ? 2 : 1;  // ASCII or UTF-16 units
+        if ((type != 0x5 && type != 0x6) || !countOf(at, n, pos) || n > (table - pos) / unit)
+            return false;  // not a string, or one the library refuses itself
+        for (std::uint64_t i = 0; i < n; ++i)
+            if (number(pos + i * unit, unit) == 0)
+                return true;
+        return false;
     };
 
     enum : std::uint8_t { New, Open, Done };
@@ -133,9 +153,12 @@ std::string binaryProblem(std::string_view b)
     while (!stack.empty()) {
         Frame& f = stack.back();
         if (f.next < f.c.entries) {
+            const bool isKey = f.next < f.c.keys;
             std::uint64_t next = child(f, f.next++);
             if (auto problem = visit(next); !problem.empty())
                 return problem;
+            if (isKey && holdsNul(next))
+                return "a dictionary key holds a NUL";
             continue;
         }
         std::uint64_t total = 1;

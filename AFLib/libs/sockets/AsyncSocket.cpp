@@ -371,6 +371,11 @@ void AsyncSocket::setReadAheadLimit(std::size_t bytes)
     onSocketQueueAsync([this, bytes] { m_readAheadLimit = std::max<std::size_t>(bytes, 1); });
 }
 
+void AsyncSocket::setLookupQueue(gcd::QueuePtr queue)
+{
+    onSocketQueue([&] { m_lookupQueue = std::move(queue); });
+}
+
 std::any AsyncSocket::userData() const
 {
     return onSocketQueue([&] { return m_userData; });
@@ -631,7 +636,8 @@ bool AsyncSocket::connectToHost(std::string_view host, std::uint16_t port, std::
         m_flags |= kStarted;
         m_connectHost = host;
         int index = m_connectIndex;
-        gcd::Queue::global()->async([self = shared_from_this(), host = std::string(host), port, index] {
+        gcd::QueuePtr lookupQueue = m_lookupQueue ? m_lookupQueue : gcd::Queue::global();
+        lookupQueue->async([self = shared_from_this(), host = std::string(host), port, index] {
             std::optional<ns::Error> lookupError;
             std::vector<ns::Data> addresses = SocketAddress::resolve(host, port, &lookupError);
             self->m_socketQueue->async([self, index, addresses = std::move(addresses), lookupError]() mutable {

@@ -91,6 +91,9 @@ public:
     void setAutoDisconnectOnClosedReadStream(bool autoDisconnect);
     std::size_t readAheadLimit() const;
     void setReadAheadLimit(std::size_t bytes);
+    // Where host names are looked up: the shared global queue unless set (a
+    // test on a serial queue of its own knows when a lookup has answered).
+    void setLookupQueue(gcd::QueuePtr queue);
     std::any userData() const;
     void setUserData(std::any userData);
 
@@ -288,6 +291,7 @@ private:
     ns::Data m_connectInterface4;
     ns::Data m_connectInterface6;
     gcd::QueuePtr m_socketQueue;
+    gcd::QueuePtr m_lookupQueue;
     std::shared_ptr<gcd::Source> m_accept4Source;
     std::shared_ptr<gcd::Source> m_accept6Source;
     std::shared_ptr<gcd::Source> m_connectSource;  // writability of a pending connect

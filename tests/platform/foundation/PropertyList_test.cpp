@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 using ns::PropertyList;
 
 namespace {
@@ -130,6 +132,17 @@ TEST(PropertyList, MalformedOrHostileInputIsAnError)
     EXPECT_EQ(PropertyList::propertyListWithData(
                   std::string_view(reinterpret_cast<const char*>(nulString), sizeof nulString)),
         ns::Value::parse(R"({"k":"a"})"));
+    // A dictionary key holding one, ASCII or UTF-16, is refused.
+    const std::vector<unsigned char> nulKeys[] = {
+        { 0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd1, 0x01, 0x02, 0x53, 'k', 0x00, 'x', 0x51, 'a', 0x08, 0x0b,
+            0x0f, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x11 },
+        { 0x62, 0x70, 0x6c, 0x69, 0x73, 0x74, 0x30, 0x30, 0xd1, 0x01, 0x02, 0x62, 0x00, 'k', 0x00, 0x00, 0x51, 'a',
+            0x08, 0x0b, 0x10, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+            0, 0x12 },
+    };
+    for (const auto& bytes : nulKeys)
+        EXPECT_FALSE(PropertyList::propertyListWithData(
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
 
     // Every truncation of a valid binary list is refused without harm.
     auto whole = PropertyList::dataWithPropertyList(kSample, PropertyList::Format::Binary);

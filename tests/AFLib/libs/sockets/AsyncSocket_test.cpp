@@ -416,6 +416,32 @@ TEST(AsyncSocket, ASuccessfulConnectEndsItsConnectTimeout)
     ::close(peer);
 }
 
+TEST(AsyncSocket, ALookupThatFinishesAfterADisconnectIsIgnored)
+{
+    PlainListener listener;
+    auto delegate = std::make_shared<RecordingDelegate>();
+    auto lookups = gcd::Queue::serial("lookups");
+    auto sock = AsyncSocket::create(delegate, gcd::Queue::main());
+    sock->setLookupQueue(lookups);
+    // Connect and disconnect in one block on the socket's queue: the lookup's
+    // answer can only be taken after the disconnect.
+    bool started = false;
+    sock->performBlock([&] {
+        started = sock->connectToHost("127.0.0.1", listener.port, -1);
+        sock->disconnect();
+    });
+    ASSERT_TRUE(started);
+    lookups->sync([] {});  // the lookup has answered,
+    sock->performBlock([] {});  // and the socket has taken the answer
+    // A connection the late answer started would have its descriptor bound
+    // by now, though it is connected only later.
+    EXPECT_EQ(sock->localPort(), 0) << "the late lookup started a connection";
+    EXPECT_TRUE(sock->isDisconnected());
+    drainMainQueue();
+    EXPECT_EQ(delegate->connects, 0);
+    EXPECT_EQ(delegate->disconnects.size(), 1u);
+}
+
 TEST(AsyncSocket, AReadOfWhatIsAvailableTakesAtMostItsMaxLength)
 {
     ConnectedPair pair;
