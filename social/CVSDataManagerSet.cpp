@@ -5,6 +5,8 @@
 #include "social/CVSCacheManager.h"
 #include "social/CVSDataManager.h"
 
+#include <algorithm>
+
 namespace {
 
 ns::SharedInstance<CVSDataManagerSet> s_shared;
@@ -56,4 +58,21 @@ CVSDataManager* CVSDataManagerSet::existingDataManager(const std::string& identi
 {
     auto found = m_socialDataDictionary.find(identifier);
     return found == m_socialDataDictionary.end() ? nullptr : found->second.get();
+}
+
+CVSDataManager* CVSDataManagerSet::managerQueuing(const CVSocialJob& job) const
+{
+    for (const auto& [identifier, manager] : m_socialDataDictionary) {
+        for (const auto& queued : manager->actionArray) {
+            if (queued.get() == &job)
+                return manager.get();
+        }
+    }
+    return nullptr;
+}
+
+bool CVSDataManagerSet::idle() const
+{
+    return std::all_of(m_socialDataDictionary.begin(), m_socialDataDictionary.end(),
+        [](const auto& entry) { return entry.second->actionArray.empty(); });
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 class CVSDataManager;
+class CVSocialJob;
 
 class CVSDataManagerSet {
 public:
@@ -29,6 +30,11 @@ public:
     // The manager of an identifier without making it current; null when none.
     CVSDataManager* existingDataManager(const std::string& identifier) const;
     const std::optional<std::string>& currentDataHash() const { return m_currentDataHash; }
+    // The manager whose queue holds the job, null when none does: the job
+    // went out before the set was reset.
+    CVSDataManager* managerQueuing(const CVSocialJob& job) const;
+    // No manager has a job queued or in flight.
+    bool idle() const;
 
     std::optional<std::string> cocos2dxVersion;
     std::optional<std::string> sdkType;

@@ -106,8 +106,20 @@ std::optional<CVJsonValue> CVSocialJob::readReply(const ns::Data& body)
     return reply;
 }
 
+bool CVSocialJob::isStale() const
+{
+    if (CVSDataManagerSet::shareInstance().managerQueuing(*this))
+        return false;
+    // The state it was sent for is gone: its reply must not set the user id
+    // or send the next job of a queue that is not its own.
+    CVUtils::outLog("actionType is %d , its reply comes after a reset and is dropped", actionType);
+    return true;
+}
+
 void CVSocialJob::handleSuccessJson(const ns::Data& body)
 {
+    if (isStale())
+        return;
     const std::optional<CVJsonValue> reply = readReply(body);
 
     CVSDataManagerSet::shareInstance().setDataManagerWithHash(dataManagerHash);
@@ -135,6 +147,8 @@ void CVSocialJob::handleSuccessJson(const ns::Data& body)
 
 void CVSocialJob::handleFail(const ns::Error& error)
 {
+    if (isStale())
+        return;
     CVSDataManagerSet::shareInstance().setDataManagerWithHash(dataManagerHash);
     handleNextAction();
     CVSDataManagerSet::shareInstance().setDataManagerWithHash(dataManagerHash);
@@ -158,11 +172,13 @@ void CVSocialJob::finish(CVSocialResponseEntity response)
 
 void CVSocialJob::handleNextAction()
 {
-    CVSDataManager* manager = CVSDataManager::currentDataManager();
+    // The queue that holds it: a job made while another manager was current
+    // may sit in a queue other than its own manager's.
+    CVSDataManager* manager = CVSDataManagerSet::shareInstance().managerQueuing(*this);
+    if (!manager)
+        return;
     auto& queue = manager->actionArray;
-    auto self = std::find(queue.begin(), queue.end(), shared_from_this());
-    if (self != queue.end())
-        queue.erase(self);
+    queue.erase(std::find(queue.begin(), queue.end(), shared_from_this()));
     if (queue.empty())
         return;
     std::shared_ptr<CVSocialJob> next = queue.front();

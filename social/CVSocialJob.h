@@ -59,6 +59,9 @@ public:
     void handleNextAction();
 
 private:
+    // No queue holds it any more (the sharing state was reset since it went
+    // out): its reply is dropped.
+    bool isStale() const;
     CVSocialJob() = default;
     void finish(CVSocialResponseEntity response);
 };

@@ -317,6 +317,31 @@ TEST_F(CVSocialJobTest, BadRepliesGiveAnErrorAndChangeNothing)
     }
 }
 
+// A reply that comes after the sharing state was reset belongs to no queue:
+// it neither sets the user id, nor answers, nor sends the new state's job again.
+TEST_F(CVSocialJobTest, AReplyAfterAResetIsDropped)
+{
+    server->setFault(fakes::FakePeer::Fault::Stall);
+    int staleAnswers = 0;
+    data().requestBarInfo([&](const CVSocialResponseEntity&) { ++staleAnswers; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->exchanges().size() == 1; }));
+
+    sharingtest::resetSharingState();
+    CVSDataManagerSet::shareInstance().setAppkey(sharingtest::appKey());
+    int answers = 0;
+    users().requestAppInfo([&](const CVSocialResponseEntity&) { ++answers; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->exchanges().size() == 2; }));
+    server->setFault(fakes::FakePeer::Fault::None);
+    server->release();
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->repliesSent() == 2 && answers == 1; }));
+    ASSERT_TRUE(testsupport::waitUntilIdle());
+
+    EXPECT_EQ(staleAnswers, 0);
+    EXPECT_FALSE(users().uid());
+    EXPECT_EQ(server->exchanges().size(), 2u);
+    EXPECT_TRUE(idle());
+}
+
 TEST_F(CVSocialJobTest, WithoutAnAppKeyNothingIsSent)
 {
     CVSDataManagerSet::shareInstance().setAppkey("");

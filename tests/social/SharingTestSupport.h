@@ -5,6 +5,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/InFlight.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/security/Keychain.h"
 #include "social/CVCache.h"
@@ -58,8 +59,9 @@ protected:
 
     void TearDown() override
     {
-        // Replies still on their way would start requests in the next test.
-        EXPECT_TRUE(testsupport::waitFor([&] { return idle(); }));
+        // Replies still on their way would start requests in the next test:
+        // every record's queue, and every transfer, has to be done.
+        EXPECT_TRUE(testsupport::waitFor([&] { return idle() && ns::InFlight::mainLoopIdle(); }));
         EXPECT_TRUE(server->refusals().empty()) << server->refusals().front();
         testsupport::MainLoopTest::TearDown();
     }
@@ -73,8 +75,8 @@ protected:
         return *response;
     }
 
-    // The current data manager's queue has run dry.
-    bool idle() { return CVSDataManager::currentDataManager()->actionArray.empty(); }
+    // The queues of all records have run dry.
+    bool idle() { return CVSDataManagerSet::shareInstance().idle(); }
 
     std::unique_ptr<fakes::FakeSharingServer> server;
 };

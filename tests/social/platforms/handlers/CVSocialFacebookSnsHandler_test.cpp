@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 namespace uitest = ui::testing;
@@ -48,9 +50,10 @@ protected:
         CVSocialSnsPlatformManager::resetSharedInstance();
         window->setRootViewController(std::make_shared<ui::ViewController>());
         window->makeKeyAndVisible();
-        data.setExtConfig(std::make_shared<CVSocialExtConfig>());
-        data.setShareText("黄金周报");
-        service = CVSocialControllerService::createWithCVSocialData(data);
+        data.emplace("sheet-test");
+        data->setExtConfig(std::make_shared<CVSocialExtConfig>());
+        data->setShareText("黄金周报");
+        service = CVSocialControllerService::createWithCVSocialData(*data);
         service->setSocialUIDelegate(recorder);
     }
     void TearDown() override
@@ -74,7 +77,8 @@ protected:
     }
 
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
-    CVSocialData data { "sheet-test" };
+    // Made after the sharing state is reset: a record asks for its bar at once.
+    std::optional<CVSocialData> data;
     std::shared_ptr<CVSocialControllerService> service;
     std::shared_ptr<UIRecorder> recorder = std::make_shared<UIRecorder>();
 };
@@ -88,7 +92,7 @@ TEST_F(ShareSheetTest, TheSheetPostsTextAndPictureAndAnswers)
     EXPECT_FALSE(CVSocialFacebookSnsHandler::getFacebookTwitterPlatform("email"));
 
     sheet.setAccount(svc::ComposeSheet::kFacebook, true);
-    data.extConfig()->facebookData->shareImage = cg::RasterContext::make({ 6, 6 })->image();
+    data->extConfig()->facebookData->shareImage = cg::RasterContext::make({ 6, 6 })->image();
     choose("facebook");
     ASSERT_TRUE(sheet.presented());
     EXPECT_EQ(sheet.presented()->serviceType, "com.apple.social.facebook");

@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 namespace uitest = ui::testing;
@@ -60,8 +62,9 @@ protected:
         window->setRootViewController(std::make_shared<ui::ViewController>());
         window->makeKeyAndVisible();
         CVSocialData::setAppKey(sharingtest::appKey());
-        data.setExtConfig(std::make_shared<CVSocialExtConfig>());
-        service = CVSocialControllerService::createWithCVSocialData(data);
+        data.emplace("mail-test");
+        data->setExtConfig(std::make_shared<CVSocialExtConfig>());
+        service = CVSocialControllerService::createWithCVSocialData(*data);
         service->setSocialUIDelegate(recorder);
     }
     void TearDown() override
@@ -88,7 +91,8 @@ protected:
     }
 
     std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
-    CVSocialData data { "mail-test" };
+    // Made after the sharing state is reset: a record asks for its bar at once.
+    std::optional<CVSocialData> data;
     std::shared_ptr<CVSocialControllerService> service;
     std::shared_ptr<UIRecorder> recorder = std::make_shared<UIRecorder>();
 };
@@ -113,8 +117,8 @@ TEST_F(MailHandlerTest, TheRowsOfEmailAndSms)
 TEST_F(MailHandlerTest, TheMailCarriesEscapedTextAndThePictureAndAnswersAsTheComposer)
 {
     auto& composer = svc::MailComposer::shared();
-    data.setShareText("金价 <b>突破</b> & 'A'");
-    data.setUrlResource(CVSocialUrlResource::initWithSnsResourceType(1, "http://img.example/a.jpg?x=1&y='2'"));
+    data->setShareText("金价 <b>突破</b> & 'A'");
+    data->setUrlResource(CVSocialUrlResource::initWithSnsResourceType(1, "http://img.example/a.jpg?x=1&y='2'"));
     choose("email");
     ASSERT_TRUE(composer.presented());
     EXPECT_EQ(composer.presented()->subject, "分享给你");
@@ -175,8 +179,8 @@ TEST_F(MailHandlerTest, TheTextMessageCarriesThePictureOrItsLink)
     auto& composer = svc::MessageComposer::shared();
     fakes::FakeHttpServer pictures;
     pictures.on("GET", "/chart.jpg", fakes::FakeHttpServer::Reply("\xFF\xD8jpeg-bytes").type("image/jpeg"));
-    data.setShareText("伦敦金 1900");
-    data.setShareImage(picture());
+    data->setShareText("伦敦金 1900");
+    data->setShareImage(picture());
 
     choose("sms");
     ASSERT_TRUE(composer.presented());
@@ -190,7 +194,7 @@ TEST_F(MailHandlerTest, TheTextMessageCarriesThePictureOrItsLink)
     EXPECT_TRUE(testsupport::waitFor([&] { return sharesRecorded() == 1; }));
 
     // A picture link replaces the picture: its bytes go along.
-    data.extConfig()->smsData->urlResource =
+    data->extConfig()->smsData->urlResource =
         CVSocialUrlResource::initWithSnsResourceType(1, pictures.url("/chart.jpg"));
     recorder->responses.clear();
     choose("sms");
