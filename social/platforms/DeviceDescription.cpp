@@ -41,7 +41,8 @@ std::string deviceIDVendorString() { return ui::Device::current().identifierForV
 
 std::optional<std::string> deviceMacString()
 {
-    if (if_nametoindex("en0") == 0) {
+    const std::string wifi = DeviceProfile::current().wifiInterface;
+    if (if_nametoindex(wifi.c_str()) == 0) {
         std::printf("Error: if_nametoindex error\n");
         return std::nullopt;
     }
@@ -52,7 +53,7 @@ std::optional<std::string> deviceMacString()
     }
     std::optional<std::string> address;
     for (ifaddrs* entry = list; entry && !address; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || std::string_view(entry->ifa_name) != "en0")
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || entry->ifa_name != wifi)
             continue;
         const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
         if (link->sll_halen == 6) {

@@ -18,8 +18,9 @@ std::string timeString();
 std::string timeMSString();
 
 std::string deviceIDVendorString();
-// The hardware address of "en0" as "%02X:..."; nullopt, after printing why,
-// when there is none.
+// The hardware address of the Wi-Fi interface (the phone's "en0", see
+// DeviceProfile) as "%02X:..."; nullopt, after printing why, when there is
+// none.
 std::optional<std::string> deviceMacString();
 std::string UUIDString();
 std::string UUIDMD5String();

@@ -3,6 +3,7 @@
 #include "platform/foundation/Configuration.h"
 
 #include <ifaddrs.h>
+#include <linux/if_packet.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/utsname.h>
@@ -26,6 +27,24 @@ std::vector<std::string> hostIpv4Interfaces()
     }
     freeifaddrs(list);
     return names;
+}
+
+// Host names such as "eth0" stand for the phone's "en0": without one the
+// client would ask for an interface that no host has.
+std::string hostWifiInterface()
+{
+    std::string name;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return name;
+    for (ifaddrs* entry = list; entry && name.empty(); entry = entry->ifa_next) {
+        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || (entry->ifa_flags & IFF_LOOPBACK))
+            continue;
+        if (reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr)->sll_halen == 6)
+            name = entry->ifa_name;
+    }
+    freeifaddrs(list);
+    return name;
 }
 
 // "zh_CN.UTF-8" -> language "zh", country "CN".
@@ -59,6 +78,10 @@ DeviceProfile DeviceProfile::current()
     } else {
         profile.ipv4Interfaces = hostIpv4Interfaces();
     }
+    if (std::optional<ns::Value> wifi = config.value("device.wifiInterface"); wifi && wifi->is_string())
+        profile.wifiInterface = wifi->get<std::string>();
+    else
+        profile.wifiInterface = hostWifiInterface();
     std::string language, country;
     localeFromEnvironment(language, country);
     profile.language = config.string("device.language", language);

@@ -9,7 +9,10 @@
 // simulator reports its processor), "device.carrier" (""),
 // "device.orientation" (1, portrait), "device.interfaces" (a list of
 // interface names with an IPv4 address; default: the host's),
-// "device.country" and "device.language" (default: from LANG).
+// "device.country" and "device.language" (default: from LANG),
+// "device.wifiInterface" (the interface the phone calls "en0", whose
+// hardware address is the device's; default: the host's first interface,
+// loopback excluded, with an Ethernet-size hardware address).
 // The advertising identifier is always empty: the client does not track.
 // Read on every call.
 
@@ -21,6 +24,7 @@ struct DeviceProfile {
     std::string carrier;
     int orientation { 1 };
     std::vector<std::string> ipv4Interfaces;  // loopback excluded
+    std::string wifiInterface;  // "" when the host has none
     std::string country;
     std::string language;
     std::string advertisingIdentifier;

@@ -1,12 +1,15 @@
 #include "social/platforms/ConsoleLog.h"
 #include "social/platforms/DeviceDescription.h"
+#include "social/platforms/DeviceProfile.h"
 
 #include "platform/foundation/Configuration.h"
 #include "tests/support/ScopedTimeZone.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <regex>
 
 namespace {
@@ -50,6 +53,35 @@ TEST_F(DeviceDescriptionTest, TextsComeFromTheProfile)
     }
     set("device.machine", "x86_64");  // the simulator is always on WiFi
     EXPECT_EQ(DeviceDescription::accessString(), "WiFi");
+}
+
+// The phone's "en0" is the profile's Wi-Fi interface: no host has an "en0",
+// and asking for it printed an error for every request of the sharing client.
+TEST_F(DeviceDescriptionTest, TheHardwareAddressIsTheWifiInterfaces)
+{
+    auto read = [](std::optional<std::string>& address) {
+        testing::internal::CaptureStdout();
+        address = DeviceDescription::deviceMacString();
+        std::fflush(stdout);
+        return testing::internal::GetCapturedStdout();
+    };
+    struct { const char* interface; std::optional<std::string> address; const char* printed; } cases[] = {
+        { "lo", "00:00:00:00:00:00", "" },
+        { "no-such0", std::nullopt, "Error: if_nametoindex error\n" },
+    };
+    std::optional<std::string> address;
+    for (const auto& c : cases) {
+        set("device.wifiInterface", c.interface);
+        EXPECT_EQ(read(address), c.printed) << c.interface;
+        EXPECT_EQ(address, c.address) << c.interface;
+    }
+
+    ns::Configuration::shared().reload();
+    if (DeviceProfile::current().wifiInterface.empty())
+        GTEST_SKIP() << "the host has no network interface but loopback";
+    EXPECT_EQ(read(address), "");
+    ASSERT_TRUE(address);
+    EXPECT_TRUE(std::regex_match(*address, std::regex("([0-9A-F]{2}:){5}[0-9A-F]{2}"))) << *address;
 }
 
 TEST_F(DeviceDescriptionTest, TimeZoneInWholeHoursTowardZero)
