@@ -4,6 +4,7 @@
 #include "shell/app/AppScreens.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/NavigationController.h"
@@ -16,6 +17,8 @@
 #include "shell/AppServices.h"
 #include "shell/web/EMViewKaihu.h"
 #include "shell/web/EMViewYuyuekaihu.h"
+#include "tests/fakes/FakeMobileSite.h"
+#include "tests/support/MainLoopTest.h"
 #include "tests/support/standins/PlaceholderScreen.h"
 #include "tests/support/standins/StandInServices.h"
 
@@ -24,6 +27,12 @@
 TEST(AppScreensTest, TheHomeGridOpensTheBuiltScreensAndTheTabsAreTheirPages)
 {
     ns::ScopedVirtualClock clock;
+    // The calendar loads its day from the mobile site; a failed load (or the
+    // home strip's, which the reachable host starts) would put a network
+    // alert over the grid whenever it landed.
+    fakes::FakeMobileSite mobile;
+    ns::Configuration::shared().set("mobileSite.baseUrl", mobile.url(""));
+    ns::Configuration::shared().set("home.reachabilityHost", "");
     StandInServices::installMissing(AppServices::shared());
     auto window = std::make_shared<ui::Window>(ui::Screen::main().bounds());
     auto home = std::dynamic_pointer_cast<HomeView>(AppScreens::makeHomeView());
@@ -36,6 +45,8 @@ TEST(AppScreensTest, TheHomeGridOpensTheBuiltScreensAndTheTabsAreTheirPages)
         auto button = home->gridButton(outlet);
         EXPECT_TRUE(button && ui::testing::tap(*button)) << outlet;
         ns::RunLoop::main().advance(1);
+        // What the screen loads lands while it is on top.
+        EXPECT_TRUE(testsupport::waitUntilIdle()) << outlet;
         auto top = navigation->topViewController();
         navigation->popToRootViewController(false);
         return top;
@@ -53,4 +64,5 @@ TEST(AppScreensTest, TheHomeGridOpensTheBuiltScreensAndTheTabsAreTheirPages)
     window->setRootViewController(nullptr);
     AppServices::resetShared();
     ns::RunLoop::main().reset();
+    ns::Configuration::shared().reload();
 }

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 constexpr const char* kAppKey = "3108569624";
@@ -300,9 +302,13 @@ TEST_F(BlipperTest, TheOpenApiTakesFormBodiesAndNothingInTheURL)
     m_blipper->requestWithURL("no/such.json", {}, "GET", requests);
     ASSERT_TRUE(testsupport::waitFor([&] { return requests->answers() == 5; }));
     EXPECT_TRUE(api.refusals().empty()) << api.refusals().front();
+    // The two posts go out together: the service may take either first.
     auto statuses = api.statuses();
     ASSERT_EQ(statuses.size(), 2u);
+    if (statuses[0].picture)
+        std::swap(statuses[0], statuses[1]);
     EXPECT_EQ(statuses[0].text, "黄金 & 白银 +1%");
+    EXPECT_FALSE(statuses[0].picture);
     EXPECT_EQ(statuses[1].text, "看图");
     ASSERT_TRUE(statuses[1].picture);
     EXPECT_TRUE(ns::hasPrefix(*statuses[1].picture, "\x89PNG"));
