@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeNewsServer.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -230,7 +231,7 @@ TEST_F(AFNewsDataTest, AGoneScreenIsNotCalled)
     m_data->calendarDataLoadWithData("2015-06-02");
     ASSERT_TRUE(ns::RunLoop::main().runUntil(
         [&] { return m_data->newsDataWithNewsColumn("NEWS_WAI_HUI").is_array() && m_data->calendarArray().size() == 1; }, 20));
-    ns::RunLoop::main().runUntil([] { return false; }, 0.05);  // anything still posted runs
+    ASSERT_TRUE(testsupport::waitUntilIdle());  // anything still posted runs
     EXPECT_TRUE(gone.expired()) << "the loader does not keep the screen";
     EXPECT_EQ(*calls, 0);
     EXPECT_EQ(ids("NEWS_WAI_HUI").size(), 20u);

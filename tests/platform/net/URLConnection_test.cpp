@@ -6,6 +6,7 @@
 #include "platform/net/URLError.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include "tests/fakes/FakeHttpsServer.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -327,7 +328,9 @@ TEST_F(URLConnectionTest, CancelStopsEveryCallback)
     ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return recorder->body.size() == 1'000; }));
     connection->cancel();
     server.release();
-    ns::RunLoop::main().runUntil([] { return false; }, 0.2);
+    // The rest of the body has gone out (or found the connection closed).
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return server.repliesSent() == 1; }));
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(recorder->body.size(), 1'000u);
     EXPECT_FALSE(recorder->done());
 }

@@ -9,6 +9,7 @@
 #include "platform/net/URLSessionTask.h"
 #include "tests/AFLib/libs/http/SessionNotificationLog.h"
 #include "tests/fakes/FakeHttpServer.h"
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -182,7 +183,7 @@ TEST(QLURLSessionManager, DownloadMovesTheFileToItsDestinationOrAnnouncesTheFail
                 object = std::get<ns::Value>(o);
             })->resume();
         ASSERT_TRUE(runUntil([&] { return object && !log.entries.empty() && log.entries.back().name == QLURLSessionTaskNotifications::kTaskDidCompleteNotification; }));
-        runUntil([] { return false; }, 0.05);  // lets a move-error notification arrive
+        ASSERT_TRUE(testsupport::waitUntilIdle());  // lets a move-error notification arrive
         EXPECT_EQ(*object, c.destination.string());
         EXPECT_EQ(log.entries.back().userInfo[QLURLSessionManager::kAssetPathKey], c.destination.string());
         EXPECT_EQ(std::filesystem::exists(c.destination), c.moves);

@@ -3,6 +3,9 @@
 #include "platform/dispatch/Source.h"
 #include "platform/foundation/Clock.h"
 
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+
 #include <cmath>
 #include <random>
 #include <thread>
@@ -24,6 +27,22 @@ bool hasIPv6Loopback()
     bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(address6.data()), address6.size()) == 0;
     ::close(fd);
     return bound;
+}
+
+// Bytes the peer sent that the socket has not taken off its descriptor yet.
+int bytesWaiting(AsyncSocket& sock)
+{
+    int waiting = -1;
+    sock.performBlock([&] { ::ioctl(sock.socketFD(), FIONREAD, &waiting); });
+    return waiting;
+}
+
+// The listener's accept queue is over its backlog: further SYNs are dropped.
+bool acceptQueueFull(int listenerFD)
+{
+    tcp_info info {};
+    socklen_t length = sizeof info;
+    return ::getsockopt(listenerFD, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_unacked > info.tcpi_sacked;
 }
 
 }  // namespace
@@ -144,12 +163,12 @@ TEST(AsyncSocket, ConnectTimesOutOnAFullBacklogExactlyOnce)
         ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
         fillers.push_back(fd);
     }
-    ::usleep(50000);
+    ASSERT_TRUE(waitFor([&] { return acceptQueueFull(full.fd); }));
     auto delegate = std::make_shared<RecordingDelegate>();
     auto sock = AsyncSocket::create(delegate, gcd::Queue::main());
     ASSERT_TRUE(sock->connectToHost("127.0.0.1", full.port, 0.3));
     ASSERT_TRUE(waitFor([&] { return !delegate->disconnects.empty(); }));
-    waitFor([] { return false; }, 0.2);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     ASSERT_EQ(delegate->disconnects.size(), 1u);
     EXPECT_EQ(errorCode(delegate->disconnects[0]), AsyncSocket::kConnectTimeoutError);
     EXPECT_EQ(delegate->connects, 0);
@@ -169,7 +188,7 @@ TEST(AsyncSocket, ServesTheThreeReadKindsInOrderAcrossPackets)
     pair.sock->readDataToData(AsyncSocket::CRLFData(), -1, 3);
     pair.sock->readData(-1, 4);
     pair.send("line one\r");
-    waitFor([] { return false; }, 0.05);
+    ASSERT_TRUE(waitFor([&] { return bytesWaiting(*pair.sock) == 0; }));  // a packet of its own
     pair.send("\nABCDsecond\r\nrest");
     ASSERT_TRUE(waitFor([&] { return d.reads.size() == 4; }));
     EXPECT_EQ(d.reads, (std::vector<std::string> { "line one\r\n", "ABCD", "second\r\n", "rest" }));
@@ -196,7 +215,10 @@ TEST(AsyncSocket, LargeExactReadsFollowBufferedBytesIntact)
     for (std::size_t i = 0; i < payload.size(); ++i)
         payload[i] = char(i * 7 + i / 251);
     std::thread sender([&] { pair.send("abc" + payload + "end\n"); });
-    waitFor([] { return false; }, 0.05);
+    bool waiting = waitFor([&] { return bytesWaiting(*pair.sock) >= 4096; });
+    if (!waiting)
+        sender.join();
+    ASSERT_TRUE(waiting);
     // The small read takes a chunk into the read-ahead; the large one
     // continues from there into the caller's buffer after its prefix.
     auto buffer = std::make_shared<ns::Data>(bytes("xy"));
@@ -226,7 +248,10 @@ TEST(AsyncSocket, ManyLinesComeInOrderThroughABoundedReadAhead)
     }
     std::thread sender([&] { pair.send(stream); });
     // Let the peer's bytes pile up on the descriptor before anyone reads.
-    waitFor([] { return false; }, 0.1);
+    bool piled = waitFor([&] { return bytesWaiting(*pair.sock) >= 32 * 1024; });
+    if (!piled)
+        sender.join();
+    ASSERT_TRUE(piled);
     for (std::size_t i = 0; i < expected.size(); ++i)
         pair.sock->readDataToData(AsyncSocket::LFData(), -1, long(i));
     bool allRead = waitFor([&] { return pair.delegate->reads.size() == expected.size(); }, 20);
@@ -278,7 +303,7 @@ TEST(AsyncSocket, ReadAndWriteTimeoutsAreExtendedThenReportedOnce)
         else
             pair.sock->readDataToLength(10, 0.1, 1);
         ASSERT_TRUE(waitFor([&] { return !pair.delegate->disconnects.empty(); }));
-        waitFor([] { return false; }, 0.1);
+        ASSERT_TRUE(testsupport::waitUntilIdle());
         ASSERT_EQ(pair.delegate->disconnects.size(), 1u);
         EXPECT_EQ(errorCode(pair.delegate->disconnects[0]), c.expectedError);
         ASSERT_EQ(asked.elapsed.size(), 2u);
@@ -304,7 +329,7 @@ TEST(AsyncSocket, EndOfStreamServesBufferedBytesThenDisconnects)
     ::close(pair.peer);
     pair.peer = -1;
     ASSERT_TRUE(waitFor([&] { return pair.delegate->reads.size() == 1; }));
-    waitFor([] { return false; }, 0.05);
+    ASSERT_TRUE(testsupport::waitUntilIdle());  // the end of the stream seen
     pair.sock->readDataToData(AsyncSocket::LFData(), -1, 2);
     pair.sock->readDataToData(AsyncSocket::LFData(), -1, 3);
     ASSERT_TRUE(waitFor([&] { return !pair.delegate->disconnects.empty(); }));
@@ -323,7 +348,7 @@ TEST(AsyncSocket, HalfCloseKeepsTheWriteSideOpen)
     ASSERT_TRUE(waitFor([&] { return pair.delegate->readStreamClosed == 1; }));
     pair.sock->writeData(bytes("still here"), -1, 2);
     EXPECT_EQ(pair.receive(10), "still here");
-    waitFor([] { return false; }, 0.05);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(pair.delegate->readStreamClosed, 1);
     EXPECT_TRUE(pair.delegate->disconnects.empty());
 }
