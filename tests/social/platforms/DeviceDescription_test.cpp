@@ -65,7 +65,11 @@ TEST_F(DeviceDescriptionTest, TheHardwareAddressIsTheWifiInterfaces)
         std::fflush(stdout);
         return testing::internal::GetCapturedStdout();
     };
-    struct { const char* interface; std::optional<std::string> address; const char* printed; } cases[] = {
+    struct {
+        const char* interface;
+        std::optional<std::string> address;
+        const char* printed;
+    } cases[] = {
         { "lo", "00:00:00:00:00:00", "" },
         { "no-such0", std::nullopt, "Error: if_nametoindex error\n" },
     };
