@@ -62,13 +62,19 @@ bool AFDbManager::exists(const char* sql, std::string_view value)
 bool AFDbManager::insertDataWithExCode(const ns::Value& excode, const ns::Value& code)
 {
     ns::requireMainThread();
-    return m_db->executeUpdate("INSERT INTO UserCustom (excode, code) VALUES (?,?)", excode, code);
+    bool done = m_db->executeUpdate("INSERT INTO UserCustom (excode, code) VALUES (?,?)", excode, code);
+    if (done)
+        ns::log(" --- insertData success ---");
+    return done;
 }
 
 bool AFDbManager::deleteDataWithCode(std::string_view code)
 {
     ns::requireMainThread();
-    return m_db->executeUpdate("DELETE FROM UserCustom WHERE code = ?", std::string(code));
+    bool done = m_db->executeUpdate("DELETE FROM UserCustom WHERE code = ?", std::string(code));
+    if (done)
+        ns::log(" --- deleteData success ---");
+    return done;
 }
 
 bool AFDbManager::deleteAllData()

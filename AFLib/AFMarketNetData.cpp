@@ -59,6 +59,16 @@ void startListRequest(net::URLRequest request, ListReply reply)
     operation->start();
 }
 
+// A chart reply of no text at all; the load still ends with its callback
+// (an empty series), or the screen waiting for it would wait for ever.
+std::optional<std::string> chartReplyText(const std::string& url)
+{
+    std::optional<std::string> body = AFNetManager::manager()->httpRequest(url);
+    if (body && body->empty())
+        ns::log("-- server return 空数据--");
+    return body;
+}
+
 }  // namespace
 
 std::shared_ptr<AFMarketNetData> AFMarketNetData::manager() { return s_shared.get(); }
@@ -219,7 +229,7 @@ void AFMarketNetData::timeDataLoadWithExcode(const std::string& excode, const st
     ns::requireMainThread();
     std::uint64_t load = ++m_loads[kTime];
     gcd::Queue::global()->async([self = shared_from_this(), load, url = timeDataUrlWithExcode(excode, code)] {
-        std::optional<std::string> body = AFNetManager::manager()->httpRequest(url);
+        std::optional<std::string> body = chartReplyText(url);
         std::optional<AFTimePoints> points;
         if (body)
             points = AFChartReplyParser::timePoints(*body);
@@ -245,7 +255,7 @@ void AFMarketNetData::kLineDataLoadWithExcode(const std::string& excode, const s
     std::uint64_t load = ++m_loads[kKLine];
     std::string url = klineDataUrlWithExcode(excode, code, klineType);
     gcd::Queue::global()->async([self = shared_from_this(), load, excode, url, klineType] {
-        std::optional<std::string> body = AFNetManager::manager()->httpRequest(url);
+        std::optional<std::string> body = chartReplyText(url);
         std::optional<AFKLineBars> bars;
         if (body)
             bars = AFChartReplyParser::kLineBars(*body);

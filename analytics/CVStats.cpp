@@ -67,6 +67,18 @@ void CVStats::setWrapperType(const std::string& type, const std::string& version
         CVStatsInternal::shared().setWrapperVersion(version);
 }
 
+void CVStats::setLatitude(double latitude, double longitude)
+{
+    ns::requireMainThread();
+    CVStatsLocation::setLatitude(latitude, longitude);
+}
+
+void CVStats::setLocation(const std::optional<CVStatsLocation::Coordinate>& location)
+{
+    ns::requireMainThread();
+    CVStatsLocation::setLocation(location);
+}
+
 void CVStats::logPageView(const std::string& pageName, int seconds)
 {
     ns::requireMainThread();

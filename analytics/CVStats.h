@@ -3,6 +3,7 @@
 // application key, time pages, record events. Class operations only; call
 // them from the main thread.
 
+#include "analytics/CVStatsLocation.h"
 #include "platform/foundation/ValueFwd.h"
 
 #include <functional>
@@ -29,6 +30,11 @@ public:
     static void logPageView(const std::string& pageName, int seconds);
     static void beginLogPageView(const std::string& pageName);
     static void endLogPageView(const std::string& pageName);
+
+    // Where the device is; the next session end reports it once. A zero
+    // coordinate, or no location, is refused.
+    static void setLatitude(double latitude, double longitude);
+    static void setLocation(const std::optional<CVStatsLocation::Coordinate>& location);
 
     static void event(const std::string& eventId);
     static void event(const std::string& eventId, const std::string& label);

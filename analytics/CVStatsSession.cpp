@@ -8,6 +8,7 @@
 #include "analytics/CVStatsCrash.h"
 #include "analytics/CVStatsInternal.h"
 #include "analytics/CVStatsJob.h"
+#include "analytics/CVStatsLocation.h"
 #include "analytics/CVStatsPageView.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Clock.h"
@@ -19,6 +20,7 @@
 #include "platform/uikit/Application.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -144,6 +146,8 @@ void CVStatsSession::buildTerminateRecord()
     record->setPageViews(CVStatsPageView::shared().takePageViews());
     // The true length: the collector is not known to need the 2-hour cap.
     record->setDuration(std::trunc(ns::Clock::current().now() - store.lastLaunchTime()));
+    if (auto fix = CVStatsLocation::shared().takeLocation())
+        record->setLocation(fix->latitude, fix->longitude, static_cast<std::int64_t>(fix->gps_time * 1000));
     store.addTerminate(record);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/TypeName.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/security/Random.h"
 #include "platform/services/StoreProductSheet.h"
@@ -13,8 +14,6 @@
 #include "social/platforms/ClientUtilities.h"
 #include "social/platforms/ConsoleLog.h"
 #include "social/platforms/DeviceDescription.h"
-
-#include <cxxabi.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -50,10 +49,7 @@ bool skipDigits(std::string_view text, std::size_t& at)
 
 std::string viewDescription(const ui::View& view)
 {
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status);
-    const std::string type = status == 0 && demangled ? demangled : typeid(view).name();
-    std::free(demangled);
+    const std::string type = ns::typeName(typeid(view));
     const ui::Rect frame = view.frame();
     return ns::format("<%@; frame = (%g %g; %g %g)>", type, frame.origin.x, frame.origin.y, frame.size.width, frame.size.height);
 }

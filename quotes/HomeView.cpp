@@ -359,10 +359,13 @@ void HomeView::imageJudgmentAndLoad()
     auto& defaults = ns::UserDefaults::standard();
     ns::logf("imagePath = %@", HomeSlideshow::imageFolder().string());
     std::optional<std::string> stored = defaults.stringForKey("STR");
-    if (std::filesystem::exists(HomeSlideshow::imageFolder()) && stored) {
+    bool cached = std::filesystem::exists(HomeSlideshow::imageFolder());
+    if (cached && stored) {
         if (auto document = HomeSlideshow::parse(*stored))
             m_slideFrames = document->frames;
         setTopButTypeView(m_slideFrames.size());
+    } else if (!cached) {
+        justButToTopscrollview();
     }
     std::string storedStamp = defaults.stringForKey("updatetime").value_or("");
     bool tall = AFUtils::currentResolution() == 3;
@@ -438,6 +441,21 @@ void HomeView::setTopButTypeView(std::size_t count)
         if (auto home = weak.lock())
             home->topAutoScroll();
     });
+}
+
+void HomeView::justButToTopscrollview()
+{
+    ns::requireMainThread();
+    if (!m_topScrollView)
+        return;
+    clearStrip();
+    bool tall = AFUtils::currentResolution() == 3;
+    double h = tall ? 108 : 80;
+    auto logo = std::make_shared<ui::Button>(ui::Rect(0, 0, kStripPageWidth, h));
+    logo->setBackgroundImage(ui::Image::named(tall ? "home_iphone5_logo2.png" : "home_iphone_logo2.png"));
+    m_topScrollView->addSubview(logo);
+    m_topScrollView->setContentSize({ kStripPageWidth, h });
+    m_stripButtons.push_back(std::move(logo));
 }
 
 void HomeView::topAutoScroll()

@@ -80,6 +80,8 @@ public:
     void imageJudgmentAndLoad();
     // Fills the strip with the cached images of the first `count` frames.
     void setTopButTypeView(std::size_t count);
+    // One logo button fills the strip until the first images are cached.
+    void justButToTopscrollview();
     void topButAction(int tag);
     void topAutoScroll();
     // The record of the last tapped slideshow image.

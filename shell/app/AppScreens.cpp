@@ -22,11 +22,14 @@
 #include "quotes/QVNewsViewDetail.h"
 #include "shell/AccountScreens.h"
 #include "shell/AppServices.h"
+#include "shell/EMViewNameA.h"
+#include "shell/EMZiliaoxiugai.h"
 #include "shell/EMxiugai.h"
 #include "shell/QVAboutView.h"
 #include "shell/QVAdvertView.h"
 #include "shell/QVFeedBack.h"
 #include "shell/QVHelp.h"
+#include "shell/QVSetView.h"
 #include "shell/QVSocialView.h"
 #include "shell/QVToolsView.h"
 #include "shell/ScreenRegistry.h"
@@ -125,6 +128,9 @@ void registerScreens(ScreenRegistry& registry)
         "M0001RegisterView", "我 → 注册", fromAccounts([](AccountScreens& a) { return a.registerScreen("注册"); }));
     registry.add("M0001ForgetPass", none, make<M0001ForgetPass>);
     registry.add("EMxiugai", "我 → 密码修改, once logged in to the product site", make<EMxiugai>);
+    registry.add("QVSetView", none, make<QVSetView>);
+    registry.add("EMZiliaoxiugai", none, make<EMZiliaoxiugai>);
+    registry.add("EMViewNameA", none, make<EMViewNameA>);
     registry.add("QVTradeMainView", "MainView → 外汇交易, once logged in", [] {
         auto trading = AppServices::shared().tradingScreens();
         return trading ? trading->tradeMainView() : nullptr;

@@ -186,7 +186,16 @@ std::string CVSocialQLHTTPClient::description() const
 {
     char pointer[32];
     std::snprintf(pointer, sizeof pointer, "%p", static_cast<const void*>(this));
-    return ns::format("<%@: %@, baseURL: %@, defaultHeaders: %@, operationQueue: %@>", "CVSocialQLHTTPClient", pointer,
-        m_baseURL ? m_baseURL->absoluteString() : std::string("(null)"), m_defaultHeaders.dictionaryValue(),
-        m_operationQueue.description());
+    ns::Value names = ns::Value::array();
+    for (const std::string& name : m_registeredHTTPOperationClassNames)
+        names.push_back(name);
+    return ns::format("<%@: %@, baseURL: %@, defaultHeaders: %@, registeredOperationClasses: %@, operationQueue: %@>",
+        "CVSocialQLHTTPClient", pointer, m_baseURL ? m_baseURL->absoluteString() : std::string("(null)"),
+        m_defaultHeaders.dictionaryValue(), names, m_operationQueue.description());
+}
+
+void CVSocialQLHTTPClient::registerHTTPOperationClassName(const std::string& name)
+{
+    std::erase(m_registeredHTTPOperationClassNames, name);
+    m_registeredHTTPOperationClassNames.insert(m_registeredHTTPOperationClassNames.begin(), name);
 }

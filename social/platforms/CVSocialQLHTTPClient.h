@@ -11,6 +11,7 @@
 // Main thread only. The client offers no cancelling by path: whoever queued
 // an operation cancels it, so a cancel never reaches another caller's work.
 
+#include "platform/foundation/TypeName.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HTTPHeaderFields.h"
 #include "platform/net/OperationQueue.h"
@@ -26,6 +27,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
+#include <vector>
 
 class CVSocialQLHTTPClient : public std::enable_shared_from_this<CVSocialQLHTTPClient> {
 public:
@@ -82,6 +86,30 @@ public:
         const ns::Value& parameters, const ConstructingBodyBlock& block) const;
     void enqueueHTTPRequestOperation(std::shared_ptr<CVSocialQLHTTPRequestOperation> operation);
 
+    // ---- operation classes ------------------------------------------------------
+    // Names of the operation classes registered, most recent first; kept for
+    // whoever asks, not consulted by the builders. Only request-operation
+    // classes (the class itself or one derived from it) are taken.
+    template <class Operation>
+    bool registerHTTPOperationClass()
+    {
+        if constexpr (!std::is_base_of_v<CVSocialQLHTTPRequestOperation, Operation>) {
+            return false;
+        } else {
+            registerHTTPOperationClassName(ns::typeName(typeid(Operation)));
+            return true;
+        }
+    }
+    template <class Operation>
+    void unregisterHTTPOperationClass()
+    {
+        std::erase(m_registeredHTTPOperationClassNames, ns::typeName(typeid(Operation)));
+    }
+    const std::vector<std::string>& registeredHTTPOperationClassNames() const
+    {
+        return m_registeredHTTPOperationClassNames;
+    }
+
     // ---- reachability ----------------------------------------------------------
     long networkReachabilityStatus() const { return m_networkReachabilityStatus; }
     void setReachabilityStatusChangeBlock(StatusBlock block) { m_networkReachabilityStatusBlock = std::move(block); }
@@ -89,7 +117,8 @@ public:
     void stopMonitoringNetworkReachability();
     static long statusForFlags(net::ReachabilityFlags flags);
 
-    // "<CVSocialQLHTTPClient: 0x..., baseURL: ..., defaultHeaders: ..., operationQueue: ...>"
+    // "<CVSocialQLHTTPClient: 0x..., baseURL: ..., defaultHeaders: ...,
+    // registeredOperationClasses: ..., operationQueue: ...>"
     std::string description() const;
 
 protected:
@@ -97,10 +126,12 @@ protected:
 
 private:
     void reachabilityChanged(long status);
+    void registerHTTPOperationClassName(const std::string& name);
 
     std::optional<net::URL> m_baseURL;
     net::TextEncoding::Code m_stringEncoding { net::TextEncoding::UTF8 };
     long m_parameterEncoding { FormURLParameterEncoding };
+    std::vector<std::string> m_registeredHTTPOperationClassNames;
     net::HTTPHeaderFields m_defaultHeaders;
     net::OperationQueue m_operationQueue { "NSOperationQueue" };
     std::shared_ptr<net::ReachabilityTarget> m_networkReachability;

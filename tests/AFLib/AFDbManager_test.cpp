@@ -65,13 +65,17 @@ TEST_F(AFDbManagerTest, WatchListKeepsDuplicatesAndDeletesEveryRowOfACode)
     EXPECT_EQ(db->userSelfTableCount(), 0);
     EXPECT_EQ(db->selectKindKeyWithCode("A"), "");
 
+    ns::LogCapture inserted;
     db->insertDataWithExCode("SGE", "A");
+    EXPECT_TRUE(inserted.contains(" --- insertData success ---"));
     db->insertDataWithExCode("SGE", "A");
     db->insertDataWithExCode("WH", "B");
     EXPECT_EQ(db->userSelfTableCount(), 3);
     EXPECT_EQ(db->selectKindKeyWithCode("A"), std::nullopt);  // a match, but no such column
 
+    ns::LogCapture captured;
     db->deleteDataWithCode("A");
+    EXPECT_TRUE(captured.contains(" --- deleteData success ---"));
     EXPECT_FALSE(db->isExistCode("A"));
     EXPECT_EQ(db->selectAllData(), (ns::Value { { { "excode", "WH" }, { "code", "B" } } }));
     db->deleteAllData();
@@ -119,6 +123,8 @@ TEST_F(AFDbManagerTest, UnopenableFileMakesUpdatesFailInsteadOfSeemingDone)
     auto db = AFDbManager::dbManager();
     EXPECT_TRUE(log.contains("Could not open db."));
     EXPECT_FALSE(db->insertDataWithExCode("SGE", "A"));
+    EXPECT_FALSE(db->deleteDataWithCode("A"));
+    EXPECT_FALSE(log.contains("success"));  // a failed update is not logged as done
     EXPECT_FALSE(db->isExistCode("A"));
     EXPECT_EQ(db->selectAllData(), ns::Value::array());
     EXPECT_EQ(db->userSelfTableCount(), 0);

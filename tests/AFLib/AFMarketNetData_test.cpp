@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using fakes::FakeMarketDataServer;
@@ -238,6 +240,30 @@ TEST_F(AFMarketNetDataTest, KLineReplyReachesTheScreenEmptyWhenUnusable)
         market.script(Page::KLine, nullptr);
         market.setSigningKey(std::nullopt);
     }
+}
+
+// The empty reply is named in the log, and the screen still hears the end of
+// its load (its busy overlay comes down); other unusable replies are not
+// called empty.
+TEST_F(AFMarketNetDataTest, EmptyChartRepliesAreLoggedAndStillEndTheLoad)
+{
+    const char* kEmpty = "-- server return 空数据--";
+    ns::LogCapture captured;
+    service->timeDataLoadWithExcode("SGE", "AUTD");
+    service->kLineDataLoadWithExcode("SGE", "AUTD", "day");
+    heard(2);
+    EXPECT_FALSE(captured.contains(kEmpty));
+    for (Page page : { Page::Time, Page::KLine })
+        market.setReply(page, reply(200, ""));
+    log->clear();
+    service->timeDataLoadWithExcode("SGE", "AUTD");
+    service->kLineDataLoadWithExcode("SGE", "AUTD", "day");
+    Strings ends = heard(2);
+    std::sort(ends.begin(), ends.end());
+    EXPECT_EQ(ends, (Strings { "screen:kline", "screen:time" }));
+    EXPECT_EQ(screen->bars, ns::Value::array());
+    auto lines = captured.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line == kEmpty; }), 2);
 }
 
 TEST_F(AFMarketNetDataTest, QilukeKLinesStartWithTwentyCopiesOfTheFirstBar)

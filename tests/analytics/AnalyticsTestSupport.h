@@ -10,6 +10,7 @@
 #include "analytics/CVStatsEnvelope.h"
 #include "analytics/CVStatsInternal.h"
 #include "analytics/CVStatsJob.h"
+#include "analytics/CVStatsLocation.h"
 #include "analytics/CVStatsPageView.h"
 #include "analytics/CVStatsSession.h"
 #include "analytics/CVStatsThrift.h"
@@ -60,6 +61,7 @@ inline void resetClient()
     CVStatsEnvelope::resetShared();
     CVStatsInternal::resetShared();
     CVStatsPageView::shared().reset();
+    CVStatsLocation::shared().reset();
     CVStatsApp::shared().reset();
 }
 

@@ -7,12 +7,14 @@
 #include "analytics/CVTActivateMsg.h"
 #include "analytics/CVTEvent.h"
 #include "analytics/CVTInstantMsg.h"
+#include "analytics/CVTLocation.h"
 #include "analytics/CVTPage.h"
 #include "analytics/CVTSession.h"
 #include "analytics/CVTUALogEntry.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Application.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
@@ -123,6 +125,37 @@ TEST_F(CVStatsSessionTest, LongSessionsKeepTheirTrueLength)
     resignActive();
     ASSERT_EQ(m_primary.uploads().size(), 1u);
     EXPECT_EQ(m_primary.uploads()[0].decoded.entry->sessions()->at(0)->duration(), 7201000);
+}
+
+TEST_F(CVStatsSessionTest, ALocationTravelsWithTheNextSessionEndOnly)
+{
+    CVStats::startWithAppkey(kAppKey, 7, std::nullopt);
+    CVStats::setLogEnabled(true);
+    becomeActive();
+    CVStats::setLatitude(31.23, 121.47);
+    for (auto [latitude, longitude] : { std::pair { 0.0, 121.0 }, std::pair { 31.0, 0.0 } }) {
+        ns::LogCapture captured;
+        CVStats::setLatitude(latitude, longitude);  // refused: the earlier location stays
+        EXPECT_TRUE(captured.contains("Latitude or longitude may be wrong.")) << latitude << " " << longitude;
+    }
+    CVStats::setLocation(std::nullopt);
+    resignActive();
+    becomeActive();  // a session with no location set
+    resignActive();
+    becomeActive();
+    CVStats::setLocation(CVStatsLocation::Coordinate { 22.54, 114.06 });
+    resignActive();
+
+    auto uploads = m_primary.uploads();
+    ASSERT_EQ(uploads.size(), 3u) << m_primary.lastProblem();
+    auto locations = [&](std::size_t upload) { return uploads[upload].decoded.entry->sessions()->at(0)->locations(); };
+    ASSERT_TRUE(locations(0) && locations(0)->size() == 1u);
+    EXPECT_EQ(locations(0)->at(0)->lat(), 31.23);
+    EXPECT_EQ(locations(0)->at(0)->lng(), 121.47);
+    EXPECT_GT(locations(0)->at(0)->ts(), 0);
+    EXPECT_FALSE(locations(1) && !locations(1)->empty());
+    ASSERT_TRUE(locations(2) && locations(2)->size() == 1u);
+    EXPECT_EQ(locations(2)->at(0)->lat(), 22.54);
 }
 
 TEST_F(CVStatsSessionTest, FailedUploadsKeepEveryRecord)

@@ -5,11 +5,14 @@
 
 #include "community/game/M2001EditingCommentView.h"
 
+#include "community/game/M2001CommentCell.h"
 #include "community/game/M2001CommentModel.h"
 #include "community/game/M2001CommentTableViewCell.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/ImageView.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/TextView.h"
 #include "tests/community/GameBoardTest.h"
 #include "tests/support/PngPath.h"
@@ -205,6 +208,39 @@ TEST_F(M2001EditingCommentViewTest, CommentRowsAreTheirTextsHeightPlus40)
             }
         }
     }
+}
+
+// The code-built row: name and time as wide as their texts on one line
+// beside the avatar, the text below the name wrapped to the cell's width.
+TEST(M2001CommentCellTest, TextsAreSizedToThemselvesAndTheContentWrapsToTheCell)
+{
+    const std::string content = "欧洲央行下周议息，我看美元短线回调，但中长期仍然偏强，耐心等待回踩再做多。";
+    M2001CommentCell cell;
+    cell.setFrame(ui::Rect(0, 0, 262, 110));
+    cell.setM2001CommentModel(M2001CommentModel::m2001CommentModelWithDict(
+        { { "user_name", "老K" }, { "created_time", "2026-01-05 09:30:15" }, { "content", content } }));
+
+    EXPECT_EQ(cell.userAvatar()->frame(), ui::Rect(15, 15, 30, 30));
+    EXPECT_EQ(cell.userAvatar()->image().name(), "m2002_useravatar");
+    cg::Size name = cg::TextLayout::measure("老K", cg::Font::systemFont(14));
+    cg::Size time = cg::TextLayout::measure("01-05 09:30", cg::Font::systemFont(12));
+    EXPECT_EQ(cell.username()->frame(), ui::Rect(60, 15, name.width, name.height));
+    EXPECT_EQ(cell.time()->frame(), ui::Rect(60 + name.width + 15, 15, time.width, time.height));
+    EXPECT_EQ(cell.time()->text(), "01-05 09:30");
+    double wrapped =
+        cg::TextLayout::measure(content, cg::Font::systemFont(12), { 262 - 60 - 15, 1e6 }, cg::LineBreakMode::WordWrap)
+            .height;
+    EXPECT_GT(wrapped, cg::TextLayout::measure(content, cg::Font::systemFont(12)).height);  // more than one line
+    EXPECT_EQ(cell.content()->frame(), ui::Rect(60, 15 + name.height + 5, 262 - 60 - 15, wrapped));
+    for (const auto& label : { cell.username(), cell.time(), cell.content() })
+        EXPECT_EQ(label->textColor(), cg::Color::white()) << label->text();
+
+    // Another model on the same cell moves the time with the new name.
+    cell.setM2001CommentModel(M2001CommentModel::m2001CommentModelWithDict(
+        { { "user_name", "一位名字很长的玩家" }, { "created_time", "2026-01-06 10:00:00" }, { "content", "好" } }));
+    EXPECT_EQ(cell.time()->frame().minX(), cell.username()->frame().maxX() + 15);
+    EXPECT_EQ(cell.content()->text(), "好");
+    ASSERT_TRUE(uitest::writePNG(cell, testsupport::pngPath("m2001-code-built-comment-cell.png")));
 }
 
 }  // namespace

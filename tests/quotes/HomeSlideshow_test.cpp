@@ -5,6 +5,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Dialog.h"
+#include "platform/uikit/Image.h"
 #include "platform/uikit/PageControl.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/WebView.h"
@@ -111,6 +112,32 @@ TEST_F(HomeSlideshowScreenTest, ANewStampReplacesTheImagesOnlyWhenAllArrive)
     load();
     EXPECT_EQ(fileText(HomeSlideshow::imagePath(1)), "bytes of one.png");
     EXPECT_EQ(ns::UserDefaults::standard().stringForKey("updatetime"), "v1");
+}
+
+// Before any image is cached the strip shows the logo; a fetch that fails
+// keeps it, and the first images replace it.
+TEST_F(HomeSlideshowScreenTest, TheLogoFillsTheStripUntilTheFirstImagesArrive)
+{
+    auto showsLogo = [&] {
+        if (home->stripButtons().size() != 1)
+            return false;
+        const auto& logo = *home->stripButtons()[0];
+        ui::Image image = logo.backgroundImageForState(ui::Button::Normal);
+        return logo.frame() == ui::Rect(0, 0, 280, 108) && image.name() == "home_iphone5_logo2.png"
+            && !image.isPlaceholder() && home->topScrollView()->contentSize() == ui::Size { 280, 108 };
+    };
+    server.setSlideshow(std::nullopt);
+    load();
+    EXPECT_TRUE(showsLogo());
+    ASSERT_TRUE(ui::testing::topAlert());
+    ui::testing::topAlert()->dismissWithClickedButtonIndex(0, false);
+    ns::RunLoop::main().advance(1);
+    ASSERT_TRUE(ui::testing::writePNG(*window, screentest::pngPath("HomeView-slideshow-logo.png")));
+
+    server.setSlideshow(server.slideshowFor("v1", { "one.png", "two.png" }));
+    load();
+    EXPECT_EQ(home->stripButtons().size(), 2u);
+    EXPECT_FALSE(showsLogo());
 }
 
 TEST_F(HomeSlideshowScreenTest, TapsOpenTheImagesPageAndAFailedFetchSaysSo)

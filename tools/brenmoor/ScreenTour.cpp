@@ -7,6 +7,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TypeName.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
@@ -21,8 +22,6 @@
 #include "shell/ScreenRegistry.h"
 #include "ui/PullToRefreshView.h"
 
-#include <cxxabi.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <typeinfo>
@@ -31,14 +30,7 @@ namespace {
 
 namespace uitest = ui::testing;
 
-std::string className(const ui::View& view)
-{
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(view).name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : typeid(view).name();
-    std::free(demangled);
-    return name;
-}
+std::string className(const ui::View& view) { return ns::typeName(typeid(view)); }
 
 std::shared_ptr<ui::View> shownViewOfClass(const std::shared_ptr<ui::View>& root, const std::string& part)
 {

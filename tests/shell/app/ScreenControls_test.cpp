@@ -308,6 +308,8 @@ const Control kControls[] = {
     { "M0001ForgetPass", "loginBut", Who::Anyone, "alert 信息" },
     { "EMxiugai", "backAction:", Who::Anyone, "back" },
     { "EMxiugai", "tijiao", Who::Anyone, "alert 信息" },
+    { "QVSetView", "backActio:", Who::Anyone, "back" },
+    { "EMZiliaoxiugai", "backbutton:", Who::Anyone, "back" },
 
     // ---- Screens only a row or a quote opens
     { "MarketDetailView", "backAction:", Who::Anyone, "back" },

@@ -35,6 +35,11 @@ std::string bodyOf(const net::URLRequest& request)
     return std::string(request.HTTPBody().begin(), request.HTTPBody().end());
 }
 
+// Operation classes for the registry; never made.
+class JSONRequestOperation : public CVSocialQLHTTPRequestOperation { };
+class ImageRequestOperation : public CVSocialQLHTTPRequestOperation { };
+class NotAnOperation { };
+
 class CVSocialQLHTTPClientTest : public testsupport::MainLoopTest {
 protected:
     std::shared_ptr<CVSocialQLHTTPClient> client(const std::string& base = "http://share.test/api")
@@ -197,3 +202,28 @@ TEST_F(CVSocialQLHTTPClientTest, ReachabilityIsReportedByBlockAndNotification)
 }
 
 }  // namespace
+
+TEST_F(CVSocialQLHTTPClientTest, OperationClassesAreKeptMostRecentFirst)
+{
+    auto sharing = client();
+    using Names = std::vector<std::string>;
+    EXPECT_TRUE(sharing->registeredHTTPOperationClassNames().empty());
+    EXPECT_FALSE(sharing->registerHTTPOperationClass<NotAnOperation>());
+    EXPECT_TRUE(sharing->registerHTTPOperationClass<CVSocialQLHTTPRequestOperation>());
+    EXPECT_TRUE(sharing->registerHTTPOperationClass<JSONRequestOperation>());
+    EXPECT_TRUE(sharing->registerHTTPOperationClass<ImageRequestOperation>());
+    EXPECT_TRUE(sharing->registerHTTPOperationClass<JSONRequestOperation>());  // again: moves to the front
+    EXPECT_EQ(sharing->registeredHTTPOperationClassNames(),
+        (Names { "(anonymous namespace)::JSONRequestOperation", "(anonymous namespace)::ImageRequestOperation",
+            "CVSocialQLHTTPRequestOperation" }));
+    sharing->unregisterHTTPOperationClass<ImageRequestOperation>();
+    sharing->unregisterHTTPOperationClass<NotAnOperation>();
+    EXPECT_EQ(sharing->registeredHTTPOperationClassNames(),
+        (Names { "(anonymous namespace)::JSONRequestOperation", "CVSocialQLHTTPRequestOperation" }));
+    EXPECT_NE(sharing->description().find(R"x(, registeredOperationClasses: (
+    "(anonymous namespace)::JSONRequestOperation",
+    CVSocialQLHTTPRequestOperation
+), operationQueue: )x"),
+        std::string::npos)
+        << sharing->description();
+}
