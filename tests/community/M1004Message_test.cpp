@@ -70,8 +70,10 @@ TEST_F(M1004MessageTest, ASwipeToTheLeftOffersTheDeleteOfThatRow)
                                            PriceWarningStore::kMessagesKey);
     open();
     auto& table = *screen->messageTableView();
-    table.layoutIfNeeded();
-    auto rowView = [&](int row) { return table.cellForRow({ 0, row }); };
+    auto rowView = [&](int row) {
+        table.layoutIfNeeded();
+        return table.cellForRow({ 0, row });
+    };
     ASSERT_TRUE(rowView(1));
     using Swipe = ui::SwipeGestureRecognizer;
 
@@ -89,8 +91,11 @@ TEST_F(M1004MessageTest, ASwipeToTheLeftOffersTheDeleteOfThatRow)
     EXPECT_FALSE(table.isEditing());
 
     // Offered again and tapped: that row and that message go, the other stays.
-    ASSERT_TRUE(uitest::swipe(*rowView(1), Swipe::Left));
-    ASSERT_TRUE(uitest::tap(*rowView(1)->deleteConfirmationButton()));
+    auto cell = rowView(1);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(uitest::swipe(*cell, Swipe::Left));
+    ASSERT_TRUE(cell->deleteConfirmationButton());
+    ASSERT_TRUE(uitest::tap(*cell->deleteConfirmationButton()));
     EXPECT_FALSE(table.isEditing());
     EXPECT_EQ(table.numberOfRows(0), 1);
     EXPECT_EQ(PriceWarningStore::messages(), ns::Value::array({ message("b") }));
