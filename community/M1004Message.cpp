@@ -3,17 +3,7 @@
 #include "AFLib/AFUtils.h"
 #include "community/M1004messageCell.h"
 #include "community/PriceWarningStore.h"
-#include "platform/uikit/Button.h"
 #include "platform/uikit/NavigationController.h"
-#include "platform/uikit/SwipeGestureRecognizer.h"
-
-namespace {
-
-// The delete button's width and colour, as the platform draws its own.
-constexpr double kDeleteButtonWidth = 80;
-constexpr ui::Color kDeleteRed { 1.0, 59.0 / 255, 48.0 / 255 };
-
-}  // namespace
 
 M1004Message::M1004Message() : ui::ViewController(kLayoutName)
 {
@@ -34,73 +24,20 @@ void M1004Message::viewDidLoad()
     auto self = std::static_pointer_cast<M1004Message>(shared_from_this());
     m_messageTableView->setDataSource(self);
     m_messageTableView->setDelegate(self);
-    for (unsigned direction : { ui::SwipeGestureRecognizer::Left, ui::SwipeGestureRecognizer::Right }) {
-        auto swipe = ui::SwipeGestureRecognizer::make(direction);
-        swipe->addTarget(self, &M1004Message::rowSwiped);
-        m_messageTableView->addGestureRecognizer(swipe);
-    }
 }
 
 void M1004Message::viewWillAppear(bool animated)
 {
     ui::ViewController::viewWillAppear(animated);
-    hideDeleteButton();
     m_messageTableView->reloadData();
 }
 
 void M1004Message::viewWillDisappear(bool animated)
 {
     ui::ViewController::viewWillDisappear(animated);
-    if (m_messageTableView->isEditing()) {
-        hideDeleteButton();
+    // A reload ends a pending swipe-to-delete.
+    if (m_messageTableView->isEditing())
         m_messageTableView->reloadData();
-    }
-}
-
-void M1004Message::rowSwiped(ui::GestureRecognizer& swipe)
-{
-    auto* recognizer = dynamic_cast<ui::SwipeGestureRecognizer*>(&swipe);
-    auto path = m_messageTableView->indexPathForRowAtPoint(swipe.locationInView(m_messageTableView.get()));
-    if (recognizer && recognizer->direction() == ui::SwipeGestureRecognizer::Left && path
-        && canEditRow(*m_messageTableView, *path))
-        showDeleteButton(*path);
-    else
-        hideDeleteButton();
-}
-
-void M1004Message::showDeleteButton(const ui::IndexPath& path)
-{
-    hideDeleteButton();
-    ui::Rect row = m_messageTableView->rectForRow(path);
-    m_deleteButton = std::make_shared<ui::Button>(
-        ui::Rect { row.maxX() - kDeleteButtonWidth, row.minY(), kDeleteButtonWidth, row.height() });
-    m_deleteButton->setBackgroundColor(kDeleteRed);
-    m_deleteButton->setTitle(titleForDeleteConfirmationButton(*m_messageTableView, path));
-    m_deleteButton->setTitleColor(ui::Color::white());
-    std::weak_ptr<M1004Message> weak = std::static_pointer_cast<M1004Message>(shared_from_this());
-    m_deleteButton->addAction(
-        [weak] {
-            auto screen = weak.lock();
-            if (!screen || !screen->m_deleteRow)
-                return;
-            ui::IndexPath row = *screen->m_deleteRow;
-            screen->hideDeleteButton();
-            screen->m_messageTableView->userCommitsEditing(row);
-        },
-        ui::Control::TouchUpInside);
-    m_deleteRow = path;
-    m_messageTableView->addSubview(m_deleteButton);
-    m_messageTableView->setEditing(true);
-}
-
-void M1004Message::hideDeleteButton()
-{
-    if (m_deleteButton)
-        m_deleteButton->removeFromSuperview();
-    m_deleteButton.reset();
-    m_deleteRow.reset();
-    if (m_messageTableView && m_messageTableView->isEditing())
-        m_messageTableView->setEditing(false);
 }
 
 void M1004Message::backButClick()

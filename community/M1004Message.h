@@ -1,9 +1,8 @@
 #pragma once
 // The fired price warnings, newest first, as stored when the screen loaded;
-// a swipe to the left on a row shows its "删除" button, which deletes the
-// row (any other swipe, tap or reload takes the button away). A delete
-// removes that one message from the stored list, so messages the checker
-// added meanwhile stay.
+// the table's swipe to the left on a row shows its "删除" button, which
+// deletes the row. A delete removes that one message from the stored list,
+// so messages the checker added meanwhile stay.
 
 #include "platform/foundation/Value.h"
 #include "platform/uikit/TableView.h"
@@ -12,11 +11,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-
-namespace ui {
-class Button;
-class GestureRecognizer;
-}
 
 class M1004Message : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
 public:
@@ -40,21 +34,12 @@ public:
         return ui::TableViewCellEditingStyle::Delete;
     }
     void commitEditingStyle(ui::TableView&, ui::TableViewCellEditingStyle, const ui::IndexPath&) override;
-    std::string titleForDeleteConfirmationButton(ui::TableView&, const ui::IndexPath&) { return "删除"; }
-    void didSelectRow(ui::TableView&, const ui::IndexPath&) override { hideDeleteButton(); }
+    std::string titleForDeleteConfirmationButton(ui::TableView&, const ui::IndexPath&) override { return "删除"; }
 
     const ns::Value& messageArray() const { return m_messageArray; }
     const std::shared_ptr<ui::TableView>& messageTableView() const { return m_messageTableView; }
-    // The delete button of the swiped row, while it shows.
-    const std::shared_ptr<ui::Button>& deleteButton() const { return m_deleteButton; }
 
 private:
-    void rowSwiped(ui::GestureRecognizer& swipe);
-    void showDeleteButton(const ui::IndexPath& path);
-    void hideDeleteButton();
-
     ns::Value m_messageArray = ns::Value::array();
     std::shared_ptr<ui::TableView> m_messageTableView;
-    std::shared_ptr<ui::Button> m_deleteButton;
-    std::optional<ui::IndexPath> m_deleteRow;
 };

@@ -1,8 +1,10 @@
 #pragma once
 // The news column chooser: a table in editing mode with the shown columns
 // above and the hidden ones below, between which columns are dragged (the
-// first shown column stays where it is). Save keeps the arrangement in the
-// user defaults, where the news bar reads it; back leaves it as it was.
+// first shown column stays where it is); a row's red minus and "删除"
+// take its column off the screen, out of both lists. Save keeps the
+// arrangement in the user defaults, where the news bar reads it; back
+// leaves it as it was.
 // Main thread only.
 
 #include "platform/foundation/Value.h"

@@ -1,7 +1,9 @@
 #include "platform/uikit/TableView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/SwipeGestureRecognizer.h"
 #include "platform/uikit/TableViewCell.h"
 
 #include <algorithm>
@@ -27,6 +29,17 @@ TableView::TableView(Rect frame, Style style)
 {
     setBackgroundColor(style == Style::Plain ? Color::white() : Color::fromRGB(0xEFEFF4));
     setAlwaysBounceVertical(true);
+    // Through the recognizer's view, which is cleared when this view goes.
+    auto swipe = SwipeGestureRecognizer::make(SwipeGestureRecognizer::Left, [](GestureRecognizer& r) {
+        if (auto self = dynamic_cast<TableView*>(r.view()))
+            if (auto row = self->indexPathForRowAtPoint(r.locationInView(self)))
+                self->showDeleteConfirmation(*row);
+    });
+    swipe->shouldBegin = [](GestureRecognizer& r) {
+        auto self = dynamic_cast<TableView*>(r.view());
+        return self && self->swipeShouldBegin(r);
+    };
+    addGestureRecognizer(swipe);
 }
 
 TableView::~TableView() = default;
@@ -102,6 +115,7 @@ void TableView::reloadData()
 void TableView::reloadNow()
 {
     m_needsReload = false;
+    hideDeleteConfirmation();
     for (auto& [indexPath, cell] : m_visibleCells)
         enqueue(cell);
     m_visibleCells.clear();
@@ -188,6 +202,7 @@ void TableView::enqueue(std::shared_ptr<TableViewCell> cell)
     cell->removeFromSuperview();
     cell->setHighlighted(false);
     cell->setSelected(false);
+    cell->hideDeleteConfirmation();
     if (!cell->reuseIdentifier().empty())
         m_reusePool[cell->reuseIdentifier()].push_back(std::move(cell));
 }
@@ -268,7 +283,7 @@ void TableView::updateVisibleViews()
             cell->setFrame(rect);
             cell->setSeparator(separator, 15);
             cell->setSelected(m_selected == indexPath);
-            cell->setEditing(m_editing);
+            prepareEditing(*cell, indexPath);
             insertSubview(cell, 0);
             m_visibleCells[indexPath] = cell;
             if (d)
@@ -421,9 +436,19 @@ void TableView::selectByUser(const IndexPath& indexPath)
 void TableView::touchesBegan(const std::vector<Touch>& touches)
 {
     m_touchedRow.reset();
-    if (touches.empty() || !m_allowsSelection)
+    // A touch while a delete button shows only takes it away.
+    if (touches.empty() || m_deleteConfirmationRow) {
+        hideDeleteConfirmation();
         return;
+    }
     m_touchedRow = indexPathForRowAtPoint(touches.front().locationInView(this));
+    // Rows are not selected while editing, only their controls worked.
+    if (m_touchedRow && (!m_allowsSelection || m_editing)) {
+        auto cell = cellForRow(*m_touchedRow);
+        if (!cell || !cell->editingControlRect().contains(touches.front().locationInView(cell.get())))
+            m_touchedRow.reset();
+        return;
+    }
     if (m_touchedRow)
         if (auto cell = cellForRow(*m_touchedRow))
             cell->setHighlighted(true);
@@ -444,10 +469,21 @@ void TableView::touchesEnded(const std::vector<Touch>& touches)
     auto touched = std::exchange(m_touchedRow, std::nullopt);
     if (!touched || touches.empty())
         return;
-    if (auto cell = cellForRow(*touched))
+    auto cell = cellForRow(*touched);
+    if (cell)
         cell->setHighlighted(false);
-    if (indexPathForRowAtPoint(touches.front().locationInView(this)) == touched)
+    if (indexPathForRowAtPoint(touches.front().locationInView(this)) != touched)
+        return;
+    if (!m_editing) {
         selectByUser(*touched);
+        return;
+    }
+    if (!cell || !cell->editingControlRect().contains(touches.front().locationInView(cell.get())))
+        return;
+    if (cell->editingStyle() == TableViewCellEditingStyle::Delete)
+        showDeleteConfirmation(*touched);
+    else
+        userCommitsEditing(*touched);
 }
 
 void TableView::touchesCancelled(const std::vector<Touch>&)
@@ -487,6 +523,7 @@ void TableView::deleteRows(const std::vector<IndexPath>& indexPaths, TableViewRo
 
 void TableView::applyUpdates()
 {
+    hideDeleteConfirmation();
     std::set<IndexPath> deletes(m_pendingDeletes.begin(), m_pendingDeletes.end());
     std::set<IndexPath> inserts(m_pendingInserts.begin(), m_pendingInserts.end());
     m_pendingDeletes.clear();
@@ -544,6 +581,9 @@ void TableView::applyUpdates()
         m_selected = moved(*m_selected);
 
     measure(std::move(counts));
+    // A row that moved may edit differently where it is now.
+    for (auto& [indexPath, cell] : m_visibleCells)
+        prepareEditing(*cell, indexPath);
     Point max = maximumContentOffset();
     if (contentOffset().y > max.y && !isDragging())
         setContentOffset({ contentOffset().x, max.y });
@@ -553,21 +593,77 @@ void TableView::applyUpdates()
 
 void TableView::setEditing(bool editing, bool animated)
 {
+    hideDeleteConfirmation();
     m_editing = editing;
     for (auto& [indexPath, cell] : m_visibleCells)
-        cell->setEditing(editing, animated);
+        prepareEditing(*cell, indexPath, animated);
+}
+
+TableViewCellEditingStyle TableView::editingStyleFor(const IndexPath& indexPath)
+{
+    auto ds = dataSource();
+    if (!ds || !isValid(indexPath) || !ds->canEditRow(*this, indexPath))
+        return TableViewCellEditingStyle::None;
+    auto d = tableDelegate();
+    return d ? d->editingStyleForRow(*this, indexPath) : TableViewCellEditingStyle::Delete;
+}
+
+void TableView::prepareEditing(TableViewCell& cell, const IndexPath& indexPath, bool animated)
+{
+    cell.setEditingStyle(m_editing ? editingStyleFor(indexPath) : TableViewCellEditingStyle::None);
+    cell.setEditing(m_editing, animated);
+}
+
+bool TableView::swipeShouldBegin(GestureRecognizer& swipe)
+{
+    if (m_editing)
+        return false;
+    auto row = indexPathForRowAtPoint(swipe.locationInView(this));
+    return row && editingStyleFor(*row) == TableViewCellEditingStyle::Delete;
+}
+
+void TableView::showDeleteConfirmation(const IndexPath& indexPath)
+{
+    hideDeleteConfirmation();
+    auto cell = cellForRow(indexPath);
+    if (!cell || editingStyleFor(indexPath) != TableViewCellEditingStyle::Delete)
+        return;
+    auto d = tableDelegate();
+    cell->showDeleteConfirmation(d ? d->titleForDeleteConfirmationButton(*this, indexPath) : "删除");
+    std::weak_ptr<Responder> weak = weak_from_this();
+    cell->deleteConfirmationButton()->addAction(
+        [weak] {
+            if (auto self = std::static_pointer_cast<TableView>(weak.lock()))
+                self->deleteConfirmed();
+        },
+        Control::TouchUpInside);
+    m_deleteConfirmationRow = indexPath;
+}
+
+void TableView::hideDeleteConfirmation()
+{
+    auto row = std::exchange(m_deleteConfirmationRow, std::nullopt);
+    if (!row)
+        return;
+    if (auto cell = cellForRow(*row))
+        cell->hideDeleteConfirmation();
+}
+
+void TableView::deleteConfirmed()
+{
+    auto row = m_deleteConfirmationRow;
+    hideDeleteConfirmation();
+    if (row)
+        userCommitsEditing(*row);
 }
 
 bool TableView::userCommitsEditing(const IndexPath& indexPath)
 {
-    auto ds = dataSource();
-    if (!ds || !isValid(indexPath) || !ds->canEditRow(*this, indexPath))
-        return false;
-    auto d = tableDelegate();
-    auto style = d ? d->editingStyleForRow(*this, indexPath) : TableViewCellEditingStyle::Delete;
+    auto style = editingStyleFor(indexPath);
     if (style == TableViewCellEditingStyle::None)
         return false;
-    ds->commitEditingStyle(*this, style, indexPath);
+    hideDeleteConfirmation();
+    dataSource()->commitEditingStyle(*this, style, indexPath);
     return true;
 }
 

@@ -7,9 +7,17 @@
 //
 // Inserting and deleting rows expects the data source to have changed
 // already; counts that do not add up are logged and the table reloads.
+//
+// Deleting by hand, as on the platform: outside editing mode a swipe to the
+// left on a row the data source can edit, with the delete style, shows the
+// delete button on that row (the table counts as editing meanwhile); in
+// editing mode the row's red minus does. The button commits the delete
+// through the data source; any other touch on the table, a reload or a
+// change of mode takes it away.
 
 #include "platform/uikit/IndexPath.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/TableViewCell.h"
 
 #include <map>
 #include <optional>
@@ -18,10 +26,9 @@
 
 namespace ui {
 
+class GestureRecognizer;
 class TableView;
-class TableViewCell;
 
-enum class TableViewCellEditingStyle { None, Delete, Insert };
 enum class TableViewRowAnimation { None, Fade, Right, Left, Top, Bottom, Automatic };
 
 class TableViewDataSource {
@@ -32,7 +39,10 @@ public:
     virtual std::shared_ptr<TableViewCell> cellForRow(TableView&, const IndexPath&) = 0;
     virtual std::string titleForHeader(TableView&, int section) { return {}; }
     virtual std::string titleForFooter(TableView&, int section) { return {}; }
-    virtual bool canEditRow(TableView&, const IndexPath&) { return true; }
+    // Rows that can be deleted (or inserted) say so here: unlike the
+    // platform, the table cannot see whether commitEditingStyle is
+    // overridden, so by default no row is editable.
+    virtual bool canEditRow(TableView&, const IndexPath&) { return false; }
     virtual void commitEditingStyle(TableView&, TableViewCellEditingStyle, const IndexPath&) {}
     virtual bool canMoveRow(TableView&, const IndexPath&) { return false; }
     virtual void moveRow(TableView&, const IndexPath& from, const IndexPath& to) {}
@@ -53,6 +63,7 @@ public:
     {
         return TableViewCellEditingStyle::Delete;
     }
+    virtual std::string titleForDeleteConfirmationButton(TableView&, const IndexPath&) { return "删除"; }
 };
 
 class TableView : public ScrollView {
@@ -116,8 +127,11 @@ public:
     void endUpdates();
     void insertRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
     void deleteRows(const std::vector<IndexPath>& indexPaths, TableViewRowAnimation animation);
-    bool isEditing() const { return m_editing; }
+    // Also while a swipe shows a row's delete button.
+    bool isEditing() const { return m_editing || m_deleteConfirmationRow.has_value(); }
     void setEditing(bool editing, bool animated = false);
+    // The row whose delete button shows.
+    std::optional<IndexPath> indexPathForDeleteConfirmation() const { return m_deleteConfirmationRow; }
     // What the user's delete (or insert) and drag of a row do; false when
     // the data source does not allow it.
     bool userCommitsEditing(const IndexPath& indexPath);
@@ -152,6 +166,12 @@ private:
     void applyUpdates();
     bool isValid(const IndexPath& indexPath) const;
     void selectByUser(const IndexPath& indexPath);
+    TableViewCellEditingStyle editingStyleFor(const IndexPath& indexPath);
+    void prepareEditing(TableViewCell& cell, const IndexPath& indexPath, bool animated = false);
+    bool swipeShouldBegin(GestureRecognizer& swipe);
+    void showDeleteConfirmation(const IndexPath& indexPath);
+    void hideDeleteConfirmation();
+    void deleteConfirmed();
 
     Style m_style;
     std::weak_ptr<TableViewDataSource> m_dataSource;
@@ -172,6 +192,7 @@ private:
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> m_reusePool;
     std::optional<IndexPath> m_selected;
     std::optional<IndexPath> m_touchedRow;
+    std::optional<IndexPath> m_deleteConfirmationRow;
 
     int m_updateDepth { 0 };
     std::vector<IndexPath> m_pendingDeletes;

@@ -1,10 +1,12 @@
 #include "platform/uikit/TableViewCell.h"
 
 #include "platform/graphics/Context.h"
+#include "platform/uikit/Button.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 
 #include <algorithm>
+#include <numbers>
 
 namespace ui {
 
@@ -12,7 +14,15 @@ namespace {
 
 constexpr double kMargin = 15;
 constexpr double kAccessoryWidth = 33;
+constexpr double kImageInset = 2;
 const Color kDetailGray = Color::fromRGB(0x8E8E93);
+// The editing control's margin and the delete button, as the platform
+// draws its own.
+constexpr double kEditingMargin = 38;
+constexpr double kControlRadius = 11;
+constexpr double kDeleteButtonMinimumWidth = 80;
+const Color kDeleteRed = Color::fromRGB(0xFF3B30);
+const Color kInsertGreen = Color::fromRGB(0x4CD964);
 
 Color selectionColor(TableViewCell::SelectionStyle style)
 {
@@ -89,6 +99,55 @@ void TableViewCell::setEditing(bool editing, bool)
 {
     m_editing = editing;
     setNeedsLayout();
+    setNeedsDisplay();
+}
+
+void TableViewCell::setEditingStyle(TableViewCellEditingStyle style)
+{
+    m_editingStyle = style;
+    setNeedsDisplay();
+}
+
+Rect TableViewCell::editingControlRect() const
+{
+    if (!m_editing || m_editingStyle == TableViewCellEditingStyle::None)
+        return {};
+    return { 0, 0, kEditingMargin, bounds().height() };
+}
+
+void TableViewCell::showDeleteConfirmation(const std::string& title)
+{
+    if (!m_deleteButton) {
+        m_deleteButton = std::make_shared<Button>();
+        m_deleteButton->setBackgroundColor(kDeleteRed);
+        m_deleteButton->setTitleColor(Color::white());
+        m_deleteButton->setAutoresizingMask(FlexibleLeftMargin | FlexibleHeight);
+        addSubview(m_deleteButton);
+    }
+    m_deleteButton->setTitle(title);
+    // Placed now as well as in layout: cells of their own layout may not
+    // call the base layout.
+    placeDeleteButton();
+    setNeedsDisplay();
+}
+
+void TableViewCell::hideDeleteConfirmation()
+{
+    if (!m_deleteButton)
+        return;
+    m_deleteButton->removeFromSuperview();
+    m_deleteButton.reset();
+    setNeedsDisplay();
+}
+
+void TableViewCell::placeDeleteButton()
+{
+    if (!m_deleteButton)
+        return;
+    Rect box = bounds();
+    double width =
+        std::max(kDeleteButtonMinimumWidth, m_deleteButton->titleLabel()->sizeThatFits({}).width + 2 * kMargin);
+    m_deleteButton->setFrame({ box.maxX() - width, box.minY(), width, box.height() });
 }
 
 void TableViewCell::setSeparator(const Color& color, double leftInset)
@@ -123,15 +182,21 @@ void TableViewCell::layoutSubviews()
     } else if (m_accessoryType != AccessoryType::None) {
         accessoryWidth = kAccessoryWidth;
     }
-    m_contentView->setFrame({ 0, 0, std::max(0.0, box.width() - accessoryWidth), box.height() });
+    double indent = m_editing ? kEditingMargin : 0;
+    m_contentView->setFrame({ indent, 0, std::max(0.0, box.width() - indent - accessoryWidth), box.height() });
     if (m_selectedBackgroundView)
         m_selectedBackgroundView->setFrame(box);
+    placeDeleteButton();
 
     Rect content = m_contentView->bounds();
     double x = kMargin;
     const Image& image = m_imageView->image();
     if (!image.isNull()) {
         Size size = image.isPlaceholder() ? Size { content.height() - 8, content.height() - 8 } : image.size();
+        // An image taller than the row shrinks to fit it, keeping its shape.
+        double room = std::max(0.0, content.height() - 2 * kImageInset);
+        if (size.height > room)
+            size = { size.width * room / size.height, room };
         m_imageView->setFrame({ x, content.midY() - size.height / 2, size.width, size.height });
         x += size.width + kMargin;
     } else {
@@ -170,7 +235,8 @@ void TableViewCell::drawRect(cg::Context& context, const Rect&)
         context.setFillColor(m_separatorColor);
         context.fillRect({ box.minX() + m_separatorInset, box.maxY() - 0.5, box.width() - m_separatorInset, 0.5 });
     }
-    if (m_accessoryView || m_accessoryType == AccessoryType::None)
+    drawEditingControl(context);
+    if (m_accessoryView || m_accessoryType == AccessoryType::None || m_deleteButton)
         return;
     double cx = box.maxX() - kMargin - 4;
     double cy = box.midY();
@@ -188,6 +254,27 @@ void TableViewCell::drawRect(cg::Context& context, const Rect&)
         context.lineTo(cx + 4, cy - 6);
     }
     context.strokePath();
+}
+
+void TableViewCell::drawEditingControl(cg::Context& context)
+{
+    Rect control = editingControlRect();
+    if (control.isEmpty())
+        return;
+    bool insert = m_editingStyle == TableViewCellEditingStyle::Insert;
+    Point centre { control.midX(), control.midY() };
+    context.setFillColor(insert ? kInsertGreen : kDeleteRed);
+    context.beginPath();
+    context.addArc(centre, kControlRadius, 0, 2 * std::numbers::pi, false);
+    context.fillPath();
+    // The minus stands up while its row's delete button shows.
+    double bar = 6;
+    bool upright = m_deleteButton != nullptr;
+    context.setFillColor(Color::white());
+    if (insert || !upright)
+        context.fillRect({ centre.x - bar, centre.y - 1, 2 * bar, 2 });
+    if (insert || upright)
+        context.fillRect({ centre.x - 1, centre.y - bar, 2, 2 * bar });
 }
 
 }  // namespace ui

@@ -6,6 +6,10 @@
 //   Value1    text on the left, detail right-aligned on the right.
 // An accessory (disclosure chevron, checkmark) sits at the right edge. The
 // selection style colours the cell while it is highlighted or selected.
+//
+// While its table edits, the cell draws its editing control (a red minus
+// to delete, a green plus to insert) in a margin at the left edge, and the
+// table can show the red delete button over its right edge.
 
 #include "platform/uikit/View.h"
 
@@ -13,8 +17,11 @@
 
 namespace ui {
 
+class Button;
 class ImageView;
 class Label;
+
+enum class TableViewCellEditingStyle { None, Delete, Insert };
 
 class TableViewCell : public View {
 public:
@@ -49,6 +56,19 @@ public:
     virtual void setHighlighted(bool highlighted, bool animated = false);
     bool isEditing() const { return m_editing; }
     virtual void setEditing(bool editing, bool animated = false);
+    // The control drawn while editing (set by the table).
+    TableViewCellEditingStyle editingStyle() const { return m_editingStyle; }
+    void setEditingStyle(TableViewCellEditingStyle style);
+    // Where a tap works the editing control, in the cell's bounds; empty
+    // when none shows.
+    Rect editingControlRect() const;
+
+    // The delete button over the right edge, titled by the table's
+    // delegate; the table gives it its action.
+    bool showingDeleteConfirmation() const { return m_deleteButton != nullptr; }
+    const std::shared_ptr<Button>& deleteConfirmationButton() const { return m_deleteButton; }
+    void showDeleteConfirmation(const std::string& title);
+    void hideDeleteConfirmation();
 
     // Before the table hands the cell out again.
     virtual void prepareForReuse() {}
@@ -61,6 +81,8 @@ public:
 
 private:
     void updateSelectionLook();
+    void placeDeleteButton();
+    void drawEditingControl(cg::Context& context);
 
     Style m_style;
     std::string m_reuseIdentifier;
@@ -70,11 +92,13 @@ private:
     std::shared_ptr<ImageView> m_imageView;
     std::shared_ptr<View> m_accessoryView;
     std::shared_ptr<View> m_selectedBackgroundView;
+    std::shared_ptr<Button> m_deleteButton;
     AccessoryType m_accessoryType { AccessoryType::None };
     SelectionStyle m_selectionStyle { SelectionStyle::Blue };
     bool m_selected { false };
     bool m_highlighted { false };
     bool m_editing { false };
+    TableViewCellEditingStyle m_editingStyle { TableViewCellEditingStyle::None };
     Color m_separatorColor { Color::clear() };
     double m_separatorInset { 15 };
 };

@@ -1,32 +1,23 @@
 #include "shell/app/IconSheetScreen.h"
 
-#include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "social/CVSocialSnsService.h"
 
 IconSheetScreen::IconSheetScreen(std::string shareText)
-    : m_shareText(std::move(shareText))
+    : ui::ViewController("IconSheetScreen")
+    , m_shareText(std::move(shareText))
 {
     setTitle("分享");
+    bindOutlet("shareTextLabel", m_shareTextLabel);
+    bindAction("showSheet:", [this] { showSheet(); });
 }
 
 void IconSheetScreen::viewDidLoad()
 {
-    view()->setBackgroundColor(ui::Color::white());
-    auto text = std::make_shared<ui::Label>(ui::Rect { 15, 80, 290, 120 });
-    text->setText(m_shareText);
-    text->setNumberOfLines(0);
-    text->setFont(ui::Font::systemFont(15));
-    view()->addSubview(text);
-    auto again = std::make_shared<ui::Button>(ui::Rect { 110, 220, 100, 40 });
-    again->setTitle("分享");
-    again->setTitleColor(ui::Color::fromRGB255(0, 122, 255));
-    again->addTarget(std::static_pointer_cast<IconSheetScreen>(shared_from_this()), &IconSheetScreen::showSheet,
-        ui::Control::TouchUpInside);
-    view()->addSubview(again);
+    ui::ViewController::viewDidLoad();
+    if (m_shareTextLabel)
+        m_shareTextLabel->setText(m_shareText);
 }
-
-void IconSheetScreen::showSheet(ui::Control&) { showSheet(); }
 
 void IconSheetScreen::showSheet()
 {

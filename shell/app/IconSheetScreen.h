@@ -1,6 +1,6 @@
 #pragma once
-// A page with the text to share and a share button that opens the sharing
-// client's icon sheet. No tap in the app leads here (the app's share
+// A page (layout "IconSheetScreen") with the text to share and a share
+// button that opens the sharing client's icon sheet. No tap in the app leads here (the app's share
 // buttons open their own panel): `brenmoor --screen CVSocialIconActionSheet`
 // does, so that every platform of the sheet can be tried in the window.
 
@@ -10,7 +10,6 @@
 #include <string>
 
 namespace ui {
-class Control;
 class Label;
 }  // namespace ui
 
@@ -21,8 +20,8 @@ public:
     void viewDidLoad() override;
 
 private:
-    void showSheet(ui::Control&);
     void showSheet();
 
     std::string m_shareText;
+    std::shared_ptr<ui::Label> m_shareTextLabel;
 };

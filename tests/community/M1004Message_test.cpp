@@ -10,6 +10,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/SwipeGestureRecognizer.h"
+#include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/Testing.h"
 #include "tests/quotes/ScreenTesting.h"
 
@@ -69,30 +70,33 @@ TEST_F(M1004MessageTest, ASwipeToTheLeftOffersTheDeleteOfThatRow)
                                            PriceWarningStore::kMessagesKey);
     open();
     auto& table = *screen->messageTableView();
-    table.layoutIfNeeded();
-    auto rowView = [&](int row) { return table.cellForRow({ 0, row }); };
+    auto rowView = [&](int row) {
+        table.layoutIfNeeded();
+        return table.cellForRow({ 0, row });
+    };
     ASSERT_TRUE(rowView(1));
     using Swipe = ui::SwipeGestureRecognizer;
 
-    // A swipe to the right, or below the last row, offers nothing.
-    ASSERT_TRUE(uitest::swipe(*rowView(1), Swipe::Right));
-    EXPECT_FALSE(screen->deleteButton());
-    uitest::swipe(*window, { 160, table.convertRect(table.rectForRow({ 0, 1 }), nullptr).maxY() + 40 },
-                  Swipe::Left);
-    EXPECT_FALSE(screen->deleteButton());
-
-    // Left on the second row: its button, which a swipe back takes away.
+    // Left on the second row: its "删除", and the table counts as editing.
     ASSERT_TRUE(uitest::swipe(*rowView(1), Swipe::Left));
-    ASSERT_TRUE(screen->deleteButton());
-    EXPECT_EQ(screen->deleteButton()->currentTitle(), "删除");
-    EXPECT_EQ(screen->deleteButton()->frame().midY(), table.rectForRow({ 0, 1 }).midY());
-    ASSERT_TRUE(uitest::swipe(*rowView(1), Swipe::Right));
-    EXPECT_FALSE(screen->deleteButton());
+    EXPECT_EQ(table.indexPathForDeleteConfirmation(), (ui::IndexPath { 0, 1 }));
+    auto button = rowView(1)->deleteConfirmationButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->currentTitle(), "删除");
+    EXPECT_TRUE(table.isEditing());
+
+    // Leaving the screen ends it, as a reload does.
+    screen->viewWillDisappear(false);
+    EXPECT_FALSE(table.indexPathForDeleteConfirmation());
+    EXPECT_FALSE(table.isEditing());
 
     // Offered again and tapped: that row and that message go, the other stays.
-    ASSERT_TRUE(uitest::swipe(*rowView(1), Swipe::Left));
-    ASSERT_TRUE(uitest::tap(*screen->deleteButton()));
-    EXPECT_FALSE(screen->deleteButton());
+    auto cell = rowView(1);
+    ASSERT_TRUE(cell);
+    ASSERT_TRUE(uitest::swipe(*cell, Swipe::Left));
+    ASSERT_TRUE(cell->deleteConfirmationButton());
+    ASSERT_TRUE(uitest::tap(*cell->deleteConfirmationButton()));
+    EXPECT_FALSE(table.isEditing());
     EXPECT_EQ(table.numberOfRows(0), 1);
     EXPECT_EQ(PriceWarningStore::messages(), ns::Value::array({ message("b") }));
 }

@@ -4,6 +4,7 @@
 // editor stand-ins, and a PNG of the screen.
 #include "quotes/QVCalendarView.h"
 
+#include "AFLib/AFDbManager.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/services/EventStore.h"
@@ -357,7 +358,19 @@ TEST_F(QVCalendarViewTest, RendersTheDayWithItsRows)
             row("12-12 18:00", "OECD", "综合领先指标", "低", "100.2"),
             row("12-12 21:30", "美国", "11月零售销售月率", "高", "0.6%"),
         }));
+    AFDbManager::dbManager()->appAdvertInsertDataWithKindKind(
+        "app_finance", "ADVERT_CALENDAR", "数据行情解读", "http://ads.test/calendar", ns::Value(), "");
     showScreen();
+    AFDbManager::dbManager()->appAdvertDeleteAllData();
+    // The advert's whole title shows, beside the screen's own.
+    auto& advert = *screen->advertBut();
+    ASSERT_FALSE(advert.isHidden());
+    window->layoutIfNeeded();
+    EXPECT_EQ(advert.currentTitle(), "数据行情解读");
+    EXPECT_GE(advert.titleLabel()->frame().width(), advert.titleLabel()->sizeThatFits({}).width);
+    auto title = ui::testing::findByText(screen->view(), "财经日历");
+    ASSERT_TRUE(title);
+    EXPECT_LE(title->convertRect(title->bounds(), nullptr).maxX(), advert.convertRect(advert.bounds(), nullptr).minX());
     std::string path = screentest::pngPath("QVCalendarView.png");
     ASSERT_TRUE(ui::testing::writePNG(*window, path));
     std::cout << "PNG: " << path << "\n";

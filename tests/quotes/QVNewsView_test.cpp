@@ -12,6 +12,7 @@
 #include "platform/uikit/Dialog.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/SwipeGestureRecognizer.h"
+#include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/WebView.h"
 #include "quotes/NewsCell.h"
 #include "quotes/NewsCellWithImage.h"
@@ -414,12 +415,34 @@ TEST_F(QVNewsViewTest, ChooserDeleteTakesAColumnOffTheScreen)
     show(chooser);
     auto table = chooser->itemsTableView();
     table->layoutIfNeeded();
-    EXPECT_FALSE(table->userCommitsEditing({ 0, 0 })) << "the first column stays";
-    EXPECT_TRUE(table->userMovesRow({ 0, 2 }, { 1, 0 }));
-    EXPECT_TRUE(table->userCommitsEditing({ 1, 0 }));
-    EXPECT_TRUE(chooser->newsUnchooseItemsArray().empty());
+    // The row's red minus, then its "删除".
+    auto deleteRow = [&](const ui::IndexPath& row) {
+        table->scrollToRow(row, ui::TableView::ScrollPosition::Middle, false);
+        auto cell = table->cellForRow(row);
+        if (!cell || cell->editingControlRect().isEmpty())
+            return false;
+        uitest::tap(*window, cell->convertPointToWindow(cell->editingControlRect().mid()));
+        auto button = cell->deleteConfirmationButton();
+        return button && button->currentTitle() == "删除" && uitest::tap(*button);
+    };
+    EXPECT_FALSE(deleteRow({ 0, 0 })) << "the first column stays";
+    EXPECT_FALSE(table->userCommitsEditing({ 0, 0 }));
+    ASSERT_TRUE(deleteRow({ 0, 1 }));
     EXPECT_EQ(chooser->newsItemsArray().size(), 14u);
+    const auto& shown = chooser->newsItemsArray();
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), ns::Value("NEWS_ZHI_BO")), shown.end());
+    EXPECT_TRUE(table->userMovesRow({ 0, 2 }, { 1, 0 }));
+    ASSERT_TRUE(deleteRow({ 1, 0 }));
+    EXPECT_TRUE(chooser->newsUnchooseItemsArray().empty()) << "gone, not back among the shown";
+    EXPECT_EQ(chooser->newsItemsArray().size(), 13u);
     EXPECT_EQ(table->numberOfRows(1), 0);
+
+    // The picture: the minus on each row but the first, one "删除" offered.
+    table->scrollToRow({ 0, 0 }, ui::TableView::ScrollPosition::Top, false);
+    auto cell = table->cellForRow({ 0, 2 });
+    uitest::tap(*window, cell->convertPointToWindow(cell->editingControlRect().mid()));
+    ASSERT_TRUE(cell->deleteConfirmationButton());
+    ASSERT_TRUE(uitest::writePNG(*window, pngPath("news-chooser.png")));
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 // Tables ask their data source as the platform does and reuse their cells.
 #include "platform/foundation/Log.h"
+#include "platform/uikit/Button.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/SwipeGestureRecognizer.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/Testing.h"
@@ -21,6 +25,10 @@ public:
     Log asked;
     int cellsMade { 0 };
     std::vector<IndexPath> selected;
+    // Rows of section 0 can be deleted, or take this style.
+    TableViewCellEditingStyle style { TableViewCellEditingStyle::Delete };
+    std::string deleteTitle { "删除" };
+    std::vector<IndexPath> committed;
 
     int numberOfSections(TableView&) override
     {
@@ -49,8 +57,14 @@ public:
         return cell;
     }
     void didSelectRow(TableView&, const IndexPath& ip) override { selected.push_back(ip); }
-    void commitEditingStyle(TableView& table, TableViewCellEditingStyle, const IndexPath& ip) override
+    bool canEditRow(TableView&, const IndexPath& ip) override { return ip.section == 0; }
+    TableViewCellEditingStyle editingStyleForRow(TableView&, const IndexPath&) override { return style; }
+    std::string titleForDeleteConfirmationButton(TableView&, const IndexPath&) override { return deleteTitle; }
+    void commitEditingStyle(TableView& table, TableViewCellEditingStyle s, const IndexPath& ip) override
     {
+        committed.push_back(ip);
+        if (s != TableViewCellEditingStyle::Delete)
+            return;
         rows[ip.section].erase(rows[ip.section].begin() + ip.row);
         table.deleteRows({ ip }, TableViewRowAnimation::Automatic);
     }
@@ -147,4 +161,117 @@ TEST_F(TableTest, AnUpdateThatDoesNotMatchTheDataSourceReloadsInsteadOfBreaking)
     EXPECT_EQ(table->numberOfRows(0), 5);
     table->layoutIfNeeded();
     EXPECT_EQ(textAt({ 0, 3 }), "钯金");
+}
+
+TEST_F(TableTest, ASwipeToTheLeftOffersTheDeleteOnlyWhereTheRowCanBeDeleted)
+{
+    using Swipe = SwipeGestureRecognizer;
+    table->layoutIfNeeded();
+    struct Case {
+        const char* what;
+        Point from;
+        unsigned direction;
+        TableViewCellEditingStyle style;
+    };
+    const Case nothing[] = {
+        { "to the right", { 160, 75 }, Swipe::Right, TableViewCellEditingStyle::Delete },
+        { "a row the data source cannot edit", { 160, 175 }, Swipe::Left, TableViewCellEditingStyle::Delete },
+        { "a row without the delete style", { 160, 75 }, Swipe::Left, TableViewCellEditingStyle::Insert },
+        { "below the last row", { 160, 330 }, Swipe::Left, TableViewCellEditingStyle::Delete },
+    };
+    table->setFrame({ 0, 0, 320, 400 });
+    quotes->rows[1].resize(1);
+    table->reloadData();
+    for (const auto& c : nothing) {
+        quotes->style = c.style;
+        uitest::swipe(*window, c.from, c.direction);
+        EXPECT_FALSE(table->indexPathForDeleteConfirmation()) << c.what;
+        EXPECT_FALSE(table->isEditing()) << c.what;
+    }
+    EXPECT_TRUE(quotes->committed.empty());
+
+    quotes->style = TableViewCellEditingStyle::Delete;
+    quotes->deleteTitle = "移除";
+    uitest::swipe(*window, { 160, 75 }, Swipe::Left);
+    ASSERT_EQ(table->indexPathForDeleteConfirmation(), (IndexPath { 0, 1 }));
+    EXPECT_TRUE(table->isEditing());
+    auto button = table->cellForRow({ 0, 1 })->deleteConfirmationButton();
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->currentTitle(), "移除");
+    EXPECT_EQ(button->convertRect(button->bounds(), table.get()).maxX(), 320);
+
+    // A tap elsewhere only takes it away; a tap on it deletes that row.
+    uitest::tap(*window, { 100, 125 });
+    EXPECT_FALSE(table->indexPathForDeleteConfirmation());
+    EXPECT_FALSE(table->cellForRow({ 0, 1 })->deleteConfirmationButton());
+    EXPECT_TRUE(quotes->selected.empty());
+    uitest::swipe(*window, { 160, 75 }, Swipe::Left);
+    ASSERT_TRUE(uitest::tap(*table->cellForRow({ 0, 1 })->deleteConfirmationButton()));
+    EXPECT_EQ(quotes->committed, (std::vector<IndexPath> { { 0, 1 } }));
+    EXPECT_EQ(quotes->rows[0], (std::vector<std::string> { "黄金", "铂金" }));
+    EXPECT_EQ(textAt({ 0, 1 }), "铂金");
+    EXPECT_FALSE(table->isEditing());
+    EXPECT_FALSE(table->cellForRow({ 0, 1 })->deleteConfirmationButton()) << "the cell that moved up shows none";
+}
+
+TEST_F(TableTest, InEditingModeTheMinusOffersTheDeleteAndRowsAreNotSelected)
+{
+    table->setFrame({ 0, 0, 320, 400 });
+    table->setEditing(true);
+    table->layoutIfNeeded();
+    auto cell = table->cellForRow({ 0, 0 });
+    ASSERT_FALSE(cell->editingControlRect().isEmpty());
+    EXPECT_TRUE(table->cellForRow({ 1, 0 })->editingControlRect().isEmpty()) << "a row that cannot be edited";
+    EXPECT_GE(cell->contentView()->frame().minX(), cell->editingControlRect().maxX()) << "the text moves aside";
+
+    uitest::swipe(*window, { 160, 25 }, SwipeGestureRecognizer::Left);
+    EXPECT_FALSE(table->indexPathForDeleteConfirmation()) << "no swipe while editing";
+    uitest::tap(*window, { 200, 25 });
+    EXPECT_TRUE(quotes->selected.empty());
+    EXPECT_FALSE(table->indexPathForDeleteConfirmation());
+
+    uitest::tap(*window, cell->convertPointToWindow(cell->editingControlRect().mid()));
+    ASSERT_EQ(table->indexPathForDeleteConfirmation(), (IndexPath { 0, 0 }));
+    EXPECT_EQ(cell->deleteConfirmationButton()->currentTitle(), "删除");
+    table->reloadData();
+    EXPECT_FALSE(table->indexPathForDeleteConfirmation());
+    EXPECT_TRUE(table->isEditing()) << "the mode stays";
+
+    // The insert style commits at once.
+    quotes->style = TableViewCellEditingStyle::Insert;
+    table->reloadData();
+    table->layoutIfNeeded();
+    cell = table->cellForRow({ 0, 2 });
+    uitest::tap(*window, cell->convertPointToWindow(cell->editingControlRect().mid()));
+    EXPECT_EQ(quotes->committed, (std::vector<IndexPath> { { 0, 2 } }));
+    EXPECT_FALSE(table->indexPathForDeleteConfirmation());
+}
+
+TEST(TableViewCellLayout, AnImageTallerThanTheRowShrinksIntoItAtEveryScale)
+{
+    for (double scale : { 1.0, 2.0 }) {
+        for (double side : { 50.0, 20.0 }) {
+            View square({ 0, 0, side, side });
+            square.setBackgroundColor(Color::fromRGB(0x1D6FD6));
+            auto png = uitest::renderPNG(square, scale);
+            ASSERT_TRUE(png);
+            Image image = Image::withData(*png, scale);
+            ASSERT_EQ(image.size(), (Size { side, side }));
+
+            TableViewCell cell;
+            cell.setFrame({ 0, 0, 320, 44 });
+            cell.imageView()->setImage(image);
+            cell.textLabel()->setText("汇率换算");
+            cell.layoutIfNeeded();
+            Rect icon = cell.imageView()->convertRect(cell.imageView()->bounds(), &cell);
+            SCOPED_TRACE(std::to_string(side) + " points at scale " + std::to_string(scale));
+            EXPECT_TRUE(cell.bounds().contains(icon));
+            EXPECT_EQ(icon.width(), icon.height());
+            EXPECT_EQ(icon.midY(), 22);
+            if (side < 44) {
+                EXPECT_EQ(icon.size, image.size()) << "a small one keeps its size";
+            }
+            EXPECT_GE(cell.textLabel()->convertRect(cell.textLabel()->bounds(), &cell).minX(), icon.maxX());
+        }
+    }
 }

@@ -167,7 +167,7 @@ const Control kControls[] = {
     { "CVSShareListController", "row:短信", Who::Anyone, "screen MessageComposeViewController" },
     { "CVSShareListController", "row:Facebook", Who::Anyone, "alert 账号未登录" },
     { "CVSShareListController", "row:Twitter", Who::Anyone, "alert 账号未登录" },
-    { "CVSocialIconActionSheet", "分享", Who::Anyone, "same: the icon sheet shows again" },
+    { "CVSocialIconActionSheet", "showSheet:", Who::Anyone, "same: the icon sheet shows again" },
     { "QVToolsView", "row:汇率换算", Who::Anyone, "screen M1001MainView" },
     { "M1001MainView", "backAction:", Who::Anyone, "back" },
     { "M1001MainView", "changeBut", Who::Anyone, "same: prices or the converter" },
