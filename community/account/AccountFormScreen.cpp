@@ -7,6 +7,8 @@
 #include "community/account/SmsCooldownDisplay.h"
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/ImageView.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/View.h"
@@ -35,6 +37,36 @@ void AccountFormScreen::takeField(const std::shared_ptr<ui::TextField>& field)
 {
     if (field)
         field->setDelegate(std::shared_ptr<ui::TextFieldDelegate>(sharedSelf(), static_cast<ui::TextFieldDelegate*>(this)));
+}
+
+namespace {
+
+// The frame and button images keep 16 points of each edge as drawn.
+ui::Image stretched(const char* name) { return ui::Image::named(name).resizableImage({ 16, 16, 16, 16 }); }
+
+}  // namespace
+
+void AccountFormScreen::frameFields(const std::vector<std::shared_ptr<ui::TextField>>& fields)
+{
+    for (const auto& field : fields) {
+        ui::View* box = field ? field->superview() : nullptr;
+        if (!box)
+            continue;
+        auto frame = std::make_shared<ui::ImageView>(stretched("enter_frame.png"));
+        frame->setFrame(box->bounds());
+        frame->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
+        box->setBackgroundColor(cg::Color::clear());
+        box->layer().borderWidth = 0;
+        box->insertSubview(frame, 0);
+    }
+}
+
+void AccountFormScreen::faceButton(const std::shared_ptr<ui::Button>& button, const char* imageName)
+{
+    if (!button)
+        return;
+    button->setBackgroundImage(stretched(imageName));
+    button->setBackgroundColor(cg::Color::clear());
 }
 
 void AccountFormScreen::endEditing()

@@ -18,6 +18,7 @@
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -210,4 +211,52 @@ TEST(Simulator, ASetQuoteRateIsWhatASubscriberOfOneExchangeGets)
     EXPECT_LE(sent - received, 100) << sent << " sent, " << received << " received";
     unsetenv("BRENMOOR_CONFIG");
     ns::Configuration::shared().reload();
+}
+
+// The demo trading account's position, order and trades name products the
+// price feed of their exchange quotes, so they follow the market (under
+// bare codes the feed does not list, they stood still).
+TEST(Simulator, TheDemoTradeAccountHoldsProductsItsExchangeQuotes)
+{
+    const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
+    const std::filesystem::path config = folder / "trade.json", output = folder / "trade.out";
+    testsupport::ChildProcess::Options options;
+    options.outputFile = output.string();
+    auto simulator = testsupport::ChildProcess::start(
+        { BRENMOOR_SIMULATOR, "--config", config.string(), "--push-port", "0" }, options);
+    ASSERT_TRUE(simulator);
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(config) || !simulator->isRunning(); }));
+    ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early";
+    auto settings = ns::JsonSerialization::JSONObjectWithData(*ns::Files::read(config));
+    ASSERT_TRUE(settings);
+    // "127.0.0.1:8086:127.0.0.1:PORT": the first exchange's data port.
+    int port = 0;
+    for (const ns::Value& entry : (*settings)["net"]["connectTo"]) {
+        std::vector<std::string> parts = ns::split(entry.get<std::string>(), ":");
+        if (parts.size() == 4 && parts[0] == "127.0.0.1" && parts[1] == "8086")
+            port = ns::intValue(parts[3]);
+    }
+    ASSERT_NE(port, 0) << settings->dump();
+    httplib::Client client("127.0.0.1", port);
+    const httplib::Headers host { { "Host", "127.0.0.1:8086" } };
+    auto get = [&](const std::string& path) {
+        auto reply = client.Get(path, host);
+        EXPECT_TRUE(reply && reply->status == 200) << path;
+        return reply ? reply->body : std::string();
+    };
+    std::set<std::string> quoted;
+    for (const std::string& line : ns::split(get("/getnewpriceall.aspx"), "\r\n"))
+        if (!line.empty())
+            quoted.insert(ns::split(line, "|")[0]);
+    ASSERT_FALSE(quoted.empty());
+    for (const char* type : { "1", "2", "3" }) {
+        std::string records = get(std::string("/getorderdata.aspx?userid=sim001&type=") + type + "&from=1");
+        ASSERT_FALSE(records.empty()) << "type " << type;
+        for (const std::string& record : ns::split(records, "\r\n")) {
+            std::vector<std::string> fields = ns::split(record, "|");
+            ASSERT_GT(fields.size(), 5u) << record;
+            EXPECT_TRUE(quoted.contains(fields[5])) << "type " << type << ": " << record;
+        }
+    }
+    ASSERT_EQ(simulator->stop(10), 0);
 }

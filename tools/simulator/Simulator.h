@@ -121,6 +121,7 @@ private:
     void seedCalendar();
     void seedAdverts();
     void seedGame();
+    void seedFriends();
     void pushLiveFlash();
     void pushQuotes();
     void injectFault();
