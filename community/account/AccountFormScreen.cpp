@@ -8,8 +8,8 @@
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Image.h"
-#include "platform/uikit/ImageView.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/StretchedImageView.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/View.h"
 #include "shell/AccountSession.h"
@@ -42,7 +42,14 @@ void AccountFormScreen::takeField(const std::shared_ptr<ui::TextField>& field)
 namespace {
 
 // The frame and button images keep 16 points of each edge as drawn.
-ui::Image stretched(const char* name) { return ui::Image::named(name).resizableImage({ 16, 16, 16, 16 }); }
+std::shared_ptr<ui::StretchedImageView> stretched(const char* name, const ui::Rect& frame)
+{
+    auto view = std::make_shared<ui::StretchedImageView>(
+        ui::Image::named(name), ui::StretchedImageView::CapInsets { 16, 16, 16, 16 });
+    view->setFrame(frame);
+    view->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
+    return view;
+}
 
 }  // namespace
 
@@ -52,20 +59,20 @@ void AccountFormScreen::frameFields(const std::vector<std::shared_ptr<ui::TextFi
         ui::View* box = field ? field->superview() : nullptr;
         if (!box)
             continue;
-        auto frame = std::make_shared<ui::ImageView>(stretched("enter_frame.png"));
-        frame->setFrame(box->bounds());
-        frame->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
         box->setBackgroundColor(cg::Color::clear());
         box->layer().borderWidth = 0;
-        box->insertSubview(frame, 0);
+        box->insertSubview(stretched("enter_frame.png", box->bounds()), 0);
     }
 }
 
+// Under the title, in place of the button's own colour.
 void AccountFormScreen::faceButton(const std::shared_ptr<ui::Button>& button, const char* imageName)
 {
     if (!button)
         return;
-    button->setBackgroundImage(stretched(imageName));
+    auto face = stretched(imageName, button->bounds());
+    face->setUserInteractionEnabled(false);
+    button->insertSubview(face, 0);
     button->setBackgroundColor(cg::Color::clear());
 }
 

@@ -6,7 +6,6 @@
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Screen.h"
 
-#include <array>
 #include <cmath>
 #include <map>
 #include <mutex>
@@ -107,19 +106,8 @@ double Image::scale() const
     return m_image ? m_image->scale() : 1;
 }
 
-Image Image::resizableImage(CapInsets caps) const
-{
-    Image copy = *this;
-    copy.m_caps = caps;
-    return copy;
-}
-
 void Image::drawInRect(cg::Context& context, const Rect& rect) const
 {
-    if (m_image && m_caps != CapInsets {}) {
-        drawSlices(context, rect);
-        return;
-    }
     if (m_image) {
         context.drawImage(*m_image, rect);
         return;
@@ -139,38 +127,6 @@ void Image::drawInRect(cg::Context& context, const Rect& rect) const
     context.lineTo(rect.minX(), rect.maxY());
     context.strokePath();
     context.restore();
-}
-
-// Nine slices: each part of the picture is drawn, clipped, into its part of
-// the rectangle. Caps wider than the rectangle shrink in proportion.
-void Image::drawSlices(cg::Context& context, const Rect& rect) const
-{
-    const Size picture = size();
-    auto edges = [](double from, double length, double lead, double trail) {
-        double shrink = lead + trail > length && lead + trail > 0 ? length / (lead + trail) : 1;
-        return std::array<double, 4> { from, from + lead * shrink, from + length - trail * shrink, from + length };
-    };
-    const auto sourceX = edges(0, picture.width, m_caps.left, m_caps.right);
-    const auto sourceY = edges(0, picture.height, m_caps.top, m_caps.bottom);
-    const auto targetX = edges(rect.minX(), rect.size.width, m_caps.left, m_caps.right);
-    const auto targetY = edges(rect.minY(), rect.size.height, m_caps.top, m_caps.bottom);
-    for (int row = 0; row < 3; ++row) {
-        for (int column = 0; column < 3; ++column) {
-            double sourceWidth = sourceX[column + 1] - sourceX[column];
-            double sourceHeight = sourceY[row + 1] - sourceY[row];
-            Rect target { targetX[column], targetY[row], targetX[column + 1] - targetX[column],
-                targetY[row + 1] - targetY[row] };
-            if (sourceWidth <= 0 || sourceHeight <= 0 || target.isEmpty())
-                continue;
-            double scaleX = target.size.width / sourceWidth, scaleY = target.size.height / sourceHeight;
-            context.save();
-            context.clipToRect(target);
-            context.drawImage(*m_image,
-                { target.minX() - sourceX[column] * scaleX, target.minY() - sourceY[row] * scaleY,
-                    picture.width * scaleX, picture.height * scaleY });
-            context.restore();
-        }
-    }
 }
 
 }  // namespace ui

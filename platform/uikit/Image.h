@@ -49,31 +49,17 @@ public:
     double scale() const;
     const cg::Image* cgImage() const { return m_image.get(); }
 
-    // The same picture drawn with fixed edges: the corners keep their size,
-    // the edges between them stretch one way and the middle both, so a
-    // frame or a button face fits any size without thicker borders.
-    struct CapInsets {
-        double top { 0 }, left { 0 }, bottom { 0 }, right { 0 };
-        bool operator==(const CapInsets&) const = default;
-    };
-    Image resizableImage(CapInsets caps) const;
-    const CapInsets& capInsets() const { return m_caps; }
-
     void drawInRect(cg::Context& context, const Rect& rect) const;
 
     bool operator==(const Image& other) const
     {
-        return m_image == other.m_image && m_placeholder == other.m_placeholder && m_name == other.m_name
-            && m_caps == other.m_caps;
+        return m_image == other.m_image && m_placeholder == other.m_placeholder && m_name == other.m_name;
     }
 
 private:
-    void drawSlices(cg::Context& context, const Rect& rect) const;
-
     std::shared_ptr<const cg::Image> m_image;
     std::string m_name;
     bool m_placeholder { false };
-    CapInsets m_caps;
 };
 
 }  // namespace ui

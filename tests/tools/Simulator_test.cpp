@@ -15,6 +15,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/URL.h"
+#include "tests/fakes/FakePeer.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
@@ -259,4 +261,71 @@ TEST(Simulator, TheDemoTradeAccountHoldsProductsItsExchangeQuotes)
         }
     }
     ASSERT_EQ(simulator->stop(10), 0);
+}
+
+// A vote counts in the results, and a simulator started again on the same
+// run folder still counts it (the client remembers having voted and goes
+// straight to the results) and takes no second vote for the date.
+TEST(Simulator, ADollarVoteCountsAndIsKeptAcrossARestart)
+{
+    const std::filesystem::path folder = ns::AppHome::temporaryDirectory() / "votes";
+    const std::filesystem::path settingsFile = folder / "settings.json", output = folder.parent_path() / "votes.out";
+    testsupport::ChildProcess::Options options;
+    options.outputFile = output.string();
+    std::optional<int> firstUp;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(testing::Message() << "run " << run);
+        std::filesystem::remove(settingsFile);
+        auto simulator =
+            testsupport::ChildProcess::start({ BRENMOOR_SIMULATOR, "--run-folder", folder.string() }, options);
+        ASSERT_TRUE(simulator);
+        ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(settingsFile) || !simulator->isRunning(); }));
+        ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early";
+        setenv("BRENMOOR_CONFIG", settingsFile.c_str(), 1);
+        ns::Configuration::shared().reload();
+        auto& settings = ns::Configuration::shared();
+        auto login = AFNetManager().httpPostLoginWithName(
+            settings.string("simulator.account.mobile"), settings.string("simulator.account.password"));
+        ASSERT_TRUE(login);
+        auto user = ns::JsonSerialization::JSONObjectWithData(*login);
+        ASSERT_TRUE(user) << *login;
+        const std::string userId = ns::stringForKey(*user, "user_id"), token = ns::stringForKey(*user, "token");
+        auto url = net::URL::fromString(settings.string("community.baseUrl"));
+        ASSERT_TRUE(url);
+        httplib::Client client(url->host(), url->effectivePort());
+        // A signed form, its fields in the service's order.
+        auto post = [&](const std::string& path, std::vector<std::pair<std::string, std::string>> fields) {
+            const std::string time = "1765500000";
+            fields.push_back({ "token", token });
+            fields.push_back({ "time", time });
+            fields.push_back({ "key",
+                fakes::FakePeer::signature(
+                    { token, time.substr(time.size() - 6), settings.string("community.signingKey") }) });
+            httplib::MultipartFormDataItems items;
+            for (const auto& [name, value] : fields)
+                items.push_back({ name, value, "", "" });
+            auto reply = client.Post(path, items);
+            std::optional<ns::Value> body =
+                reply && reply->status == 200 ? ns::JsonSerialization::JSONObjectWithData(reply->body) : std::nullopt;
+            EXPECT_TRUE(body) << path;
+            return body.value_or(ns::Value::object());
+        };
+        auto up = [&] {
+            ns::Value state = post("/society/game_usd/statistic_show.php", { { "user_id", userId } });
+            return ns::intValue(ns::stringForKey(state.value("usd", ns::Value::object()), "up"));
+        };
+        int before = up();
+        ns::Value vote = post("/society/game_usd/statistic.php", { { "user_id", userId }, { "type", "1" } });
+        if (run == 0) {
+            EXPECT_EQ(vote.value("code", -1), 0) << vote.dump();
+            EXPECT_EQ(up(), before + 1);
+            firstUp = before + 1;
+        } else {
+            EXPECT_NE(vote.value("code", 0), 0) << "a second vote for the date was taken";
+            EXPECT_EQ(std::optional(before), firstUp) << "the restarted simulator forgot the vote";
+        }
+        ASSERT_EQ(simulator->stop(10), 0);
+    }
+    unsetenv("BRENMOOR_CONFIG");
+    ns::Configuration::shared().reload();
 }

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <set>
 #include <tuple>
 
@@ -101,6 +102,8 @@ Simulator::Simulator(const Options& options)
     m_sharingService.setAdoptsUnknownIds(true);
     seedFriends();
     seedGame();
+    if (!options.stateFolder.empty())
+        m_game.setUsdVotesFile(std::filesystem::path(options.stateFolder) / "usd-votes.json");
     m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
     // The history: today's, minutes apart, written from the market.
     ns::Value history = fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory);
