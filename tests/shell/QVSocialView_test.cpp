@@ -172,10 +172,11 @@ TEST_F(SocialTest, GameRowsOpenTheRegisteredGames)
 
     tab->didSelectRow(*tab->listTableView(), { 3, 0 });
     ns::RunLoop::main().advance(1);
-    auto presented = std::dynamic_pointer_cast<TurningScreen>(tab->presentedViewController());
+    auto presented = std::dynamic_pointer_cast<TurningScreen>(uitest::visibleViewController(*window));
     ASSERT_TRUE(presented);
-    EXPECT_EQ(navigation->topViewController(), tab);
-    tab->dismissViewController(false);
+    EXPECT_EQ(navigation->topViewController(), tab) << "pushed, not presented";
+    presented->presentingViewController()->dismissViewController(false);
+    ns::RunLoop::main().advance(1);
     for (auto [row, name] : { std::pair { 1, "M2002MainView" }, std::pair { 2, "M2005MainView" } }) {
         tab->didSelectRow(*tab->listTableView(), { 3, row });
         ns::RunLoop::main().advance(1);

@@ -37,8 +37,8 @@ const std::vector<std::string> kTradeTabs { "trade-products", "trade-quotes", "t
 // Where the community games are reached.
 constexpr const char* kMeTabWay = "tab 我 → ";
 
-// Three checks of the price-warning checker (one every 20 s).
-constexpr double kWarningSeconds = 65;
+// Two checks of the price-warning checker (one every 20 s) and a margin.
+constexpr double kWarningSeconds = 45;
 
 // The K-line game's round: 60 bars, one every 2 s.
 constexpr double kGameRoundSeconds = 150;
@@ -144,8 +144,9 @@ bool LoggedInTour::priceWarning(ns::ErrorOut error)
     bool filled = ns::doubleValue(price) > 0;
     for (auto [check, field, value] : { std::tuple { "UpToButton", "UpToDatatextFild", ns::doubleValue(price) + unit },
              std::tuple { "DownToButton", "DownToTextfield", ns::doubleValue(price) - unit } }) {
+        // A condition kept from an earlier warning is on already (tag 1).
         auto button = shownOutlet(check);
-        filled = filled && button && uitest::tap(*button) && type(field, fixed(value));
+        filled = filled && button && (button->tag() == 1 || uitest::tap(*button)) && type(field, fixed(value));
     }
     if (!filled) {
         m_tour.skip("price-warning-editor", wayIn, "the editor has no price or no rise and fall fields");
@@ -154,13 +155,18 @@ bool LoggedInTour::priceWarning(ns::ErrorOut error)
     if (!m_tour.shoot("price-warning-editor", wayIn + " (涨到, 跌到 a unit off)", {}, error))
         return false;
     auto editor = m_tour.visible();
+    auto newest = [] {
+        ns::Value messages = ns::UserDefaults::standard().arrayForKey("price_message");
+        return messages.empty() ? std::string() : messages.front().dump();
+    };
+    const std::string before = newest();
     if (!tapButton("确定") || !waitUntil([&] { return m_tour.visible() != editor; })) {
         m_tour.skip("price-warnings-fired", wayIn + " → 确定", "the warning was not saved");
         dismissAlerts();
         return true;
     }
-    // The checker looks every 20 s.
-    auto fired = [] { return !ns::UserDefaults::standard().arrayForKey("price_message").empty(); };
+    // The checker looks every 20 s; a fired warning is the newest message.
+    auto fired = [&] { return newest() != before; };
     const std::string listWay = wayIn + " → 确定; then 首页 → second page → 价格预警";
     if (!waitUntil(fired, kWarningSeconds)) {
         m_tour.skip(
@@ -488,7 +494,14 @@ bool LoggedInTour::shootFromMeTab(const std::string& row, const std::string& scr
                 table->setContentOffset({ 0, std::max(0.0, bottom) });
                 table->layoutIfNeeded();
             }
-        opened = m_tour.opensScreen([&] { return m_tour.tapText({ row }); });
+        // The finger lands on the row's cell (its label takes no touches).
+        opened = m_tour.opensScreen([&] {
+            auto label = uitest::findByText(m_tour.visibleView(), row);
+            const ui::View* cell = label.get();
+            while (cell && !dynamic_cast<const ui::TableViewCell*>(cell))
+                cell = cell->superview();
+            return cell && m_tour.tapShownPart(*cell);
+        });
     }
     if (!opened) {
         m_tour.skip(screen, wayIn, "the 我 tab has no row " + row + " that opens a screen");
