@@ -124,6 +124,10 @@ bool LoggedInTour::priceWarning(ns::ErrorOut error)
 {
     const std::string wayIn = "tab 行情 → a quote → 预警";
     auto table = m_tour.showQuoteList() ? m_tour.shownTableWithRows() : nullptr;
+    // Its rows are made when it is laid out, as a display would before the
+    // finger comes.
+    if (table)
+        table->layoutIfNeeded();
     auto cells = table ? table->visibleCells() : std::vector<std::shared_ptr<ui::TableViewCell>> {};
     if (cells.empty() || !m_tour.opensScreen([&] { return m_tour.tapShownPart(*cells.front()); })) {
         m_tour.skip("price-warning-editor", wayIn, "no quote to open");
