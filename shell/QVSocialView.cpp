@@ -13,18 +13,29 @@
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/PresentationOrientation.h"
 #include "shell/AccountScreens.h"
 #include "shell/AccountSession.h"
 #include "shell/AlertHandler.h"
 #include "shell/AppServices.h"
 #include "shell/EMxiugai.h"
 #include "shell/QVToolsView.h"
+#include "shell/ScreenRegistry.h"
 #include "shell/SocialCell.h"
 #include "shell/SupportContact.h"
 
 namespace {
 
 ns::Value row(const char* name, const char* imageName) { return { { "name", name }, { "imageName", imageName } }; }
+
+// The community games' rows: title, icon, the registered screen it opens.
+struct GameRow {
+    const char* name;
+    const char* imageName;
+    const char* screen;
+};
+constexpr GameRow kGameRows[] = { { "K线游戏", "kxianyouxi.png", "M2001RankingView" },
+    { "美元指数预测", "meiyuanzhishu.png", "M2002MainView" }, { "二元期权", "eryuanqiquan.png", "M2005MainView" } };
 
 }  // namespace
 
@@ -86,6 +97,9 @@ void QVSocialView::refreshHeader()
         m_sectionArray1.push_back(row("密码修改", "mima.png"));
     m_sectionArray2 = ns::Value::array({ row("账号", "zhanghao.png"), row("快讯设置", "shezhi.png"),
         row("通知设置", "tongzhi.png"), row("工具", "gongju.png") });
+    m_sectionArray3 = ns::Value::array();
+    for (const GameRow& game : kGameRows)
+        m_sectionArray3.push_back(row(game.name, game.imageName));
     if (m_nameRef) {
         m_nameRef->setText(loggedIn ? defaults.stringForKey(kUserNameKey).value_or("") : "");
         m_nameRef->setHidden(!loggedIn);
@@ -167,8 +181,18 @@ void QVSocialView::ButAction()
 int QVSocialView::numberOfRows(ui::TableView&, int section)
 {
     ns::requireMainThread();
-    const ns::Value* rows = section == 1 ? &m_sectionArray1 : section == 2 ? &m_sectionArray2 : nullptr;
+    const ns::Value* rows = rowsOfSection(section);
     return rows ? int(rows->size()) : 0;
+}
+
+const ns::Value* QVSocialView::rowsOfSection(int section) const
+{
+    switch (section) {
+    case 1: return &m_sectionArray1;
+    case 2: return &m_sectionArray2;
+    case 3: return &m_sectionArray3;
+    default: return nullptr;
+    }
 }
 
 std::optional<double> QVSocialView::heightForRow(ui::TableView&, const ui::IndexPath&) { return SocialCell::kRowHeight; }
@@ -179,9 +203,9 @@ std::shared_ptr<ui::TableViewCell> QVSocialView::cellForRow(ui::TableView& table
     std::shared_ptr<SocialCell> cell = std::dynamic_pointer_cast<SocialCell>(table.dequeueReusableCell(SocialCell::kReuseIdentifier));
     if (!cell)
         cell = SocialCell::loadFromLayout();
-    const ns::Value& rows = indexPath.section == 2 ? m_sectionArray2 : m_sectionArray1;
-    if ((indexPath.section == 1 || indexPath.section == 2) && indexPath.row >= 0 && indexPath.row < int(rows.size()))
-        cell->initData(rows[std::size_t(indexPath.row)]);
+    const ns::Value* rows = rowsOfSection(indexPath.section);
+    if (rows && indexPath.row >= 0 && indexPath.row < int(rows->size()))
+        cell->initData((*rows)[std::size_t(indexPath.row)]);
     return cell;
 }
 
@@ -191,6 +215,10 @@ void QVSocialView::didSelectRow(ui::TableView& table, const ui::IndexPath& index
     table.deselectRow(indexPath, true);
     if (indexPath.section == 2) {
         didSelectSettingRow(indexPath.row);
+        return;
+    }
+    if (indexPath.section == 3) {
+        didSelectGameRow(indexPath.row);
         return;
     }
     if (indexPath.section != 1)
@@ -239,4 +267,18 @@ void QVSocialView::didSelectSettingRow(int row)
     case 3: open(std::make_shared<QVToolsView>()); break;
     default: break;
     }
+}
+
+// The games live a layer above: the registry makes them (the login for a
+// guest). The K-line game runs in landscape, so it is presented, which
+// turns the window; the others are pushed.
+void QVSocialView::didSelectGameRow(int row)
+{
+    if (row < 0 || row >= int(std::size(kGameRows)))
+        return;
+    auto screen = ScreenRegistry::shared().make(kGameRows[row].screen);
+    if (screen && dynamic_cast<ui::PresentationOrientation*>(screen.get()))
+        presentViewController(std::move(screen), true);
+    else
+        open(std::move(screen), kGameRows[row].screen);
 }

@@ -4,7 +4,9 @@
 // the register and login buttons; its rows lead to the push settings, the
 // support hotline, a feedback mail and, when logged in, the password
 // change. A second list leads to the community account page (or the login),
-// the live-flash and notification settings and the tools menu. The logout
+// the live-flash and notification settings and the tools menu, a third to
+// the community games (the K-line game, the dollar-index vote and the
+// binary option; a guest is asked to log in first). The logout
 // button only clears the login flag. Eleven taps on a hidden button show
 // the build information. Main thread only.
 
@@ -43,24 +45,28 @@ public:
     int numberOfRows(ui::TableView&, int section) override;
     std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView& table, const ui::IndexPath& indexPath) override;
     std::optional<double> heightForRow(ui::TableView&, const ui::IndexPath&) override;
-    // A gap sets the second list apart.
+    // A gap sets the second and third lists apart.
     std::optional<double> heightForHeader(ui::TableView&, int section) override
     {
-        return section == 2 ? std::optional<double>(12) : std::nullopt;
+        return section >= 2 ? std::optional<double>(12) : std::nullopt;
     }
     void didSelectRow(ui::TableView& table, const ui::IndexPath& indexPath) override;
 
     const ns::Value& rows() const { return m_sectionArray1; }
     const ns::Value& settingRows() const { return m_sectionArray2; }
+    const ns::Value& gameRows() const { return m_sectionArray3; }
     const std::shared_ptr<ui::TableView>& listTableView() const { return m_listTableView; }
 
 private:
     void refreshHeader();
     void requestActivityList();
     void didSelectSettingRow(int row);
+    void didSelectGameRow(int row);
+    const ns::Value* rowsOfSection(int section) const;
 
     ns::Value m_sectionArray1 = ns::Value::array();
     ns::Value m_sectionArray2 = ns::Value::array();
+    ns::Value m_sectionArray3 = ns::Value::array();
     int m_papa { 0 };
     std::shared_ptr<ui::View> m_myTopHead;
     std::shared_ptr<ui::ImageView> m_headLogo;

@@ -7,7 +7,9 @@
 #include "community/account/SmsCooldownDisplay.h"
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Image.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/StretchedImageView.h"
 #include "platform/uikit/Touch.h"
 #include "platform/uikit/View.h"
 #include "shell/AccountSession.h"
@@ -35,6 +37,43 @@ void AccountFormScreen::takeField(const std::shared_ptr<ui::TextField>& field)
 {
     if (field)
         field->setDelegate(std::shared_ptr<ui::TextFieldDelegate>(sharedSelf(), static_cast<ui::TextFieldDelegate*>(this)));
+}
+
+namespace {
+
+// The frame and button images keep 16 points of each edge as drawn.
+std::shared_ptr<ui::StretchedImageView> stretched(const char* name, const ui::Rect& frame)
+{
+    auto view = std::make_shared<ui::StretchedImageView>(
+        ui::Image::named(name), ui::StretchedImageView::CapInsets { 16, 16, 16, 16 });
+    view->setFrame(frame);
+    view->setAutoresizingMask(ui::View::FlexibleWidth | ui::View::FlexibleHeight);
+    return view;
+}
+
+}  // namespace
+
+void AccountFormScreen::frameFields(const std::vector<std::shared_ptr<ui::TextField>>& fields)
+{
+    for (const auto& field : fields) {
+        ui::View* box = field ? field->superview() : nullptr;
+        if (!box)
+            continue;
+        box->setBackgroundColor(cg::Color::clear());
+        box->layer().borderWidth = 0;
+        box->insertSubview(stretched("enter_frame.png", box->bounds()), 0);
+    }
+}
+
+// Under the title, in place of the button's own colour.
+void AccountFormScreen::faceButton(const std::shared_ptr<ui::Button>& button, const char* imageName)
+{
+    if (!button)
+        return;
+    auto face = stretched(imageName, button->bounds());
+    face->setUserInteractionEnabled(false);
+    button->insertSubview(face, 0);
+    button->setBackgroundColor(cg::Color::clear());
 }
 
 void AccountFormScreen::endEditing()

@@ -35,6 +35,12 @@ public:
 protected:
     // Makes this screen the delegate of the field.
     void takeField(const std::shared_ptr<ui::TextField>& field);
+    // The fields' boxes (their superviews) take the frame image
+    // "enter_frame.png" stretched to their size, in place of their own
+    // colour and border.
+    static void frameFields(const std::vector<std::shared_ptr<ui::TextField>>& fields);
+    // A button's face: the image stretched to its size (16-point caps).
+    static void faceButton(const std::shared_ptr<ui::Button>& button, const char* imageName);
     // Ends editing of every field.
     void endEditing();
     // Asks the community service at `path` for an SMS code to the mobile,

@@ -33,6 +33,9 @@ void M0001FindPasswordView::viewDidLoad()
     AccountFormScreen::viewDidLoad();
     for (const auto& field : { m_mobileTF, m_passwordTF, m_codeTF })
         takeField(field);
+    frameFields({ m_mobileTF, m_passwordTF, m_codeTF });
+    faceButton(m_codeBut, "but_green.png");
+    faceButton(m_loginBut, "but_green.png");
     m_cooldown.attach(m_codeBut, m_codeTimeLab);
 }
 

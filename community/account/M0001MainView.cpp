@@ -7,6 +7,8 @@
 #include "community/account/TextEntryRules.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Image.h"
+#include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TextField.h"
@@ -47,6 +49,16 @@ void M0001MainView::viewDidLoad()
     AccountFormScreen::viewDidLoad();
     takeField(m_mobileTF);
     takeField(m_passwordTF);
+    for (auto [field, icon] : { std::pair { m_mobileTF, "loginPhone" }, std::pair { m_passwordTF, "loginPass" } }) {
+        if (!field)
+            continue;
+        auto left = std::make_shared<ui::View>(ui::Rect { 0, 0, 45, 40 });
+        auto image = std::make_shared<ui::ImageView>(ui::Image::named(icon));
+        image->setFrame({ 10, 5, 30, 30 });
+        left->addSubview(image);
+        field->setLeftView(left);
+    }
+    frameFields({ m_mobileTF, m_passwordTF });
     if (m_alertLabel)
         m_alertLabel->setHidden(true);
 }

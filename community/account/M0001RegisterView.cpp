@@ -56,6 +56,8 @@ void M0001RegisterView::viewDidLoad()
         m_loginBut->setBackgroundColor(isRecovery() ? AFUtils::UIColorFromRed(254, 120, 0)
                                                     : AFUtils::UIColorFromRed(251, 76, 49));
     }
+    frameFields({ m_usernametext, m_mobileTF, m_codeTF, m_passwordtext, m_repasswordtext });
+    faceButton(m_codeBut, "but_green.png");
     m_cooldown.attach(m_codeBut, m_codeTimeLab);
 }
 

@@ -16,11 +16,14 @@ std::shared_ptr<ui::ModalAlertView> M2002CommentDialog::show(
     auto title = std::make_shared<ui::ImageView>(ui::Image::named("m2002_releaseopinion"));
     title->setFrame(titleFrame);
     content->addSubview(title);
-    editor = std::make_shared<ui::TextView>(ui::Rect { 20, 50, 230, 120 });
-    editor->setBackgroundColor(cg::Color::fromRGB255(250, 250, 250));
-    // Edged, so that it stands out on the light dialog background.
-    editor->layer().borderWidth = 1;
-    editor->layer().borderColor = cg::Color::fromRGB255(190, 204, 218);
+    // The editor's background is the pattern "m2002_editbg", drawn the
+    // editor's size: the one tile fills it.
+    const ui::Rect editorFrame { 20, 50, 230, 120 };
+    auto editorBackground = std::make_shared<ui::ImageView>(ui::Image::named("m2002_editbg"));
+    editorBackground->setFrame(editorFrame);
+    content->addSubview(editorBackground);
+    editor = std::make_shared<ui::TextView>(editorFrame);
+    editor->setBackgroundColor(cg::Color::clear());
     content->addSubview(editor);
 
     auto alert = ui::ModalAlertView::make();

@@ -135,12 +135,12 @@ void registerScreens(ScreenRegistry& registry)
         auto trading = AppServices::shared().tradingScreens();
         return trading ? trading->tradeMainView() : nullptr;
     });
-    registry.add("M2005MainView", none, makeBinaryOptionView);
-    registry.add("M2001MainView", none, makeKLineGameView);
-    registry.add("M2001RankingView", none, makeKLineGameHome);
-    registry.add("M2001PersonalView", "M2001RankingView → 我的主页", makeKLinePlayerPage);
-    registry.add("M2001EditingCommentView", "M2001RankingView → 发表评论", makeKLineCommentEditor);
-    registry.add("M2002MainView", none, makeDollarVoteView);
+    registry.add("M2005MainView", "我 → 二元期权", makeBinaryOptionView);
+    registry.add("M2001MainView", "我 → K线游戏 → 开始游戏", makeKLineGameView);
+    registry.add("M2001RankingView", "我 → K线游戏", makeKLineGameHome);
+    registry.add("M2001PersonalView", "我 → K线游戏 → 我的主页", makeKLinePlayerPage);
+    registry.add("M2001EditingCommentView", "我 → K线游戏 → 发表评论", makeKLineCommentEditor);
+    registry.add("M2002MainView", "我 → 美元指数预测", makeDollarVoteView);
 }
 
 std::shared_ptr<ui::ViewController> makeMainView()

@@ -74,8 +74,7 @@ std::shared_ptr<ui::ViewController> makeActivityView();
 // (M2001MainView, shown in landscape), its home with the leaderboards
 // (M2001RankingView), the user's own player page (M2001PersonalView), the
 // public comment editor (M2001EditingCommentView) and the dollar-index
-// vote (M2002MainView). No tap leads to the games: --screen NAME opens
-// them.
+// vote (M2002MainView). The 我 tab's third list leads to them.
 std::shared_ptr<ui::ViewController> makeBinaryOptionView();
 std::shared_ptr<ui::ViewController> makeKLineGameView();
 std::shared_ptr<ui::ViewController> makeKLineGameHome();

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/DateFormatter.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Text.h"
@@ -312,6 +313,10 @@ void FakeGameService::serveUsdVote(FakeHttpServer& community)
             m_usdVoters.push_back(voter);
             (type == "1" ? m_up : m_down) += 1;
             m_usdVotes.push_back(ordered);
+            if (!m_usdVotesFile.empty()) {
+                m_usdKeptVotes.push_back({ { "date", voter.first }, { "user_id", voter.second }, { "type", type } });
+                ns::Files::writeAtomically(m_usdVotesFile, m_usdKeptVotes.dump());
+            }
             return ns::Value { { "code", 0 } };
         });
     page(community, "/society/game_usd/comment.php", { "user_id", "content", "token", "time", "key" },
@@ -350,6 +355,27 @@ void FakeGameService::setUsdCounts(int up, int down)
     std::lock_guard lock(m_mutex);
     m_up = up;
     m_down = down;
+}
+
+void FakeGameService::setUsdVotesFile(std::filesystem::path file)
+{
+    std::lock_guard lock(m_mutex);
+    m_usdVotesFile = std::move(file);
+    std::optional<std::string> text = ns::Files::read(m_usdVotesFile);
+    std::optional<ns::Value> kept = text ? ns::JsonSerialization::JSONObjectWithData(*text) : std::nullopt;
+    if (!kept || !kept->is_array())
+        return;
+    const std::string today = m_usdDate();
+    for (const ns::Value& vote : *kept) {
+        std::string date = ns::stringForKey(vote, "date"), userId = ns::stringForKey(vote, "user_id");
+        std::string type = ns::stringForKey(vote, "type");
+        if (date.empty() || userId.empty() || (type != "1" && type != "2"))
+            continue;
+        m_usdKeptVotes.push_back(vote);
+        m_usdVoters.emplace_back(date, userId);
+        if (date == today)
+            (type == "1" ? m_up : m_down) += 1;
+    }
 }
 
 int FakeGameService::addUsdComment(const std::string& userId, const std::string& userName,

@@ -48,6 +48,7 @@
 #include "platform/foundation/Value.h"
 #include "tests/fakes/FakePeer.h"
 
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -87,6 +88,11 @@ public:
     // The date being voted on, asked at every state fetch; "2026-01-05" by default.
     void setUsdDateSource(std::function<std::string()> source);
     void setUsdCounts(int up, int down);
+    // Keeps the votes in a file, so that a service started again on it
+    // knows who voted for which date and counts those of the voting date (a
+    // client that remembers its vote goes straight to the results). Call
+    // after the date source and the counts are set.
+    void setUsdVotesFile(std::filesystem::path file);
     // Adds a comment as the newest; its id.
     int addUsdComment(const std::string& userId, const std::string& userName, const std::string& content,
                       const std::string& createdTime);
@@ -148,6 +154,8 @@ private:
     ns::Value m_usdComments = ns::Value::array();  // newest first
     std::vector<FakePeer::Fields> m_usdVotes;
     std::vector<std::pair<std::string, std::string>> m_usdVoters;  // (date, user_id)
+    std::filesystem::path m_usdVotesFile;
+    ns::Value m_usdKeptVotes = ns::Value::array();  // {"date", "user_id", "type"}
     std::vector<std::string> m_usdCommentPages;
     std::vector<Player> m_players;
     struct Status {

@@ -702,9 +702,12 @@ FakeSharingServer::Json FakeSharingServer::answer(
         }
         if (action == 11)
             ok["data"] = user->accounts[platform];
-        else if (action == 12)
-            ok["data"] =
-                m_friends.contains(platform + "/" + idSegment) ? m_friends[platform + "/" + idSegment] : Json::object();
+        else if (action == 12) {
+            auto own = m_friends.find(platform + "/" + idSegment);
+            if (own == m_friends.end())
+                own = m_friends.find(platform + "/" + kEveryUser);
+            ok["data"] = own != m_friends.end() ? own->second : Json::object();
+        }
         return ok;
     }
     case 14:

@@ -73,7 +73,10 @@ public:
     // A user id or entity key it never made counts as one made before a
     // restart (the simulator's service forgets them; the client keeps them).
     void setAdoptsUnknownIds(bool adopts);
-    // A platform user's friends: id -> {"link_name", "name", ...}.
+    // A platform user's friends: id -> {"link_name", "name", ...}. Those of
+    // kEveryUser are every other user's of the platform (the simulator's
+    // users log in under ids made on the way).
+    static constexpr const char* kEveryUser = "*";
     void setFriends(const std::string& platform, const std::string& usid, Json friends);
     void setOAuthMode(OAuthMode mode);
     // The callback path of a platform's login ("/blipper2/main"), "" for

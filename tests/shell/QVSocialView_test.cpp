@@ -16,11 +16,13 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/PresentationOrientation.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 #include "shell/AppServices.h"
 #include "shell/EMxiugai.h"
+#include "shell/ScreenRegistry.h"
 #include "shell/SectionsController.h"
 #include "shell/SocialCell.h"
 #include "shell/SupportContact.h"
@@ -144,6 +146,46 @@ TEST_F(SocialTest, ButtonsAndRowsOpenTheirScreens)
     tab->didSelectRow(*tab->listTableView(), { 1, 3 });
     ns::RunLoop::main().advance(0.1);
     EXPECT_TRUE(std::dynamic_pointer_cast<EMxiugai>(navigation->topViewController()));
+}
+
+// The third list opens the community games the start-up registered; a
+// screen with an orientation of its own (the K-line game) is presented.
+TEST_F(SocialTest, GameRowsOpenTheRegisteredGames)
+{
+    struct TurningScreen : PlaceholderScreen, ui::PresentationOrientation {
+        using PlaceholderScreen::PlaceholderScreen;
+        ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override
+        {
+            return ui::InterfaceOrientation::Portrait;
+        }
+    };
+    auto& registry = ScreenRegistry::shared();
+    registry.add("M2001RankingView", "", [] { return std::make_shared<TurningScreen>("M2001RankingView"); });
+    for (const char* name : { "M2002MainView", "M2005MainView" })
+        registry.add(name, "", [name] { return std::make_shared<PlaceholderScreen>(name); });
+    auto tab = std::make_shared<QVSocialView>();
+    show(tab);
+    std::vector<std::string> names;
+    for (const auto& row : tab->gameRows())
+        names.push_back(row["name"]);
+    EXPECT_EQ(names, (std::vector<std::string> { "K线游戏", "美元指数预测", "二元期权" }));
+
+    tab->didSelectRow(*tab->listTableView(), { 3, 0 });
+    ns::RunLoop::main().advance(1);
+    auto presented = std::dynamic_pointer_cast<TurningScreen>(uitest::visibleViewController(*window));
+    ASSERT_TRUE(presented);
+    EXPECT_EQ(navigation->topViewController(), tab) << "pushed, not presented";
+    presented->presentingViewController()->dismissViewController(false);
+    ns::RunLoop::main().advance(1);
+    for (auto [row, name] : { std::pair { 1, "M2002MainView" }, std::pair { 2, "M2005MainView" } }) {
+        tab->didSelectRow(*tab->listTableView(), { 3, row });
+        ns::RunLoop::main().advance(1);
+        auto pushed = std::dynamic_pointer_cast<PlaceholderScreen>(navigation->topViewController());
+        ASSERT_TRUE(pushed) << name;
+        EXPECT_EQ(pushed->screenName(), name);
+        navigation->popToRootViewController(false);
+    }
+    registry.clear();
 }
 
 TEST_F(SocialTest, BuildInformationOnEveryEleventhTapWithoutSecrets)

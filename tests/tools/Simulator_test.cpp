@@ -15,9 +15,12 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/URL.h"
+#include "tests/fakes/FakePeer.h"
 #include "tests/support/ChildProcess.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -208,6 +211,121 @@ TEST(Simulator, ASetQuoteRateIsWhatASubscriberOfOneExchangeGets)
     // What was on its way when the subscription ended is lost.
     EXPECT_GE(sent, received);
     EXPECT_LE(sent - received, 100) << sent << " sent, " << received << " received";
+    unsetenv("BRENMOOR_CONFIG");
+    ns::Configuration::shared().reload();
+}
+
+// The demo trading account's position, order and trades name products the
+// price feed of their exchange quotes, so they follow the market (under
+// bare codes the feed does not list, they stood still).
+TEST(Simulator, TheDemoTradeAccountHoldsProductsItsExchangeQuotes)
+{
+    const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
+    const std::filesystem::path config = folder / "trade.json", output = folder / "trade.out";
+    testsupport::ChildProcess::Options options;
+    options.outputFile = output.string();
+    auto simulator = testsupport::ChildProcess::start(
+        { BRENMOOR_SIMULATOR, "--config", config.string(), "--push-port", "0" }, options);
+    ASSERT_TRUE(simulator);
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(config) || !simulator->isRunning(); }));
+    ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early";
+    auto settings = ns::JsonSerialization::JSONObjectWithData(*ns::Files::read(config));
+    ASSERT_TRUE(settings);
+    // "127.0.0.1:8086:127.0.0.1:PORT": the first exchange's data port.
+    int port = 0;
+    for (const ns::Value& entry : (*settings)["net"]["connectTo"]) {
+        std::vector<std::string> parts = ns::split(entry.get<std::string>(), ":");
+        if (parts.size() == 4 && parts[0] == "127.0.0.1" && parts[1] == "8086")
+            port = ns::intValue(parts[3]);
+    }
+    ASSERT_NE(port, 0) << settings->dump();
+    httplib::Client client("127.0.0.1", port);
+    const httplib::Headers host { { "Host", "127.0.0.1:8086" } };
+    auto get = [&](const std::string& path) {
+        auto reply = client.Get(path, host);
+        EXPECT_TRUE(reply && reply->status == 200) << path;
+        return reply ? reply->body : std::string();
+    };
+    std::set<std::string> quoted;
+    for (const std::string& line : ns::split(get("/getnewpriceall.aspx"), "\r\n"))
+        if (!line.empty())
+            quoted.insert(ns::split(line, "|")[0]);
+    ASSERT_FALSE(quoted.empty());
+    for (const char* type : { "1", "2", "3" }) {
+        std::string records = get(std::string("/getorderdata.aspx?userid=sim001&type=") + type + "&from=1");
+        ASSERT_FALSE(records.empty()) << "type " << type;
+        for (const std::string& record : ns::split(records, "\r\n")) {
+            std::vector<std::string> fields = ns::split(record, "|");
+            ASSERT_GT(fields.size(), 5u) << record;
+            EXPECT_TRUE(quoted.contains(fields[5])) << "type " << type << ": " << record;
+        }
+    }
+    ASSERT_EQ(simulator->stop(10), 0);
+}
+
+// A vote counts in the results, and a simulator started again on the same
+// run folder still counts it (the client remembers having voted and goes
+// straight to the results) and takes no second vote for the date.
+TEST(Simulator, ADollarVoteCountsAndIsKeptAcrossARestart)
+{
+    const std::filesystem::path folder = ns::AppHome::temporaryDirectory() / "votes";
+    const std::filesystem::path settingsFile = folder / "settings.json", output = folder.parent_path() / "votes.out";
+    testsupport::ChildProcess::Options options;
+    options.outputFile = output.string();
+    std::optional<int> firstUp;
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(testing::Message() << "run " << run);
+        std::filesystem::remove(settingsFile);
+        auto simulator =
+            testsupport::ChildProcess::start({ BRENMOOR_SIMULATOR, "--run-folder", folder.string() }, options);
+        ASSERT_TRUE(simulator);
+        ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(settingsFile) || !simulator->isRunning(); }));
+        ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early";
+        setenv("BRENMOOR_CONFIG", settingsFile.c_str(), 1);
+        ns::Configuration::shared().reload();
+        auto& settings = ns::Configuration::shared();
+        auto login = AFNetManager().httpPostLoginWithName(
+            settings.string("simulator.account.mobile"), settings.string("simulator.account.password"));
+        ASSERT_TRUE(login);
+        auto user = ns::JsonSerialization::JSONObjectWithData(*login);
+        ASSERT_TRUE(user) << *login;
+        const std::string userId = ns::stringForKey(*user, "user_id"), token = ns::stringForKey(*user, "token");
+        auto url = net::URL::fromString(settings.string("community.baseUrl"));
+        ASSERT_TRUE(url);
+        httplib::Client client(url->host(), url->effectivePort());
+        // A signed form, its fields in the service's order.
+        auto post = [&](const std::string& path, std::vector<std::pair<std::string, std::string>> fields) {
+            const std::string time = "1765500000";
+            fields.push_back({ "token", token });
+            fields.push_back({ "time", time });
+            fields.push_back({ "key",
+                fakes::FakePeer::signature(
+                    { token, time.substr(time.size() - 6), settings.string("community.signingKey") }) });
+            httplib::MultipartFormDataItems items;
+            for (const auto& [name, value] : fields)
+                items.push_back({ name, value, "", "" });
+            auto reply = client.Post(path, items);
+            std::optional<ns::Value> body =
+                reply && reply->status == 200 ? ns::JsonSerialization::JSONObjectWithData(reply->body) : std::nullopt;
+            EXPECT_TRUE(body) << path;
+            return body.value_or(ns::Value::object());
+        };
+        auto up = [&] {
+            ns::Value state = post("/society/game_usd/statistic_show.php", { { "user_id", userId } });
+            return ns::intValue(ns::stringForKey(state.value("usd", ns::Value::object()), "up"));
+        };
+        int before = up();
+        ns::Value vote = post("/society/game_usd/statistic.php", { { "user_id", userId }, { "type", "1" } });
+        if (run == 0) {
+            EXPECT_EQ(vote.value("code", -1), 0) << vote.dump();
+            EXPECT_EQ(up(), before + 1);
+            firstUp = before + 1;
+        } else {
+            EXPECT_NE(vote.value("code", 0), 0) << "a second vote for the date was taken";
+            EXPECT_EQ(std::optional(before), firstUp) << "the restarted simulator forgot the vote";
+        }
+        ASSERT_EQ(simulator->stop(10), 0);
+    }
     unsetenv("BRENMOOR_CONFIG");
     ns::Configuration::shared().reload();
 }

@@ -7,6 +7,7 @@
 
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Dialog.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/TextField.h"
 #include "tests/quotes/ScreenTesting.h"
@@ -132,6 +133,31 @@ private:
     };
     std::shared_ptr<Prices> m_prices = std::make_shared<Prices>();
 };
+
+// Every price a product is quoted at shows whole in its column, and the
+// buy and sell prices stand apart (six-digit ones ran together).
+TEST(QVTradeCenterCell, PricesShowWholeAndApart)
+{
+    auto cell = QVTradeCenterCell::loadFromLayout();
+    ASSERT_TRUE(cell);
+    cell->setFrame({ 0, 0, 320, 82 });
+    cell->layoutIfNeeded();
+    auto label = [&](const char* outlet) {
+        return std::dynamic_pointer_cast<ui::Label>(t::findByOutlet(cell, outlet));
+    };
+    auto buy = label("buy"), sell = label("sell"), high = label("high");
+    ASSERT_TRUE(buy && sell && high);
+    for (const char* price : { "5761", "520.5", "2930.50", "127886", "210500" }) {
+        SCOPED_TRACE(price);
+        for (const auto& shown : { buy, sell, high }) {
+            shown->setText(price);
+            EXPECT_LE(shown->sizeThatFits({ 1000, 1000 }).width, shown->frame().width());
+        }
+        // Both centred in their columns: the gap between the two texts.
+        double width = buy->sizeThatFits({ 1000, 1000 }).width;
+        EXPECT_GE(sell->frame().midX() - buy->frame().midX() - width, 8);
+    }
+}
 
 TEST_F(QVTradeCenterViewTest, RowsFollowEveryPriceAndTheButtonsOpenTheTicket)
 {

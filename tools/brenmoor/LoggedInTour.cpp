@@ -3,8 +3,11 @@
 #include "ScreenTour.h"
 
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Dialog.h"
 #include "platform/uikit/Label.h"
@@ -21,6 +24,8 @@
 #include "ui/ModalAlertView.h"
 
 #include <algorithm>
+#include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -28,6 +33,12 @@ namespace uitest = ui::testing;
 
 const std::vector<std::string> kTradeTabs { "trade-products", "trade-quotes", "trade-holdings", "trade-orders",
     "trade-history" };
+
+// Where the community games are reached.
+constexpr const char* kMeTabWay = "tab 我 → ";
+
+// Two checks of the price-warning checker (one every 20 s) and a margin.
+constexpr double kWarningSeconds = 45;
 
 // The K-line game's round: 60 bars, one every 2 s.
 constexpr double kGameRoundSeconds = 150;
@@ -41,8 +52,8 @@ LoggedInTour::LoggedInTour(ScreenTour& tour)
 
 bool LoggedInTour::run(ns::ErrorOut error)
 {
-    for (auto step : { &LoggedInTour::logIn, &LoggedInTour::trade, &LoggedInTour::binaryOption,
-             &LoggedInTour::kLineGame, &LoggedInTour::vote, &LoggedInTour::share }) {
+    for (auto step : { &LoggedInTour::logIn, &LoggedInTour::priceWarning, &LoggedInTour::trade,
+             &LoggedInTour::binaryOption, &LoggedInTour::kLineGame, &LoggedInTour::vote, &LoggedInTour::share }) {
         // What a step left showing (a service's message) would take the
         // next step's taps.
         dismissAlerts();
@@ -104,6 +115,74 @@ bool LoggedInTour::logIn(ns::ErrorOut error)
         return true;
     }
     return m_tour.shoot("me-tab-logged-in", wayIn + " → back, logged in", {}, error);
+}
+
+// A warning a unit of the price either side of the last, set in the editor
+// of a quote: the market crosses one of them before long, the checker
+// fires it, and the fired warnings' list shows it.
+bool LoggedInTour::priceWarning(ns::ErrorOut error)
+{
+    const std::string wayIn = "tab 行情 → a quote → 预警";
+    auto table = m_tour.showQuoteList() ? m_tour.shownTableWithRows() : nullptr;
+    // Its rows are made when it is laid out, as a display would before the
+    // finger comes.
+    if (table)
+        table->layoutIfNeeded();
+    auto cells = table ? table->visibleCells() : std::vector<std::shared_ptr<ui::TableViewCell>> {};
+    if (cells.empty() || !m_tour.opensScreen([&] { return m_tour.tapShownPart(*cells.front()); })) {
+        m_tour.skip("price-warning-editor", wayIn, "no quote to open");
+        return true;
+    }
+    ScreenTour::waitForLoad(m_tour.timeout());
+    if (!m_tour.opensScreen([&] { return tapButton("预警"); })) {
+        m_tour.skip("price-warning-editor", wayIn, "the quote has no 预警 button");
+        return true;
+    }
+    auto last = std::dynamic_pointer_cast<ui::Label>(shownOutlet("LastLabel"));
+    std::string price = last ? last->text() : "";
+    std::size_t point = price.find('.');
+    int decimals = point == std::string::npos ? 0 : int(price.size() - point - 1);
+    double unit = std::pow(10.0, -decimals);
+    const std::string pattern = "%." + std::to_string(decimals) + "f";
+    auto fixed = [&](double value) { return ns::format(pattern, value); };
+    bool filled = ns::doubleValue(price) > 0;
+    for (auto [check, field, value] : { std::tuple { "UpToButton", "UpToDatatextFild", ns::doubleValue(price) + unit },
+             std::tuple { "DownToButton", "DownToTextfield", ns::doubleValue(price) - unit } }) {
+        // A condition kept from an earlier warning is on already (tag 1).
+        auto button = shownOutlet(check);
+        filled = filled && button && (button->tag() == 1 || uitest::tap(*button)) && type(field, fixed(value));
+    }
+    if (!filled) {
+        m_tour.skip("price-warning-editor", wayIn, "the editor has no price or no rise and fall fields");
+        return true;
+    }
+    if (!m_tour.shoot("price-warning-editor", wayIn + " (涨到, 跌到 a unit off)", {}, error))
+        return false;
+    auto editor = m_tour.visible();
+    auto newest = [] {
+        ns::Value messages = ns::UserDefaults::standard().arrayForKey("price_message");
+        return messages.empty() ? std::string() : messages.front().dump();
+    };
+    const std::string before = newest();
+    if (!tapButton("确定") || !waitUntil([&] { return m_tour.visible() != editor; })) {
+        m_tour.skip("price-warnings-fired", wayIn + " → 确定", "the warning was not saved");
+        dismissAlerts();
+        return true;
+    }
+    // The checker looks every 20 s; a fired warning is the newest message.
+    auto fired = [&] { return newest() != before; };
+    const std::string listWay = wayIn + " → 确定; then 首页 → second page → 价格预警";
+    if (!waitUntil(fired, kWarningSeconds)) {
+        m_tour.skip(
+            "price-warnings-fired", listWay, "no warning fired in " + std::to_string(int(kWarningSeconds)) + " s");
+        return true;
+    }
+    m_tour.backToRoot();
+    if (!ScreenTour::openRegisteredScreen("M1004Message")) {
+        m_tour.skip("price-warnings-fired", listWay, "no list of fired warnings");
+        return true;
+    }
+    return m_tour.shoot("price-warnings-fired", listWay, {}, error);
 }
 
 bool LoggedInTour::trade(ns::ErrorOut error)
@@ -226,9 +305,9 @@ bool LoggedInTour::sendTicket(const std::string& screen, const std::string& wayI
 
 bool LoggedInTour::binaryOption(ns::ErrorOut error)
 {
-    const std::string wayIn = "--screen M2005MainView";
+    const std::string wayIn = kMeTabWay + std::string("二元期权");
     bool opened = false;
-    if (!shootRegistered("M2005MainView", "binary-option", opened, error))
+    if (!shootFromMeTab("二元期权", "binary-option", opened, error))
         return false;
     if (!opened)
         return true;
@@ -265,9 +344,9 @@ bool LoggedInTour::binaryOption(ns::ErrorOut error)
 
 bool LoggedInTour::kLineGame(ns::ErrorOut error)
 {
-    std::string wayIn = "--screen M2001RankingView";
+    std::string wayIn = kMeTabWay + std::string("K线游戏");
     bool opened = false;
-    if (!shootRegistered("M2001RankingView", "kline-game-home", opened, error))
+    if (!shootFromMeTab("K线游戏", "kline-game-home", opened, error))
         return false;
     if (!opened)
         return true;
@@ -306,9 +385,9 @@ bool LoggedInTour::kLineGame(ns::ErrorOut error)
 
 bool LoggedInTour::vote(ns::ErrorOut error)
 {
-    const std::string wayIn = "--screen M2002MainView";
+    const std::string wayIn = kMeTabWay + std::string("美元指数预测");
     bool opened = false;
-    if (!shootRegistered("M2002MainView", "dollar-vote", opened, error))
+    if (!shootFromMeTab("美元指数预测", "dollar-vote", opened, error))
         return false;
     if (!opened)
         return true;
@@ -404,15 +483,35 @@ bool LoggedInTour::share(ns::ErrorOut error)
 
 // ---- Helpers ----------------------------------------------------------------
 
-bool LoggedInTour::shootRegistered(const std::string& name, const std::string& screen, bool& opened, ns::ErrorOut error)
+bool LoggedInTour::shootFromMeTab(const std::string& row, const std::string& screen, bool& opened, ns::ErrorOut error)
 {
+    const std::string wayIn = kMeTabWay + row;
     m_tour.backToRoot();
-    opened = ScreenTour::openRegisteredScreen(name);
+    auto tab = m_tour.tabTitled("我");
+    opened = tab && m_tour.selectTab(*tab);
+    if (opened) {
+        ScreenTour::waitForLoad(m_tour.timeout());
+        // The games' rows end the list: scrolled into view, as a finger would.
+        for (auto& table : uitest::findAllOfClass<ui::TableView>(m_tour.visibleView()))
+            if (ScreenTour::isShown(*table)) {
+                double bottom = table->contentSize().height - table->bounds().size.height;
+                table->setContentOffset({ 0, std::max(0.0, bottom) });
+                table->layoutIfNeeded();
+            }
+        // The finger lands on the row's cell (its label takes no touches).
+        opened = m_tour.opensScreen([&] {
+            auto label = uitest::findByText(m_tour.visibleView(), row);
+            const ui::View* cell = label.get();
+            while (cell && !dynamic_cast<const ui::TableViewCell*>(cell))
+                cell = cell->superview();
+            return cell && m_tour.tapShownPart(*cell);
+        });
+    }
     if (!opened) {
-        m_tour.skip(screen, "--screen " + name, "it cannot be made here");
+        m_tour.skip(screen, wayIn, "the 我 tab has no row " + row + " that opens a screen");
         return true;
     }
-    return m_tour.shoot(screen, "--screen " + name, {}, error);
+    return m_tour.shoot(screen, wayIn, {}, error);
 }
 
 bool LoggedInTour::tapInWindow(const std::vector<std::string>& texts)

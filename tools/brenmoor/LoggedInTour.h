@@ -1,10 +1,12 @@
 #pragma once
 // The second half of the screen tour: what a logged-in user reaches. Logs
 // in through the app's own login screen with the simulator's account (the
-// settings the simulator writes name it), then trades with the demo account
+// settings the simulator writes name it), sets a price warning on a quote
+// and shows it fired, then trades with the demo account
 // (the trading login, its five tabs, a position opened from the products
 // tab and closed from the holdings tab), places a binary-option bet, plays
-// a round of the K-line game, votes on the dollar index, and opens the
+// a round of the K-line game, votes on the dollar index (the three from
+// their rows of the 我 tab), and opens the
 // share panel of an article and the screens its rows lead to. Every screen
 // goes through ScreenTour::shoot; a step that cannot be done is a skipped
 // line saying why, and the walk goes on.
@@ -36,6 +38,7 @@ public:
 
 private:
     bool logIn(ns::ErrorOut error);
+    bool priceWarning(ns::ErrorOut error);
     bool trade(ns::ErrorOut error);
     bool openAndClosePosition(const std::string& tabsWay, ns::ErrorOut error);
     // Sends the order ticket on top (确定) and draws the server's answer.
@@ -45,9 +48,9 @@ private:
     bool vote(ns::ErrorOut error);
     bool share(ns::ErrorOut error);
 
-    // Opens a screen of the registry, waits for it, and draws it; `opened`
-    // says whether there was one.
-    bool shootRegistered(const std::string& name, const std::string& screen, bool& opened, ns::ErrorOut error);
+    // Opens a screen by its row of the 我 tab, waits for it, and draws it;
+    // `opened` says whether the row opened one.
+    bool shootFromMeTab(const std::string& row, const std::string& screen, bool& opened, ns::ErrorOut error);
     // Taps the shown view with the text anywhere in the window, the topmost
     // first (a dialog over a screen); false when there is none.
     bool tapInWindow(const std::vector<std::string>& texts);

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <set>
 #include <tuple>
 
@@ -26,6 +27,7 @@ constexpr const char* kDeviceToken = "5f3c9a1e7b2d4c6f8a0e1b3d5c7f9a2e4b6d8c0f1a
 constexpr double kPushesPerSecond = 20;  // batches a second at a set quote rate
 constexpr const char* kDemoTradeUser = "sim001";
 constexpr const char* kDemoTradePassword = "123456";
+constexpr std::size_t kRecordCodeField = 5;  // of a position, order or trade line
 constexpr const char* kDemoPhone = "13800000000";
 constexpr const char* kDemoPassword = "demo1234";
 
@@ -98,7 +100,10 @@ Simulator::Simulator(const Options& options)
     // The client keeps its sharing user id and content keys across the
     // simulator's restarts.
     m_sharingService.setAdoptsUnknownIds(true);
+    seedFriends();
     seedGame();
+    if (!options.stateFolder.empty())
+        m_game.setUsdVotesFile(std::filesystem::path(options.stateFolder) / "usd-votes.json");
     m_unionNewsServer.setRates(fakes::FakeUnionNewsServer::sampleRates());
     // The history: today's, minutes apart, written from the market.
     ns::Value history = fakes::FakeLiveFlashWebServer::makeItems(900000, kLiveFlashHistory);
@@ -310,6 +315,19 @@ void Simulator::seedTrading()
             exchange.products.emplace_back(ns::stringForKey(quote, "Code"), ns::stringForKey(quote, "Name"));
         m_simulatedTrade.addExchange(std::move(exchange));
         server->addAccount(kDemoTradeUser, kDemoTradePassword);
+        // Its position, order and trades name the exchange's own codes (the
+        // market's "TJPMEAG" for "AG"): under the bare codes the price source
+        // does not list, they never moved.
+        fakes::FakeTradingServer::Account account = *server->account(kDemoTradeUser);
+        for (auto* records : { &account.positions, &account.orders, &account.closedTrades })
+            for (std::string& record : *records) {
+                std::vector<std::string> fields = ns::split(record, "|");
+                if (fields.size() > kRecordCodeField) {
+                    fields[kRecordCodeField] = excode + fields[kRecordCodeField];
+                    record = ns::join(fields, "|");
+                }
+            }
+        server->setAccount(kDemoTradeUser, std::move(account));
         // Orders fill and stops trigger as the market moves.
         server->setFollowPrices(true);
         // Buy at the market's last price, sell a few units of its last decimal above.
@@ -330,6 +348,19 @@ void Simulator::seedTrading()
             return lines;
         });
     }
+}
+
+// Whoever logs in to a platform with an @ list has a few friends to pick.
+void Simulator::seedFriends()
+{
+    auto friends = fakes::FakeSharingServer::Json::object();
+    const char* const kNames[][2] = { { "张伟", "zhangwei" }, { "王芳", "wangfang" }, { "李娜", "lina" },
+        { "刘洋", "liuyang" }, { "陈静", "chenjing" }, { "赵磊", "zhaolei" } };
+    int id = 0;
+    for (const auto& [name, pinyin] : kNames)
+        friends[ns::format("f%d", ++id)] = { { "name", name }, { "link_name", pinyin }, { "pinyin", pinyin } };
+    for (const char* platform : { "blipper", "tencent", "renren", "douban" })
+        m_sharingService.setFriends(platform, fakes::FakeSharingServer::kEveryUser, friends);
 }
 
 // The game plays gold and FX: a random instrument of those markets on a

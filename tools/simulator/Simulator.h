@@ -63,6 +63,9 @@ public:
         // When set, the client's settings give every load this time-out
         // (a hung simulator then shows its failures sooner).
         double requestTimeout { 0 };
+        // Where what a client remembers across restarts is kept (the dollar
+        // votes), beside the client's home in the run folder; none when empty.
+        std::string stateFolder;
     };
     // The faults injected in turn, each logged on stdout with the time. The
     // feed's faults come first, so a short run sees the feed come back.
@@ -121,6 +124,7 @@ private:
     void seedCalendar();
     void seedAdverts();
     void seedGame();
+    void seedFriends();
     void pushLiveFlash();
     void pushQuotes();
     void injectFault();

@@ -8,7 +8,9 @@
 // next start with the same folder, so a client that kept running reaches
 // the restarted simulator; the client's settings go to DIR/settings.json
 // unless --config names another file, and the authority of its HTTPS
-// servers to DIR/authority.pem (for the client's SSL_CERT_FILE).
+// servers to DIR/authority.pem (for the client's SSL_CERT_FILE). The dollar
+// votes stay in DIR/usd-votes.json, as the client (its home in DIR/home
+// under scripts/run) remembers having voted.
 //
 // --quotes pushes N quotes a second in all instead of --rate ticks of every
 // quote, every market trading round the clock so the rate holds at any
@@ -139,6 +141,7 @@ int main(int argc, char** argv)
         std::error_code error;
         std::filesystem::create_directories(arguments->runFolder, error);
         preferEarlierPorts(arguments->runFolder, arguments->options);
+        arguments->options.stateFolder = arguments->runFolder;
     }
     Simulator simulator(arguments->options);
     if (!arguments->runFolder.empty()) {

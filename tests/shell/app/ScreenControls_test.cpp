@@ -131,6 +131,10 @@ const Control kControls[] = {
     { "QVSocialView", "row:快讯设置", Who::Anyone, "screen M0002" },
     { "QVSocialView", "row:通知设置", Who::Anyone, "screen M0002Setting" },
     { "QVSocialView", "row:工具", Who::Anyone, "screen QVToolsView" },
+    // The games ask a user not logged in to the community to log in.
+    { "QVSocialView", "row:K线游戏", Who::Anyone, "screen M0001MainView" },
+    { "QVSocialView", "row:美元指数预测", Who::Anyone, "screen M0001MainView" },
+    { "QVSocialView", "row:二元期权", Who::Anyone, "screen M0001MainView" },
 
     // ---- Registered screens
     { "MainView", "noticeBut", Who::Anyone, "screen NoticeWebView" },
