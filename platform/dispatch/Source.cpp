@@ -246,8 +246,8 @@ void Source::deliver()
     // A datagram socket seen readable just now on this thread still holds
     // its datagram (only the handler reads it): one waits, whatever its size.
     std::optional<unsigned long> data = m_type == Type::Timer ? std::optional<unsigned long>(0)
-        : seenJustNow && m_datagram && m_type == Type::Read ? std::optional<unsigned long>(1)
-                                                             : readyData();
+        : seenJustNow && m_datagram && m_type == Type::Read   ? std::optional<unsigned long>(1)
+                                                              : readyData();
     if (!data) {
         std::lock_guard lock(m_mutex);
         m_eventPending = false;

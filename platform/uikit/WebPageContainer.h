@@ -55,7 +55,10 @@ public:
     // Words too wide for their box at the last layout: the next parse cuts
     // them into characters, so they break at the line end as a browser
     // breaks them with overflow-wrap.
-    void breakWords(const std::unordered_set<std::string>& words) { m_breakableWords.insert(words.begin(), words.end()); }
+    void breakWords(const std::unordered_set<std::string>& words)
+    {
+        m_breakableWords.insert(words.begin(), words.end());
+    }
 
     // set_clip comes without a drawing context: the page names the one it
     // draws in, and any clip left open is closed at the end.
