@@ -143,7 +143,8 @@ void SimulatorWebPages::serveOn(
     // The home menu's notice, as the notice line names it.
     productSite.on("GET", "/notice.html",
         html(page("公告",
-            "<div class=\"card\"><h3>模拟行情服务已开启，数据仅供演示</h3><p>本应用连接的是本地模拟服务：行情、资讯、"
+            "<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><h3>模拟行情服务已开启，数据仅供演示</h3>"
+            "<p>本应用连接的是本地模拟服务：行情、资讯、"
             "日历与交易数据均由模拟器生成，价格随模拟行情变动，不构成任何投资建议。</p>"
             "<ul><li>行情推送：每秒更新各市场报价</li><li>模拟交易：使用演示账户登录交易</li>"
             "<li>资讯与日历：按当天日期生成</li></ul>"
