@@ -509,7 +509,10 @@ void cpuOverAMinute(benchmark::State& state, Program program)
             state.SkipWithError("the program showed no frame");
             break;
         }
-        std::this_thread::sleep_for(std::chrono::seconds(2));  // the first screen loaded
+        // The first screen loaded, its adverts and pictures in: on a fresh
+        // home that takes several seconds on a busy machine, which is no
+        // part of being idle.
+        std::this_thread::sleep_for(std::chrono::seconds(10));
         if (quotesPerSecond > 0) {
             // The quotes tab: the second of five tabs, clicked as a person would.
             std::string click = "DISPLAY=" + display.name

@@ -4,7 +4,9 @@
 // hear a quote takes the latency. Beside it, in the same run and from the
 // same sender, a minimal loop on a plain socket decodes the same datagrams
 // with the app's own typed quote parser and merges them into 30 typed rows. The counters give the received rate and the
-// p50/p99 latency from send to the last observer (or to the merge).
+// p50/p99 latency from send to the last observer (or to the merge). Time
+// and CPU count from the first quote sent to the last one heard, on both
+// sides: setting up the servers and loading the list are no part of it.
 #include "AFLib/AFMarketNetData.h"
 #include "AFLib/AFQuoteList.h"
 #include "AFLib/AFQuoteParser.h"
@@ -55,6 +57,7 @@ void BM_QuoteFeed(benchmark::State& state)
     const long count = static_cast<long>(double(rate) * kSeconds);
     ns::RunLoop& loop = ns::RunLoop::main();
     for (auto _ : state) {
+        state.PauseTiming();  // the servers, the list load and the subscription are no part of the feed
         fakes::FakeUdpQuoteServer push(0);
         fakes::FakeMarketDataServer market;
         market.setReply(fakes::FakeMarketDataServer::Page::List, [] {
@@ -98,10 +101,12 @@ void BM_QuoteFeed(benchmark::State& state)
             return;
         }
 
+        state.ResumeTiming();
         Clock::time_point start = Clock::now();
         std::thread sender = startSender(push, push.subscribers().front().address, rate, count);
         loop.runUntil([&] { return arrivals.done(count, senderEndFrom(start)); }, kSeconds + 5);
         sender.join();
+        state.PauseTiming();
 
         for (ns::ObserverToken token : rows)
             ns::NotificationCenter::defaultCenter().removeObserver(token);
@@ -111,6 +116,7 @@ void BM_QuoteFeed(benchmark::State& state)
         while (loop.runOnce(0)) {
         }
         benchsupport::report(state, arrivals, count, start);
+        state.ResumeTiming();
     }
 }
 
@@ -119,6 +125,7 @@ void BM_DecodeAndMerge(benchmark::State& state)
     const long rate = state.range(0);
     const long count = static_cast<long>(double(rate) * kSeconds);
     for (auto _ : state) {
+        state.PauseTiming();
         fakes::FakeUdpQuoteServer push(0);
         int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
         sockaddr_in address {};
@@ -138,6 +145,7 @@ void BM_DecodeAndMerge(benchmark::State& state)
         rows.assign(*AFQuoteParser::parseQuoteList(listRows().dump()));
         Arrivals arrivals;
         arrivals.latencies.reserve(std::size_t(count));
+        state.ResumeTiming();
         Clock::time_point start = Clock::now();
         auto* bytes = reinterpret_cast<const std::uint8_t*>(&address);
         std::thread sender = startSender(push, ns::Data(bytes, bytes + sizeof address), rate, count);
@@ -157,9 +165,11 @@ void BM_DecodeAndMerge(benchmark::State& state)
             }
         }
         sender.join();
+        state.PauseTiming();
         ::close(poller);
         ::close(fd);
         benchsupport::report(state, arrivals, count, start);
+        state.ResumeTiming();
     }
 }
 

@@ -9,9 +9,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace gcd {
 namespace {
+
+// Set while a read event is handled in place, where its loop saw the fd
+// ready a moment ago (taken by deliver as it starts).
+thread_local bool t_seenJustNow = false;
 
 bool socketOption(int fd, int option, int& value)
 {
@@ -211,7 +216,10 @@ void Source::ready()
         m_eventPending = true;
     }
     std::shared_ptr<Source> self = shared_from_this();
-    if (now && m_queue->runNowIfIdle([&] { self->deliver(); }))
+    if (now && m_queue->runNowIfIdle([&] {
+            t_seenJustNow = true;
+            self->deliver();
+        }))
         return;
     if (now) {
         std::lock_guard lock(m_mutex);
@@ -224,6 +232,7 @@ void Source::ready()
 // On the target queue.
 void Source::deliver()
 {
+    const bool seenJustNow = std::exchange(t_seenJustNow, false);
     {
         std::lock_guard lock(m_mutex);
         if (m_cancelled || m_suspendCount > 0) {
@@ -234,7 +243,11 @@ void Source::deliver()
     }
     // Readiness may have gone since the reactor saw it (someone read the
     // bytes): a stale event must not look like the end of a stream.
-    std::optional<unsigned long> data = m_type == Type::Timer ? std::optional<unsigned long>(0) : readyData();
+    // A datagram socket seen readable just now on this thread still holds
+    // its datagram (only the handler reads it): one waits, whatever its size.
+    std::optional<unsigned long> data = m_type == Type::Timer ? std::optional<unsigned long>(0)
+        : seenJustNow && m_datagram && m_type == Type::Read   ? std::optional<unsigned long>(1)
+                                                              : readyData();
     if (!data) {
         std::lock_guard lock(m_mutex);
         m_eventPending = false;

@@ -240,14 +240,26 @@ struct RunLoop::Impl {
     // One pass of runOnce(). With `untilStop` (run()), a stop() whose wake-up
     // an earlier non-blocking poll of this pass consumed ends the pass instead
     // of a wait that nothing would end.
+    // Something posted, or a timer due: a pass that may wait runs it first.
+    bool hasDueWork()
+    {
+        double now = Clock::current().monotonic();
+        std::lock_guard lock(mutex);
+        return !tasks.empty() || (!timerOrder.empty() && std::get<0>(*timerOrder.begin()) <= now);
+    }
+
     bool runOnce(double maxWait, bool untilStop)
     {
         if (!isMain)
             owner = std::this_thread::get_id();
-        if (runReady())
-            return true;
-        if (!(maxWait > 0))
-            return false;
+        // With nothing posted or due, the wait answers at once for a ready
+        // fd: a poll that does not wait before it would be a call for nothing.
+        if (!(maxWait > 0) || hasDueWork()) {
+            if (runReady())
+                return true;
+            if (!(maxWait > 0))
+                return false;
+        }
         // On the real clock the wait ends at the next timer; a virtual clock
         // only moves through advance(), which wakes every loop.
         Clock& clock = Clock::current();
@@ -261,7 +273,10 @@ struct RunLoop::Impl {
         if (next >= 0 && !clock.isVirtual())
             maxWait = std::min(maxWait, std::max(0.0, next - clock.monotonic()));
         bool ran = pollFds(maxWait);
-        return runReady() || ran;
+        // The fds were just polled; what their handlers posted runs now.
+        bool more = runPosted();
+        more |= runDueTimers();
+        return more || ran;
     }
 
     // Registers the union of the fd's enabled watches with epoll. Under lock.
@@ -402,7 +417,9 @@ RunLoop::TimerId RunLoop::addTimer(double fireAt, double interval, Task task)
         timer.task = std::make_shared<Task>(std::move(task));
         impl->insertTimer(id, timer);
     }
-    impl->wake();
+    // The loop's own thread looks at its timers before it waits again.
+    if (!isCurrent())
+        impl->wake();
     return id;
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 
 namespace cg {
 
@@ -22,6 +23,69 @@ bool fallsPixelForPixel(cairo_t* cr, double scale)
     auto near = [](double a, double b) { return std::fabs(a - b) < 1e-9; };
     return near(m.xx * scale, 1) && near(m.yy * scale, 1) && m.xy == 0 && m.yx == 0
         && near(m.x0 * scale, std::round(m.x0 * scale)) && near(m.y0 * scale, std::round(m.y0 * scale));
+}
+
+// An image's pixels resampled as a scaled paint samples them, kept on the
+// image's own surface for the last size asked (the image's copies share
+// it, and it goes with them).
+const cairo_user_data_key_t kResampledKey {};
+std::mutex resampledMutex;
+constexpr long long kMaxResampledPixels = 4LL * 1024 * 1024;
+
+cairo_surface_t* resampledPixels(const Image& image, int width, int height)
+{
+    cairo_surface_t* source = image.surface();
+    std::lock_guard lock(resampledMutex);
+    auto* kept = static_cast<cairo_surface_t*>(cairo_surface_get_user_data(source, &kResampledKey));
+    if (kept && cairo_image_surface_get_width(kept) == width && cairo_image_surface_get_height(kept) == height)
+        return cairo_surface_reference(kept);
+    cairo_surface_t* pixels = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    if (cairo_surface_status(pixels) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(pixels);
+        return nullptr;
+    }
+    cairo_t* cr = cairo_create(pixels);
+    cairo_scale(cr, double(width) / image.pixelWidth(), double(height) / image.pixelHeight());
+    cairo_set_source_surface(cr, source, 0, 0);
+    cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+    cairo_rectangle(cr, 0, 0, image.pixelWidth(), image.pixelHeight());
+    cairo_clip(cr);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(pixels);
+    if (cairo_surface_set_user_data(source, &kResampledKey, cairo_surface_reference(pixels),
+            [](void* kept) { cairo_surface_destroy(static_cast<cairo_surface_t*>(kept)); })
+        != CAIRO_STATUS_SUCCESS)
+        cairo_surface_destroy(pixels);
+    return pixels;
+}
+
+// An opaque paint of an image scaled onto whole pixels, upright, copies its
+// resampled pixels (the pixels the scaled paint gives): an advert banner
+// shown again every few seconds is not resampled each time. `cr` holds the
+// image's matrix.
+bool drawResampled(cairo_t* cr, double scale, const Image& image)
+{
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0) || fallsPixelForPixel(cr, scale))
+        return false;
+    const double x = m.x0 * scale, y = m.y0 * scale;
+    const double w = m.xx * scale * image.pixelWidth(), h = m.yy * scale * image.pixelHeight();
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (!whole(x) || !whole(y) || !whole(w) || !whole(h) || w < 1 || h < 1 || w * h > double(kMaxResampledPixels))
+        return false;
+    cairo_surface_t* pixels = resampledPixels(image, int(std::lround(w)), int(std::lround(h)));
+    if (!pixels)
+        return false;
+    cairo_identity_matrix(cr);
+    cairo_scale(cr, 1 / scale, 1 / scale);
+    cairo_set_source_surface(cr, pixels, std::round(x), std::round(y));
+    cairo_rectangle(cr, std::round(x), std::round(y), std::round(w), std::round(h));
+    cairo_clip(cr);
+    cairo_paint(cr);
+    cairo_surface_destroy(pixels);
+    return true;
 }
 
 }  // namespace
@@ -153,6 +217,10 @@ void RasterContext::perform(const Operation& op)
         setMatrix(m_cr, state.transform);
         cairo_translate(m_cr, r.origin.x, r.origin.y);
         cairo_scale(m_cr, r.size.width / width, r.size.height / height);
+        if (state.alpha == 1 && drawResampled(m_cr, m_scale, op.image)) {
+            cairo_restore(m_cr);
+            break;
+        }
         cairo_set_source_surface(m_cr, op.image.surface(), 0, 0);
         // Repeat the edge pixels when sampling past them, so a scaled image
         // keeps solid edges; the clip keeps the paint inside the rectangle.

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <unordered_set>
 #include <vector>
 
 namespace ui {
@@ -180,6 +181,34 @@ std::string clampedSpans(std::string_view tag)
     return out;
 }
 
+// The words of a laid-out page wider than the box they are laid out in
+// (the nearest element laid out as a block); one character cannot break.
+void collectTooWideWords(litehtml::element& element, std::unordered_set<std::string>& words)
+{
+    if (auto* text = dynamic_cast<litehtml::el_text*>(&element)) {
+        auto isBox = [](const litehtml::element& e) {
+            litehtml::style_display d = e.get_display();
+            return d == litehtml::display_block || d == litehtml::display_list_item || d == litehtml::display_table_cell
+                || d == litehtml::display_inline_block;
+        };
+        litehtml::element::ptr box = text->parent();
+        while (box && !isBox(*box))
+            box = box->parent();
+        if (!box || box->get_position().width <= 0 || text->width() <= box->get_position().width)
+            return;
+        std::string word;
+        text->get_text(word);
+        auto first = static_cast<unsigned char>(word.empty() ? 0 : word[0]);
+        std::size_t firstLength = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+        if (word.size() > firstLength)
+            words.insert(std::move(word));
+        return;
+    }
+    for (std::size_t i = 0; i < element.get_children_count(); ++i)
+        if (litehtml::element::ptr child = element.get_child(int(i)))
+            collectTooWideWords(*child, words);
+}
+
 }  // namespace
 
 std::string WebPage::boundedMarkup(std::string_view html)
@@ -281,8 +310,8 @@ std::string WebPage::boundedMarkup(std::string_view html)
 WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage)
     : m_container(std::make_unique<WebPageContainer>(std::move(baseURL), std::move(requestImage)))
 {
-    std::string markup = boundedMarkup(html);
-    m_document = litehtml::document::createFromUTF8(markup.c_str(), m_container.get(), &sharedContext());
+    m_markup = boundedMarkup(html);
+    m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
 }
 
 WebPage::~WebPage()
@@ -299,6 +328,17 @@ void WebPage::layout(double width, double viewportHeight)
     m_container->setViewport(w, std::max(1, int(viewportHeight)));
     m_document->media_changed();
     m_document->render(w);
+    // A word wider than its box (a long link) breaks at the line end: the
+    // page is parsed again with such words cut into characters.
+    std::unordered_set<std::string> tooWide;
+    collectTooWideWords(*m_document->root(), tooWide);
+    if (!tooWide.empty()) {
+        m_container->breakWords(tooWide);
+        m_document.reset();
+        m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
+        m_document->media_changed();
+        m_document->render(w);
+    }
     ++m_layouts;
     m_laidOutWidth = w;
     m_needsLayout = false;

@@ -104,6 +104,7 @@ private:
     void paint(cg::Context& context, const Rect& visible) const;
 
     std::unique_ptr<WebPageContainer> m_container;
+    std::string m_markup;  // bounded, parsed again when a word must break
     std::shared_ptr<litehtml::document> m_document;
     double m_width { 0 };
     double m_height { 0 };

@@ -518,8 +518,15 @@ void WebPageContainer::split_text(const char* text, const std::function<void(con
     std::string word;
     bool ideographic = false;  // the word held is one CJK character
     auto flush = [&] {
-        if (!word.empty())
+        if (m_breakableWords.count(word) != 0) {
+            for (std::size_t i = 0; i < word.size();) {
+                std::size_t start = i;
+                nextCodePoint(word.c_str(), i);
+                on_word(word.substr(start, i - start).c_str());
+            }
+        } else if (!word.empty()) {
             on_word(word.c_str());
+        }
         word.clear();
         ideographic = false;
     };
@@ -544,8 +551,7 @@ void WebPageContainer::split_text(const char* text, const std::function<void(con
             word += piece;
         }
     }
-    if (!word.empty())
-        on_word(word.c_str());
+    flush();
 }
 
 }  // namespace ui

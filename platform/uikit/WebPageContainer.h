@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace cg {
@@ -49,6 +50,14 @@ public:
     {
         m_viewportWidth = width;
         m_viewportHeight = height;
+    }
+
+    // Words too wide for their box at the last layout: the next parse cuts
+    // them into characters, so they break at the line end as a browser
+    // breaks them with overflow-wrap.
+    void breakWords(const std::unordered_set<std::string>& words)
+    {
+        m_breakableWords.insert(words.begin(), words.end());
     }
 
     // set_clip comes without a drawing context: the page names the one it
@@ -123,6 +132,7 @@ private:
     double m_layoutScale { 0 };
     std::map<std::string, ImageSlot> m_images;
     int m_clipDepth { 0 };
+    std::unordered_set<std::string> m_breakableWords;
     cg::Context* m_drawing { nullptr };
     int m_viewportWidth { 320 };
     int m_viewportHeight { 480 };

@@ -66,8 +66,10 @@ void EMViewKaihu::viewDidLoad()
     if (webView()) {
         webView()->setDelegate(std::dynamic_pointer_cast<EMViewKaihu>(shared_from_this()));
         if (tabBarController()) {
+            // The tab bar controller gives the screen the area above its bar
+            // already: taking the bar's height off again left a grey band.
             ui::Rect frame = webView()->frame();
-            webView()->setFrame(ui::Rect(0, frame.origin.y, 320, frame.size.height - 49));
+            webView()->setFrame(ui::Rect(0, frame.origin.y, 320, frame.size.height));
         }
     }
     if (m_backButton) {

@@ -279,7 +279,8 @@ void Simulator::seedHomeNews()
             { "content", SimulatorStories::releaseName(kCalendarDays + 3 + i) } });
     m_dataServer.setHomeNews({ { "code", 0 },
         { "notice",
-            { { "title", "模拟行情服务已开启，数据仅供演示" }, { "content_html", m_productSite.url("/ad1.html") } } },
+            { { "title", "模拟行情服务已开启，数据仅供演示" },
+                { "content_html", m_productSite.url("/notice.html") } } },
         { "top_news", std::move(top) }, { "remind", std::move(remind) } });
 }
 

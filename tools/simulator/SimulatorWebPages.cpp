@@ -85,8 +85,10 @@ SimulatorWebPages::SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation
             "class=\"card\"><h3>问：黄金什么时候适合买入？</"
             "h3><p>答：关注美元走势与避险情绪，回调至支撑位附近分批建仓。</p></div>"
             "<div class=\"card\"><h3>问：止损应该设多少？</h3><p>答：一般以单笔亏损不超过总资金的 2% 为宜。</p></div>"
+            "<div class=\"card\"><img src=\"/img/analyst.png\" width=\"48\" height=\"48\" "
+            "style=\"float:left;margin-right:10px\"><h3>分析师在线</h3><p>交易日 9:00-23:00 为您解答。</p>"
             "<form action=\"/Index.aspx\"><p><input type=\"text\" name=\"q\" placeholder=\"输入您的问题\"> "
-            "<input type=\"submit\" value=\"提问\"></p></form>"));
+            "<input type=\"submit\" value=\"提问\"></p></form></div>"));
     });
     m_server.on("GET", "/web/M_AdReg.aspx", [](const Request&) {
         return html(page("理财开户",
@@ -138,6 +140,15 @@ void SimulatorWebPages::serveOn(
                 "<img src=\"/img/banner.png\" width=\"100%\"><div "
                 "class=\"card\"><p>新用户开户送好礼，详情咨询客服。</p>"
                 "<p><a href=\"/index.php?m=wap&a=yykh\">预约开户</a></p></div>")));
+    // The home menu's notice, as the notice line names it.
+    productSite.on("GET", "/notice.html",
+        html(page("公告",
+            "<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><h3>模拟行情服务已开启，数据仅供演示</h3>"
+            "<p>本应用连接的是本地模拟服务：行情、资讯、"
+            "日历与交易数据均由模拟器生成，价格随模拟行情变动，不构成任何投资建议。</p>"
+            "<ul><li>行情推送：每秒更新各市场报价</li><li>模拟交易：使用演示账户登录交易</li>"
+            "<li>资讯与日历：按当天日期生成</li></ul>"
+            "<p><a href=\"/index.php?m=wap&a=fxts\">风险提示</a></p></div>")));
     contentServer.on("GET", "/agreement",
         html(page("服务条款",
             "<div class=\"card\"><h3>一、服务内容</h3><p>本应用向用户提供行情、资讯与工具服务。</p>"

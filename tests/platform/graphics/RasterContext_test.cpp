@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cairo.h>
+
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <numbers>
 
@@ -214,4 +217,46 @@ TEST(RasterContext, DemoDrawing)
     std::optional<Image> image = Image::load(path, 2);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->pixelAt(2 * 70, 2 * 90), Color::red());  // the first candle's hollow body edge
+}
+
+// An image scaled onto whole pixels is copied from its resampled pixels:
+// they must be the pixels a scaled paint gives, at each size asked in turn.
+TEST(RasterContext, AnImageScaledOntoWholePixelsLooksAsAScaledPaint)
+{
+    auto source = makeContext({ 4, 3 });
+    const Color colors[] = { Color::red(), Color::green(), Color::blue(), Color::white() };
+    for (int i = 0; i < 12; ++i) {
+        source->setFillColor(colors[i % 4]);
+        source->fillRect({ double(i % 4), double(i / 4), 1, 1 });
+    }
+    const Image image = source->image();
+    struct Case {
+        Rect rect;  // in points, at scale 2: whole pixels
+    } cases[] = { { { 3, 2, 7, 5.5 } }, { { 1, 1.5, 12.5, 3 } }, { { 3, 2, 7, 5.5 } } };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rect.origin.x + c.rect.size.width);
+        auto context = makeContext({ 20, 10 }, 2);
+        context->drawImage(image, c.rect);
+        // The scaled paint, straight with cairo.
+        cairo_surface_t* expected = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 40, 20);
+        cairo_t* cr = cairo_create(expected);
+        cairo_translate(cr, c.rect.origin.x * 2, c.rect.origin.y * 2);
+        cairo_scale(cr, c.rect.size.width * 2 / 4, c.rect.size.height * 2 / 3);
+        cairo_set_source_surface(cr, image.surface(), 0, 0);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_rectangle(cr, 0, 0, 4, 3);
+        cairo_clip(cr);
+        cairo_paint(cr);
+        cairo_destroy(cr);
+        cairo_surface_flush(expected);
+        RasterContext::Pixels drawn = context->pixels();
+        long differing = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x)
+                differing += static_cast<const std::uint32_t*>(drawn.data)[y * drawn.stride / 4 + x]
+                    != reinterpret_cast<const std::uint32_t*>(
+                        cairo_image_surface_get_data(expected))[y * cairo_image_surface_get_stride(expected) / 4 + x];
+        cairo_surface_destroy(expected);
+        EXPECT_EQ(differing, 0);
+    }
 }

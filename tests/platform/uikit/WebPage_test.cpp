@@ -301,6 +301,27 @@ TEST(WebPage, ScrollingPaintsWhatAFreshDrawingPaints)
     expectLikeAFreshDrawing(offset + 53);
 }
 
+TEST(WebPage, AWordWiderThanItsBoxBreaksAtTheLineEndAndStillReadsWhole)
+{
+    const std::string link = "http://127.0.0.1/mail/confirm?token=" + std::string(90, 'a') + "&from=mail";
+    const std::string html = "<body style='margin:8px;font-size:15px'><p>请点击 <a href='" + link + "'>" + link
+        + "</a> 确认。</p><p style='margin:0'>word</p></body>";
+    WebPage page(html, "http://127.0.0.1/", nullptr);
+    page.layout(320, 480);
+    // Nothing sticks out to the right: the link takes several lines.
+    EXPECT_EQ(page.width(), 320);
+    EXPECT_GT(page.height(), 15 * 4);
+    EXPECT_NE(page.text().find(link), std::string::npos);
+    // Taps on the link's lines, down to its last one, still follow it.
+    double lowest = 0;
+    for (double y = 0; y < page.height(); y += 2)
+        if (std::optional<WebPage::Navigation> tap = page.navigationAt({ 20, y }); tap && tap->url == link)
+            lowest = y;
+    EXPECT_GT(lowest, 8 + 15 * 3);
+    page.layout(600, 480);
+    EXPECT_EQ(page.width(), 600);
+}
+
 TEST(WebPage, HostileMarkupLaysOutWithoutACrashOrAHang)
 {
     auto repeat = [](std::string_view piece, std::size_t bytes) {

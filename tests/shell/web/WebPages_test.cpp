@@ -8,6 +8,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Screen.h"
+#include "platform/uikit/TabBar.h"
 #include "platform/uikit/TabBarController.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/WebView.h"
@@ -128,7 +129,7 @@ TEST_F(WebPagesTest, EveryProductSitePageLoadsItsAddressAndTitle)
     }
 }
 
-TEST_F(WebPagesTest, InsideTheTabBarTheProductSitePageStopsAboveTheBar)
+TEST_F(WebPagesTest, InsideTheTabBarTheProductSitePageReachesDownToTheBar)
 {
     auto page = std::make_shared<EMViewKaihu>();
     page->setFlag(EMViewKaihu::kStrategyPage);
@@ -136,8 +137,11 @@ TEST_F(WebPagesTest, InsideTheTabBarTheProductSitePageStopsAboveTheBar)
     tabs->setViewControllers({ page });
     window->setRootViewController(tabs);
     page->view();
-    EXPECT_EQ(page->webView()->frame().width(), 320);
-    EXPECT_EQ(page->webView()->frame().height(), page->view()->bounds().height() - 64 - 49);
+    window->layoutIfNeeded();
+    ui::Rect web = page->webView()->convertRect(page->webView()->bounds(), nullptr);
+    EXPECT_EQ(web.width(), 320);
+    EXPECT_EQ(web.minY(), 64);
+    EXPECT_EQ(web.maxY(), tabs->tabBar()->convertRect(tabs->tabBar()->bounds(), nullptr).minY());
 }
 
 TEST_F(WebPagesTest, TheBackButtonsGoWhereEachPageSays)
