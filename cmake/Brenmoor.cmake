@@ -143,16 +143,20 @@ set(BRENMOOR_LSAN_OPTIONS "suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.s
 #   --test-file (tests/support/TestMain.cpp). A program per folder rather than
 #   per file: every test program links most of the tree, and two hundred
 #   such links cost more disk and build time than all the compiles of the
-#   tests together.
+#   tests together. The files compile in unity batches like a library's
+#   (GoogleTest's and the standard library's templates are most of a test
+#   file's compile time; a batch instantiates them once), with the
+#   precompiled header of brenmoor_test_support (tests/CMakeLists.txt).
 function(brenmoor_tests)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
   set(target test_${prefix})
-  add_executable(${target} ${tests})
+  add_executable(${target})
+  brenmoor_unity_sources(${target} SOURCES ${tests})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} brenmoor_test_support GTest::gtest GTest::gmock)
-  brenmoor_share_pch(${target})
+  target_precompile_headers(${target} REUSE_FROM brenmoor_test_support)
   foreach(test ${tests})
     get_filename_component(stem ${test} NAME_WE)
     get_filename_component(file ${test} NAME)
