@@ -518,6 +518,7 @@ TEST_F(MarketViewTest, DetailRoundTripKeepsTheFeedAndReloadsOnlyWhenTheWatchList
 // start-up does); back on the list the feed comes again without a reload.
 TEST_F(MarketViewTest, ListReachedFromTheDetailScreenAfterAnotherTabSubscribesAgain)
 {
+    storeWatchList({ { "SGE", "AUTD" } });  // unchanged on the way back: no reload
     screen = std::make_shared<MarketView>();
     auto stack = std::make_shared<ui::NavigationController>(screen);
     stack->setNavigationBarHidden(true);
