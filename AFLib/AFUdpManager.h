@@ -5,13 +5,14 @@
 // pushed quotes raise. A screen that subscribes as a user keeps its wish
 // while others come and go: when the newest user leaves, the feed goes back
 // to the newest wish still standing (a screen under a pushed or presented
-// one, a tab left with its detail screen on top), and ends with the last. Datagrams are read into AFQuote records on the
-// socket's own queue (which the main loop runs in place while it is idle);
-// the quotes that arrived together reach the main queue
-// as one batch, raise one notification of each kind (quotesOf() gives the
-// batch, oldest first) and are merged into the cached lists of
-// AFMarketNetData. A heartbeat every 8 s keeps the subscription alive and
-// renews it once 21 s have passed since the last subscribe.
+// one, a tab left with its detail screen on top), and ends with the last.
+// Datagrams are read into AFQuote records on the socket's own queue (which
+// the main loop runs in place while it is idle); the quotes that arrived
+// together reach the main queue as one batch, raise one notification of
+// each kind (quotesOf() gives the batch, oldest first) and are merged into
+// the cached lists of AFMarketNetData. A heartbeat every 8 s keeps the
+// subscription alive and renews it once 21 s have passed since the last
+// subscribe.
 //
 // Commands go to the "market.pushHost" setting on port 26001 ("net.connectTo"
 // may send that host and port elsewhere). Only datagrams from that address
