@@ -40,6 +40,17 @@ protected:
         ASSERT_TRUE(screen->isViewLoaded());
     }
     void waitLoaded() { ASSERT_TRUE(waitFor([&] { return !screen->isLoading(); })); }
+    // The quotes tab first of two tabs, shown and subscribed to its market.
+    std::shared_ptr<ui::TabBarController> showAsFirstTab()
+    {
+        screen = std::make_shared<MarketView>();
+        auto tabs = std::make_shared<ui::TabBarController>();
+        tabs->setViewControllers({ screen, std::make_shared<ui::ViewController>() });
+        show(tabs);
+        EXPECT_TRUE(waitFor([&] { return !screen->isLoading(); }));
+        EXPECT_TRUE(heard("1001,JZCEC"));
+        return tabs;
+    }
 
     std::shared_ptr<ui::Button> topBarButton(int index)
     {
@@ -297,13 +308,7 @@ TEST_F(MarketViewTest, LoadThatEndsAfterTheTabWasLeftSubscribesNothing)
         late.delay = 0.3;
         return late;
     });
-    auto other = std::make_shared<ui::ViewController>();
-    screen = std::make_shared<MarketView>();
-    auto tabs = std::make_shared<ui::TabBarController>();
-    tabs->setViewControllers({ screen, other });
-    show(tabs);
-    waitLoaded();
-    ASSERT_TRUE(heard("1001,JZCEC"));
+    auto tabs = showAsFirstTab();
     tapTopBar(2);
     tabs->setSelectedIndex(1);
     waitLoaded();
@@ -328,13 +333,7 @@ TEST_F(MarketViewTest, ListLoadsOfAnotherScreenLeaveTheTabItsLoadEndsAndItsFeed)
         AFMarketNetData::manager()->listDataLoadWithExcode(excode);
         return waitFor([&] { return trading->loads > before; });
     };
-    auto other = std::make_shared<ui::ViewController>();
-    screen = std::make_shared<MarketView>();
-    auto tabs = std::make_shared<ui::TabBarController>();
-    tabs->setViewControllers({ screen, other });
-    show(tabs);
-    waitLoaded();
-    ASSERT_TRUE(heard("1001,JZCEC"));
+    auto tabs = showAsFirstTab();
 
     tabs->setSelectedIndex(1);
     ASSERT_TRUE(tradingLoads("SGE"));
