@@ -81,6 +81,30 @@ void AFUdpManager::initUdpAndStart(int mode, std::string code)
     udpStart();
 }
 
+void AFUdpManager::initUdpAndStart(int mode, std::string code, User user)
+{
+    ns::requireMainThread();
+    std::erase_if(m_wishes, [user](const Wish& wish) { return wish.user == user; });
+    m_wishes.push_back({ user, mode, code });
+    initUdpAndStart(mode, std::move(code));
+}
+
+void AFUdpManager::udpEnd(User user)
+{
+    ns::requireMainThread();
+    auto wish = std::find_if(m_wishes.begin(), m_wishes.end(), [user](const Wish& w) { return w.user == user; });
+    if (wish == m_wishes.end())
+        return;
+    bool wasNewest = wish + 1 == m_wishes.end();
+    m_wishes.erase(wish);
+    if (m_wishes.empty()) {
+        udpEnd();
+        return;
+    }
+    if (wasNewest)
+        initUdpAndStart(m_wishes.back().mode, m_wishes.back().code);
+}
+
 void AFUdpManager::udpStart()
 {
     ns::requireMainThread();
@@ -131,6 +155,7 @@ void AFUdpManager::stopTimer()
 void AFUdpManager::udpEnd()
 {
     ns::requireMainThread();
+    m_wishes.clear();
     stopTimer();
     sendEndAndClose();
     m_isUdp = false;

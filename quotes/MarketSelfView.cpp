@@ -141,10 +141,10 @@ void MarketSelfView::udpStart()
     ns::requireMainThread();
     std::string code = AFMarketNetData::manager()->marketCustomCode();
     ns::log(ns::format(" udpCode = %@", code));
-    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeListAndDetail, code);
+    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeListAndDetail, code, this);
 }
 
-void MarketSelfView::udpEnd() { AFUdpManager::udpManager()->udpEnd(); }
+void MarketSelfView::udpEnd() { AFUdpManager::udpManager()->udpEnd(this); }
 
 void MarketSelfView::backActio()
 {

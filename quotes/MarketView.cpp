@@ -359,10 +359,15 @@ void MarketView::kindDateLoadWithExcode(const std::string& excode)
     m_excode = excode;
     AppCorvane::marketEvent(excode);
     m_kindNameLab->setText(marketName(excode));
-    if (m_isLoading && m_loadingExcode == excode) {
+    // The quote service calls back its one list delegate: another screen
+    // that loaded since (the trading tab) took the running load's end.
+    std::shared_ptr<AFMarketNetData> data = AFMarketNetData::manager();
+    auto me = std::static_pointer_cast<AFMarketListDataDelegate>(self());
+    if (m_isLoading && m_loadingExcode == excode && data->listDataDelegate() == me) {
         ns::log(" isLoading .... you need wait");
         return;
     }
+    data->setListDataDelegate(me);
     // A load of another market may still run: its reply is dropped by the
     // quote service (a newer list load) or ignored here (another kind).
     m_isLoading = true;
@@ -375,9 +380,9 @@ void MarketView::kindDateLoadWithExcode(const std::string& excode)
         m_shownExcode.clear();
         m_kindListTableView->reloadData();
         if (!isCustom(excode))
-            AFMarketNetData::manager()->listDataDestroy();
+            data->listDataDestroy();
     }
-    AFMarketNetData::manager()->listDataLoadWithExcode(excode);
+    data->listDataLoadWithExcode(excode);
 }
 
 void MarketView::marketListDataLoadEnd()
@@ -437,7 +442,7 @@ void MarketView::udpStart()
         code = AFMarketNetData::manager()->marketCustomCode();
         ns::log(ns::format(" custom udpCode = %@", code));
     }
-    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeListAndDetail, code);
+    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeListAndDetail, code, feedUser());
 }
 
 // ---- Appearing and disappearing
@@ -460,6 +465,8 @@ void MarketView::viewWillAppear(bool animated)
         ns::log(" ****** viewWillAppear isGoDetailView ****** ");
         if (watchListChanged())
             kindDateLoadWithExcode(m_excode);
+        else
+            udpStart();  // the subscription goes on, also after another tab ended it
         return;
     }
     kindDateLoadWithExcode(m_excode);
@@ -485,7 +492,7 @@ void MarketView::viewWillDisappear(bool animated)
     ns::NotificationCenter::defaultCenter().removeObserver(this);
     m_isShowing = false;
     if (!m_isGoDetailView)
-        AFUdpManager::udpManager()->udpEnd();
+        AFUdpManager::udpManager()->udpEnd(feedUser());
     else
         ns::log(" ****** viewWillDisappear isGoDetailView ****** ");
 }

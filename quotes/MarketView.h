@@ -64,6 +64,9 @@ public:
     // Shows the market's name and loads its list.
     void kindDateLoadWithExcode(const std::string& excode);
     void udpStart();
+    // The screen as a user of the quote feed: the start-up, which ends the
+    // feed when another tab is chosen, knows it as its view controller.
+    const void* feedUser() const { return static_cast<const ui::ViewController*>(this); }
 
     // AFMarketListDataDelegate
     void marketListDataLoadEnd() override;

@@ -81,7 +81,7 @@ void QVTradeMarketView::viewWillDisappear(bool animated)
     QVTradeTabView::viewWillDisappear(animated);
     ns::log(" MarketView ****** viewWillDisappear ****** ");
     m_isShowing = false;
-    AFUdpManager::udpManager()->udpEnd();
+    AFUdpManager::udpManager()->udpEnd(this);
 }
 
 void QVTradeMarketView::kindDateLoadWithKindKey(const std::string& kind)
@@ -110,7 +110,7 @@ void QVTradeMarketView::udpStart()
     // appearance does.
     if (!m_isShowing || !m_hasList)
         return;
-    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeList, m_kindKey);
+    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeList, m_kindKey, this);
 }
 
 const std::vector<AFQuote>& QVTradeMarketView::kindListArray() const

@@ -277,7 +277,8 @@ void AppDelegate::didSelectViewController(ui::TabBarController&, ui::ViewControl
         return;
     }
     ns::log(" ** viewControllers udpEnd ** = ");
-    AFUdpManager::udpManager()->udpEnd();
+    // The quote tab's subscription; a screen of the tab chosen keeps its own.
+    AFUdpManager::udpManager()->udpEnd(m_marketView.get());
     M1005Udp::udpManager()->udpEnd(this);
 }
 

@@ -179,6 +179,42 @@ TEST_F(AFUdpManagerTest, EveryEndLeavesBeforeItsSocketCloses)
     }
 }
 
+// Screens subscribe as users: the one under a pushed screen gets its feed
+// back when the pushed one goes, whatever order they leave in, and the
+// feed ends only with the last.
+TEST_F(AFUdpManagerTest, EachUsersWishOutlivesTheOthersAndTheLastEndsTheFeed)
+{
+    int list = 0, game = 0, positions = 0, stranger = 0;
+    feed()->initUdpAndStart(AFUdpManager::kModeList, "SGE", &list);
+    feed()->initUdpAndStart(AFUdpManager::kModeDetail, "XAU", &game);
+    feed()->initUdpAndStart(AFUdpManager::kModeList, "XAU|XAG", &positions);
+    Strings expected { "1001,SGE", "1001,XAU", "1001,XAU|XAG" };
+    ASSERT_EQ(commands(3), expected);
+
+    feed()->udpEnd(&stranger);  // no wish: nothing changes
+    feed()->udpEnd(&positions);
+    expected.push_back("1001,XAU");
+    ASSERT_EQ(commands(4), expected);
+    EXPECT_EQ(AFUdpManager::mode(), AFUdpManager::kModeDetail);
+
+    // An older wish going leaves the newest on the wire.
+    feed()->udpEnd(&list);
+    feed()->initUdpAndStart(AFUdpManager::kModeList, "SGE", &list);
+    feed()->udpEnd(&game);
+    expected.insert(expected.end(), { "1001,SGE" });
+    ASSERT_EQ(commands(5), expected);
+    EXPECT_EQ(feed()->userCount(), 1u);
+
+    // A user subscribing again replaces its wish; its leaving ends the feed.
+    feed()->initUdpAndStart(AFUdpManager::kModeList, "WGJS", &list);
+    feed()->udpEnd(&list);
+    expected.insert(expected.end(), { "1001,WGJS", "3001" });
+    EXPECT_EQ(commands(7), expected);
+    EXPECT_FALSE(feed()->isUdp());
+    ns::RunLoop::main().advance(30);
+    EXPECT_EQ(push.commandTexts(), expected) << "no heartbeat after the end";
+}
+
 TEST_F(AFUdpManagerTest, PushedQuoteRaisesTheNotificationsOfTheModeBeforeTheMerge)
 {
     loadList("SGE");

@@ -40,6 +40,17 @@ protected:
         ASSERT_TRUE(screen->isViewLoaded());
     }
     void waitLoaded() { ASSERT_TRUE(waitFor([&] { return !screen->isLoading(); })); }
+    // The quotes tab first of two tabs, shown and subscribed to its market.
+    std::shared_ptr<ui::TabBarController> showAsFirstTab()
+    {
+        screen = std::make_shared<MarketView>();
+        auto tabs = std::make_shared<ui::TabBarController>();
+        tabs->setViewControllers({ screen, std::make_shared<ui::ViewController>() });
+        show(tabs);
+        EXPECT_TRUE(waitFor([&] { return !screen->isLoading(); }));
+        EXPECT_TRUE(heard("1001,JZCEC"));
+        return tabs;
+    }
 
     std::shared_ptr<ui::Button> topBarButton(int index)
     {
@@ -297,19 +308,65 @@ TEST_F(MarketViewTest, LoadThatEndsAfterTheTabWasLeftSubscribesNothing)
         late.delay = 0.3;
         return late;
     });
-    auto other = std::make_shared<ui::ViewController>();
-    screen = std::make_shared<MarketView>();
-    auto tabs = std::make_shared<ui::TabBarController>();
-    tabs->setViewControllers({ screen, other });
-    show(tabs);
-    waitLoaded();
-    ASSERT_TRUE(heard("1001,JZCEC"));
+    auto tabs = showAsFirstTab();
     tapTopBar(2);
     tabs->setSelectedIndex(1);
     waitLoaded();
     ASSERT_TRUE(settle());
     EXPECT_EQ(screen->shownExcode(), "SGE");
     EXPECT_EQ(push.commandTexts(), (Strings { "1001,JZCEC", "3001" }));
+}
+
+// Another screen that loads a list (the trading tab) becomes the quote
+// service's one list delegate, also while the quotes tab's own load runs:
+// the tab's next showing still ends its load and subscribes.
+TEST_F(MarketViewTest, ListLoadsOfAnotherScreenLeaveTheTabItsLoadEndsAndItsFeed)
+{
+    struct TradingTab : AFMarketListDataDelegate {
+        void marketListDataLoadEnd() override { ++loads; }
+        int loads { 0 };
+    };
+    auto trading = std::make_shared<TradingTab>();
+    auto tradingLoads = [&](const std::string& excode) {
+        int before = trading->loads;
+        AFMarketNetData::manager()->setListDataDelegate(trading);
+        AFMarketNetData::manager()->listDataLoadWithExcode(excode);
+        return waitFor([&] { return trading->loads > before; });
+    };
+    auto tabs = showAsFirstTab();
+
+    tabs->setSelectedIndex(1);
+    ASSERT_TRUE(tradingLoads("SGE"));
+    push.clearCommands();
+    tabs->setSelectedIndex(0);
+    waitLoaded();
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(shownNames(*screen->kindListTableView()), namesOf("JZCEC"));
+    EXPECT_TRUE(heard("1001,JZCEC"));
+
+    // The tab left while its load runs, and the trading tab's load takes that
+    // load's end: the next showing loads again instead of waiting for ever.
+    tabs->setSelectedIndex(1);
+    market.script(Page::List, [&](const ns::Value& fields) -> std::optional<Reply> {
+        if (fields["excode"] != "JZCEC")
+            return std::nullopt;
+        return Reply(simulation->quotes("JZCEC").dump()).holdAt(10);
+    });
+    std::size_t requests = listRequestCount();
+    tabs->setSelectedIndex(0);
+    ASSERT_TRUE(waitFor([&] { return listRequestCount() > requests; }));
+    tabs->setSelectedIndex(1);
+    ASSERT_TRUE(tradingLoads("SGE"));
+    market.release();
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(screen->isLoading()) << "its end went to the trading tab";
+    market.script(Page::List, nullptr);
+    push.clearCommands();
+    tabs->setSelectedIndex(0);
+    waitLoaded();
+    EXPECT_FALSE(busy());
+    EXPECT_EQ(shownNames(*screen->kindListTableView()), namesOf("JZCEC"));
+    EXPECT_TRUE(heard("1001,JZCEC"));
 }
 
 TEST_F(MarketViewTest, UnusableRepliesEndTheOverlayAndKeepTheScreenUsable)
@@ -454,6 +511,35 @@ TEST_F(MarketViewTest, DetailRoundTripKeepsTheFeedAndReloadsOnlyWhenTheWatchList
     AFDbManager::dbManager()->insertDataWithExCode("WH", "EURUSD");
     back();
     EXPECT_EQ(shownNames(*screen->kindListTableView()), (Strings { "伦敦金", "美黄金", "欧元美元" }));
+}
+
+// Another tab chosen over the detail screen ends the tab's feed (the
+// start-up does); back on the list the feed comes again without a reload.
+TEST_F(MarketViewTest, ListReachedFromTheDetailScreenAfterAnotherTabSubscribesAgain)
+{
+    storeWatchList({ { "SGE", "AUTD" } });  // unchanged on the way back: no reload
+    screen = std::make_shared<MarketView>();
+    auto stack = std::make_shared<ui::NavigationController>(screen);
+    stack->setNavigationBarHidden(true);
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({ stack, std::make_shared<ui::ViewController>() });
+    show(tabs);
+    waitLoaded();
+    ASSERT_TRUE(heard("1001,JZCEC"));
+    auto name = cellAt(0)->nameLabel();
+    uitest::tap(*window, name->convertPointToWindow(name->bounds().mid()));
+    ns::RunLoop::main().advance(0.4);
+    ASSERT_EQ(stack->topViewController(), screen->marketDetailView());
+
+    tabs->setSelectedIndex(1);
+    AFUdpManager::udpManager()->udpEnd(screen->feedUser());
+    ASSERT_TRUE(heard("3001"));
+    stack->popViewController(false);
+    std::size_t loads = listRequestCount();
+    push.clearCommands();
+    tabs->setSelectedIndex(0);
+    EXPECT_TRUE(heard("1001,JZCEC"));
+    EXPECT_EQ(listRequestCount(), loads);
 }
 
 // The article screen the banner opens, keeping what it was handed.

@@ -160,21 +160,28 @@ bool SoakRun::run()
 
 void SoakRun::watchFeed(double seconds)
 {
+    // A silence counts only while the list is watched: the walk between two
+    // watches takes minutes, in which the feed may well have come back. A
+    // silent list is watched on until a quote comes or the allowance is
+    // spent, so that a feed that stays away shows as such.
     long long before = m_quotes;
     double from = now();
     ns::RunLoop::main().runFor(seconds);
-    if (m_quotes > before) {
-        if (m_silentSince >= 0) {
-            double silence = now() - m_silentSince;
-            m_longestSilence = std::max(m_longestSilence, silence);
-            ++m_feedRecoveries;
-            event(ns::format("quotes on the list again after %.0f s without", silence));
-        }
-        m_silentSince = -1;
-    } else if (m_silentSince < 0) {
+    if (m_quotes == before)
+        ns::RunLoop::main().runUntil([&] { return m_quotes > before; }, m_allowance.feedSilence);
+    if (m_quotes == before) {
         m_silentSince = from;
-        event("no quote on the list");
+        m_longestSilence = std::max(m_longestSilence, now() - from);
+        event(ns::format("no quote on the list for %.0f s", now() - from));
+        return;
     }
+    if (m_silentSince >= 0 || now() - from > seconds) {
+        double silence = now() - from;
+        m_longestSilence = std::max(m_longestSilence, silence);
+        ++m_feedRecoveries;
+        event(ns::format("quotes on the list again after %.0f s without", silence));
+    }
+    m_silentSince = -1;
 }
 
 void SoakRun::sample()
@@ -220,11 +227,10 @@ void SoakRun::judge()
         m_failures.push_back(ns::format("%@ stayed busy past the load time-out %d times", screen, count));
     if (m_quotes == 0)
         m_failures.push_back("no quote came at all");
-    double silentAtEnd = m_silentSince >= 0 ? now() - m_silentSince : 0;
-    if (m_quotes > 0 && silentAtEnd > m_allowance.feedSilence)
-        m_failures.push_back(ns::format("the feed was silent for the last %.0f s", silentAtEnd));
-    if (m_longestSilence > m_allowance.feedSilence)
-        m_failures.push_back(ns::format("the feed was silent for %.0f s before it came back", m_longestSilence));
+    if (m_quotes > 0 && m_silentSince >= 0)
+        m_failures.push_back("the quote list was silent at the end");
+    else if (m_longestSilence >= m_allowance.feedSilence)
+        m_failures.push_back(ns::format("the quote list was silent for %.0f s while watched", m_longestSilence));
 }
 
 std::string SoakRun::report() const

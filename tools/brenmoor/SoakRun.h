@@ -6,11 +6,11 @@
 // what grows.
 // Every minute it notes resident memory and open descriptors; it keeps the
 // main-queue latency, the quotes the feed delivered, the screens visited,
-// the alerts shown and the silences of the feed (watched for a few seconds
-// on the quote list after each walk), and writes a report.
-// The run fails when memory or descriptors grow past an allowance after the
-// first minute, when a screen stays busy past the load time-out, or when the
-// feed stays silent at the end.
+// the alerts shown and the silences of the feed (watched on the quote list
+// after each walk: a few seconds, longer while no quote comes), and writes a
+// report. The run fails when memory or descriptors grow past an allowance
+// after the first minute, when a screen stays busy past the load time-out,
+// or when the quote list stays silent for the allowance while watched.
 
 #include "platform/foundation/Error.h"
 
@@ -34,9 +34,9 @@ public:
     struct Allowance {
         double residentMB { 24 };
         int descriptors { 4 };
-        // Seconds the quote list may go without quotes: the simulator's feed
-        // drop (30 s) and a stalled list load, which subscribes only once it
-        // ends (30 s), can meet, plus a walk of the screens.
+        // Seconds the watched quote list may go without quotes: the
+        // simulator's feed drop (30 s) and a stalled list load, which
+        // subscribes only once it ends (30 s), can meet.
         double feedSilence { 75 };
     };
 
@@ -74,8 +74,8 @@ private:
     std::vector<double> m_latencies;  // this minute's, ms
     std::vector<double> m_allLatencies;
     long long m_quotes { 0 }, m_quotesThisMinute { 0 };
-    // The feed is watched while the quote list is on screen, a few seconds
-    // after every walk: the start of the current run of silent stays.
+    // The feed is watched while the quote list is on screen after every
+    // walk: the start of the last watch when it stayed silent.
     double m_silentSince { -1 };
     double m_longestSilence { 0 };
     int m_feedRecoveries { 0 };

@@ -56,6 +56,7 @@
 #include "shell/app/AppScreens.h"
 #include "shell/app/BrenmoorApp.h"
 
+#include <malloc.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -279,6 +280,15 @@ int main(int argc, char** argv)
     // Whole lines on stdout also into a pipe: the log on stderr goes to the
     // same place and must not land in the middle of a line.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    // Pictures are decoded on the worker threads, a megabyte or more each.
+    // Left to itself the allocator gives each thread an arena of its own and,
+    // once such a picture is freed, carves the next ones out of the arenas,
+    // where the freed space stays with the process: resident memory grew by
+    // about 100 MB an hour in the soak over a live heap that stayed flat.
+    // Two arenas, and big blocks always mapped on their own (returned when
+    // freed), keep it flat.
+    mallopt(M_ARENA_MAX, 2);
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     std::optional<Arguments> arguments = parse(argc, argv);
     if (!arguments) {
         usage();

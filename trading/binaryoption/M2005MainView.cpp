@@ -233,7 +233,7 @@ void M2005MainView::viewDidAppear(bool animated)
     AFMarketNetData::manager()->setDetaileDataDelegate(std::static_pointer_cast<AFMarketDetaileDataDelegate>(me));
     needInitUIView();
     showTimeLineNormalMessage();
-    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeDetail, m_codeCode);
+    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeDetail, m_codeCode, this);
 }
 
 void M2005MainView::viewWillDisappear(bool animated)
@@ -243,7 +243,7 @@ void M2005MainView::viewWillDisappear(bool animated)
         ns::NotificationCenter::defaultCenter().removeObserver(this);
         m_observing = false;
     }
-    AFUdpManager::udpManager()->udpEnd();
+    AFUdpManager::udpManager()->udpEnd(this);
     stopTimer();
 }
 
@@ -296,7 +296,7 @@ void M2005MainView::calculateAnimationParamWithIndex(int index)
     // The last asset's line goes until this one's minutes arrive.
     AFMarketData::data()->initServerTimePoints({});
     showTimeLineNormalMessage();
-    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeDetail, m_codeCode);
+    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeDetail, m_codeCode, this);
     marketTimeViewRefresh();
     startTimer();
 }

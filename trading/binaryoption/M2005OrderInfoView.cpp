@@ -59,17 +59,15 @@ void M2005OrderInfoView::viewDidAppear(bool animated)
 {
     ui::ViewController::viewDidAppear(animated);
     ui::Application::shared().setStatusBarHidden(true);
-    // One subscription for every asset a position can hold: the feed keeps
-    // only the last one asked for.
-    auto feed = AFUdpManager::udpManager();
-    feed->udpEnd();
-    feed->initUdpAndStart(AFUdpManager::kModeList, udpCodes());
+    // One subscription for every asset a position can hold; the game's own
+    // comes back when this screen goes.
+    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeList, udpCodes(), this);
 }
 
 void M2005OrderInfoView::viewWillDisappear(bool animated)
 {
     ui::ViewController::viewWillDisappear(animated);
-    AFUdpManager::udpManager()->udpEnd();
+    AFUdpManager::udpManager()->udpEnd(this);
 }
 
 void M2005OrderInfoView::viewDidDisappear(bool animated)

@@ -211,16 +211,30 @@ TEST_F(AppDelegateTest, ChoosingTabsStartsAndEndsTheFeeds)
     tapTab(AppDelegate::kTabMarket);
     EXPECT_EQ(commands(live, 1), Strings { "1001" });
     EXPECT_TRUE(quotes.commands().empty()) << "the quote screen subscribes itself";
-    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeList, "AUTD");
+    // What the quote screen does when it shows.
+    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeList, "AUTD", app->marketView().get());
 
     tapTab(AppDelegate::kTabStrategy);
     EXPECT_EQ(commands(live, 2), (Strings { "1001", "3001" }));
     EXPECT_EQ(commands(quotes, 2), (Strings { "1001,AUTD", "3001" }));
 
+    // A screen of another tab keeps its subscription when the quote tab's ends.
+    int gameScreen = 0;
+    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeDetail, "XAU", &gameScreen);
+    tapTab(AppDelegate::kTabMarket);
+    AFUdpManager::udpManager()->initUdpAndStart(AFUdpManager::kModeList, "AUTD", app->marketView().get());
+    tapTab(AppDelegate::kTabStrategy);
+    EXPECT_EQ(commands(quotes, 5), (Strings { "1001,AUTD", "3001", "1001,XAU", "1001,AUTD", "1001,XAU" }));
+    EXPECT_TRUE(AFUdpManager::udpManager()->isUdp());
+    AFUdpManager::udpManager()->udpEnd(&gameScreen);
+    Strings liveHeard { "1001", "3001", "1001", "3001" };
+    ASSERT_EQ(commands(live, 4), liveHeard);
+
     tapTab(AppDelegate::kTabHome);
     tapTab(AppDelegate::kTabMarket);
     tapTab(AppDelegate::kTabMarket);
-    EXPECT_EQ(commands(live, 4), (Strings { "1001", "3001", "1001", "1001" }));
+    liveHeard.insert(liveHeard.end(), { "1001", "1001" });
+    EXPECT_EQ(commands(live, 6), liveHeard);
     EXPECT_EQ(app->tabBarController()->selectedIndex(), std::size_t(AppDelegate::kTabMarket));
 }
 
