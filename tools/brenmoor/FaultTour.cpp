@@ -6,6 +6,7 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/URLRequest.h"
 #include "platform/uikit/Application.h"
@@ -139,12 +140,15 @@ bool FaultTour::drill(const ScreenTour::Entry& entry, const ScreenTour::Ready& r
     ScreenTour::refresh();
     // Until the screen has said so and is idle; a hung simulator is given
     // the whole time-out, while a stopped one refuses at once, so a screen
-    // idle for a moment has made all the loads it will make.
+    // idle for a moment with no request in flight has made all the loads it
+    // will make (on a loaded machine a refusal can take longer than the
+    // moment, and its alert must not land in the way back).
     loop.runUntil(
         [&] {
             if (ScreenTour::isBusy())
                 lastBusy = now();
-            else if (!ui::Dialog::shownDialogs().empty() || (!drill.hung && now() - lastBusy > kQuietSeconds))
+            else if (!ui::Dialog::shownDialogs().empty()
+                || (!drill.hung && now() - lastBusy > kQuietSeconds && ns::InFlight::mainLoopIdle()))
                 return true;
             return false;
         },
@@ -153,6 +157,9 @@ bool FaultTour::drill(const ScreenTour::Entry& entry, const ScreenTour::Ready& r
         lastBusy = now();
     drill.overlaySeconds = lastBusy - start;
     drill.overlayInTime = drill.overlaySeconds <= limit;
+    // Every refused request lands before the way back is judged.
+    if (!drill.hung)
+        loop.runUntil(ns::InFlight::mainLoopIdle, limit);
     drill.message = firstMessage();
     if (!writePNG(drill.downFile, error))
         return false;
