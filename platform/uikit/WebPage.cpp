@@ -6,6 +6,7 @@
 #include "platform/uikit/WebFormInput.h"
 #include "platform/uikit/WebPageContainer.h"
 
+#include <litehtml/el_text.h>
 #include <litehtml/litehtml.h>
 
 #include <algorithm>
