@@ -12,6 +12,7 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/TypeName.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/MailComposer.h"
 #include "platform/services/URLOpener.h"
@@ -44,8 +45,6 @@
 #include "tests/support/standins/RecordingStats.h"
 
 #include <gtest/gtest.h>
-
-#include <cxxabi.h>
 
 #include <cstdlib>
 #include <functional>
@@ -334,10 +333,7 @@ const Control kControls[] = {
 std::string className(const void* object, const std::type_info& type)
 {
     (void)object;
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(type.name(), nullptr, nullptr, &status);
-    std::string name = status == 0 && demangled ? demangled : type.name();
-    std::free(demangled);
+    std::string name = ns::typeName(type);
     return name.substr(name.rfind("::") == std::string::npos ? 0 : name.rfind("::") + 2);
 }
 
