@@ -10,6 +10,8 @@
 #include "social/CVSCacheManager.h"
 #include "social/CVSDataManager.h"
 #include "social/CVSDataManagerSet.h"
+#include "social/CVSocialHandlerRegistry.h"
+#include "social/CVSocialSnsHandler.h"
 #include "social/CVSocialSnsPlatformManager.h"
 
 #include <algorithm>
@@ -355,6 +357,19 @@ void CVSUserManager::requestUnBindingSNS(CVSocialCompletion completion)
 
 void CVSUserManager::requestUnOauthToPlatform(const std::string& platformName, CVSocialCompletion completion)
 {
+    // Platforms whose own handler keeps an authorisation end it there: the
+    // "facebook" handler answers by itself, the "tencent" one forgets its
+    // own before the service forgets the account.
+    const CVSocialHandlerRegistry& handlers = CVSocialHandlerRegistry::shared();
+    if (platformName == "facebook") {
+        if (auto handler = handlers.handler("CVSocialFacebookHandler")) {
+            handler->unOauth(std::move(completion));
+            return;
+        }
+    } else if (platformName == "tencent") {
+        if (auto handler = handlers.handler("CVSocialTencentWeiboHandler"))
+            handler->cancelAuth();
+    }
     requestForPlatform(8, platformName, withCompletion(droppingAccounts({ platformName }, std::move(completion))));
 }
 

@@ -224,6 +224,15 @@ void CVSocialSnsHandler::clickShareButton(const std::optional<std::string>&, con
     completion(response);
 }
 
+void CVSocialSnsHandler::unOauth(CVSocialCompletion completion)
+{
+    if (!completion)
+        return;
+    CVSocialResponseEntity response;
+    response.responseCode = CVSocialResponseEntity::kHandOverFailure;
+    completion(response);
+}
+
 // ---- Reports and counters
 
 void CVSocialSnsHandler::handleClickHandler(CVSocialControllerService& service, const std::string& platformName)

@@ -86,6 +86,13 @@ public:
     // of "facebook" and "twitter"); the base reports a hand-over failure.
     virtual void clickShareButton(const std::optional<std::string>& text, const CVSocialImage& image,
         std::shared_ptr<ui::ViewController> presenter, CVSocialCompletion completion);
+    // Ends an authorisation the handler keeps with its site itself (the
+    // optional "facebook" handler) and answers the completion; the base
+    // keeps none and reports a hand-over failure.
+    virtual void unOauth(CVSocialCompletion completion);
+    // Forgets the handler's own authorisation before the service forgets
+    // its account (the optional "tencent" handler); the base keeps none.
+    virtual void cancelAuth() {}
 
     // ---- Reports and counters --------------------------------------------
     // Tells the service's UI delegate of the choice.

@@ -4,11 +4,14 @@
 #include "social/CVSocialAccountManager.h"
 #include "social/CVSocialData.h"
 #include "social/CVSocialHttpClient.h"
+#include "social/CVSocialHandlerRegistry.h"
 #include "social/CVSocialJobFactory.h"
+#include "social/CVSocialSnsHandler.h"
 #include "tests/social/SharingTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace {
@@ -353,6 +356,49 @@ TEST_F(CVSocialJobTest, WithoutAnAppKeyNothingIsSent)
     EXPECT_FALSE(called);
     EXPECT_TRUE(idle());
     EXPECT_TRUE(server->requests().empty());
+}
+
+// A platform handler that keeps its own authorisation.
+class AuthorisingHandler : public CVSocialSnsHandler {
+public:
+    void unOauth(CVSocialCompletion completion) override
+    {
+        CVSocialResponseEntity response;
+        response.responseCode = 200;
+        response.message = "revoked by the handler";
+        completion(response);
+    }
+    void cancelAuth() override { ++cancels; }
+    int cancels = 0;
+};
+
+// The sharing service forgets a platform's login; a handler that keeps its
+// own ends it first ("facebook" alone, "tencent" before the service).
+TEST_F(CVSocialJobTest, EndingALoginGoesThroughAHandlerThatKeepsItsOwn)
+{
+    signIn();
+    auto handler = std::make_shared<AuthorisingHandler>();
+    CVSocialHandlerRegistry& registry = CVSocialHandlerRegistry::shared();
+    registry.registerHandler("CVSocialFacebookHandler", [handler] { return handler; });
+    registry.registerHandler("CVSocialTencentWeiboHandler", [handler] { return handler; });
+
+    std::optional<CVSocialResponseEntity> facebook
+        = respond([&](CVSocialCompletion done) { users().requestUnOauthToPlatform("facebook", done); });
+    ASSERT_TRUE(facebook);
+    EXPECT_EQ(facebook->message, "revoked by the handler");
+
+    std::optional<CVSocialResponseEntity> tencent
+        = respond([&](CVSocialCompletion done) { users().requestUnOauthToPlatform("tencent", done); });
+    ASSERT_TRUE(tencent);
+    EXPECT_EQ(handler->cancels, 1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return idle(); }));
+    std::vector<FakeSharingServer::Exchange> sent = server->exchanges();
+    ASSERT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& e) { return e.action == 8; }), 1);
+    EXPECT_EQ(std::find_if(sent.begin(), sent.end(), [](const auto& e) { return e.action == 8; })->fields["via"],
+        "tencent");
+
+    registry.unregisterHandler("CVSocialFacebookHandler");
+    registry.unregisterHandler("CVSocialTencentWeiboHandler");
 }
 
 }  // namespace
