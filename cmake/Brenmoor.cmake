@@ -97,7 +97,8 @@ function(brenmoor_write_unity_batches)
     # GCC takes only the main file for the one a class belongs to, and in a
     # batch that is no source at all: a source's own class holding a member
     # of a file-local type would be reported as if a header declared it.
-    set_source_files_properties(${batch} DIRECTORY ${folder_${name}} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    set_source_files_properties(${batch} DIRECTORY ${folder_${name}} PROPERTIES
+      COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     target_sources(${name} PRIVATE ${batch})
     math(EXPR index_${name} "${index_${name}} + 1")
   endforeach()
