@@ -97,7 +97,8 @@ function(brenmoor_write_unity_batches)
     # GCC takes only the main file for the one a class belongs to, and in a
     # batch that is no source at all: a source's own class holding a member
     # of a file-local type would be reported as if a header declared it.
-    set_source_files_properties(${batch} DIRECTORY ${folder_${name}} PROPERTIES COMPILE_OPTIONS -Wno-subobject-linkage)
+    set_source_files_properties(${batch} DIRECTORY ${folder_${name}} PROPERTIES
+      COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
     target_sources(${name} PRIVATE ${batch})
     math(EXPR index_${name} "${index_${name}} + 1")
   endforeach()
@@ -129,6 +130,16 @@ function(brenmoor_library name)
   endif()
 endfunction()
 
+# brenmoor_test_optimization(TARGET)
+#   Compiles TARGET at -O1 instead of the build's -O2: test code runs briefly
+#   and costs far more to compile than to run, so the test programs and their
+#   support take the cheaper optimisation. The code they test stays at -O2 in
+#   its libraries, and so do the benchmarks. Every target that reuses
+#   brenmoor_test_support's precompiled header needs the same flags.
+function(brenmoor_test_optimization name)
+  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+endfunction()
+
 # LeakSanitizer settings for every test and fuzz program (and the programs
 # they start): the suppressions of tests/support/lsan.supp, and no list of
 # the suppressions used at exit, which would add lines to what the program
@@ -157,6 +168,7 @@ function(brenmoor_tests)
   brenmoor_unity_sources(${target} SOURCES ${tests})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} brenmoor_test_support GTest::gtest GTest::gmock)
   target_precompile_headers(${target} REUSE_FROM brenmoor_test_support)
+  brenmoor_test_optimization(${target})
   foreach(test ${tests})
     get_filename_component(stem ${test} NAME_WE)
     get_filename_component(file ${test} NAME)
