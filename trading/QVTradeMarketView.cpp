@@ -68,6 +68,15 @@ void QVTradeMarketView::viewWillAppear(bool animated)
     ns::log(" MarketView ****** viewWillAppear ****** ");
     m_kindKey = QVTradeMainView::kQuotesKind;
     m_isShowing = true;
+    // The market data service calls back its one list delegate: a screen
+    // that loaded since (the quotes tab) took this tab's running load's end,
+    // and the service's list now holds that screen's market. Load again;
+    // the other market's rows never stand under this name.
+    if (isViewLoaded() && AFMarketNetData::manager()->listDataDelegate() != weakAs<AFMarketListDataDelegate>().lock()) {
+        m_hasList = false;
+        m_kindListTableView->reloadData();
+        kindDateLoadWithKindKey(m_kindKey);
+    }
 }
 
 void QVTradeMarketView::viewDidAppear(bool animated)

@@ -110,9 +110,11 @@ void M2002MainView::showPrediction()
 }
 
 // Without an answer the loading view would stay for good: the user may try
-// again or leave.
+// again or leave. Nothing loads while the offer waits, so the indicator
+// stops (retry starts it again).
 void M2002MainView::offerRetry()
 {
+    m_myLoading->stopAnimating();
     std::make_shared<ui::AlertView>("提示", kStateFailed,
         std::static_pointer_cast<M2002MainView>(shared_from_this()), "返回", std::vector<std::string> { "重试" })
         ->show();

@@ -12,6 +12,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Dialog.h"
@@ -189,6 +190,10 @@ TEST_F(M2002MainViewTest, AStateFetchWithoutAnswerOffersRetryOrBack)
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), M2002MainView::kStateFailed);
     EXPECT_TRUE(shown("usdLogo"));
+    // Nothing loads while the offer waits: no indicator says otherwise.
+    auto indicator = uitest::findByClass<ui::ActivityIndicatorView>(screen->view());
+    ASSERT_TRUE(indicator);
+    EXPECT_FALSE(indicator->isAnimating());
 
     // Retry once the service is back.
     game.setUsdStateFailing(false);

@@ -91,4 +91,37 @@ TEST_F(QVTradeMarketViewTest, ALoadWithoutAListKeepsTheRowsAndTheFeed)
     EXPECT_EQ(AFUdpManager::code(), "TJPME");
 }
 
+// The market data service calls back one list delegate: the quotes tab,
+// loading while this tab's load runs, takes its end and fills the service's
+// list with its own market. Shown again, the tab loads its market again.
+TEST_F(QVTradeMarketViewTest, AnotherScreensLoadDuringTheTabsLoadIsFollowedByAReload)
+{
+    struct QuotesTab : AFMarketListDataDelegate {
+        void marketListDataLoadEnd() override { ++loads; }
+        int loads { 0 };
+    };
+    auto quotesTab = std::make_shared<QuotesTab>();
+    market.script(Page::List, [&](const ns::Value& fields) -> std::optional<Reply> {
+        if (fields["excode"] != "TJPME")
+            return std::nullopt;
+        return Reply(simulation->quotes("TJPME").dump()).holdAt(10);
+    });
+    std::size_t requests = listRequestCount();
+    screen->kindDateLoadFromNavWithKindKey();
+    ASSERT_TRUE(waitFor([&] { return listRequestCount() > requests; }));
+    navigation->pushViewController(std::make_shared<ui::ViewController>(), false);
+    AFMarketNetData::manager()->setListDataDelegate(quotesTab);
+    AFMarketNetData::manager()->listDataLoadWithExcode("SGE");
+    ASSERT_TRUE(waitFor([&] { return quotesTab->loads == 1; }));
+    market.release();
+    ASSERT_TRUE(settle());
+    market.script(Page::List, nullptr);
+
+    push.clearCommands();
+    navigation->popViewController(false);
+    ASSERT_TRUE(waitFor([&] { return !screen->isBusy() && subscriptions() == 1; })) << "the tab waits for a lost end";
+    EXPECT_EQ(shown(), namesOf("TJPME"));
+    EXPECT_EQ(AFUdpManager::code(), "TJPME");
+}
+
 }  // namespace

@@ -12,9 +12,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -32,6 +35,26 @@ double percentile(std::vector<double> values, double p)
 }
 
 double now() { return ns::Clock::current().monotonic(); }
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    std::size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
+
+// One line of /proc/self/status in kB, as MB.
+double statusMB(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.compare(0, field.size() + 1, field + ":") == 0)
+            return std::strtod(line.c_str() + field.size() + 1, nullptr) / 1024.0;
+    return 0;
+}
 
 }  // namespace
 
@@ -72,6 +95,14 @@ double SoakRun::residentMB()
     long long size = 0, resident = 0;
     statm >> size >> resident;
     return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+double SoakRun::privateMB() { return statusMB("RssAnon"); }
+
+double SoakRun::heapInUseMB()
+{
+    struct mallinfo2 info = ::mallinfo2();
+    return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 int SoakRun::openDescriptors()
@@ -189,6 +220,8 @@ void SoakRun::sample()
     Sample s;
     s.minute = static_cast<int>((now() - m_start) / 60 + 0.5);
     s.residentMB = residentMB();
+    s.privateMB = privateMB();
+    s.heapInUseMB = heapInUseMB();
     s.descriptors = openDescriptors();
     s.latencyP50 = percentile(m_latencies, 0.5);
     s.latencyP99 = percentile(m_latencies, 0.99);
@@ -198,31 +231,62 @@ void SoakRun::sample()
     m_latencies.clear();
     m_quotesThisMinute = 0;
     m_screensThisMinute = 0;
-    std::fprintf(stderr, "soak: minute %d  %.1f MB  %d fds  p50 %.1f ms  p99 %.1f ms  %lld quotes  %d screens\n",
-                 s.minute, s.residentMB, s.descriptors, s.latencyP50, s.latencyP99, s.quotes, s.screens);
+    std::fprintf(stderr,
+        "soak: minute %d  %.1f MB (private %.1f MB, heap in use %.1f MB)  %d fds  p50 %.1f ms  p99 %.1f ms  %lld "
+        "quotes  %d screens\n",
+        s.minute, s.residentMB, s.privateMB, s.heapInUseMB, s.descriptors, s.latencyP50, s.latencyP99, s.quotes,
+        s.screens);
+}
+
+SoakRun::Growth SoakRun::judgeGrowth(const std::vector<Sample>& samples, const Allowance& allowance)
+{
+    Growth growth;
+    if (samples.size() < 2)
+        return growth;
+    // A run too short for a trend compares its first sample with the ones
+    // after it.
+    bool longRun = int(samples.size()) >= allowance.samplesForTrend;
+    auto settled = [&](std::size_t i) { return longRun ? samples[i].minute >= 2 && samples[i].minute <= 6 : i == 0; };
+    std::size_t lastFrom = longRun ? samples.size() - 5 : 1;
+    auto judge = [&](const char* what, const char* unit, auto value, double allowed, double allowedPerHour) {
+        std::vector<double> from, to;
+        std::vector<std::pair<double, double>> points;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            double v = value(samples[i]);
+            if (settled(i))
+                from.push_back(v);
+            if (i >= lastFrom)
+                to.push_back(v);
+            points.emplace_back(samples[i].minute, v);
+        }
+        double level = median(from), end = median(to);
+        if (end - level > allowed)
+            growth.failures.push_back(
+                ns::format("%@ grew from %.1f%@ (settled) to %.1f%@ (at the end), more than %.1f%@", what, level, unit,
+                    end, unit, allowed, unit));
+        double slope = slopePerHour(points);
+        if (longRun && slope > allowedPerHour)
+            growth.failures.push_back(ns::format(
+                "%@ grew %+.1f%@ an hour over the run, more than %.1f%@", what, slope, unit, allowedPerHour, unit));
+        for (const Sample& s : samples)
+            if (value(s) - level > allowed)
+                growth.spikes.push_back(ns::format("minute %d: %@ %.1f%@, %.1f%@ over the settled %.1f%@", s.minute,
+                    what, value(s), unit, value(s) - level, unit, level, unit));
+    };
+    judge(
+        "private memory", " MB", [](const Sample& s) { return s.privateMB; }, allowance.privateMB,
+        allowance.privateMBPerHour);
+    judge(
+        "open descriptors", "", [](const Sample& s) { return double(s.descriptors); }, allowance.descriptors,
+        allowance.descriptorsPerHour);
+    return growth;
 }
 
 void SoakRun::judge()
 {
-    m_failures.clear();
-    // Growth counts from the first minute's sample: start-up fills caches.
-    if (m_samples.size() >= 2) {
-        const Sample& first = m_samples.front();
-        for (const Sample& s : m_samples) {
-            if (s.residentMB - first.residentMB > m_allowance.residentMB) {
-                m_failures.push_back(ns::format("memory grew from %.1f MB to %.1f MB by minute %d", first.residentMB,
-                                                s.residentMB, s.minute));
-                break;
-            }
-        }
-        for (const Sample& s : m_samples) {
-            if (s.descriptors - first.descriptors > m_allowance.descriptors) {
-                m_failures.push_back(ns::format("open descriptors grew from %d to %d by minute %d", first.descriptors,
-                                                s.descriptors, s.minute));
-                break;
-            }
-        }
-    }
+    Growth growth = judgeGrowth(m_samples, m_allowance);
+    m_failures = std::move(growth.failures);
+    m_spikes = std::move(growth.spikes);
     for (const auto& [screen, count] : m_timeouts)
         m_failures.push_back(ns::format("%@ stayed busy past the load time-out %d times", screen, count));
     if (m_quotes == 0)
@@ -237,21 +301,24 @@ std::string SoakRun::report() const
 {
     std::string text = ns::format("# soak: %.0f minutes, %@ profile, %d walks of the screens\n\n", m_minutes,
         m_profile == Profile::TradingDay ? "trading-day" : "screens", m_cycles);
-    text += "minute\tresident MB\tdescriptors\tlatency p50 ms\tlatency p99 ms\tquotes\tscreens\n";
+    text += "minute\tresident MB\tprivate MB\theap in use MB\tdescriptors\tlatency p50 ms\tlatency p99 "
+            "ms\tquotes\tscreens\n";
     for (const Sample& s : m_samples)
-        text += ns::format("%d\t%.1f\t%d\t%.1f\t%.1f\t%lld\t%d\n", s.minute, s.residentMB, s.descriptors,
-                           s.latencyP50, s.latencyP99, s.quotes, s.screens);
+        text += ns::format("%d\t%.1f\t%.1f\t%.1f\t%d\t%.1f\t%.1f\t%lld\t%d\n", s.minute, s.residentMB, s.privateMB,
+            s.heapInUseMB, s.descriptors, s.latencyP50, s.latencyP99, s.quotes, s.screens);
     text += ns::format("\nmain-queue latency over the run: p50 %.1f ms, p99 %.1f ms\n",
                        percentile(m_allLatencies, 0.5), percentile(m_allLatencies, 0.99));
     // The trend over the minutes' samples (the first is taken after a minute).
-    std::vector<std::pair<double, double>> memory, descriptors, latency;
+    std::vector<std::pair<double, double>> memory, privateMemory, descriptors, latency;
     for (const Sample& s : m_samples) {
         memory.emplace_back(s.minute, s.residentMB);
+        privateMemory.emplace_back(s.minute, s.privateMB);
         descriptors.emplace_back(s.minute, s.descriptors);
         latency.emplace_back(s.minute, s.latencyP99);
     }
-    text += ns::format("slope over the run: resident %+.2f MB/h, descriptors %+.2f /h, latency p99 %+.2f ms/h\n",
-        slopePerHour(memory), slopePerHour(descriptors), slopePerHour(latency));
+    text += ns::format(
+        "slope over the run: resident %+.2f MB/h, private %+.2f MB/h, descriptors %+.2f /h, latency p99 %+.2f ms/h\n",
+        slopePerHour(memory), slopePerHour(privateMemory), slopePerHour(descriptors), slopePerHour(latency));
     text += ns::format("quotes received: %lld; the feed came back %d times, the longest silence %.0f s\n", m_quotes,
                        m_feedRecoveries, m_longestSilence);
     text += "\nscreens visited (times, of which still busy at the time-out):\n";
@@ -264,6 +331,11 @@ std::string SoakRun::report() const
     text += "\nwhat the app showed (alerts, silences of the feed, busy screens):\n";
     for (const auto& line : m_events)
         text += "  " + line + "\n";
+    text += "\nsamples that stood out (reported, not judged):\n";
+    for (const auto& line : m_spikes)
+        text += "  " + line + "\n";
+    if (m_spikes.empty())
+        text += "  none\n";
     text += m_failures.empty() ? "\nresult: pass\n" : "\nresult: FAIL\n";
     for (const auto& failure : m_failures)
         text += "  " + failure + "\n";

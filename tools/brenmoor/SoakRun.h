@@ -4,13 +4,15 @@
 // trading-day profile logged in, with trading, the games, the vote and a
 // share) while the simulator pushes quotes and injects faults, and measures
 // what grows.
-// Every minute it notes resident memory and open descriptors; it keeps the
-// main-queue latency, the quotes the feed delivered, the screens visited,
-// the alerts shown and the silences of the feed (watched on the quote list
-// after each walk: a few seconds, longer while no quote comes), and writes a
-// report. The run fails when memory or descriptors grow past an allowance
-// after the first minute, when a screen stays busy past the load time-out,
-// or when the quote list stays silent for the allowance while watched.
+// Every minute it notes resident memory (all of it, and the part the app
+// holds itself), open descriptors and the main-queue latency; it keeps the
+// quotes the feed delivered, the screens visited, the alerts shown and the
+// silences of the feed (watched on the quote list after each walk: a few
+// seconds, longer while no quote comes), and writes a report. The run fails
+// when memory or descriptors grow (judgeGrowth: the trend and the settled
+// level, never one sample), when a screen stays busy past the load
+// time-out, or when the quote list stays silent for the allowance while
+// watched.
 
 #include "platform/foundation/Error.h"
 
@@ -26,19 +28,44 @@ public:
     struct Sample {
         int minute { 0 };
         double residentMB { 0 };
+        // Anonymous resident pages: the heap, stacks and buffers the app holds
+        // itself. The rest of resident is clean file pages (the CJK font,
+        // the libraries) that grow as more of them is touched, up to the
+        // files' size, and that the kernel takes back when it needs them.
+        double privateMB { 0 };
+        double heapInUseMB { 0 };  // the allocator's blocks in use: the live heap
         int descriptors { 0 };
         double latencyP50 { 0 }, latencyP99 { 0 };  // milliseconds, that minute
         long long quotes { 0 };                     // received that minute
         int screens { 0 };                          // visited that minute
     };
+    // What the judge lets pass; scripts/soak's comment gives the reasons.
     struct Allowance {
-        double residentMB { 24 };
-        int descriptors { 4 };
+        // The settled level is the median of minutes 2-6 (the first minute
+        // fills caches and logs in); the end level the median of the last
+        // five minutes. Single samples are never judged: a walk opens
+        // sockets and builds screens that go again a minute later.
+        double privateMB { 6 };  // end level over the settled level
+        double privateMBPerHour { 10 };  // least-squares slope
+        int descriptors { 3 };
+        double descriptorsPerHour { 6 };
+        // From this many samples on the levels and the slope are judged as
+        // above. Over a few minutes a slope says more about where a walk
+        // stood than about a trend: a shorter run compares its first sample
+        // with the median of those after it, and judges no slope.
+        int samplesForTrend { 10 };
         // Seconds the watched quote list may go without quotes: the
         // simulator's feed drop (30 s) and a stalled list load, which
         // subscribes only once it ends (30 s), can meet.
         double feedSilence { 75 };
     };
+    // The judgement of the minutes' samples: what fails the run, and the
+    // samples that stood out but came back (reported only).
+    struct Growth {
+        std::vector<std::string> failures;
+        std::vector<std::string> spikes;
+    };
+    static Growth judgeGrowth(const std::vector<Sample>& samples, const Allowance& allowance);
 
     enum class Profile {
         Screens,  // the tour's screens as a visitor sees them
@@ -55,6 +82,8 @@ public:
     const std::vector<std::string>& failures() const { return m_failures; }
 
     static double residentMB();
+    static double privateMB();
+    static double heapInUseMB();
     static int openDescriptors();
     // The least-squares slope of values over minutes, per hour.
     static double slopePerHour(const std::vector<std::pair<double, double>>& points);
@@ -85,4 +114,5 @@ private:
     std::map<std::string, std::string> m_skipped;  // screen: why
     std::vector<std::string> m_events;  // alerts, silences, time-outs, with the time
     std::vector<std::string> m_failures;
+    std::vector<std::string> m_spikes;
 };

@@ -46,6 +46,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Font.h"
 #include "platform/uikit/Application.h"
@@ -74,6 +75,7 @@ namespace {
 
 // The exit status when the display will not take the window.
 constexpr int kNoWindow = 3;
+constexpr double kTrimSeconds = 60;
 
 struct Arguments {
     const desktop::DeviceProfile* device { &desktop::DeviceProfile::standard() };
@@ -337,6 +339,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "brenmoor: the screen \"%s\" could not be opened\n", arguments->screen.c_str());
         return 1;
     }
+    // Freed blocks amid the arenas stay with the process (only the top of an
+    // arena goes back by itself): the soak's private memory grew 6 MB in ten
+    // minutes over a live heap flat at 23.5 MB. Their pages go back once a
+    // minute.
+    auto trim = ns::Timer::scheduled(kTrimSeconds, true, [](ns::Timer&) { ::malloc_trim(0); });
     int status = 0;
     if (desktopWindow) {
         auto window = application.keyWindow();
@@ -363,6 +370,7 @@ int main(int argc, char** argv)
         status = runHeadless(*arguments, simulator.get());
         endApplication();
     }
+    trim->invalidate();
     desktopWindow.reset();
     if (signals >= 0)
         ::close(signals);

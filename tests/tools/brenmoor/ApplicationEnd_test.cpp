@@ -12,10 +12,10 @@ namespace {
 class Recorder : public ui::ApplicationDelegate {
 public:
     std::vector<std::string> log;
-    void didBecomeActive(ui::Application&) override { log.push_back("didBecomeActive"); }
-    void willResignActive(ui::Application&) override { log.push_back("willResignActive"); }
-    void didEnterBackground(ui::Application&) override { log.push_back("didEnterBackground"); }
-    void willTerminate(ui::Application&) override { log.push_back("willTerminate"); }
+    void didBecomeActive(ui::Application&) override { log.emplace_back("didBecomeActive"); }
+    void willResignActive(ui::Application&) override { log.emplace_back("willResignActive"); }
+    void didEnterBackground(ui::Application&) override { log.emplace_back("didEnterBackground"); }
+    void willTerminate(ui::Application&) override { log.emplace_back("willTerminate"); }
 };
 
 }  // namespace
