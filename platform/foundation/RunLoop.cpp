@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/InFlight.h"
+#include "platform/foundation/WaitReadiness.h"
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -79,6 +80,7 @@ struct RunLoop::Impl {
         std::uint64_t key { 0 };
         unsigned mask { 0 };  // events registered with epoll; 0 = not registered
         std::vector<WatchId> watches;
+        std::uint64_t readableSince { 0 };  // maskChanges when reading was registered
     };
     using TimerKey = std::tuple<double, std::uint64_t, TimerId>;
 
@@ -193,12 +195,22 @@ struct RunLoop::Impl {
     bool pollFds(double seconds)
     {
         epoll_event events[64];
+        const std::uint64_t changesBefore = maskChanges.load();
         int count = epoll_wait(epollFd, events, 64, timeoutMs(seconds));
         if (count <= 0)
             return false;
         std::vector<std::pair<std::shared_ptr<FdHandler>, unsigned>> ready;
+        // For the handlers: what the wait found readable, and which fds it
+        // surely watched for reading (the others it knows nothing of). A
+        // full answer may have left some ready fds out.
+        std::vector<int> readable;
+        std::vector<int> watchedForReading;
         {
             std::lock_guard lock(mutex);
+            if (count < 64)
+                for (const auto& [fd, entry] : fds)
+                    if ((entry.mask & kReadable) && entry.readableSince <= changesBefore)
+                        watchedForReading.push_back(fd);
             for (int i = 0; i < count; ++i) {
                 const epoll_event& ev = events[i];
                 if (ev.data.u64 == kWakeKey) {
@@ -217,6 +229,8 @@ struct RunLoop::Impl {
                     got |= kWritable;
                 if (ev.events & (EPOLLERR | EPOLLHUP))
                     got |= kReadable | kWritable;
+                if (got & kReadable)
+                    readable.push_back(fd->second);
                 for (WatchId id : fds[fd->second].watches) {
                     const Watch& watch = watches[id];
                     if (watch.enabled && (watch.events & got))
@@ -224,6 +238,7 @@ struct RunLoop::Impl {
                 }
             }
         }
+        WaitReadiness::Scope scope(readable, watchedForReading);
         for (auto& [handler, bits] : ready)
             (*handler)(bits);
         return !ready.empty();
@@ -301,6 +316,10 @@ struct RunLoop::Impl {
             rc = epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev);
         if (rc != 0 && op != EPOLL_CTL_DEL)
             return false;
+        // Counted once epoll has it, so a wait that began after the count
+        // surely watched the fd.
+        if ((mask & kReadable) && !(entry.mask & kReadable))
+            entry.readableSince = ++maskChanges;
         entry.mask = mask;
         return true;
     }
@@ -343,6 +362,7 @@ struct RunLoop::Impl {
     int epollFd { -1 };
     int wakeFd { -1 };
     std::atomic<bool> wakePending { false };
+    std::atomic<std::uint64_t> maskChanges { 0 };  // fds registered for reading so far
 };
 
 RunLoop& RunLoop::main()

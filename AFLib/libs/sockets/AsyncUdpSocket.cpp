@@ -6,6 +6,7 @@
 #include "platform/dispatch/Source.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/WaitReadiness.h"
 
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -17,6 +18,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 // A datagram waiting to be sent, or a connect request; both travel through
@@ -1319,10 +1321,14 @@ AsyncUdpSocket::Received AsyncUdpSocket::receiveDatagram(bool lookAtBothFamilies
     } else {
         // A family's estimate is otherwise refreshed only by its own event
         // or read: look at the other one too at the start of a pass, so
-        // that datagrams waiting on both are taken in turns.
+        // that datagrams waiting on both are taken in turns. A pass run in
+        // place by the loop that watches both knows what its wait found,
+        // which spares a call per datagram.
         for (Side* other : { &m_ipv4, &m_ipv6 }) {
-            if (lookAtBothFamilies && other->fd != -1 && other->bytesAvailable == 0)
-                other->bytesAvailable = waitingDatagramSize(other->fd);
+            if (lookAtBothFamilies && other->fd != -1 && other->bytesAvailable == 0) {
+                std::optional<bool> seen = ns::WaitReadiness::readable(other->fd);
+                other->bytesAvailable = seen ? (*seen ? 1 : 0) : waitingDatagramSize(other->fd);
+            }
         }
         if ((m_ipv4.bytesAvailable > 0) != (m_ipv6.bytesAvailable > 0)) {
             family = m_ipv4.bytesAvailable > 0 ? AF_INET : AF_INET6;

@@ -1,12 +1,17 @@
 #include "platform/foundation/RunLoop.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/WaitReadiness.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -106,6 +111,65 @@ TEST_F(RunLoopTest, PostFromAnotherThreadWakesAWaitingLoop)
     EXPECT_TRUE(loop.runUntil([&] { return done.load(); }));
     poster.join();
     EXPECT_TRUE(loop.isCurrent());
+}
+
+// A pipe that never blocks, closed at the end of the test.
+struct NonBlockingPipe {
+    int fds[2] { -1, -1 };
+    NonBlockingPipe() { EXPECT_EQ(pipe2(fds, O_NONBLOCK), 0); }
+    ~NonBlockingPipe()
+    {
+        close(fds[0]);
+        close(fds[1]);
+    }
+    int readEnd() const { return fds[0]; }
+    void put() const { EXPECT_EQ(write(fds[1], "x", 1), 1); }
+    void take() const
+    {
+        char c;
+        [[maybe_unused]] ssize_t n = read(fds[0], &c, 1);
+    }
+};
+
+TEST_F(RunLoopTest, AWaitTellsItsHandlersWhatElseItFoundReadable)
+{
+    NonBlockingPipe first, second, idle, unwatched;
+    unwatched.put();
+    first.put();
+    second.put();
+    std::vector<std::string> seen;
+    auto look = [&](const char* who, const NonBlockingPipe& pipe) {
+        std::optional<bool> readable = ns::WaitReadiness::readable(pipe.readEnd());
+        seen.push_back(std::string(who) + (!readable ? " unknown" : *readable ? " ready" : " not ready"));
+    };
+    bool nested = false;
+    auto onFirst = loop.addWatch(first.readEnd(), ns::RunLoop::kReadable, [&](unsigned) {
+        look("first sees second", second);
+        look("first sees idle", idle);
+        look("first sees unwatched", unwatched);
+        first.take();
+        // A loop run inside a handler has its own wait; the outer one's
+        // answers come back after it.
+        nested = true;
+        loop.runOnce(0);
+        nested = false;
+        look("first again sees first", first);
+    });
+    auto onSecond = loop.addWatch(second.readEnd(), ns::RunLoop::kReadable, [&](unsigned) {
+        if (nested) {
+            look("nested sees first", first);
+            second.take();
+        }
+    });
+    auto onIdle = loop.addWatch(idle.readEnd(), ns::RunLoop::kReadable, [](unsigned) {});
+    look("outside", first);
+    loop.runOnce(0);
+    loop.removeWatch(onFirst);
+    loop.removeWatch(onSecond);
+    loop.removeWatch(onIdle);
+    EXPECT_EQ(seen,
+        (std::vector<std::string> { "outside unknown", "first sees second ready", "first sees idle not ready",
+            "first sees unwatched unknown", "nested sees first not ready", "first again sees first ready" }));
 }
 
 TEST(RunLoopThreadTest, PostsFromManyThreadsAllWakeALoopThatWaitsForever)
