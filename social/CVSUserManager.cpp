@@ -10,6 +10,7 @@
 #include "social/CVSCacheManager.h"
 #include "social/CVSDataManager.h"
 #include "social/CVSDataManagerSet.h"
+#include "social/CVSocialLocalAnswer.h"
 #include "social/CVSocialSnsPlatformManager.h"
 
 #include <algorithm>
@@ -374,8 +375,12 @@ void CVSUserManager::requestAddFollow(
 bool CVSUserManager::requestForPlatform(
     std::int32_t action, const std::string& platformName, CVSocialJobParameters parameters)
 {
-    if (!isPlatformTypeValid(platformName))
+    if (!isPlatformTypeValid(platformName)) {
+        // The caller still hears: a request it waits on must end.
+        CVSocialLocalAnswer::later(std::move(parameters.completion),
+            CVSocialLocalAnswer::notSent("the service takes no " + platformName + " here", action));
         return false;
+    }
     parameters.displayName = platformName;
     current().doActionWithType(action, std::move(parameters));
     return true;
