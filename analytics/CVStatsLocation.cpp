@@ -3,11 +3,15 @@
 #include "analytics/CVANLog.h"
 #include "platform/foundation/Clock.h"
 
-CVStatsLocation& CVStatsLocation::shared()
-{
-    static CVStatsLocation instance;
-    return instance;
-}
+namespace {
+
+ns::SharedInstance<CVStatsLocation> s_shared;
+
+}  // namespace
+
+CVStatsLocation& CVStatsLocation::shared() { return *s_shared.get(); }
+
+void CVStatsLocation::resetShared() { s_shared.reset(); }
 
 void CVStatsLocation::setLatitude(double latitude, double longitude)
 {
@@ -31,5 +35,3 @@ std::optional<CVStatsLocation::Fix> CVStatsLocation::takeLocation()
         return std::nullopt;
     return taken;
 }
-
-void CVStatsLocation::reset() { m_fix.set(Fix { 0, 0, 0 }); }

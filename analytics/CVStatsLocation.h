@@ -4,6 +4,7 @@
 // once.
 
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/SharedInstance.h"
 
 #include <optional>
 
@@ -20,6 +21,8 @@ public:
     };
 
     static CVStatsLocation& shared();
+    // Forgets the location (tests start clean).
+    static void resetShared();
 
     // A zero coordinate is taken for a wrong reading: refused (and logged),
     // the previous location stays.
@@ -29,8 +32,10 @@ public:
 
     // The location set since the last take, if any; forgotten afterwards.
     std::optional<Fix> takeLocation();
-    void reset();
 
 private:
+    friend class ns::SharedInstance<CVStatsLocation>;
+    CVStatsLocation() = default;
+
     ns::Guarded<Fix> m_fix { Fix { 0, 0, 0 } };
 };

@@ -1,9 +1,10 @@
 #pragma once
 // Pieces the benchmarks share: K-line bars as the quote server sends them,
-// and the arrival record of the push benchmarks (latency from a stamped send
-// time, received rate, p50/p99).
+// the arrival record of the push benchmarks (latency from a stamped send
+// time, received rate, p50/p99), and a run in a home of its own.
 
 #include "platform/foundation/Format.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +12,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 namespace benchsupport {
@@ -80,6 +84,25 @@ inline void report(benchmark::State& state, Arrivals& arrivals, long offered, Cl
 inline Clock::time_point endAfter(Clock::time_point start, double seconds)
 {
     return start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// Runs the benchmarks with a fresh home folder (named after `name`), so a
+// run leaves the user's defaults alone; the folder goes afterwards. The
+// answer is main's.
+inline int runInOwnHome(int argc, char** argv, const char* name)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(name) + "-XXXXXX")).string();
+    if (!mkdtemp(pattern.data()))
+        return 2;
+    std::filesystem::path home = pattern;
+    setenv("BRENMOOR_HOME", home.c_str(), 1);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ns::UserDefaults::resetStandard();
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    return 0;
 }
 
 }  // namespace benchsupport

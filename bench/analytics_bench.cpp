@@ -13,11 +13,10 @@
 #include "analytics/CVTUALogEntry.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <zlib.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace {
 
@@ -82,19 +81,4 @@ BENCHMARK(BM_ThriftEncodeAndCompress2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    // A home of its own, so the run leaves the user's defaults alone.
-    std::string pattern = (std::filesystem::temp_directory_path() / "analytics-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return 2;
-    std::filesystem::path home = pattern;
-    setenv("BRENMOOR_HOME", home.c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ns::UserDefaults::resetStandard();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runInOwnHome(argc, argv, "analytics-bench"); }

@@ -5,10 +5,10 @@
 #include "platform/foundation/UserDefaults.h"
 #include "social/CVSocialOpAnalytics.h"
 
+#include "bench/BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 namespace {
@@ -36,19 +36,4 @@ BENCHMARK(BM_CountStoredAndFlushed)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    // A home of its own, so the run leaves the user's defaults alone.
-    std::string pattern = (std::filesystem::temp_directory_path() / "sharing-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return 2;
-    std::filesystem::path home = pattern;
-    setenv("BRENMOOR_HOME", home.c_str(), 1);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ns::UserDefaults::resetStandard();
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
-    return 0;
-}
+int main(int argc, char** argv) { return benchsupport::runInOwnHome(argc, argv, "sharing-bench"); }

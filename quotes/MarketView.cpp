@@ -168,8 +168,6 @@ void MarketView::initView()
     m_kindListTableView->setDataSource(std::static_pointer_cast<ui::TableViewDataSource>(self()));
     m_kindListTableView->setDelegate(std::static_pointer_cast<ui::TableViewDelegate>(self()));
 
-    AFMarketNetData::manager()->setListDataDelegate(std::static_pointer_cast<AFMarketListDataDelegate>(self()));
-
     initMarketKind();
     m_butScrollView->setShowsHorizontalScrollIndicator(false);
     initKindsScrollView();

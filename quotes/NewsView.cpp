@@ -4,6 +4,7 @@
 #include "AFLib/AFNewsXmlParser.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/foundation/MarkupEscape.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
@@ -29,23 +30,6 @@ std::shared_ptr<ui::Window> hostWindow()
 }
 
 // Each paragraph break is followed by a blank and the indent.
-// Text as it reads, for a page: the article's title and time arrive decoded.
-std::string escapedForPage(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
 std::string indentedParagraphs(std::string content)
 {
     if (ns::hasPrefix(content, kParagraphBreak))
@@ -160,9 +144,9 @@ std::optional<std::string> NewsView::pageFromArticleXml(std::string_view xml)
     return "<html><head><meta charset=\"utf-8\"></head><body style=\"background-color:rgb(246,246,246)\">"
            "<div style=\"height:16px\"></div>"
            "<div style=\"text-align:center;font-weight:bold;font-size:18px\">"
-        + escapedForPage(ns::stringForKey(*article, "NewsTitle"))
+        + ns::markupEscape(ns::stringForKey(*article, "NewsTitle"))
         + "</div><div style=\"height:10px\"></div><div style=\"text-align:center\"><span style=\"color:#FF6600\">"
-        + siteName + "</span> " + escapedForPage(ns::stringForKey(*article, "NewsTime"))
+        + siteName + "</span> " + ns::markupEscape(ns::stringForKey(*article, "NewsTime"))
         + "</div><div style=\"height:10px\"></div>" + indentedParagraphs(ns::stringForKey(*article, "NewsContent"))
         + "</body></html>";
 }

@@ -57,13 +57,12 @@ void CVSOauthViewController::viewDidLoad()
     if (!navigation || navigation->viewControllers().empty() || navigation->viewControllers().front().get() == this) {
         m_host->addCloseButton(*this);
     } else {
-        ui::Button back;
-        CVSocialUIHelper::customNavBackButton(back, CVSShareScreenHost::text("button_back", "返回"), theme);
         std::weak_ptr<CVSOauthViewController> weak = std::static_pointer_cast<CVSOauthViewController>(sharedSelf());
-        setLeftBarButtonItem(CVSocialUIHelper::barButtonItem(back, this, [weak] {
-            if (auto self = weak.lock())
-                self->closeDirectly();
-        }));
+        setLeftBarButtonItem(
+            CVSocialUIHelper::backBarButtonItem(CVSShareScreenHost::text("button_back", "返回"), theme, this, [weak] {
+                if (auto self = weak.lock())
+                    self->closeDirectly();
+            }));
     }
     setTitle(CVSShareScreenHost::text("oauth_title", "授权"));
     if (platformName() == "blipper" || platformName() == "tencent")

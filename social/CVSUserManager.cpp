@@ -11,6 +11,7 @@
 #include "social/CVSDataManager.h"
 #include "social/CVSDataManagerSet.h"
 #include "social/CVSocialHandlerRegistry.h"
+#include "social/CVSocialLocalAnswer.h"
 #include "social/CVSocialSnsHandler.h"
 #include "social/CVSocialSnsPlatformManager.h"
 
@@ -389,8 +390,12 @@ void CVSUserManager::requestAddFollow(
 bool CVSUserManager::requestForPlatform(
     std::int32_t action, const std::string& platformName, CVSocialJobParameters parameters)
 {
-    if (!isPlatformTypeValid(platformName))
+    if (!isPlatformTypeValid(platformName)) {
+        // The caller still hears: a request it waits on must end.
+        CVSocialLocalAnswer::later(std::move(parameters.completion),
+            CVSocialLocalAnswer::notSent("the service takes no " + platformName + " here", action));
         return false;
+    }
     parameters.displayName = platformName;
     current().doActionWithType(action, std::move(parameters));
     return true;

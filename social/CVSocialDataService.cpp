@@ -3,11 +3,11 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/foundation/RunLoop.h"
 #include "social/CVSDataManagerSet.h"
 #include "social/CVSocialAccountManager.h"
 #include "social/CVSocialControllerService.h"
 #include "social/CVSocialHandlerRegistry.h"
+#include "social/CVSocialLocalAnswer.h"
 #include "social/CVSocialOpAnalytics.h"
 #include "social/CVSocialSnsHandler.h"
 #include "social/CVSocialSnsPlatformManager.h"
@@ -22,23 +22,6 @@ std::shared_ptr<CVSocialDataService>& defaultSlot()
 {
     static std::shared_ptr<CVSocialDataService> service;
     return service;
-}
-
-CVSocialResponseEntity noRequest(const std::string& message)
-{
-    CVSocialResponseEntity response;
-    response.responseCode = CVSocialResponseEntity::kNetworkFailure;
-    response.message = message;
-    return response;
-}
-
-// Answers on the next turn of the main loop, as a reply would.
-void completeLater(CVSocialCompletion completion, CVSocialResponseEntity response)
-{
-    if (!completion)
-        return;
-    ns::RunLoop::main().post(
-        [completion = std::move(completion), response = std::move(response)] { completion(response); });
 }
 
 struct InnerCode {
@@ -156,7 +139,7 @@ void CVSocialDataService::postCommentWithContent(std::string text, CVSocialImage
     current->completion = completion;
     if (!current->postCommentWithContent(std::move(text), std::move(image), std::move(templateText), location,
             std::move(shareToSNSWithUsid), completion))
-        completeLater(completion, noRequest("comment refused: not a server platform"));
+        CVSocialLocalAnswer::later(completion, CVSocialLocalAnswer::notSent("comment refused: not a server platform"));
     CVSocialOpAnalytics::postSocialAnalytics("18");
 }
 
@@ -247,18 +230,20 @@ void CVSocialDataService::postSNSWithTypes(const std::vector<std::string>& platf
         // Platforms the server cannot post to go through their handlers,
         // each with its own share; the rest in one multi-share.
         std::vector<std::string> serverNames;
+        std::vector<std::string> clientNames;
         for (const auto& name : platformNames) {
             const int type = CVSocialSnsPlatformManager::getSnsPlatformTypeInternal(name);
-            if (type != 0 && !canDirectShare(type)) {
-                postSNSWithTypes({ name }, text, image, location, urlResource, presentedController, nullptr);
-                continue;
-            }
-            serverNames.push_back(name);
+            (type != 0 && !canDirectShare(type) ? clientNames : serverNames).push_back(name);
         }
-        if (serverNames.empty()) {
-            completeLater(std::move(completion), noRequest("no platform the service posts to"));
+        // With no server share the caller hears the handlers' answer, from
+        // the last of them: only one hand-over waits at a time.
+        for (std::size_t i = 0; i < clientNames.size(); ++i) {
+            const bool answers = serverNames.empty() && i + 1 == clientNames.size();
+            postSNSWithTypes({ clientNames[i] }, text, image, location, urlResource, presentedController,
+                answers ? std::move(completion) : nullptr);
+        }
+        if (serverNames.empty() && !clientNames.empty())
             return;
-        }
         postSNSWithTypes(
             serverNames, std::move(text), std::move(image), location, std::move(urlResource), std::move(completion));
         return;
@@ -266,7 +251,8 @@ void CVSocialDataService::postSNSWithTypes(const std::vector<std::string>& platf
     const std::string& platformName = platformNames.front();
     const int type = CVSocialSnsPlatformManager::getSnsPlatformTypeInternal(platformName);
     if (type == 0) {
-        completeLater(std::move(completion), noRequest("unknown platform " + platformName));
+        CVSocialLocalAnswer::later(
+            std::move(completion), CVSocialLocalAnswer::notSent("unknown platform " + platformName));
         return;
     }
     if (!canDirectShare(type)) {
@@ -306,7 +292,8 @@ void CVSocialDataService::shareThroughHandler(const std::string& platformName, s
 {
     auto platform = CVSocialSnsPlatformManager::getSocialPlatformWithName(platformName);
     if (!platform || !platform->snsClickHandler) {
-        completeLater(std::move(completion), noRequest("no share action for " + platformName));
+        CVSocialLocalAnswer::later(
+            std::move(completion), CVSocialLocalAnswer::notSent("no share action for " + platformName));
         return;
     }
     // The record lends its content to the handler for this call only.
@@ -333,7 +320,7 @@ void CVSocialDataService::shareThroughHandler(const std::string& platformName, s
         CVSocialResponseEntity response;
         response.responseCode = CVSocialResponseEntity::kHandOverFailure;
         response.message = "post sns info fail!";
-        completeLater(std::move(abandoned), std::move(response));
+        CVSocialLocalAnswer::later(std::move(abandoned), std::move(response));
     }
     platform->snsClickHandler(std::move(presentedController), service, true);
 
@@ -353,7 +340,7 @@ void CVSocialDataService::postSNSWithTypesInternal(const std::vector<std::string
     else
         CVSocialOpAnalytics::postSocialAnalyticsFromSourceOpType("14", sourceOpType);
     if (platformNames.empty()) {
-        completeLater(std::move(completion), noRequest("no platform"));
+        CVSocialLocalAnswer::later(std::move(completion), CVSocialLocalAnswer::notSent("no platform"));
         return;
     }
     const std::string& first = platformNames.front();
@@ -361,7 +348,7 @@ void CVSocialDataService::postSNSWithTypesInternal(const std::vector<std::string
         auto handler = CVSocialHandlerRegistry::shared().handler(
             first == "facebook" ? "CVSocialFacebookHandler" : "CVSocialTwitterHandler");
         if (!handler) {
-            completeLater(std::move(completion), noRequest("no handler for " + first));
+            CVSocialLocalAnswer::later(std::move(completion), CVSocialLocalAnswer::notSent("no handler for " + first));
             return;
         }
         if (urlResource && urlResource->resourceType() == CVSocialUrlResource::CVSocialUrlResourceTypeImage
@@ -374,12 +361,13 @@ void CVSocialDataService::postSNSWithTypesInternal(const std::vector<std::string
     }
     for (const auto& name : platformNames) {
         if (CVSocialSnsPlatformManager::getSnsPlatformTypeInternal(name) == 0) {
-            completeLater(std::move(completion), noRequest("unknown platform " + name));
+            CVSocialLocalAnswer::later(std::move(completion), CVSocialLocalAnswer::notSent("unknown platform " + name));
             return;
         }
     }
     if (CVSDataManagerSet::shareInstance().appkey().empty()) {
-        completeLater(std::move(completion), noRequest("you should set Corvane Appkey!"));
+        CVSocialLocalAnswer::later(
+            std::move(completion), CVSocialLocalAnswer::notSent("you should set Corvane Appkey!"));
         return;
     }
     CVSDataManager& manager = dataManager();
@@ -419,7 +407,8 @@ void CVSocialDataService::postSnsWithDictionary(SnsPost post)
     if (!post.controller) {
         // No screen to log in over: the caller hears it.
         CVSocialCompletion completion = std::move(post.content.completion);
-        completeLater(std::move(completion), noRequest("not authorised and no screen to log in"));
+        CVSocialLocalAnswer::later(
+            std::move(completion), CVSocialLocalAnswer::notSent("not authorised and no screen to log in"));
         return;
     }
     auto platform = CVSocialSnsPlatformManager::getSocialPlatformWithName(platformName);
@@ -493,7 +482,7 @@ void CVSocialDataService::cancelAllRequestInQueueInternal()
         response.responseCode = CVSocialResponseEntity::kCancelled;
         response.responseType = job->actionType;
         response.message = "user cancel the operation";
-        completeLater(job->completion, response);
+        CVSocialLocalAnswer::later(job->completion, response);
     }
 }
 

@@ -2,7 +2,24 @@
 // The per-platform content of one share content record: one content object
 // for each of 18 platforms, reachable by property and by platform name.
 
-#include "social/CVSocialSnsPlatformData.h"
+#include "social/CVSocialBlipperData.h"
+#include "social/CVSocialDoubanData.h"
+#include "social/CVSocialEmailData.h"
+#include "social/CVSocialFacebookData.h"
+#include "social/CVSocialInstagramData.h"
+#include "social/CVSocialLWSessionData.h"
+#include "social/CVSocialLWTimelineData.h"
+#include "social/CVSocialMingleFavorite.h"
+#include "social/CVSocialMingleSessionData.h"
+#include "social/CVSocialMingleTimelineData.h"
+#include "social/CVSocialQQData.h"
+#include "social/CVSocialQzoneData.h"
+#include "social/CVSocialRenrenData.h"
+#include "social/CVSocialSmsData.h"
+#include "social/CVSocialTencentData.h"
+#include "social/CVSocialTwitterData.h"
+#include "social/CVSocialYXSessionData.h"
+#include "social/CVSocialYXTimelineData.h"
 
 #include <any>
 #include <map>

@@ -32,12 +32,11 @@ void CVSocialFriendViewController::viewDidLoad()
     const int theme = m_host->socialTheme();
     std::weak_ptr<CVSocialFriendViewController> weak =
         std::static_pointer_cast<CVSocialFriendViewController>(sharedSelf());
-    ui::Button back;
-    CVSocialUIHelper::customNavBackButton(back, CVSShareScreenHost::text("button_back", "返回"), theme);
-    setLeftBarButtonItem(CVSocialUIHelper::barButtonItem(back, this, [weak] {
-        if (auto self = weak.lock())
-            self->close();
-    }));
+    setLeftBarButtonItem(
+        CVSocialUIHelper::backBarButtonItem(CVSShareScreenHost::text("button_back", "返回"), theme, this, [weak] {
+            if (auto self = weak.lock())
+                self->close();
+        }));
     ui::Button refresh;
     CVSocialUIHelper::customNavRefreshButton(refresh, theme);
     setRightBarButtonItem(CVSocialUIHelper::barButtonItem(refresh, this, [weak] {

@@ -1,7 +1,8 @@
 #pragma once
 // Content of a share meant for one platform. Where a field is set it wins
 // over the record's common content when a share for that platform is built.
-// The per-platform kinds (CVSocialSnsPlatformData.h) add their own fields.
+// The per-platform kinds (CVSocialEmailData and its siblings, one file pair
+// each) add their own fields.
 
 #include "social/CVSocialImage.h"
 #include "social/CVSocialUrlResource.h"

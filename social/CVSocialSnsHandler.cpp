@@ -140,9 +140,13 @@ bool CVSocialSnsHandler::handleOpenURL(const std::string& url)
     auto waiting = currentSnsHandler();
     if (!waiting || waiting.get() == this)
         return false;
-    // It waits no more, also when its answer hands over again.
+    // Cleared first, so a hand-over made by its answer stands; a URL that is
+    // not its peer's reply (answered NO) leaves it waiting.
     currentSlot().reset();
-    return waiting->handleOpenURL(url);
+    const bool consumed = waiting->handleOpenURL(url);
+    if (!consumed && !currentSnsHandler())
+        currentSlot() = waiting;
+    return consumed;
 }
 
 // ---- URL schemes

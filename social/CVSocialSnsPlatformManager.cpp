@@ -71,7 +71,9 @@ void CVSocialSnsPlatformManager::addServerPlatforms()
         platform->shareToType = row.type;
         platform->displayName = CVUtils::localizedString(row.name, row.displayName);
         platform->loginName = CVUtils::localizedString(row.name, row.loginName);
-        std::string base = std::string(kImageFolder) + "CVS_" + row.image;
+        // Built by appending: g++ 12 misreads the bounds of a chain of +.
+        std::string base(kImageFolder);
+        base.append("CVS_").append(row.image);
         platform->bigImageName = base + "_icon";
         platform->smallImageName = base + "_on";
         platform->smallImageOffName = base + "_off";

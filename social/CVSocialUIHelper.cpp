@@ -108,6 +108,14 @@ std::shared_ptr<ui::BarButtonItem> CVSocialUIHelper::barButtonItem(
         button.titleForState(ui::Control::Normal), ui::BarButtonItem::Style::Plain, target, std::move(action));
 }
 
+std::shared_ptr<ui::BarButtonItem> CVSocialUIHelper::backBarButtonItem(
+    const std::string& title, int theme, const void* target, std::function<void()> action)
+{
+    ui::Button back;
+    customNavBackButton(back, title, theme);
+    return barButtonItem(back, target, std::move(action));
+}
+
 ui::Image CVSocialUIHelper::scaleToSize(ui::Size size, const ui::Image& image)
 {
     if (!image.cgImage())

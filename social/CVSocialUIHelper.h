@@ -46,6 +46,9 @@ public:
     // has none.
     static std::shared_ptr<ui::BarButtonItem> barButtonItem(
         const ui::Button& button, const void* target, std::function<void()> action);
+    // The bar item of a back button styled for the theme.
+    static std::shared_ptr<ui::BarButtonItem> backBarButtonItem(
+        const std::string& title, int theme, const void* target, std::function<void()> action);
 
     // The image drawn into that many points (list icons, avatars).
     static ui::Image scaleToSize(ui::Size size, const ui::Image& image);

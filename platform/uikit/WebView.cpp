@@ -1,6 +1,7 @@
 #include "platform/uikit/WebView.h"
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/MarkupEscape.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
@@ -243,24 +244,6 @@ void WebView::finish(std::uint64_t generation, std::optional<Page> page, const n
     }
 }
 
-namespace {
-
-std::string escapeText(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '<')
-            out += "&lt;";
-        else if (c == '&')
-            out += "&amp;";
-        else
-            out += c;
-    }
-    return out;
-}
-
-}  // namespace
-
 void WebView::makeDocument()
 {
     m_document.reset();
@@ -274,7 +257,7 @@ void WebView::makeDocument()
         }
     }
     if (ns::hasPrefix(m_page.mimeType, "text/plain"))
-        text = "<pre style=\"white-space: pre-wrap\">" + escapeText(text) + "</pre>";
+        text = "<pre style=\"white-space: pre-wrap\">" + ns::markupEscape(text) + "</pre>";
     else if (!ns::hasPrefix(m_page.mimeType, "text/html"))
         return;
     std::weak_ptr<Responder> weak = weak_from_this();

@@ -61,7 +61,7 @@ inline void resetClient()
     CVStatsEnvelope::resetShared();
     CVStatsInternal::resetShared();
     CVStatsPageView::shared().reset();
-    CVStatsLocation::shared().reset();
+    CVStatsLocation::resetShared();
     CVStatsApp::shared().reset();
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// The fixture of the K-line game's board screens: a signed-in community
+// The fixture of the game and vote screens: a signed-in community
 // user, the community and game fakes on loopback, a 4-inch window whose
 // root screen presents the screen under test, and the virtual clock.
 
@@ -33,6 +33,25 @@ class GameBoardTest : public testsupport::MainLoopTest {
 protected:
     void SetUp() override
     {
+        signIn();
+        show(root);
+    }
+    void TearDown() override
+    {
+        window->setRootViewController(nullptr);
+        MUserData::manager()->setUserDict(ns::Value());
+        forgetScreenState();
+        AppServices::resetShared();
+        ui::Application::resetShared();
+        MainLoopTest::TearDown();
+        ns::Configuration::shared().reload();
+        AFUtils::resetResolution();
+    }
+
+    // The community and game fakes serve a 4-inch phone, and 张三 is signed
+    // in (with the extra fields of his user record).
+    void signIn(const ns::Value& extraUserFields = ns::Value::object())
+    {
         auto& settings = ns::Configuration::shared();
         settings.set("device.screenHeight", 568);
         AFUtils::resetResolution();
@@ -40,21 +59,23 @@ protected:
         settings.set("community.signingKey", kKey);
         site.addAccount("13800000001", "secret1", "张三");
         user = *site.userByMobile("13800000001");
-        MUserData::manager()->setUserDict({ { "user_id", user.userId }, { "token", user.token }, { "name", "张三" } });
+        logIn(user, extraUserFields);
+    }
+    void logIn(const fakes::FakeProductSite::CommunityUser& who, const ns::Value& extraUserFields = ns::Value::object())
+    {
+        ns::Value fields = { { "user_id", who.userId }, { "token", who.token }, { "name", who.name } };
+        fields.update(extraUserFields);
+        MUserData::manager()->setUserDict(fields);
+    }
+    // The window shows the controller that presents the screen under test.
+    void show(const std::shared_ptr<ui::ViewController>& controller)
+    {
         StandInServices::installMissing(AppServices::shared());
-        window->setRootViewController(root);
+        window->setRootViewController(controller);
         window->makeKeyAndVisible();
     }
-    void TearDown() override
-    {
-        window->setRootViewController(nullptr);
-        MUserData::manager()->setUserDict(ns::Value());
-        AppServices::resetShared();
-        ui::Application::resetShared();
-        MainLoopTest::TearDown();
-        ns::Configuration::shared().reload();
-        AFUtils::resetResolution();
-    }
+    // What a screen left behind, forgotten once the window let go of it.
+    virtual void forgetScreenState() { }
 
     // Waits until the screen's requests are answered and the strips of its
     // lists have ended.

@@ -19,6 +19,7 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "shell/AppServices.h"
+#include "tests/community/GameBoardTest.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeGameService.h"
 #include "tests/fakes/FakeProductSite.h"
@@ -33,45 +34,30 @@
 namespace {
 
 namespace uitest = ui::testing;
-constexpr const char* kKey = "test_community_key_1";
+using gametest::kKey;
 
-class M2001MainViewTest : public testsupport::MainLoopTest {
+class M2001MainViewTest : public gametest::GameBoardTest {
 protected:
     void SetUp() override
     {
+        signIn();
         auto& settings = ns::Configuration::shared();
-        settings.set("device.screenHeight", 568);
-        AFUtils::resetResolution();
-        settings.set("community.baseUrl", service.url(""));
-        settings.set("community.signingKey", kKey);
         settings.set("upload.baseUrl", share.url(""));
         settings.set("dataServer.baseUrl", share.url(""));
         settings.set("application.openableURLSchemes", ns::Value::array({ "blipper", "mingle" }));
-        site.addAccount("13800000001", "secret1", "张三");
-        user = *site.userByMobile("13800000001");
-        MUserData::manager()->setUserDict({ { "user_id", user.userId }, { "token", user.token }, { "name", "张三" } });
         game.setSeriesSource([] {
             return fakes::FakeGameService::Series { { { "code", "XAU" }, { "code_name", "伦敦金" },
                                                         { "excode", "WGJS" }, { "excode_name", "国际黄金" },
                                                         { "decimal", 3 } },
                 "min15", fakes::FakeGameService::randomBars(200, 1800, 9) };
         });
-        StandInServices::installMissing(AppServices::shared());
         ui::Application::shared().becomeActive();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        show(root);
     }
-    void TearDown() override
+    void forgetScreenState() override
     {
-        window->setRootViewController(nullptr);
         M2001Data::resetManager();
-        MUserData::manager()->setUserDict(ns::Value());
         ns::UserDefaults::standard().removeObjectForKey(M2001MainView::kShowPlayInfoKey);
-        AppServices::resetShared();
-        ui::Application::resetShared();
-        MainLoopTest::TearDown();
-        ns::Configuration::shared().reload();
-        AFUtils::resetResolution();
     }
 
     void present(bool skipIntroduction = true)
@@ -118,15 +104,7 @@ protected:
         return fields;
     }
 
-    ns::ScopedVirtualClock clock;
-    ns::LogCapture log;
-    fakes::FakeProductSite site;
-    fakes::FakeCommunityService service { site, kKey };
-    fakes::FakeGameService game { service, site, kKey };
     fakes::FakeShareUploadService share { ns::Configuration::shared().string("upload.signingKey"), kKey };
-    fakes::FakeProductSite::CommunityUser user;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
-    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
     std::shared_ptr<M2001MainView> screen;
 };
 

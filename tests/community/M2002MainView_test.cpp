@@ -22,6 +22,7 @@
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/Window.h"
 #include "shell/AppServices.h"
+#include "tests/community/GameBoardTest.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeGameService.h"
 #include "tests/fakes/FakeProductSite.h"
@@ -35,45 +36,24 @@
 namespace {
 
 namespace uitest = ui::testing;
-constexpr const char* kKey = "test_community_key_1";
 
-class M2002MainViewTest : public testsupport::MainLoopTest {
+class M2002MainViewTest : public gametest::GameBoardTest {
 protected:
     void SetUp() override
     {
-        auto& settings = ns::Configuration::shared();
-        settings.set("device.screenHeight", 568);
-        AFUtils::resetResolution();
-        settings.set("community.baseUrl", service.url(""));
-        settings.set("community.signingKey", kKey);
-        site.addAccount("13800000001", "secret1", "张三");
+        signIn();
+        first = user;
         site.addAccount("13800000002", "secret2", "李四");
-        first = *site.userByMobile("13800000001");
         second = *site.userByMobile("13800000002");
-        logIn(first);
         game.setUsdDateSource([this] { return votingDate; });
-        StandInServices::installMissing(AppServices::shared());
         navigation->setNavigationBarHidden(true);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
+        show(navigation);
     }
-    void TearDown() override
+    void forgetScreenState() override
     {
-        window->setRootViewController(nullptr);
-        MUserData::manager()->setUserDict(ns::Value());
         ns::UserDefaults::standard().removeObjectForKey(M2002MainView::kVoteDateKey);
         ns::UserDefaults::standard().removeObjectForKey(M2002MainView::kVoteUserIdKey);
         ui::Dialog::clearShownDialogs();
-        AppServices::resetShared();
-        ui::Application::resetShared();
-        MainLoopTest::TearDown();
-        ns::Configuration::shared().reload();
-        AFUtils::resetResolution();
-    }
-
-    void logIn(const fakes::FakeProductSite::CommunityUser& user)
-    {
-        MUserData::manager()->setUserDict({ { "user_id", user.userId }, { "token", user.token }, { "name", user.name } });
     }
     // Opens the vote and waits until it shows either the vote or the results.
     void open()
@@ -109,14 +89,8 @@ protected:
     }
     std::string stored(const char* key) { return ns::UserDefaults::standard().stringForKey(key).value_or(""); }
 
-    ns::ScopedVirtualClock clock;
-    ns::LogCapture log;
-    fakes::FakeProductSite site;
-    fakes::FakeCommunityService service { site, kKey };
-    fakes::FakeGameService game { service, site, kKey };
     fakes::FakeProductSite::CommunityUser first, second;
     std::string votingDate = "2026-01-05";
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
     std::shared_ptr<ui::NavigationController> navigation =
         std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
     std::shared_ptr<M2002MainView> screen;

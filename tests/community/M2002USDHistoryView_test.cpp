@@ -22,6 +22,7 @@
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/Window.h"
 #include "shell/AppServices.h"
+#include "tests/community/GameBoardTest.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeGameService.h"
 #include "tests/fakes/FakeProductSite.h"
@@ -37,37 +38,16 @@ namespace {
 
 namespace uitest = ui::testing;
 using Pull = ui::ScrollViewPullRefresh;
-constexpr const char* kKey = "test_community_key_1";
 
-class M2002USDHistoryViewTest : public testsupport::MainLoopTest {
+class M2002USDHistoryViewTest : public gametest::GameBoardTest {
 protected:
     void SetUp() override
     {
-        auto& settings = ns::Configuration::shared();
-        settings.set("device.screenHeight", 568);
-        AFUtils::resetResolution();
-        settings.set("community.baseUrl", service.url(""));
-        settings.set("community.signingKey", kKey);
-        site.addAccount("13800000001", "secret1", "张三");
-        user = *site.userByMobile("13800000001");
-        MUserData::manager()->setUserDict({ { "user_id", user.userId }, { "token", user.token }, { "name", "张三" },
-            { "avatar_small", "http://a.example/s.png" } });
-        StandInServices::installMissing(AppServices::shared());
+        signIn({ { "avatar_small", "http://a.example/s.png" } });
         navigation->setNavigationBarHidden(true);
-        window->setRootViewController(navigation);
-        window->makeKeyAndVisible();
+        show(navigation);
     }
-    void TearDown() override
-    {
-        window->setRootViewController(nullptr);
-        MUserData::manager()->setUserDict(ns::Value());
-        ui::Dialog::clearShownDialogs();
-        AppServices::resetShared();
-        ui::Application::resetShared();
-        MainLoopTest::TearDown();
-        ns::Configuration::shared().reload();
-        AFUtils::resetResolution();
-    }
+    void forgetScreenState() override { ui::Dialog::clearShownDialogs(); }
 
     // Opens the page and waits for both first loads to end.
     void open()
@@ -100,13 +80,6 @@ protected:
         settle();
     }
 
-    ns::ScopedVirtualClock clock;
-    ns::LogCapture log;
-    fakes::FakeProductSite site;
-    fakes::FakeCommunityService service { site, kKey };
-    fakes::FakeGameService game { service, site, kKey };
-    fakes::FakeProductSite::CommunityUser user;
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
     std::shared_ptr<ui::NavigationController> navigation =
         std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
     std::shared_ptr<M2002USDHistoryView> page;

@@ -1,5 +1,6 @@
 #include "tests/fakes/FakeContentServer.h"
 
+#include "platform/foundation/MarkupEscape.h"
 #include "tests/fakes/FakeToolsServer.h"
 
 namespace fakes {
@@ -10,7 +11,7 @@ constexpr std::size_t kMaxCategories = 16;
 
 std::string element(const char* name, const std::string& text)
 {
-    return std::string("<") + name + ">" + xmlEscaped(text) + "</" + name + ">";
+    return std::string("<") + name + ">" + ns::markupEscape(text) + "</" + name + ">";
 }
 
 }  // namespace

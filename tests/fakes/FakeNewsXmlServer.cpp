@@ -1,5 +1,6 @@
 #include "tests/fakes/FakeNewsXmlServer.h"
 
+#include "platform/foundation/MarkupEscape.h"
 #include "tests/fakes/FakeToolsServer.h"
 
 namespace fakes {
@@ -15,8 +16,9 @@ FakeNewsXmlServer::FakeNewsXmlServer()
             std::lock_guard lock(m_mutex);
             std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?><root>";
             for (const Holding& h : m_holdings[path])
-                xml += "<item><time>" + xmlEscaped(h.time) + "</time><val>" + xmlEscaped(h.val) + "</val><preVal>"
-                    + xmlEscaped(h.preVal) + "</preVal><amplitude>" + xmlEscaped(h.amplitude) + "</amplitude></item>";
+                xml += "<item><time>" + ns::markupEscape(h.time) + "</time><val>" + ns::markupEscape(h.val)
+                    + "</val><preVal>" + ns::markupEscape(h.preVal) + "</preVal><amplitude>"
+                    + ns::markupEscape(h.amplitude) + "</amplitude></item>";
             return text(xml + "</root>").type("text/xml").after(m_delay);
         });
     }

@@ -1,29 +1,15 @@
 #include "tests/fakes/FakeToolsServer.h"
 
+#include "platform/foundation/MarkupEscape.h"
 #include "platform/foundation/Value.h"
 
 namespace fakes {
-
-std::string xmlEscaped(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
 
 namespace {
 
 std::string element(const char* name, const std::string& text)
 {
-    return std::string("<") + name + ">" + xmlEscaped(text) + "</" + name + ">";
+    return std::string("<") + name + ">" + ns::markupEscape(text) + "</" + name + ">";
 }
 
 }  // namespace

@@ -43,7 +43,4 @@ private:
     std::atomic<bool> m_empty { false };
 };
 
-// Text with "&", "<", ">" and '"' escaped, for the fakes' XML documents.
-std::string xmlEscaped(std::string_view text);
-
 }  // namespace fakes

@@ -31,6 +31,12 @@ namespace {
 using namespace quotetest;
 namespace uitest = ui::testing;
 
+// Another screen that loads market lists (the trading tab).
+struct TradingTab : AFMarketListDataDelegate {
+    void marketListDataLoadEnd() override { ++loads; }
+    int loads { 0 };
+};
+
 class MarketViewTest : public QuoteScreenTest {
 protected:
     void showTab()
@@ -322,10 +328,6 @@ TEST_F(MarketViewTest, LoadThatEndsAfterTheTabWasLeftSubscribesNothing)
 // the tab's next showing still ends its load and subscribes.
 TEST_F(MarketViewTest, ListLoadsOfAnotherScreenLeaveTheTabItsLoadEndsAndItsFeed)
 {
-    struct TradingTab : AFMarketListDataDelegate {
-        void marketListDataLoadEnd() override { ++loads; }
-        int loads { 0 };
-    };
     auto trading = std::make_shared<TradingTab>();
     auto tradingLoads = [&](const std::string& excode) {
         int before = trading->loads;
@@ -367,6 +369,17 @@ TEST_F(MarketViewTest, ListLoadsOfAnotherScreenLeaveTheTabItsLoadEndsAndItsFeed)
     EXPECT_FALSE(busy());
     EXPECT_EQ(shownNames(*screen->kindListTableView()), namesOf("JZCEC"));
     EXPECT_TRUE(heard("1001,JZCEC"));
+}
+
+TEST_F(MarketViewTest, LoadingTheViewLeavesTheRunningLoadOfAnotherScreenItsEnd)
+{
+    auto trading = std::make_shared<TradingTab>();
+    AFMarketNetData::manager()->setListDataDelegate(trading);
+    AFMarketNetData::manager()->listDataLoadWithExcode("SGE");
+    // A pushed route makes the screen load its view before it shows.
+    screen = std::make_shared<MarketView>();
+    ASSERT_TRUE(screen->view());
+    EXPECT_TRUE(waitFor([&] { return trading->loads == 1; }));
 }
 
 TEST_F(MarketViewTest, UnusableRepliesEndTheOverlayAndKeepTheScreenUsable)

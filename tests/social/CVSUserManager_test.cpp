@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 namespace {
 
 class CVSUserManagerTest : public sharingtest::SharingTest {
@@ -53,6 +57,32 @@ TEST_F(CVSUserManagerTest, PlatformRequestsTakeOnlyTheServicesPlatforms)
     };
     for (const Case& c : cases)
         EXPECT_EQ(users().isPlatformTypeValid(c.name), c.valid) << c.name;
+}
+
+TEST_F(CVSUserManagerTest, ARequestForAPlatformTheServiceDoesNotTakeAnswersWithoutSending)
+{
+    using Request = std::function<void(const std::string&, CVSocialCompletion)>;
+    const std::pair<int, Request> requests[] = {
+        { 11, [&](const std::string& name, CVSocialCompletion done) { users().requestSnsInformation(name, done); } },
+        { 6, [&](const std::string& name, CVSocialCompletion done) { users().requestBindingSNSWithTye(name, done); } },
+        { 8, [&](const std::string& name, CVSocialCompletion done) { users().requestUnOauthToPlatform(name, done); } },
+        { 12, [&](const std::string& name, CVSocialCompletion done) { users().requestGetFriends(name, done); } },
+        { 13,
+            [&](const std::string& name, CVSocialCompletion done) {
+                users().requestAddFollow(name, { "u-1" }, done);
+            } },
+    };
+    for (const auto& [action, request] : requests) {
+        for (const char* name : { "email", "nowhere" }) {
+            std::optional<CVSocialResponseEntity> answer =
+                respond([&](CVSocialCompletion done) { request(name, std::move(done)); });
+            ASSERT_TRUE(answer) << action << " " << name;
+            EXPECT_EQ(answer->responseCode, CVSocialResponseEntity::kNetworkFailure);
+            EXPECT_EQ(answer->responseType, action);
+        }
+    }
+    testsupport::drainMainQueue();
+    EXPECT_TRUE(server->exchanges().empty());
 }
 
 }  // namespace

@@ -224,6 +224,21 @@ TEST_F(CVSocialDataServiceTest, ServerPlatformsPostAsOneShareAndClientPlatformsG
     EXPECT_EQ(shareCount(), before + 1);
 }
 
+TEST_F(CVSocialDataServiceTest, SeveralClientPlatformsAnswerWithTheirHandlersResult)
+{
+    addClientPlatform("mgsession", 15);
+    addClientPlatform("mgtimeline", 16);
+    Outcome outcome;
+    service->postSNSWithTypes({ "mgsession", "mgtimeline" }, std::string("黄金周评"), CVSocialImage {}, std::nullopt,
+        nullptr, presenter, outcome.completion());
+    testsupport::drainMainQueue();
+    EXPECT_TRUE(outcome.responses.empty());  // the share is with the client, not failed
+    handlerAnswers(200);
+    EXPECT_EQ(outcome.code(), 200);
+    EXPECT_EQ(outcome.responses.size(), 1u);
+    EXPECT_FALSE(lastShare());
+}
+
 TEST_F(CVSocialDataServiceTest, AnUnauthorisedShareLogsInFirstThenPostsFromTheLogin)
 {
     signIn();

@@ -1,13 +1,14 @@
 #include "social/platforms/handlers/CVSocialMailHandler.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/MarkupEscape.h"
 #include "platform/services/MailComposer.h"
 #include "platform/services/MessageComposer.h"
 #include "social/CVSocialControllerService.h"
 #include "social/CVSocialData.h"
+#include "social/CVSocialEmailData.h"
 #include "social/CVSocialExtConfig.h"
 #include "social/CVSocialSnsPlatform.h"
-#include "social/CVSocialSnsPlatformData.h"
 #include "social/CVSocialUIDelegate.h"
 #include "social/CVUtils.h"
 #include "social/platforms/handlers/CVSocialSharePicture.h"
@@ -19,22 +20,6 @@ std::shared_ptr<CVSocialMailHandler>& sharedSlot()
 {
     static std::shared_ptr<CVSocialMailHandler> handler;
     return handler;
-}
-
-std::string escapeHTML(std::string_view text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out += c;
-        }
-    }
-    return out;
 }
 
 // The MIME type and file name ("Image.<extension>") of attached bytes.
@@ -129,10 +114,10 @@ bool CVSocialMailHandler::presentEmailComposer(std::shared_ptr<CVSocialControlle
 
     svc::MailComposer::Mail mail;
     mail.subject = data.title ? *data.title : config->title ? *config->title : kDefaultSubject;
-    mail.body = escapeHTML(m_shareText.value_or(""));
+    mail.body = ns::markupEscape(m_shareText.value_or(""));
     mail.isHTML = true;
     if (CVSocialSharePicture::isPictureLink(resource)) {
-        mail.body += "<br><img src='" + escapeHTML(*resource->url()) + "'>";
+        mail.body += "<br><img src='" + ns::markupEscape(*resource->url()) + "'>";
     } else if (auto bytes = CVSocialSharePicture::bytesOf(image)) {
         auto [mimeType, fileName] = kindOf(*bytes);
         mail.attachments.push_back({ std::move(*bytes), mimeType, fileName });

@@ -180,6 +180,22 @@ TEST_F(CVSocialMingleHandlerTest, ACancelledShareAndOneMingleCannotTake)
     EXPECT_TRUE(exchanges(5).empty());
 }
 
+TEST_F(CVSocialMingleHandlerTest, ALinkOpenedWhileMingleHasTheMessageLeavesTheShareWaiting)
+{
+    ASSERT_TRUE(peer.start({ "--answer-command", "2010" })) << peer.output();
+    CVSocialMingleHandler::setMGAppId(kAppId, kSecret, std::nullopt);
+    std::optional<CVSocialResponseEntity> result = respond([&](CVSocialCompletion completion) {
+        CVSocialDataService::defaultDataService()->postSNSWithTypes({ "mgsession" }, std::string("金价走高"),
+            CVSocialImage(mingletest::jpeg(40, 30)), std::nullopt, nullptr, nullptr, std::move(completion));
+        // Not Mingle's reply: the application keeps it.
+        EXPECT_FALSE(CVSocialSnsService::handleOpenURL("brenmoor://quote/AUTD"));
+    });
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->responseCode, CVSocialResponseEntity::kSuccess);
+    // Mingle's reply ended the wait.
+    EXPECT_FALSE(CVSocialSnsHandler::currentSnsHandler());
+}
+
 TEST_F(CVSocialMingleHandlerTest, AForgedAnswerIsIgnored)
 {
     CVSocialMingleHandler::setMGAppId(kAppId, kSecret, std::nullopt);

@@ -1,0 +1,6 @@
+#include "social/CVSocialBlipperData.h"
+
+CVSocialBlipperData::CVSocialBlipperData()
+    : CVSocialSnsData("blipper")
+{
+}

@@ -1,0 +1,8 @@
+#pragma once
+// Share content for the "blipper" platform.
+
+#include "social/CVSocialSnsData.h"
+
+struct CVSocialBlipperData : CVSocialSnsData {
+    CVSocialBlipperData();
+};

@@ -1,0 +1,6 @@
+#include "social/CVSocialDoubanData.h"
+
+CVSocialDoubanData::CVSocialDoubanData()
+    : CVSocialSnsData("douban")
+{
+}

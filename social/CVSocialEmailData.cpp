@@ -1,0 +1,6 @@
+#include "social/CVSocialEmailData.h"
+
+CVSocialEmailData::CVSocialEmailData()
+    : CVSocialSnsData("email")
+{
+}

@@ -1,0 +1,6 @@
+#include "social/CVSocialFacebookData.h"
+
+CVSocialFacebookData::CVSocialFacebookData()
+    : CVSocialSnsData("facebook")
+{
+}

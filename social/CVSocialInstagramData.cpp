@@ -1,0 +1,6 @@
+#include "social/CVSocialInstagramData.h"
+
+CVSocialInstagramData::CVSocialInstagramData()
+    : CVSocialSnsData("instagram")
+{
+}

@@ -1,0 +1,6 @@
+#include "social/CVSocialLWSessionData.h"
+
+CVSocialLWSessionData::CVSocialLWSessionData()
+    : CVSocialSnsData("lwsession")
+{
+}

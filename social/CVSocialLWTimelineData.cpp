@@ -1,0 +1,6 @@
+#include "social/CVSocialLWTimelineData.h"
+
+CVSocialLWTimelineData::CVSocialLWTimelineData()
+    : CVSocialSnsData("lwtimeline")
+{
+}

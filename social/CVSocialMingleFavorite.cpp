@@ -1,0 +1,6 @@
+#include "social/CVSocialMingleFavorite.h"
+
+CVSocialMingleFavorite::CVSocialMingleFavorite()
+    : CVSocialSnsData("mgfavorate")
+{
+}

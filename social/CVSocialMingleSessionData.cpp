@@ -1,0 +1,6 @@
+#include "social/CVSocialMingleSessionData.h"
+
+CVSocialMingleSessionData::CVSocialMingleSessionData()
+    : CVSocialSnsData("mgsession")
+{
+}

@@ -1,0 +1,6 @@
+#include "social/CVSocialMingleTimelineData.h"
+
+CVSocialMingleTimelineData::CVSocialMingleTimelineData()
+    : CVSocialSnsData("mgtimeline")
+{
+}

@@ -1,0 +1,6 @@
+#include "social/CVSocialQQData.h"
+
+CVSocialQQData::CVSocialQQData()
+    : CVSocialSnsData("qq")
+{
+}

@@ -1,0 +1,6 @@
+#include "social/CVSocialQzoneData.h"
+
+CVSocialQzoneData::CVSocialQzoneData()
+    : CVSocialSnsData("qzone")
+{
+}

@@ -1,0 +1,6 @@
+#include "social/CVSocialRenrenData.h"
+
+CVSocialRenrenData::CVSocialRenrenData()
+    : CVSocialSnsData("renren")
+{
+}

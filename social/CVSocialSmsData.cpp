@@ -1,0 +1,6 @@
+#include "social/CVSocialSmsData.h"
+
+CVSocialSmsData::CVSocialSmsData()
+    : CVSocialSnsData("sms")
+{
+}

@@ -1,0 +1,6 @@
+#include "social/CVSocialTencentData.h"
+
+CVSocialTencentData::CVSocialTencentData()
+    : CVSocialSnsData("tencent")
+{
+}

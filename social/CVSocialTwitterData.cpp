@@ -1,0 +1,6 @@
+#include "social/CVSocialTwitterData.h"
+
+CVSocialTwitterData::CVSocialTwitterData()
+    : CVSocialSnsData("twitter")
+{
+}

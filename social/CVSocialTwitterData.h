@@ -1,0 +1,8 @@
+#pragma once
+// Share content for the "twitter" platform.
+
+#include "social/CVSocialSnsData.h"
+
+struct CVSocialTwitterData : CVSocialSnsData {
+    CVSocialTwitterData();
+};

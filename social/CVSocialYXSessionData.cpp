@@ -1,0 +1,6 @@
+#include "social/CVSocialYXSessionData.h"
+
+CVSocialYXSessionData::CVSocialYXSessionData()
+    : CVSocialSnsData("yxsession")
+{
+}

@@ -1,0 +1,6 @@
+#include "social/CVSocialYXTimelineData.h"
+
+CVSocialYXTimelineData::CVSocialYXTimelineData()
+    : CVSocialSnsData("yxtimeline")
+{
+}
