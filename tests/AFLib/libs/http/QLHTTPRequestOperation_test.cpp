@@ -527,13 +527,13 @@ TEST_F(QLHTTPRequestOperationTest, ASinkWithoutSpacePausesTheTransferWhileTheNet
     auto request = QLHTTPRequestSerializer::serializer()->multipartFormRequestWithMethod(
         "POST", server.url("/upload"), nullptr, [](QLMultipartFormData& formData) {
             formData.appendPartWithFormData(ns::Data(200, 'u'), "part");
-            formData.throttleBandwidthWithPacketSize(100, 0.05);
+            formData.throttleBandwidthWithPacketSize(100, 0.1);
         });
     ASSERT_TRUE(request);
     std::uint64_t before = networkThreadWakeups();
     auto uploaded = run(QLHTTPRequestOperation::initWithRequest(*request));
     ASSERT_TRUE(uploaded->succeeded);
-    EXPECT_LE(networkThreadWakeups() - before, 40u);
+    EXPECT_LE(networkThreadWakeups() - before, 20u);  // a handful; a spinning loop makes thousands
     EXPECT_FALSE(outcome->done());
     EXPECT_EQ(sink->size(), 64u * 1024);
 
