@@ -196,6 +196,12 @@ unsigned long Source::data() const
     return m_data;
 }
 
+bool Source::isEventPending() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_eventPending;
+}
+
 // On the loop that watches the fd (the reactor unless another was given),
 // or the timer loop (the main loop for a virtual-clock timer).
 void Source::ready()

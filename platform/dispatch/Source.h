@@ -75,6 +75,10 @@ public:
     // last delivery.
     unsigned long data() const;
 
+    // Whether an event has been handed to the target queue and its handler
+    // has not finished yet (queued behind other work, or running).
+    bool isEventPending() const;
+
 private:
     Source(Type type, int fd, QueuePtr queue);
     static std::shared_ptr<Source> watching(Type type, int fd, QueuePtr queue, ns::RunLoop& watchLoop);

@@ -168,6 +168,7 @@ void CurlEngine::watchSocket(int fd, int what)
 
 void CurlEngine::socketAction(int fd, int mask)
 {
+    ++m_wakeups;
     int running = 0;
     ++m_depth;
     curl_multi_socket_action(m_multi, fd, mask, &running);

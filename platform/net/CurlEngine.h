@@ -12,6 +12,7 @@
 
 #include "platform/foundation/RunLoop.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +61,9 @@ public:
     void unpause(Transfer& transfer, int stillPaused = 0);
     // True inside a libcurl call (a transfer's callback is running).
     bool insideCurl() const { return m_depth > 0; }
+    // How often the loop woke the engine (a socket ready, its timer due):
+    // transfers that wait (paused, idle) add nothing.
+    std::uint64_t wakeups() const { return m_wakeups; }
 
     // A connection pool of this engine (a CURLSH sharing connections) for
     // `key`: give it to easy handles (CURLOPT_SHARE) before add(); those of
@@ -89,6 +93,7 @@ private:
     std::unordered_map<void*, std::shared_ptr<Transfer>> m_transfers;
     std::unordered_map<std::string, void*> m_pools;
     int m_depth { 0 };
+    std::uint64_t m_wakeups { 0 };
 };
 
 }  // namespace net

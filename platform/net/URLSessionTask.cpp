@@ -72,8 +72,10 @@ public:
         auto [task, session, delegate] = parties();
         if (!task)
             return data.size();
-        if (task->state() == Suspended)
+        if (task->state() == Suspended) {
+            task->m_receivingPaused = true;
             return 0;  // paused: the bytes come again after resume()
+        }
         if (task->m_kind == Kind::Download) {
             Download& d = task->m_download;
             if (!d.file || std::fwrite(data.data(), 1, data.size(), d.file) != data.size()) {
@@ -281,10 +283,12 @@ void URLSessionTask::resume()
             connection = self->m_connection;
         }
         // Outside the lock: a request that cannot start fails at once.
-        if (start)
+        if (start) {
             connection->start();
-        else
+        } else {
+            self->m_receivingPaused = false;
             connection->resumeReceiving();
+        }
     });
 }
 

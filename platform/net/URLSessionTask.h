@@ -41,6 +41,9 @@ public:
 
     void resume();
     void suspend();
+    // Whether the transfer has stopped reading from the server: suspended,
+    // and data came that was held back (it comes again after resume()).
+    bool isReceivingPaused() const { return m_receivingPaused; }
     void cancel();
     // Download tasks: cancels and gives the data to resume from (empty when
     // the server offers no byte ranges or nothing was received), on the
@@ -93,6 +96,7 @@ private:
     std::shared_ptr<Connector> m_connector;
     std::shared_ptr<URLConnection> m_connection;
     bool m_finished { false };
+    std::atomic<bool> m_receivingPaused { false };  // loop thread writes
     Download m_download;
 };
 

@@ -2,6 +2,7 @@
 // cache swapped in whole, and the home tab's strip showing it.
 #include "quotes/HomeSlideshow.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Dialog.h"
@@ -86,6 +87,8 @@ protected:
         ASSERT_TRUE(testsupport::waitUntilIdle());
     }
 
+    // The slideshow's timer and the screens' transitions move with advance().
+    ns::ScopedVirtualClock clock;
     fakes::FakeContentServer server;
     std::shared_ptr<HomeView> home = std::make_shared<HomeView>();
 };

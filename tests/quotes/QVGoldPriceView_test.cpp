@@ -79,13 +79,13 @@ TEST_F(QVGoldPriceViewTest, BrandsOpenTheirPricesInOneReusedListScreen)
     EXPECT_EQ(list->titleLab()->text(), "金瑞珠宝");
     EXPECT_EQ(column(list->listArray(), "PRODUCT"), (std::vector<std::string> { "黄金饰品", "铂金饰品", "金条" }));
     EXPECT_EQ(tools.requests("/mob/source/goldrealprice.asp").back().query, "id=1");
-    ns::RunLoop::main().advance(1);
+    ASSERT_TRUE(testsupport::waitUntilIdle());  // the transition has ended
     ASSERT_TRUE(ui::testing::writePNG(*window, screentest::pngPath("QVGoldPriceList.png")));
 
     // Back and another brand: the same list screen, the new name at once,
     // the previous rows until the reply replaces them.
     list->backActio();
-    ns::RunLoop::main().advance(1);
+    ASSERT_TRUE(testsupport::waitUntilIdle());  // the transition has ended
     ASSERT_TRUE(ui::testing::writePNG(*window, screentest::pngPath("QVGoldPriceView.png")));
     auto again = openBrand(1);
     EXPECT_EQ(again, list);

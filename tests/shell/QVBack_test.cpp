@@ -35,7 +35,7 @@ protected:
         navigation = std::make_shared<ui::NavigationController>(screen);
         navigation->setNavigationBarHidden(true);
         window->setRootViewController(navigation);
-        ns::RunLoop::main().advance(0.1);
+        ASSERT_TRUE(testsupport::waitUntilIdle());
     }
     void TearDown() override
     {

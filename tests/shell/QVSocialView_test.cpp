@@ -70,7 +70,7 @@ protected:
         navigation = std::make_shared<ui::NavigationController>(std::move(screen));
         navigation->setNavigationBarHidden(true);
         window->setRootViewController(navigation);
-        ns::RunLoop::main().advance(0.1);
+        ASSERT_TRUE(testsupport::waitUntilIdle());  // transitions have ended
     }
     static void logIn(const char* name)
     {
@@ -115,7 +115,7 @@ TEST_F(SocialTest, HeaderAndRowsFollowTheLoginStateAndLogoutTakesEffectAtOnce)
 
     logIn("李明");
     tab->viewWillAppear(false);
-    ns::RunLoop::main().advance(0.1);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(rowNames(*tab), (std::vector<std::string> { "推送设置", "客服热线", "意见反馈", "密码修改" }));
     auto name = std::static_pointer_cast<ui::Label>(outlet(*tab, "nameRef"));
     EXPECT_FALSE(name->isHidden());
@@ -144,7 +144,7 @@ TEST_F(SocialTest, ButtonsAndRowsOpenTheirScreens)
     logIn("李明");
     tab->viewWillAppear(false);
     tab->didSelectRow(*tab->listTableView(), { 1, 3 });
-    ns::RunLoop::main().advance(0.1);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_TRUE(std::dynamic_pointer_cast<EMxiugai>(navigation->topViewController()));
 }
 
@@ -171,15 +171,15 @@ TEST_F(SocialTest, GameRowsOpenTheRegisteredGames)
     EXPECT_EQ(names, (std::vector<std::string> { "K线游戏", "美元指数预测", "二元期权" }));
 
     tab->didSelectRow(*tab->listTableView(), { 3, 0 });
-    ns::RunLoop::main().advance(1);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     auto presented = std::dynamic_pointer_cast<TurningScreen>(uitest::visibleViewController(*window));
     ASSERT_TRUE(presented);
     EXPECT_EQ(navigation->topViewController(), tab) << "pushed, not presented";
     presented->presentingViewController()->dismissViewController(false);
-    ns::RunLoop::main().advance(1);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     for (auto [row, name] : { std::pair { 1, "M2002MainView" }, std::pair { 2, "M2005MainView" } }) {
         tab->didSelectRow(*tab->listTableView(), { 3, row });
-        ns::RunLoop::main().advance(1);
+        ASSERT_TRUE(testsupport::waitUntilIdle());
         auto pushed = std::dynamic_pointer_cast<PlaceholderScreen>(navigation->topViewController());
         ASSERT_TRUE(pushed) << name;
         EXPECT_EQ(pushed->screenName(), name);
@@ -254,7 +254,7 @@ TEST_F(SocialTest, SoundChooserPlaysOnTapAndStoresTheFirstSoundWhenNoneIsSelecte
     show(root);
     auto chooser = std::make_shared<SectionsController>();
     navigation->pushViewController(chooser, false);
-    ns::RunLoop::main().advance(0.1);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     ASSERT_FALSE(chooser->keys().empty());
     EXPECT_TRUE(std::is_sorted(chooser->keys().begin(), chooser->keys().end()));
 
@@ -264,7 +264,7 @@ TEST_F(SocialTest, SoundChooserPlaysOnTapAndStoresTheFirstSoundWhenNoneIsSelecte
     std::string first = chooser->keys()[0];
     auto fresh = std::make_shared<SectionsController>();
     navigation->pushViewController(fresh, false);
-    ns::RunLoop::main().advance(0.1);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
     fresh->ok();
     auto alert = pressOnTop(1);  // 确定
     ASSERT_TRUE(alert);

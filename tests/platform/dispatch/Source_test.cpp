@@ -112,7 +112,8 @@ TEST_F(SourceTest, ReadSourceOnTheMainLoopHandlesEventsInPlaceWhileItsQueueIsIdl
     });
     ASSERT_TRUE(busy.wait(10));
     send("b");
-    loop.runUntil([] { return false; }, 0.05);
+    // Handed to the queue, or (wrongly) handled in place on this thread.
+    ASSERT_TRUE(loop.runUntil([&] { return source->isEventPending() || count > 1; }));
     EXPECT_EQ(count, 1) << "the handler waits for the queue";
     release.signal();
     ASSERT_TRUE(loop.runUntil([&] { return count == 2; }));

@@ -57,6 +57,7 @@ struct Recorder final : net::URLConnectionDelegate {
         std::size_t taken = std::min(data.size(), room);
         body.append(reinterpret_cast<const char*>(data.data()), taken);
         room -= taken;
+        heldBack = taken < data.size();  // the connection pauses until resumeReceiving
         return taken;
     }
     void didFinishLoading(net::URLConnection&) override
@@ -79,6 +80,7 @@ struct Recorder final : net::URLConnectionDelegate {
     std::thread::id finishedOn;
     std::function<void(net::AuthenticationChallenge&)> onChallenge;
     std::size_t room { SIZE_MAX };
+    bool heldBack { false };
     std::vector<long> redirects;
     std::vector<net::URLRequest> proposed;  // the requests offered for redirects
     std::string challengedHost;
@@ -349,13 +351,14 @@ TEST_F(URLConnectionTest, ASinkThatTakesLessPausesAndLosesNothing)
     // Each time the sink is full, make a little room and let it go on.
     int resumes = 0;
     while (!recorder->done() && resumes < 10'000) {
-        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return recorder->room == 0 || recorder->done(); }));
+        ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return recorder->heldBack || recorder->done(); }));
         if (recorder->done())
             break;
         int chunksBefore = recorder->chunks;
-        ns::RunLoop::main().runOnce(0.01);
+        ns::RunLoop::main().runOnce(0);  // a pass over whatever is ready, without waiting
         EXPECT_EQ(recorder->chunks, chunksBefore) << "a paused transfer delivered data";
         recorder->room = 5'000;
+        recorder->heldBack = false;
         connection->resumeReceiving();
         ++resumes;
     }

@@ -101,6 +101,7 @@ TEST(URLSession, SuspendHoldsTheBodyUntilResume)
     FakeHttpServer server;
     std::string body(256 * 1024, 'x');
     server.on("GET", "/big", FakeHttpServer::Reply(body).holdAt(1000));
+    server.on("GET", "/a", FakeHttpServer::Reply("hello"));
     auto recorder = std::make_shared<Recorder>();
     auto session = net::URLSession::create(recorder, ns::RunLoop::main());
     auto task = session->dataTaskWithRequest(requestFor(server, "/big"));
@@ -109,10 +110,19 @@ TEST(URLSession, SuspendHoldsTheBodyUntilResume)
     task->suspend();
     server.release();
     std::size_t atSuspend = recorder->body.size();
-    ns::RunLoop::main().runUntil([] { return false; }, 0.3);
-    EXPECT_LT(recorder->body.size(), body.size());
+    ASSERT_TRUE(runUntil([&] { return task->isReceivingPaused(); }));
+    std::size_t atPause = recorder->body.size();
+    // Another exchange on the same loop: the paused transfer has had its
+    // turns meanwhile and took nothing.
+    auto other = std::make_shared<Recorder>();
+    auto otherSession = net::URLSession::create(other, ns::RunLoop::main());
+    otherSession->dataTaskWithRequest(requestFor(server, "/a"))->resume();
+    ASSERT_TRUE(runUntil([&] { return !other->completed.empty(); }));
+    EXPECT_EQ(other->body, "hello");
+    EXPECT_EQ(recorder->body.size(), atPause);
     EXPECT_TRUE(recorder->completed.empty());
     EXPECT_LE(recorder->body.size(), atSuspend + 64 * 1024);  // at most what was in flight
+    otherSession->invalidateAndCancel();
     task->resume();
     ASSERT_TRUE(runUntil([&] { return !recorder->completed.empty(); }));
     EXPECT_EQ(recorder->body, body);

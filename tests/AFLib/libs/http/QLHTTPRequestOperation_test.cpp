@@ -1,13 +1,16 @@
 #include "AFLib/libs/http/QLHTTPRequestOperation.h"
 
 #include "AFLib/libs/http/QLCompoundResponseSerializer.h"
-#include "AFLib/libs/http/views/QLImageResponseSerializer.h"
+#include "AFLib/libs/http/QLHTTPRequestSerializer.h"
 #include "AFLib/libs/http/QLJSONResponseSerializer.h"
+#include "AFLib/libs/http/QLMultipartFormData.h"
+#include "AFLib/libs/http/views/QLImageResponseSerializer.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/CurlEngine.h"
 #include "platform/net/URLError.h"
 #include "tests/AFLib/libs/http/TestImages.h"
 #include "tests/fakes/FakeHttpServer.h"
@@ -496,30 +499,13 @@ private:
     std::size_t m_room { 64 * 1024 };
 };
 
-// CPU time (clock ticks) the named thread of this process has used.
-long threadTicks(const std::string& name)
+// How often the network thread's loop has woken its transfer engine.
+std::uint64_t networkThreadWakeups()
 {
-    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        std::ifstream comm(task.path() / "comm");
-        std::string threadName;
-        std::getline(comm, threadName);
-        if (threadName != name)
-            continue;
-        std::ifstream stat(task.path() / "stat");
-        std::string line;
-        std::getline(stat, line);
-        std::istringstream fields(line.substr(line.rfind(')') + 2));
-        std::string field;
-        long user = 0, system = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14)
-                user = std::stol(field);
-            if (i == 15)
-                system = std::stol(field);
-        }
-        return user + system;
-    }
-    return -1;
+    std::promise<std::uint64_t> count;
+    QLURLConnectionOperation::networkRequestThread().post(
+        [&] { count.set_value(net::CurlEngine::forLoop(ns::RunLoop::current()).wakeups()); });
+    return count.get_future().get();
 }
 
 TEST_F(QLHTTPRequestOperationTest, ASinkWithoutSpacePausesTheTransferWhileTheNetworkThreadRests)
@@ -534,12 +520,22 @@ TEST_F(QLHTTPRequestOperationTest, ASinkWithoutSpacePausesTheTransferWhileTheNet
     ASSERT_TRUE(runMainUntil([&] { return sink->size() == 64 * 1024; }));
 
     // The sink stays full: the transfer waits, and nothing on the network
-    // thread keeps checking meanwhile.
-    long before = threadTicks("Quillane");
-    ASSERT_GE(before, 0);
-    ns::RunLoop::main().runUntil([] { return false; }, 0.5);
-    EXPECT_LE(threadTicks("Quillane") - before, 2);
+    // thread keeps checking meanwhile. A throttled upload on that thread
+    // spans the check: while it pauses between its parts, the engine wakes
+    // for the upload's own steps only.
+    server.on("POST", "/upload", Reply("ok"));
+    auto request = QLHTTPRequestSerializer::serializer()->multipartFormRequestWithMethod(
+        "POST", server.url("/upload"), nullptr, [](QLMultipartFormData& formData) {
+            formData.appendPartWithFormData(ns::Data(200, 'u'), "part");
+            formData.throttleBandwidthWithPacketSize(100, 0.1);
+        });
+    ASSERT_TRUE(request);
+    std::uint64_t before = networkThreadWakeups();
+    auto uploaded = run(QLHTTPRequestOperation::initWithRequest(*request));
+    ASSERT_TRUE(uploaded->succeeded);
+    EXPECT_LE(networkThreadWakeups() - before, 20u);  // a handful; a spinning loop makes thousands
     EXPECT_FALSE(outcome->done());
+    EXPECT_EQ(sink->size(), 64u * 1024);
 
     sink->makeRoom(body.size());
     ASSERT_TRUE(runMainUntil([&] { return outcome->done(); }));
