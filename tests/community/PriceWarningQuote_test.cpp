@@ -6,8 +6,8 @@ namespace {
 
 ns::Value row(ns::Value last, ns::Value lastClose = "100")
 {
-    return { { "Code", "AUTD" }, { "Name", "黄金T+D" }, { "Last", std::move(last) }, { "LastClose", std::move(lastClose) },
-        { "Decimal", "2" }, { "QuoteTime", "1700000000" } };
+    return { { "Code", "AUTD" }, { "Name", "黄金T+D" }, { "Last", std::move(last) },
+        { "LastClose", std::move(lastClose) }, { "Decimal", "2" }, { "QuoteTime", "1700000000" } };
 }
 
 TEST(PriceWarningQuoteTest, ReadsTheFieldsOfARow)
@@ -47,7 +47,8 @@ TEST(PriceWarningQuoteTest, LastPriceTable)
         { "1e39", std::nullopt },  // past what the price's float holds
         { "1e-50", std::nullopt },  // rounds to 0 there
         { "1e400", std::nullopt },
-        { 1850.5, std::nullopt },  // the server writes text; a number is no field of its
+        // The server writes text: a number is no field of its.
+        { 1850.5, std::nullopt },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last.dump());

@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::optional<PriceWarningQuote> quote = PriceWarningQuote::read(row);
         if (!quote)
             continue;
-        if (quote->code.empty() || !(quote->last > 0) || !std::isfinite(quote->last)
-            || !std::isfinite(quote->lastClose) || quote->decimal < 0 || quote->decimal > 10)
+        if (quote->code.empty() || !(quote->last > 0) || !std::isfinite(quote->last) || !std::isfinite(quote->lastClose)
+            || quote->decimal < 0 || quote->decimal > 10)
             std::abort();
     }
     return 0;
