@@ -3,7 +3,7 @@
 #include "AFLib/AFUtils.h"
 #include "AFLib/AppSetting.h"
 #include "AFLib/libs/http/QLHTTPRequestOperation.h"
-#include "community/PriceWarningQuote.h"
+#include "community/PriceWarningRow.h"
 #include "community/PriceWarningStore.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
@@ -110,7 +110,7 @@ void M1004PriceSharedata::checkResult()
     if (!m_requestArray.is_array() || m_requestArray.empty())
         return;
     for (const ns::Value& row : m_requestArray) {
-        std::optional<PriceWarningQuote> quote = PriceWarningQuote::read(row);
+        std::optional<PriceWarningRow> quote = PriceWarningRow::read(row);
         if (!quote)
             continue;
         for (std::size_t place = 0; m_dataArry.is_array() && place < m_dataArry.size(); ++place) {
@@ -122,7 +122,7 @@ void M1004PriceSharedata::checkResult()
     }
 }
 
-void M1004PriceSharedata::judgeMenteData(const PriceWarningQuote& quote, const ns::Value& row, std::size_t place)
+void M1004PriceSharedata::judgeMenteData(const PriceWarningRow& quote, const ns::Value& row, std::size_t place)
 {
     ns::Value record = m_dataArry[place];
     const float last = quote.last;

@@ -1,4 +1,4 @@
-#include "community/PriceWarningQuote.h"
+#include "community/PriceWarningRow.h"
 
 #include "platform/foundation/Text.h"
 
@@ -22,11 +22,11 @@ std::optional<float> quotedNumber(const std::string& field)
 
 }  // namespace
 
-std::optional<PriceWarningQuote> PriceWarningQuote::read(const ns::Value& row)
+std::optional<PriceWarningRow> PriceWarningRow::read(const ns::Value& row)
 {
     if (!row.is_object())
         return std::nullopt;
-    PriceWarningQuote quote;
+    PriceWarningRow quote;
     quote.code = ns::stringForKey(row, "Code");
     quote.lastText = ns::stringForKey(row, "Last");
     std::optional<float> last = quotedNumber(quote.lastText);

@@ -1,4 +1,4 @@
-#include "community/PriceWarningQuote.h"
+#include "community/PriceWarningRow.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@ ns::Value row(ns::Value last, ns::Value lastClose = "100")
         { "LastClose", std::move(lastClose) }, { "Decimal", "2" }, { "QuoteTime", "1700000000" } };
 }
 
-TEST(PriceWarningQuoteTest, ReadsTheFieldsOfARow)
+TEST(PriceWarningRowTest, ReadsTheFieldsOfARow)
 {
-    std::optional<PriceWarningQuote> quote = PriceWarningQuote::read(row("1850.00", "1800"));
+    std::optional<PriceWarningRow> quote = PriceWarningRow::read(row("1850.00", "1800"));
     ASSERT_TRUE(quote);
     EXPECT_EQ(quote->code, "AUTD");
     EXPECT_EQ(quote->lastText, "1850.00");
@@ -23,7 +23,7 @@ TEST(PriceWarningQuoteTest, ReadsTheFieldsOfARow)
     EXPECT_EQ(quote->quoteTime, "1700000000");
 }
 
-TEST(PriceWarningQuoteTest, LastPriceTable)
+TEST(PriceWarningRowTest, LastPriceTable)
 {
     struct Case {
         ns::Value last;
@@ -52,7 +52,7 @@ TEST(PriceWarningQuoteTest, LastPriceTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.last.dump());
-        std::optional<PriceWarningQuote> quote = PriceWarningQuote::read(row(c.last));
+        std::optional<PriceWarningRow> quote = PriceWarningRow::read(row(c.last));
         ASSERT_EQ(quote.has_value(), c.read.has_value());
         if (quote) {
             EXPECT_FLOAT_EQ(quote->last, *c.read);
@@ -60,27 +60,27 @@ TEST(PriceWarningQuoteTest, LastPriceTable)
     }
 }
 
-TEST(PriceWarningQuoteTest, AnUnusablePreviousCloseOrDecimalFallsBack)
+TEST(PriceWarningRowTest, AnUnusablePreviousCloseOrDecimalFallsBack)
 {
     // Without a previous close the change rate waits (0); the rate's digits stay within 0 to 10.
     for (const char* lastClose : { "", "--", "abc", "nan", "1e400", "12x" }) {
-        std::optional<PriceWarningQuote> quote = PriceWarningQuote::read(row("10", lastClose));
+        std::optional<PriceWarningRow> quote = PriceWarningRow::read(row("10", lastClose));
         ASSERT_TRUE(quote) << lastClose;
         EXPECT_EQ(quote->lastClose, 0.0f) << lastClose;
     }
     ns::Value wide = row("10");
     wide["Decimal"] = "99";
-    EXPECT_EQ(PriceWarningQuote::read(wide)->decimal, 10);
+    EXPECT_EQ(PriceWarningRow::read(wide)->decimal, 10);
     wide["Decimal"] = "-4";
-    EXPECT_EQ(PriceWarningQuote::read(wide)->decimal, 0);
+    EXPECT_EQ(PriceWarningRow::read(wide)->decimal, 0);
 }
 
-TEST(PriceWarningQuoteTest, RowsThatAreNoQuoteAreSkipped)
+TEST(PriceWarningRowTest, RowsThatAreNoQuoteAreSkipped)
 {
     ns::Value noCode = row("10");
     noCode.erase("Code");
     for (const ns::Value& bad : { noCode, ns::Value::array({ "AUTD", "10" }), ns::Value("AUTD"), ns::Value() })
-        EXPECT_FALSE(PriceWarningQuote::read(bad)) << bad.dump();
+        EXPECT_FALSE(PriceWarningRow::read(bad)) << bad.dump();
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-struct PriceWarningQuote {
+struct PriceWarningRow {
     std::string code;
     std::string lastText;  // as written, for the fired message
     float last { 0 };
@@ -20,5 +20,5 @@ struct PriceWarningQuote {
     // Nothing for a row that is no object, has no code, or whose `Last` is
     // not a positive number: a row without a price ("", "--", "0") is no
     // price of 0 that every fall warning would meet.
-    static std::optional<PriceWarningQuote> read(const ns::Value& row);
+    static std::optional<PriceWarningRow> read(const ns::Value& row);
 };

@@ -1,4 +1,4 @@
-#include "community/PriceWarningQuote.h"
+#include "community/PriceWarningRow.h"
 #include "platform/foundation/JsonSerialization.h"
 
 #include <cmath>
@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!rows || !rows->is_array())
         return 0;
     for (const ns::Value& row : *rows) {
-        std::optional<PriceWarningQuote> quote = PriceWarningQuote::read(row);
+        std::optional<PriceWarningRow> quote = PriceWarningRow::read(row);
         if (!quote)
             continue;
         if (quote->code.empty() || !(quote->last > 0) || !std::isfinite(quote->last) || !std::isfinite(quote->lastClose)
