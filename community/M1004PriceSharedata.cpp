@@ -3,6 +3,7 @@
 #include "AFLib/AFUtils.h"
 #include "AFLib/AppSetting.h"
 #include "AFLib/libs/http/QLHTTPRequestOperation.h"
+#include "community/PriceWarningRow.h"
 #include "community/PriceWarningStore.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
@@ -12,8 +13,6 @@
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/Application.h"
 
-#include <algorithm>
-#include <cmath>
 #include <vector>
 
 namespace {
@@ -110,39 +109,31 @@ void M1004PriceSharedata::checkResult()
 {
     if (!m_requestArray.is_array() || m_requestArray.empty())
         return;
-    for (std::size_t row = 0; row < m_requestArray.size(); ++row) {
-        const ns::Value& quote = m_requestArray[row];
-        if (!quote.is_object())
+    for (const ns::Value& row : m_requestArray) {
+        std::optional<PriceWarningRow> quote = PriceWarningRow::read(row);
+        if (!quote)
             continue;
-        std::string code = ns::stringForKey(quote, "Code");
         for (std::size_t place = 0; m_dataArry.is_array() && place < m_dataArry.size(); ++place) {
-            if (ns::stringForKey(m_dataArry[place], "code") == code) {
-                judgeMenteData(quote, place);
+            if (ns::stringForKey(m_dataArry[place], "code") == quote->code) {
+                judgeMenteData(*quote, row, place);
                 break;
             }
         }
     }
 }
 
-void M1004PriceSharedata::judgeMenteData(const ns::Value& quote, std::size_t place)
+void M1004PriceSharedata::judgeMenteData(const PriceWarningRow& quote, const ns::Value& row, std::size_t place)
 {
     ns::Value record = m_dataArry[place];
-    const std::string lastText = ns::stringForKey(quote, "Last");
-    const float last = ns::floatValue(lastText);
-    // A row without a price ("", "--", "0") would meet every fall condition.
-    if (!(last > 0) || std::isinf(last))
-        return;
-    const float lastClose = ns::floatValue(ns::stringForKey(quote, "LastClose"));
-    const std::string name = ns::stringForKey(quote, "Name");
-    const int decimal = std::clamp(ns::intValue(ns::stringForKey(quote, "Decimal")), 0, 10);
+    const float last = quote.last;
+    const float lastClose = quote.lastClose;
 
     std::vector<PriceWarningStore::Fired> fired;
     int remaining = 3;
     auto fire = [&](const std::string& info) {
-        std::string title = ns::format("[%@],最新价 %@", name, lastText);
-        PriceWarningStore::prependMessage(
-            { { "title", title }, { "info", info }, { "time", ns::stringForKey(quote, "QuoteTime") } });
-        notificationShow(info, title, quote);
+        std::string title = ns::format("[%@],最新价 %@", quote.name, quote.lastText);
+        PriceWarningStore::prependMessage({ { "title", title }, { "info", info }, { "time", quote.quoteTime } });
+        notificationShow(info, title, row);
     };
     auto condition = [&](const char* statusKey, auto met, auto infoOf) {
         if (ns::stringForKey(record, statusKey) == "0") {
@@ -171,7 +162,7 @@ void M1004PriceSharedata::judgeMenteData(const ns::Value& quote, std::size_t pla
     condition(
         "updownrate_to_data_statu", [&](float set) { return lastClose > 0 && (rate >= set || -rate >= set); },
         [&](const std::string& set) {
-            std::string rateText = ns::format(ns::format("%%.%df", decimal), rate);
+            std::string rateText = ns::format(ns::format("%%.%df", quote.decimal), rate);
             ns::logf("price warnings: rate %@, set %@", rateText, set);
             return ns::format("涨跌幅%@%@, 涨跌幅大于或等于设定涨跌幅%@%@", rateText, "%", set, "%");
         });

@@ -13,6 +13,7 @@
 namespace ns {
 class Timer;
 }
+struct PriceWarningRow;
 
 class M1004PriceSharedata : public PriceWarningService, public std::enable_shared_from_this<M1004PriceSharedata> {
 public:
@@ -39,7 +40,7 @@ public:
 private:
     void httpMarketWarningDataLoad(const std::string& codeList);
     void checkResult();
-    void judgeMenteData(const ns::Value& quote, std::size_t place);
+    void judgeMenteData(const PriceWarningRow& quote, const ns::Value& row, std::size_t place);
     void notificationShow(const std::string& info, const std::string& title, const ns::Value& quote);
 
     bool m_isNet { false };

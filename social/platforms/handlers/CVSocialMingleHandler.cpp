@@ -25,6 +25,7 @@
 #include "social/platforms/CVSocialToast.h"
 #include "social/platforms/MGApi.h"
 #include "social/platforms/NSStringURLArgumentsAdditions.h"
+#include "social/platforms/handlers/MingleTokenReply.h"
 
 #include <algorithm>
 #include <array>
@@ -461,33 +462,18 @@ void CVSocialMingleHandler::exchangeCode(const std::string& code)
             auto self = weak.lock();
             if (!self)
                 return;
-            std::optional<CVJsonValue> reply =
-                CVUtils::JSONValue(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
-            auto text = [&](const char* key) -> std::optional<std::string> {
-                if (!reply || !reply->is_object() || !reply->contains(key) || !(*reply)[key].is_string())
-                    return std::nullopt;
-                return (*reply)[key].get<std::string>();
-            };
-            std::optional<std::string> token = text("access_token");
-            std::optional<std::string> openId = text("openid");
+            std::optional<MingleTokenReply> reply =
+                MingleTokenReply::read(std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
             // An error reply (errcode, errmsg) is no account.
-            if (!token || token->empty() || !openId || openId->empty()) {
+            if (!reply) {
                 self->finishLogin(CVSocialResponseEntity::kHandOverFailure, "post sns info fail!");
                 return;
             }
             auto account = CVSocialAccountEntity::initWithPlatformName(self->shareToMGType);
-            account->accessToken = *token;
-            account->openId = openId;
-            account->refreshToken = text("refresh_token");
-            long long expiresIn = 0;
-            if (reply->contains("expires_in")) {
-                const CVJsonValue& value = (*reply)["expires_in"];
-                if (value.is_number())
-                    expiresIn = value.get<long long>();
-                else if (value.is_string())
-                    expiresIn = ns::integerValue(ns::Value(value.get<std::string>()));
-            }
-            account->expirationDate = ns::Clock::current().now() + static_cast<double>(expiresIn);
+            account->accessToken = reply->accessToken;
+            account->openId = reply->openId;
+            account->refreshToken = reply->refreshToken;
+            account->expirationDate = ns::Clock::current().now() + static_cast<double>(reply->expiresIn);
             CVSocialCompletion done = std::move(self->completion);
             self->completion = nullptr;
             self->upLoadSnsAccount(account, std::move(done));

@@ -414,6 +414,29 @@ TEST_F(QLURLSessionManagerTest, AnAuthenticationChallengeWithoutABlockGetsDefaul
     EXPECT_FALSE(outcome.error && outcome.error->code() == net::URLError::Cancelled);
 }
 
+// No response cache and no background session here: both hooks are kept for
+// callers that set them, and a cacheable reply reaches neither.
+TEST_F(QLURLSessionManagerTest, TheCacheAndBackgroundHooksAreNeverCalled)
+{
+    server.on(
+        "GET", "/quotes", FakeHttpServer::Reply("[1]").type("application/json").header("Cache-Control", "max-age=600"));
+    std::atomic<int> hooked { 0 };
+    manager->setDataTaskWillCacheResponseBlock(
+        [&](net::URLSession&, Task&, const QLURLSessionManager::CachedResponse& response) {
+            ++hooked;
+            return std::optional(response);
+        });
+    manager->setDidFinishEventsForBackgroundURLSessionBlock([&](net::URLSession&) { ++hooked; });
+    for (int i = 0; i < 2; ++i) {
+        Outcome outcome;
+        manager->dataTaskWithRequest(requestFor(server, "/quotes"), outcome.handler())->resume();
+        ASSERT_TRUE(runUntil([&] { return outcome.calls == 1; }));
+        EXPECT_FALSE(outcome.error);
+    }
+    EXPECT_EQ(server.requests("/quotes").size(), 2u) << "the second request went out: nothing was cached";
+    EXPECT_EQ(hooked, 0);
+}
+
 // An archived or copied manager is made anew with the same configuration,
 // base URL and serializer settings; a copy's serializers are its own.
 TEST(QLHTTPSessionManagerArchiving, ArchiveAndCopyKeepConfigurationBaseURLAndSerializers)
