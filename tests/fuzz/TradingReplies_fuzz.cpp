@@ -11,13 +11,26 @@
 // without a crash, each record has exactly its kind's fields, none of them
 // holds a line break or a "|", and records of text serialise. The prices
 // read as decimals (as the order ticket reads them) give a band whose
-// edges read back as the same numbers.
+// edges read back as the same numbers; an edge past the reader's 19 whole
+// digits (absurd server values) is refused when read back, never misread,
+// and the ticket then takes no order.
 namespace {
 
 void mustReadBack(const QVTradeDecimal& number)
 {
-    auto again = QVTradeDecimal::fromText(number.stringValue());
-    if (!again || *again != number)
+    std::string text = number.stringValue();
+    auto again = QVTradeDecimal::fromText(text);
+    if (again) {
+        if (*again != number)
+            std::abort();
+        return;
+    }
+    std::size_t whole = text.find('.');
+    if (whole == std::string::npos)
+        whole = text.size();
+    if (text.starts_with('-'))
+        --whole;
+    if (whole <= 19)
         std::abort();
 }
 
