@@ -152,6 +152,7 @@ TEST_F(M2001MainViewTest, PanelsPopIn)
     ns::RunLoop::main().advance(M2001MainView::kPopStep / 2);
     EXPECT_LT(dialog->presentationTransform().a, 1);
     EXPECT_GT(dialog->presentationTransform().a, 0.9);
+    EXPECT_TRUE(uitest::writePNG(*window, testsupport::pngPath("m2001-leave-pop.png")));
     ns::RunLoop::main().advance(M2001MainView::kPopStep * 2);
     EXPECT_TRUE(dialog->presentationTransform().isIdentity());
 }
