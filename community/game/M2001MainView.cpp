@@ -551,6 +551,15 @@ void M2001MainView::showPanel(const std::shared_ptr<ui::View>& panel)
         panel->setFrame(m_endInfoUIView->frame());
     panel->setHidden(false);
     view()->bringSubviewToFront(*panel);
+    // Every panel comes in with the same pop: a little smaller, and back.
+    std::weak_ptr<ui::View> weak = panel;
+    ui::View::animate(
+        kPopStep, [&panel] { panel->setTransform(ui::AffineTransform::scaling(kPopScale, kPopScale)); },
+        [weak](bool finished) {
+            auto shown = weak.lock();
+            if (shown && finished)
+                ui::View::animate(kPopStep, [&shown] { shown->setTransform(ui::AffineTransform::identity()); });
+        });
 }
 
 void M2001MainView::alertMessageShow(const std::string& text)

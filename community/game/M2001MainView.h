@@ -40,6 +40,9 @@ public:
     static constexpr const char* kLoadFailed = "数据加载失败，请稍后尝试!";
     static constexpr const char* kShareFailed = "分享链接生成失败, 请稍后再试!";
     static constexpr double kBarInterval = 2.0;
+    // A panel pops in: down to this scale in one step, back in another.
+    static constexpr double kPopScale = 0.9;
+    static constexpr double kPopStep = 0.15;
     enum PlayStatus { Waiting = 0, Playing = 1, Over = 2 };
 
     explicit M2001MainView(std::shared_ptr<M2001Data> model = M2001Data::manager());

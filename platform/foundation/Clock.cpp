@@ -67,20 +67,22 @@ double RealClock::monotonic() const { return readClock(CLOCK_MONOTONIC); }
 
 struct VirtualClock::State {
     mutable std::mutex mutex;
-    double wall { 0 };
+    // Wall time is kept as its distance from monotonic time, so that many
+    // small steps (an animation's frames) add no rounding to it.
+    double wallOffset { 0 };
     double monotonic { 1000.0 };
 };
 
 VirtualClock::VirtualClock(double wallStart)
     : m_state(std::make_shared<State>())
 {
-    m_state->wall = wallStart;
+    m_state->wallOffset = wallStart - m_state->monotonic;
 }
 
 double VirtualClock::now() const
 {
     std::lock_guard lock(m_state->mutex);
-    return m_state->wall;
+    return m_state->monotonic + m_state->wallOffset;
 }
 
 double VirtualClock::monotonic() const
@@ -94,7 +96,6 @@ void VirtualClock::advance(double seconds)
     if (seconds <= 0)
         return;
     std::lock_guard lock(m_state->mutex);
-    m_state->wall += seconds;
     m_state->monotonic += seconds;
 }
 
@@ -103,14 +104,13 @@ void VirtualClock::advanceTo(double monotonicTime)
     std::lock_guard lock(m_state->mutex);
     if (monotonicTime <= m_state->monotonic)
         return;
-    m_state->wall += monotonicTime - m_state->monotonic;
     m_state->monotonic = monotonicTime;
 }
 
 void VirtualClock::setNow(double wall)
 {
     std::lock_guard lock(m_state->mutex);
-    m_state->wall = wall;
+    m_state->wallOffset = wall - m_state->monotonic;
 }
 
 ScopedVirtualClock::ScopedVirtualClock(double wallStart)

@@ -1,12 +1,12 @@
 #include "platform/uikit/View.h"
 
-#include "platform/foundation/InFlight.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Context.h"
 #include "platform/uikit/ClearingViews.h"
 #include "platform/uikit/DisplayChanges.h"
 #include "platform/uikit/GestureRecognizer.h"
+#include "platform/uikit/ViewAnimation.h"
 #include "platform/uikit/ViewController.h"
+#include "platform/uikit/ViewTransition.h"
 #include "platform/uikit/Window.h"
 
 #include <algorithm>
@@ -136,8 +136,7 @@ void View::noteArea(const Rect& inFrame) const
         if (!view->m_superview)
             break;
         const View& superview = *view->m_superview;
-        area =
-            area.offsetBy(view->m_origin.x - superview.m_boundsOrigin.x, view->m_origin.y - superview.m_boundsOrigin.y);
+        area = view->toSuperview(area).offsetBy(-superview.m_boundsOrigin.x, -superview.m_boundsOrigin.y);
     }
     if (dynamic_cast<const Window*>(view))
         DisplayChanges::noteArea(area);
@@ -172,20 +171,49 @@ void View::resizeSubviews(Size oldSize)
     }
 }
 
+AffineTransform View::frameToSuperview() const
+{
+    const auto moved = AffineTransform::translation(m_origin.x, m_origin.y);
+    if (m_presentationTransform.isIdentity())
+        return moved;
+    const double cx = m_size.width / 2, cy = m_size.height / 2;
+    return AffineTransform::translation(-cx, -cy)
+        .concat(m_presentationTransform)
+        .concat(AffineTransform::translation(cx, cy))
+        .concat(moved);
+}
+
+Rect View::toSuperview(const Rect& inFrame) const
+{
+    if (m_presentationTransform.isIdentity())
+        return inFrame.offsetBy(m_origin.x, m_origin.y);
+    return frameToSuperview().apply(inFrame);
+}
+
+std::optional<Point> View::fromSuperview(Point p) const
+{
+    if (m_presentationTransform.isIdentity())
+        return Point { p.x - m_origin.x + m_boundsOrigin.x, p.y - m_origin.y + m_boundsOrigin.y };
+    auto inverse = frameToSuperview().inverted();
+    if (!inverse)
+        return std::nullopt;
+    Point inFrame = inverse->apply(p);
+    return Point { inFrame.x + m_boundsOrigin.x, inFrame.y + m_boundsOrigin.y };
+}
+
 Point View::convertPointToWindow(Point p) const
 {
     for (const View* v = this; v->m_superview; v = v->m_superview)
-        p = { p.x - v->m_boundsOrigin.x + v->m_origin.x, p.y - v->m_boundsOrigin.y + v->m_origin.y };
+        p = v->frameToSuperview().apply(Point { p.x - v->m_boundsOrigin.x, p.y - v->m_boundsOrigin.y });
     return p;
 }
 
 Point View::convertPointFromWindow(Point p) const
 {
-    if (m_superview)
-        p = m_superview->convertPointFromWindow(p);
-    else
+    if (!m_superview)
         return p;
-    return { p.x - m_origin.x + m_boundsOrigin.x, p.y - m_origin.y + m_boundsOrigin.y };
+    // A view squashed flat has no point for it: its centre stands in.
+    return fromSuperview(m_superview->convertPointFromWindow(p)).value_or(bounds().mid());
 }
 
 Point View::convertPoint(Point p, const View* to) const
@@ -201,7 +229,25 @@ Point View::convertPointFrom(Point p, const View* from) const
 
 Rect View::convertRect(const Rect& r, const View* to) const
 {
-    return { convertPoint(r.origin, to), r.size };
+    auto untransformed = [](const View* v) {
+        for (; v; v = v->m_superview)
+            if (!v->m_presentationTransform.isIdentity())
+                return false;
+        return true;
+    };
+    if (untransformed(this) && untransformed(to))
+        return { convertPoint(r.origin, to), r.size };
+    // The box around the converted corners.
+    double x0 = INFINITY, y0 = INFINITY, x1 = -INFINITY, y1 = -INFINITY;
+    for (Point corner : { Point { r.minX(), r.minY() }, Point { r.maxX(), r.minY() }, Point { r.minX(), r.maxY() },
+             Point { r.maxX(), r.maxY() } }) {
+        Point p = convertPoint(corner, to);
+        x0 = std::min(x0, p.x);
+        y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x);
+        y1 = std::max(y1, p.y);
+    }
+    return { x0, y0, x1 - x0, y1 - y0 };
 }
 
 // ---- The tree ---------------------------------------------------------------
@@ -314,6 +360,28 @@ void View::setAlpha(double alpha)
     m_alpha = clamped;
 }
 
+void View::setTransform(const AffineTransform& transform)
+{
+    const auto& t = transform;
+    if (!std::isfinite(t.a) || !std::isfinite(t.b) || !std::isfinite(t.c) || !std::isfinite(t.d) || !std::isfinite(t.tx)
+        || !std::isfinite(t.ty))
+        return;
+    m_transform = transform;
+    ++m_transformGeneration;
+    if (!ViewAnimation::takeTransform(*this))
+        setPresentationTransform(transform);
+}
+
+void View::setPresentationTransform(const AffineTransform& transform)
+{
+    if (transform == m_presentationTransform)
+        return;
+    Rect before = extentInSuperview();
+    m_presentationTransform = transform;
+    noteInSuperview(before);
+    noteInSuperview(extentInSuperview());
+}
+
 void View::setBackgroundColor(const Color& color)
 {
     m_backgroundColor = color;
@@ -377,6 +445,8 @@ void View::drawSubtree(cg::Context& context, const Rect* area)
 {
     if (m_hidden || m_alpha <= 0)
         return;
+    if (m_transition && m_transition->drawInstead(*this, context))
+        return;
     const Rect box { {}, m_size };
     Rect masked;
     if (area && m_layer.masksToBounds) {
@@ -403,12 +473,24 @@ void View::drawSubtree(cg::Context& context, const Rect* area)
     // A subview may remove itself or others while drawing; keep them alive.
     auto subviews = m_subviews;
     for (auto& subview : subviews) {
-        Point at = subview->m_origin;
         Rect subviewArea;
-        if (area)
-            subviewArea = area->offsetBy(m_boundsOrigin.x - at.x, m_boundsOrigin.y - at.y);
         context.save();
-        context.translate(at.x, at.y);
+        if (subview->m_presentationTransform.isIdentity()) {
+            Point at = subview->m_origin;
+            if (area)
+                subviewArea = area->offsetBy(m_boundsOrigin.x - at.x, m_boundsOrigin.y - at.y);
+            context.translate(at.x, at.y);
+        } else {
+            const AffineTransform toSuperview = subview->frameToSuperview();
+            auto inverse = toSuperview.inverted();
+            if (!inverse) {  // squashed flat: nothing shows
+                context.restore();
+                continue;
+            }
+            if (area)
+                subviewArea = inverse->apply(area->offsetBy(m_boundsOrigin.x, m_boundsOrigin.y));
+            context.concat(toSuperview);
+        }
         subview->drawSubtree(context, area ? &subviewArea : nullptr);
         context.restore();
     }
@@ -494,9 +576,10 @@ std::shared_ptr<View> View::hitTest(Point p)
     if (m_hidden || m_alpha < 0.01 || !m_userInteractionEnabled || !pointInside(p))
         return nullptr;
     for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
-        const View& s = **it;
-        Point inSubview { p.x - s.m_origin.x + s.m_boundsOrigin.x, p.y - s.m_origin.y + s.m_boundsOrigin.y };
-        if (auto hit = (*it)->hitTest(inSubview))
+        auto inSubview = (*it)->fromSuperview(p);
+        if (!inSubview)
+            continue;
+        if (auto hit = (*it)->hitTest(*inSubview))
             return hit;
     }
     return std::static_pointer_cast<View>(shared_from_this());
@@ -558,17 +641,7 @@ void View::animate(double duration, const Animations& animations, Completion com
 
 void View::animate(double duration, double delay, const Animations& animations, Completion completion)
 {
-    if (animations)
-        animations();
-    if (!completion)
-        return;
-    double wait = g_animationsEnabled ? std::max(0.0, duration) + std::max(0.0, delay) : 0;
-    // Even a zero-length animation completes on a later turn of the loop.
-    ns::performAfterDelay(wait, [completion = std::move(completion), inFlight = ns::InFlight::onRealClock()] {
-        // What the completion changes notes its own areas.
-        DisplayChanges::noteWithoutArea();
-        completion(true);
-    });
+    ViewAnimation::run(duration, delay, animations, std::move(completion));
 }
 
 void View::setAnimationsEnabled(bool enabled)

@@ -13,8 +13,15 @@
 // notes the window area it touches (DisplayChanges), so a front-end can
 // repaint only that.
 //
-// Animations apply their end state at once; their completion runs on the
-// main run loop when the duration has passed on the installed clock.
+// A view's transform scales, turns or moves its drawing about its centre;
+// the frame and bounds stay the untransformed ones, and touches and point
+// conversions follow what is drawn.
+//
+// Animations apply their end state at once, except for a transform, which
+// is drawn moving to its new value over the duration (ViewAnimation); their
+// completion runs on the main run loop when the duration has passed on the
+// installed clock. A ViewTransition draws a change of a view's content as a
+// turning cube.
 
 #include "platform/uikit/Geometry.h"
 #include "platform/uikit/Layer.h"
@@ -22,6 +29,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +41,7 @@ namespace ui {
 
 class GestureRecognizer;
 class ViewController;
+class ViewTransition;
 class Window;
 
 enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center };
@@ -109,6 +118,11 @@ public:
     void setContentMode(ContentMode mode);
     Layer& layer() { return m_layer; }
     const Layer& layer() const { return m_layer; }
+    // Identity by default; a transform with a non-finite value is ignored.
+    const AffineTransform& transform() const { return m_transform; }
+    void setTransform(const AffineTransform& transform);
+    // What is drawn now: the transform, or where an animation of it stands.
+    const AffineTransform& presentationTransform() const { return m_presentationTransform; }
 
     // ---- Drawing -------------------------------------------------------
     void setNeedsDisplay();
@@ -162,6 +176,8 @@ public:
 
 private:
     friend class ViewController;
+    friend class ViewAnimation;
+    friend class ViewTransition;
     void resizeSubviews(Size oldSize);
     void detachSubview(View& view);
     void drawSubtree(cg::Context& context, const Rect* area);
@@ -171,7 +187,15 @@ private:
     // (its origin at 0, 0); its own hidden flag aside.
     Rect drawnExtent() const;
     // drawnExtent() in the superview's bounds space.
-    Rect extentInSuperview() const { return drawnExtent().offsetBy(m_origin.x, m_origin.y); }
+    Rect extentInSuperview() const { return toSuperview(drawnExtent()); }
+    // From the frame's space (its origin at 0, 0) to the superview's bounds
+    // space, as drawn (the presentation transform about the centre).
+    AffineTransform frameToSuperview() const;
+    Rect toSuperview(const Rect& inFrame) const;
+    // A point of the superview's bounds space in this view's bounds space;
+    // none when the drawn transform squashes the view flat.
+    std::optional<Point> fromSuperview(Point inSuperview) const;
+    void setPresentationTransform(const AffineTransform& transform);
     // Notes a change of this area (in the frame's space) for the window the
     // view is in.
     void noteArea(const Rect& inFrame) const;
@@ -196,6 +220,10 @@ private:
     Color m_backgroundColor { Color::clear() };
     ContentMode m_contentMode { ContentMode::ScaleToFill };
     Layer m_layer;
+    AffineTransform m_transform;
+    AffineTransform m_presentationTransform;
+    unsigned m_transformGeneration { 0 };  // counts setTransform calls
+    std::shared_ptr<ViewTransition> m_transition;  // drawn instead while it runs
     bool m_userInteractionEnabled { true };
     bool m_needsDisplay { true };
     bool m_needsLayout { true };

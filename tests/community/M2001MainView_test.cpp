@@ -108,6 +108,33 @@ protected:
     std::shared_ptr<M2001MainView> screen;
 };
 
+// Every panel pops in the same way: down to 0.9 in 0.15 s, back in 0.15 s.
+TEST_F(M2001MainViewTest, PanelsPopIn)
+{
+    present(false);
+    auto intro = outlet("playInfoUIView");
+    ASSERT_TRUE(intro);
+    EXPECT_TRUE(intro->presentationTransform().isIdentity());
+    ns::RunLoop::main().advance(M2001MainView::kPopStep);
+    EXPECT_EQ(intro->presentationTransform(), ui::AffineTransform::scaling(0.9, 0.9));
+    ns::RunLoop::main().advance(M2001MainView::kPopStep);
+    EXPECT_TRUE(intro->presentationTransform().isIdentity());
+    ASSERT_TRUE(tapText("开始游戏"));
+    waitPlaying();
+
+    // The leave dialog pops in where the result panel lies.
+    tapOutlet("headHomeBut");
+    auto dialog = outlet("isBackToHomeView");
+    EXPECT_TRUE(shown("isBackToHomeView"));
+    EXPECT_EQ(dialog->frame(), outlet("endInfoUIView")->frame());
+    ns::RunLoop::main().advance(M2001MainView::kPopStep / 2);
+    EXPECT_LT(dialog->presentationTransform().a, 1);
+    EXPECT_GT(dialog->presentationTransform().a, 0.9);
+    EXPECT_TRUE(uitest::writePNG(*window, testsupport::pngPath("m2001-leave-pop.png")));
+    ns::RunLoop::main().advance(M2001MainView::kPopStep * 2);
+    EXPECT_TRUE(dialog->presentationTransform().isIdentity());
+}
+
 TEST_F(M2001MainViewTest, AWholeGameInLandscapeOnTheClock)
 {
     present(false);

@@ -5,11 +5,15 @@
 #include "trading/binaryoption/M2005MainView.h"
 
 #include "AFLib/AFUdpManager.h"
+#include "AFLib/AFUtils.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/SwipeGestureRecognizer.h"
 #include "platform/uikit/TextField.h"
+#include "platform/uikit/ViewTransition.h"
 #include "shell/SVWaitingView.h"
 #include "tests/trading/M2005Testing.h"
 #include "trading/binaryoption/M2005Asset.h"
@@ -363,6 +367,15 @@ TEST_F(M2005MainViewTest, SwipesGoRoundTheAssets)
     open();
     ASSERT_TRUE(uitest::swipe(*screen->horizontalView(), ui::SwipeGestureRecognizer::Right));
     EXPECT_EQ(M2005MainView::selectedIndex(), 4);
+    // The banner turns as a cube, the new asset coming in from the left.
+    auto turn = ui::ViewTransition::running(*screen->horizontalView());
+    ASSERT_TRUE(turn);
+    EXPECT_EQ(turn->subtype(), ui::ViewTransition::Subtype::FromLeft);
+    EXPECT_EQ(turn->duration(), 1.0);
+    ns::RunLoop::main().advance(0.5);
+    EXPECT_TRUE(uitest::writePNG(*window, quotetest::pngPath("M2005MainView-cube.png")));
+    ns::RunLoop::main().advance(0.5);
+    EXPECT_FALSE(ui::ViewTransition::running(*screen->horizontalView()));
     EXPECT_EQ(text("assetNow"), "USD/JPY");
     EXPECT_EQ(screen->kindKey(), "WH");
     EXPECT_EQ(screen->codeCode(), "USDJPY");
@@ -372,6 +385,9 @@ TEST_F(M2005MainViewTest, SwipesGoRoundTheAssets)
 
     ASSERT_TRUE(uitest::swipe(*screen->horizontalView(), ui::SwipeGestureRecognizer::Left));
     EXPECT_EQ(text("assetNow"), "现货黄金");
+    ASSERT_TRUE(ui::ViewTransition::running(*screen->horizontalView()));
+    EXPECT_EQ(
+        ui::ViewTransition::running(*screen->horizontalView())->subtype(), ui::ViewTransition::Subtype::FromRight);
 
     // The asset list loads a row as the banner would.
     screen->showAssetList();
@@ -385,6 +401,26 @@ TEST_F(M2005MainViewTest, SwipesGoRoundTheAssets)
     auto next = std::make_shared<M2005MainView>();
     next->view();
     EXPECT_EQ(next->codeCode(), "EURUSD");
+}
+
+TEST_F(M2005MainViewTest, TheShorterPhoneDrawsTheLowerBlockMovedUpAndAFifthShorter)
+{
+    ns::Configuration::shared().set("device.screenHeight", 480);
+    AFUtils::resetResolution();
+    window->setFrame(ui::Screen::main().bounds());
+    open();
+    auto low = uitest::findByOutlet(screen->view(), "lowView");
+    ASSERT_TRUE(low);
+    EXPECT_EQ(low->frame(), (ui::Rect { 0, 356, 320, 178 }));
+    EXPECT_EQ(low->transform(), ui::AffineTransform::scaling(1.0, 0.8));
+    // Drawn about its centre: 17.8 points in from the top and the bottom.
+    ui::Rect drawn = low->convertRect(low->bounds(), nullptr);
+    EXPECT_DOUBLE_EQ(drawn.minX(), 0);
+    EXPECT_DOUBLE_EQ(drawn.width(), 320);
+    EXPECT_NEAR(drawn.minY(), 373.8, 1e-9);
+    EXPECT_NEAR(drawn.height(), 142.4, 1e-9);
+    screen->view()->layoutIfNeeded();
+    EXPECT_TRUE(uitest::writePNG(*window, quotetest::pngPath("M2005MainView-480.png")));
 }
 
 TEST_F(M2005MainViewTest, OpensThePositionsWithTheBalance)

@@ -25,6 +25,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/SwipeGestureRecognizer.h"
 #include "platform/uikit/TableViewCell.h"
+#include "platform/uikit/ViewTransition.h"
 #include "shell/AlertHandler.h"
 #include "shell/AppViewController.h"
 #include "shell/SVWaitingView.h"
@@ -42,6 +43,7 @@ int s_selectedIndex = 0;
 constexpr int kMaxDecimals = 8;
 constexpr double kPopDuration = 1.0;
 constexpr double kPopStay = 3.0;
+constexpr double kBannerTurnDuration = 1.0;
 constexpr unsigned kFallColor = 0x548416;  // RGB 84, 132, 22
 
 long long nowSeconds()
@@ -159,10 +161,12 @@ void M2005MainView::viewDidLoad()
     if (!m_timeScrollView)
         return;  // the layout did not load (logged)
     if (AFUtils::currentResolution() != 3) {
-        // The shorter phones: the lower block and the panel move up.
+        // The shorter phones: the lower block moves up and is drawn a fifth
+        // shorter, and the panel moves up.
         ui::Rect low = m_lowView->frame();
         low.origin.y -= 34;
         m_lowView->setFrame(low);
+        m_lowView->setTransform(ui::AffineTransform::scaling(1.0, 0.8));
         ui::Rect pop = m_popView->frame();
         pop.origin.y -= 88;
         m_popView->setFrame(pop);
@@ -277,7 +281,10 @@ void M2005MainView::needInitUIView()
 
 void M2005MainView::swipe(bool right)
 {
-    // The banner changes at once: the view kit draws no layer transitions.
+    // The banner turns as a cube, the next asset coming in from the side the
+    // finger came from.
+    ui::ViewTransition::begin(*m_horizontalView, ui::ViewTransition::Type::Cube,
+        right ? ui::ViewTransition::Subtype::FromLeft : ui::ViewTransition::Subtype::FromRight, kBannerTurnDuration);
     setSelectedIndex(M2005Asset::wrapped(s_selectedIndex, right ? -1 : 1));
     calculateAnimationParamWithIndex(s_selectedIndex);
 }
