@@ -781,9 +781,9 @@ void TableView::autoScrollStep()
     // The finger stays where it is on the screen, so in the content it
     // moves as far as the table scrolls.
     double onScreen = m_reorder->fingerY - bounds().minY();
-    double step = onScreen < kAutoScrollEdge ? -kAutoScrollStep
+    double step = onScreen < kAutoScrollEdge             ? -kAutoScrollStep
         : onScreen > bounds().height() - kAutoScrollEdge ? kAutoScrollStep
-                                                          : 0;
+                                                         : 0;
     double y = std::clamp(contentOffset().y + step, minimumContentOffset().y, maximumContentOffset().y);
     double moved = y - contentOffset().y;
     if (moved == 0)

@@ -155,10 +155,10 @@ bool LoggedInTour::priceWarning(ns::ErrorOut error)
              std::tuple { "DownToButton", "DownToTextfield", ns::doubleValue(price) - unit } }) {
         // A condition kept from an earlier warning is on already (tag 1).
         auto button = shownOutlet(check);
-        std::string missing = !button                                       ? "no " + std::string(check)
-            : !(button->tag() == 1 || uitest::tap(*button))                 ? std::string(check) + " cannot be tapped"
-            : !type(field, fixed(value))                                    ? "no typing into " + std::string(field)
-                                                                            : "";
+        std::string missing = !button                       ? "no " + std::string(check)
+            : !(button->tag() == 1 || uitest::tap(*button)) ? std::string(check) + " cannot be tapped"
+            : !type(field, fixed(value))                    ? "no typing into " + std::string(field)
+                                                            : "";
         if (!missing.empty()) {
             m_tour.skip("price-warning-editor", wayIn, "the editor has " + missing);
             return true;
