@@ -5,6 +5,7 @@
 #include "quotes/QVNewsView.h"
 
 #include "AFLib/AFNewsData.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
@@ -325,6 +326,10 @@ TEST_F(QVNewsViewTest, ChooserSaveKeepsTheOrderAndTheBarFollowsIt)
     // Back leaves nothing saved; save keeps it.
     chooser->backBtn();
     EXPECT_EQ(QVNewsItemsChooseController::shownColumns(), AFNewsData::newsKindArray());
+    // Gone from the window once it has slid out, so the next fingers land
+    // on the next screen.
+    ns::RunLoop::main().advance(1);
+    ASSERT_FALSE(chooser->view()->window());
     auto again = std::make_shared<QVNewsItemsChooseController>();
     navigation->pushViewController(again, false);
     ASSERT_TRUE(dragColumn(again->itemsTableView(), { 0, 13 }, -3 * 44));
