@@ -1,8 +1,10 @@
 #include "platform/uikit/TableView.h"
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/PanGestureRecognizer.h"
 #include "platform/uikit/SwipeGestureRecognizer.h"
 #include "platform/uikit/TableViewCell.h"
 
@@ -14,6 +16,12 @@
 namespace ui {
 
 namespace {
+
+// A dragged row's finger this near an edge scrolls the table, a step of
+// its own each interval.
+constexpr double kAutoScrollEdge = 40;
+constexpr double kAutoScrollStep = 8;
+constexpr double kAutoScrollInterval = 1.0 / 30;
 
 double validHeight(std::optional<double> answer, double fallback)
 {
@@ -40,6 +48,12 @@ TableView::TableView(Rect frame, Style style)
         return self && self->swipeShouldBegin(r);
     };
     addGestureRecognizer(swipe);
+    // The finger that drags a row by its handle does not scroll the table.
+    auto& pan = *panGestureRecognizer();
+    pan.shouldBegin = [scroll = std::move(pan.shouldBegin)](GestureRecognizer& r) {
+        auto self = dynamic_cast<TableView*>(r.view());
+        return !(self && self->m_reorder) && (!scroll || scroll(r));
+    };
 }
 
 TableView::~TableView() = default;
@@ -115,6 +129,7 @@ void TableView::reloadData()
 void TableView::reloadNow()
 {
     m_needsReload = false;
+    m_reorder.reset();
     hideDeleteConfirmation();
     for (auto& [indexPath, cell] : m_visibleCells)
         enqueue(cell);
@@ -221,6 +236,8 @@ void TableView::layoutSubviews()
         m_tableFooterView->setFrame({ 0, contentSize().height - h, width, h });
     }
     updateVisibleViews();
+    if (m_reorder)
+        placeReorderedViews();
 }
 
 void TableView::contentOffsetDidChange()
@@ -251,8 +268,14 @@ std::shared_ptr<View> TableView::makeHeaderView(int section, bool footer)
 void TableView::updateVisibleViews()
 {
     Rect visible = bounds();
+    // Rows making room for a dragged one come from a row's height outside.
+    if (m_reorder) {
+        double h = m_reorder->cell->frame().height();
+        visible = { visible.minX(), visible.minY() - h, visible.width(), visible.height() + 2 * h };
+    }
     for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
-        if (rectForRow(it->first).intersects(visible)) {
+        bool dragged = m_reorder && it->first == m_reorder->from;
+        if (dragged || rectForRow(it->first).intersects(visible)) {
             ++it;
             continue;
         }
@@ -442,6 +465,13 @@ void TableView::touchesBegan(const std::vector<Touch>& touches)
         return;
     }
     m_touchedRow = indexPathForRowAtPoint(touches.front().locationInView(this));
+    if (m_touchedRow && m_editing) {
+        auto cell = cellForRow(*m_touchedRow);
+        if (cell && cell->reorderControlRect().contains(touches.front().locationInView(cell.get()))) {
+            beginReorder(*std::exchange(m_touchedRow, std::nullopt), touches.front().locationInView(this).y);
+            return;
+        }
+    }
     // Rows are not selected while editing, only their controls worked.
     if (m_touchedRow && (!m_allowsSelection || m_editing)) {
         auto cell = cellForRow(*m_touchedRow);
@@ -456,6 +486,10 @@ void TableView::touchesBegan(const std::vector<Touch>& touches)
 
 void TableView::touchesMoved(const std::vector<Touch>& touches)
 {
+    if (m_reorder && !touches.empty()) {
+        moveReorder(touches.front().locationInView(this).y);
+        return;
+    }
     // A finger that wanders is not choosing a row.
     if (touches.empty() || !m_touchedRow)
         return;
@@ -466,6 +500,12 @@ void TableView::touchesMoved(const std::vector<Touch>& touches)
 
 void TableView::touchesEnded(const std::vector<Touch>& touches)
 {
+    if (m_reorder) {
+        if (!touches.empty())
+            moveReorder(touches.front().locationInView(this).y);
+        endReorder(true);
+        return;
+    }
     auto touched = std::exchange(m_touchedRow, std::nullopt);
     if (!touched || touches.empty())
         return;
@@ -488,6 +528,8 @@ void TableView::touchesEnded(const std::vector<Touch>& touches)
 
 void TableView::touchesCancelled(const std::vector<Touch>&)
 {
+    if (m_reorder)
+        endReorder(false);
     auto touched = std::exchange(m_touchedRow, std::nullopt);
     if (touched)
         if (auto cell = cellForRow(*touched))
@@ -593,6 +635,8 @@ void TableView::applyUpdates()
 
 void TableView::setEditing(bool editing, bool animated)
 {
+    if (m_reorder && !editing)
+        endReorder(false);
     hideDeleteConfirmation();
     m_editing = editing;
     for (auto& [indexPath, cell] : m_visibleCells)
@@ -611,6 +655,7 @@ TableViewCellEditingStyle TableView::editingStyleFor(const IndexPath& indexPath)
 void TableView::prepareEditing(TableViewCell& cell, const IndexPath& indexPath, bool animated)
 {
     cell.setEditingStyle(m_editing ? editingStyleFor(indexPath) : TableViewCellEditingStyle::None);
+    cell.setShowsReorderControl(m_editing && canMove(indexPath));
     cell.setEditing(m_editing, animated);
 }
 
@@ -681,6 +726,143 @@ bool TableView::userMovesRow(const IndexPath& from, const IndexPath& to)
     setNeedsLayout();
     layoutIfNeeded();
     return true;
+}
+
+// ---- Moving a row by its handle --------------------------------------------
+
+bool TableView::canMove(const IndexPath& indexPath)
+{
+    auto ds = dataSource();
+    return ds && isValid(indexPath) && ds->canMoveRow(*this, indexPath);
+}
+
+std::optional<IndexPath> TableView::indexPathForReorderedRow() const
+{
+    return m_reorder ? std::optional(m_reorder->from) : std::nullopt;
+}
+
+void TableView::beginReorder(const IndexPath& indexPath, double fingerY)
+{
+    auto cell = cellForRow(indexPath);
+    if (!cell || !canMove(indexPath))
+        return;
+    double top = rectForRow(indexPath).minY();
+    m_reorder = Reorder { indexPath, cell, fingerY - top, top, fingerY, indexPath };
+    bringSubviewToFront(*cell);
+}
+
+void TableView::moveReorder(double fingerY)
+{
+    double height = m_reorder->cell->frame().height();
+    m_reorder->fingerY = fingerY;
+    m_reorder->top = std::clamp(fingerY - m_reorder->grabOffset, 0.0, std::max(0.0, contentSize().height - height));
+    m_reorder->target = reorderTarget(m_reorder->top);
+    updateVisibleViews();
+    placeReorderedViews();
+    if (m_reorder->autoScrolling)
+        return;
+    bool up = fingerY < bounds().minY() + kAutoScrollEdge && contentOffset().y > minimumContentOffset().y;
+    bool down = fingerY > bounds().maxY() - kAutoScrollEdge && contentOffset().y < maximumContentOffset().y;
+    if (!up && !down)
+        return;
+    m_reorder->autoScrolling = true;
+    std::weak_ptr<Responder> weak = weak_from_this();
+    ns::performAfterDelay(kAutoScrollInterval, [weak] {
+        if (auto self = std::static_pointer_cast<TableView>(weak.lock()))
+            self->autoScrollStep();
+    });
+}
+
+void TableView::autoScrollStep()
+{
+    if (!m_reorder)
+        return;
+    m_reorder->autoScrolling = false;
+    // The finger stays where it is on the screen, so in the content it
+    // moves as far as the table scrolls.
+    double onScreen = m_reorder->fingerY - bounds().minY();
+    double step = onScreen < kAutoScrollEdge             ? -kAutoScrollStep
+        : onScreen > bounds().height() - kAutoScrollEdge ? kAutoScrollStep
+                                                         : 0;
+    double y = std::clamp(contentOffset().y + step, minimumContentOffset().y, maximumContentOffset().y);
+    double moved = y - contentOffset().y;
+    if (moved == 0)
+        return;
+    setContentOffset({ contentOffset().x, y });
+    if (m_reorder)
+        moveReorder(m_reorder->fingerY + moved);
+}
+
+void TableView::endReorder(bool drop)
+{
+    auto reorder = std::exchange(m_reorder, std::nullopt);
+    if (drop && reorder->target != reorder->from && userMovesRow(reorder->from, reorder->target))
+        return;
+    // Back where it was.
+    setNeedsLayout();
+    layoutIfNeeded();
+}
+
+IndexPath TableView::reorderTarget(double top) const
+{
+    // The other rows as they would lie without the dragged one; the row
+    // lands in the gap nearest to its top.
+    const IndexPath& from = m_reorder->from;
+    double height = m_sections[from.section].rowHeights[from.row];
+    IndexPath best = from;
+    double bestDistance = INFINITY;
+    // Where a section's end meets the next one's start, its own section wins.
+    auto consider = [&](IndexPath gap, double y) {
+        double distance = std::abs(y - top);
+        if (distance < bestDistance || (distance == bestDistance && gap.section == from.section)) {
+            bestDistance = distance;
+            best = gap;
+        }
+    };
+    for (int s = 0; s < numberOfSections(); ++s) {
+        const Section& sec = m_sections[s];
+        int gap = 0;
+        for (int r = 0; r < numberOfRows(s); ++r) {
+            IndexPath row { s, r };
+            if (row != from)
+                consider({ s, gap++ }, sec.rowTops[r] - (row > from ? height : 0));
+        }
+        double end = sec.rowTops.empty() ? sec.top + sec.headerHeight : sec.rowTops.back() + sec.rowHeights.back();
+        consider({ s, gap }, end - (from.section <= s ? height : 0));
+    }
+    return best;
+}
+
+void TableView::placeReorderedViews()
+{
+    const IndexPath& from = m_reorder->from;
+    const IndexPath& target = m_reorder->target;
+    double height = m_reorder->cell->frame().height();
+    for (auto& [indexPath, cell] : m_visibleCells) {
+        if (indexPath == from)
+            continue;
+        // The row's gap once the dragged row is out; from the target on,
+        // the rows move down to make room.
+        bool after = indexPath > from;
+        IndexPath gap { indexPath.section, indexPath.row - (after && indexPath.section == from.section ? 1 : 0) };
+        double shift = (gap >= target ? height : 0) - (after ? height : 0);
+        Rect rect = rectForRow(indexPath);
+        cell->setFrame({ rect.minX(), rect.minY() + shift, rect.width(), rect.height() });
+    }
+    for (int s = 0; s < numberOfSections(); ++s) {
+        Section& sec = m_sections[s];
+        auto shift = [&](bool footer) {
+            auto before = [&](const IndexPath& ip) { return footer ? ip.section <= s : ip.section < s; };
+            return (before(target) ? height : 0) - (before(from) ? height : 0);
+        };
+        for (bool footer : { false, true })
+            if (auto& view = footer ? sec.footerView : sec.headerView) {
+                Rect f = view->frame();
+                view->setFrame({ f.minX(), f.minY() + shift(footer), f.width(), f.height() });
+            }
+    }
+    Rect f = m_reorder->cell->frame();
+    m_reorder->cell->setFrame({ f.minX(), m_reorder->top, f.width(), f.height() });
 }
 
 }  // namespace ui

@@ -14,6 +14,14 @@
 // editing mode the row's red minus does. The button commits the delete
 // through the data source; any other touch on the table, a reload or a
 // change of mode takes it away.
+//
+// Moving by hand: in editing mode a row the data source can move shows a
+// reorder handle; a finger on it drags the row, which follows the finger
+// while the other rows make room where it would land. On release the data
+// source's moveRow is told from and to (nothing when it lands where it
+// was) and the table takes the new order. The finger does not scroll the
+// table meanwhile; held near its top or bottom edge, the table scrolls on
+// by itself and the row goes with it.
 
 #include "platform/uikit/IndexPath.h"
 #include "platform/uikit/ScrollView.h"
@@ -143,6 +151,9 @@ public:
     void touchesEnded(const std::vector<Touch>& touches) override;
     void touchesCancelled(const std::vector<Touch>& touches) override;
 
+    // The row being dragged by its reorder handle.
+    std::optional<IndexPath> indexPathForReorderedRow() const;
+
 protected:
     void contentOffsetDidChange() override;
 
@@ -172,6 +183,16 @@ private:
     void showDeleteConfirmation(const IndexPath& indexPath);
     void hideDeleteConfirmation();
     void deleteConfirmed();
+    bool canMove(const IndexPath& indexPath);
+    void beginReorder(const IndexPath& indexPath, double fingerY);
+    void moveReorder(double fingerY);
+    void endReorder(bool drop);
+    // One step of the scrolling while the finger is held at an edge.
+    void autoScrollStep();
+    // Where the dragged row would land with its top at `top`.
+    IndexPath reorderTarget(double top) const;
+    // The dragged row under the finger, the others moved to make room.
+    void placeReorderedViews();
 
     Style m_style;
     std::weak_ptr<TableViewDataSource> m_dataSource;
@@ -193,6 +214,16 @@ private:
     std::optional<IndexPath> m_selected;
     std::optional<IndexPath> m_touchedRow;
     std::optional<IndexPath> m_deleteConfirmationRow;
+    struct Reorder {
+        IndexPath from;
+        std::shared_ptr<TableViewCell> cell;
+        double grabOffset { 0 };  // the finger below the row's top
+        double top { 0 };  // the dragged row's top now
+        double fingerY { 0 };
+        IndexPath target;
+        bool autoScrolling { false };
+    };
+    std::optional<Reorder> m_reorder;
 
     int m_updateDepth { 0 };
     std::vector<IndexPath> m_pendingDeletes;

@@ -21,6 +21,8 @@ const Color kDetailGray = Color::fromRGB(0x8E8E93);
 constexpr double kEditingMargin = 38;
 constexpr double kControlRadius = 11;
 constexpr double kDeleteButtonMinimumWidth = 80;
+constexpr double kReorderControlWidth = 38;
+const Color kReorderGray = Color::fromRGB(0xAEAEB2);
 const Color kDeleteRed = Color::fromRGB(0xFF3B30);
 const Color kInsertGreen = Color::fromRGB(0x4CD964);
 
@@ -115,6 +117,21 @@ Rect TableViewCell::editingControlRect() const
     return { 0, 0, kEditingMargin, bounds().height() };
 }
 
+void TableViewCell::setShowsReorderControl(bool shows)
+{
+    m_showsReorderControl = shows;
+    setNeedsLayout();
+    setNeedsDisplay();
+}
+
+Rect TableViewCell::reorderControlRect() const
+{
+    if (!m_editing || !m_showsReorderControl)
+        return {};
+    Rect box = bounds();
+    return { box.maxX() - kReorderControlWidth, 0, kReorderControlWidth, box.height() };
+}
+
 void TableViewCell::showDeleteConfirmation(const std::string& title)
 {
     if (!m_deleteButton) {
@@ -183,7 +200,9 @@ void TableViewCell::layoutSubviews()
         accessoryWidth = kAccessoryWidth;
     }
     double indent = m_editing ? kEditingMargin : 0;
-    m_contentView->setFrame({ indent, 0, std::max(0.0, box.width() - indent - accessoryWidth), box.height() });
+    double handle = reorderControlRect().width();
+    m_contentView->setFrame(
+        { indent, 0, std::max(0.0, box.width() - indent - std::max(accessoryWidth, handle)), box.height() });
     if (m_selectedBackgroundView)
         m_selectedBackgroundView->setFrame(box);
     placeDeleteButton();
@@ -236,7 +255,8 @@ void TableViewCell::drawRect(cg::Context& context, const Rect&)
         context.fillRect({ box.minX() + m_separatorInset, box.maxY() - 0.5, box.width() - m_separatorInset, 0.5 });
     }
     drawEditingControl(context);
-    if (m_accessoryView || m_accessoryType == AccessoryType::None || m_deleteButton)
+    drawReorderControl(context);
+    if (m_accessoryView || m_accessoryType == AccessoryType::None || m_deleteButton || !reorderControlRect().isEmpty())
         return;
     double cx = box.maxX() - kMargin - 4;
     double cy = box.midY();
@@ -275,6 +295,16 @@ void TableViewCell::drawEditingControl(cg::Context& context)
         context.fillRect({ centre.x - bar, centre.y - 1, 2 * bar, 2 });
     if (insert || upright)
         context.fillRect({ centre.x - 1, centre.y - bar, 2, 2 * bar });
+}
+
+void TableViewCell::drawReorderControl(cg::Context& context)
+{
+    Rect handle = reorderControlRect();
+    if (handle.isEmpty() || m_deleteButton)
+        return;
+    context.setFillColor(kReorderGray);
+    for (double dy : { -5.0, 0.0, 5.0 })
+        context.fillRect({ handle.midX() - 9, handle.midY() + dy - 1, 18, 2 });
 }
 
 }  // namespace ui

@@ -8,8 +8,9 @@
 // selection style colours the cell while it is highlighted or selected.
 //
 // While its table edits, the cell draws its editing control (a red minus
-// to delete, a green plus to insert) in a margin at the left edge, and the
-// table can show the red delete button over its right edge.
+// to delete, a green plus to insert) in a margin at the left edge, the
+// reorder handle (three grey bars) at the right edge when its row can be
+// moved, and the table can show the red delete button over its right edge.
 
 #include "platform/uikit/View.h"
 
@@ -62,6 +63,11 @@ public:
     // Where a tap works the editing control, in the cell's bounds; empty
     // when none shows.
     Rect editingControlRect() const;
+    // The reorder handle shows while editing (set by the table for rows
+    // that can be moved); where a finger grabs it, empty when none shows.
+    bool showsReorderControl() const { return m_showsReorderControl; }
+    void setShowsReorderControl(bool shows);
+    Rect reorderControlRect() const;
 
     // The delete button over the right edge, titled by the table's
     // delegate; the table gives it its action.
@@ -83,6 +89,7 @@ private:
     void updateSelectionLook();
     void placeDeleteButton();
     void drawEditingControl(cg::Context& context);
+    void drawReorderControl(cg::Context& context);
 
     Style m_style;
     std::string m_reuseIdentifier;
@@ -98,6 +105,7 @@ private:
     bool m_selected { false };
     bool m_highlighted { false };
     bool m_editing { false };
+    bool m_showsReorderControl { false };
     TableViewCellEditingStyle m_editingStyle { TableViewCellEditingStyle::None };
     Color m_separatorColor { Color::clear() };
     double m_separatorInset { 15 };

@@ -5,6 +5,7 @@
 #include "quotes/QVNewsView.h"
 
 #include "AFLib/AFNewsData.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
@@ -298,26 +299,45 @@ TEST_F(QVNewsViewTest, ChooserSaveKeepsTheOrderAndTheBarFollowsIt)
     auto chooser = std::make_shared<QVNewsItemsChooseController>();
     show(std::make_shared<ui::ViewController>());
     navigation->pushViewController(chooser, false);
+    // A column's reorder handle dragged up or down by `dy` points, the
+    // list scrolled to its end first.
+    auto dragColumn = [&](const std::shared_ptr<ui::TableView>& table, const ui::IndexPath& row, double dy) {
+        table->layoutIfNeeded();
+        table->scrollToRow({ 0, 14 }, ui::TableView::ScrollPosition::Bottom, false);
+        auto cell = table->cellForRow(row);
+        if (!cell || cell->reorderControlRect().isEmpty())
+            return false;
+        ui::Point from = cell->convertPointToWindow(cell->reorderControlRect().mid());
+        uitest::drag(*window, from, { from.x, from.y + dy });
+        return true;
+    };
     auto table = chooser->itemsTableView();
     table->layoutIfNeeded();
-    EXPECT_FALSE(chooser->canMoveRow(*table, { 0, 0 }));
-    // 直播 to the hidden columns, 收藏 to the top of the shown ones.
-    EXPECT_TRUE(table->userMovesRow({ 0, 1 }, { 1, 0 }));
-    EXPECT_TRUE(table->userMovesRow({ 0, 13 }, { 0, 0 }));
-    EXPECT_EQ(chooser->newsUnchooseItemsArray(), ns::Value::array({ "NEWS_ZHI_BO" }));
-    EXPECT_EQ(chooser->newsItemsArray()[0], "NEWS_SHOU_CANG");
+    EXPECT_TRUE(table->cellForRow({ 0, 0 })->reorderControlRect().isEmpty()) << "the first column has no handle";
+    const ns::Value& kinds = AFNewsData::newsKindArray();
+    // 收藏 down into the hidden columns, the column above it up three rows.
+    ASSERT_TRUE(dragColumn(table, { 0, 14 }, 44));
+    ASSERT_TRUE(dragColumn(table, { 0, 13 }, -3 * 44));
+    EXPECT_EQ(chooser->newsUnchooseItemsArray(), ns::Value::array({ "NEWS_SHOU_CANG" }));
+    ASSERT_EQ(chooser->newsItemsArray().size(), 14u);
+    EXPECT_EQ(chooser->newsItemsArray()[10], kinds[13]);
+    EXPECT_EQ(chooser->newsItemsArray()[11], kinds[10]);
 
     // Back leaves nothing saved; save keeps it.
     chooser->backBtn();
     EXPECT_EQ(QVNewsItemsChooseController::shownColumns(), AFNewsData::newsKindArray());
+    // Gone from the window once it has slid out, so the next fingers land
+    // on the next screen.
+    ns::RunLoop::main().advance(1);
+    ASSERT_FALSE(chooser->view()->window());
     auto again = std::make_shared<QVNewsItemsChooseController>();
     navigation->pushViewController(again, false);
-    again->itemsTableView()->layoutIfNeeded();
-    again->itemsTableView()->userMovesRow({ 0, 1 }, { 1, 0 });
+    ASSERT_TRUE(dragColumn(again->itemsTableView(), { 0, 13 }, -3 * 44));
+    ASSERT_TRUE(dragColumn(again->itemsTableView(), { 0, 14 }, 44));
     again->save();
     ns::Value shown = QVNewsItemsChooseController::shownColumns();
     ASSERT_EQ(shown.size(), 14u);
-    EXPECT_EQ(shown[1], "NEWS_WAI_HUI");
+    EXPECT_EQ(shown[10], kinds[13]);
 
     // A corrupt saved list falls back to the fixed columns.
     ns::UserDefaults::standard().setObject(ns::Value::array({ 7, "NOPE" }), QVNewsItemsChooseController::kShownKey);

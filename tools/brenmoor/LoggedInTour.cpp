@@ -138,23 +138,31 @@ bool LoggedInTour::priceWarning(ns::ErrorOut error)
         m_tour.skip("price-warning-editor", wayIn, "the quote has no 预警 button");
         return true;
     }
+    // Until the editor has slid in, a finger lands on the quote under it.
+    ScreenTour::waitForLoad(m_tour.timeout());
     auto last = std::dynamic_pointer_cast<ui::Label>(shownOutlet("LastLabel"));
     std::string price = last ? last->text() : "";
+    if (!(ns::doubleValue(price) > 0)) {
+        m_tour.skip("price-warning-editor", wayIn, "the editor shows no price (\"" + price + "\")");
+        return true;
+    }
     std::size_t point = price.find('.');
     int decimals = point == std::string::npos ? 0 : int(price.size() - point - 1);
     double unit = std::pow(10.0, -decimals);
     const std::string pattern = "%." + std::to_string(decimals) + "f";
     auto fixed = [&](double value) { return ns::format(pattern, value); };
-    bool filled = ns::doubleValue(price) > 0;
     for (auto [check, field, value] : { std::tuple { "UpToButton", "UpToDatatextFild", ns::doubleValue(price) + unit },
              std::tuple { "DownToButton", "DownToTextfield", ns::doubleValue(price) - unit } }) {
         // A condition kept from an earlier warning is on already (tag 1).
         auto button = shownOutlet(check);
-        filled = filled && button && (button->tag() == 1 || uitest::tap(*button)) && type(field, fixed(value));
-    }
-    if (!filled) {
-        m_tour.skip("price-warning-editor", wayIn, "the editor has no price or no rise and fall fields");
-        return true;
+        std::string missing = !button                       ? "no " + std::string(check)
+            : !(button->tag() == 1 || uitest::tap(*button)) ? std::string(check) + " cannot be tapped"
+            : !type(field, fixed(value))                    ? "no typing into " + std::string(field)
+                                                            : "";
+        if (!missing.empty()) {
+            m_tour.skip("price-warning-editor", wayIn, "the editor has " + missing);
+            return true;
+        }
     }
     if (!m_tour.shoot("price-warning-editor", wayIn + " (涨到, 跌到 a unit off)", {}, error))
         return false;
@@ -177,6 +185,10 @@ bool LoggedInTour::priceWarning(ns::ErrorOut error)
             "price-warnings-fired", listWay, "no warning fired in " + std::to_string(int(kWarningSeconds)) + " s");
         return true;
     }
+    // The fired warning's alert comes with its notification; the list is
+    // drawn without it.
+    waitUntil([&] { return alert() != nullptr; }, 2);
+    dismissAlerts();
     m_tour.backToRoot();
     if (!ScreenTour::openRegisteredScreen("M1004Message")) {
         m_tour.skip("price-warnings-fired", listWay, "no list of fired warnings");

@@ -1,5 +1,7 @@
 // Tables ask their data source as the platform does and reuse their cells.
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Image.h"
 #include "platform/uikit/ImageView.h"
@@ -29,6 +31,7 @@ public:
     TableViewCellEditingStyle style { TableViewCellEditingStyle::Delete };
     std::string deleteTitle { "删除" };
     std::vector<IndexPath> committed;
+    std::vector<std::pair<IndexPath, IndexPath>> moved;
 
     int numberOfSections(TableView&) override
     {
@@ -67,6 +70,16 @@ public:
             return;
         rows[ip.section].erase(rows[ip.section].begin() + ip.row);
         table.deleteRows({ ip }, TableViewRowAnimation::Automatic);
+    }
+
+    // Every row but the very first can be moved.
+    bool canMoveRow(TableView&, const IndexPath& ip) override { return ip != IndexPath { 0, 0 }; }
+    void moveRow(TableView&, const IndexPath& from, const IndexPath& to) override
+    {
+        moved.emplace_back(from, to);
+        std::string row = rows[from.section][from.row];
+        rows[from.section].erase(rows[from.section].begin() + from.row);
+        rows[to.section].insert(rows[to.section].begin() + to.row, row);
     }
 
     static std::string name(const IndexPath& ip) { return std::to_string(ip.section) + "." + std::to_string(ip.row); }
@@ -245,6 +258,92 @@ TEST_F(TableTest, InEditingModeTheMinusOffersTheDeleteAndRowsAreNotSelected)
     uitest::tap(*window, cell->convertPointToWindow(cell->editingControlRect().mid()));
     EXPECT_EQ(quotes->committed, (std::vector<IndexPath> { { 0, 2 } }));
     EXPECT_FALSE(table->indexPathForDeleteConfirmation());
+}
+
+// Rows of 50 points: section 0 at 0, 50, 100; section 1 from 150 on.
+TEST_F(TableTest, ARowDraggedByItsHandleFollowsTheFingerTheOthersMakeRoomAndTheDropIsReported)
+{
+    table->setFrame({ 0, 0, 320, 400 });
+    table->layoutIfNeeded();
+    EXPECT_TRUE(table->cellForRow({ 0, 1 })->reorderControlRect().isEmpty()) << "no handle outside editing";
+    table->setEditing(true);
+    auto handleOf = [&](const IndexPath& ip) {
+        auto cell = table->cellForRow(ip);
+        return cell->convertPointToWindow(cell->reorderControlRect().mid());
+    };
+    auto cell = table->cellForRow({ 0, 1 });
+    cell->layoutIfNeeded();
+    ASSERT_FALSE(cell->reorderControlRect().isEmpty());
+    EXPECT_TRUE(table->cellForRow({ 0, 0 })->reorderControlRect().isEmpty()) << "a row that cannot be moved";
+    EXPECT_LE(cell->contentView()->frame().maxX(), cell->reorderControlRect().minX()) << "the text keeps clear";
+
+    // Held over the second row of section 1: the rows between close up
+    // and leave its place free.
+    window->touchDown(handleOf({ 0, 1 }));
+    for (double y : { 100.0, 140.0, 185.0 })
+        window->touchMove({ 300, y });
+    EXPECT_EQ(table->indexPathForReorderedRow(), (IndexPath { 0, 1 }));
+    EXPECT_EQ(cell->frame().minY(), 160);
+    EXPECT_EQ(table->cellForRow({ 0, 2 })->frame().minY(), 50);
+    EXPECT_EQ(table->cellForRow({ 1, 0 })->frame().minY(), 100);
+    EXPECT_EQ(table->cellForRow({ 1, 1 })->frame().minY(), 200);
+    EXPECT_EQ(table->contentOffset(), (Point { 0, 0 })) << "the table does not scroll meanwhile";
+    window->touchUp({ 300, 185 });
+    EXPECT_FALSE(table->indexPathForReorderedRow());
+    EXPECT_EQ(quotes->moved, (std::vector<std::pair<IndexPath, IndexPath>> { { { 0, 1 }, { 1, 1 } } }));
+    EXPECT_EQ(textAt({ 1, 1 }), "白银");
+    EXPECT_EQ(textAt({ 0, 1 }), "铂金");
+    EXPECT_EQ(table->cellForRow({ 1, 2 })->frame().minY(), 200) << "laid out in the new order";
+
+    struct Case {
+        const char* what;
+        IndexPath grab;  // the handle of this row, or the right edge of (0, 0)
+        double dy;
+        std::vector<std::pair<IndexPath, IndexPath>> moved;
+    };
+    const Case cases[] = {
+        { "to the top of the list: it becomes first", { 0, 2 }, -100, { { { 0, 2 }, { 0, 0 } } } },
+        { "to the end of the first section", { 0, 1 }, 40, { { { 0, 1 }, { 0, 2 } } } },
+        { "back where it was", { 1, 0 }, 10, {} },
+        { "the first row has no handle", { 0, 0 }, 100, {} },
+    };
+    for (const auto& c : cases) {
+        quotes->rows[0] = { "黄金", "白银", "铂金" };
+        quotes->moved.clear();
+        table->reloadData();
+        table->setContentOffset({ 0, 0 });
+        table->layoutIfNeeded();
+        Point from = c.grab == IndexPath { 0, 0 } ? Point { 300, 25 } : handleOf(c.grab);
+        uitest::drag(*window, from, { from.x, from.y + c.dy });
+        EXPECT_EQ(quotes->moved, c.moved) << c.what;
+    }
+}
+
+TEST_F(TableTest, ARowHeldAtTheBottomEdgeScrollsTheTableAndLandsWhereItWasCarried)
+{
+    ns::ScopedVirtualClock clock;
+    table->setFrame({ 0, 0, 320, 400 });
+    table->setEditing(true);
+    table->layoutIfNeeded();
+    auto cell = table->cellForRow({ 0, 1 });
+    Point handle = cell->convertPointToWindow(cell->reorderControlRect().mid());  // 25 below its top
+    window->touchDown(handle);
+    window->touchMove({ handle.x, 200 });
+    window->touchMove({ handle.x, 390 });
+    EXPECT_EQ(table->contentOffset().y, 0) << "nothing scrolls before the clock moves";
+    ns::RunLoop::main().advance(1);
+    double offset = table->contentOffset().y;
+    EXPECT_GT(offset, 100);
+    EXPECT_EQ(cell->frame().minY(), offset + 390 - 25) << "the row stays under the finger";
+    window->touchUp({ handle.x, 390 });
+
+    ASSERT_EQ(quotes->moved.size(), 1u);
+    IndexPath to = quotes->moved[0].second;
+    EXPECT_EQ(to.section, 1);
+    EXPECT_GT(to.row, 5);
+    EXPECT_EQ(textAt(to), "白银");
+    ns::RunLoop::main().advance(1);
+    EXPECT_EQ(table->contentOffset().y, offset) << "the scrolling ends with the drag";
 }
 
 TEST(TableViewCellLayout, AnImageTallerThanTheRowShrinksIntoItAtEveryScale)
