@@ -19,6 +19,7 @@
 #include "tests/fakes/FakeAnalyticsCollector.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -58,11 +59,13 @@ protected:
 };
 
 // The null store is the point: UBSan would otherwise end the child with its
-// own report before the signal ever reaches the handler under test.
-__attribute__((no_sanitize("undefined"))) void segfault()
+// own report before the signal ever reaches the handler under test. The
+// address is read at run time, so no optimiser sees a null store it may
+// drop or turn into a trap.
+__attribute__((no_sanitize("undefined"), noinline)) void segfault()
 {
-    volatile int* nowhere = nullptr;
-    *nowhere = 1;
+    volatile std::uintptr_t address = 0;
+    *reinterpret_cast<volatile int*>(address) = 1;
 }
 void abortNow() { std::abort(); }
 void busError() { raise(SIGBUS); }
