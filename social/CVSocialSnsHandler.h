@@ -92,7 +92,7 @@ public:
     virtual void unOauth(CVSocialCompletion completion);
     // Forgets the handler's own authorisation before the service forgets
     // its account (the optional "tencent" handler); the base keeps none.
-    virtual void cancelAuth() {}
+    virtual void cancelAuth() { }
 
     // ---- Reports and counters --------------------------------------------
     // Tells the service's UI delegate of the choice.

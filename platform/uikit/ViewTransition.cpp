@@ -64,16 +64,24 @@ std::shared_ptr<ViewTransition> ViewTransition::begin(View& view, Type type, Sub
     transition->m_old = transition->picture(view, Screen::main().scale());
     transition->m_lastExtent = Rect { {}, view.bounds().size };
     view.m_transition = transition;
+    // The view holds its transition and the transition its timeline: the
+    // timeline's steps hold neither, or a view closed mid-turn would keep
+    // all three alive once the loop's timers are gone.
     std::weak_ptr<View> weak = self;
+    std::weak_ptr<ViewTransition> weakTransition = transition;
     transition->m_timeline = AnimationTimeline::start(
         0, duration,
-        [transition, weak](double progress) {
-            if (auto v = weak.lock())
-                transition->step(*v, progress);
+        [weakTransition, weak](double progress) {
+            auto v = weak.lock();
+            auto t = weakTransition.lock();
+            if (v && t)
+                t->step(*v, progress);
         },
-        [transition, weak] {
-            if (auto v = weak.lock())
-                transition->end(*v);
+        [weakTransition, weak] {
+            auto v = weak.lock();
+            auto t = weakTransition.lock();
+            if (v && t)
+                t->end(*v);
         });
     return transition;
 }

@@ -173,8 +173,8 @@ void FakeGameService::serveBoards(FakeHttpServer& community)
                 return refusal(23, "参数错误");
             long lastId = std::stol(lastIdText);
             auto searched = fields.find("search_user_id");
-            const std::string searchedUser
-                = searched != fields.end() && searched->is_string() ? searched->get<std::string>() : std::string();
+            const std::string searchedUser =
+                searched != fields.end() && searched->is_string() ? searched->get<std::string>() : std::string();
             ns::Value records = ns::Value::array();
             for (const auto& [userId, record] : m_history)
                 if (userId == searchedUser && (lastId == 0 || record["record_id"].get<long>() < lastId)

@@ -3,8 +3,8 @@
 #include "platform/net/URL.h"
 #include "social/CVSocialAccountManager.h"
 #include "social/CVSocialData.h"
-#include "social/CVSocialHttpClient.h"
 #include "social/CVSocialHandlerRegistry.h"
+#include "social/CVSocialHttpClient.h"
 #include "social/CVSocialJobFactory.h"
 #include "social/CVSocialSnsHandler.h"
 #include "tests/social/SharingTestSupport.h"
@@ -382,20 +382,20 @@ TEST_F(CVSocialJobTest, EndingALoginGoesThroughAHandlerThatKeepsItsOwn)
     registry.registerHandler("CVSocialFacebookHandler", [handler] { return handler; });
     registry.registerHandler("CVSocialTencentWeiboHandler", [handler] { return handler; });
 
-    std::optional<CVSocialResponseEntity> facebook
-        = respond([&](CVSocialCompletion done) { users().requestUnOauthToPlatform("facebook", done); });
+    std::optional<CVSocialResponseEntity> facebook =
+        respond([&](CVSocialCompletion done) { users().requestUnOauthToPlatform("facebook", done); });
     ASSERT_TRUE(facebook);
     EXPECT_EQ(facebook->message, "revoked by the handler");
 
-    std::optional<CVSocialResponseEntity> tencent
-        = respond([&](CVSocialCompletion done) { users().requestUnOauthToPlatform("tencent", done); });
+    std::optional<CVSocialResponseEntity> tencent =
+        respond([&](CVSocialCompletion done) { users().requestUnOauthToPlatform("tencent", done); });
     ASSERT_TRUE(tencent);
     EXPECT_EQ(handler->cancels, 1);
     ASSERT_TRUE(testsupport::waitFor([&] { return idle(); }));
     std::vector<FakeSharingServer::Exchange> sent = server->exchanges();
     ASSERT_EQ(std::count_if(sent.begin(), sent.end(), [](const auto& e) { return e.action == 8; }), 1);
-    EXPECT_EQ(std::find_if(sent.begin(), sent.end(), [](const auto& e) { return e.action == 8; })->fields["via"],
-        "tencent");
+    EXPECT_EQ(
+        std::find_if(sent.begin(), sent.end(), [](const auto& e) { return e.action == 8; })->fields["via"], "tencent");
 
     registry.unregisterHandler("CVSocialFacebookHandler");
     registry.unregisterHandler("CVSocialTencentWeiboHandler");
