@@ -368,7 +368,7 @@ void CVSUserManager::requestUnOauthToPlatform(const std::string& platformName, C
             return;
         }
     } else if (platformName == "tencent") {
-        if (auto handler = handlers.handler("CVSocialTencentWeiboHandler"))
+        if (auto handler = handlers.handler("CVSocialTencentHandler"))
             handler->cancelAuth();
     }
     requestForPlatform(8, platformName, withCompletion(droppingAccounts({ platformName }, std::move(completion))));

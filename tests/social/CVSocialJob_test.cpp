@@ -380,7 +380,7 @@ TEST_F(CVSocialJobTest, EndingALoginGoesThroughAHandlerThatKeepsItsOwn)
     auto handler = std::make_shared<AuthorisingHandler>();
     CVSocialHandlerRegistry& registry = CVSocialHandlerRegistry::shared();
     registry.registerHandler("CVSocialFacebookHandler", [handler] { return handler; });
-    registry.registerHandler("CVSocialTencentWeiboHandler", [handler] { return handler; });
+    registry.registerHandler("CVSocialTencentHandler", [handler] { return handler; });
 
     std::optional<CVSocialResponseEntity> facebook =
         respond([&](CVSocialCompletion done) { users().requestUnOauthToPlatform("facebook", done); });
@@ -398,7 +398,7 @@ TEST_F(CVSocialJobTest, EndingALoginGoesThroughAHandlerThatKeepsItsOwn)
         std::find_if(sent.begin(), sent.end(), [](const auto& e) { return e.action == 8; })->fields["via"], "tencent");
 
     registry.unregisterHandler("CVSocialFacebookHandler");
-    registry.unregisterHandler("CVSocialTencentWeiboHandler");
+    registry.unregisterHandler("CVSocialTencentHandler");
 }
 
 }  // namespace
