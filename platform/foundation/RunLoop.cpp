@@ -213,13 +213,16 @@ struct RunLoop::Impl {
                         watchedForReading.push_back(fd);
             for (int i = 0; i < count; ++i) {
                 const epoll_event& ev = events[i];
-                if (ev.data.u64 == kWakeKey) {
+                // A copy: epoll_event is packed, so its key is not aligned for
+                // the reference that find() binds.
+                const std::uint64_t key = ev.data.u64;
+                if (key == kWakeKey) {
                     std::uint64_t value;
                     [[maybe_unused]] ssize_t n = read(wakeFd, &value, sizeof value);
                     wakePending.store(false);
                     continue;
                 }
-                auto fd = fdByKey.find(ev.data.u64);
+                auto fd = fdByKey.find(key);
                 if (fd == fdByKey.end())
                     continue;  // removed since epoll_wait answered
                 unsigned got = 0;
