@@ -7,15 +7,15 @@
 
 namespace {
 
-ns::SharedInstance<AFBOLL> s_shared;
+ns::SharedInstance<AFBOLL> s_sharedAFBOLL;
 
 // Kept in single precision: other screens show bands made with this value.
 constexpr float kBandWidth = 1.805f;
 
 }  // namespace
 
-std::shared_ptr<AFBOLL> AFBOLL::app() { return s_shared.get(); }
-void AFBOLL::resetApp() { s_shared.reset(); }
+std::shared_ptr<AFBOLL> AFBOLL::app() { return s_sharedAFBOLL.get(); }
+void AFBOLL::resetApp() { s_sharedAFBOLL.reset(); }
 
 float AFBOLL::kpiMaxBoll() { return app()->m_max; }
 float AFBOLL::kpiMinBoll() { return app()->m_min; }

@@ -8,14 +8,14 @@
 
 namespace {
 
-ns::SharedInstance<AFCCI> s_shared;
+ns::SharedInstance<AFCCI> s_sharedAFCCI;
 
 constexpr int kPeriod = 14;
 
 }  // namespace
 
-std::shared_ptr<AFCCI> AFCCI::app() { return s_shared.get(); }
-void AFCCI::resetApp() { s_shared.reset(); }
+std::shared_ptr<AFCCI> AFCCI::app() { return s_sharedAFCCI.get(); }
+void AFCCI::resetApp() { s_sharedAFCCI.reset(); }
 
 float AFCCI::kpiMaxCCI() { return app()->m_max; }
 float AFCCI::kpiMinCCI() { return app()->m_min; }

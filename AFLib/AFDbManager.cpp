@@ -8,7 +8,7 @@
 
 namespace {
 
-ns::SharedInstance<AFDbManager> s_shared;
+ns::SharedInstance<AFDbManager> s_sharedAFDbManager;
 
 // The column's text under `key`; a NULL column leaves the key out.
 void copyColumn(const SqlResultSet& rs, const char* column, ns::Value& row, const char* key)
@@ -19,8 +19,8 @@ void copyColumn(const SqlResultSet& rs, const char* column, ns::Value& row, cons
 
 }  // namespace
 
-std::shared_ptr<AFDbManager> AFDbManager::dbManager() { return s_shared.get(); }
-void AFDbManager::resetDbManager() { s_shared.reset(); }
+std::shared_ptr<AFDbManager> AFDbManager::dbManager() { return s_sharedAFDbManager.get(); }
+void AFDbManager::resetDbManager() { s_sharedAFDbManager.reset(); }
 
 AFDbManager::AFDbManager() { initDb(); }
 AFDbManager::~AFDbManager() = default;

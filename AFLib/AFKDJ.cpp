@@ -6,7 +6,7 @@
 
 namespace {
 
-ns::SharedInstance<AFKDJ> s_shared;
+ns::SharedInstance<AFKDJ> s_sharedAFKDJ;
 
 constexpr int kWindow = 9;
 constexpr float kSmoothK = 3;
@@ -14,8 +14,8 @@ constexpr float kSmoothD = 3;
 
 }  // namespace
 
-std::shared_ptr<AFKDJ> AFKDJ::app() { return s_shared.get(); }
-void AFKDJ::resetApp() { s_shared.reset(); }
+std::shared_ptr<AFKDJ> AFKDJ::app() { return s_sharedAFKDJ.get(); }
+void AFKDJ::resetApp() { s_sharedAFKDJ.reset(); }
 
 float AFKDJ::kpiMaxKdj() { return app()->m_max; }
 float AFKDJ::kpiMinKdj() { return app()->m_min; }

@@ -6,12 +6,12 @@
 
 namespace {
 
-ns::SharedInstance<AFKpiOBV> s_shared;
+ns::SharedInstance<AFKpiOBV> s_sharedAFKpiOBV;
 
 }  // namespace
 
-std::shared_ptr<AFKpiOBV> AFKpiOBV::app() { return s_shared.get(); }
-void AFKpiOBV::resetApp() { s_shared.reset(); }
+std::shared_ptr<AFKpiOBV> AFKpiOBV::app() { return s_sharedAFKpiOBV.get(); }
+void AFKpiOBV::resetApp() { s_sharedAFKpiOBV.reset(); }
 
 float AFKpiOBV::kpiMaxObv() { return app()->m_max; }
 float AFKpiOBV::kpiMinObv() { return app()->m_min; }

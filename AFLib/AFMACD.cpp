@@ -7,7 +7,7 @@
 
 namespace {
 
-ns::SharedInstance<AFMACD> s_shared;
+ns::SharedInstance<AFMACD> s_sharedAFMACD;
 
 constexpr int kFast = 12;
 constexpr int kSlow = 26;
@@ -17,8 +17,8 @@ constexpr std::size_t kMinimumBars = 44;
 
 }  // namespace
 
-std::shared_ptr<AFMACD> AFMACD::app() { return s_shared.get(); }
-void AFMACD::resetApp() { s_shared.reset(); }
+std::shared_ptr<AFMACD> AFMACD::app() { return s_sharedAFMACD.get(); }
+void AFMACD::resetApp() { s_sharedAFMACD.reset(); }
 
 float AFMACD::kpiMaxMacd() { return app()->m_max; }
 float AFMACD::kpiMinMacd() { return app()->m_min; }

@@ -13,7 +13,7 @@
 
 namespace {
 
-ns::SharedInstance<AFMarketData> s_shared;
+ns::SharedInstance<AFMarketData> s_sharedAFMarketData;
 
 constexpr float kNoLow = 100000000.0f;
 
@@ -27,9 +27,9 @@ float coordinate(const ns::Value& dict, const char* key)
 
 }  // namespace
 
-std::shared_ptr<AFMarketData> AFMarketData::data() { return s_shared.get(); }
+std::shared_ptr<AFMarketData> AFMarketData::data() { return s_sharedAFMarketData.get(); }
 
-void AFMarketData::resetData() { s_shared.reset(); }
+void AFMarketData::resetData() { s_sharedAFMarketData.reset(); }
 
 // ---- Time-share series
 

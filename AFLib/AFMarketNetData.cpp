@@ -20,7 +20,7 @@
 
 namespace {
 
-ns::SharedInstance<AFMarketNetData> s_shared;
+ns::SharedInstance<AFMarketNetData> s_sharedAFMarketNetData;
 
 // In the order the quotes tab lists them.
 constexpr std::pair<const char*, const char*> kExchanges[] = {
@@ -71,9 +71,9 @@ std::optional<std::string> chartReplyText(const std::string& url)
 
 }  // namespace
 
-std::shared_ptr<AFMarketNetData> AFMarketNetData::manager() { return s_shared.get(); }
+std::shared_ptr<AFMarketNetData> AFMarketNetData::manager() { return s_sharedAFMarketNetData.get(); }
 
-void AFMarketNetData::resetManager() { s_shared.reset(); }
+void AFMarketNetData::resetManager() { s_sharedAFMarketNetData.reset(); }
 
 // ---- Exchanges
 

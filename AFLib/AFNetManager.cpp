@@ -11,7 +11,7 @@
 
 namespace {
 
-ns::SharedInstance<AFNetManager> s_shared;
+ns::SharedInstance<AFNetManager> s_sharedAFNetManager;
 
 constexpr const char* kKeychainService = "product-site";
 constexpr const char* kPasswordKey = "MYPASSWORD";
@@ -50,8 +50,8 @@ void startOperation(const net::URLRequest& request, AFNetManager::Completion com
 
 }  // namespace
 
-std::shared_ptr<AFNetManager> AFNetManager::manager() { return s_shared.get(); }
-void AFNetManager::resetManager() { s_shared.reset(); }
+std::shared_ptr<AFNetManager> AFNetManager::manager() { return s_sharedAFNetManager.get(); }
+void AFNetManager::resetManager() { s_sharedAFNetManager.reset(); }
 
 // ---- Blocking requests with a status check
 

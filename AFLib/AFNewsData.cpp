@@ -11,7 +11,7 @@
 
 namespace {
 
-ns::SharedInstance<AFNewsData> s_shared;
+ns::SharedInstance<AFNewsData> s_sharedAFNewsData;
 
 constexpr const char* kErrorDomain = "AFNewsData";
 enum ErrorCode : long { BadReply = 1, Refused = 2 };
@@ -41,8 +41,8 @@ std::optional<ns::Error> newsItems(const std::string& body, ns::Value& items)
 
 }  // namespace
 
-std::shared_ptr<AFNewsData> AFNewsData::manager() { return s_shared.get(); }
-void AFNewsData::resetManager() { s_shared.reset(); }
+std::shared_ptr<AFNewsData> AFNewsData::manager() { return s_sharedAFNewsData.get(); }
+void AFNewsData::resetManager() { s_sharedAFNewsData.reset(); }
 
 // ---- Columns
 

@@ -6,14 +6,14 @@
 
 namespace {
 
-ns::SharedInstance<AFPSY> s_shared;
+ns::SharedInstance<AFPSY> s_sharedAFPSY;
 
 constexpr std::size_t kPeriod = 12;
 
 }  // namespace
 
-std::shared_ptr<AFPSY> AFPSY::app() { return s_shared.get(); }
-void AFPSY::resetApp() { s_shared.reset(); }
+std::shared_ptr<AFPSY> AFPSY::app() { return s_sharedAFPSY.get(); }
+void AFPSY::resetApp() { s_sharedAFPSY.reset(); }
 
 float AFPSY::kpiMaxPSY() { return app()->m_max; }
 float AFPSY::kpiMinPSY() { return app()->m_min; }

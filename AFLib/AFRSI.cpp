@@ -6,12 +6,12 @@
 
 namespace {
 
-ns::SharedInstance<AFRSI> s_shared;
+ns::SharedInstance<AFRSI> s_sharedAFRSI;
 
 }  // namespace
 
-std::shared_ptr<AFRSI> AFRSI::app() { return s_shared.get(); }
-void AFRSI::resetApp() { s_shared.reset(); }
+std::shared_ptr<AFRSI> AFRSI::app() { return s_sharedAFRSI.get(); }
+void AFRSI::resetApp() { s_sharedAFRSI.reset(); }
 
 float AFRSI::kpiMaxRsi() { return app()->m_max; }
 float AFRSI::kpiMinRsi() { return app()->m_min; }

@@ -18,7 +18,7 @@
 
 namespace {
 
-ns::SharedInstance<AFUdpManager> s_shared;
+ns::SharedInstance<AFUdpManager> s_sharedAFUdpManager;
 
 // What the last initUdpAndStart asked for; every client of the feed shares it.
 int s_mode { AFUdpManager::kModeListAndDetail };
@@ -36,14 +36,14 @@ using QuoteBatch = std::shared_ptr<const std::vector<AFQuote>>;
 
 std::shared_ptr<AFUdpManager> AFUdpManager::udpManager()
 {
-    std::shared_ptr<AFUdpManager> manager = s_shared.get();
+    std::shared_ptr<AFUdpManager> manager = s_sharedAFUdpManager.get();
     std::call_once(manager->m_initOnce, [&] { manager->udpInit(); });
     return manager;
 }
 
 void AFUdpManager::resetUdpManager()
 {
-    s_shared.reset();
+    s_sharedAFUdpManager.reset();
     s_mode = kModeListAndDetail;
     s_code.clear();
 }

@@ -7,12 +7,12 @@
 
 namespace {
 
-ns::SharedInstance<AFVOL> s_shared;
+ns::SharedInstance<AFVOL> s_sharedAFVOL;
 
 }  // namespace
 
-std::shared_ptr<AFVOL> AFVOL::app() { return s_shared.get(); }
-void AFVOL::resetApp() { s_shared.reset(); }
+std::shared_ptr<AFVOL> AFVOL::app() { return s_sharedAFVOL.get(); }
+void AFVOL::resetApp() { s_sharedAFVOL.reset(); }
 
 float AFVOL::kpiMaxVolume() { return app()->m_max; }
 float AFVOL::kpiLastVolume() { return app()->m_lastVolume; }

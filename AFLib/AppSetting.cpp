@@ -17,15 +17,15 @@
 
 namespace {
 
-ns::SharedInstance<AppSetting> s_shared;
+ns::SharedInstance<AppSetting> s_sharedAppSetting;
 
 constexpr const char* kServerUnixTime = "QV_SERVER_UNIXTIME";
 constexpr const char* kLocalUnixTime = "QV_LOCAL_UNIXTIME";
 
 }  // namespace
 
-std::shared_ptr<AppSetting> AppSetting::manager() { return s_shared.get(); }
-void AppSetting::resetManager() { s_shared.reset(); }
+std::shared_ptr<AppSetting> AppSetting::manager() { return s_sharedAppSetting.get(); }
+void AppSetting::resetManager() { s_sharedAppSetting.reset(); }
 
 // ---- Time pair
 

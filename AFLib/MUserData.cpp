@@ -8,7 +8,7 @@
 
 namespace {
 
-ns::SharedInstance<MUserData> s_shared;
+ns::SharedInstance<MUserData> s_sharedMUserData;
 
 constexpr const char* kUserKey = "QV_USER";
 constexpr const char* kPasswordKey = "password";
@@ -51,8 +51,8 @@ std::optional<std::string> keychainSecret(const char* key)
 
 }  // namespace
 
-std::shared_ptr<MUserData> MUserData::manager() { return s_shared.get(); }
-void MUserData::resetManager() { s_shared.reset(); }
+std::shared_ptr<MUserData> MUserData::manager() { return s_sharedMUserData.get(); }
+void MUserData::resetManager() { s_sharedMUserData.reset(); }
 
 void MUserData::setUserDict(const ns::Value& record)
 {

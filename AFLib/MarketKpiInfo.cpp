@@ -9,7 +9,7 @@
 
 namespace {
 
-ns::SharedInstance<MarketKpiInfo> s_shared;
+ns::SharedInstance<MarketKpiInfo> s_sharedMarketKpiInfo;
 
 struct Caption {
     double x;
@@ -68,9 +68,9 @@ std::array<float, 3> lastValues(const AFKpiQuartzView* kpi, int kpiType)
 
 }  // namespace
 
-std::shared_ptr<MarketKpiInfo> MarketKpiInfo::manager() { return s_shared.get(); }
+std::shared_ptr<MarketKpiInfo> MarketKpiInfo::manager() { return s_sharedMarketKpiInfo.get(); }
 
-void MarketKpiInfo::resetManager() { s_shared.reset(); }
+void MarketKpiInfo::resetManager() { s_sharedMarketKpiInfo.reset(); }
 
 void MarketKpiInfo::kpiInfoDataRefreshWithKpiType(int kpiType)
 {

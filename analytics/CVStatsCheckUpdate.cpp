@@ -15,13 +15,13 @@
 
 namespace {
 
-ns::SharedInstance<CVStatsCheckUpdate> s_shared;
+ns::SharedInstance<CVStatsCheckUpdate> s_sharedCVStatsCheckUpdate;
 
 }  // namespace
 
-std::shared_ptr<CVStatsCheckUpdate> CVStatsCheckUpdate::shared() { return s_shared.get(); }
+std::shared_ptr<CVStatsCheckUpdate> CVStatsCheckUpdate::shared() { return s_sharedCVStatsCheckUpdate.get(); }
 
-void CVStatsCheckUpdate::resetShared() { s_shared.reset(); }
+void CVStatsCheckUpdate::resetShared() { s_sharedCVStatsCheckUpdate.reset(); }
 
 CVStatsCheckUpdate::CVStatsCheckUpdate()
 {

@@ -19,7 +19,7 @@
 
 namespace {
 
-ns::SharedInstance<CVStatsEnvelope> s_shared;
+ns::SharedInstance<CVStatsEnvelope> s_sharedCVStatsEnvelope;
 
 ns::UserDefaults& defaults() { return ns::UserDefaults::standard(); }
 
@@ -33,9 +33,9 @@ std::optional<std::string> storedSignature()
 
 }  // namespace
 
-CVStatsEnvelope& CVStatsEnvelope::shared() { return *s_shared.get(); }
+CVStatsEnvelope& CVStatsEnvelope::shared() { return *s_sharedCVStatsEnvelope.get(); }
 
-void CVStatsEnvelope::resetShared() { s_shared.reset(); }
+void CVStatsEnvelope::resetShared() { s_sharedCVStatsEnvelope.reset(); }
 
 std::filesystem::path CVStatsEnvelope::envelopeFile() const
 {

@@ -27,7 +27,7 @@
 
 namespace {
 
-ns::SharedInstance<CVStatsInternal> s_shared;
+ns::SharedInstance<CVStatsInternal> s_sharedCVStatsInternal;
 
 template <class T>
 std::optional<ns::Data> archiveList(const std::vector<std::shared_ptr<T>>& list)
@@ -113,11 +113,11 @@ ns::UserDefaults& defaults() { return ns::UserDefaults::standard(); }
 
 }  // namespace
 
-CVStatsInternal& CVStatsInternal::shared() { return *s_shared.get(); }
+CVStatsInternal& CVStatsInternal::shared() { return *s_sharedCVStatsInternal.get(); }
 
 void CVStatsInternal::resetShared()
 {
-    std::shared_ptr<CVStatsInternal> old = s_shared.reset();
+    std::shared_ptr<CVStatsInternal> old = s_sharedCVStatsInternal.reset();
     if (!old)
         return;
     // A save it scheduled must not write its memory over the next one's.

@@ -5,13 +5,13 @@
 
 namespace {
 
-ns::SharedInstance<CVStatsLocation> s_shared;
+ns::SharedInstance<CVStatsLocation> s_sharedCVStatsLocation;
 
 }  // namespace
 
-CVStatsLocation& CVStatsLocation::shared() { return *s_shared.get(); }
+CVStatsLocation& CVStatsLocation::shared() { return *s_sharedCVStatsLocation.get(); }
 
-void CVStatsLocation::resetShared() { s_shared.reset(); }
+void CVStatsLocation::resetShared() { s_sharedCVStatsLocation.reset(); }
 
 void CVStatsLocation::setLatitude(double latitude, double longitude)
 {

@@ -14,7 +14,7 @@
 
 namespace {
 
-ns::SharedInstance<CVStatsOnlineConfig> s_shared;
+ns::SharedInstance<CVStatsOnlineConfig> s_sharedCVStatsOnlineConfig;
 
 ns::UserDefaults& defaults() { return ns::UserDefaults::standard(); }
 
@@ -26,9 +26,9 @@ ns::Value adRequestValue()
 
 }  // namespace
 
-CVStatsOnlineConfig& CVStatsOnlineConfig::shared() { return *s_shared.get(); }
+CVStatsOnlineConfig& CVStatsOnlineConfig::shared() { return *s_sharedCVStatsOnlineConfig.get(); }
 
-void CVStatsOnlineConfig::resetShared() { s_shared.reset(); }
+void CVStatsOnlineConfig::resetShared() { s_sharedCVStatsOnlineConfig.reset(); }
 
 CVStatsOnlineConfig::CVStatsOnlineConfig()
 {

@@ -24,15 +24,15 @@
 
 namespace {
 
-ns::SharedInstance<CVStatsSession> s_shared;
+ns::SharedInstance<CVStatsSession> s_sharedCVStatsSession;
 
 }  // namespace
 
-CVStatsSession& CVStatsSession::shared() { return *s_shared.get(); }
+CVStatsSession& CVStatsSession::shared() { return *s_sharedCVStatsSession.get(); }
 
 void CVStatsSession::resetShared()
 {
-    if (auto old = s_shared.reset())
+    if (auto old = s_sharedCVStatsSession.reset())
         old->drain();
 }
 

@@ -48,7 +48,7 @@ struct CVStatsThrift::Selection : CVANRecords {
 
 namespace {
 
-ns::SharedInstance<CVStatsThrift> s_shared;
+ns::SharedInstance<CVStatsThrift> s_sharedCVStatsThrift;
 
 ns::UserDefaults& defaults() { return ns::UserDefaults::standard(); }
 
@@ -186,9 +186,9 @@ std::shared_ptr<CVANBaseEvent> onlySendable(const CVANRecords& records)
 
 }  // namespace
 
-CVStatsThrift& CVStatsThrift::shared() { return *s_shared.get(); }
+CVStatsThrift& CVStatsThrift::shared() { return *s_sharedCVStatsThrift.get(); }
 
-void CVStatsThrift::resetShared() { s_shared.reset(); }
+void CVStatsThrift::resetShared() { s_sharedCVStatsThrift.reset(); }
 
 CVStatsThrift::CVStatsThrift()
 {

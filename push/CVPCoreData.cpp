@@ -19,13 +19,13 @@ ns::UserDefaults& store() { return ns::UserDefaults::standard(); }
 
 bool isPushPolicy(long long policy) { return policy >= 0 && policy <= 2; }
 
-ns::SharedInstance<CVPCoreData> s_shared;
+ns::SharedInstance<CVPCoreData> s_sharedCVPCoreData;
 
 }  // namespace
 
-CVPCoreData& CVPCoreData::sharedInstance() { return *s_shared.get(); }
+CVPCoreData& CVPCoreData::sharedInstance() { return *s_sharedCVPCoreData.get(); }
 
-void CVPCoreData::resetSharedInstance() { s_shared.reset(); }
+void CVPCoreData::resetSharedInstance() { s_sharedCVPCoreData.reset(); }
 
 CVPCoreData::CVPCoreData()
     : m_queue(gcd::Queue::serial("push.messageCache"))

@@ -10,13 +10,13 @@
 
 namespace {
 
-ns::SharedInstance<CVPInstallation> s_shared;
+ns::SharedInstance<CVPInstallation> s_sharedCVPInstallation;
 
 }  // namespace
 
-CVPInstallation& CVPInstallation::currentInstallation() { return *s_shared.get(); }
+CVPInstallation& CVPInstallation::currentInstallation() { return *s_sharedCVPInstallation.get(); }
 
-void CVPInstallation::resetCurrentInstallation() { s_shared.reset(); }
+void CVPInstallation::resetCurrentInstallation() { s_sharedCVPInstallation.reset(); }
 
 std::string CVPInstallation::appKey() const { return m_appKey.get(); }
 void CVPInstallation::setAppKey(std::string appKey) { m_appKey.set(std::move(appKey)); }

@@ -8,11 +8,14 @@
 
 namespace {
 
-ns::SharedInstance<JiaoyicelueNewsXmlParse> s_shared;
+ns::SharedInstance<JiaoyicelueNewsXmlParse> s_sharedJiaoyicelueNewsXmlParse;
 
 }  // namespace
 
-std::shared_ptr<JiaoyicelueNewsXmlParse> JiaoyicelueNewsXmlParse::manager() { return s_shared.get(); }
+std::shared_ptr<JiaoyicelueNewsXmlParse> JiaoyicelueNewsXmlParse::manager()
+{
+    return s_sharedJiaoyicelueNewsXmlParse.get();
+}
 
 void JiaoyicelueNewsXmlParse::NewsKindParser(std::string_view xml)
 {

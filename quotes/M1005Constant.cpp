@@ -61,11 +61,11 @@ const std::map<std::string, std::string, std::less<>>& flagTable()
     return table;
 }
 
-ns::SharedInstance<M1005Constant> s_shared;
+ns::SharedInstance<M1005Constant> s_sharedM1005Constant;
 
 }  // namespace
 
-std::shared_ptr<M1005Constant> M1005Constant::manager() { return s_shared.get(); }
+std::shared_ptr<M1005Constant> M1005Constant::manager() { return s_sharedM1005Constant.get(); }
 
 std::string M1005Constant::imageNameWihtCountry(std::string_view country) const
 {

@@ -15,7 +15,7 @@
 
 namespace {
 
-ns::SharedInstance<M1005Udp> s_shared;
+ns::SharedInstance<M1005Udp> s_sharedM1005Udp;
 
 // "3001" may wait this long to leave before its socket closes anyway.
 constexpr double kEndTimeout = 2.0;
@@ -32,12 +32,12 @@ std::string text(const ns::Value& item, const char* key)
 
 std::shared_ptr<M1005Udp> M1005Udp::udpManager()
 {
-    std::shared_ptr<M1005Udp> manager = s_shared.get();
+    std::shared_ptr<M1005Udp> manager = s_sharedM1005Udp.get();
     std::call_once(manager->m_initOnce, [&] { manager->udpInit(); });
     return manager;
 }
 
-void M1005Udp::resetUdpManager() { s_shared.reset(); }
+void M1005Udp::resetUdpManager() { s_sharedM1005Udp.reset(); }
 
 M1005Udp::~M1005Udp() { stopTimer(); }
 

@@ -7,11 +7,11 @@
 
 namespace {
 
-ns::SharedInstance<QVGoldPriceXmlParser> s_shared;
+ns::SharedInstance<QVGoldPriceXmlParser> s_sharedQVGoldPriceXmlParser;
 
 }  // namespace
 
-std::shared_ptr<QVGoldPriceXmlParser> QVGoldPriceXmlParser::manager() { return s_shared.get(); }
+std::shared_ptr<QVGoldPriceXmlParser> QVGoldPriceXmlParser::manager() { return s_sharedQVGoldPriceXmlParser.get(); }
 
 void QVGoldPriceXmlParser::goldPricekindXmlParser(std::string_view xml)
 {

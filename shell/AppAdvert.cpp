@@ -22,7 +22,7 @@
 
 namespace {
 
-ns::SharedInstance<AppAdvert> s_shared;
+ns::SharedInstance<AppAdvert> s_sharedAppAdvert;
 
 double now() { return ns::Clock::current().monotonic(); }
 
@@ -48,9 +48,9 @@ void get(net::URLRequest request, std::function<void(std::optional<ns::Data>)> r
 
 }  // namespace
 
-std::shared_ptr<AppAdvert> AppAdvert::manager() { return s_shared.get(); }
+std::shared_ptr<AppAdvert> AppAdvert::manager() { return s_sharedAppAdvert.get(); }
 
-void AppAdvert::resetManager() { s_shared.reset(); }
+void AppAdvert::resetManager() { s_sharedAppAdvert.reset(); }
 
 // ---- Configuration
 

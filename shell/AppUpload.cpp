@@ -30,11 +30,11 @@ std::string textOf(const ns::Value& reply, const char* key)
     return reply.contains(key) && reply[key].is_string() ? reply[key].get<std::string>() : std::string();
 }
 
-ns::SharedInstance<AppUpload> s_shared;
+ns::SharedInstance<AppUpload> s_sharedAppUpload;
 
 }  // namespace
 
-std::shared_ptr<AppUpload> AppUpload::manager() { return s_shared.get(); }
+std::shared_ptr<AppUpload> AppUpload::manager() { return s_sharedAppUpload.get(); }
 
 std::string AppUpload::shareImageName()
 {

@@ -9,20 +9,20 @@
 
 namespace {
 
-ns::SharedInstance<CVSDataManagerSet> s_shared;
+ns::SharedInstance<CVSDataManagerSet> s_sharedCVSDataManagerSet;
 
 }  // namespace
 
 CVSDataManagerSet& CVSDataManagerSet::shareInstance()
 {
     ns::requireMainThread();
-    return *s_shared.get();
+    return *s_sharedCVSDataManagerSet.get();
 }
 
 void CVSDataManagerSet::resetSharedInstance()
 {
     ns::requireMainThread();
-    s_shared.reset();
+    s_sharedCVSDataManagerSet.reset();
 }
 
 void CVSDataManagerSet::setAppkey(std::string appkey)

@@ -20,7 +20,7 @@
 
 namespace {
 
-ns::SharedInstance<CVSUserManager> s_shared;
+ns::SharedInstance<CVSUserManager> s_sharedCVSUserManager;
 
 std::string joined(const std::vector<std::string>& names)
 {
@@ -85,13 +85,13 @@ std::optional<std::pair<std::vector<std::shared_ptr<T>>, ns::Value>> unarchiveLi
 CVSUserManager& CVSUserManager::shareInstance()
 {
     ns::requireMainThread();
-    return *s_shared.get();
+    return *s_sharedCVSUserManager.get();
 }
 
 void CVSUserManager::resetSharedInstance()
 {
     ns::requireMainThread();
-    s_shared.reset();
+    s_sharedCVSUserManager.reset();
 }
 
 bool CVSUserManager::isUidAvailable(const std::optional<std::string>& uid)

@@ -11,7 +11,7 @@
 
 namespace {
 
-ns::SharedInstance<CVSocialOpAnalytics> s_shared;
+ns::SharedInstance<CVSocialOpAnalytics> s_sharedCVSocialOpAnalytics;
 
 long long countOf(const std::string& text) { return ns::integerValue(ns::Value(text)); }
 
@@ -20,13 +20,13 @@ long long countOf(const std::string& text) { return ns::integerValue(ns::Value(t
 CVSocialOpAnalytics& CVSocialOpAnalytics::shareInstance()
 {
     ns::requireMainThread();
-    return *s_shared.get();
+    return *s_sharedCVSocialOpAnalytics.get();
 }
 
 void CVSocialOpAnalytics::resetSharedInstance()
 {
     ns::requireMainThread();
-    s_shared.reset();
+    s_sharedCVSocialOpAnalytics.reset();
 }
 
 CVSocialOpAnalytics::CVSocialOpAnalytics()

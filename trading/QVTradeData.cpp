@@ -17,7 +17,7 @@
 
 namespace {
 
-ns::SharedInstance<QVTradeData> s_shared;
+ns::SharedInstance<QVTradeData> s_sharedQVTradeData;
 
 std::string port(const char* setting, long long fallback)
 {
@@ -32,13 +32,13 @@ std::string textOf(const ns::Value& object, const char* key)
 
 }  // namespace
 
-std::shared_ptr<QVTradeData> QVTradeData::manager() { return s_shared.get(); }
+std::shared_ptr<QVTradeData> QVTradeData::manager() { return s_sharedQVTradeData.get(); }
 
 void QVTradeData::resetShared()
 {
-    if (auto old = s_shared.get())
+    if (auto old = s_sharedQVTradeData.get())
         old->stopTimer();
-    s_shared.reset();
+    s_sharedQVTradeData.reset();
 }
 
 QVTradeData::QVTradeData() { initData(); }

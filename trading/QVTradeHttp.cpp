@@ -20,7 +20,7 @@
 
 namespace {
 
-ns::SharedInstance<QVTradeHttp> s_shared;
+ns::SharedInstance<QVTradeHttp> s_sharedQVTradeHttp;
 
 // The user id travels in plain: escaped, so that no character of it can
 // end the value or start another field.
@@ -52,13 +52,13 @@ const char* pathOf(int type)
 
 }  // namespace
 
-std::shared_ptr<QVTradeHttp> QVTradeHttp::manager() { return s_shared.get(); }
+std::shared_ptr<QVTradeHttp> QVTradeHttp::manager() { return s_sharedQVTradeHttp.get(); }
 
 void QVTradeHttp::resetShared()
 {
-    if (auto old = s_shared.get())
+    if (auto old = s_sharedQVTradeHttp.get())
         old->stopTimer();
-    s_shared.reset();
+    s_sharedQVTradeHttp.reset();
 }
 
 QVTradeHttp::~QVTradeHttp()

@@ -8,11 +8,11 @@
 
 namespace {
 
-ns::SharedInstance<M0001Data> s_shared;
+ns::SharedInstance<M0001Data> s_sharedM0001Data;
 
 }  // namespace
 
-std::shared_ptr<M0001Data> M0001Data::manager() { return s_shared.get(); }
+std::shared_ptr<M0001Data> M0001Data::manager() { return s_sharedM0001Data.get(); }
 
 void M0001Data::smsSendExpireTime()
 {

@@ -12,16 +12,16 @@
 
 namespace {
 
-ns::SharedInstance<M2001Data> s_shared;
+ns::SharedInstance<M2001Data> s_sharedM2001Data;
 
 // The price digits become a format's precision: kept to what a price has.
 constexpr int kMaxDecimals = 8;
 
 }  // namespace
 
-std::shared_ptr<M2001Data> M2001Data::manager() { return s_shared.get(); }
+std::shared_ptr<M2001Data> M2001Data::manager() { return s_sharedM2001Data.get(); }
 
-void M2001Data::resetManager() { s_shared.reset(); }
+void M2001Data::resetManager() { s_sharedM2001Data.reset(); }
 
 std::optional<M2001Data::Series> M2001Data::seriesFromReply(const ns::Value& reply)
 {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -14,6 +15,12 @@
 extern char** environ;
 
 namespace testsupport {
+
+std::string ChildProcess::programNamed(const char* variable)
+{
+    const char* path = std::getenv(variable);
+    return path ? path : "";
+}
 
 std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>& arguments, const Options& options)
 {

@@ -28,6 +28,10 @@ public:
     {
         return start(arguments, Options {});
     }
+    // The path of a program of the build that a test starts, as CTest's
+    // environment names it (a source compiled with it could not share a
+    // unity batch); empty when unset, which start() refuses.
+    static std::string programNamed(const char* variable);
     ~ChildProcess();
 
     pid_t pid() const { return m_pid; }

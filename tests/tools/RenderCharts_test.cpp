@@ -14,7 +14,8 @@ TEST(RenderCharts, WritesEveryChartOfBothPhoneHeights)
     const std::filesystem::path out = ns::AppHome::temporaryDirectory() / "charts";
     testsupport::ChildProcess::Options options;
     options.outputFile = (ns::AppHome::temporaryDirectory() / "render.out").string();
-    auto render = testsupport::ChildProcess::start({ BRENMOOR_RENDER_CHARTS, out.string(), "1" }, options);
+    auto render = testsupport::ChildProcess::start(
+        { testsupport::ChildProcess::programNamed("BRENMOOR_RENDER_CHARTS"), out.string(), "1" }, options);
     ASSERT_TRUE(render);
     std::optional<int> status = render->wait(60);
     ASSERT_TRUE(status) << "render-charts did not end";

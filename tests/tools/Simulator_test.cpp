@@ -48,8 +48,10 @@ TEST(Simulator, ServesEveryKindOfRequestAndStopsOnSigterm)
     const std::filesystem::path config = folder / "sim.json", output = folder / "sim.out";
     testsupport::ChildProcess::Options options;
     options.outputFile = output.string();
-    auto simulator = testsupport::ChildProcess::start(
-        { BRENMOOR_SIMULATOR, "--config", config.string(), "--push-port", "0", "--rate", "20" }, options);
+    auto simulator =
+        testsupport::ChildProcess::start({ testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--config",
+                                             config.string(), "--push-port", "0", "--rate", "20" },
+            options);
     ASSERT_TRUE(simulator);
     // The settings file appears (written whole) once every server listens.
     ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(config) || !simulator->isRunning(); }));
@@ -109,8 +111,9 @@ TEST(Simulator, StartedAgainWithItsRunFolderTakesTheSamePorts)
     options.outputFile = output.string();
     for (int run = 0; run < 2; ++run) {
         std::filesystem::remove(settings);
-        auto simulator =
-            testsupport::ChildProcess::start({ BRENMOOR_SIMULATOR, "--run-folder", folder.string() }, options);
+        auto simulator = testsupport::ChildProcess::start(
+            { testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--run-folder", folder.string() },
+            options);
         ASSERT_TRUE(simulator);
         ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(settings) || !simulator->isRunning(); }));
         ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early (run " << run << ")";
@@ -140,8 +143,10 @@ TEST(Simulator, OneRoundOfReplyFaultsReachesEveryPeer)
     const std::filesystem::path config = folder / "faults.json", output = folder / "faults.out";
     testsupport::ChildProcess::Options options;
     options.outputFile = output.string();
-    auto simulator = testsupport::ChildProcess::start(
-        { BRENMOOR_SIMULATOR, "--config", config.string(), "--push-port", "0", "--faults-every", "1" }, options);
+    auto simulator =
+        testsupport::ChildProcess::start({ testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--config",
+                                             config.string(), "--push-port", "0", "--faults-every", "1" },
+            options);
     ASSERT_TRUE(simulator);
     auto replyFaults = [&] {
         std::ifstream in(output);
@@ -177,8 +182,10 @@ TEST(Simulator, ASetQuoteRateIsWhatASubscriberOfOneExchangeGets)
     const std::filesystem::path config = folder / "rate.json", output = folder / "rate.out";
     testsupport::ChildProcess::Options options;
     options.outputFile = output.string();
-    auto simulator = testsupport::ChildProcess::start(
-        { BRENMOOR_SIMULATOR, "--config", config.string(), "--push-port", "0", "--quotes", "50" }, options);
+    auto simulator =
+        testsupport::ChildProcess::start({ testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--config",
+                                             config.string(), "--push-port", "0", "--quotes", "50" },
+            options);
     ASSERT_TRUE(simulator);
     ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(config) || !simulator->isRunning(); }));
     ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early";
@@ -224,8 +231,9 @@ TEST(Simulator, TheDemoTradeAccountHoldsProductsItsExchangeQuotes)
     const std::filesystem::path config = folder / "trade.json", output = folder / "trade.out";
     testsupport::ChildProcess::Options options;
     options.outputFile = output.string();
-    auto simulator = testsupport::ChildProcess::start(
-        { BRENMOOR_SIMULATOR, "--config", config.string(), "--push-port", "0" }, options);
+    auto simulator = testsupport::ChildProcess::start({ testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"),
+                                                          "--config", config.string(), "--push-port", "0" },
+        options);
     ASSERT_TRUE(simulator);
     ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(config) || !simulator->isRunning(); }));
     ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early";
@@ -276,8 +284,9 @@ TEST(Simulator, ADollarVoteCountsAndIsKeptAcrossARestart)
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(testing::Message() << "run " << run);
         std::filesystem::remove(settingsFile);
-        auto simulator =
-            testsupport::ChildProcess::start({ BRENMOOR_SIMULATOR, "--run-folder", folder.string() }, options);
+        auto simulator = testsupport::ChildProcess::start(
+            { testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--run-folder", folder.string() },
+            options);
         ASSERT_TRUE(simulator);
         ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(settingsFile) || !simulator->isRunning(); }));
         ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early";

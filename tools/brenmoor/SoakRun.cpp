@@ -143,7 +143,7 @@ bool SoakRun::run()
         double t = now();
         double late = std::max(0.0, t - expected) * 1000;
         m_latencies.push_back(late);
-        m_allLatencies.push_back(late);
+        m_allLatencies.add(late);
         expected = t + kLatencyProbe;
     });
     auto minute = ns::Timer::scheduled(60, true, [this](ns::Timer&) { sample(); });
@@ -306,8 +306,8 @@ std::string SoakRun::report() const
     for (const Sample& s : m_samples)
         text += ns::format("%d\t%.1f\t%.1f\t%.1f\t%d\t%.1f\t%.1f\t%lld\t%d\n", s.minute, s.residentMB, s.privateMB,
             s.heapInUseMB, s.descriptors, s.latencyP50, s.latencyP99, s.quotes, s.screens);
-    text += ns::format("\nmain-queue latency over the run: p50 %.1f ms, p99 %.1f ms\n",
-                       percentile(m_allLatencies, 0.5), percentile(m_allLatencies, 0.99));
+    text += ns::format("\nmain-queue latency over the run: p50 %.1f ms, p99 %.1f ms\n", m_allLatencies.percentile(0.5),
+        m_allLatencies.percentile(0.99));
     // The trend over the minutes' samples (the first is taken after a minute).
     std::vector<std::pair<double, double>> memory, privateMemory, descriptors, latency;
     for (const Sample& s : m_samples) {

@@ -14,6 +14,8 @@
 // time-out, or when the quote list stays silent for the allowance while
 // watched.
 
+#include "LatencyHistogram.h"
+
 #include "platform/foundation/Error.h"
 
 #include <cstddef>
@@ -101,7 +103,7 @@ private:
     double m_start { 0 };
     std::vector<Sample> m_samples;
     std::vector<double> m_latencies;  // this minute's, ms
-    std::vector<double> m_allLatencies;
+    LatencyHistogram m_allLatencies;
     long long m_quotes { 0 }, m_quotesThisMinute { 0 };
     // The feed is watched while the quote list is on screen after every
     // walk: the start of the last watch when it stayed silent.

@@ -1,7 +1,7 @@
 #pragma once
 // The Blipper app (tools/blipper-peer) as a second process of a test, in
-// the test's application home, where the URL schemes meet. The including
-// file is compiled with BRENMOOR_BLIPPER_PEER, the program's path.
+// the test's application home, where the URL schemes meet. CTest names the
+// program's path in BRENMOOR_BLIPPER_PEER.
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Text.h"
@@ -22,7 +22,7 @@ inline std::unique_ptr<testsupport::ChildProcess> startBlipperPeer(std::vector<s
     testsupport::ChildProcess::Options child;
     child.environment["BRENMOOR_HOME"] = ns::AppHome::home().string();
     child.outputFile = (ns::AppHome::temporaryDirectory() / "brenmoor-blipper-peer.log").string();
-    std::vector<std::string> arguments { BRENMOOR_BLIPPER_PEER };
+    std::vector<std::string> arguments { testsupport::ChildProcess::programNamed("BRENMOOR_BLIPPER_PEER") };
     arguments.insert(arguments.end(), options.begin(), options.end());
     for (const std::string& answer : answers) {
         arguments.push_back("--answer");

@@ -31,11 +31,7 @@ public:
     const std::filesystem::path& directory() const { return m_directory; }
     std::filesystem::path config() const { return m_directory / "sim.json"; }
 
-    static std::string program(const char* variable)
-    {
-        const char* path = std::getenv(variable);
-        return path ? path : "";
-    }
+    static std::string program(const char* variable) { return testsupport::ChildProcess::programNamed(variable); }
 
     // True once the simulator has written its settings file.
     bool startSimulator()
