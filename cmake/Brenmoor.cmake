@@ -131,13 +131,14 @@ function(brenmoor_library name)
 endfunction()
 
 # brenmoor_test_optimization(TARGET)
-#   Compiles TARGET at -O1 instead of the build's -O2: test code runs briefly
-#   and costs far more to compile than to run, so the test programs and their
-#   support take the cheaper optimisation. The code they test stays at -O2 in
-#   its libraries, and so do the benchmarks. Every target that reuses
+#   Compiles TARGET without optimisation (-O0, also under the sanitizers'
+#   -O1): test code runs briefly and costs far more to compile than to run
+#   (a third more at -O1), so the test programs and their support are not
+#   optimised. The code they test keeps its optimisation in its libraries,
+#   and so do the benchmarks. Every target that reuses
 #   brenmoor_test_support's precompiled header needs the same flags.
 function(brenmoor_test_optimization name)
-  target_compile_options(${name} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1>)
+  target_compile_options(${name} PRIVATE -O0)
 endfunction()
 
 # LeakSanitizer settings for every test and fuzz program (and the programs
