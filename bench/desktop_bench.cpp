@@ -13,6 +13,7 @@
 // The plain program is this benchmark itself, run with --plain-window.
 
 #include "AFLib/AFQuote.h"
+#include "AFLib/AFTimeQuartzView.h"
 #include "AFLib/AFUdpManager.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/DeviceProfile.h"
@@ -29,6 +30,8 @@
 #include "shell/app/AppDelegate.h"
 #include "shell/app/BrenmoorApp.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/XServer.h"
+#include "tools/brenmoor/ScreenTour.h"
 
 #include <SDL.h>
 #include <cairo.h>
@@ -73,22 +76,33 @@ std::unique_ptr<testsupport::ChildProcess> startSimulator(const std::filesystem:
     return simulator;
 }
 
+// The screen tour's walks through the application started in this process:
+// each step waits for what it opened to load, never a fixed time.
+ScreenTour& walks()
+{
+    static ScreenTour tour("", 30);
+    return tour;
+}
+
 // The application's quotes tab in this process, at the standard phone,
-// with the simulator's quotes in it.
+// with the simulator's quotes in it; none when it does not load.
 std::shared_ptr<ui::Window> quotesTab()
 {
     static std::shared_ptr<AppDelegate> delegate;
     static std::unique_ptr<testsupport::ChildProcess> simulator;
+    static bool shown = false;
     if (!delegate) {
         auto config = scratch() / "quotes-tab.json";
         simulator = startSimulator(config);
         setenv("BRENMOOR_CONFIG", config.c_str(), 1);
         desktop::DeviceProfile::standard().apply();
         delegate = startBrenmoorApp();
-        delegate->tabBarController()->setSelectedIndex(AppDelegate::kTabMarket);
-        ns::RunLoop::main().runFor(1);
+        // The start-up done (its first screen loaded) before the tab is
+        // chosen, as a person would.
+        ScreenTour::waitForLoad(walks().timeout());
+        shown = walks().showQuoteList() && walks().shownTableWithRows();
     }
-    return ui::Application::shared().keyWindow();
+    return shown ? ui::Application::shared().keyWindow() : nullptr;
 }
 
 std::unique_ptr<desktop::DesktopWindow> offscreenWindow()
@@ -292,24 +306,31 @@ long pixelsDiffering(cairo_surface_t* surface, const cg::RasterContext& frame)
 }
 
 // The app's window showing a quote's detail (the first row of the quotes
-// tab, tapped), over the quotes tab.
+// tab, tapped) with its time-share chart drawn, over the quotes tab.
 std::shared_ptr<ui::Window> quoteDetail()
 {
     static bool opened = false;
+    static bool tried = false;
     auto window = quotesTab();
-    if (!opened) {
-        opened = true;
-        std::shared_ptr<MarketCell> row;
-        for (auto& cell : ui::testing::findAllOfClass<MarketCell>(window))
-            if (!row && !cell->code().empty() && cell->window())
-                row = cell;
-        if (!row)
-            return nullptr;
-        // On the name, as a person taps a row.
-        ui::testing::tap(*window, row->convertPointToWindow({ 20, row->bounds().height() / 2 }));
-        ns::RunLoop::main().runFor(2);
+    if (window && !tried) {
+        tried = true;
+        ScreenTour& tour = walks();
+        auto table = tour.shownTableWithRows();
+        opened = table && tour.opensScreen([&] {
+            // Laid out, as a window drawing it would have it.
+            window->layoutIfNeeded();
+            auto cells = table->visibleCells();
+            return !cells.empty() && tour.tapShownPart(*cells.front());
+        });
+        auto chartShown = [&] {
+            for (auto& chart : ui::testing::findAllOfClass<AFTimeQuartzView>(tour.visibleView()))
+                if (ScreenTour::isShown(*chart))
+                    return true;
+            return false;
+        };
+        opened = opened && ScreenTour::waitForLoad(chartShown, tour.timeout());
     }
-    return window;
+    return opened ? window : nullptr;
 }
 
 enum class Painter { ViewKit, PlainCairo };
@@ -369,6 +390,10 @@ BENCHMARK(BM_FullRedrawQuotesTabPlainCairo)->Unit(benchmark::kMillisecond);
 void BM_PushedQuoteRepaintAndUpload(benchmark::State& state)
 {
     auto window = quotesTab();
+    if (!window) {
+        state.SkipWithError("the quotes tab did not load");
+        return;
+    }
     auto desktop = offscreenWindow();
     if (!desktop) {
         state.SkipWithError("no SDL window");
@@ -420,32 +445,6 @@ double cpuSecondsOf(pid_t pid)
 
 constexpr double kCpuSeconds = 60;
 
-// An Xvfb of its own (its display number), for the life of the object.
-struct VirtualDisplay {
-    std::unique_ptr<testsupport::ChildProcess> server;
-    std::string name;
-    VirtualDisplay()
-    {
-        using testsupport::ChildProcess;
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        ChildProcess::Options options;
-        options.passFd = fds[1];
-        server = ChildProcess::start(
-            { "Xvfb", "-displayfd", "3", "-screen", "0", "800x1300x24", "-nolisten", "tcp" }, options);
-        close(fds[1]);
-        std::string number;
-        pollfd ready { fds[0], POLLIN, 0 };
-        char c;
-        while (server && poll(&ready, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(fds[0]);
-        if (!number.empty())
-            name = ":" + number;
-    }
-};
-
 enum class Program { Brenmoor, PlainWindow };
 
 struct Started {
@@ -489,8 +488,8 @@ void cpuOverAMinute(benchmark::State& state, Program program)
     auto home = scratch() / ("cpu-" + std::to_string(quotesPerSecond) + (program == Program::Brenmoor ? "" : "-plain"));
     std::filesystem::create_directories(home);
     for (auto _ : state) {
-        VirtualDisplay display;
-        if (display.name.empty()) {
+        testsupport::XServer server;
+        if (server.display.empty()) {
             state.SkipWithError("Xvfb cannot start");
             break;
         }
@@ -504,7 +503,7 @@ void cpuOverAMinute(benchmark::State& state, Program program)
             for (int i = 0; simulator && i < 500 && !std::filesystem::exists(config); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        Started app = startProgram(program, display.name, config, home / "home");
+        Started app = startProgram(program, server.display, config, home / "home");
         if (app.secondsToFirstFrame < 0) {
             state.SkipWithError("the program showed no frame");
             break;
@@ -515,7 +514,7 @@ void cpuOverAMinute(benchmark::State& state, Program program)
         std::this_thread::sleep_for(std::chrono::seconds(10));
         if (quotesPerSecond > 0) {
             // The quotes tab: the second of five tabs, clicked as a person would.
-            std::string click = "DISPLAY=" + display.name
+            std::string click = "DISPLAY=" + server.display
                 + " xdotool search --sync --name Brenmoor mousemove --window %1 " + std::to_string(int(1.5 * 640 / 5))
                 + " 1100 click 1 >/dev/null 2>&1";
             if (std::system(click.c_str()) != 0) {
@@ -545,8 +544,8 @@ void BM_StartToFirstFrame(benchmark::State& state)
     auto home = scratch() / "first-frame";
     std::filesystem::create_directories(home);
     for (auto _ : state) {
-        VirtualDisplay display;
-        if (display.name.empty()) {
+        testsupport::XServer server;
+        if (server.display.empty()) {
             state.SkipWithError("Xvfb cannot start");
             break;
         }
@@ -555,7 +554,7 @@ void BM_StartToFirstFrame(benchmark::State& state)
         double total[2] = { 0, 0 };
         for (int i = 0; i < kStarts; ++i)
             for (Program program : { Program::Brenmoor, Program::PlainWindow }) {
-                Started started = startProgram(program, display.name, config, home / "home");
+                Started started = startProgram(program, server.display, config, home / "home");
                 if (started.secondsToFirstFrame < 0) {
                     state.SkipWithError("a program showed no frame");
                     return;

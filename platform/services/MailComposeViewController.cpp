@@ -26,6 +26,16 @@ MailComposeViewController::MailComposeViewController(MailComposer::Mail mail)
 MailComposer::Mail MailComposeViewController::mail() const
 {
     MailComposer::Mail mail = m_mail;
+    if (m_recipients) {
+        // The person may type several addresses, parted by commas or
+        // semicolons.
+        mail.to.clear();
+        for (const std::string& part : ns::split(ns::replaceAll(m_recipients->text(), ";", ","), ",")) {
+            std::string address = ns::trimWhitespace(part);
+            if (!address.empty())
+                mail.to.push_back(address);
+        }
+    }
     if (m_subject)
         mail.subject = m_subject->text();
     if (m_body)
@@ -76,7 +86,11 @@ void MailComposeViewController::loadView()
         root->addSubview(separator);
         return label;
     };
-    addLine("收件人：", ns::join(m_mail.to, ", "));
+    addLine("收件人：", "");
+    m_recipients = std::make_shared<ui::TextField>(ui::Rect(75, y - 44, width - 90, 44));
+    m_recipients->setFont(ui::Font::systemFont(15));
+    m_recipients->setText(ns::join(m_mail.to, ", "));
+    root->addSubview(m_recipients);
     addLine("主题：", "");
     m_subject = std::make_shared<ui::TextField>(ui::Rect(60, y - 44, width - 75, 44));
     m_subject->setFont(ui::Font::systemFont(15));

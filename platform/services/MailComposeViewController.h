@@ -31,6 +31,7 @@ protected:
 
 private:
     MailComposer::Mail m_mail;
+    std::shared_ptr<ui::TextField> m_recipients;
     std::shared_ptr<ui::TextField> m_subject;
     std::shared_ptr<ui::TextView> m_body;  // a plain-text body
     std::shared_ptr<ui::WebView> m_page;  // an HTML body

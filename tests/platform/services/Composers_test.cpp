@@ -5,6 +5,7 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Testing.h"
+#include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/WebView.h"
@@ -114,6 +115,22 @@ TEST_F(ComposerTest, TheMailComposerKeepsAnHtmlBodyAndItsAttachments)
     composer.finish(svc::MailComposer::Result::Saved);
     EXPECT_EQ(answered, svc::MailComposer::Result::Saved);
     EXPECT_EQ(static_cast<int>(*answered), 1);
+}
+
+TEST_F(ComposerTest, TheMailsRecipientsAreTypedByThePerson)
+{
+    auto& composer = svc::MailComposer::shared();
+    composer.present({ { "a@example.com" }, "分享给你", "金价", {}, false }, [](svc::MailComposer::Result) { });
+    auto screen = composer.screen();
+    ASSERT_TRUE(screen);
+    // The first field is the recipients', showing what the app proposed.
+    auto recipients = uitest::findByClass<ui::TextField>(screen->view());
+    ASSERT_TRUE(recipients);
+    EXPECT_EQ(recipients->text(), "a@example.com");
+    recipients->setText("");
+    ASSERT_TRUE(uitest::type(recipients, " b@example.com; c@example.com,, "));
+    EXPECT_EQ(composer.presented()->to, (std::vector<std::string> { "b@example.com", "c@example.com" }));
+    composer.finish(svc::MailComposer::Result::Sent);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // brenmoor in a window on an X server (Xvfb) against the simulator: a click
 // on the tab bar sent as an X event switches to the quotes tab, and the
 // window shows what the headless render of the same state shows.
+#include "tests/support/XServer.h"
 #include "tests/tools/brenmoor/ProgramHarness.h"
 
 #include "tools/brenmoor/ScreenTour.h"
@@ -18,7 +19,6 @@
 #include "shell/app/BrenmoorApp.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -31,67 +31,6 @@
 #include <X11/Xutil.h>
 
 namespace {
-
-// An X server of our own, on the first free display.
-struct XServer {
-    std::unique_ptr<testsupport::ChildProcess> process;
-    std::string display;
-    std::string why;  // when it could not start
-
-    XServer()
-    {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0) {
-            why = "no pipe";
-            return;
-        }
-        testsupport::ChildProcess::Options options;
-        options.passFd = pipeFds[1];
-        process = testsupport::ChildProcess::start(
-            { "Xvfb", "-displayfd", "3", "-screen", "0", "800x1300x24", "-nolisten", "tcp" }, options);
-        ::close(pipeFds[1]);
-        std::string number;
-        pollfd ready { pipeFds[0], POLLIN, 0 };
-        while (process && ::poll(&ready, 1, 10000) > 0) {
-            char c;
-            if (::read(pipeFds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        ::close(pipeFds[0]);
-        if (number.empty()) {
-            why = process ? "Xvfb started but gave no display" : "Xvfb is not installed";
-            process.reset();
-            return;
-        }
-        display = ":" + number;
-    }
-};
-
-Window findWindow(Display* display, const char* name)
-{
-    Window root = DefaultRootWindow(display);
-    Window parent;
-    Window* children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(display, root, &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-            char* title = nullptr;
-            if (XFetchName(display, children[i], &title) && title) {
-                // The title is set before the window is mapped; reading an
-                // unmapped window is an X error that ends the program.
-                XWindowAttributes attributes;
-                if (std::string(title) == name && XGetWindowAttributes(display, children[i], &attributes)
-                    && attributes.map_state == IsViewable)
-                    found = children[i];
-                XFree(title);
-            }
-        }
-        XFree(children);
-    }
-    return found;
-}
 
 // The share of pixels whose colour differs from the render by more than
 // antialiasing would make it differ. Only the rows above `topBar` points
@@ -159,7 +98,7 @@ bool showsWithin(Display* display, Window window, const cg::RasterContext& expec
 
 TEST(BrenmoorWindow, AClickOnTheTabBarUnderXvfbShowsTheQuotesTabAsTheHeadlessRenderDoes)
 {
-    XServer server;
+    testsupport::XServer server;
     if (!server.process)
         GTEST_SKIP() << "no X server for the window test: " << server.why;
 
@@ -204,7 +143,7 @@ TEST(BrenmoorWindow, AClickOnTheTabBarUnderXvfbShowsTheQuotesTabAsTheHeadlessRen
     ASSERT_TRUE(display);
     Window shown = 0;
     for (int i = 0; i < 200 && !shown && brenmoor->isRunning(); ++i, ::usleep(50000))
-        shown = findWindow(display, "Brenmoor");
+        shown = server.findWindow("Brenmoor");
     ASSERT_TRUE(shown) << brenmoor->output();
 
     double share = 1;
