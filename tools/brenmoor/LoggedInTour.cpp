@@ -9,6 +9,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Control.h"
 #include "platform/uikit/Dialog.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TabBar.h"
@@ -123,23 +124,10 @@ bool LoggedInTour::logIn(ns::ErrorOut error)
 bool LoggedInTour::priceWarning(ns::ErrorOut error)
 {
     const std::string wayIn = "tab 行情 → a quote → 预警";
-    auto table = m_tour.showQuoteList() ? m_tour.shownTableWithRows() : nullptr;
-    // Its rows are made when it is laid out, as a display would before the
-    // finger comes.
-    if (table)
-        table->layoutIfNeeded();
-    auto cells = table ? table->visibleCells() : std::vector<std::shared_ptr<ui::TableViewCell>> {};
-    if (cells.empty() || !m_tour.opensScreen([&] { return m_tour.tapShownPart(*cells.front()); })) {
-        m_tour.skip("price-warning-editor", wayIn, "no quote to open");
+    if (std::string missing = openWarningEditor(); !missing.empty()) {
+        m_tour.skip("price-warning-editor", wayIn, missing);
         return true;
     }
-    ScreenTour::waitForLoad(m_tour.timeout());
-    if (!m_tour.opensScreen([&] { return tapButton("预警"); })) {
-        m_tour.skip("price-warning-editor", wayIn, "the quote has no 预警 button");
-        return true;
-    }
-    // Until the editor has slid in, a finger lands on the quote under it.
-    ScreenTour::waitForLoad(m_tour.timeout());
     auto last = std::dynamic_pointer_cast<ui::Label>(shownOutlet("LastLabel"));
     std::string price = last ? last->text() : "";
     if (!(ns::doubleValue(price) > 0)) {
@@ -194,7 +182,32 @@ bool LoggedInTour::priceWarning(ns::ErrorOut error)
         m_tour.skip("price-warnings-fired", listWay, "no list of fired warnings");
         return true;
     }
-    return m_tour.shoot("price-warnings-fired", listWay, {}, error);
+    if (!m_tour.shoot("price-warnings-fired", listWay, {}, error))
+        return false;
+    // The other condition is still on: it would fire over a later screen
+    // when the market crosses it. The editor's 删除所有预警 turns it off.
+    m_tour.backToRoot();
+    if (openWarningEditor().empty() && tapButton("删除所有预警") && waitUntil([&] { return alert() != nullptr; }))
+        answerAlert({ "确认" });
+    return true;
+}
+
+std::string LoggedInTour::openWarningEditor()
+{
+    auto table = m_tour.showQuoteList() ? m_tour.shownTableWithRows() : nullptr;
+    // Its rows are made when it is laid out, as a display would before the
+    // finger comes.
+    if (table)
+        table->layoutIfNeeded();
+    auto cells = table ? table->visibleCells() : std::vector<std::shared_ptr<ui::TableViewCell>> {};
+    if (cells.empty() || !m_tour.opensScreen([&] { return m_tour.tapShownPart(*cells.front()); }))
+        return "no quote to open";
+    ScreenTour::waitForLoad(m_tour.timeout());
+    if (!m_tour.opensScreen([&] { return tapButton("预警"); }))
+        return "the quote has no 预警 button";
+    // Until the editor has slid in, a finger lands on the quote under it.
+    ScreenTour::waitForLoad(m_tour.timeout());
+    return "";
 }
 
 bool LoggedInTour::trade(ns::ErrorOut error)
@@ -404,8 +417,13 @@ bool LoggedInTour::vote(ns::ErrorOut error)
     if (!opened)
         return true;
     if (!m_tour.tapText({ "看涨" })) {
-        // A vote of this user for the day is remembered: the results show.
-        m_tour.skip("dollar-vote-results", wayIn + " → 看涨", "no vote to cast (already voted today)");
+        // One vote a day: the home and the simulator's run folder remember
+        // this user's vote from an earlier walk, and the screen opens on
+        // the results.
+        bool results = uitest::findByText(m_tour.visibleView(), "预测结果") != nullptr;
+        m_tour.skip("dollar-vote-results", wayIn + " → 看涨",
+            results ? "no vote to cast (already voted today, in an earlier walk with this home)"
+                    : "the vote screen has no 看涨 button");
         return true;
     }
     // The comment dialog, with its image buttons (submit is the first):
@@ -471,23 +489,51 @@ bool LoggedInTour::share(ns::ErrorOut error)
     }
     if (!m_tour.shoot("share-panel", wayIn, {}, error))
         return false;
-    // Each row of the panel that opens a screen of the app's own.
-    auto article = m_tour.visible();
-    for (const auto& [row, screen] : { std::pair { "邮件", "share-mail" }, std::pair { "短信", "share-sms" } }) {
-        if (m_tour.visible() != article) {
-            m_tour.visible()->dismissViewController(false);
-            waitUntil([&] { return m_tour.visible() == article; });
-        }
-        if (!uitest::findByText(m_tour.window(), row) && !tapButton("分享")) {
-            m_tour.skip(screen, wayIn + " → " + row, "the panel is gone");
+    return shareByMailAndSms(error);
+}
+
+// The article's panel offers the installed apps only (Blipper, Mingle);
+// mail and SMS are icons of the sharing client's sheet, and each opens the
+// app's own composer.
+bool LoggedInTour::shareByMailAndSms(ns::ErrorOut error)
+{
+    const std::string wayIn = "--screen CVSocialIconActionSheet → 分享";
+    m_tour.backToRoot();
+    if (!ScreenTour::openRegisteredScreen("CVSocialIconActionSheet")) {
+        m_tour.skip("share-sheet", wayIn, "the icon sheet's screen cannot be made here");
+        return true;
+    }
+    ScreenTour::waitForLoad(m_tour.timeout());
+    auto sheetScreen = m_tour.visible();
+    auto sheetShows = [&](const std::string& icon) {
+        m_tour.window()->layoutIfNeeded();
+        auto caption = uitest::findByText(m_tour.window(), icon);
+        return caption && ScreenTour::isShown(*caption);
+    };
+    bool first = true;
+    for (const auto& [icon, screen] : { std::pair { "邮件", "share-mail" }, std::pair { "短信", "share-sms" } }) {
+        const std::string iconWay = wayIn + " → " + icon;
+        if (!tapButton("分享") || !waitUntil([&] { return sheetShows(icon); })) {
+            m_tour.skip(
+                first ? "share-sheet" : screen, iconWay, "the 分享 button shows no sheet with " + std::string(icon));
+            if (first)
+                return true;
             continue;
         }
-        if (!m_tour.opensScreen([&] { return tapInWindow({ row }); })) {
-            m_tour.skip(screen, wayIn + " → " + row, "the share panel has no row that opens it");
-            continue;
-        }
-        if (!m_tour.shoot(screen, wayIn + " → " + row, {}, error))
+        if (first && !m_tour.shoot("share-sheet", wayIn, {}, error))
             return false;
+        first = false;
+        if (!m_tour.opensScreen([&] { return tapCaption(icon); })) {
+            m_tour.skip(screen, iconWay, "the sheet's icon " + std::string(icon) + " opens no composer");
+            continue;
+        }
+        if (!m_tour.shoot(screen, iconWay, {}, error))
+            return false;
+        // The composer's 取消 brings the sheet's screen back.
+        if (!tapButton("取消") || !waitUntil([&] { return m_tour.visible() == sheetScreen; })) {
+            m_tour.skip(screen, iconWay + " → 取消", "the composer does not close");
+            break;
+        }
     }
     m_tour.backToRoot();
     return true;
@@ -542,6 +588,20 @@ bool LoggedInTour::tapInWindow(const std::vector<std::string>& texts)
                 return true;
     }
     return false;
+}
+
+bool LoggedInTour::tapCaption(const std::string& caption)
+{
+    auto label = uitest::findByText(m_tour.window(), caption);
+    if (!label || !ScreenTour::isShown(*label))
+        return false;
+    // The caption takes no touches: the finger lands on the icon under it.
+    auto window = m_tour.window();
+    ui::Point point = label->convertPointToWindow(label->bounds().mid());
+    if (!std::dynamic_pointer_cast<ui::Control>(window->hitTest(point)))
+        return false;
+    uitest::tap(*window, point);
+    return true;
 }
 
 bool LoggedInTour::tapButton(const std::string& title)

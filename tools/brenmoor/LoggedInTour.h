@@ -6,8 +6,8 @@
 // (the trading login, its five tabs, a position opened from the products
 // tab and closed from the holdings tab), places a binary-option bet, plays
 // a round of the K-line game, votes on the dollar index (the three from
-// their rows of the 我 tab), and opens the
-// share panel of an article and the screens its rows lead to. Every screen
+// their rows of the 我 tab), opens the share panel of an article, and the
+// mail and SMS composers from the sharing client's icon sheet. Every screen
 // goes through ScreenTour::shoot; a step that cannot be done is a skipped
 // line saying why, and the walk goes on.
 
@@ -39,6 +39,9 @@ public:
 private:
     bool logIn(ns::ErrorOut error);
     bool priceWarning(ns::ErrorOut error);
+    // The first quote's warning editor, from the quote list; what is
+    // missing on the way, or "" once it shows.
+    std::string openWarningEditor();
     bool trade(ns::ErrorOut error);
     bool openAndClosePosition(const std::string& tabsWay, ns::ErrorOut error);
     // Sends the order ticket on top (确定) and draws the server's answer.
@@ -47,6 +50,8 @@ private:
     bool kLineGame(ns::ErrorOut error);
     bool vote(ns::ErrorOut error);
     bool share(ns::ErrorOut error);
+    // The mail and SMS composers, from the sharing client's icon sheet.
+    bool shareByMailAndSms(ns::ErrorOut error);
 
     // Opens a screen by its row of the 我 tab, waits for it, and draws it;
     // `opened` says whether the row opened one.
@@ -54,6 +59,8 @@ private:
     // Taps the shown view with the text anywhere in the window, the topmost
     // first (a dialog over a screen); false when there is none.
     bool tapInWindow(const std::vector<std::string>& texts);
+    // Taps the icon under the shown caption, anywhere in the window.
+    bool tapCaption(const std::string& caption);
     // Taps the first shown button with the title on the screen on top.
     bool tapButton(const std::string& title);
     std::shared_ptr<ui::View> shownOutlet(const std::string& outlet) const;

@@ -202,7 +202,7 @@ std::string SimulatorWebPages::advertTitle(const std::string& key)
         { "ADVERT_CALENDAR", "数据行情解读" },
         { "ADVERT_LIVE", "直播间喊单" },
         { "ADVERT_GOLD_PRICE", "金价早知道" },
-        { "etf_right", "ETF 持仓解读" },
+        { "etf_right", "ETF解读" },
         { "ADVERT_MARKET_SGE", "上海金交所行情服务" },
         { "ADVERT_MARKET_JZCEC", "金银现货开户" },
         { "ADVERT_MARKET_WH", "外汇行情服务" },
