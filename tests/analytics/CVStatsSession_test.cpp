@@ -354,7 +354,8 @@ TEST_F(CVStatsSessionTest, TheSessionEndHoldsBackgroundTasksUntilTheAllowanceRun
     auto& app = ui::Application::shared();
     auto& store = CVStatsInternal::shared();
     CVStats::startWithAppkey(kAppKey, 7, std::nullopt);
-    becomeActive();
+    app.becomeActive();
+    CVStatsSession::shared().drain();
     CVStats::event("buy");
     app.enterBackground();
     waitForUploads();
