@@ -60,6 +60,7 @@ void CVANWorker::main()
 {
     if (m_body.empty())
         return;
+    m_backgroundTask.begin({});
     postData();
 }
 

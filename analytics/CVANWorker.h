@@ -8,6 +8,7 @@
 // Runs on the record store's send queue, one upload at a time.
 
 #include "platform/foundation/Data.h"
+#include "platform/uikit/HeldBackgroundTask.h"
 
 #include <string>
 #include <vector>
@@ -23,6 +24,8 @@ public:
     // Runs a worker for the body on the send queue.
     static void enqueue(std::string body);
 
+    // Posts the body under a background task, which only the allowance's
+    // end finishes.
     void main();
     void postData();
     bool postDataToServer(const std::string& url);
@@ -38,4 +41,5 @@ private:
     bool hasThriftResponse(const std::string& data, int milliseconds);
 
     std::string m_body;
+    ui::HeldBackgroundTask m_backgroundTask;
 };

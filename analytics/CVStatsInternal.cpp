@@ -409,6 +409,13 @@ void CVStatsInternal::saveCacheFile()
     m_cacheFile.with([this](const CacheFile& file) { saveCacheFileLocked(file); });
 }
 
+void CVStatsInternal::saveAtSessionEnd()
+{
+    if (hasJob())
+        m_saveBackgroundTask.begin({});
+    saveCacheFile();
+}
+
 void CVStatsInternal::saveCacheFileLocked(const CacheFile& file)
 {
     if (file.closed || !file.loaded)

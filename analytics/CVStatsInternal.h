@@ -20,6 +20,7 @@
 #include "analytics/CVStatsThrift.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Value.h"
+#include "platform/uikit/HeldBackgroundTask.h"
 
 #include <filesystem>
 #include <map>
@@ -101,6 +102,11 @@ public:
     // Writes memory to the cache file (or deletes it when there are no
     // records). Synchronous; nothing before the file was read.
     void saveCacheFile();
+    // The session end's save. With records or an envelope to keep it holds
+    // a background task (one at a time), which only the allowance's end
+    // finishes.
+    void saveAtSessionEnd();
+    ui::BackgroundTaskIdentifier backgroundTaskIdentifier() const { return m_saveBackgroundTask.identifier(); }
     // The save a second after records were added has run (tests).
     void waitForScheduledSave();
     // An earlier run left records or a pending envelope, and no upload has
@@ -212,6 +218,7 @@ private:
     ns::Guarded<ns::Value> m_errorSupportInfo { ns::Value::object() };
     ns::Guarded<CacheFile> m_cacheFile;
     std::shared_ptr<gcd::Queue> m_saveQueue;
+    ui::HeldBackgroundTask m_saveBackgroundTask;
     std::shared_ptr<gcd::Queue> m_sendLogQueue;
     std::shared_ptr<gcd::Queue> m_otherQueue;
 };

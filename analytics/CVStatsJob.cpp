@@ -55,7 +55,8 @@ bool CVStatsJob::shouldCommitJob(int job)
         return false;
     if (policy == 7) {
         // A session end sends; so does the launch of a run that finds what an
-        // earlier run left (a desktop program resigns active only at its end).
+        // earlier run left (a desktop program resigns active only when its
+        // window is minimised or it ends).
         return store.appInBackground() || (job == kLaunchJob && store.earlierRunWaiting());
     }
     auto access = CVANUtil::accessString();

@@ -136,7 +136,7 @@ void CVStatsSession::appTerminate()
     buildTerminateRecord();
     if (!CVStatsApp::shared().appCrashed())
         CVStatsJob::preparePerformJob(CVStatsJob::kTerminateJob);
-    CVStatsInternal::shared().saveCacheFile();
+    CVStatsInternal::shared().saveAtSessionEnd();
 }
 
 void CVStatsSession::buildTerminateRecord()

@@ -295,6 +295,20 @@ void DesktopWindow::pumpEvents()
             continue;
         }
         if (event.type == SDL_WINDOWEVENT
+            && (event.window.event == SDL_WINDOWEVENT_MINIMIZED || event.window.event == SDL_WINDOWEVENT_HIDDEN
+                || event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN)) {
+            bool visible =
+                event.window.event == SDL_WINDOWEVENT_RESTORED || event.window.event == SDL_WINDOWEVENT_SHOWN;
+            if (visible != m_visible) {
+                m_visible = visible;
+                if (m_onVisibility) {
+                    auto onVisibility = m_onVisibility;
+                    onVisibility(visible);
+                }
+            }
+            continue;
+        }
+        if (event.type == SDL_WINDOWEVENT
             && (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
             if (m_frame)
                 upload({ { 0, 0, double(m_frame->pixels().width), double(m_frame->pixels().height) } });

@@ -13,6 +13,8 @@
 // (or, where the video driver has none, a timer) pumps the events into the
 // EventTranslator. There is no second event loop. Closing the window, or
 // Ctrl-C typed in it, calls the close handler, which ends the application.
+// Minimising or hiding it, and showing it again, call the visibility
+// handler (the app goes to the background and back).
 
 #include "platform/foundation/Error.h"
 #include "platform/graphics/RasterContext.h"
@@ -44,6 +46,9 @@ public:
     // Shows the window's view tree from now on and starts taking input.
     void show(std::shared_ptr<ui::Window> window);
     void setCloseHandler(std::function<void()> handler) { m_onClose = std::move(handler); }
+    // Called with false when the window is minimised or hidden, with true
+    // when it is shown again; only on a change.
+    void setVisibilityHandler(std::function<void(bool visible)> handler) { m_onVisibility = std::move(handler); }
     // Called once, when the first frame is on the display.
     void setFirstFrameHandler(std::function<void()> handler) { m_onFirstFrame = std::move(handler); }
 
@@ -82,6 +87,8 @@ private:
     std::vector<ui::Rect> m_lastFrameAreas;
     std::unique_ptr<EventTranslator> m_input;
     std::function<void()> m_onClose;
+    std::function<void(bool visible)> m_onVisibility;
+    bool m_visible { true };
     std::function<void()> m_onFirstFrame;
     bool m_closed { false };
     std::uint64_t m_framesDrawn { 0 };

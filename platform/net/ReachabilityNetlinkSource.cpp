@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,6 +14,8 @@
 
 #include <array>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace net {
@@ -24,6 +27,7 @@ namespace {
 constexpr int kReplyTimeoutMs = 1000;
 constexpr int kMaxReplyMessages = 4096;
 constexpr int kMaxDrainPerEvent = 64;
+constexpr std::size_t kMaxUeventBytes = 4096;
 
 struct Address {
     int family { AF_UNSPEC };
@@ -140,8 +144,24 @@ const rtattr* findAttribute(const nlmsghdr& message, unsigned short type)
     return nullptr;
 }
 
+// The flags of a way and the interface it leaves through (0 when unknown).
+struct Route {
+    ReachabilityFlags flags { 0 };
+    int interfaceIndex { 0 };
+};
+
+int outputInterface(const nlmsghdr& message)
+{
+    const rtattr* oif = findAttribute(message, RTA_OIF);
+    if (!oif || RTA_PAYLOAD(oif) < sizeof(int))
+        return 0;
+    int index = 0;
+    std::memcpy(&index, RTA_DATA(oif), sizeof index);
+    return index;
+}
+
 // The kernel's answer for one destination, as "ip route get" asks it.
-ReachabilityFlags flagsForRoute(RouteSocket& socket, const Address& address)
+Route routeTo(RouteSocket& socket, const Address& address)
 {
     RouteRequest request {};
     request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
@@ -155,20 +175,24 @@ ReachabilityFlags flagsForRoute(RouteSocket& socket, const Address& address)
     std::memcpy(RTA_DATA(destination), address.bytes.data(), address.length);
     request.header.nlmsg_len = NLMSG_ALIGN(request.header.nlmsg_len) + RTA_ALIGN(destination->rta_len);
 
-    ReachabilityFlags flags = 0;
+    Route found;
     socket.exchange(request.header, [&](const nlmsghdr& message) {
         const auto* route = reinterpret_cast<const rtmsg*>(NLMSG_DATA(&message));
         if (route->rtm_type == RTN_LOCAL)
-            flags = ReachabilityFlag::Reachable | ReachabilityFlag::IsLocalAddress | ReachabilityFlag::IsDirect;
+            found.flags = ReachabilityFlag::Reachable | ReachabilityFlag::IsLocalAddress | ReachabilityFlag::IsDirect;
         else if (route->rtm_type == RTN_UNICAST)
-            flags = ReachabilityFlag::Reachable
-                    | (findAttribute(message, RTA_GATEWAY) ? ReachabilityFlags(0) : ReachabilityFlags(ReachabilityFlag::IsDirect));
+            found.flags = ReachabilityFlag::Reachable
+                | (findAttribute(message, RTA_GATEWAY) ? ReachabilityFlags(0)
+                                                       : ReachabilityFlags(ReachabilityFlag::IsDirect));
+        else
+            return;
+        found.interfaceIndex = outputInterface(message);
     });
-    return flags;
+    return found;
 }
 
-// Whether the main table holds a usable default route of the family.
-ReachabilityFlags flagsForDefaultRoute(RouteSocket& socket, int family)
+// A usable default route of the family in the main table.
+Route defaultRoute(RouteSocket& socket, int family)
 {
     RouteRequest request {};
     request.header.nlmsg_len = NLMSG_LENGTH(sizeof(rtmsg));
@@ -176,30 +200,50 @@ ReachabilityFlags flagsForDefaultRoute(RouteSocket& socket, int family)
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.route.rtm_family = static_cast<unsigned char>(family);
 
-    bool found = false;
+    Route found;
     socket.exchange(request.header, [&](const nlmsghdr& message) {
         const auto* route = reinterpret_cast<const rtmsg*>(NLMSG_DATA(&message));
-        if (route->rtm_dst_len == 0 && route->rtm_type == RTN_UNICAST && route->rtm_table == RT_TABLE_MAIN
-            && !(route->rtm_flags & RTNH_F_LINKDOWN))
-            found = true;
+        if (found.flags == 0 && route->rtm_dst_len == 0 && route->rtm_type == RTN_UNICAST
+            && route->rtm_table == RT_TABLE_MAIN && !(route->rtm_flags & RTNH_F_LINKDOWN))
+            found = { ReachabilityFlag::Reachable, outputInterface(message) };
     });
-    return found ? ReachabilityFlags(ReachabilityFlag::Reachable) : 0;
-}
-
-std::optional<ReachabilityFlags> flagsFor(const Address& address)
-{
-    RouteSocket socket;
-    if (!socket.isOpen())
-        return std::nullopt;
-    return address.isAny() ? flagsForDefaultRoute(socket, address.family) : flagsForRoute(socket, address);
+    return found;
 }
 
 }  // namespace
 
-ReachabilityNetlinkSource::~ReachabilityNetlinkSource()
+ReachabilityNetlinkSource::ReachabilityNetlinkSource(std::filesystem::path sysfsRoot)
+    : m_sysfsRoot(std::move(sysfsRoot))
 {
-    if (m_watch)
-        m_watch->cancel();
+}
+
+bool ReachabilityNetlinkSource::ueventMarksCellular(std::string_view uevent)
+{
+    while (!uevent.empty()) {
+        std::size_t end = uevent.find('\n');
+        std::string_view line = uevent.substr(0, end);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line == "DEVTYPE=wwan")
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        uevent.remove_prefix(end + 1);
+    }
+    return false;
+}
+
+bool ReachabilityNetlinkSource::isCellular(int interfaceIndex) const
+{
+    char name[IF_NAMESIZE] = {};
+    if (interfaceIndex <= 0 || !::if_indextoname(static_cast<unsigned>(interfaceIndex), name))
+        return false;
+    // A uevent file is a few lines; more is not one.
+    std::ifstream file(m_sysfsRoot / "class" / "net" / name / "uevent");
+    std::string text(kMaxUeventBytes, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return ueventMarksCellular(text);
 }
 
 std::optional<ReachabilityFlags> ReachabilityNetlinkSource::flagsForAddress(std::span<const std::uint8_t> data)
@@ -207,7 +251,19 @@ std::optional<ReachabilityFlags> ReachabilityNetlinkSource::flagsForAddress(std:
     auto address = parseAddress(data);
     if (!address)
         return std::nullopt;
-    return flagsFor(*address);
+    RouteSocket socket;
+    if (!socket.isOpen())
+        return std::nullopt;
+    Route route = address->isAny() ? defaultRoute(socket, address->family) : routeTo(socket, *address);
+    if ((route.flags & ReachabilityFlag::Reachable) && isCellular(route.interfaceIndex))
+        route.flags |= ReachabilityFlag::IsWWAN;
+    return route.flags;
+}
+
+ReachabilityNetlinkSource::~ReachabilityNetlinkSource()
+{
+    if (m_watch)
+        m_watch->cancel();
 }
 
 std::optional<ReachabilityFlags> ReachabilityNetlinkSource::flagsForName(const std::string& host)

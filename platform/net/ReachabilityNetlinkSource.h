@@ -10,11 +10,18 @@
 // - A host name is resolved (getaddrinfo) and takes the flags of its first
 //   reachable address; a name that does not resolve is not reachable.
 //
-// Linux has no cellular, on-demand or intervention states, so those bits are
-// never set. Changes of links, addresses and routes are watched on a
-// netlink socket while anyone observes. Nothing here changes network state.
+// - The way is cellular (WWAN) when the route leaves through an interface
+//   the kernel marks as one: "DEVTYPE=wwan" in the interface's uevent file
+//   under sysfs (<sysfs>/class/net/<name>/uevent).
+//
+// Linux has no on-demand or intervention states, so those bits are never
+// set. Changes of links, addresses and routes are watched on a netlink
+// socket while anyone observes. Nothing here changes network state.
 
 #include "platform/net/ReachabilitySource.h"
+
+#include <filesystem>
+#include <string_view>
 
 namespace gcd {
 class Source;
@@ -25,7 +32,13 @@ namespace net {
 class ReachabilityNetlinkSource final : public ReachabilitySource,
                                         public std::enable_shared_from_this<ReachabilityNetlinkSource> {
 public:
+    // `sysfsRoot` is where the interfaces' descriptions are read (tests give
+    // a tree of their own).
+    explicit ReachabilityNetlinkSource(std::filesystem::path sysfsRoot = "/sys");
     ~ReachabilityNetlinkSource() override;
+
+    // Whether an interface's uevent text marks it as cellular.
+    static bool ueventMarksCellular(std::string_view uevent);
 
     std::optional<ReachabilityFlags> flagsForName(const std::string& host) override;
     std::optional<ReachabilityFlags> flagsForAddress(std::span<const std::uint8_t> address) override;
@@ -34,6 +47,9 @@ private:
     void startWatching() override;
     void stopWatching() override;
 
+    bool isCellular(int interfaceIndex) const;
+
+    const std::filesystem::path m_sysfsRoot;
     std::shared_ptr<gcd::Source> m_watch;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/uikit/Window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ui {
 
@@ -48,6 +49,7 @@ Application::~Application()
 {
     for (auto& scheduled : m_scheduled)
         ns::RunLoop::main().cancelTimer(scheduled.timer);
+    stopBackgroundAllowance();
 }
 
 // ---- Life cycle -------------------------------------------------------------
@@ -89,6 +91,7 @@ void Application::enterBackground()
         return;
     resignActive();
     m_state = State::Background;
+    startBackgroundAllowance();
     if (auto d = delegate())
         d->didEnterBackground(*this);
     post(kDidEnterBackgroundNotification);
@@ -98,6 +101,7 @@ void Application::enterForeground()
 {
     if (m_state == State::Background) {
         m_state = State::Inactive;
+        stopBackgroundAllowance();
         if (auto d = delegate())
             d->willEnterForeground(*this);
         post(kWillEnterForegroundNotification);
@@ -122,6 +126,85 @@ void Application::receiveMemoryWarning()
 void Application::post(const char* name)
 {
     ns::NotificationCenter::defaultCenter().post(name, this);
+}
+
+// ---- Background tasks -------------------------------------------------------
+
+double Application::backgroundTaskAllowance()
+{
+    return ns::Configuration::shared().real("application.backgroundTaskAllowance", 180);
+}
+
+BackgroundTaskIdentifier Application::beginBackgroundTask(std::function<void()> expirationHandler)
+{
+    return m_backgroundTasks.with([&](BackgroundTasks& tasks) {
+        BackgroundTaskIdentifier identifier = tasks.next++;
+        if (!tasks.allowanceSpent) {
+            tasks.live.emplace(identifier, std::move(expirationHandler));
+            return identifier;
+        }
+        // No time left: told to wrap up at once.
+        tasks.live.emplace(identifier, nullptr);
+        if (expirationHandler)
+            ns::RunLoop::main().post(std::move(expirationHandler));
+        return identifier;
+    });
+}
+
+void Application::endBackgroundTask(BackgroundTaskIdentifier identifier)
+{
+    // The handler is destroyed outside the lock: what it holds may end tasks.
+    std::function<void()> handler;
+    m_backgroundTasks.with([&](BackgroundTasks& tasks) {
+        auto it = tasks.live.find(identifier);
+        if (it == tasks.live.end())
+            return;
+        handler = std::move(it->second);
+        tasks.live.erase(it);
+    });
+}
+
+std::size_t Application::liveBackgroundTaskCount() const
+{
+    return m_backgroundTasks.with([](const BackgroundTasks& tasks) { return tasks.live.size(); });
+}
+
+void Application::startBackgroundAllowance()
+{
+    std::weak_ptr<bool> alive = m_alive;
+    auto timer = ns::performAfterDelay(backgroundTaskAllowance(), [this, alive] {
+        if (alive.lock())
+            expireBackgroundTasks();
+    });
+    m_backgroundTasks.with([&](BackgroundTasks& tasks) {
+        tasks.allowanceTimer = timer;
+        tasks.allowanceSpent = false;
+    });
+}
+
+void Application::stopBackgroundAllowance()
+{
+    auto timer = m_backgroundTasks.with([](BackgroundTasks& tasks) {
+        tasks.allowanceSpent = false;
+        return std::exchange(tasks.allowanceTimer, 0);
+    });
+    if (timer)
+        ns::RunLoop::main().cancelTimer(timer);
+}
+
+void Application::expireBackgroundTasks()
+{
+    // Each handler once; it usually ends its task, so none runs under the lock.
+    std::vector<std::function<void()>> handlers;
+    m_backgroundTasks.with([&](BackgroundTasks& tasks) {
+        tasks.allowanceTimer = 0;
+        tasks.allowanceSpent = true;
+        for (auto& [identifier, handler] : tasks.live)
+            if (handler)
+                handlers.push_back(std::exchange(handler, nullptr));
+    });
+    for (auto& handler : handlers)
+        handler();
 }
 
 // ---- Windows ----------------------------------------------------------------

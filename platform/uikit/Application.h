@@ -9,11 +9,21 @@
 // Every life-cycle step calls the delegate first and then posts the
 // platform's notification through ns::NotificationCenter, with the
 // application as the sender.
+//
+// Background tasks: work that must not be cut short when the app leaves
+// the screen holds one. In the background the platform gives them a fixed
+// allowance ("application.backgroundTaskAllowance" seconds, the phone's
+// 180 by default) on the main run loop's clock; when it runs out, every task
+// still live has its expiration handler called on the main queue, once. A
+// desktop process is not suspended afterwards: the allowance only tells the
+// work to wrap up.
 
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -55,6 +65,10 @@ public:
     virtual bool openURL(Application&, const std::string& url, const std::string& sourceApplication) { return false; }
 };
 
+using BackgroundTaskIdentifier = std::uint64_t;
+// No background task held.
+constexpr BackgroundTaskIdentifier kBackgroundTaskInvalid = 0;
+
 // The platform's numbering of the interface orientations.
 enum class InterfaceOrientation { Portrait = 1, PortraitUpsideDown = 2, LandscapeRight = 3, LandscapeLeft = 4 };
 
@@ -80,6 +94,15 @@ public:
     void enterForeground();  // then becomes active
     void terminate();
     void receiveMemoryWarning();
+
+    // ---- Background tasks (any thread) ----------------------------------
+    // A new live task; never kBackgroundTaskInvalid. Begun in the background
+    // after the allowance ran out, its handler is called on the next turn.
+    BackgroundTaskIdentifier beginBackgroundTask(std::function<void()> expirationHandler);
+    // Unknown or already ended tokens are ignored.
+    void endBackgroundTask(BackgroundTaskIdentifier identifier);
+    std::size_t liveBackgroundTaskCount() const;
+    static double backgroundTaskAllowance();
 
     // ---- Windows -------------------------------------------------------
     std::shared_ptr<Window> keyWindow() const { return m_keyWindow.lock(); }
@@ -169,6 +192,9 @@ private:
     void makeKeyWindow(const std::shared_ptr<Window>& window);
     void post(const char* name);
     void fireLocalNotification(std::uint64_t identifier);
+    void startBackgroundAllowance();
+    void stopBackgroundAllowance();
+    void expireBackgroundTasks();
     // Hands the URL to the running program that published its scheme.
     static bool openInOtherProgram(const std::string& scheme, const std::string& url);
 
@@ -195,6 +221,13 @@ private:
     InterfaceOrientation m_statusBarOrientation { InterfaceOrientation::Portrait };
     bool m_networkActivityIndicatorVisible { false };
     bool m_idleTimerDisabled { false };
+    struct BackgroundTasks {
+        std::map<BackgroundTaskIdentifier, std::function<void()>> live;
+        BackgroundTaskIdentifier next { 1 };
+        ns::RunLoop::TimerId allowanceTimer { 0 };
+        bool allowanceSpent { false };
+    };
+    ns::Guarded<BackgroundTasks> m_backgroundTasks;
     // Cleared by resetShared, so handlers posted before a reset do nothing.
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };

@@ -23,3 +23,12 @@ ns::RunLoop& CVSocialQLURLConnectionOperation::networkRequestThread()
 {
     return net::NetworkThread::named(kProfile.networkThreadName);
 }
+
+CVSocialQLURLConnectionOperation::~CVSocialQLURLConnectionOperation() { m_backgroundTask.end(); }
+
+void CVSocialQLURLConnectionOperation::setShouldExecuteAsBackgroundTaskWithExpirationHandler(
+    std::function<void()> handler)
+{
+    std::lock_guard lock(m_lock);
+    m_backgroundTask.beginCancelling(weak_from_this(), std::move(handler));
+}

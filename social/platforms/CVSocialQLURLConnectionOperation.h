@@ -9,6 +9,7 @@
 // (-999 in the URL domain).
 
 #include "platform/net/URLConnectionOperation.h"
+#include "platform/uikit/HeldBackgroundTask.h"
 
 #include <memory>
 
@@ -21,8 +22,18 @@ public:
     // use.
     static ns::RunLoop& networkRequestThread();
 
+    // Runs on as a background task unless it holds one already: when the
+    // background allowance runs out, `handler` (may be empty) is called and
+    // the operation is cancelled. Going away ends a held task.
+    void setShouldExecuteAsBackgroundTaskWithExpirationHandler(std::function<void()> handler);
+    ui::BackgroundTaskIdentifier backgroundTaskIdentifier() const { return m_backgroundTask.identifier(); }
+    ~CVSocialQLURLConnectionOperation() override;
+
     std::string_view className() const override { return "CVSocialQLURLConnectionOperation"; }
 
 protected:
     explicit CVSocialQLURLConnectionOperation(net::URLRequest request);
+
+private:
+    ui::HeldBackgroundTask m_backgroundTask;
 };

@@ -16,6 +16,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Application.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
 
@@ -343,4 +344,35 @@ TEST_F(CVStatsSessionTest, EventsBeforeTheFirstLaunchAreSentOnce)
     resignActive();
     EXPECT_EQ(deliveredEvents(m_primary),
         (std::map<std::string, int> { { "before start", 1 }, { "while starting", 1 }, { "next session", 1 } }));
+}
+
+// The session end's save (one task at a time) and each upload hold a
+// background task; only the end of the background allowance finishes them.
+TEST_F(CVStatsSessionTest, TheSessionEndHoldsBackgroundTasksUntilTheAllowanceRunsOut)
+{
+    ui::Application::resetShared();
+    auto& app = ui::Application::shared();
+    auto& store = CVStatsInternal::shared();
+    CVStats::startWithAppkey(kAppKey, 7, std::nullopt);
+    app.becomeActive();
+    CVStatsSession::shared().drain();
+    CVStats::event("buy");
+    app.enterBackground();
+    waitForUploads();
+    ASSERT_EQ(m_primary.uploads().size(), 1u) << m_primary.lastProblem();
+    auto saving = store.backgroundTaskIdentifier();
+    EXPECT_NE(saving, ui::kBackgroundTaskInvalid);
+    EXPECT_EQ(app.liveBackgroundTaskCount(), 2u) << "the save's and the upload's";
+
+    becomeActive();
+    CVStats::event("sell");
+    resignActive();
+    ASSERT_EQ(m_primary.uploads().size(), 2u);
+    EXPECT_EQ(store.backgroundTaskIdentifier(), saving);
+    EXPECT_EQ(app.liveBackgroundTaskCount(), 3u);
+
+    ns::RunLoop::main().advance(ui::Application::backgroundTaskAllowance());
+    EXPECT_EQ(app.liveBackgroundTaskCount(), 0u);
+    EXPECT_EQ(store.backgroundTaskIdentifier(), ui::kBackgroundTaskInvalid);
+    ui::Application::resetShared();
 }

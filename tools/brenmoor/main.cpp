@@ -352,6 +352,12 @@ int main(int argc, char** argv)
             return 1;
         }
         desktopWindow->setCloseHandler(endApplication);
+        desktopWindow->setVisibilityHandler([&application](bool visible) {
+            if (visible)
+                application.enterForeground();
+            else
+                application.enterBackground();
+        });
         // For start-up measurements (bench/desktop_bench.cpp): a byte on
         // this descriptor once the first frame is on the display.
         if (const char* fd = std::getenv("BRENMOOR_FIRST_FRAME_FD")) {

@@ -135,3 +135,11 @@ std::shared_ptr<QLURLConnectionOperation> QLURLConnectionOperation::initWithCode
     auto operation = initWithRequest(*request);
     return operation->decodeBase(coder) ? operation : nullptr;
 }
+
+QLURLConnectionOperation::~QLURLConnectionOperation() { m_backgroundTask.end(); }
+
+void QLURLConnectionOperation::setShouldExecuteAsBackgroundTaskWithExpirationHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(m_lock);
+    m_backgroundTask.beginCancelling(weak_from_this(), std::move(handler));
+}

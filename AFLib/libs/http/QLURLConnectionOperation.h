@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Coding.h"
 #include "platform/net/URLConnectionOperation.h"
+#include "platform/uikit/HeldBackgroundTask.h"
 
 #include <memory>
 #include <string>
@@ -40,6 +41,13 @@ public:
     // and group.
     virtual std::shared_ptr<QLURLConnectionOperation> copy() const;
 
+    // Runs on as a background task unless it holds one already: when the
+    // background allowance runs out, `handler` (may be empty) is called and
+    // the operation is cancelled. Going away ends a held task.
+    void setShouldExecuteAsBackgroundTaskWithExpirationHandler(std::function<void()> handler);
+    ui::BackgroundTaskIdentifier backgroundTaskIdentifier() const { return m_backgroundTask.identifier(); }
+    ~QLURLConnectionOperation() override;
+
     std::shared_ptr<QLSecurityPolicy> securityPolicy() const;
     void setSecurityPolicy(std::shared_ptr<QLSecurityPolicy> policy);
 
@@ -59,4 +67,5 @@ private:
     std::optional<std::string> serverTrustJudgementName() const override;
 
     std::shared_ptr<QLSecurityPolicy> m_securityPolicy;
+    ui::HeldBackgroundTask m_backgroundTask;
 };

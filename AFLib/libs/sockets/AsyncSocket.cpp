@@ -286,6 +286,17 @@ bool AsyncSocket::createReadAndWriteStream()
     return true;
 }
 
+bool AsyncSocket::enableBackgroundingOnSocketWithCaveat(bool caveat)
+{
+    if (!isOnSocketQueue() || !createReadAndWriteStream())
+        return false;
+    if (!caveat) {
+        m_readStream->open();
+        m_writeStream->open();
+    }
+    return true;
+}
+
 bool AsyncSocket::getHost(std::string* host, std::uint16_t* port, const ns::Data& address)
 {
     if (SocketAddress::family(address) == 0)

@@ -204,9 +204,13 @@ public:
     std::shared_ptr<net::OutputStream> writeStream();
     // The TLS session once startTLS began; nothing off the socket queue.
     ssl_st* sslContext() const;
-    // VoIP backgrounding has no equivalent here: always false.
-    bool enableBackgroundingOnSocket() { return false; }
-    bool enableBackgroundingOnSocketWithCaveat() { return false; }
+    // Keeps the connection working while the app is in the background. The
+    // phone does it for a socket whose streams are marked for VoIP; a
+    // desktop process is never suspended, so the stream pair is all it
+    // takes: made and opened (with the caveat, only made). False off the
+    // socket queue or without a connection.
+    bool enableBackgroundingOnSocket() { return enableBackgroundingOnSocketWithCaveat(false); }
+    bool enableBackgroundingOnSocketWithCaveat() { return enableBackgroundingOnSocketWithCaveat(true); }
 
     static std::string hostFromAddress(const ns::Data& address) { return SocketAddress::host(address); }
     static std::uint16_t portFromAddress(const ns::Data& address) { return SocketAddress::port(address); }
@@ -280,6 +284,7 @@ private:
     bool flushTLSOutput(std::optional<ns::Error>& error);
     void doWriteSecure();
     bool createReadAndWriteStream();
+    bool enableBackgroundingOnSocketWithCaveat(bool caveat);
 
     std::uint32_t m_flags { 0 };
     std::uint16_t m_config { 0 };

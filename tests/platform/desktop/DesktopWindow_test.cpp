@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -224,6 +225,21 @@ TEST_F(DesktopWindowTest, ClosingTheWindowCallsTheCloseHandler)
     push(quit);
     ns::RunLoop::main().advance(0.1);
     EXPECT_EQ(closed, 1);
+}
+
+TEST_F(DesktopWindowTest, MinimisingAndRestoringReportTheVisibilityOncePerChange)
+{
+    std::vector<bool> seen;
+    desktop->setVisibilityHandler([&](bool visible) { seen.push_back(visible); });
+    for (auto kind : { SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_HIDDEN,
+             SDL_WINDOWEVENT_RESTORED, SDL_WINDOWEVENT_SHOWN }) {
+        SDL_Event event {};
+        event.type = SDL_WINDOWEVENT;
+        event.window.event = static_cast<Uint8>(kind);
+        push(event);
+    }
+    ns::RunLoop::main().advance(0.1);
+    EXPECT_EQ(seen, (std::vector<bool> { false, true }));
 }
 
 TEST(DesktopWindowOpen, NoDisplayIsAnErrorNotACrash)

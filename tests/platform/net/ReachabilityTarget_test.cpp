@@ -10,7 +10,10 @@
 #include <ifaddrs.h>
 #include <netinet/in.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -64,6 +67,37 @@ TEST(ReachabilityNetlinkSourceTest, OwnAddressesAreReachableLocalAndDirect)
 
     EXPECT_EQ(source->flagsForAddress(std::vector<std::uint8_t>(5, 0)), std::nullopt);
     EXPECT_EQ(source->flagsForName(""), 0u);
+}
+
+// The kernel marks a cellular interface with "DEVTYPE=wwan" in its uevent
+// file; the loopback interface plays one in a sysfs tree of the test's own.
+TEST(ReachabilityNetlinkSourceTest, ARouteThroughACellularInterfaceIsWWAN)
+{
+    const auto sysfs = std::filesystem::path(std::getenv("BRENMOOR_HOME")) / "sysfs";
+    const auto uevent = sysfs / "class/net/lo/uevent";
+    std::filesystem::create_directories(uevent.parent_path());
+    auto source = std::make_shared<net::ReachabilityNetlinkSource>(sysfs);
+    const auto local = Flag::Reachable | Flag::IsLocalAddress | Flag::IsDirect;
+    struct Case {
+        const char* uevent;  // nullptr: no file
+        bool cellular;
+    };
+    const Case cases[] = {
+        { nullptr, false },
+        { "INTERFACE=lo\nIFINDEX=1\n", false },
+        { "DEVTYPE=wlan\nINTERFACE=lo\n", false },
+        { "DEVTYPE=wwanx\nXDEVTYPE=wwan\n", false },
+        { "INTERFACE=lo\nDEVTYPE=wwan\nIFINDEX=1\n", true },
+        { "INTERFACE=lo\r\nDEVTYPE=wwan", true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uevent ? c.uevent : "no uevent file");
+        std::filesystem::remove(uevent);
+        if (c.uevent)
+            std::ofstream(uevent) << c.uevent;
+        EXPECT_EQ(source->flagsForAddress(ipv4("127.0.0.1")), local | (c.cellular ? Flag::IsWWAN : 0u));
+    }
+    std::filesystem::remove_all(sysfs);
 }
 
 TEST(ReachabilityTargetTest, OnlyWellFormedTargetsAreMade)

@@ -207,3 +207,59 @@ TEST_F(ApplicationTest, ARegistrationGetsTheConfiguredTokenOnTheNextTurn)
     EXPECT_EQ(recorder->log.size(), 1u);
     settings.reload();
 }
+
+TEST_F(ApplicationTest, BackgroundTasksAreToldOnceWhenTheBackgroundAllowanceRunsOut)
+{
+    Application& app = Application::shared();
+    app.launch();
+    Log expired;
+    BackgroundTaskIdentifier ending = 0;
+    ending = app.beginBackgroundTask([&] {
+        expired.push_back("ending");
+        app.endBackgroundTask(ending);
+    });
+    BackgroundTaskIdentifier lingering = app.beginBackgroundTask([&] { expired.push_back("lingering"); });
+    BackgroundTaskIdentifier done = app.beginBackgroundTask([&] { expired.push_back("done"); });
+    EXPECT_NE(ending, kBackgroundTaskInvalid);
+    EXPECT_NE(lingering, ending);
+    app.endBackgroundTask(done);
+    app.endBackgroundTask(done);  // twice, or unknown: nothing
+    app.endBackgroundTask(kBackgroundTaskInvalid);
+
+    // The allowance counts only in the background, and afresh each time.
+    ns::RunLoop::main().advance(500);
+    app.enterBackground();
+    ns::RunLoop::main().advance(170);
+    app.enterForeground();
+    ns::RunLoop::main().advance(500);
+    app.enterBackground();
+    ns::RunLoop::main().advance(179);
+    EXPECT_TRUE(expired.empty());
+    ns::RunLoop::main().advance(1);
+    EXPECT_EQ(expired, (Log { "ending", "lingering" }));
+    EXPECT_EQ(app.liveBackgroundTaskCount(), 1u) << "a handler that does not end its task leaves it live";
+    ns::RunLoop::main().advance(500);
+    EXPECT_EQ(expired.size(), 2u) << "each handler once";
+
+    // Begun with no time left: told on the next turn.
+    app.beginBackgroundTask([&] { expired.push_back("late"); });
+    EXPECT_EQ(expired.size(), 2u);
+    ns::RunLoop::main().advance(0);
+    EXPECT_EQ(expired.back(), "late");
+}
+
+TEST_F(ApplicationTest, TheBackgroundAllowanceIsASetting)
+{
+    auto& settings = ns::Configuration::shared();
+    settings.set("application.backgroundTaskAllowance", 30);
+    Application& app = Application::shared();
+    app.launch();
+    int expired = 0;
+    app.beginBackgroundTask([&] { ++expired; });
+    app.enterBackground();
+    ns::RunLoop::main().advance(29);
+    EXPECT_EQ(expired, 0);
+    ns::RunLoop::main().advance(1);
+    EXPECT_EQ(expired, 1);
+    settings.reload();
+}

@@ -1,9 +1,11 @@
 #include "social/platforms/CVSocialQLHTTPRequestOperation.h"
 
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/OperationQueue.h"
 #include "platform/net/URLError.h"
+#include "platform/uikit/Application.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include "tests/support/MainLoopTest.h"
 
@@ -189,6 +191,36 @@ TEST_F(CVSocialQLHTTPRequestOperationTest, ACancelledOperationFailsAsCancelledAn
     EXPECT_TRUE(during->isFinished());
     server.release();
     ns::NotificationCenter::defaultCenter().removeAllObservers();
+}
+
+// An operation asked to run as a background task is cancelled when the
+// background allowance runs out (here before it was queued: it then fails
+// as cancelled without a request); one that goes away ends its task.
+TEST_F(CVSocialQLHTTPRequestOperationTest, TheBackgroundAllowanceRunningOutCancelsTheOperation)
+{
+    ui::Application::resetShared();
+    auto& app = ui::Application::shared();
+    ns::Configuration::shared().set("application.backgroundTaskAllowance", 0);
+    auto kept = operationFor("/anything");
+    auto dropped = operationFor("/anything");
+    int told = 0;
+    kept->setShouldExecuteAsBackgroundTaskWithExpirationHandler([&] { ++told; });
+    dropped->setShouldExecuteAsBackgroundTaskWithExpirationHandler([&] { ++told; });
+    EXPECT_EQ(app.liveBackgroundTaskCount(), 2u);
+    dropped.reset();
+    EXPECT_EQ(app.liveBackgroundTaskCount(), 1u);
+
+    app.enterBackground();
+    ASSERT_TRUE(testsupport::waitFor([&] { return kept->isCancelled(); }));
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(kept->backgroundTaskIdentifier(), ui::kBackgroundTaskInvalid);
+    EXPECT_EQ(app.liveBackgroundTaskCount(), 0u);
+    auto outcome = run(kept);
+    ASSERT_TRUE(outcome->error);
+    EXPECT_EQ(outcome->error->code(), net::URLError::Cancelled);
+    EXPECT_TRUE(server.requests().empty());
+    ns::Configuration::shared().reload();
+    ui::Application::resetShared();
 }
 
 TEST_F(CVSocialQLHTTPRequestOperationTest, PauseAsksForTheRestAndResumeCompletesTheBody)

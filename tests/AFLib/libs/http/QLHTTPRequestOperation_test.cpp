@@ -6,12 +6,14 @@
 #include "AFLib/libs/http/QLMultipartFormData.h"
 #include "AFLib/libs/http/views/QLImageResponseSerializer.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/CurlEngine.h"
 #include "platform/net/URLError.h"
+#include "platform/uikit/Application.h"
 #include "tests/AFLib/libs/http/TestImages.h"
 #include "tests/fakes/FakeHttpServer.h"
 #include "tests/support/MainLoopTest.h"
@@ -278,6 +280,46 @@ TEST_F(QLHTTPRequestOperationTest, CancelBeforeOrDuringTheTransferFailsAsCancell
     during->pause();
     during->resume();
     EXPECT_TRUE(during->isFinished());
+}
+
+// Run as a background task, a transfer is cancelled when the background
+// allowance runs out, after the caller's handler; the task does not keep the
+// operation alive, and an operation that goes away ends its task.
+TEST_F(QLHTTPRequestOperationTest, ABackgroundTaskTransferIsCancelledWhenTheAllowanceRunsOut)
+{
+    ui::Application::resetShared();
+    auto& app = ui::Application::shared();
+    ns::Configuration::shared().set("application.backgroundTaskAllowance", 0);
+    server.on("GET", "/held", Reply(alphabet(100'000)).holdAt(1'000));
+    auto operation = operationFor("/held");
+    auto outcome = observe(*operation);
+    std::vector<bool> cancelledWhenTold;
+    operation->setShouldExecuteAsBackgroundTaskWithExpirationHandler(
+        [&, weak = std::weak_ptr(operation)] { cancelledWhenTold.push_back(weak.lock()->isCancelled()); });
+    auto token = operation->backgroundTaskIdentifier();
+    EXPECT_NE(token, ui::kBackgroundTaskInvalid);
+    operation->setShouldExecuteAsBackgroundTaskWithExpirationHandler(nullptr);  // one at a time
+    EXPECT_EQ(operation->backgroundTaskIdentifier(), token);
+    EXPECT_EQ(app.liveBackgroundTaskCount(), 1u);
+
+    operation->start();
+    ASSERT_TRUE(runMainUntil([&] { return operation->totalBytesRead() == 1'000; }));
+    app.enterBackground();
+    ASSERT_TRUE(runMainUntil([&] { return outcome->done(); }));
+    EXPECT_EQ(cancelledWhenTold, std::vector<bool> { false });
+    ASSERT_TRUE(outcome->failed);
+    EXPECT_EQ(outcome->error->code(), net::URLError::Cancelled);
+    EXPECT_EQ(operation->backgroundTaskIdentifier(), ui::kBackgroundTaskInvalid);
+    EXPECT_EQ(app.liveBackgroundTaskCount(), 0u);
+
+    app.enterForeground();
+    auto dropped = operationFor("/held");
+    dropped->setShouldExecuteAsBackgroundTaskWithExpirationHandler(nullptr);
+    EXPECT_EQ(app.liveBackgroundTaskCount(), 1u);
+    dropped.reset();
+    EXPECT_EQ(app.liveBackgroundTaskCount(), 0u);
+    ns::Configuration::shared().reload();
+    ui::Application::resetShared();
 }
 
 TEST_F(QLHTTPRequestOperationTest, PauseAsksForTheRestAndResumeCompletesTheBody)

@@ -3,12 +3,16 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/net/ReachabilityManualSource.h"
+#include "platform/net/ReachabilityNetlinkSource.h"
 
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 namespace {
@@ -16,10 +20,11 @@ namespace {
 using Flag = net::ReachabilityFlag;
 using Manager = QLNetworkReachabilityManager;
 
-std::vector<std::uint8_t> anyAddress()
+std::vector<std::uint8_t> anyAddress(in_addr_t host = INADDR_ANY)
 {
     sockaddr_in address {};
     address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(host);
     std::vector<std::uint8_t> bytes(sizeof address);
     std::memcpy(bytes.data(), &address, sizeof address);
     return bytes;
@@ -147,3 +152,22 @@ TEST_F(QLNetworkReachabilityManagerTest, AManagerThatHasGoneReportsNothing)
 }
 
 }  // namespace
+
+// The system's flags: a route that leaves through an interface the kernel
+// marks as cellular reports WWAN. The loopback interface plays that part
+// in a sysfs tree of the test's own.
+TEST_F(QLNetworkReachabilityManagerTest, ARouteThroughACellularInterfaceIsReachableViaWWAN)
+{
+    const auto sysfs = std::filesystem::path(std::getenv("BRENMOOR_HOME")) / "sysfs";
+    std::filesystem::create_directories(sysfs / "class/net/lo");
+    std::ofstream(sysfs / "class/net/lo/uevent") << "DEVTYPE=wwan\nINTERFACE=lo\nIFINDEX=1\n";
+    net::ReachabilitySource::install(std::make_shared<net::ReachabilityNetlinkSource>(sysfs));
+    auto manager = Manager::managerForAddress(anyAddress(INADDR_LOOPBACK));
+    watch(*manager);
+    manager->startMonitoring();
+    ASSERT_TRUE(waitForReports(1));
+    EXPECT_EQ(blocked, std::vector<Manager::Status> { Manager::StatusReachableViaWWAN });
+    EXPECT_EQ(manager->localizedNetworkReachabilityStatusString(), "Reachable via WWAN");
+    manager->stopMonitoring();
+    std::filesystem::remove_all(sysfs);
+}

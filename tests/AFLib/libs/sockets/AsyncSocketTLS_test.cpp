@@ -233,7 +233,8 @@ TEST(AsyncSocketTLS, HandsOutStreamsAndSessionOnTheSocketQueueOnly)
 
     std::shared_ptr<net::InputStream> input;
     std::shared_ptr<net::OutputStream> output;
-    bool backgrounding = true;
+    EXPECT_FALSE(pair.client->enableBackgroundingOnSocket()) << "only on the socket queue";
+    bool backgrounding = false;
     pair.client->performBlock([&] {
         input = pair.client->readStream();
         output = pair.client->writeStream();
@@ -242,7 +243,7 @@ TEST(AsyncSocketTLS, HandsOutStreamsAndSessionOnTheSocketQueueOnly)
         backgrounding = pair.client->enableBackgroundingOnSocket();
     });
     ASSERT_TRUE(input && output);
-    EXPECT_FALSE(backgrounding);
+    EXPECT_TRUE(backgrounding);
 
     const std::string line = "through the stream\n";
     EXPECT_EQ(output->write(reinterpret_cast<const std::uint8_t*>(line.data()), line.size()), long(line.size()));

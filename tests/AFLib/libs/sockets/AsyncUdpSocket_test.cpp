@@ -439,6 +439,7 @@ TEST_F(AsyncUdpSocketTest, StreamsOverTheSocketNeverCloseIt)
         output = sock->writeStream();
         fd = sock->socket4FD();
         EXPECT_EQ(sock->readStream(), input);  // made once
+        EXPECT_FALSE(sock->enableBackgroundingOnSockets());
     });
     ASSERT_TRUE(input && output);
 
