@@ -106,7 +106,13 @@ public:
             if (received <= 0)
                 return false;
             int length = static_cast<int>(received);
-            for (auto* h = reinterpret_cast<nlmsghdr*>(buffer.data()); NLMSG_OK(h, length);
+            // NLMSG_OK, without its comparison of the header's unsigned
+            // length with the signed rest.
+            auto whole = [&](const nlmsghdr* h) {
+                return length >= static_cast<int>(sizeof(nlmsghdr)) && h->nlmsg_len >= sizeof(nlmsghdr)
+                    && h->nlmsg_len <= static_cast<unsigned>(length);
+            };
+            for (auto* h = reinterpret_cast<nlmsghdr*>(buffer.data()); whole(h);
                  h = NLMSG_NEXT(h, length), ++messages) {
                 if (h->nlmsg_seq != m_sequence)
                     continue;

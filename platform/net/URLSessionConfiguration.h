@@ -20,8 +20,6 @@ public:
     // Set for a background configuration only.
     const std::optional<std::string>& identifier() const { return m_identifier; }
 
-    bool operator==(const URLSessionConfiguration&) const = default;
-
     static constexpr std::string_view kCodingClassName = "URLSessionConfiguration";
     static std::shared_ptr<URLSessionConfiguration> initWithCoder(ns::KeyedUnarchiver& coder);
     std::string_view codingClassName() const override { return kCodingClassName; }
