@@ -91,7 +91,9 @@ TEST_F(M2005TimeQuartzViewTest, OwnConversion)
     view->serverTimeDataToLocalTimeData();
     EXPECT_EQ(view->timeLow(), 100.0f);
     EXPECT_FLOAT_EQ(ns::floatValue(view->drawTimeListArray()[0]["y"]), h / 2);
-    view->setServerTimeListArray({ point(90, 106, 90) });
+    // An array of one, said so: some compilers take a braced single value
+    // for the value itself.
+    view->setServerTimeListArray(ns::Value::array({ point(90, 106, 90) }));
     view->serverTimeDataToLocalTimeData();
     EXPECT_EQ(view->timeLow(), 90.0f);
 
