@@ -116,7 +116,8 @@ void CVSOauthViewController::clearRenrenCookies()
     CVUtils::outLog("cookies is %@", "(" + ns::join(names, ", ") + ")");
     // A login left in the platform's own cookies would skip the page.
     for (const net::HTTPCookie& cookie : cookies) {
-        if (std::find(kRenrenCookieDomains.begin(), kRenrenCookieDomains.end(), cookie.domain) != kRenrenCookieDomains.end())
+        if (std::find(kRenrenCookieDomains.begin(), kRenrenCookieDomains.end(), cookie.domain)
+            != kRenrenCookieDomains.end())
             storage.deleteCookie(cookie);
     }
 }

@@ -34,7 +34,7 @@ public:
     // Where the "renren" login keeps its cookies (the site, its graph host
     // and that host's subdomains), cleared before its page loads.
     static constexpr std::array<std::string_view, 3> kRenrenCookieDomains { ".renren.com", "graph.renren.com",
-                                                                            ".graph.renren.com" };
+        ".graph.renren.com" };
 
     explicit CVSOauthViewController(std::shared_ptr<CVSShareScreenHost> host);
 

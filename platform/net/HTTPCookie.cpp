@@ -13,10 +13,7 @@ namespace net {
 
 namespace {
 
-std::string trimCookieText(std::string_view text)
-{
-    return ns::trimCharacters(text, " \t");
-}
+std::string trimCookieText(std::string_view text) { return ns::trimCharacters(text, " \t"); }
 
 // Control characters would split the Cookie line the cookie goes back in.
 bool hasControlCharacters(std::string_view text)
@@ -28,7 +25,8 @@ bool isIPAddress(std::string_view host)
 {
     if (host.find(':') != std::string_view::npos)
         return true;
-    return !host.empty() && std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isdigit(c) || c == '.'; });
+    return !host.empty()
+        && std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isdigit(c) || c == '.'; });
 }
 
 // `host` is `domain` or lies under it.

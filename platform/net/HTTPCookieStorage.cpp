@@ -36,14 +36,15 @@ std::vector<HTTPCookie> HTTPCookieStorage::cookiesForURL(const URL& url) const
         }
     }
     std::stable_sort(matching.begin(), matching.end(),
-                     [](const HTTPCookie& a, const HTTPCookie& b) { return a.path.size() > b.path.size(); });
+        [](const HTTPCookie& a, const HTTPCookie& b) { return a.path.size() > b.path.size(); });
     return matching;
 }
 
 void HTTPCookieStorage::setCookie(const HTTPCookie& cookie)
 {
     std::lock_guard lock(m_mutex);
-    auto same = std::find_if(m_cookies.begin(), m_cookies.end(), [&](const HTTPCookie& c) { return c.isSameCookie(cookie); });
+    auto same =
+        std::find_if(m_cookies.begin(), m_cookies.end(), [&](const HTTPCookie& c) { return c.isSameCookie(cookie); });
     if (cookie.isExpired(ns::Clock::current().now())) {
         if (same != m_cookies.end())
             m_cookies.erase(same);

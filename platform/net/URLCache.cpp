@@ -21,8 +21,9 @@ std::map<std::string, std::string> cacheDirectives(const std::optional<std::stri
     for (const std::string& part : ns::split(*field, ",")) {
         std::size_t equals = part.find('=');
         std::string name = ns::asciiLowercase(ns::trimCharacters(std::string_view(part).substr(0, equals), " \t"));
-        std::string value = equals == std::string::npos ? std::string()
-                                                        : ns::trimCharacters(std::string_view(part).substr(equals + 1), " \t\"");
+        std::string value = equals == std::string::npos
+            ? std::string()
+            : ns::trimCharacters(std::string_view(part).substr(equals + 1), " \t\"");
         if (!name.empty())
             directives.emplace(std::move(name), std::move(value));
     }
@@ -171,38 +172,34 @@ void URLCache::storeCachedResponse(const CachedURLResponse& cached, const URLReq
         entry.varying.emplace_back(name, request.valueForHTTPHeaderField(name));
     const std::string key = keyFor(request);
     std::lock_guard lock(m_mutex);
-    if (auto old = m_entries.find(key); old != m_entries.end()) {
-        m_usage -= old->second.cached.data.size();
-        m_entries.erase(old);
-        m_recency.remove(key);
-    }
+    erase(key);
     m_usage += cached.data.size();
     m_entries.emplace(key, std::move(entry));
     m_recency.push_front(key);
     trim();
 }
 
+void URLCache::erase(const std::string& key)
+{
+    if (auto found = m_entries.find(key); found != m_entries.end()) {
+        m_usage -= found->second.cached.data.size();
+        m_entries.erase(found);
+        m_recency.remove(key);
+    }
+}
+
 void URLCache::trim()
 {
-    while (m_usage > m_capacity && !m_recency.empty()) {
-        auto oldest = m_entries.find(m_recency.back());
-        m_usage -= oldest->second.cached.data.size();
-        m_entries.erase(oldest);
-        m_recency.pop_back();
-    }
+    while (m_usage > m_capacity && !m_recency.empty())
+        erase(std::string(m_recency.back()));  // a copy: the list entry goes too
 }
 
 void URLCache::removeCachedResponseForRequest(const URLRequest& request)
 {
     if (!request.url())
         return;
-    const std::string key = keyFor(request);
     std::lock_guard lock(m_mutex);
-    if (auto found = m_entries.find(key); found != m_entries.end()) {
-        m_usage -= found->second.cached.data.size();
-        m_entries.erase(found);
-        m_recency.remove(key);
-    }
+    erase(keyFor(request));
 }
 
 void URLCache::removeAllCachedResponses()
@@ -263,8 +260,9 @@ std::optional<CachedURLResponse> URLCache::refresh(const URLRequest& request, co
             if (!ns::hasPrefix(ns::asciiLowercase(name), "content-"))
                 fields.set(name, value);
         }
-        updated = CachedURLResponse { HTTPURLResponse(entry->cached.response.url(), entry->cached.response.statusCode(), fields),
-                                      entry->cached.data };
+        updated = CachedURLResponse { HTTPURLResponse(
+                                          entry->cached.response.url(), entry->cached.response.statusCode(), fields),
+            entry->cached.data };
     }
     storeCachedResponse(*updated, request);
     return updated;

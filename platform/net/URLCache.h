@@ -24,11 +24,15 @@ namespace net {
 
 class URLCache {
 public:
-    static constexpr std::size_t kDefaultMemoryCapacity = 4 * 1024 * 1024;
+    // The platform's own size for its shared memory cache.
+    static constexpr std::size_t kDefaultMemoryCapacity = 512 * 1024;
 
     static URLCache& sharedURLCache();
 
-    explicit URLCache(std::size_t memoryCapacity = kDefaultMemoryCapacity) : m_capacity(memoryCapacity) {}
+    explicit URLCache(std::size_t memoryCapacity = kDefaultMemoryCapacity)
+        : m_capacity(memoryCapacity)
+    {
+    }
 
     // The entry kept for a request like this one, whatever its age.
     std::optional<CachedURLResponse> cachedResponseForRequest(const URLRequest& request) const;
@@ -69,6 +73,8 @@ private:
     // The entry for the request, if its Vary fields agree; m_mutex held.
     const Entry* find(const URLRequest& request) const;
     void touch(const std::string& key) const;
+    // m_mutex held.
+    void erase(const std::string& key);
     void trim();
 
     const std::size_t m_capacity;

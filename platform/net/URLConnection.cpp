@@ -270,13 +270,9 @@ private:
                 // as it would from the network.
                 loop()->post([self = shared_from_this()] { self->serveCached(); });
                 return;
-            case URLCache::Use::Unavailable:
-                return fail(URLError::make(URLError::ResourceUnavailable, urlString()));
-            case URLCache::Use::Revalidate:
-                m_cached = std::move(lookup.entry);
-                break;
-            case URLCache::Use::Load:
-                break;
+            case URLCache::Use::Unavailable: return fail(URLError::make(URLError::ResourceUnavailable, urlString()));
+            case URLCache::Use::Revalidate: m_cached = std::move(lookup.entry); break;
+            case URLCache::Use::Load: break;
             }
         }
         load();
@@ -546,7 +542,8 @@ private:
         // A stale kept reply is asked for only if it changed.
         if (m_cached) {
             const HTTPURLResponse& kept = m_cached->response;
-            if (auto etag = kept.valueForHTTPHeaderField("ETag"); etag && !m_request.valueForHTTPHeaderField("If-None-Match"))
+            if (auto etag = kept.valueForHTTPHeaderField("ETag");
+                etag && !m_request.valueForHTTPHeaderField("If-None-Match"))
                 m_headerList = curl_slist_append(m_headerList, ("If-None-Match: " + *etag).c_str());
             if (auto modified = kept.valueForHTTPHeaderField("Last-Modified");
                 modified && !m_request.valueForHTTPHeaderField("If-Modified-Since"))

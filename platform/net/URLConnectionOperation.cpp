@@ -489,8 +489,8 @@ std::optional<URLRequest> URLConnectionOperation::willSendRequest(URLConnection&
     return request;
 }
 
-std::optional<CachedURLResponse> URLConnectionOperation::willCacheResponse(URLConnection& connection,
-                                                                          const CachedURLResponse& proposed)
+std::optional<CachedURLResponse> URLConnectionOperation::willCacheResponse(
+    URLConnection& connection, const CachedURLResponse& proposed)
 {
     CacheResponseBlock hook;
     {

@@ -71,7 +71,8 @@ public:
                                                                                const HTTPURLResponse&)>;
     // What the response cache keeps of the reply: the proposed one, another,
     // or nullopt for nothing.
-    using CacheResponseBlock = std::function<std::optional<CachedURLResponse>(URLConnection&, const CachedURLResponse&)>;
+    using CacheResponseBlock =
+        std::function<std::optional<CachedURLResponse>(URLConnection&, const CachedURLResponse&)>;
     using CompletionBlock = std::function<void()>;
 
     static constexpr const char* kDidStartNotification = "com.marrowfen.networking.operation.start";

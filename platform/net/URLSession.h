@@ -63,7 +63,8 @@ public:
     // A data task's whole reply may go into the response cache (URLCache):
     // what to keep, the proposed reply by default, or nullopt to keep
     // nothing. Asked before didComplete.
-    virtual std::optional<CachedURLResponse> willCacheResponse(URLSession&, URLSessionTask&, const CachedURLResponse& proposed)
+    virtual std::optional<CachedURLResponse> willCacheResponse(
+        URLSession&, URLSessionTask&, const CachedURLResponse& proposed)
     {
         return proposed;
     }

@@ -205,7 +205,9 @@ FakeSharingServer::Reply FakeSharingServer::loginPage(const Json& fields)
         + "\">"
           "<input type=\"submit\" value=\"授权\"></form></body></html>";
     // The approval must come from the browser that was shown the page.
-    return Reply(std::move(page)).type("text/html; charset=utf-8").header("Set-Cookie", kSessionCookie + ("=" + session) + "; Path=/share/auth; HttpOnly");
+    return Reply(std::move(page))
+        .type("text/html; charset=utf-8")
+        .header("Set-Cookie", kSessionCookie + ("=" + session) + "; Path=/share/auth; HttpOnly");
 }
 
 FakeSharingServer::Reply FakeSharingServer::approve(const Request& request)

@@ -141,8 +141,8 @@ public:
         if (auto block = manager->m_dataTaskDidReceiveData.get())
             block(session, task, data);
     }
-    std::optional<net::CachedURLResponse> willCacheResponse(net::URLSession& session, net::URLSessionTask& task,
-                                                            const net::CachedURLResponse& proposed) override
+    std::optional<net::CachedURLResponse> willCacheResponse(
+        net::URLSession& session, net::URLSessionTask& task, const net::CachedURLResponse& proposed) override
     {
         auto manager = m_manager.lock();
         auto block = manager ? manager->m_dataTaskWillCacheResponse.get() : nullptr;

@@ -14,10 +14,7 @@ using fakes::FakeHttpServer;
 
 constexpr double kNow = 1'700'000'000;
 
-net::URL urlOf(const char* text)
-{
-    return *net::URL::fromString(text);
-}
+net::URL urlOf(const char* text) { return *net::URL::fromString(text); }
 
 // How one Set-Cookie value from a page is kept: nullopt when refused.
 struct ParseCase {
@@ -32,25 +29,26 @@ struct ParseCase {
 TEST(HTTPCookieTest, SetCookieValuesAreKeptByTheCookieRules)
 {
     const char* page = "http://www.quotes.example/account/login";
-    for (const ParseCase& c : std::initializer_list<ParseCase> {
-             { "sid=abc", page, "www.quotes.example", "/account", std::nullopt, true },
-             { "sid=abc; Domain=.Quotes.Example; Path=/", page, ".quotes.example", "/", std::nullopt, false },
-             { "sid=abc; Domain=www.quotes.example", page, ".www.quotes.example", "/account", std::nullopt, false },
-             { "sid=abc; Path=relative", page, "www.quotes.example", "/account", std::nullopt, true },
-             { "sid=abc; Max-Age=60; Expires=Wed, 09 Jun 2100 10:18:14 GMT", page, "www.quotes.example", "/account",
-               kNow + 60, true },
-             { "sid=abc; Expires=Wed, 09 Jun 2100 10:18:14 GMT", page, "www.quotes.example", "/account", 4116219494.0, true },
-             { "sid=abc; Max-Age=0", page, "www.quotes.example", "/account", 0.0, true },
-             { "sid=abc; Max-Age=soon", page, "www.quotes.example", "/account", std::nullopt, true },
-             { "sid=abc", "http://127.0.0.1:8080/", "127.0.0.1", "/", std::nullopt, true },
-             // Another site's domain, a bare top-level name, a sibling of an IP.
-             { "sid=abc; Domain=evil.example", page, std::nullopt, "", std::nullopt, true },
-             { "sid=abc; Domain=example", page, std::nullopt, "", std::nullopt, true },
-             { "sid=abc; Domain=0.0.1", "http://127.0.0.1/", std::nullopt, "", std::nullopt, true },
-             // No name, no "=", a line break that would forge a header.
-             { "=abc", page, std::nullopt, "", std::nullopt, true },
-             { "sid", page, std::nullopt, "", std::nullopt, true },
-             { "sid=abc\r\nX-Forged: 1", page, std::nullopt, "", std::nullopt, true } }) {
+    for (const ParseCase& c :
+        std::initializer_list<ParseCase> { { "sid=abc", page, "www.quotes.example", "/account", std::nullopt, true },
+            { "sid=abc; Domain=.Quotes.Example; Path=/", page, ".quotes.example", "/", std::nullopt, false },
+            { "sid=abc; Domain=www.quotes.example", page, ".www.quotes.example", "/account", std::nullopt, false },
+            { "sid=abc; Path=relative", page, "www.quotes.example", "/account", std::nullopt, true },
+            { "sid=abc; Max-Age=60; Expires=Wed, 09 Jun 2100 10:18:14 GMT", page, "www.quotes.example", "/account",
+                kNow + 60, true },
+            { "sid=abc; Expires=Wed, 09 Jun 2100 10:18:14 GMT", page, "www.quotes.example", "/account", 4116219494.0,
+                true },
+            { "sid=abc; Max-Age=0", page, "www.quotes.example", "/account", 0.0, true },
+            { "sid=abc; Max-Age=soon", page, "www.quotes.example", "/account", std::nullopt, true },
+            { "sid=abc", "http://127.0.0.1:8080/", "127.0.0.1", "/", std::nullopt, true },
+            // Another site's domain, a bare top-level name, a sibling of an IP.
+            { "sid=abc; Domain=evil.example", page, std::nullopt, "", std::nullopt, true },
+            { "sid=abc; Domain=example", page, std::nullopt, "", std::nullopt, true },
+            { "sid=abc; Domain=0.0.1", "http://127.0.0.1/", std::nullopt, "", std::nullopt, true },
+            // No name, no "=", a line break that would forge a header.
+            { "=abc", page, std::nullopt, "", std::nullopt, true },
+            { "sid", page, std::nullopt, "", std::nullopt, true },
+            { "sid=abc\r\nX-Forged: 1", page, std::nullopt, "", std::nullopt, true } }) {
         auto cookie = net::HTTPCookie::fromSetCookie(c.header, urlOf(c.from), kNow);
         ASSERT_EQ(cookie.has_value(), c.domain.has_value()) << c.header;
         if (!cookie)
@@ -67,18 +65,16 @@ TEST(HTTPCookieTest, SetCookieValuesAreKeptByTheCookieRules)
 TEST(HTTPCookieTest, ACookieGoesOnlyWhereItsDomainPathAndSecureFlagAllow)
 {
     auto hostOnly = *net::HTTPCookie::fromSetCookie("a=1; Path=/account", urlOf("http://quotes.example/x"), kNow);
-    auto domain = *net::HTTPCookie::fromSetCookie("b=2; Domain=quotes.example; Secure", urlOf("https://quotes.example/"), kNow);
+    auto domain =
+        *net::HTTPCookie::fromSetCookie("b=2; Domain=quotes.example; Secure", urlOf("https://quotes.example/"), kNow);
     struct Case {
         const char* url;
         bool hostOnly, domain;
     };
-    for (const Case& c : std::initializer_list<Case> {
-             { "http://quotes.example/account", true, false },
+    for (const Case& c : std::initializer_list<Case> { { "http://quotes.example/account", true, false },
              { "http://quotes.example/account/list?x=1", true, false },
-             { "http://quotes.example/accounts", false, false },
-             { "https://m.quotes.example/account", false, true },
-             { "https://quotes.example/", false, true },
-             { "https://otherquotes.example/", false, false },
+             { "http://quotes.example/accounts", false, false }, { "https://m.quotes.example/account", false, true },
+             { "https://quotes.example/", false, true }, { "https://otherquotes.example/", false, false },
              { "https://quotes.example.evil/", false, false } }) {
         EXPECT_EQ(hostOnly.matches(urlOf(c.url)), c.hostOnly) << c.url;
         EXPECT_EQ(domain.matches(urlOf(c.url)), c.domain) << c.url;
@@ -91,7 +87,8 @@ TEST(HTTPCookieStorageTest, ACookieReplacesItsNamesakeAndAnExpiredOneDeletesIt)
     ns::ScopedVirtualClock clock(kNow);
     auto& storage = net::HTTPCookieStorage::sharedHTTPCookieStorage();
     const net::URL page = urlOf("http://quotes.example/account/login");
-    storage.setCookiesFromResponse({ "sid=one; Path=/", "lang=zh; Path=/account; Max-Age=60", "theme=dark; Path=/" }, page);
+    storage.setCookiesFromResponse(
+        { "sid=one; Path=/", "lang=zh; Path=/account; Max-Age=60", "theme=dark; Path=/" }, page);
     storage.setCookiesFromResponse({ "sid=two; Path=/", "theme=; Max-Age=0; Path=/" }, page);
     EXPECT_EQ(storage.cookieHeaderForURL(urlOf("http://quotes.example/account/list")), "lang=zh; sid=two")
         << "longest path first, the replaced value, the deleted one gone";
@@ -114,7 +111,8 @@ TEST(HTTPCookieStorageTest, URLLoadsKeepAndSendCookies)
             .header("Set-Cookie", "pref=zh; Path=/account; Expires=Wed, 09 Jun 2100 10:18:14 GMT"));
     server.on("GET", "/account/home", FakeHttpServer::Reply("home"));
     server.on("GET", "/news", FakeHttpServer::Reply("news"));
-    ASSERT_TRUE(net::URLConnection::sendSynchronousRequest(net::URLRequest(net::URL::fromString(server.url("/login")))));
+    ASSERT_TRUE(
+        net::URLConnection::sendSynchronousRequest(net::URLRequest(net::URL::fromString(server.url("/login")))));
     ASSERT_TRUE(net::URLConnection::sendSynchronousRequest(net::URLRequest(net::URL::fromString(server.url("/news")))));
     net::URLRequest withoutCookies(net::URL::fromString(server.url("/news")));
     withoutCookies.setHTTPShouldHandleCookies(false);

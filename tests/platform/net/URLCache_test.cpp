@@ -69,16 +69,17 @@ TEST_F(URLCacheTest, OnlyWhatHTTPLetsAPrivateCacheKeepIsKept)
     auto authorised = [](net::URLRequest& r) { r.setValue("Basic dTpw", "Authorization"); };
     std::vector<Case> cases;
     cases.push_back({ "plain", fresh(), nullptr, true });
-    cases.push_back({ "no-store", FakeHttpServer::Reply("x").header("Cache-Control", "no-store, max-age=600"), nullptr, false });
+    cases.push_back(
+        { "no-store", FakeHttpServer::Reply("x").header("Cache-Control", "no-store, max-age=600"), nullptr, false });
     cases.push_back({ "404", fresh("gone", 404), nullptr, false });
     cases.push_back({ "vary-star", fresh().header("Vary", "*"), nullptr, false });
     cases.push_back({ "authorised", fresh(), authorised, false });
     cases.push_back({ "authorised-public", FakeHttpServer::Reply("x").header("Cache-Control", "public, max-age=600"),
-                      authorised, true });
+        authorised, true });
     cases.push_back({ "range", fresh(), [](net::URLRequest& r) { r.setValue("bytes=0-", "Range"); }, false });
     cases.push_back({ "post", fresh(), [](net::URLRequest& r) { r.setHTTPMethod("POST"); }, false });
     cases.push_back({ "reload", fresh(),
-                      [](net::URLRequest& r) { r.setCachePolicy(net::URLRequest::ReloadIgnoringLocalCacheData); }, false });
+        [](net::URLRequest& r) { r.setCachePolicy(net::URLRequest::ReloadIgnoringLocalCacheData); }, false });
     for (Case& c : cases) {
         const std::string path = std::string("/") + c.name;
         const std::string method = c.name == std::string("post") ? "POST" : "GET";
@@ -140,8 +141,8 @@ TEST_F(URLCacheTest, TheRequestsCachePolicyDecidesWhetherTheEntryIsUsed)
 TEST_F(URLCacheTest, AKeptBodyHonoursAPausingSinkAndTheDelegatesAnswerIsKept)
 {
     struct Sink final : net::URLConnectionDelegate {
-        std::optional<net::CachedURLResponse> willCacheResponse(net::URLConnection&,
-                                                                const net::CachedURLResponse& proposed) override
+        std::optional<net::CachedURLResponse> willCacheResponse(
+            net::URLConnection&, const net::CachedURLResponse& proposed) override
         {
             ++offered;
             net::CachedURLResponse replaced = proposed;

@@ -278,7 +278,7 @@ TEST_F(BlipperTest, LoggingOutDeletesTheOpenApisCookiesOnly)
     ns::Configuration::shared().set("blipper.apiBaseUrl", "https://api.blipper.test");
     auto& storage = net::HTTPCookieStorage::sharedHTTPCookieStorage();
     storage.setCookiesFromResponse({ "SUB=s1; Path=/", "SUBP=s2; Domain=blipper.test; Path=/" },
-                                   *net::URL::fromString("https://api.blipper.test/2/oauth2/access_token"));
+        *net::URL::fromString("https://api.blipper.test/2/oauth2/access_token"));
     storage.setCookiesFromResponse({ "sid=q1; Path=/" }, *net::URL::fromString("https://quotes.example/"));
     m_blipper->setUserID(std::string("u1"));
     m_blipper->logOut();

@@ -251,9 +251,8 @@ TEST_F(CVSocialQLHTTPRequestOperationTest, TheCacheHookDecidesWhatTheResponseCac
     for (const char* path : { "/kept", "/refused" })
         server.on("GET", path, FakeHttpServer::Reply("{}").header("Cache-Control", "max-age=600"));
     auto refusing = operationFor("/refused");
-    refusing->setCacheResponseBlock([](net::URLConnection&, const net::CachedURLResponse&) {
-        return std::optional<net::CachedURLResponse>();
-    });
+    refusing->setCacheResponseBlock(
+        [](net::URLConnection&, const net::CachedURLResponse&) { return std::optional<net::CachedURLResponse>(); });
     run(refusing);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(run(operationFor("/kept"))->body, "{}");

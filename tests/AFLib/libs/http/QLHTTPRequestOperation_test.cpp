@@ -719,9 +719,8 @@ TEST_F(QLHTTPRequestOperationTest, TheCacheHookDecidesWhatTheResponseCacheKeeps)
     EXPECT_EQ(asked, 1);
 
     auto refusing = operationFor("/news.php");
-    refusing->setCacheResponseBlock([](net::URLConnection&, const net::CachedURLResponse&) {
-        return std::optional<net::CachedURLResponse>();
-    });
+    refusing->setCacheResponseBlock(
+        [](net::URLConnection&, const net::CachedURLResponse&) { return std::optional<net::CachedURLResponse>(); });
     ASSERT_TRUE(run(refusing)->succeeded);
     ASSERT_TRUE(run(operationFor("/news.php"))->succeeded);
     EXPECT_EQ(server.requests("/news.php").size(), 2u);

@@ -421,7 +421,8 @@ TEST_F(QLURLSessionManagerTest, TheWillCacheBlockDecidesWhatTheResponseCacheKeep
 {
     testsupport::CleanNetStores clean;
     for (const char* path : { "/quotes", "/news", "/plain" })
-        server.on("GET", path, FakeHttpServer::Reply("[1]").type("application/json").header("Cache-Control", "max-age=600"));
+        server.on(
+            "GET", path, FakeHttpServer::Reply("[1]").type("application/json").header("Cache-Control", "max-age=600"));
     auto fetch = [&](const char* path) {
         Outcome outcome;
         manager->dataTaskWithRequest(requestFor(server, path), outcome.handler())->resume();
