@@ -234,7 +234,8 @@ URLCache::Lookup URLCache::lookup(const URLRequest& request) const
     } else if (policy == URLRequest::ReloadRevalidatingCacheData || asksForRevalidation(request)) {
         use = hasValidator(response) ? Use::Revalidate : Use::Load;
     } else {
-        double age = ns::Clock::current().now() - entry->receivedAt;
+        // A clock set back makes no entry younger than new.
+        double age = std::max(0.0, ns::Clock::current().now() - entry->receivedAt);
         if (auto sent = response.valueForHTTPHeaderField("Age"))
             age += cacheSeconds(*sent).value_or(0);
         if (age < freshnessLifetime(response, entry->receivedAt))

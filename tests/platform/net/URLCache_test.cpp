@@ -131,6 +131,7 @@ TEST_F(URLCacheTest, TheRequestsCachePolicyDecidesWhetherTheEntryIsUsed)
     EXPECT_EQ(load(dontLoad), "error " + std::to_string(net::URLError::ResourceUnavailable));
     EXPECT_TRUE(server.requests("/never-loaded").empty());
 
+    ns::ScopedVirtualClock setBack;  // before the entry was kept: it is no younger for that
     EXPECT_EQ(load("/stale"), "kept");
     EXPECT_EQ(server.requests("/stale").size(), 2u) << "the protocol's policy loads a stale entry again";
 }
