@@ -4,6 +4,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/net/URLCache.h"
 #include "social/CVCache.h"
 
 namespace {
@@ -187,6 +188,9 @@ void CVImageLoader::imageLoadConnectionDidFinishLoading(CVImageLoadConnection& c
         outcome.image = cg::Image::decode(data);
     if (!outcome.gifData && !outcome.image) {
         outcome.error = ns::Error(url.host(), kNoImageErrorCode);
+        // The next load of a URL that gave no image asks the server again
+        // rather than the response cache, which keeps any reply of 200.
+        net::URLCache::sharedURLCache().removeCachedResponseForRequest(net::URLRequest(url));
         post(kLoadFailedNotificationPrefix + key, { { "imageURL", url.absoluteString() } }, std::move(outcome));
         cleanUp(connection);
         return;

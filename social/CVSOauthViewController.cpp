@@ -5,6 +5,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/HTTPCookieStorage.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -17,6 +18,8 @@
 #include "social/CVSocialJobFactory.h"
 #include "social/CVSocialUIHelper.h"
 #include "social/CVUtils.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -97,6 +100,25 @@ void CVSOauthViewController::viewDidLoad()
         });
     } else {
         loadPage();
+    }
+    if (platformName() == "renren")
+        clearRenrenCookies();
+}
+
+void CVSOauthViewController::clearRenrenCookies()
+{
+    net::HTTPCookieStorage& storage = net::HTTPCookieStorage::sharedHTTPCookieStorage();
+    const std::vector<net::HTTPCookie> cookies = storage.cookies();
+    // Cookie values are sessions: the log names each cookie and its domain only.
+    std::vector<std::string> names;
+    for (const net::HTTPCookie& cookie : cookies)
+        names.push_back(cookie.name + "@" + cookie.domain);
+    CVUtils::outLog("cookies is %@", "(" + ns::join(names, ", ") + ")");
+    // A login left in the platform's own cookies would skip the page.
+    for (const net::HTTPCookie& cookie : cookies) {
+        if (std::find(kRenrenCookieDomains.begin(), kRenrenCookieDomains.end(), cookie.domain)
+            != kRenrenCookieDomains.end())
+            storage.deleteCookie(cookie);
     }
 }
 

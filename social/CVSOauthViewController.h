@@ -13,9 +13,11 @@
 #include "social/CVSOauthCallback.h"
 #include "social/CVSShareScreenHost.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class CVMaskView;
 
@@ -29,6 +31,10 @@ class CVSOauthViewController : public ui::ViewController, public ui::WebViewDele
 public:
     static constexpr double kFollowBarHeight = 40;
     static constexpr double kNextScreenDelay = 0.7;
+    // Where the "renren" login keeps its cookies (the site, its graph host
+    // and that host's subdomains), cleared before its page loads.
+    static constexpr std::array<std::string_view, 3> kRenrenCookieDomains { ".renren.com", "graph.renren.com",
+        ".graph.renren.com" };
 
     explicit CVSOauthViewController(std::shared_ptr<CVSShareScreenHost> host);
 
@@ -57,6 +63,7 @@ public:
 
 private:
     void loadPage();
+    void clearRenrenCookies();
     void handleOauth();
     void handleFinishOauth();
     void showNextViewController(const CVSocialResponseEntity& response);

@@ -5,6 +5,8 @@
 #include "platform/foundation/InFlight.h"
 #include "platform/foundation/Text.h"
 #include "platform/net/CurlEngine.h"
+#include "platform/net/HTTPCookieStorage.h"
+#include "platform/net/URLCache.h"
 #include "platform/net/URLError.h"
 
 #include <curl/curl.h>
@@ -141,7 +143,7 @@ public:
                 return self->fail(URLError::make(URLError::Unknown, self->urlString(),
                                                  "The connection's run loop has no engine: it is neither the main loop nor "
                                                  "its thread's own loop."));
-            self->load();
+            self->begin();
         });
     }
 
@@ -160,7 +162,13 @@ public:
     void resumeReceiving()
     {
         onLoop([self = shared_from_this()] {
-            if (!self->m_paused || self->m_cancelled || !self->m_engine)
+            if (!self->m_paused || self->m_cancelled)
+                return;
+            if (self->m_cacheOffset) {
+                self->m_paused = false;
+                return self->deliverCachedBody();
+            }
+            if (!self->m_engine)
                 return;
             self->m_paused = false;
             self->m_engine->unpause(*self, self->m_sendPaused ? CURLPAUSE_SEND : CURLPAUSE_CONT);
@@ -198,18 +206,19 @@ public:
             if (++m_redirects > kMaxRedirects)
                 return fail(URLError::make(URLError::HTTPTooManyRedirects, urlString()));
             m_request = std::move(*m_redirect);
+            m_cached.reset();  // a conditional request is for the first server only
             load();
             return;
         }
         if (code != CURLE_OK)
             return fail(errorFor(code));
-        ended();
-        auto connection = m_owner;
-        auto delegate = m_delegate.lock();
-        m_owner.reset();
-        if (delegate && connection)
-            delegate->didFinishLoading(*connection);
-        m_inFlight.reset();  // after the delegate has handed the reply on
+        if (m_cacheOffset) {
+            // A 304 confirmed the kept reply: its body follows.
+            deliverCachedBody();
+            return;
+        }
+        offerToCache();
+        finishLoading();
     }
 
 private:
@@ -244,6 +253,113 @@ private:
 
     std::string urlString() const { return m_request.url() ? m_request.url()->absoluteString() : std::string(); }
 
+    // ---- the response cache -------------------------------------------------------
+
+    // The first load of a request: from the cache when its policy and the
+    // kept entry allow, else over the network (conditionally for a stale
+    // entry that can be revalidated).
+    void begin()
+    {
+        if (URLCache::isCacheableRequest(m_request)) {
+            m_cacheRequest = m_request;
+            URLCache::Lookup lookup = URLCache::sharedURLCache().lookup(m_request);
+            switch (lookup.use) {
+            case URLCache::Use::Serve:
+                m_cached = std::move(lookup.entry);
+                // Never inside start(): the caller hears of the reply later,
+                // as it would from the network.
+                loop()->post([self = shared_from_this()] { self->serveCached(); });
+                return;
+            case URLCache::Use::Unavailable: return fail(URLError::make(URLError::ResourceUnavailable, urlString()));
+            case URLCache::Use::Revalidate: m_cached = std::move(lookup.entry); break;
+            case URLCache::Use::Load: break;
+            }
+        }
+        load();
+    }
+
+    ns::RunLoop* loop()
+    {
+        std::lock_guard lock(m_engineMutex);
+        return m_loop;
+    }
+
+    // The delegate went away while the kept reply was delivered: the
+    // connection lets go of itself (a cancel does that on its own).
+    void abandonCachedDelivery()
+    {
+        if (m_cancelled)
+            return;
+        m_cancelled = true;
+        ended();
+        m_owner.reset();
+        m_inFlight.reset();
+    }
+
+    void serveCached()
+    {
+        auto connection = m_owner;
+        auto delegate = m_delegate.lock();
+        if (m_cancelled || !delegate || !connection)
+            return abandonCachedDelivery();
+        m_responseDelivered = true;
+        delegate->didReceiveResponse(*connection, m_cached->response);
+        if (!m_cancelled)
+            deliverCachedBody();
+    }
+
+    // The kept body from where the delegate stopped taking it; m_cacheOffset
+    // is one past the bytes delivered, so non-zero while it is delivered.
+    void deliverCachedBody()
+    {
+        if (!m_cacheOffset)
+            m_cacheOffset = 1;
+        const ns::Data& body = m_cached->data;
+        while (m_cacheOffset - 1 < body.size()) {
+            auto connection = m_owner;
+            auto delegate = m_delegate.lock();
+            if (m_cancelled || !delegate || !connection)
+                return abandonCachedDelivery();
+            std::size_t at = m_cacheOffset - 1;
+            std::size_t offered = body.size() - at;
+            std::size_t taken = std::min(offered, delegate->didReceiveData(*connection, { body.data() + at, offered }));
+            if (m_cancelled)
+                return;
+            m_cacheOffset += taken;
+            if (taken < offered) {
+                m_paused = true;  // resumeReceiving goes on
+                return;
+            }
+        }
+        finishLoading();
+    }
+
+    // A reply the cache may keep goes there as the delegate answers.
+    void offerToCache()
+    {
+        if (!m_storeResponse)
+            return;
+        auto connection = m_owner;
+        auto delegate = m_delegate.lock();
+        if (!delegate || !connection)
+            return;
+        CachedURLResponse proposed { std::move(*m_storeResponse), std::move(m_storeBody) };
+        m_storeResponse.reset();
+        if (auto kept = delegate->willCacheResponse(*connection, proposed))
+            URLCache::sharedURLCache().storeCachedResponse(*kept, *m_cacheRequest);
+    }
+
+    void finishLoading()
+    {
+        ended();
+        auto connection = m_owner;
+        auto delegate = m_delegate.lock();
+        m_owner.reset();
+        if (delegate && connection && !m_cancelled)
+            delegate->didFinishLoading(*connection);
+        m_inFlight.reset();  // after the delegate has handed the reply on
+    }
+
     // Sets up and adds a transfer for the current request.
     void load()
     {
@@ -274,6 +390,9 @@ private:
         m_streamError.reset();
         m_redirectRefusal.reset();
         m_errorText[0] = '\0';
+        m_setCookies.clear();
+        m_storeResponse.reset();
+        m_storeBody.clear();
     }
 
     // The load is over: later calls have nothing to do on the loop, which
@@ -416,6 +535,20 @@ private:
             std::string line = value.empty() ? name + ";" : name + ": " + value;
             m_headerList = curl_slist_append(m_headerList, line.c_str());
         }
+        if (m_request.HTTPShouldHandleCookies() && !m_request.valueForHTTPHeaderField("Cookie")) {
+            if (auto cookies = HTTPCookieStorage::sharedHTTPCookieStorage().cookieHeaderForURL(*m_request.url()))
+                m_headerList = curl_slist_append(m_headerList, ("Cookie: " + *cookies).c_str());
+        }
+        // A stale kept reply is asked for only if it changed.
+        if (m_cached) {
+            const HTTPURLResponse& kept = m_cached->response;
+            if (auto etag = kept.valueForHTTPHeaderField("ETag");
+                etag && !m_request.valueForHTTPHeaderField("If-None-Match"))
+                m_headerList = curl_slist_append(m_headerList, ("If-None-Match: " + *etag).c_str());
+            if (auto modified = kept.valueForHTTPHeaderField("Last-Modified");
+                modified && !m_request.valueForHTTPHeaderField("If-Modified-Since"))
+                m_headerList = curl_slist_append(m_headerList, ("If-Modified-Since: " + *modified).c_str());
+        }
         // No waiting for "100 Continue" before a large body.
         m_headerList = curl_slist_append(m_headerList, "Expect:");
         curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headerList);
@@ -483,6 +616,7 @@ private:
                 std::from_chars(line.data() + space + 1, line.data() + line.size(), status);
             m_status = status;
             m_fields = {};
+            m_setCookies.clear();
             m_inHeaderBlock = true;
             return true;
         }
@@ -490,8 +624,15 @@ private:
             return true;  // trailers, or a redirect's or a refused reply's leftovers
         if (!line.empty()) {
             std::size_t colon = line.find(':');
-            if (colon != std::string_view::npos)
-                m_fields.add(ns::trimWhitespace(line.substr(0, colon)), ns::trimWhitespace(line.substr(colon + 1)));
+            if (colon != std::string_view::npos) {
+                std::string name = ns::trimWhitespace(line.substr(0, colon));
+                std::string value = ns::trimWhitespace(line.substr(colon + 1));
+                // Each cookie on its own: joined with ", " they could not be
+                // told apart from the commas of their dates.
+                if (ns::asciiLowercase(name) == "set-cookie")
+                    m_setCookies.push_back(value);
+                m_fields.add(name, value);
+            }
             return true;
         }
         m_inHeaderBlock = false;
@@ -514,6 +655,17 @@ private:
             m_cancelled = true;
             return false;
         }
+        // Redirects and refusals set cookies too (a login's 302 above all).
+        if (m_request.HTTPShouldHandleCookies() && !m_setCookies.empty())
+            HTTPCookieStorage::sharedHTTPCookieStorage().setCookiesFromResponse(m_setCookies, *m_request.url());
+        if (m_cached && m_status == 304) {
+            if (auto refreshed = URLCache::sharedURLCache().refresh(*m_cacheRequest, response))
+                m_cached = std::move(refreshed);
+            m_cacheOffset = 1;  // transferDone delivers the kept body
+            m_responseDelivered = true;
+            delegate->didReceiveResponse(*connection, m_cached->response);
+            return !m_cancelled;
+        }
         if (m_status == 401) {
             if (auto answer = authenticate(response, *delegate, *connection))
                 return *answer;
@@ -534,6 +686,10 @@ private:
                     return true;
             }
         }
+        // Only what the first request was answered with, never a reply that
+        // a credential bought.
+        if (m_cacheRequest && m_redirects == 0 && !m_credential && URLCache::mayStore(*m_cacheRequest, response))
+            m_storeResponse = response;
         m_responseDelivered = true;
         delegate->didReceiveResponse(*connection, response);
         return !m_cancelled;
@@ -616,6 +772,8 @@ private:
             return size;  // the body of a redirect that is followed, or of a 401 answered
         if (!m_responseDelivered)
             return 0;
+        if (m_cacheOffset)
+            return size;  // a 304's body, if any: the kept one is delivered
         // After a pause libcurl delivers the kept bytes again; those the
         // delegate took before are skipped.
         std::size_t skipped = std::min(m_skip, size);
@@ -632,6 +790,14 @@ private:
         std::size_t taken = delegate->didReceiveData(*connection, { bytes + skipped, offered });
         if (m_cancelled)
             return 0;
+        if (m_storeResponse) {
+            std::size_t kept = std::min(taken, offered);
+            m_storeBody.insert(m_storeBody.end(), bytes + skipped, bytes + skipped + kept);
+            if (!URLCache::sharedURLCache().fitsEntry(m_storeBody.size())) {
+                m_storeResponse.reset();
+                m_storeBody = {};
+            }
+        }
         if (taken >= offered)
             return size;
         m_paused = true;
@@ -853,6 +1019,17 @@ private:
     bool m_authRefusal { false };
     std::optional<ns::Error> m_streamError;
     std::optional<ns::Error> m_redirectRefusal;
+    std::vector<std::string> m_setCookies;
+    // A reply the cache may keep, and its body so far.
+    std::optional<HTTPURLResponse> m_storeResponse;
+    ns::Data m_storeBody;
+
+    // The response cache: the request as first made (a GET the cache may
+    // answer), the kept entry being served or revalidated, and how far its
+    // body has been delivered.
+    std::optional<URLRequest> m_cacheRequest;
+    std::optional<CachedURLResponse> m_cached;
+    std::size_t m_cacheOffset { 0 };
 };
 
 // ---- URLConnection --------------------------------------------------------------

@@ -11,6 +11,12 @@
 // credential it gives is sent again (to that server only) with the request.
 // Only http and https are loaded.
 //
+// GET requests go through the shared response cache (URLCache) by their
+// cache policy; a reply the cache may keep is offered to the delegate's
+// willCacheResponse first. Requests that handle cookies (the default) send
+// the shared store's matching cookies and keep every reply's "Set-Cookie"
+// fields there (HTTPCookieStorage).
+//
 // "net.connectTo" in the configuration (an array of
 // "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT" strings) sends connections for
 // a host and port elsewhere while the URL keeps its own; tests and the

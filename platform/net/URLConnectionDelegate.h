@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/net/AuthenticationChallenge.h"
+#include "platform/net/CachedURLResponse.h"
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URLRequest.h"
 
@@ -47,6 +48,13 @@ public:
     // (the server is not read meanwhile) until URLConnection::resumeReceiving();
     // then the bytes not taken come again.
     virtual std::size_t didReceiveData(URLConnection&, std::span<const std::uint8_t> data) { return data.size(); }
+    // The reply may go into the response cache (URLCache): what to keep,
+    // the proposed reply by default, or nullopt to keep nothing. Asked once
+    // the whole body has come, just before didFinishLoading.
+    virtual std::optional<CachedURLResponse> willCacheResponse(URLConnection&, const CachedURLResponse& proposed)
+    {
+        return proposed;
+    }
     virtual void didFinishLoading(URLConnection&) {}
     virtual void didFailWithError(URLConnection&, const ns::Error&) {}
     // Names the rule by which this delegate judges server certificates:

@@ -89,6 +89,7 @@ void URLConnectionOperation::copyInto(URLConnectionOperation& copy) const
     copy.m_downloadProgress.set(m_downloadProgress.get());
     copy.m_authenticationChallenge = m_authenticationChallenge;
     copy.m_redirectResponse = m_redirectResponse;
+    copy.m_cacheResponse = m_cacheResponse;
     copy.m_completionQueue = m_completionQueue;
     copy.m_completionGroup = m_completionGroup;
 }
@@ -450,6 +451,12 @@ void URLConnectionOperation::setRedirectResponseBlock(RedirectResponseBlock bloc
     m_redirectResponse = std::move(block);
 }
 
+void URLConnectionOperation::setCacheResponseBlock(CacheResponseBlock block)
+{
+    std::lock_guard lock(m_lock);
+    m_cacheResponse = std::move(block);
+}
+
 std::string URLConnectionOperation::description() const
 {
     std::lock_guard lock(m_lock);
@@ -480,6 +487,21 @@ std::optional<URLRequest> URLConnectionOperation::willSendRequest(URLConnection&
     if (hook)
         return hook(connection, request, redirectResponse);
     return request;
+}
+
+std::optional<CachedURLResponse> URLConnectionOperation::willCacheResponse(
+    URLConnection& connection, const CachedURLResponse& proposed)
+{
+    CacheResponseBlock hook;
+    {
+        std::lock_guard lock(m_lock);
+        hook = m_cacheResponse;
+    }
+    if (hook)
+        return hook(connection, proposed);
+    if (isCancelled())
+        return std::nullopt;
+    return proposed;
 }
 
 void URLConnectionOperation::willSendRequestForAuthenticationChallenge(URLConnection& connection,

@@ -69,6 +69,10 @@ public:
     // reply as the response.
     using RedirectResponseBlock = std::function<std::optional<URLRequest>(URLConnection&, const URLRequest&,
                                                                                const HTTPURLResponse&)>;
+    // What the response cache keeps of the reply: the proposed one, another,
+    // or nullopt for nothing.
+    using CacheResponseBlock =
+        std::function<std::optional<CachedURLResponse>(URLConnection&, const CachedURLResponse&)>;
     using CompletionBlock = std::function<void()>;
 
     static constexpr const char* kDidStartNotification = "com.marrowfen.networking.operation.start";
@@ -146,6 +150,9 @@ public:
     bool shouldUseCredentialStorage() const { return m_shouldUseCredentialStorage; }
     void setShouldUseCredentialStorage(bool use) { m_shouldUseCredentialStorage = use; }
     void setRedirectResponseBlock(RedirectResponseBlock block);
+    // Without a block the proposed reply is kept, unless the operation was
+    // cancelled.
+    void setCacheResponseBlock(CacheResponseBlock block);
 
     // "<Class: 0x...; state: isReady, cancelled: NO request: ..., response: ...>"
     std::string description() const;
@@ -200,6 +207,7 @@ private:
                          long long totalBytesExpectedToWrite) override;
     void didReceiveResponse(URLConnection&, const HTTPURLResponse& response) override;
     std::size_t didReceiveData(URLConnection&, std::span<const std::uint8_t> data) override;
+    std::optional<CachedURLResponse> willCacheResponse(URLConnection&, const CachedURLResponse& proposed) override;
     void didFinishLoading(URLConnection&) override;
     void didFailWithError(URLConnection&, const ns::Error& error) override;
 
@@ -234,6 +242,7 @@ private:
     ns::Guarded<ProgressBlock> m_downloadProgress;
     AuthenticationChallengeBlock m_authenticationChallenge;
     RedirectResponseBlock m_redirectResponse;
+    CacheResponseBlock m_cacheResponse;
     std::optional<URLCredential> m_credential;
     std::atomic<bool> m_shouldUseCredentialStorage { true };
     std::atomic<long long> m_totalBytesRead { 0 };

@@ -17,6 +17,7 @@ const char* descriptionFor(URLError::Code code)
     case URLError::CannotConnectToHost: return "Could not connect to the server.";
     case URLError::NetworkConnectionLost: return "The network connection was lost.";
     case URLError::HTTPTooManyRedirects: return "too many HTTP redirects";
+    case URLError::ResourceUnavailable: return "resource unavailable";
     case URLError::BadServerResponse: return "bad server response";
     case URLError::UserCancelledAuthentication: return "cancelled";
     case URLError::CannotDecodeContentData: return "cannot decode raw data";

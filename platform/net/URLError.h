@@ -20,6 +20,7 @@ public:
         CannotConnectToHost = -1004,
         NetworkConnectionLost = -1005,
         HTTPTooManyRedirects = -1007,
+        ResourceUnavailable = -1008,
         BadServerResponse = -1011,
         UserCancelledAuthentication = -1012,
         CannotDecodeContentData = -1016,

@@ -3,9 +3,10 @@
 // stream, and the loading settings. Copies are independent (a copy is the
 // platform's mutable copy), except that they share a body stream.
 //
-// The cache policy, the cellular, cookie, pipelining and service-type
-// settings are kept and archived but change nothing here: this stand-in
-// has no response cache, cookie store or radio.
+// The cache policy and the cookie setting steer the shared response cache
+// (URLCache) and cookie store (HTTPCookieStorage). The cellular, pipelining
+// and service-type settings are kept and archived but change nothing here:
+// this stand-in has no radio.
 
 #include "platform/foundation/Coding.h"
 #include "platform/net/HTTPHeaderFields.h"

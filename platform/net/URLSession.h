@@ -7,6 +7,7 @@
 
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/net/CachedURLResponse.h"
 #include "platform/net/URLSessionConfiguration.h"
 #include "platform/net/URLSessionTask.h"
 
@@ -59,6 +60,14 @@ public:
     }
     virtual void didBecomeDownloadTask(URLSession&, URLSessionTask& dataTask, URLSessionTask& downloadTask) {}
     virtual void didReceiveData(URLSession&, URLSessionTask&, std::span<const std::uint8_t>) {}
+    // A data task's whole reply may go into the response cache (URLCache):
+    // what to keep, the proposed reply by default, or nullopt to keep
+    // nothing. Asked before didComplete.
+    virtual std::optional<CachedURLResponse> willCacheResponse(
+        URLSession&, URLSessionTask&, const CachedURLResponse& proposed)
+    {
+        return proposed;
+    }
     // Download tasks: bytes written to the task's file, a resumed download
     // going on at `offset`, and the finished file (moved or deleted once
     // this returns).

@@ -94,6 +94,14 @@ public:
             delegate->didReceiveData(*session, *task, data);
         return data.size();
     }
+    std::optional<CachedURLResponse> willCacheResponse(URLConnection&, const CachedURLResponse& proposed) override
+    {
+        auto [task, session, delegate] = parties();
+        // A download's body went to its file: only data tasks keep replies.
+        if (!task || task->m_kind != Kind::Data)
+            return std::nullopt;
+        return delegate ? delegate->willCacheResponse(*session, *task, proposed) : std::optional(proposed);
+    }
     void didFinishLoading(URLConnection&) override
     {
         auto [task, session, delegate] = parties();

@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/net/HTTPCookieStorage.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Device.h"
 
@@ -252,10 +253,15 @@ void CVSocialBlipper::notifyTokenExpired(std::weak_ptr<CVSocialBlipperRequestDel
 
 void CVSocialBlipper::removeAuthData()
 {
-    // Cookies are kept by no store here: each connection's die with it.
     m_accessToken.reset();
     m_userID.reset();
     m_expirationDate.reset();
+    // The open API's session cookies would log the next user in as this one.
+    if (auto base = net::URL::fromString(apiBaseURL())) {
+        net::HTTPCookieStorage& storage = net::HTTPCookieStorage::sharedHTTPCookieStorage();
+        for (const net::HTTPCookie& cookie : storage.cookiesForURL(*base))
+            storage.deleteCookie(cookie);
+    }
 }
 
 void CVSocialBlipper::requestDidFinish(CVSocialBlipperRequest& request)

@@ -1,5 +1,6 @@
 #include "tests/fakes/FakeSharingServer.h"
 
+#include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 
 #include <openssl/evp.h>
@@ -182,10 +183,13 @@ FakeSharingServer::Reply FakeSharingServer::loginPage(const Json& fields)
 {
     const std::string platform = field(fields, "via");
     std::string grant;
+    std::string session;
     {
         std::lock_guard lock(m_mutex);
         grant = "g" + std::to_string(m_nextId++);
         m_grants[grant] = { field(fields, "uid"), platform };
+        m_sessions[grant] = "s" + std::to_string(m_nextId++);
+        session = m_sessions[grant];
     }
     std::string page = "<html><head><meta charset=\"utf-8\"><title>授权</title></head>"
                        "<body style=\"font-family: sans-serif; padding: 12px\">"
@@ -200,7 +204,10 @@ FakeSharingServer::Reply FakeSharingServer::loginPage(const Json& fields)
         + grant
         + "\">"
           "<input type=\"submit\" value=\"授权\"></form></body></html>";
-    return Reply(std::move(page)).type("text/html; charset=utf-8");
+    // The approval must come from the browser that was shown the page.
+    return Reply(std::move(page))
+        .type("text/html; charset=utf-8")
+        .header("Set-Cookie", kSessionCookie + ("=" + session) + "; Path=/share/auth; HttpOnly");
 }
 
 FakeSharingServer::Reply FakeSharingServer::approve(const Request& request)
@@ -222,6 +229,14 @@ FakeSharingServer::Reply FakeSharingServer::approve(const Request& request)
         auto found = m_grants.find(grant);
         if (found == m_grants.end())
             return Reply("unknown grant", 400);
+        const std::string expected = std::string(kSessionCookie) + "=" + m_sessions[grant];
+        const std::string cookies = request.header("Cookie").value_or("");
+        bool sent = false;
+        for (const std::string& pair : ns::split(cookies, "; "))
+            sent = sent || pair == expected;
+        if (!sent)
+            return Reply("no login session", 403);  // as a service answers a stale page
+        m_sessions.erase(grant);
         owner = found->second;
         m_grants.erase(found);
         mode = m_oauthMode;

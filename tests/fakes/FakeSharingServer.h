@@ -20,7 +20,9 @@
 // "/share/auth/approve", which registers the platform account for the user
 // and answers 302 to the platform's callback path on this server with
 // "uid", "access_key" (a token holding "+" and "=") and "expires_in",
-// enciphered after "ud_get=" or plain by the OAuth mode.
+// enciphered after "ud_get=" or plain by the OAuth mode. The login page
+// sets a session cookie (kSessionCookie, host-only, for /share/auth) that
+// the approval must carry, as a browser would.
 
 #include "tests/fakes/FakePeer.h"
 
@@ -46,6 +48,8 @@ public:
         Json fields;  // name -> text
         std::optional<std::string> pictureFileName;
     };
+
+    static constexpr const char* kSessionCookie = "share_session";
 
     enum class OAuthMode {
         Enciphered,  // "?ud_get=<cipher of the query>"
@@ -138,6 +142,8 @@ private:
     OAuthMode m_oauthMode { OAuthMode::Enciphered };
     // Login grants of the pages served: grant -> {uid, platform}.
     std::map<std::string, std::pair<std::string, std::string>> m_grants;
+    // The session cookie of each grant's page.
+    std::map<std::string, std::string> m_sessions;
 };
 
 }  // namespace fakes

@@ -1,20 +1,25 @@
 // The web login against the fake service's page: the callback enciphered
 // and plain, the account stored and the next screen or the result, back
 // (5052), an account the service did not approve (5051), a page that does
-// not load, and callbacks from elsewhere refused.
+// not load, callbacks from elsewhere refused, and the cookies of the page
+// (its session goes back with the approval; a "renren" login clears the
+// platform's own).
 
 #include "social/CVSOauthViewController.h"
 
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/HTTPCookieStorage.h"
 #include "platform/uikit/AlertView.h"
 #include "social/CVMaskView.h"
 #include "social/CVShareEditViewController.h"
 #include "social/CVSocialAccountManager.h"
 #include "social/CVSocialData.h"
 #include "social/CVSocialHttpClient.h"
+#include "social/CVUtils.h"
 #include "tests/social/ShareScreenTest.h"
+#include "tests/support/CleanNetStores.h"
 #include "tests/support/PngPath.h"
 
 #include <gtest/gtest.h>
@@ -87,6 +92,7 @@ protected:
         return alert ? alert->message() : std::string();
     }
 
+    testsupport::CleanNetStores clean;
     std::unique_ptr<CVSocialData> record;
     std::string uid;
 };
@@ -112,6 +118,60 @@ TEST_F(CVSOauthViewControllerTest, AnEncipheredCallbackStoresTheAccountAndCloses
     EXPECT_TRUE(CVSocialAccountManager::isOauthAndTokenNotExpired("blipper"));
     ASSERT_TRUE(account->expirationDate);
     EXPECT_DOUBLE_EQ(*account->expirationDate, ns::Date::now().timeIntervalSince1970() + 7200);
+}
+
+// The page's session cookie goes back with the approval; without it the
+// service refuses the approval and no account is made.
+TEST_F(CVSOauthViewControllerTest, TheApprovalCarriesThePagesSessionCookie)
+{
+    auto screen = open();
+    auto cookies = net::HTTPCookieStorage::sharedHTTPCookieStorage().cookies();
+    ASSERT_EQ(cookies.size(), 1u);
+    EXPECT_EQ(cookies[0].name, Fake::kSessionCookie);
+    EXPECT_TRUE(cookies[0].hostOnly);
+    testsupport::CleanNetStores::clear();
+    approve(*screen);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !screen->webView()->isLoading(); }));
+    ASSERT_EQ(server->requests("/share/auth/approve").size(), 1u);
+    EXPECT_EQ(server->requests("/share/auth/approve")[0].header("Cookie"), std::nullopt);
+    EXPECT_NE(screen->webView()->content().find("no login session"), std::string::npos);
+    EXPECT_FALSE(screen->haveOauth());
+    EXPECT_FALSE(stored());
+}
+
+// Before its page loads, a "renren" login deletes the cookies of the
+// platform's three domains and no others, and logs their names and
+// domains without their values.
+TEST_F(CVSOauthViewControllerTest, ARenrenLoginClearsExactlyThePlatformsCookieDomains)
+{
+    auto& storage = net::HTTPCookieStorage::sharedHTTPCookieStorage();
+    const std::vector<std::string> kept { "renren.com", ".m.renren.com", "graph.renren.com.evil", ".quotes.example" };
+    std::vector<std::string> domains = kept;
+    for (std::string_view domain : CVSOauthViewController::kRenrenCookieDomains)
+        domains.emplace_back(domain);
+    for (const std::string& domain : domains) {
+        net::HTTPCookie cookie;
+        cookie.name = "t";
+        cookie.value = "secret-" + domain;
+        cookie.domain = domain;
+        cookie.path = "/";
+        cookie.hostOnly = domain.front() != '.';
+        storage.setCookie(cookie);
+    }
+    CVUtils::setOpenLog(true);
+    testing::internal::CaptureStdout();
+    host->setCurrentSnsPlatformName("renren");
+    auto screen = std::make_shared<CVSOauthViewController>(host);
+    show(screen);
+    const std::string log = testing::internal::GetCapturedStdout();
+    CVUtils::setOpenLog(false);
+    std::vector<std::string> left;
+    for (const net::HTTPCookie& cookie : storage.cookies())
+        if (cookie.name != Fake::kSessionCookie)  // the service's page may have come meanwhile
+            left.push_back(cookie.domain);
+    EXPECT_EQ(left, kept);
+    EXPECT_NE(log.find("cookies is (t@renren.com, t@.m.renren.com"), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret-"), std::string::npos) << log;
 }
 
 TEST_F(CVSOauthViewControllerTest, APlainCallbackGoesOnToTheEditScreen)

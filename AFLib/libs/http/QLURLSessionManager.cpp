@@ -141,6 +141,15 @@ public:
         if (auto block = manager->m_dataTaskDidReceiveData.get())
             block(session, task, data);
     }
+    std::optional<net::CachedURLResponse> willCacheResponse(
+        net::URLSession& session, net::URLSessionTask& task, const net::CachedURLResponse& proposed) override
+    {
+        auto manager = m_manager.lock();
+        auto block = manager ? manager->m_dataTaskWillCacheResponse.get() : nullptr;
+        if (block)
+            return block(session, task, proposed);
+        return proposed;
+    }
     void didWriteData(net::URLSession& session, net::URLSessionTask& task, std::int64_t written, std::int64_t total,
                       std::int64_t expected) override
     {

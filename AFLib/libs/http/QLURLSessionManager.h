@@ -138,16 +138,15 @@ public:
     void setDownloadTaskDidResumeBlock(std::function<void(net::URLSession&, net::URLSessionTask&, std::int64_t fileOffset,
                                                           std::int64_t expectedTotalBytes)> block);
 
-    // Stored for callers written against the session's full set of hooks,
-    // but never called: the session keeps no response cache and runs no
-    // background sessions whose events could finish while the app is away.
-    struct CachedResponse {
-        net::HTTPURLResponse response;
-        ns::Data data;
-    };
+    // What the response cache keeps of a data task's reply: the block's
+    // answer (nullopt: nothing); without a block, the proposed reply.
+    using CachedResponse = net::CachedURLResponse;
     void setDataTaskWillCacheResponseBlock(
         std::function<std::optional<CachedResponse>(net::URLSession&, net::URLSessionTask&, const CachedResponse&)>
             block);
+    // Stored for callers written against the session's full set of hooks,
+    // but never called: there are no background sessions whose events could
+    // finish while the app is away.
     void setDidFinishEventsForBackgroundURLSessionBlock(std::function<void(net::URLSession&)> block);
 
     virtual std::string description() const;

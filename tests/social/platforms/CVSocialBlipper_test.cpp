@@ -6,10 +6,12 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/RasterContext.h"
+#include "platform/net/HTTPCookieStorage.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/URLSchemeExchange.h"
 #include "tests/fakes/FakeBlipperApi.h"
 #include "tests/social/platforms/BlipperPeerProcess.h"
+#include "tests/support/CleanNetStores.h"
 #include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
@@ -266,6 +268,25 @@ TEST_F(BlipperTest, OnlyAnAnswerToOurPendingHandOverIsTaken)
     m_blipper->logIn();
     m_blipper->applicationDidBecomeActive();
     EXPECT_EQ(m_recorder->events, std::vector<std::string> { "cancelled" });
+}
+
+// Logging out forgets the token and the open API's cookies (a session
+// there would sign the next user in as this one); other sites keep theirs.
+TEST_F(BlipperTest, LoggingOutDeletesTheOpenApisCookiesOnly)
+{
+    testsupport::CleanNetStores clean;
+    ns::Configuration::shared().set("blipper.apiBaseUrl", "https://api.blipper.test");
+    auto& storage = net::HTTPCookieStorage::sharedHTTPCookieStorage();
+    storage.setCookiesFromResponse({ "SUB=s1; Path=/", "SUBP=s2; Domain=blipper.test; Path=/" },
+        *net::URL::fromString("https://api.blipper.test/2/oauth2/access_token"));
+    storage.setCookiesFromResponse({ "sid=q1; Path=/" }, *net::URL::fromString("https://quotes.example/"));
+    m_blipper->setUserID(std::string("u1"));
+    m_blipper->logOut();
+    EXPECT_EQ(m_recorder->events, std::vector<std::string> { "logged out" });
+    EXPECT_FALSE(m_blipper->userID());
+    auto left = storage.cookies();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].domain, "quotes.example");
 }
 
 TEST_F(BlipperTest, TheOpenApiTakesFormBodiesAndNothingInTheURL)

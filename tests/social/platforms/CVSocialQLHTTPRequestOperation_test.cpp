@@ -7,6 +7,7 @@
 #include "platform/net/URLError.h"
 #include "platform/uikit/Application.h"
 #include "tests/fakes/FakeHttpServer.h"
+#include "tests/support/CleanNetStores.h"
 #include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
@@ -272,6 +273,25 @@ TEST_F(CVSocialQLHTTPRequestOperationTest, PartialRepliesGiveTheirOffsetAndTotal
         EXPECT_EQ(operation->offsetContentLength(), c.offset) << c.range;
         EXPECT_EQ(operation->totalContentLength(), c.total) << c.range;
     }
+}
+
+// Without a hook the sharing client's replies go into the response cache;
+// a hook answering none keeps a reply out.
+TEST_F(CVSocialQLHTTPRequestOperationTest, TheCacheHookDecidesWhatTheResponseCacheKeeps)
+{
+    testsupport::CleanNetStores clean;
+    for (const char* path : { "/kept", "/refused" })
+        server.on("GET", path, FakeHttpServer::Reply("{}").header("Cache-Control", "max-age=600"));
+    auto refusing = operationFor("/refused");
+    refusing->setCacheResponseBlock(
+        [](net::URLConnection&, const net::CachedURLResponse&) { return std::optional<net::CachedURLResponse>(); });
+    run(refusing);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(run(operationFor("/kept"))->body, "{}");
+        EXPECT_EQ(run(operationFor("/refused"))->body, "{}");
+    }
+    EXPECT_EQ(server.requests("/kept").size(), 1u);
+    EXPECT_EQ(server.requests("/refused").size(), 2u) << "kept only by the first operation without the hook";
 }
 
 TEST_F(CVSocialQLHTTPRequestOperationTest, TheResponseTextFollowsTheCharset)

@@ -16,6 +16,7 @@
 #include "platform/uikit/Application.h"
 #include "tests/AFLib/libs/http/TestImages.h"
 #include "tests/fakes/FakeHttpServer.h"
+#include "tests/support/CleanNetStores.h"
 #include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
@@ -734,6 +735,37 @@ TEST_F(QLHTTPRequestOperationTest, TheKeptBodyStaysTheBodyWhateverTheSerializerM
             EXPECT_TRUE(text(*stream->dataWrittenToMemory()) == body);
         }
     }
+}
+
+// The response cache keeps what the hook answers (a copy carries the hook);
+// a hook answering none keeps nothing, so the next request goes out.
+TEST_F(QLHTTPRequestOperationTest, TheCacheHookDecidesWhatTheResponseCacheKeeps)
+{
+    testsupport::CleanNetStores clean;
+    for (const char* path : { "/list.php", "/news.php" })
+        server.on("GET", path, Reply("[1]").header("Cache-Control", "max-age=600"));
+    std::atomic<int> asked { 0 };
+    auto replacing = operationFor("/list.php");
+    replacing->setCacheResponseBlock([&](net::URLConnection&, const net::CachedURLResponse& proposed) {
+        ++asked;
+        EXPECT_EQ(text(proposed.data), "[1]");
+        net::CachedURLResponse kept = proposed;
+        kept.data = { '[', '2', ']' };
+        return std::optional(kept);
+    });
+    ASSERT_TRUE(run(std::dynamic_pointer_cast<QLHTTPRequestOperation>(replacing->copy()))->succeeded);
+    auto cached = run(operationFor("/list.php"));
+    ASSERT_TRUE(cached->succeeded);
+    EXPECT_EQ(text(std::get<ns::Data>(cached->object)), "[2]");
+    EXPECT_EQ(server.requests("/list.php").size(), 1u);
+    EXPECT_EQ(asked, 1);
+
+    auto refusing = operationFor("/news.php");
+    refusing->setCacheResponseBlock(
+        [](net::URLConnection&, const net::CachedURLResponse&) { return std::optional<net::CachedURLResponse>(); });
+    ASSERT_TRUE(run(refusing)->succeeded);
+    ASSERT_TRUE(run(operationFor("/news.php"))->succeeded);
+    EXPECT_EQ(server.requests("/news.php").size(), 2u);
 }
 
 TEST_F(QLHTTPRequestOperationTest, TheTextEncodingComesFromTheCharset)

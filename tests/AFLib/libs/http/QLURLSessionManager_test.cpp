@@ -18,6 +18,7 @@
 #include "platform/net/URLSessionTask.h"
 #include "tests/AFLib/libs/http/SessionNotificationLog.h"
 #include "tests/fakes/FakeHttpsServer.h"
+#include "tests/support/CleanNetStores.h"
 
 #include <gtest/gtest.h>
 
@@ -414,27 +415,45 @@ TEST_F(QLURLSessionManagerTest, AnAuthenticationChallengeWithoutABlockGetsDefaul
     EXPECT_FALSE(outcome.error && outcome.error->code() == net::URLError::Cancelled);
 }
 
-// No response cache and no background session here: both hooks are kept for
-// callers that set them, and a cacheable reply reaches neither.
-TEST_F(QLURLSessionManagerTest, TheCacheAndBackgroundHooksAreNeverCalled)
+// The response cache keeps the block's answer; without a block the reply
+// as it came; with a block answering none, nothing.
+TEST_F(QLURLSessionManagerTest, TheWillCacheBlockDecidesWhatTheResponseCacheKeeps)
 {
-    server.on(
-        "GET", "/quotes", FakeHttpServer::Reply("[1]").type("application/json").header("Cache-Control", "max-age=600"));
-    std::atomic<int> hooked { 0 };
-    manager->setDataTaskWillCacheResponseBlock(
-        [&](net::URLSession&, Task&, const QLURLSessionManager::CachedResponse& response) {
-            ++hooked;
-            return std::optional(response);
-        });
-    manager->setDidFinishEventsForBackgroundURLSessionBlock([&](net::URLSession&) { ++hooked; });
-    for (int i = 0; i < 2; ++i) {
+    testsupport::CleanNetStores clean;
+    for (const char* path : { "/quotes", "/news", "/plain" })
+        server.on(
+            "GET", path, FakeHttpServer::Reply("[1]").type("application/json").header("Cache-Control", "max-age=600"));
+    auto fetch = [&](const char* path) {
         Outcome outcome;
-        manager->dataTaskWithRequest(requestFor(server, "/quotes"), outcome.handler())->resume();
-        ASSERT_TRUE(runUntil([&] { return outcome.calls == 1; }));
+        manager->dataTaskWithRequest(requestFor(server, path), outcome.handler())->resume();
+        EXPECT_TRUE(runUntil([&] { return outcome.calls == 1; }));
         EXPECT_FALSE(outcome.error);
-    }
-    EXPECT_EQ(server.requests("/quotes").size(), 2u) << "the second request went out: nothing was cached";
-    EXPECT_EQ(hooked, 0);
+        return outcome.object;
+    };
+    auto answer = [&](std::optional<std::string> kept) {
+        manager->setDataTaskWillCacheResponseBlock(
+            [kept](net::URLSession&, Task&, const QLURLSessionManager::CachedResponse& proposed) {
+                if (!kept)
+                    return std::optional<QLURLSessionManager::CachedResponse>();
+                QLURLSessionManager::CachedResponse replaced = proposed;
+                replaced.data.assign(kept->begin(), kept->end());
+                return std::optional(replaced);
+            });
+    };
+    answer("[2]");
+    fetch("/quotes");
+    answer(std::nullopt);
+    fetch("/news");
+    manager->setDataTaskWillCacheResponseBlock(nullptr);
+    fetch("/plain");
+    for (const char* path : { "/quotes", "/news", "/plain" })
+        fetch(path);
+    EXPECT_EQ(server.requests("/quotes").size(), 1u);
+    EXPECT_EQ(server.requests("/news").size(), 2u);
+    EXPECT_EQ(server.requests("/plain").size(), 1u);
+    QLResponseObject kept = fetch("/quotes");
+    ASSERT_TRUE(std::holds_alternative<ns::Value>(kept));
+    EXPECT_EQ(std::get<ns::Value>(kept), ns::Value::array({ 2 }));
 }
 
 // An archived or copied manager is made anew with the same configuration,
