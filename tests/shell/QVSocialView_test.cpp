@@ -233,7 +233,10 @@ TEST_F(SocialTest, HotlineAndMailGoThroughTheStandIns)
         auto composer = svc::MailComposer::shared().screen();
         ASSERT_TRUE(composer);
         ASSERT_EQ(navigation->presentedViewController(), composer);
-        ASSERT_TRUE(uitest::findByText(composer->view(), "收件人：" + SupportContact::mailbox()));
+        ASSERT_TRUE(uitest::findByText(composer->view(), "收件人："));
+        auto recipients = uitest::findByClass<ui::TextField>(composer->view());
+        ASSERT_TRUE(recipients);
+        EXPECT_EQ(recipients->text(), SupportContact::mailbox());
         ASSERT_TRUE(uitest::tap(*uitest::findByText(composer->view(), button)));
         EXPECT_FALSE(svc::MailComposer::shared().presented());
         EXPECT_TRUE(testsupport::waitFor([&] { return !navigation->presentedViewController(); }));
