@@ -98,7 +98,9 @@ int main(int argc, char** argv)
         corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     corpus.emplace_back();
-    const long mutations = std::max(20L, budget / static_cast<long>(corpus.size()));
+    // The budget is the whole run's: a corpus larger than it is replayed
+    // with no mutations rather than stretching the run past its budget.
+    const long mutations = budget / static_cast<long>(corpus.size());
 
     for (int signal : { SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL })
         std::signal(signal, reportCrash);
