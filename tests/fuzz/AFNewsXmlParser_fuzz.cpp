@@ -1,4 +1,5 @@
 #include "AFLib/AFNewsXmlParser.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include "platform/foundation/Value.h"
 
@@ -6,7 +7,7 @@
 
 // Every record the news feeds' parsers build must be valid UTF-8 text,
 // whatever the references in the document.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(AFNewsXmlParser)
 {
     std::string_view xml(reinterpret_cast<const char*>(data), size);
     (void)AFNewsXmlParser::newsListXmlParser(xml).dump();

@@ -9,6 +9,7 @@
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Text.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -39,7 +40,7 @@ void mustMatch(const AFQuote& quote, const ns::Value& row)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(AFQuoteParser)
 {
     if (size == 0)
         return 0;

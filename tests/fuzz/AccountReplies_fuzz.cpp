@@ -1,6 +1,7 @@
 #include "community/CommunityLog.h"
 #include "community/CommunityRequest.h"
 #include "community/account/ProductSiteCall.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string>
@@ -8,7 +9,7 @@
 // Whatever the community service or the product site answers, a reply is
 // classified without a crash, only an object reaches either branch, and the
 // redacted copy keeps no token or password.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(AccountReplies)
 {
     std::string body(reinterpret_cast<const char*>(data), size);
     auto community = CommunityRequest::classify(body);

@@ -1,11 +1,12 @@
 #include "shell/AppAdvert.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string_view>
 
 // Whatever the server sends, a read configuration holds only text rows with
 // the four fields, and the cache never gets a name that leaves its folder.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(AdvertConfig)
 {
     std::string_view body(reinterpret_cast<const char*>(data), size);
     auto configuration = AppAdvert::parseConfiguration(body);

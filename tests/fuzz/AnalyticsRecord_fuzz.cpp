@@ -2,6 +2,7 @@
 #include "analytics/CVTResponse.h"
 #include "analytics/CVTUALogEntry.h"
 #include "tests/fakes/AnalyticsEnvelopeDecoder.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -26,7 +27,7 @@ void roundTrip(std::string_view bytes)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(AnalyticsRecord)
 {
     std::string_view bytes(reinterpret_cast<const char*>(data), size);
     roundTrip<CVTUALogEntry>(bytes);

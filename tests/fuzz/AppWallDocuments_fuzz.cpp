@@ -1,11 +1,12 @@
 #include "shell/QVAdvertView.h"
 #include "shell/web/Huodong.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 
 // An app-wall or activity document: read by both screens' parsers; every
 // wall record read ends with its EventID.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(AppWallDocuments)
 {
     std::string xml(reinterpret_cast<const char*>(data), size);
     auto wall = std::make_shared<QVAdvertView>();

@@ -1,9 +1,10 @@
 #include "AFLib/libs/encoding/Base64.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(Base64)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     auto decoded = Base64::dataWithBase64EncodedString(text);

@@ -1,9 +1,10 @@
 #include "platform/net/AuthenticationChallenge.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <string_view>
 
 // The WWW-Authenticate field of a 401 reply, as a server sends it.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(BasicRealm)
 {
     net::HTTPHeaderFields fields;
     fields.add("WWW-Authenticate", std::string_view(reinterpret_cast<const char*>(data), size));

@@ -1,4 +1,5 @@
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/FuzzTarget.h"
 #include "trading/binaryoption/M2005OrderModel.h"
 #include "trading/binaryoption/M2005ReachedOrderModel.h"
 #include "trading/binaryoption/M2005Service.h"
@@ -8,7 +9,7 @@
 
 // Any reply of the binary-option service: a balance is a finite number or
 // none, and every position record gives the texts of both kinds of row.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(BinaryOptionReplies)
 {
     CommunityRequest::Reply reply = CommunityRequest::classify(std::string(data, data + size));
     if (std::optional<double> balance = M2005Service::balanceOf(reply); balance && !std::isfinite(*balance))

@@ -7,6 +7,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/uikit/Application.h"
 #include "social/platforms/CVSocialBlipper.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string>
@@ -28,7 +29,7 @@ struct Outcomes : CVSocialBlipperDelegate {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(BlipperReturnURL)
 {
     std::string url(reinterpret_cast<const char*>(data), size);
     static bool once = [] {

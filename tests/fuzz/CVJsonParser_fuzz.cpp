@@ -1,12 +1,13 @@
 #include "social/platforms/CVJsonParser.h"
 #include "social/platforms/CVJsonWriter.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string_view>
 
 // Round trip: what the reader accepts the writer writes, and that text reads
 // back to the same value and writes to the same text.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(CVJsonParser)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     CVJsonParser parser;

@@ -1,4 +1,5 @@
 #include "social/CVSOauthCallback.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include "platform/foundation/Text.h"
 
@@ -8,7 +9,7 @@
 // A login page's navigation: any URL a page may ask for, read as a
 // callback. Names are never empty, and a URL on another origin is never a
 // callback whatever its path.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(CVSOauthCallback)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     for (const auto& [name, value] : CVSOauthCallback::parseUrl(text)) {

@@ -1,5 +1,6 @@
 #include "social/CVSocialBase64.h"
 #include "social/CVSocialCryptor.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -7,7 +8,7 @@
 // A reply of the sharing service: Base64 cipher text. Whatever the decoder
 // accepts must decode to whole bytes that encode back to a text the decoder
 // reads the same; the cipher must fail or give UTF-8 without trailing zeros.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(CVSocialEnvelope)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     static const CVSocialCryptor cryptor("4d2a91c07be35f18a06c2e94", "qtrav.k4/Hx+P591");

@@ -2,6 +2,7 @@
 #include "social/CVSocialCryptor.h"
 #include "social/CVSocialJob.h"
 #include "social/CVUtils.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -43,7 +44,7 @@ void readEntities(const CVJsonValue& reply)
 
 // A reply body of the sharing service (Base64 cipher text of a JSON object),
 // and the same bytes read as the deciphered JSON text itself.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(CVSocialReply)
 {
     static const bool keyed = [] {
         CVSocialCryptor::setAppKey("4d2a91c07be35f18a06c2e94");

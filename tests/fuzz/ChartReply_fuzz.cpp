@@ -2,6 +2,7 @@
 #include "AFLib/AFMarketData.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string>
@@ -9,7 +10,7 @@
 // A K-line or time-share reply read straight into bars and points, then
 // drawn into geometry. Where the platform JSON reader accepts the same
 // bytes, the rows hold the kinds and texts of the platform's.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(ChartReply)
 {
     static ns::LogCapture quiet;
     quiet.clear();

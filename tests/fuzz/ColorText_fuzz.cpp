@@ -1,3 +1,4 @@
+#include "tests/fuzz/FuzzTarget.h"
 #include "ui/ExpandedColor.h"
 
 #include <cmath>
@@ -6,7 +7,7 @@
 
 // Colour text (hexadecimal, names and "{r, g, b, a}") never misreads; what
 // reads as "{...}" writes back as text that reads again.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(ColorText)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     if (auto hex = ui::ExpandedColor::withHexString(text); hex && hex->rgbHex() > 0xFFFFFF)

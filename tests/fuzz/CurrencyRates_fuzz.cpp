@@ -1,11 +1,12 @@
 #include "community/M1001Data.h"
 #include "platform/foundation/JsonSerialization.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 
 // Any rate reply: every row gives an amount text ("--" or a number) and a
 // flag name that is empty or three lower-case letters and ".png".
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(CurrencyRates)
 {
     auto rows = ns::JsonSerialization::JSONObjectWithData(ns::Data(data, data + size));
     if (!rows || !rows->is_array())

@@ -2,13 +2,14 @@
 #include "quotes/M1005Cell.h"
 #include "quotes/QVCalendarCell.h"
 #include "quotes/QVCalendarView.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 
 // A live-flash history reply or a calendar day: every object of the array
 // is drawn as a live-flash row and as a calendar row, and read as a
 // reminder, whatever its values are.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(FlashAndCalendarRows)
 {
     static auto flash = M1005Cell::loadFromLayout();
     static auto calendar = QVCalendarCell::loadFromLayout();

@@ -1,9 +1,12 @@
 // Runs a fuzz target without a fuzzing engine, so every build checks it:
-// first each saved input of its corpus folder (the inputs that once broke a
+// the program holds every target (FuzzTarget.h) and runs the one named
+// first on its command line: first each saved input of its corpus folder (the inputs that once broke a
 // parser stay there as regression cases, with those scripts/fuzz found to
 // reach new code), then a bounded, seeded series of mutations of them: a
 // fixed budget shared by the inputs, so a grown corpus costs no more time.
 // The same target links with libFuzzer for real fuzzing.
+
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <algorithm>
 #include <csignal>
@@ -12,14 +15,20 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <unistd.h>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
-
 namespace {
+
+std::map<std::string, fuzz::Target>& targets()
+{
+    static std::map<std::string, fuzz::Target> byName;
+    return byName;
+}
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -43,13 +52,13 @@ void reportCrash(int signal)
     std::raise(signal);
 }
 
-void run(const Bytes& input)
+void run(fuzz::Target target, const Bytes& input)
 {
     g_current = &input;
     // An exact-size heap copy lets AddressSanitizer see any read past the end.
     auto copy = std::make_unique<std::uint8_t[]>(input.size() ? input.size() : 1);
     std::copy(input.begin(), input.end(), copy.get());
-    LLVMFuzzerTestOneInput(copy.get(), input.size());
+    target(copy.get(), input.size());
 }
 
 Bytes mutate(Bytes input, std::mt19937& rng)
@@ -84,16 +93,28 @@ Bytes mutate(Bytes input, std::mt19937& rng)
 
 }  // namespace
 
+bool fuzz::registerTarget(const char* name, Target target)
+{
+    targets()[name] = target;
+    return true;
+}
+
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s CORPUS-FOLDER [MUTATIONS]\n", argv[0]);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s TARGET CORPUS-FOLDER [MUTATIONS]\n", argv[0]);
         return 2;
     }
-    const long budget = argc > 2 ? std::atol(argv[2]) : 100000;
+    auto found = targets().find(argv[1]);
+    if (found == targets().end()) {
+        std::fprintf(stderr, "%s: no fuzz target named %s\n", argv[0], argv[1]);
+        return 2;
+    }
+    const fuzz::Target target = found->second;
+    const long budget = argc > 3 ? std::atol(argv[3]) : 100000;
 
     std::vector<Bytes> corpus;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
+    for (const auto& entry : std::filesystem::directory_iterator(argv[2])) {
         std::ifstream in(entry.path(), std::ios::binary);
         corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
@@ -107,9 +128,9 @@ int main(int argc, char** argv)
 
     std::mt19937 rng(20261212);
     for (const Bytes& input : corpus) {
-        run(input);
+        run(target, input);
         for (long i = 0; i < mutations; ++i)
-            run(mutate(input, rng));
+            run(target, mutate(input, rng));
     }
     std::printf("%zu inputs, %ld mutations each: no crash\n", corpus.size(), mutations);
     return 0;

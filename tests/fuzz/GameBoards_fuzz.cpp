@@ -3,13 +3,14 @@
 #include "community/game/M2001PersonalHistoryViewCell.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Text.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 
 // Any reply of the game's boards (comments, messages, play records): every
 // item reads into valid text, the time of a comment is never longer than
 // its slice, and the paging key of the last item is a number.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(GameBoards)
 {
     auto reply = ns::JsonSerialization::JSONObjectWithData(ns::Data(data, data + size));
     if (!reply)

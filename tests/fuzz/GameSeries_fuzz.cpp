@@ -1,5 +1,6 @@
 #include "community/game/M2001Data.h"
 #include "platform/foundation/JsonSerialization.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,7 +8,7 @@
 // Any series reply: a playable series has at least 60 bars of finite
 // numbers and a sane price format, and a whole game over it reveals 60 bars
 // and trades without a crash.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(GameSeries)
 {
     auto reply = ns::JsonSerialization::JSONObjectWithData(ns::Data(data, data + size));
     if (!reply)

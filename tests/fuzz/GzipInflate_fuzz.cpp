@@ -1,8 +1,9 @@
 #include "AFLib/libs/xml/LiteXML_Compression.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(GzipInflate)
 {
     // A small limit keeps decompression bombs cheap while fuzzing.
     auto inflated = LiteXML_Compression::gzipInflate(std::span<const std::uint8_t>(data, size), 1 << 20);

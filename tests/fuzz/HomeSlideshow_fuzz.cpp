@@ -1,4 +1,5 @@
 #include "quotes/HomeSlideshow.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include "platform/foundation/Value.h"
 
@@ -7,7 +8,7 @@
 
 // Whatever the content server sends, a read document holds only frames with
 // the five text fields.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(HomeSlideshow)
 {
     auto document = HomeSlideshow::parse(std::string_view(reinterpret_cast<const char*>(data), size));
     if (!document)

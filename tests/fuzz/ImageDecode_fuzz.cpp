@@ -1,8 +1,9 @@
 #include "platform/graphics/Image.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <span>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(ImageDecode)
 {
     auto image = cg::Image::decode(std::span<const std::uint8_t>(data, size));
     if (image)

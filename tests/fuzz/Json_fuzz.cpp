@@ -1,12 +1,13 @@
 #include "platform/foundation/JsonSerialization.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string_view>
 
 // Round trip: what we read we must write, and what we wrote we must read back
 // to the same value.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(Json)
 {
     using ns::JsonSerialization;
     std::string_view bytes(reinterpret_cast<const char*>(data), size);

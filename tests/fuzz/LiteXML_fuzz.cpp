@@ -1,4 +1,5 @@
 #include "AFLib/libs/xml/LiteXML.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <span>
 
@@ -17,7 +18,7 @@ void walk(const LiteXMLElement* element)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(LiteXML)
 {
     LiteXML document;
     document.decodeData(std::span<const std::uint8_t>(data, size));

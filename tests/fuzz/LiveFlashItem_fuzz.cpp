@@ -1,4 +1,5 @@
 #include "quotes/M1005Udp.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include "platform/foundation/Value.h"
 
@@ -6,7 +7,7 @@
 
 // A datagram gives an object item or nothing, and the level filter takes
 // any object.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(LiveFlashItem)
 {
     auto item = M1005Udp::itemFromDatagram(ns::Data(data, data + size));
     if (!item)

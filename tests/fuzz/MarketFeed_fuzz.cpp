@@ -5,6 +5,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <string_view>
 
@@ -22,7 +23,7 @@ std::optional<ns::Value> jsonArray(std::string_view body)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(MarketFeed)
 {
     static ns::LogCapture quiet;  // parse errors are logged; keep them off stderr
     quiet.clear();

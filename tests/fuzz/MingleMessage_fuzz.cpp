@@ -7,6 +7,7 @@
 #include "social/platforms/AppCommunicateData.h"
 #include "social/platforms/MGApi.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -34,7 +35,7 @@ void readMessage(const ns::Value& message)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(MingleMessage)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     for (const auto& [key, value] : MGApi::parseURLParams(text))

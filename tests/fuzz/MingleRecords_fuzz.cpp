@@ -5,6 +5,7 @@
 #include "platform/foundation/KeyedUnarchiver.h"
 #include "social/platforms/AppRegisterInfo.h"
 #include "social/platforms/AppSettingItem.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 
@@ -28,7 +29,7 @@ void mustRoundTrip(const ns::Data& data)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(MingleRecords)
 {
     const ns::Data bytes(data, data + size);
     mustRoundTrip<AppRegisterInfo>(bytes);

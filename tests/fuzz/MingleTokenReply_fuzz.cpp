@@ -1,10 +1,11 @@
 #include "social/platforms/handlers/MingleTokenReply.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 
 // Any answer of the open platform to a code exchange: an account read from it
 // has a token and an open id, and a lifetime that is no negative time.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(MingleTokenReply)
 {
     std::optional<MingleTokenReply> reply =
         MingleTokenReply::read(std::string_view(reinterpret_cast<const char*>(data), size));

@@ -1,5 +1,6 @@
 #include "community/PriceWarningRow.h"
 #include "platform/foundation/JsonSerialization.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,7 +8,7 @@
 // Any watch-list reply: a row the checker evaluates has a code and a positive,
 // finite price, a previous close that is a finite number, and the change
 // rate's digits within 0 to 10.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(PriceWarningRow)
 {
     auto rows = ns::JsonSerialization::JSONObjectWithData(ns::Data(data, data + size));
     if (!rows || !rows->is_array())

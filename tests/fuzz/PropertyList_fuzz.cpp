@@ -1,8 +1,9 @@
 #include "platform/foundation/PropertyList.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(PropertyList)
 {
     using ns::PropertyList;
     std::string_view bytes(reinterpret_cast<const char*>(data), size);

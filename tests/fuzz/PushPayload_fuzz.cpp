@@ -1,5 +1,6 @@
 #include "push/CVPMessage.h"
 #include "push/CVPTools.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string>
@@ -8,7 +9,7 @@
 // service and a notification payload. Either is read without a crash, a reply
 // is success only with a "success" and no error, and a payload gives a click
 // policy of 0, 1 or 2.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(PushPayload)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const CVPTools::Outcome outcome = CVPTools::handleResponse(text, std::nullopt, 200);

@@ -1,5 +1,6 @@
 #include "platform/net/HTTPCookie.h"
 #include "platform/net/URLCache.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <string>
 #include <string_view>
@@ -7,7 +8,7 @@
 // What a server says about keeping its reply: a "Set-Cookie" value (the
 // first line), then the fields the response cache reads (Cache-Control,
 // Expires, Date, Age, Vary and ETag, from the second line on).
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(ResponseCacheFields)
 {
     std::string_view input(reinterpret_cast<const char*>(data), size);
     std::size_t line = input.find('\n');

@@ -3,12 +3,13 @@
 // charset without a crash.
 #include "platform/net/TextEncoding.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <iterator>
 #include <string_view>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(TextDecode)
 {
     static const char* const kCharsets[] = { "utf-8", "us-ascii", "iso-8859-1", "utf-16", "utf-16le", "gbk", "gb2312",
         "gb18030", "big5", "x-unknown" };

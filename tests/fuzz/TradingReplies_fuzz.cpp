@@ -1,4 +1,5 @@
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/FuzzTarget.h"
 #include "trading/QVTradeDecimal.h"
 #include "trading/QVTradeRecord.h"
 
@@ -50,7 +51,7 @@ void checkBand(const QVTradeRecord& price)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(TradingReplies)
 {
     std::string reply(reinterpret_cast<const char*>(data), size);
     bool text = ns::isValidUtf8(reply);

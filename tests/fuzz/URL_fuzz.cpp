@@ -6,6 +6,7 @@
 #include "platform/net/HTTPURLResponse.h"
 #include "platform/net/URL.h"
 #include "tests/fuzz/FuzzSupport.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 #include <string_view>
@@ -24,7 +25,7 @@ void mustReadAgain(const net::URL& url)
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(URL)
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::size_t newline = text.find('\n');

@@ -3,10 +3,11 @@
 // bound allows.
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/WebPage.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(WebPage)
 {
     std::string_view html(reinterpret_cast<const char*>(data), size);
     ui::WebPage page(html, "http://127.0.0.1/page", [](const std::string& url) {

@@ -1,4 +1,5 @@
 #include "platform/foundation/XMLParser.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <memory>
 #include <string>
@@ -20,7 +21,7 @@ public:
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(XMLParser)
 {
     auto sink = std::make_shared<Sink>();
     for (bool namespaces : { false, true }) {

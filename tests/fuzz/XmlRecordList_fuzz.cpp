@@ -1,12 +1,13 @@
 #include "platform/foundation/Value.h"
 #include "quotes/QVGoldPriceCell.h"
 #include "quotes/XmlRecordList.h"
+#include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
 
 // A gold-price or ETF reply: every record read is drawn as a price row and
 // must carry exactly the keys asked for, as texts.
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+BRENMOOR_FUZZ_TARGET(XmlRecordList)
 {
     static auto cell = QVGoldPriceCell::loadFromLayout();
     std::string_view xml(reinterpret_cast<const char*>(data), size);
