@@ -130,6 +130,23 @@ function(brenmoor_library name)
   endif()
 endfunction()
 
+# brenmoor_program(NAME SOURCES src... LIBS lib...)
+#   A program of the tree's own (the simulator, the peer apps, the render
+#   tools), compiled like a library: in unity batches, with the shared
+#   precompiled header.
+function(brenmoor_program name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name})
+  set(sources "")
+  foreach(source ${ARG_SOURCES})
+    get_filename_component(source ${source} ABSOLUTE)
+    list(APPEND sources ${source})
+  endforeach()
+  brenmoor_unity_sources(${name} SOURCES ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  brenmoor_share_pch(${name})
+endfunction()
+
 # brenmoor_test_optimization(TARGET)
 #   Compiles TARGET without optimisation (-O0, also under the sanitizers'
 #   -O1): test code runs briefly and costs far more to compile than to run
