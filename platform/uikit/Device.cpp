@@ -4,12 +4,15 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
+#include "platform/uikit/Application.h"
 
 #include <cctype>
 #include <cstdio>
 #include <mutex>
 #include <random>
+#include <utility>
 
 namespace ui {
 
@@ -42,6 +45,12 @@ bool looksLikeUuid(const std::string& text)
     return true;
 }
 
+DeviceOrientation& heldOrientation()
+{
+    static DeviceOrientation orientation = DeviceOrientation::Portrait;
+    return orientation;
+}
+
 }  // namespace
 
 Device Device::current()
@@ -54,7 +63,17 @@ Device Device::current()
     device.m_systemVersion = config.string("device.systemVersion", "7.1");
     device.m_locale = config.string("device.locale", "zh_CN");
     device.m_idiom = config.string("device.idiom", "phone") == "pad" ? Idiom::Pad : Idiom::Phone;
+    device.m_orientation = heldOrientation();
     return device;
+}
+
+void Device::setOrientation(DeviceOrientation orientation)
+{
+    if (std::exchange(heldOrientation(), orientation) == orientation)
+        return;
+    // A turned interface has posted the notification already.
+    if (!Application::shared().deviceDidTurn(orientation))
+        ns::NotificationCenter::defaultCenter().post(kOrientationDidChangeNotification);
 }
 
 std::string Device::identifierForVendor() const
