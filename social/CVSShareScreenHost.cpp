@@ -68,6 +68,13 @@ bool CVSShareScreenHost::shouldShareSynchronous() const
     return CVSocialConfigInternal::shareInstance().shouldShareSynchronous;
 }
 
+bool CVSShareScreenHost::shouldAutorotateToInterfaceOrientation(int orientation) const
+{
+    return CVSocialConfigInternal::shareInstance().shouldAutorotateToInterfaceOrientation(orientation);
+}
+
+ui::Rect CVSShareScreenHost::boundsForiPad() const { return CVSocialConfigInternal::shareInstance().boundsForiPad; }
+
 void CVSShareScreenHost::close()
 {
     auto navigation = m_navigationController.lock();
