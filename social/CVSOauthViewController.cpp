@@ -75,8 +75,7 @@ void CVSOauthViewController::viewDidLoad()
     if (platformName() == "blipper" || platformName() == "tencent")
         m_followUsid = m_host->followSnsUid(platformName());
 
-    const ui::View* tabletPanel = panel();
-    layoutPage(tabletPanel ? tabletPanel->bounds() : view()->bounds());
+    layoutPage(view()->bounds().width());
     m_webView->setDelegate(std::static_pointer_cast<CVSOauthViewController>(sharedSelf()));
     m_followView->setHidden(!m_followUsid);
     if (m_followUsid) {
@@ -111,11 +110,12 @@ ui::View* CVSOauthViewController::panel() const
     return navigation->view()->superview();
 }
 
-void CVSOauthViewController::layoutPage(const ui::Rect& frame)
+void CVSOauthViewController::layoutPage(double width)
 {
+    const ui::Rect box = view()->bounds();
     const double followHeight = m_followUsid ? kFollowBarHeight : 0;
-    m_webView->setFrame({ 0, 0, frame.width(), frame.height() - followHeight });
-    m_followView->setFrame({ 0, m_webView->frame().maxY(), frame.width(), kFollowBarHeight });
+    m_webView->setFrame({ 0, 0, width, box.height() - followHeight });
+    m_followView->setFrame({ 0, m_webView->frame().maxY(), box.width(), kFollowBarHeight });
 }
 
 void CVSOauthViewController::styleNavigationBar()
@@ -161,15 +161,21 @@ void CVSOauthViewController::loadPage()
 
 void CVSOauthViewController::viewWillAppear(bool)
 {
-    auto navigation = navigationController();
     ui::View* tabletPanel = panel();
-    if (!tabletPanel || navigation->viewControllers().size() != 1)
+    if (!tabletPanel)
         return;
+    // Laid out again now that the view has its place in the panel (it is
+    // placed after it loads). The page takes the height of the view, below
+    // the bar: the panel's would put its foot and the follow bar out of
+    // the panel.
+    if (navigationController()->viewControllers().size() != 1) {
+        layoutPage(tabletPanel->bounds().width());
+        return;
+    }
     // Alone in its navigation: nothing before it sized the panel. The page
     // is wider than the panel so that its scroll bar stays out of sight.
-    const ui::Rect bounds = m_host->boundsForiPad();
-    tabletPanel->setBounds(bounds);
-    m_webView->setFrame({ 0, 0, bounds.width() + 20, bounds.height() });
+    tabletPanel->setBounds(m_host->boundsForiPad());
+    layoutPage(tabletPanel->bounds().width() + 20);
     m_maskView->setFrame(tabletPanel->bounds());
 }
 
@@ -182,7 +188,7 @@ void CVSOauthViewController::willRotateToInterfaceOrientation(ui::InterfaceOrien
 {
     if (ui::View* tabletPanel = panel()) {
         tabletPanel->setBounds(m_host->boundsForiPad());
-        m_webView->setFrame(tabletPanel->bounds());
+        layoutPage(tabletPanel->bounds().width());
         m_maskView->setFrame(tabletPanel->bounds());
     }
     styleNavigationBar();
@@ -193,7 +199,7 @@ void CVSOauthViewController::didRotateFromInterfaceOrientation(ui::InterfaceOrie
     // The page keeps its height when the view turns: it takes the turned
     // view again, the follow bar under it.
     if (!isTablet())
-        layoutPage(view()->bounds());
+        layoutPage(view()->bounds().width());
 }
 
 void CVSOauthViewController::viewDidAppear(bool)

@@ -74,8 +74,9 @@ private:
     // The tablet's panel: the navigation's superview; none on a phone or
     // before the navigation is placed.
     ui::View* panel() const;
-    // The page over the view less the follow bar, the bar under it.
-    void layoutPage(const ui::Rect& frame);
+    // The page that wide over the view's height less the follow bar, the
+    // bar under it.
+    void layoutPage(double width);
     void styleNavigationBar();
     void setContentOffset();
     void clearRenrenCookies();

@@ -196,8 +196,7 @@ FakeSharingServer::Reply FakeSharingServer::loginPage(const Json& fields)
     const bool desktop = field(fields, "de").starts_with("iPad");
     std::string page = "<html><head><meta charset=\"utf-8\"><title>授权</title></head>"
                        "<body style=\"font-family: sans-serif; padding: 12px\">"
-        + std::string(desktop ? "<div style=\"width: 760px; margin: 0 auto\">" : "<div>")
-        + "<h3>"
+        + std::string(desktop ? "<div style=\"width: 760px; margin: 0 auto; text-align: center\">" : "<div>") + "<h3>"
         + platform
         + " 账号授权</h3>"
           "<p>允许 Brenmoor 使用你的 "
