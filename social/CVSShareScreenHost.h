@@ -79,10 +79,12 @@ public:
     // The platform's official account offered to follow, if configured.
     virtual std::optional<std::string> followSnsUid(std::string_view platformName) const;
     virtual bool shouldShareSynchronous() const;
-    // Whether the screens turn to the orientation (the platform's number).
-    virtual bool shouldAutorotateToInterfaceOrientation(int orientation) const;
-    // The panel the screens take on a tablet.
+    // The panel the screens sit in on a tablet.
     virtual ui::Rect boundsForiPad() const;
+    // The configured orientations (the platform's numbers).
+    virtual bool shouldAutorotateToInterfaceOrientation(int orientation) const;
+    // The configured bar hook, with the screen whose title the bar shows.
+    virtual void runNavigationBarConfig(ui::ViewController& screen);
 
     // ---- Controller service --------------------------------------------
     // The navigation controller the screens are shown in (not retained).

@@ -8,11 +8,11 @@
 #include "platform/foundation/Text.h"
 #include "platform/uikit/Application.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <mutex>
 #include <random>
-#include <utility>
 
 namespace ui {
 
@@ -45,9 +45,11 @@ bool looksLikeUuid(const std::string& text)
     return true;
 }
 
-DeviceOrientation& heldOrientation()
+// Unknown until turned: the setting says how the device is held. Read by
+// the device descriptions off the main thread.
+std::atomic<int>& heldOrientation()
 {
-    static DeviceOrientation orientation = DeviceOrientation::Portrait;
+    static std::atomic<int> orientation { -1 };
     return orientation;
 }
 
@@ -63,14 +65,16 @@ Device Device::current()
     device.m_systemVersion = config.string("device.systemVersion", "7.1");
     device.m_locale = config.string("device.locale", "zh_CN");
     device.m_idiom = config.string("device.idiom", "phone") == "pad" ? Idiom::Pad : Idiom::Phone;
-    device.m_orientation = heldOrientation();
+    const int held = heldOrientation().load();
+    device.m_orientation = DeviceOrientation(held >= 0 ? held : config.integer("device.orientation", 1));
     return device;
 }
 
 void Device::setOrientation(DeviceOrientation orientation)
 {
-    if (std::exchange(heldOrientation(), orientation) == orientation)
+    if (current().orientation() == orientation)
         return;
+    heldOrientation().store(int(orientation));
     // A turned interface has posted the notification already.
     if (!Application::shared().deviceDidTurn(orientation))
         ns::NotificationCenter::defaultCenter().post(kOrientationDidChangeNotification);

@@ -4,10 +4,11 @@
 // ("iPhone OS"), "device.systemVersion" ("7.1"), "device.idiom" ("phone" or
 // "pad"). The identifier for vendor is made once per application home and
 // kept there, unless "device.identifierForVendor" gives one. The user's
-// locale is "device.locale" ("zh_CN"). How the device is held is set by
-// whoever can tell (tests; the desktop has no way to turn): setOrientation
-// lets the application turn its interface when the screen on top allows it
-// (Application::deviceDidTurn), then posts kOrientationDidChangeNotification.
+// locale is "device.locale" ("zh_CN"). How the device is held is
+// "device.orientation" (1, portrait) until whoever can tell turns it (tests;
+// the desktop has no way to turn): setOrientation lets the application turn
+// its interface when the screen on top allows it (Application::deviceDidTurn),
+// then posts kOrientationDidChangeNotification.
 
 #include <string>
 
@@ -40,8 +41,8 @@ public:
     const std::string& localeIdentifier() const { return m_locale; }
     // An upper-case UUID, the same on every run with the same home.
     std::string identifierForVendor() const;
-    // Portrait until the device is turned. Main thread only.
     DeviceOrientation orientation() const { return m_orientation; }
+    // Main thread only.
     static void setOrientation(DeviceOrientation orientation);
 
     static constexpr const char* kOrientationDidChangeNotification = "UIDeviceOrientationDidChangeNotification";

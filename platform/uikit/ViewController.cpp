@@ -224,6 +224,9 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
                 box.midY() - kFormSheetSize.height / 2, kFormSheetSize.width, kFormSheetSize.height });
             sheet->setAutoresizingMask(View::FlexibleLeftMargin | View::FlexibleRightMargin | View::FlexibleTopMargin
                 | View::FlexibleBottomMargin);
+            // Rounded, and nothing shows past its edges.
+            sheet->layer().cornerRadius = 6;
+            sheet->setClipsToBounds(true);
             cover->addSubview(sheet);
             window->addSubview(cover);
             controller->m_formSheetCover = cover;
