@@ -391,13 +391,21 @@ TEST_F(CVSOauthTabletTest, AloneInTheSheetThePageFillsThePanelAndTheWideLoginPag
     ns::RunLoop::main().advance(1);
     ASSERT_TRUE(uitest::writePNG(*window, testsupport::pngPath("share-oauth-tablet.png")));
 
-    // Another platform's page stays where it is: "tencent" only centres its
-    // own login page.
-    host->setCurrentSnsPlatformName("tencent");
-    screen->webView()->setContentOffset({ 0, 0 });
-    screen->webView()->reload();
-    ASSERT_TRUE(loaded(*screen));
-    EXPECT_EQ(screen->webView()->contentOffset().x, 0);
+    // "tencent" centres only its own login page, the other platforms none.
+    struct Case {
+        const char* platform;
+        std::string url;
+        bool centred;
+    };
+    const std::string tencentLogin = std::string(CVSOauthViewController::kTencentLoginPagePrefix) + "?client_id=1";
+    for (const Case& c : { Case { "tencent", tencentLogin, true }, Case { "tencent", server->url("/login"), false },
+             Case { "renren", tencentLogin, false } }) {
+        host->setCurrentSnsPlatformName(c.platform);
+        screen->webView()->setContentOffset({ 0, 0 });
+        screen->webView()->loadHTMLString("<div style=\"width: 900px\">登录</div>", c.url);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !screen->webView()->isLoading(); }));
+        EXPECT_EQ(screen->webView()->contentOffset().x > 0, c.centred) << c.platform << " " << c.url;
+    }
 }
 
 TEST_F(CVSOauthTabletTest, PushedInTheSheetThePageTakesThePanelAndFollowsATurn)
