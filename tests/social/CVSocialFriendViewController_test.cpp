@@ -163,6 +163,7 @@ TEST_F(CVSocialFriendViewControllerTest, AfterATurnTheListFillsTheScreenUnderThe
         const ui::Rect box = screen->view()->bounds();
         EXPECT_EQ(screen->searchBar()->superview()->frame(), ui::Rect(0, -1, box.width(), 50)) << when;
         EXPECT_EQ(screen->tableView()->frame(), ui::Rect(0, 50, box.width(), box.height() - 45)) << when;
+        EXPECT_EQ(screen->searchBar()->frame().width(), box.width() - 16) << when;
     };
     expectLaidOut("on appearing");
 
