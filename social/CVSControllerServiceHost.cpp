@@ -74,6 +74,16 @@ bool CVSControllerServiceHost::closeOauthWebViewController()
     return delegate->closeOauthWebViewController(*navigation, *m_service).value_or(false);
 }
 
+std::weak_ptr<CVSocialUIDelegate> CVSControllerServiceHost::socialUIDelegate() const
+{
+    return m_service->socialUIDelegate();
+}
+
+void CVSControllerServiceHost::setSocialUIDelegate(std::weak_ptr<CVSocialUIDelegate> delegate)
+{
+    m_service->setSocialUIDelegate(std::move(delegate));
+}
+
 bool CVSControllerServiceHost::isDirectShareInIconActionSheet() const
 {
     auto delegate = m_service->socialUIDelegate();

@@ -30,6 +30,8 @@ public:
     void didFinishGetCVSocialData(const CVSocialResponseEntity& response) override;
     bool closeOauthWebViewController() override;
     bool isDirectShareInIconActionSheet() const override;
+    std::weak_ptr<CVSocialUIDelegate> socialUIDelegate() const override;
+    void setSocialUIDelegate(std::weak_ptr<CVSocialUIDelegate> delegate) override;
 
     void runClickHandler(const std::string& platformName, ui::ViewController& presenting) override;
     void runLoginHandler(

@@ -6,7 +6,9 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/HTTPCookieStorage.h"
+#include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Device.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationBar.h"
@@ -28,6 +30,8 @@ ui::Image checkImage(bool on)
     return ui::Image::named(on ? "CVSocialSDKResourcesNew.bundle/Buttons/CVS_add_friend_on"
                                : "CVSocialSDKResourcesNew.bundle/Buttons/CVS_add_friend_off");
 }
+
+bool isTablet() { return ui::Device::current().userInterfaceIdiom() == ui::Device::Idiom::Pad; }
 
 CVSocialResponseEntity cancelResponse(const std::string& platform)
 {
@@ -71,21 +75,14 @@ void CVSOauthViewController::viewDidLoad()
     if (platformName() == "blipper" || platformName() == "tencent")
         m_followUsid = m_host->followSnsUid(platformName());
 
-    // The page takes the view but for the follow bar under it.
-    const ui::Rect box = view()->bounds();
-    const double followHeight = m_followUsid ? kFollowBarHeight : 0;
-    m_webView->setFrame({ 0, 0, box.width(), box.height() - followHeight });
+    layoutPage(view()->bounds().width());
     m_webView->setDelegate(std::static_pointer_cast<CVSOauthViewController>(sharedSelf()));
     m_followView->setHidden(!m_followUsid);
-    m_followView->setFrame({ 0, box.height() - followHeight, box.width(), kFollowBarHeight });
     if (m_followUsid) {
         m_addFollowCheckButton->setImage(checkImage(true));
         m_followLabel->setText(CVSShareScreenHost::text("oauth_follow", "关注官方微博"));
     }
-    if (navigation) {
-        CVSocialUIHelper::customNavBar(*navigation->navigationBar(), theme);
-        CVSocialUIHelper::customNavigationItem(*navigation->navigationBar()->titleLabel());
-    }
+    styleNavigationBar();
 
     m_maskView = CVMaskView::initWithFrame(m_webView->frame());
     m_maskView->setBackgroundColor(ui::Color::white());
@@ -103,6 +100,32 @@ void CVSOauthViewController::viewDidLoad()
     }
     if (platformName() == "renren")
         clearRenrenCookies();
+}
+
+ui::View* CVSOauthViewController::panel() const
+{
+    auto navigation = navigationController();
+    if (!isTablet() || !navigation || !navigation->isViewLoaded())
+        return nullptr;
+    return navigation->view()->superview();
+}
+
+void CVSOauthViewController::layoutPage(double width)
+{
+    const ui::Rect box = view()->bounds();
+    const double followHeight = m_followUsid ? kFollowBarHeight : 0;
+    m_webView->setFrame({ 0, 0, width, box.height() - followHeight });
+    m_followView->setFrame({ 0, m_webView->frame().maxY(), box.width(), kFollowBarHeight });
+}
+
+void CVSOauthViewController::styleNavigationBar()
+{
+    auto navigation = navigationController();
+    if (!navigation)
+        return;
+    CVSocialUIHelper::customNavBar(*navigation->navigationBar(), m_host->socialTheme());
+    CVSocialUIHelper::customNavigationItem(*navigation->navigationBar()->titleLabel());
+    m_host->runNavigationBarConfig(*this);
 }
 
 void CVSOauthViewController::clearRenrenCookies()
@@ -134,6 +157,49 @@ void CVSOauthViewController::loadPage()
         return;
     }
     m_webView->loadRequest(CVSocialJob::encryPathString(client->baseURL()->absoluteString() + job->pathString));
+}
+
+void CVSOauthViewController::viewWillAppear(bool)
+{
+    ui::View* tabletPanel = panel();
+    if (!tabletPanel)
+        return;
+    // Laid out again now that the view has its place in the panel (it is
+    // placed after it loads). The page takes the height of the view, below
+    // the bar: the panel's would put its foot and the follow bar out of
+    // the panel.
+    if (navigationController()->viewControllers().size() != 1) {
+        layoutPage(tabletPanel->bounds().width());
+        return;
+    }
+    // Alone in its navigation: nothing before it sized the panel. The page
+    // is wider than the panel so that its scroll bar stays out of sight.
+    tabletPanel->setBounds(m_host->boundsForiPad());
+    layoutPage(tabletPanel->bounds().width() + 20);
+    m_maskView->setFrame(tabletPanel->bounds());
+}
+
+bool CVSOauthViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const
+{
+    return m_host->shouldAutorotateToInterfaceOrientation(int(orientation));
+}
+
+void CVSOauthViewController::willRotateToInterfaceOrientation(ui::InterfaceOrientation, double)
+{
+    if (ui::View* tabletPanel = panel()) {
+        tabletPanel->setBounds(m_host->boundsForiPad());
+        layoutPage(tabletPanel->bounds().width());
+        m_maskView->setFrame(tabletPanel->bounds());
+    }
+    styleNavigationBar();
+}
+
+void CVSOauthViewController::didRotateFromInterfaceOrientation(ui::InterfaceOrientation)
+{
+    // The page keeps its height when the view turns: it takes the turned
+    // view again, the follow bar under it.
+    if (!isTablet())
+        layoutPage(view()->bounds().width());
 }
 
 void CVSOauthViewController::viewDidAppear(bool)
@@ -304,10 +370,29 @@ void CVSOauthViewController::closeDirectly()
     m_host->didFinishGetCVSocialData(cancelResponse(platformName()));
 }
 
-void CVSOauthViewController::webViewDidFinishLoad(ui::WebView&)
+void CVSOauthViewController::webViewDidFinishLoad(ui::WebView& webView)
 {
+    // Without the query: a callback that is loaded as a page carries the
+    // account's token there.
+    const std::string& url = webView.url();
+    CVUtils::outLog("oauth webViewDidFinishLoad urlString is %@", url.substr(0, url.find_first_of("?#")));
     if (m_maskView->isActivity())
         m_maskView->setIsActivity(false);
+    setContentOffset();
+}
+
+void CVSOauthViewController::setContentOffset()
+{
+    if (!isTablet())
+        return;
+    const std::string platform = platformName();
+    if (platform != "blipper" && !(platform == "tencent" && m_webView->url().starts_with(kTencentLoginPagePrefix)))
+        return;
+    // The platforms' login pages are made for a desktop: their middle is
+    // where the form is. A page no wider than the view stays where it is.
+    const double overflow = m_webView->contentSize().width - m_webView->bounds().width();
+    if (overflow > 0)
+        m_webView->setContentOffset({ overflow / 2, m_webView->contentOffset().y }, true);
 }
 
 void CVSOauthViewController::didFailLoad(ui::WebView&, const ns::Error& error)

@@ -5,7 +5,9 @@
 // watches the page's navigations, takes the callback (only from the
 // service's own origin), stores the account, follows the official account
 // when the box is ticked, fetches the account list and then opens the next
-// screen or closes. Main thread only.
+// screen or closes. On a tablet the page fills the panel the sharing
+// screens sit in (the navigation's superview), follows it when the device
+// turns, and a wide login page is scrolled to its middle. Main thread only.
 
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/ViewController.h"
@@ -35,12 +37,18 @@ public:
     // and that host's subdomains), cleared before its page loads.
     static constexpr std::array<std::string_view, 3> kRenrenCookieDomains { ".renren.com", "graph.renren.com",
         ".graph.renren.com" };
+    // The "tencent" login page, wider than a tablet's panel.
+    static constexpr std::string_view kTencentLoginPagePrefix = "https://open.t.qq.com/cgi-bin/oauth2/authorize";
 
     explicit CVSOauthViewController(std::shared_ptr<CVSShareScreenHost> host);
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
+    void willRotateToInterfaceOrientation(ui::InterfaceOrientation orientation, double duration) override;
+    void didRotateFromInterfaceOrientation(ui::InterfaceOrientation fromOrientation) override;
 
     // Stores the account of a callback: only with both "uid" and
     // "access_key"; false otherwise, and nothing changes.
@@ -63,6 +71,14 @@ public:
 
 private:
     void loadPage();
+    // The tablet's panel: the navigation's superview; none on a phone or
+    // before the navigation is placed.
+    ui::View* panel() const;
+    // The page that wide over the view's height less the follow bar, the
+    // bar under it.
+    void layoutPage(double width);
+    void styleNavigationBar();
+    void setContentOffset();
     void clearRenrenCookies();
     void handleOauth();
     void handleFinishOauth();

@@ -49,6 +49,26 @@ void CVSShareListController::viewDidLoad()
         CVSocialUIHelper::customNavBar(*navigation->navigationBar(), m_host->socialTheme());
 }
 
+void CVSShareListController::viewWillAppear(bool)
+{
+    ui::Rect bounds = m_host->boundsForiPad();
+    // A panel of no size would hide the list: the usual one instead.
+    if (bounds.width() <= 0 || bounds.height() <= 0)
+        bounds = { 0, 0, 533, 545 };
+    CVSocialUIHelper::setTabletPanelBounds(*this, bounds);
+}
+
+bool CVSShareListController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const
+{
+    return m_host->shouldAutorotateToInterfaceOrientation(int(orientation));
+}
+
+void CVSShareListController::didRotateFromInterfaceOrientation(ui::InterfaceOrientation)
+{
+    if (auto navigation = navigationController())
+        CVSocialUIHelper::customNavBar(*navigation->navigationBar(), m_host->socialTheme());
+}
+
 int CVSShareListController::numberOfRows(ui::TableView&, int) { return int(m_allSnsArray.size()); }
 
 std::shared_ptr<ui::View> CVSShareListController::viewForHeader(ui::TableView&, int)

@@ -27,6 +27,11 @@ public:
     const std::vector<std::string>& allSnsArray() const { return m_allSnsArray; }
 
     void viewDidLoad() override;
+    // On a tablet the panel takes the configured size.
+    void viewWillAppear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
+    // The bar is styled again for its new size.
+    void didRotateFromInterfaceOrientation(ui::InterfaceOrientation fromOrientation) override;
 
     const std::shared_ptr<ui::TableView>& tableView() const { return m_tableView; }
 

@@ -1,5 +1,6 @@
 #include "social/CVSShareScreenHost.h"
 
+#include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationController.h"
 #include "social/CVSDataManager.h"
 #include "social/CVSOauthViewController.h"
@@ -91,6 +92,21 @@ void CVSShareScreenHost::closeWithCancelResponse()
     response.responseCode = CVSocialResponseEntity::kCancelled;
     response.message = "user cancel the operation";
     closeWithResponse(response);
+}
+
+ui::Rect CVSShareScreenHost::boundsForiPad() const { return CVSocialConfigInternal::shareInstance().boundsForiPad; }
+
+bool CVSShareScreenHost::shouldAutorotateToInterfaceOrientation(int orientation) const
+{
+    return CVSocialConfigInternal::shareInstance().shouldAutorotateToInterfaceOrientation(orientation);
+}
+
+void CVSShareScreenHost::runNavigationBarConfig(ui::ViewController& screen)
+{
+    const auto& config = CVSocialConfigInternal::shareInstance().navigationbarConfig;
+    auto* navigation = screen.navigationController();
+    if (config && navigation)
+        config(navigation->navigationBar().get(), nullptr, nullptr, nullptr, &screen);
 }
 
 void CVSShareScreenHost::addCloseButton(ui::ViewController&) { }

@@ -9,6 +9,7 @@
 // overrides what it owns.
 // Main thread only.
 
+#include "platform/uikit/Geometry.h"
 #include "social/CVSocialImage.h"
 #include "social/CVSocialResponseEntity.h"
 #include "social/CVSocialUrlResource.h"
@@ -18,6 +19,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+class CVSocialUIDelegate;
 
 namespace ui {
 class NavigationController;
@@ -76,6 +79,12 @@ public:
     // The platform's official account offered to follow, if configured.
     virtual std::optional<std::string> followSnsUid(std::string_view platformName) const;
     virtual bool shouldShareSynchronous() const;
+    // The panel the screens sit in on a tablet.
+    virtual ui::Rect boundsForiPad() const;
+    // The configured orientations (the platform's numbers).
+    virtual bool shouldAutorotateToInterfaceOrientation(int orientation) const;
+    // The configured bar hook, with the screen whose title the bar shows.
+    virtual void runNavigationBarConfig(ui::ViewController& screen);
 
     // ---- Controller service --------------------------------------------
     // The navigation controller the screens are shown in (not retained).
@@ -106,6 +115,10 @@ public:
     // YES when the delegate closed the login page itself.
     virtual bool closeOauthWebViewController() { return false; }
     virtual bool isDirectShareInIconActionSheet() const { return false; }
+    // The controller service's UI delegate, which a login road stands in
+    // for while it runs; a screen that starts one hands it back after.
+    virtual std::weak_ptr<CVSocialUIDelegate> socialUIDelegate() const { return {}; }
+    virtual void setSocialUIDelegate(std::weak_ptr<CVSocialUIDelegate>) { }
 
     // ---- Platform roads ------------------------------------------------
     // The platform's click: a login when needed, then the edit screen.

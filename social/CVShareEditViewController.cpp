@@ -7,7 +7,9 @@
 #include "platform/foundation/Value.h"
 #include "platform/net/TextEncoding.h"
 #include "platform/uikit/AlertView.h"
+#include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Device.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationBar.h"
@@ -58,6 +60,8 @@ bool isLink(std::string_view piece)
     return true;
 }
 
+bool isPad() { return ui::Device::current().userInterfaceIdiom() == ui::Device::Idiom::Pad; }
+
 std::shared_ptr<CVSBarEntity> currentBar()
 {
     CVSDataManager* manager = CVSDataManager::currentDataManager();
@@ -85,7 +89,7 @@ std::string CVShareEditViewController::followDefaultsKey(std::string_view platfo
 }
 
 CVShareEditViewController::CVShareEditViewController(std::shared_ptr<CVSShareScreenHost> host)
-    : ui::ViewController("CVShareEditViewController")
+    : ui::ViewController(isPad() ? "CVShareEditViewControlleriPad" : "CVShareEditViewController")
     , m_host(std::move(host))
 {
     bindOutlet("textView", m_textView);
@@ -176,14 +180,36 @@ void CVShareEditViewController::viewDidLoad()
     const std::string name = platformName();
     m_atButton->setHidden(!(name == "blipper" || name == "tencent" || name == "renren" || name == "douban"));
     addUserInfo();
-    layoutForKeyboard();
+    if (!isPad())
+        layoutForKeyboard();
+}
+
+void CVShareEditViewController::viewWillAppear(bool)
+{
+    if (!isPad())
+        return;
+    CVSocialUIHelper::setTabletPanelBounds(*this, m_host->boundsForiPad());
+    if (!m_socialUIDelegate.expired())
+        m_host->setSocialUIDelegate(m_socialUIDelegate);
 }
 
 void CVShareEditViewController::viewDidAppear(bool)
 {
     if (!m_textView->isFirstResponder())
         m_textView->becomeFirstResponder();
-    layoutForKeyboard();
+    if (!isPad())
+        layoutForKeyboard();
+}
+
+bool CVShareEditViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const
+{
+    return m_host->shouldAutorotateToInterfaceOrientation(int(orientation));
+}
+
+void CVShareEditViewController::willRotateToInterfaceOrientation(ui::InterfaceOrientation, double)
+{
+    if (!m_textView->isFirstResponder())
+        m_textView->becomeFirstResponder();
 }
 
 void CVShareEditViewController::viewWillDisappear(bool)
@@ -418,6 +444,9 @@ void CVShareEditViewController::showFriendList()
 
 void CVShareEditViewController::changeAccount()
 {
+    // A tablet's keyboard leaves the account panel in view.
+    if (isPad())
+        return;
     if (m_textView->isFirstResponder())
         m_textView->resignFirstResponder();
     else
@@ -430,7 +459,12 @@ void CVShareEditViewController::oauthToSns()
     const std::string platform = platformName();
     std::weak_ptr<CVShareEditViewController> weak = std::static_pointer_cast<CVShareEditViewController>(sharedSelf());
     std::shared_ptr<CVSShareScreenHost> host = m_host;
+    // The login road stands in for the caller's UI delegate while it runs.
+    if (!m_host->socialUIDelegate().expired())
+        m_socialUIDelegate = m_host->socialUIDelegate();
     m_host->runLoginHandler(platform, *this, [weak, host, platform](const CVSocialResponseEntity&) {
+        if (auto self = weak.lock())
+            host->setSocialUIDelegate(self->m_socialUIDelegate);
         host->requestSocialAccount([weak, platform](const CVSocialResponseEntity&) {
             // The friends of the old account are not the new one's.
             CVSUserManager& users = CVSUserManager::shareInstance();
@@ -491,6 +525,9 @@ void CVShareEditViewController::addUserInfo()
             auto half = std::make_shared<ui::View>(ui::Rect { tag == 101 ? 0 : width / 2 + 1, 0, width / 2, 130 });
             half->setBackgroundColor(ui::Color::fromRGB255(140, 140, 140));
             half->setTag(tag);
+            // The panel may still change size (a tablet's sheet).
+            half->setAutoresizingMask(
+                ui::View::FlexibleWidth | (tag == 101 ? ui::View::FlexibleRightMargin : ui::View::FlexibleLeftMargin));
             m_changeAccountBackgroundView->insertSubview(half, 0);
         }
     }

@@ -52,7 +52,13 @@ public:
     ~CVShareEditViewController() override;
 
     void viewDidLoad() override;
+    // On a tablet: the panel takes the configured size, and the caller's UI
+    // delegate is back from a login.
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
+    // The keyboard stays up through a turn.
+    void willRotateToInterfaceOrientation(ui::InterfaceOrientation orientation, double duration) override;
     void viewWillDisappear(bool animated) override;
 
     void setShareDelegate(std::weak_ptr<CVShareEditControllerDelegate> delegate)
@@ -97,6 +103,8 @@ private:
 
     std::shared_ptr<CVSShareScreenHost> m_host;
     std::weak_ptr<CVShareEditControllerDelegate> m_shareDelegate;
+    // The caller's UI delegate, kept while a login from here runs.
+    std::weak_ptr<CVSocialUIDelegate> m_socialUIDelegate;
     std::shared_ptr<CVSocialUrlResource> m_urlResource;
 
     std::shared_ptr<ui::TextView> m_textView;

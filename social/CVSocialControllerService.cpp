@@ -220,6 +220,8 @@ std::shared_ptr<ui::NavigationController> CVSocialControllerService::makeNavigat
 {
     auto navigation = std::make_shared<CVSocialNavigationController>(screen);
     navigation->view()->setBackgroundColor(m_defaultColor);
+    if (ui::Device::current().userInterfaceIdiom() == ui::Device::Idiom::Pad)
+        navigation->setModalPresentationStyle(ui::ViewController::ModalPresentationStyle::FormSheet);
     m_currentNavigationController = navigation;
     m_currentViewController = screen;
     return navigation;

@@ -1,5 +1,6 @@
 #include "social/CVSocialFriendViewController.h"
 
+#include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
@@ -24,6 +25,7 @@ CVSocialFriendViewController::CVSocialFriendViewController(std::shared_ptr<CVSSh
 {
     bindOutlet("tableView", m_tableView);
     bindOutlet("searchBar", m_searchBar);
+    bindOutlet("searchBarView", m_searchBarView);
     bindOutlet("indexView", m_indexView);
 }
 
@@ -63,11 +65,25 @@ void CVSocialFriendViewController::viewDidLoad()
 
 void CVSocialFriendViewController::viewDidAppear(bool)
 {
+    didRotateFromInterfaceOrientation(ui::Application::shared().statusBarOrientation());
     if (!CVSUserManager::shareInstance().friendsDictionaryWithSnsName(platformName()).empty())
         filterFriendArray();
     else
         refreshFriends();
     reload();
+}
+
+bool CVSocialFriendViewController::shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const
+{
+    return m_host->shouldAutorotateToInterfaceOrientation(int(orientation));
+}
+
+void CVSocialFriendViewController::didRotateFromInterfaceOrientation(ui::InterfaceOrientation)
+{
+    const ui::Rect box = view()->bounds();
+    const double barHeight = m_searchBarView->frame().height();
+    m_searchBarView->setFrame({ 0, -1, box.width(), barHeight });
+    m_tableView->setFrame({ 0, barHeight, box.width(), box.height() - 45 });
 }
 
 void CVSocialFriendViewController::refreshFriends()

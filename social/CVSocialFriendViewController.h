@@ -29,7 +29,11 @@ public:
     void setCvsDelegate(std::weak_ptr<CVSGridViewItemClickedDelegate> delegate) { m_cvsDelegate = std::move(delegate); }
 
     void viewDidLoad() override;
+    // Lays the list out as after a turn, then fills it.
     void viewDidAppear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
+    // The search bar across the top, the list under it.
+    void didRotateFromInterfaceOrientation(ui::InterfaceOrientation fromOrientation) override;
 
     // Fetches the list again from the sharing service.
     void refreshFriends();
@@ -67,6 +71,8 @@ private:
     bool m_isSearch { false };
     std::shared_ptr<ui::TableView> m_tableView;
     std::shared_ptr<ui::TextField> m_searchBar;
+    // The bar holding the search field.
+    std::shared_ptr<ui::View> m_searchBarView;
     std::shared_ptr<CVMaskView> m_hudView;
     std::shared_ptr<ui::View> m_indexView;
 };

@@ -3,8 +3,11 @@
 #include "platform/graphics/Image.h"
 #include "platform/uikit/BarButtonItem.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Device.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationBar.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/Window.h"
 
 namespace {
 
@@ -114,6 +117,17 @@ std::shared_ptr<ui::BarButtonItem> CVSocialUIHelper::backBarButtonItem(
     ui::Button back;
     customNavBackButton(back, title, theme);
     return barButtonItem(back, target, std::move(action));
+}
+
+void CVSocialUIHelper::setTabletPanelBounds(ui::ViewController& screen, const ui::Rect& bounds)
+{
+    if (ui::Device::current().userInterfaceIdiom() != ui::Device::Idiom::Pad)
+        return;
+    ui::NavigationController* navigation = screen.navigationController();
+    ui::View* panel = navigation && navigation->isViewLoaded() ? navigation->view()->superview() : nullptr;
+    // Resizing the window would shrink the whole app.
+    if (panel && !dynamic_cast<ui::Window*>(panel))
+        panel->setBounds(bounds);
 }
 
 ui::Image CVSocialUIHelper::scaleToSize(ui::Size size, const ui::Image& image)

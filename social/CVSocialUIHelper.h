@@ -16,6 +16,7 @@ class BarButtonItem;
 class Button;
 class Label;
 class NavigationBar;
+class ViewController;
 }  // namespace ui
 
 class CVSocialUIHelper {
@@ -50,6 +51,10 @@ public:
     static std::shared_ptr<ui::BarButtonItem> backBarButtonItem(
         const std::string& title, int theme, const void* target, std::function<void()> action);
 
+    // On a tablet, the panel the screen's navigation controller is shown in
+    // (its form sheet) takes these bounds, keeping its centre. A navigation
+    // that fills the window is left as it is.
+    static void setTabletPanelBounds(ui::ViewController& screen, const ui::Rect& bounds);
     // The image drawn into that many points (list icons, avatars).
     static ui::Image scaleToSize(ui::Size size, const ui::Image& image);
 

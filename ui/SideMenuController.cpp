@@ -142,6 +142,41 @@ void SideMenuController::viewWillAppear(bool)
     ns::log(" SideMenuController viewWillAppear ");
 }
 
+// ---- Rotation: the view kit turns the root after the container -----------------
+
+bool SideMenuController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const
+{
+    return m_root && m_root->shouldAutorotateToInterfaceOrientation(orientation);
+}
+
+void SideMenuController::willRotateToInterfaceOrientation(InterfaceOrientation, double)
+{
+    if (!m_root)
+        return;
+    // The root keeps its offset from the side of the open menu.
+    unsigned mask = View::FlexibleWidth | View::FlexibleHeight;
+    if (m_showingRightView)
+        mask = View::FlexibleRightMargin;
+    else if (m_showingLeftView)
+        mask = View::FlexibleLeftMargin;
+    m_root->view()->setAutoresizingMask(mask);
+}
+
+void SideMenuController::didRotateFromInterfaceOrientation(InterfaceOrientation)
+{
+    if (!m_root)
+        return;
+    Rect frame = view()->bounds();
+    if (m_showingLeftView)
+        frame.origin.x = kUncoveredWidth;
+    else if (m_showingRightView)
+        frame.origin.x = -kUncoveredWidth;
+    auto rootView = m_root->view();
+    rootView->setFrame(frame);
+    rootView->setAutoresizingMask(view()->autoresizingMask());
+    showShadow(m_shadowShown);
+}
+
 // ---- Gestures ---------------------------------------------------------------------
 
 bool SideMenuController::panShouldBegin()

@@ -100,6 +100,11 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // The root decides; while it turns it keeps to the side that is open
+    // and lands where the open menu leaves it.
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override;
+    void willRotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) override;
+    void didRotateFromInterfaceOrientation(InterfaceOrientation fromOrientation) override;
 
     static constexpr double kMenuWidth = 320;
     static constexpr double kUncoveredWidth = 220;

@@ -1,7 +1,8 @@
 #pragma once
-// The phones the view kit lays out for, by a short name: their screen in
-// points and their scale. apply() makes one the main screen (the
-// "device.*" settings that ui::Screen reads).
+// The devices the view kit lays out for, by a short name: their screen in
+// points, their scale and whether a phone or a tablet. apply() makes one
+// the main screen and the device (the "device.*" settings that ui::Screen
+// and ui::Device read).
 
 #include <string>
 #include <string_view>
@@ -15,6 +16,10 @@ struct DeviceProfile {
     double height { 568 };
     double scale { 2 };
     std::string description;
+    // ui::Device's "device.idiom".
+    std::string idiom { "phone" };
+    // The hardware model code ("device.machine"); empty: the host's.
+    std::string machine {};
 
     static const std::vector<DeviceProfile>& all();
     // The 4-inch phone at scale 2.

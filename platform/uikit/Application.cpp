@@ -6,7 +6,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Records.h"
 #include "platform/foundation/Text.h"
+#include "platform/uikit/Device.h"
+#include "platform/uikit/PresentationOrientation.h"
 #include "platform/uikit/URLSchemeExchange.h"
+#include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 
 #include <algorithm>
@@ -224,6 +227,36 @@ void Application::makeKeyWindow(const std::shared_ptr<Window>& window)
     if (std::none_of(m_windows.begin(), m_windows.end(), [&](const auto& w) { return w.lock() == window; }))
         m_windows.push_back(window);
     m_keyWindow = window;
+}
+
+bool Application::deviceDidTurn(DeviceOrientation orientation)
+{
+    // The interface turns against the device: held with its left side
+    // down, the top of the screen is on the right.
+    InterfaceOrientation to;
+    switch (orientation) {
+    case DeviceOrientation::Portrait: to = InterfaceOrientation::Portrait; break;
+    case DeviceOrientation::PortraitUpsideDown: to = InterfaceOrientation::PortraitUpsideDown; break;
+    case DeviceOrientation::LandscapeLeft: to = InterfaceOrientation::LandscapeRight; break;
+    case DeviceOrientation::LandscapeRight: to = InterfaceOrientation::LandscapeLeft; break;
+    default: return false;
+    }
+    auto window = keyWindow();
+    auto shown = window ? window->rootViewController() : nullptr;
+    if (!shown || to == m_statusBarOrientation)
+        return false;
+    while (auto presented = shown->presentedViewController())
+        shown = presented;
+    if (!shown->shownTopViewController().shouldAutorotateToInterfaceOrientation(to))
+        return false;
+    const InterfaceOrientation from = m_statusBarOrientation;
+    const double duration = isLandscape(from) == isLandscape(to) ? 2 * ViewController::kRotationDuration
+                                                                 : ViewController::kRotationDuration;
+    shown->beginRotation(to, duration);
+    turnWindow(*window, to);
+    window->layoutIfNeeded();
+    shown->endRotation(from);
+    return true;
 }
 
 // ---- URLs -------------------------------------------------------------------

@@ -35,6 +35,7 @@ namespace ui {
 
 class Application;
 class Window;
+enum class DeviceOrientation;
 
 struct LocalNotification {
     double fireDate { 0 };  // wall seconds since 1970
@@ -170,6 +171,13 @@ public:
     {
         return orientation == InterfaceOrientation::LandscapeLeft || orientation == InterfaceOrientation::LandscapeRight;
     }
+    // The device turned (Device::setOrientation): when the screen on top of
+    // the key window agrees (its shouldAutorotateToInterfaceOrientation;
+    // containers ask their shown child, a presented screen is on top of its
+    // presenter), the screens shown get will-rotate, the window turns
+    // (turnWindow) and lays out, then they get did-rotate. True when the
+    // interface turned; face up, face down and unknown turn nothing.
+    bool deviceDidTurn(DeviceOrientation orientation);
     int statusBarStyle() const { return m_statusBarStyle; }
     void setStatusBarStyle(int style, bool animated = false) { m_statusBarStyle = style; }
     bool isNetworkActivityIndicatorVisible() const { return m_networkActivityIndicatorVisible; }

@@ -4,8 +4,11 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
+#include "platform/uikit/Application.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <mutex>
@@ -42,6 +45,14 @@ bool looksLikeUuid(const std::string& text)
     return true;
 }
 
+// Unknown until turned: the setting says how the device is held. Read by
+// the device descriptions off the main thread.
+std::atomic<int>& heldOrientation()
+{
+    static std::atomic<int> orientation { -1 };
+    return orientation;
+}
+
 }  // namespace
 
 Device Device::current()
@@ -54,7 +65,19 @@ Device Device::current()
     device.m_systemVersion = config.string("device.systemVersion", "7.1");
     device.m_locale = config.string("device.locale", "zh_CN");
     device.m_idiom = config.string("device.idiom", "phone") == "pad" ? Idiom::Pad : Idiom::Phone;
+    const int held = heldOrientation().load();
+    device.m_orientation = DeviceOrientation(held >= 0 ? held : config.integer("device.orientation", 1));
     return device;
+}
+
+void Device::setOrientation(DeviceOrientation orientation)
+{
+    if (current().orientation() == orientation)
+        return;
+    heldOrientation().store(int(orientation));
+    // A turned interface has posted the notification already.
+    if (!Application::shared().deviceDidTurn(orientation))
+        ns::NotificationCenter::defaultCenter().post(kOrientationDidChangeNotification);
 }
 
 std::string Device::identifierForVendor() const

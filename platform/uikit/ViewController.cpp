@@ -6,6 +6,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/Device.h"
 #include "platform/uikit/LayoutLoader.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/PresentationOrientation.h"
@@ -212,8 +213,28 @@ void ViewController::presentViewController(std::shared_ptr<ViewController> contr
     }
     auto view = controller->view();
     if (window) {
-        view->setFrame(window->bounds());
-        window->addSubview(view);
+        View* holder = window;
+        if (controller->m_modalPresentationStyle == ModalPresentationStyle::FormSheet
+            && Device::current().userInterfaceIdiom() == Device::Idiom::Pad) {
+            auto cover = std::make_shared<View>(window->bounds());
+            cover->setBackgroundColor(Color(0, 0, 0, 0.4));
+            cover->setAutoresizingMask(View::FlexibleWidth | View::FlexibleHeight);
+            const Rect box = window->bounds();
+            auto sheet = std::make_shared<View>(Rect { box.midX() - kFormSheetSize.width / 2,
+                box.midY() - kFormSheetSize.height / 2, kFormSheetSize.width, kFormSheetSize.height });
+            sheet->setAutoresizingMask(View::FlexibleLeftMargin | View::FlexibleRightMargin | View::FlexibleTopMargin
+                | View::FlexibleBottomMargin);
+            // Rounded, and nothing shows past its edges.
+            sheet->layer().cornerRadius = 6;
+            sheet->setClipsToBounds(true);
+            cover->addSubview(sheet);
+            window->addSubview(cover);
+            controller->m_formSheetCover = cover;
+            holder = sheet.get();
+        }
+        view->setFrame(holder->bounds());
+        view->setAutoresizingMask(View::FlexibleWidth | View::FlexibleHeight);
+        holder->addSubview(view);
     }
     bool visible = presenter->m_appearance == Appearance::Appeared;
     if (visible) {
@@ -257,6 +278,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     runTransition(animated, [presenter, presented, visible, completion = std::move(completion)] {
         if (presented->isViewLoaded())
             presented->view()->removeFromSuperview();
+        if (auto cover = std::exchange(presented->m_formSheetCover, nullptr))
+            cover->removeFromSuperview();
         if (presenter->m_presented == presented)
             presenter->m_presented.reset();
         presented->m_presenting = nullptr;
@@ -304,6 +327,33 @@ void ViewController::endAppearanceTransition()
     }
     for (auto& child : appearanceChildren())
         child->endAppearanceTransition();
+}
+
+// ---- Rotation ---------------------------------------------------------------
+
+bool ViewController::shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const
+{
+    return orientation == InterfaceOrientation::Portrait;
+}
+
+void ViewController::beginRotation(InterfaceOrientation orientation, double duration)
+{
+    willRotateToInterfaceOrientation(orientation, duration);
+    for (auto& child : appearanceChildren())
+        child->beginRotation(orientation, duration);
+}
+
+void ViewController::endRotation(InterfaceOrientation fromOrientation)
+{
+    didRotateFromInterfaceOrientation(fromOrientation);
+    for (auto& child : appearanceChildren())
+        child->endRotation(fromOrientation);
+}
+
+ViewController& ViewController::shownTopViewController()
+{
+    auto shown = appearanceChildren();
+    return shown.size() == 1 ? shown.front()->shownTopViewController() : *this;
 }
 
 Responder* ViewController::nextResponder() const

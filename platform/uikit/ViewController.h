@@ -10,8 +10,10 @@
 //   dismiss B:     B willDisappear, A willAppear, A didAppear, B didDisappear
 // Without animation all of them run in the call; with animation the "did"
 // ones and the completion run when the transition's time has passed on the
-// main run loop's clock.
+// main run loop's clock. Rotation callbacks come the same way, from the
+// application when the device turns (Application::deviceDidTurn).
 
+#include "platform/uikit/Geometry.h"
 #include "platform/uikit/LayoutBindings.h"
 #include "platform/uikit/Responder.h"
 #include "platform/uikit/TabBarItem.h"
@@ -23,6 +25,7 @@
 
 namespace ui {
 
+enum class InterfaceOrientation;
 class BarButtonItem;
 class NavigationController;
 class TabBarController;
@@ -77,8 +80,15 @@ public:
     TabBarController* tabBarController() const;
 
     // ---- Modal presentation --------------------------------------------
-    // Covers the window with the controller's view. Refused (logged) while
-    // something is already presented.
+    // The platform's numbering. A form sheet is a panel of kFormSheetSize in
+    // the middle of the window over a dimmed screen on a tablet, the whole
+    // window on a phone.
+    enum class ModalPresentationStyle { FullScreen = 0, FormSheet = 2 };
+    ModalPresentationStyle modalPresentationStyle() const { return m_modalPresentationStyle; }
+    void setModalPresentationStyle(ModalPresentationStyle style) { m_modalPresentationStyle = style; }
+    // Covers the window (or the form sheet) with the controller's view,
+    // which follows their size. Refused (logged) while something is
+    // already presented.
     void presentViewController(std::shared_ptr<ViewController> controller, bool animated,
         std::function<void()> completion = {});
     // Dismisses what this screen (or the screen that presented it) shows.
@@ -93,9 +103,27 @@ public:
     void endAppearanceTransition();
     bool isVisible() const { return m_appearance == Appearance::Appeared; }
 
+    // ---- Rotation ------------------------------------------------------
+    // Asked of the screen on top when the device turns: portrait only
+    // unless the screen says otherwise, as on the platform.
+    virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const;
+    virtual void willRotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) { }
+    virtual void didRotateFromInterfaceOrientation(InterfaceOrientation fromOrientation) { }
+    // What the application drives: the callback here, then in the shown
+    // children (a navigation's top, the selected tab).
+    void beginRotation(InterfaceOrientation orientation, double duration);
+    void endRotation(InterfaceOrientation fromOrientation);
+    // The screen on top of what this one shows through its containers
+    // (a navigation's top, the selected tab); this one when it shows none
+    // or several.
+    ViewController& shownTopViewController();
+
     Responder* nextResponder() const override;
 
     static constexpr double kTransitionDuration = 0.35;
+    // A quarter turn; half a turn takes twice as long.
+    static constexpr double kRotationDuration = 0.3;
+    static constexpr Size kFormSheetSize { 540, 620 };
 
 protected:
     template <typename T>
@@ -141,6 +169,9 @@ private:
     std::vector<std::shared_ptr<ViewController>> m_leavingChildren;
     std::shared_ptr<ViewController> m_presented;
     ViewController* m_presenting { nullptr };
+    ModalPresentationStyle m_modalPresentationStyle { ModalPresentationStyle::FullScreen };
+    // The dimmed cover holding the form sheet while presented as one.
+    std::shared_ptr<View> m_formSheetCover;
     Appearance m_appearance { Appearance::Disappeared };
     bool m_animatedTransition { false };
 };

@@ -1,6 +1,7 @@
 #include "social/platforms/DeviceProfile.h"
 
 #include "platform/foundation/Configuration.h"
+#include "platform/uikit/Device.h"
 
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
@@ -69,7 +70,7 @@ DeviceProfile DeviceProfile::current()
     utsname host {};
     profile.machine = config.string("device.machine", uname(&host) == 0 ? host.machine : "");
     profile.carrier = config.string("device.carrier");
-    profile.orientation = int(config.integer("device.orientation", 1));
+    profile.orientation = int(ui::Device::current().orientation());
     if (std::optional<ns::Value> interfaces = config.value("device.interfaces"); interfaces && interfaces->is_array()) {
         for (const ns::Value& name : *interfaces) {
             if (name.is_string())

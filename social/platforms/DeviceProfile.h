@@ -7,7 +7,8 @@
 //
 // Settings: "device.machine" (default: the host's machine name, as the
 // simulator reports its processor), "device.carrier" (""),
-// "device.orientation" (1, portrait), "device.interfaces" (a list of
+// the orientation ui::Device holds ("device.orientation", 1, portrait, until
+// the device turns), "device.interfaces" (a list of
 // interface names with an IPv4 address; default: the host's),
 // "device.country" and "device.language" (default: from LANG),
 // "device.wifiInterface" (the interface the phone calls "en0", whose

@@ -191,9 +191,12 @@ FakeSharingServer::Reply FakeSharingServer::loginPage(const Json& fields)
         m_sessions[grant] = "s" + std::to_string(m_nextId++);
         session = m_sessions[grant];
     }
+    // A tablet ("de", the device model) is served the platform's desktop
+    // page: a fixed-width box wider than its panel.
+    const bool desktop = field(fields, "de").starts_with("iPad");
     std::string page = "<html><head><meta charset=\"utf-8\"><title>授权</title></head>"
                        "<body style=\"font-family: sans-serif; padding: 12px\">"
-                       "<h3>"
+        + std::string(desktop ? "<div style=\"width: 760px; margin: 0 auto; text-align: center\">" : "<div>") + "<h3>"
         + platform
         + " 账号授权</h3>"
           "<p>允许 Brenmoor 使用你的 "
@@ -203,7 +206,7 @@ FakeSharingServer::Reply FakeSharingServer::loginPage(const Json& fields)
           "<input type=\"hidden\" name=\"grant\" value=\""
         + grant
         + "\">"
-          "<input type=\"submit\" value=\"授权\"></form></body></html>";
+          "<input type=\"submit\" value=\"授权\"></form></div></body></html>";
     // The approval must come from the browser that was shown the page.
     return Reply(std::move(page))
         .type("text/html; charset=utf-8")

@@ -22,7 +22,8 @@
 // "uid", "access_key" (a token holding "+" and "=") and "expires_in",
 // enciphered after "ud_get=" or plain by the OAuth mode. The login page
 // sets a session cookie (kSessionCookie, host-only, for /share/auth) that
-// the approval must carry, as a browser would.
+// the approval must carry, as a browser would. A tablet (its device model
+// "iPad...") gets the platform's desktop page, 760 pixels wide.
 
 #include "tests/fakes/FakePeer.h"
 

@@ -3,7 +3,8 @@
 // (5052), an account the service did not approve (5051), a page that does
 // not load, callbacks from elsewhere refused, and the cookies of the page
 // (its session goes back with the approval; a "renren" login clears the
-// platform's own).
+// platform's own). On a tablet: the page in the sharing panel, the wide
+// login page centred, the layout again when the device turns.
 
 #include "social/CVSOauthViewController.h"
 
@@ -12,9 +13,13 @@
 #include "platform/foundation/Value.h"
 #include "platform/net/HTTPCookieStorage.h"
 #include "platform/uikit/AlertView.h"
+#include "platform/uikit/Device.h"
+#include "platform/uikit/NavigationBar.h"
 #include "social/CVMaskView.h"
 #include "social/CVShareEditViewController.h"
 #include "social/CVSocialAccountManager.h"
+#include "social/CVSocialConfigInternal.h"
+#include "social/CVSocialControllerService.h"
 #include "social/CVSocialData.h"
 #include "social/CVSocialHttpClient.h"
 #include "social/CVUtils.h"
@@ -61,6 +66,12 @@ protected:
         record = shareRecord("oauth-1");
         uid = *CVSUserManager::shareInstance().uid();
         host->setNextViewController(CVSShareScreenHost::kNoScreen);
+    }
+    void TearDown() override
+    {
+        ui::Device::setOrientation(ui::DeviceOrientation::Portrait);
+        ShareScreenTest::TearDown();
+        CVSocialConfigInternal::resetSharedInstance();
     }
     // Opens the screen and waits for the service's page.
     std::shared_ptr<CVSOauthViewController> open()
@@ -267,6 +278,167 @@ TEST_F(CVSOauthViewControllerTest, CallbacksFromElsewhereOrWithoutAnAccountPlant
     EXPECT_FALSE(uitest::topAlert());
     EXPECT_EQ(host->closes, 0);
     EXPECT_EQ(navigation->topViewController(), screen);
+}
+
+// A page that loads is logged without its query: a callback that lacks
+// the user id loads as a page, with the token in its query.
+TEST_F(CVSOauthViewControllerTest, ALoadedPageIsLoggedWithoutItsQuery)
+{
+    auto screen = open();
+    auto base = CVSocialHttpClient::sharedClient()->baseURL();
+    const std::string page =
+        base->scheme() + "://" + base->host() + ":" + std::to_string(base->effectivePort()) + "/blipper2/main";
+    CVUtils::setOpenLog(true);
+    testing::internal::CaptureStdout();
+    screen->webView()->loadRequest(page + "?access_key=secret-token");
+    const bool loaded = testsupport::waitFor([&] { return !screen->webView()->isLoading(); });
+    const std::string log = testing::internal::GetCapturedStdout();
+    CVUtils::setOpenLog(false);
+    ASSERT_TRUE(loaded);
+    EXPECT_NE(log.find("oauth webViewDidFinishLoad urlString is " + page), std::string::npos) << log;
+    EXPECT_EQ(log.find("secret-token"), std::string::npos) << log;
+}
+
+// A phone: the settings' portrait only; when they allow the turn the page
+// takes the turned view again; a page wider than the view stays put.
+TEST_F(CVSOauthViewControllerTest, OnAPhoneATurnRefitsThePageAndNoPageIsScrolled)
+{
+    ns::Configuration::shared().set("device.machine", "iPad4,1");  // served the wide page
+    auto screen = open();
+    ns::Configuration::shared().set("device.machine", ns::Value());
+    EXPECT_GT(screen->webView()->contentSize().width, screen->webView()->bounds().width());
+    EXPECT_EQ(screen->webView()->contentOffset().x, 0);
+
+    ui::Device::setOrientation(ui::DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+    ui::Device::setOrientation(ui::DeviceOrientation::Portrait);
+    CVSocialConfigInternal::shareInstance().socialInterfaceOrientations = 30;
+    ui::Device::setOrientation(ui::DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(screen->view()->bounds().width(), 480);
+    EXPECT_EQ(screen->webView()->frame(), screen->view()->bounds());
+}
+
+// A tablet: the sharing screens in their form sheet over a 768 x 1024
+// window; the service gives a tablet the platform's desktop page.
+class CVSOauthTabletTest : public CVSOauthViewControllerTest {
+protected:
+    void SetUp() override
+    {
+        setTablet(true);
+        CVSOauthViewControllerTest::SetUp();
+        window->setFrame({ 0, 0, 768, 1024 });
+        config().socialInterfaceOrientations = 30;
+        config().navigationbarConfig = [this](ui::NavigationBar* bar, ui::Button* close, ui::Button* back,
+                                           ui::Button* post, ui::ViewController* screen) {
+            barStyled.push_back(bar && !close && !back && !post ? screen : nullptr);
+        };
+    }
+    void TearDown() override
+    {
+        CVSOauthViewControllerTest::TearDown();
+        setTablet(false);
+        CVSocialControllerService::resetDefaultControllerService();
+    }
+    static void setTablet(bool tablet)
+    {
+        auto& settings = ns::Configuration::shared();
+        settings.set("device.idiom", tablet ? ns::Value("pad") : ns::Value());
+        settings.set("device.machine", tablet ? ns::Value("iPad4,1") : ns::Value());
+        settings.set("device.screenWidth", tablet ? ns::Value(768) : ns::Value());
+        settings.set("device.screenHeight", tablet ? ns::Value(1024) : ns::Value());
+    }
+    // The sheet the controller service wraps a first screen in, presented
+    // over the app's screen.
+    std::shared_ptr<ui::NavigationController> presentSheet(std::shared_ptr<ui::ViewController> first)
+    {
+        auto sheet = CVSocialControllerService::defaultControllerService()->makeNavigationControllerWithContorller(
+            std::move(first));
+        host->setNavigationController(sheet);
+        navigation->presentViewController(sheet, false);
+        return sheet;
+    }
+    static CVSocialConfigInternal& config() { return CVSocialConfigInternal::shareInstance(); }
+    bool loaded(const CVSOauthViewController& screen)
+    {
+        return testsupport::waitFor([&] {
+            return !screen.webView()->isLoading() && screen.webView()->content().find("grant") != std::string::npos;
+        });
+    }
+
+    std::vector<ui::ViewController*> barStyled;
+};
+
+TEST_F(CVSOauthTabletTest, AloneInTheSheetThePageFillsThePanelAndTheWideLoginPageIsCentred)
+{
+    auto screen = std::make_shared<CVSOauthViewController>(host);
+    auto sheet = presentSheet(screen);
+    EXPECT_EQ(sheet->modalPresentationStyle(), ui::ViewController::ModalPresentationStyle::FormSheet);
+    ui::View* panel = sheet->view()->superview();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->bounds(), (ui::Rect { 0, 0, 533, 590 }));
+    EXPECT_EQ(panel->center(), (ui::Point { 384, 512 }));
+    // Wider than the panel: the page's scroll bar is out of sight. Below
+    // the bar: 44 points less.
+    EXPECT_EQ(screen->webView()->frame(), (ui::Rect { 0, 0, 553, 546 }));
+    EXPECT_EQ(screen->maskView()->frame(), panel->bounds());
+
+    ASSERT_TRUE(loaded(*screen));
+    const double overflow = screen->webView()->contentSize().width - 553;
+    EXPECT_GT(overflow, 100);
+    EXPECT_DOUBLE_EQ(screen->webView()->contentOffset().x, overflow / 2);
+    EXPECT_EQ(screen->webView()->contentOffset().y, 0);
+    ns::RunLoop::main().advance(1);
+    ASSERT_TRUE(uitest::writePNG(*window, testsupport::pngPath("share-oauth-tablet.png")));
+
+    // "tencent" centres only its own login page, the other platforms none.
+    struct Case {
+        const char* platform;
+        std::string url;
+        bool centred;
+    };
+    const std::string tencentLogin = std::string(CVSOauthViewController::kTencentLoginPagePrefix) + "?client_id=1";
+    for (const Case& c : { Case { "tencent", tencentLogin, true }, Case { "tencent", server->url("/login"), false },
+             Case { "renren", tencentLogin, false } }) {
+        host->setCurrentSnsPlatformName(c.platform);
+        screen->webView()->setContentOffset({ 0, 0 });
+        screen->webView()->loadHTMLString("<div style=\"width: 900px\">登录</div>", c.url);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !screen->webView()->isLoading(); }));
+        EXPECT_EQ(screen->webView()->contentOffset().x > 0, c.centred) << c.platform << " " << c.url;
+    }
+}
+
+TEST_F(CVSOauthTabletTest, PushedInTheSheetThePageTakesThePanelAndFollowsATurn)
+{
+    host->follows["blipper"] = "official";
+    auto first = std::make_shared<ui::ViewController>();
+    auto sheet = presentSheet(first);
+    auto screen = std::make_shared<CVSOauthViewController>(host);
+    sheet->pushViewController(screen, false);
+    ASSERT_TRUE(loaded(*screen));
+    // The panel as the screen before left it; the follow bar under the
+    // page, at the panel's foot.
+    ui::View* panel = sheet->view()->superview();
+    EXPECT_EQ(panel->bounds(), (ui::Rect { 0, 0, 540, 620 }));
+    EXPECT_EQ(screen->webView()->frame(), (ui::Rect { 0, 0, 540, 536 }));
+    EXPECT_EQ(screen->followView()->frame(), (ui::Rect { 0, 536, 540, 40 }));
+    EXPECT_EQ(barStyled, std::vector<ui::ViewController*> { screen.get() });
+
+    // The settings allow no landscape: nothing turns.
+    config().socialInterfaceOrientations = 2;
+    ui::Device::setOrientation(ui::DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_EQ(barStyled.size(), 1u);
+
+    config().socialInterfaceOrientations = 30;
+    ui::Device::setOrientation(ui::DeviceOrientation::LandscapeRight);
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::LandscapeLeft);
+    EXPECT_EQ(panel->bounds(), (ui::Rect { 0, 0, 533, 590 }));
+    EXPECT_EQ(panel->center(), (ui::Point { 512, 384 }));
+    EXPECT_EQ(screen->webView()->frame(), (ui::Rect { 0, 0, 533, 506 }));
+    EXPECT_EQ(screen->followView()->frame(), (ui::Rect { 0, 506, 533, 40 }));
+    EXPECT_EQ(screen->maskView()->frame(), panel->bounds());
+    EXPECT_EQ(barStyled, (std::vector<ui::ViewController*> { screen.get(), screen.get() }));
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include "social/CVSShareListController.h"
 
 #include "platform/uikit/Label.h"
+#include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/TableViewCell.h"
+#include "social/CVSocialConfig.h"
 #include "social/CVSocialData.h"
 #include "social/CVSocialSnsPlatformInternal.h"
 #include "tests/social/ShareScreenTest.h"
@@ -67,6 +69,37 @@ TEST_F(CVSShareListControllerTest, DirectSharingSendsThePreparedContent)
     list->didSelectRow(*list->tableView(), { 0, 0 });
     EXPECT_FALSE(host->directShares.back().second.content);
     ASSERT_TRUE(testsupport::waitFor([&] { return idle(); }));
+}
+
+TEST_F(CVSShareListControllerTest, OnATabletTheSheetTakesTheSetSizeAndATurnRestylesTheBar)
+{
+    useTablet();
+    struct Case {
+        ui::Size configured;
+        ui::Size panel;
+    };
+    // A panel of no size would hide the list: the usual one instead.
+    for (const Case& c :
+        { Case { { 533, 590 }, { 533, 590 } }, Case { { 480, 500 }, { 480, 500 } }, Case { { 0, 0 }, { 533, 545 } } }) {
+        CVSocialConfig::setBoundsSizeForiPad(c.configured);
+        auto list = std::make_shared<CVSShareListController>(host);
+        auto sheet = presentInSheet(list);
+        EXPECT_EQ(panel(*sheet).bounds().size, c.panel) << c.configured.width;
+        EXPECT_EQ(panel(*sheet).center(), window->bounds().mid());
+        if (c.configured.width == 533) {
+            ASSERT_TRUE(uitest::writePNG(*window, testsupport::pngPath("share-to-list-tablet.png")));
+        }
+        navigation->dismissViewController(false);
+    }
+
+    auto list = std::make_shared<CVSShareListController>(host);
+    auto sheet = presentInSheet(list);
+    const ui::Image styled = sheet->navigationBar()->backgroundImage();
+    ASSERT_TRUE(styled.cgImage());
+    sheet->navigationBar()->setBackgroundImage(ui::Image());
+    ui::Device::setOrientation(ui::DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(sheet->navigationBar()->backgroundImage().cgImage(), styled.cgImage());
 }
 
 }  // namespace

@@ -13,8 +13,11 @@
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TextView.h"
+#include "platform/uikit/Window.h"
 #include "social/CVSocialAccountManager.h"
+#include "social/CVSocialConfig.h"
 #include "social/CVSocialData.h"
+#include "social/CVSocialUIDelegate.h"
 #include "tests/social/ShareScreenTest.h"
 #include "tests/support/PngPath.h"
 
@@ -211,6 +214,70 @@ TEST_F(CVShareEditViewControllerTest, RefusalsEndInTheirToasts)
     // An expired authorisation forgets the account: the next share logs in.
     EXPECT_FALSE(CVSocialAccountManager::isOauthWithPlatform("blipper"));
     server->script(5, std::nullopt);
+}
+
+TEST_F(CVShareEditViewControllerTest, OnATabletTheSheetTakesTheSetSizeAndTheKeyboardStaysThroughTurns)
+{
+    logIn();
+    record->setShareText("伦敦金 夜盘收涨");
+    useTablet();
+    CVSocialConfig::setBoundsSizeForiPad({ 500, 600 });
+    auto screen = std::make_shared<Edit>(host);
+    auto sheet = presentInSheet(screen);
+    EXPECT_EQ(screen->layoutName(), "CVShareEditViewControlleriPad");
+    EXPECT_EQ(panel(*sheet).bounds(), ui::Rect(0, 0, 500, 600));
+    EXPECT_EQ(panel(*sheet).center(), window->bounds().mid());
+    EXPECT_EQ(screen->view()->frame().maxY(), 600);
+    ASSERT_TRUE(uitest::writePNG(*window, testsupport::pngPath("share-edit-tablet.png")));
+    // The account panel is always in view: the keyboard does not toggle it.
+    ASSERT_TRUE(screen->textView()->isFirstResponder());
+    screen->changeAccount();
+    EXPECT_TRUE(screen->textView()->isFirstResponder());
+
+    // An allowed turn brings the keyboard back; the sheet stays in the middle.
+    screen->textView()->resignFirstResponder();
+    ui::Device::setOrientation(ui::DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::LandscapeRight);
+    EXPECT_TRUE(screen->textView()->isFirstResponder());
+    EXPECT_EQ(panel(*sheet).center(), window->bounds().mid());
+    EXPECT_EQ(panel(*sheet).bounds(), ui::Rect(0, 0, 500, 600));
+
+    // A turn the settings refuse changes nothing.
+    CVSocialConfigInternal::shareInstance().socialInterfaceOrientations = 1u << 3;
+    screen->textView()->resignFirstResponder();
+    ui::Device::setOrientation(ui::DeviceOrientation::Portrait);
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::LandscapeRight);
+    EXPECT_FALSE(screen->textView()->isFirstResponder());
+}
+
+TEST_F(CVShareEditViewControllerTest, ALoginToAnotherAccountGivesTheCallersUIDelegateBack)
+{
+    class Caller : public CVSocialUIDelegate { };
+    auto caller = std::make_shared<Caller>();
+    host->loginStandIn = std::make_shared<Caller>();
+    logIn();
+    for (bool tablet : { false, true }) {
+        if (tablet)
+            useTablet();
+        host->uiDelegate = caller;
+        auto screen = std::make_shared<Edit>(host);
+        auto sheet = tablet ? presentInSheet(screen) : nullptr;
+        if (!tablet)
+            show(screen);
+        screen->oauthToSns();
+        EXPECT_EQ(host->uiDelegate.lock(), host->loginStandIn);
+        if (tablet) {
+            // The login page comes and goes without finishing.
+            sheet->pushViewController(std::make_shared<ui::ViewController>(), false);
+            sheet->popViewController(false);
+        } else {
+            std::exchange(host->pendingLogin, nullptr)(CVSocialResponseEntity());
+        }
+        EXPECT_EQ(host->uiDelegate.lock(), caller) << (tablet ? "tablet" : "phone");
+        ASSERT_TRUE(testsupport::waitFor([&] { return idle(); }));
+        if (tablet)
+            navigation->dismissViewController(false);
+    }
 }
 
 }  // namespace

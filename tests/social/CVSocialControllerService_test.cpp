@@ -1,6 +1,8 @@
 #include "social/CVSocialControllerService.h"
 
+#include "platform/foundation/Configuration.h"
 #include "platform/uikit/BarButtonItem.h"
+#include "social/CVSocialNavigationController.h"
 #include "social/CVSocialSnsService.h"
 #include "tests/social/SharingCoreTestSupport.h"
 
@@ -171,6 +173,28 @@ TEST_F(CVSocialControllerServiceTest, TheShareListShowsTheCallersNamesOrElseTheC
     ASSERT_TRUE(list);
     EXPECT_EQ(list->given, std::vector<CVSocialPlatformNames> { configured });
     EXPECT_TRUE(presenter->presentedViewController());
+}
+
+TEST_F(CVSocialControllerServiceTest, OnATabletTheScreensComeInAFormSheetThatTurnsAsTheSettingsSay)
+{
+    using Style = ui::ViewController::ModalPresentationStyle;
+    struct Case {
+        const char* idiom;
+        Style style;
+        unsigned orientations;
+    };
+    for (const Case& c : { Case { "phone", Style::FullScreen, 2u }, Case { "pad", Style::FormSheet, 30u } }) {
+        ns::Configuration::shared().set("device.idiom", c.idiom);
+        CVSocialConfigInternal::resetSharedInstance();
+        auto wrapped = std::dynamic_pointer_cast<CVSocialNavigationController>(
+            service->makeNavigationControllerWithContorller(std::make_shared<ui::ViewController>()));
+        ASSERT_TRUE(wrapped) << c.idiom;
+        EXPECT_EQ(wrapped->modalPresentationStyle(), c.style) << c.idiom;
+        EXPECT_TRUE(wrapped->shouldAutorotate());
+        EXPECT_EQ(wrapped->supportedInterfaceOrientations(), c.orientations) << c.idiom;
+    }
+    ns::Configuration::shared().set("device.idiom", ns::Value());
+    CVSocialConfigInternal::resetSharedInstance();
 }
 
 }  // namespace

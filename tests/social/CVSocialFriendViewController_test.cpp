@@ -155,4 +155,31 @@ TEST_F(CVSocialFriendViewControllerTest, AnEmptyListIsFetchedWithTheIndicator)
     EXPECT_EQ(screen->tableView()->numberOfSections(), 2);
 }
 
+TEST_F(CVSocialFriendViewControllerTest, AfterATurnTheListFillsTheScreenUnderTheSearchBar)
+{
+    CVSUserManager::shareInstance().setFriendsDictionary({ { "1", person("1", "张三", "zhangsan") } }, "blipper");
+    auto screen = open();
+    auto expectLaidOut = [&](const char* when) {
+        const ui::Rect box = screen->view()->bounds();
+        EXPECT_EQ(screen->searchBar()->superview()->frame(), ui::Rect(0, -1, box.width(), 50)) << when;
+        EXPECT_EQ(screen->tableView()->frame(), ui::Rect(0, 50, box.width(), box.height() - 45)) << when;
+        EXPECT_EQ(screen->searchBar()->frame().width(), box.width() - 16) << when;
+    };
+    expectLaidOut("on appearing");
+
+    // A phone's settings allow portrait only: the list stays where it is.
+    const ui::Rect moved { 0, 0, 10, 10 };
+    screen->tableView()->setFrame(moved);
+    ui::Device::setOrientation(ui::DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+    EXPECT_EQ(screen->tableView()->frame(), moved);
+
+    ui::Device::setOrientation(ui::DeviceOrientation::Portrait);
+    CVSocialConfigInternal::shareInstance().socialInterfaceOrientations = 30;
+    ui::Device::setOrientation(ui::DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::LandscapeRight);
+    EXPECT_GT(screen->view()->bounds().width(), screen->view()->bounds().height());
+    expectLaidOut("after a turn");
+}
+
 }  // namespace

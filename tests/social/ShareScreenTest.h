@@ -5,14 +5,18 @@
 // virtual clock, against the fake sharing service.
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/Device.h"
 #include "platform/uikit/Dialog.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "social/CVSShareScreenHost.h"
+#include "social/CVSocialConfigInternal.h"
 #include "social/CVSocialData.h"
+#include "social/CVSocialNavigationController.h"
 #include "social/CVSocialSnsPlatform.h"
 #include "social/CVSocialSnsPlatformManager.h"
 #include "social/CVSocialUIHelper.h"
@@ -46,12 +50,26 @@ public:
         if (followClicks)
             CVSShareScreenHost::runClickHandler(platformName, presenting);
     }
+    // With a stand-in set, a login holds its completion and stands in for
+    // the UI delegate, as the platform's login road does.
+    void runLoginHandler(
+        const std::string& platformName, ui::ViewController& presenting, CVSocialCompletion completion) override
+    {
+        if (!loginStandIn) {
+            CVSShareScreenHost::runLoginHandler(platformName, presenting, std::move(completion));
+            return;
+        }
+        uiDelegate = loginStandIn;
+        pendingLogin = std::move(completion);
+    }
     void postSnsWithDictionary(
         const std::string& platformName, CVSShareContent content, ui::ViewController&, CVSocialCompletion) override
     {
         directShares.emplace_back(platformName, std::move(content));
     }
     void showToast(const std::string& text) override { toasts.push_back(text); }
+    std::weak_ptr<CVSocialUIDelegate> socialUIDelegate() const override { return uiDelegate; }
+    void setSocialUIDelegate(std::weak_ptr<CVSocialUIDelegate> delegate) override { uiDelegate = std::move(delegate); }
 
     std::map<std::string, std::string> follows;
     bool synchronous { false };
@@ -62,6 +80,9 @@ public:
     std::vector<std::string> clicks;
     std::vector<std::pair<std::string, CVSShareContent>> directShares;
     std::vector<std::string> toasts;
+    std::weak_ptr<CVSocialUIDelegate> uiDelegate;
+    std::shared_ptr<CVSocialUIDelegate> loginStandIn;
+    CVSocialCompletion pendingLogin;
 };
 
 class ShareScreenTest : public SharingTest {
@@ -79,6 +100,10 @@ protected:
     }
     void TearDown() override
     {
+        ui::Device::setOrientation(ui::DeviceOrientation::Portrait);
+        for (const char* key : { "device.idiom", "device.screenWidth", "device.screenHeight" })
+            ns::Configuration::shared().set(key, ns::Value());
+        CVSocialConfigInternal::resetSharedInstance();
         window->setRootViewController(nullptr);
         for (const auto& dialog : ui::Dialog::visibleDialogs())
             dialog->dismissWithClickedButtonIndex(dialog->cancelButtonIndex(), false);
@@ -116,6 +141,32 @@ protected:
         navigation->pushViewController(screen, false);
         ns::RunLoop::main().advance(1);
     }
+    // A tablet's window, and the sharing settings made for a tablet.
+    void useTablet()
+    {
+        auto& settings = ns::Configuration::shared();
+        settings.set("device.idiom", "pad");
+        settings.set("device.screenWidth", 768);
+        settings.set("device.screenHeight", 1024);
+        window->setFrame({ 0, 0, 768, 1024 });
+        CVSocialConfigInternal::resetSharedInstance();
+    }
+    // Shows the screen as the controller service does on a tablet: in its
+    // own navigation controller, presented as a form sheet.
+    std::shared_ptr<CVSocialNavigationController> presentInSheet(const std::shared_ptr<ui::ViewController>& screen)
+    {
+        if (!currentRecord.empty())
+            CVSDataManagerSet::shareInstance().setDataManagerWithHash(currentRecord);
+        auto sheet = std::make_shared<CVSocialNavigationController>(screen);
+        sheet->setModalPresentationStyle(ui::ViewController::ModalPresentationStyle::FormSheet);
+        host->setNavigationController(sheet);
+        navigation->presentViewController(sheet, false);
+        ns::RunLoop::main().advance(1);
+        return sheet;
+    }
+    // The form sheet the screens sit in.
+    static ui::View& panel(ui::NavigationController& sheet) { return *sheet.view()->superview(); }
+
     // A record being shared, as the app's share call leaves it: its bar and
     // the default record's fetched, and it the current one.
     std::unique_ptr<CVSocialData> shareRecord(const std::string& identifier)

@@ -4,7 +4,9 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
+#include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Device.h"
 #include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TapGestureRecognizer.h"
@@ -37,6 +39,20 @@ public:
     }
 };
 
+// A root that turns when it agrees, noting its view's mask as it is told.
+class TurningScreen : public ViewController {
+public:
+    bool rotates { true };
+    std::vector<unsigned> masksWhenTold;
+    int turned { 0 };
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation) const override { return rotates; }
+    void willRotateToInterfaceOrientation(InterfaceOrientation, double) override
+    {
+        masksWhenTold.push_back(view()->autoresizingMask());
+    }
+    void didRotateFromInterfaceOrientation(InterfaceOrientation) override { ++turned; }
+};
+
 class SideMenuTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -46,6 +62,11 @@ protected:
         menu->setDelegate(listener);
         window->setRootViewController(menu);
         window->makeKeyAndVisible();
+    }
+    void TearDown() override
+    {
+        Device::setOrientation(DeviceOrientation::Portrait);
+        Application::resetShared();
     }
 
     View& rootView() { return *menu->rootViewController()->view(); }
@@ -255,4 +276,48 @@ TEST_F(SideMenuTest, MenuButtonsInTheRootsNavigationBarOpenTheMenus)
     menu->setLeftViewController(nullptr);
     EXPECT_FALSE(first->leftBarButtonItem());
     EXPECT_TRUE(bar.leftButton()->isHidden());
+}
+
+TEST_F(SideMenuTest, TheRootTurnsWhereTheOpenMenuLeavesIt)
+{
+    auto turning = std::make_shared<TurningScreen>();
+    turning->setView(std::make_shared<View>(Rect { 0, 0, 320, 480 }));
+    menu->setRootViewController(turning);
+
+    // The root refuses: nothing turns or moves.
+    turning->rotates = false;
+    EXPECT_FALSE(menu->shouldAutorotateToInterfaceOrientation(InterfaceOrientation::LandscapeRight));
+    Device::setOrientation(DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientation::Portrait);
+    EXPECT_TRUE(turning->masksWhenTold.empty());
+    EXPECT_EQ(turning->view()->frame(), Rect(0, 0, 320, 480));
+    Device::setOrientation(DeviceOrientation::Portrait);
+
+    turning->rotates = true;
+    struct Case {
+        const char* state;
+        void (SideMenuController::*show)(bool);
+        unsigned maskWhileTurning;
+        double x;
+        bool shadow;
+    };
+    const Case cases[] = {
+        { "closed", &SideMenuController::showRootController, View::FlexibleWidth | View::FlexibleHeight, 0, false },
+        { "left open", &SideMenuController::showLeftController, View::FlexibleLeftMargin, 220, true },
+        { "right open", &SideMenuController::showRightController, View::FlexibleRightMargin, -220, true },
+    };
+    for (const Case& c : cases) {
+        (menu.get()->*c.show)(false);
+        ns::RunLoop::main().advance(1);
+        turning->masksWhenTold.clear();
+        Device::setOrientation(DeviceOrientation::LandscapeLeft);
+        ASSERT_EQ(turning->masksWhenTold.size(), 1u) << c.state;
+        EXPECT_EQ(turning->masksWhenTold[0], c.maskWhileTurning) << c.state;
+        EXPECT_EQ(turning->view()->frame(), Rect(c.x, 0, 480, 320)) << c.state;
+        EXPECT_EQ(turning->view()->autoresizingMask(), menu->view()->autoresizingMask()) << c.state;
+        EXPECT_EQ(menu->isShadowShown(), c.shadow) << c.state;
+        Device::setOrientation(DeviceOrientation::Portrait);
+        EXPECT_EQ(turning->view()->frame(), Rect(c.x, 0, 320, 480)) << c.state;
+    }
+    EXPECT_EQ(turning->turned, 6);
 }

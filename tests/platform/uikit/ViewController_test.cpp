@@ -1,8 +1,12 @@
-// Screens in containers: the appearance callbacks come in the platform's order.
+// Screens in containers: the appearance and rotation callbacks come in the
+// platform's order; a form sheet on a tablet.
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
+#include "platform/uikit/Device.h"
 #include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TabBar.h"
@@ -31,6 +35,24 @@ public:
         m_log.push_back(m_name + " willDisappear" + (navigationController() ? "" : " (orphan)"));
     }
     void viewDidDisappear(bool) override { m_log.push_back(m_name + " didDisappear"); }
+    bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const override
+    {
+        return rotates || orientation == InterfaceOrientation::Portrait;
+    }
+    // With the status bar still where it was, and the view at its new size.
+    void willRotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) override
+    {
+        m_log.push_back(m_name + " willRotate " + std::to_string(int(orientation)) + " in "
+            + std::to_string(int(duration * 10)) + " from bar "
+            + std::to_string(int(Application::shared().statusBarOrientation())));
+    }
+    void didRotateFromInterfaceOrientation(InterfaceOrientation from) override
+    {
+        m_log.push_back(m_name + " didRotate " + std::to_string(int(from)) + " width "
+            + std::to_string(int(view()->bounds().width())));
+    }
+
+    bool rotates { false };
 
 private:
     std::string m_name;
@@ -39,8 +61,20 @@ private:
 
 class ContainersTest : public ::testing::Test {
 protected:
-    void SetUp() override { Application::resetShared(); }
-    void TearDown() override { Application::resetShared(); }
+    void SetUp() override
+    {
+        Application::resetShared();
+        turns = ns::NotificationCenter::defaultCenter().addObserver(
+            Device::kOrientationDidChangeNotification, nullptr, [this](const ns::Notification&) { ++posted; });
+    }
+    void TearDown() override
+    {
+        ns::NotificationCenter::defaultCenter().removeObserver(turns);
+        Device::setOrientation(DeviceOrientation::Portrait);
+        for (const char* key : { "device.idiom", "device.screenWidth", "device.screenHeight" })
+            ns::Configuration::shared().set(key, ns::Value());
+        Application::resetShared();
+    }
 
     // A visible window showing `root`; the log starts empty.
     void show(std::shared_ptr<ViewController> root)
@@ -53,6 +87,8 @@ protected:
     ns::ScopedVirtualClock clock;
     Log log;
     std::shared_ptr<Window> window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
+    ns::ObserverToken turns;
+    int posted { 0 };
 };
 
 }  // namespace
@@ -116,6 +152,93 @@ TEST_F(ContainersTest, PresentAndDismissCallTheScreensInThePlatformsOrder)
     EXPECT_TRUE(dismissed);
     EXPECT_EQ(log, (Log { "M willDisappear (orphan)", "A willAppear", "A didAppear", "M didDisappear" }));
     EXPECT_EQ(a->presentedViewController(), nullptr);
+    EXPECT_EQ(modal->view()->superview(), nullptr);
+}
+
+TEST_F(ContainersTest, ATurnTheScreenOnTopRefusesTurnsNothing)
+{
+    auto a = std::make_shared<Page>("A", log);
+    a->rotates = true;  // not on top: not asked
+    auto navigation = std::make_shared<NavigationController>(a);
+    show(navigation);
+    navigation->pushViewController(std::make_shared<Page>("B", log), false);
+    log.clear();
+    for (DeviceOrientation held : { DeviceOrientation::LandscapeLeft, DeviceOrientation::FaceUp }) {
+        Device::setOrientation(held);
+        EXPECT_EQ(Device::current().orientation(), held);
+    }
+    EXPECT_EQ(log, Log {});
+    EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientation::Portrait);
+    EXPECT_EQ(window->bounds().size, (Size { 320, 480 }));
+    // Observers still hear that the device turned, once a turn.
+    EXPECT_EQ(posted, 2);
+}
+
+TEST_F(ContainersTest, AnAcceptedTurnTellsTheScreensShownWillThenDid)
+{
+    auto a = std::make_shared<Page>("A", log);
+    auto b = std::make_shared<Page>("B", log);
+    b->rotates = true;
+    auto navigation = std::make_shared<NavigationController>(a);
+    show(navigation);
+    navigation->pushViewController(b, false);
+    log.clear();
+
+    // Held with its left side down: the interface's top is on the right.
+    Device::setOrientation(DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(log, (Log { "B willRotate 3 in 3 from bar 1", "B didRotate 1 width 480" }));
+    EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientation::LandscapeRight);
+    EXPECT_EQ(window->bounds().size, (Size { 480, 320 }));
+    EXPECT_EQ(posted, 1);
+
+    // A presented screen is on top: it decides, and only it is told. Half
+    // a turn takes twice as long.
+    auto modal = std::make_shared<Page>("M", log);
+    modal->rotates = true;
+    b->presentViewController(modal, false);
+    log.clear();
+    Device::setOrientation(DeviceOrientation::LandscapeRight);
+    EXPECT_EQ(log, (Log { "M willRotate 4 in 6 from bar 3", "M didRotate 3 width 480" }));
+    modal->rotates = false;
+    log.clear();
+    Device::setOrientation(DeviceOrientation::PortraitUpsideDown);
+    EXPECT_EQ(log, Log {});
+    Device::setOrientation(DeviceOrientation::Portrait);
+    EXPECT_EQ(log, (Log { "M willRotate 1 in 3 from bar 4", "M didRotate 4 width 320" }));
+    EXPECT_EQ(modal->view()->frame(), window->bounds());
+}
+
+TEST_F(ContainersTest, AFormSheetIsAPanelOnATabletAndTheWholeWindowOnAPhone)
+{
+    auto root = std::make_shared<Page>("A", log);
+    show(root);
+    auto modal = std::make_shared<Page>("M", log);
+    modal->setModalPresentationStyle(ViewController::ModalPresentationStyle::FormSheet);
+    root->presentViewController(modal, false);
+    EXPECT_EQ(modal->view()->superview(), window.get());
+    modal->dismissViewController(false);
+
+    auto& settings = ns::Configuration::shared();
+    settings.set("device.idiom", "pad");
+    settings.set("device.screenWidth", 768);
+    settings.set("device.screenHeight", 1024);
+    window->setFrame({ 0, 0, 768, 1024 });
+    modal->rotates = true;
+    root->presentViewController(modal, false);
+    View* sheet = modal->view()->superview();
+    ASSERT_TRUE(sheet && sheet->superview());
+    EXPECT_EQ(sheet->frame(), (Rect { 114, 202, 540, 620 }));
+    EXPECT_EQ(modal->view()->frame(), sheet->bounds());
+    EXPECT_EQ(sheet->superview()->superview(), window.get());
+    EXPECT_EQ(sheet->superview()->frame(), window->bounds());
+    // The sheet stays in the middle when the window turns.
+    Device::setOrientation(DeviceOrientation::LandscapeLeft);
+    EXPECT_EQ(sheet->frame(), (Rect { 242, 74, 540, 620 }));
+    EXPECT_EQ(sheet->superview()->frame(), window->bounds());
+
+    auto cover = std::static_pointer_cast<View>(sheet->superview()->shared_from_this());
+    modal->dismissViewController(false);
+    EXPECT_EQ(cover->superview(), nullptr);
     EXPECT_EQ(modal->view()->superview(), nullptr);
 }
 
