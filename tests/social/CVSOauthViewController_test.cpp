@@ -280,6 +280,44 @@ TEST_F(CVSOauthViewControllerTest, CallbacksFromElsewhereOrWithoutAnAccountPlant
     EXPECT_EQ(navigation->topViewController(), screen);
 }
 
+// The mask covers every navigation but a link click and the Blipper
+// mobile site's pages; the indicator shows while a page loads, and goes
+// when it failed or the screen went.
+TEST_F(CVSOauthViewControllerTest, TheMaskAndTheIndicatorFollowThePage)
+{
+    auto screen = open();
+    auto& app = ui::Application::shared();
+    EXPECT_FALSE(app.isNetworkActivityIndicatorVisible());
+    struct Case {
+        std::string url;
+        ui::WebViewNavigationType type;
+        bool masked;
+    };
+    const std::string mobile = "https://" + std::string(CVSOauthViewController::kBlipperMobileHost) + "/login";
+    for (const Case& c : { Case { "https://pages.example/a", ui::WebViewNavigationType::Other, true },
+             Case { "https://pages.example/a", ui::WebViewNavigationType::LinkClicked, false },
+             Case { mobile, ui::WebViewNavigationType::FormSubmitted, false } }) {
+        EXPECT_TRUE(screen->shouldStartLoad(*screen->webView(), c.url, c.type));
+        EXPECT_EQ(screen->maskView()->isActivity(), c.masked) << c.url;
+    }
+
+    // A page held on its way, then refused.
+    ui::WebView::FetchCompletion held;
+    ui::WebView::setFetcher([&](const std::string&, ui::WebView::FetchCompletion completion) {
+        held = std::move(completion);
+        return ui::WebView::CancelFetch([] {});
+    });
+    screen->webView()->loadRequest("http://127.0.0.1:9/share/auth/");
+    ns::RunLoop::main().advance(0.1);
+    ui::WebView::setFetcher(nullptr);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(app.isNetworkActivityIndicatorVisible());
+    held(std::nullopt, ns::Error::make(ns::Error::kURLDomain, -1004, "could not connect"));
+    EXPECT_FALSE(app.isNetworkActivityIndicatorVisible());
+    ASSERT_TRUE(uitest::topAlert());
+    uitest::topAlert()->dismissWithClickedButtonIndex(0, false);
+}
+
 // A page that loads is logged without its query: a callback that lacks
 // the user id loads as a page, with the token in its query.
 TEST_F(CVSOauthViewControllerTest, ALoadedPageIsLoggedWithoutItsQuery)
