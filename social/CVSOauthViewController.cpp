@@ -70,6 +70,7 @@ void CVSOauthViewController::viewDidLoad()
                 if (auto self = weak.lock())
                     self->closeDirectly();
             }));
+        m_host->runNavigationBarConfig(*this, navigation->navigationBar()->leftButton().get());
     }
     setTitle(CVSShareScreenHost::text("oauth_title", "授权"));
     if (platformName() == "blipper" || platformName() == "tencent")
@@ -125,7 +126,7 @@ void CVSOauthViewController::styleNavigationBar()
         return;
     CVSocialUIHelper::customNavBar(*navigation->navigationBar(), m_host->socialTheme());
     CVSocialUIHelper::customNavigationItem(*navigation->navigationBar()->titleLabel());
-    m_host->runNavigationBarConfig(*this);
+    m_host->runNavigationBarConfig(*this, nullptr);
 }
 
 void CVSOauthViewController::clearRenrenCookies()

@@ -369,7 +369,9 @@ protected:
         config().socialInterfaceOrientations = 30;
         config().navigationbarConfig = [this](ui::NavigationBar* bar, ui::Button* close, ui::Button* back,
                                            ui::Button* post, ui::ViewController* screen) {
-            barStyled.push_back(bar && !close && !back && !post ? screen : nullptr);
+            // The back button alone, or the screen whose title the bar shows.
+            if (bar && !close && !post)
+                barStyled.push_back(back ? "back" : screen->title());
         };
     }
     void TearDown() override
@@ -404,7 +406,7 @@ protected:
         });
     }
 
-    std::vector<ui::ViewController*> barStyled;
+    std::vector<std::string> barStyled;
 };
 
 TEST_F(CVSOauthTabletTest, AloneInTheSheetThePageFillsThePanelAndTheWideLoginPageIsCentred)
@@ -460,13 +462,13 @@ TEST_F(CVSOauthTabletTest, PushedInTheSheetThePageTakesThePanelAndFollowsATurn)
     EXPECT_EQ(panel->bounds(), (ui::Rect { 0, 0, 540, 620 }));
     EXPECT_EQ(screen->webView()->frame(), (ui::Rect { 0, 0, 540, 536 }));
     EXPECT_EQ(screen->followView()->frame(), (ui::Rect { 0, 536, 540, 40 }));
-    EXPECT_EQ(barStyled, std::vector<ui::ViewController*> { screen.get() });
+    EXPECT_EQ(barStyled, (std::vector<std::string> { "back", "授权" }));
 
     // The settings allow no landscape: nothing turns.
     config().socialInterfaceOrientations = 2;
     ui::Device::setOrientation(ui::DeviceOrientation::LandscapeLeft);
     EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
-    EXPECT_EQ(barStyled.size(), 1u);
+    EXPECT_EQ(barStyled.size(), 2u);
 
     config().socialInterfaceOrientations = 30;
     ui::Device::setOrientation(ui::DeviceOrientation::LandscapeRight);
@@ -476,7 +478,7 @@ TEST_F(CVSOauthTabletTest, PushedInTheSheetThePageTakesThePanelAndFollowsATurn)
     EXPECT_EQ(screen->webView()->frame(), (ui::Rect { 0, 0, 533, 506 }));
     EXPECT_EQ(screen->followView()->frame(), (ui::Rect { 0, 506, 533, 40 }));
     EXPECT_EQ(screen->maskView()->frame(), panel->bounds());
-    EXPECT_EQ(barStyled, (std::vector<ui::ViewController*> { screen.get(), screen.get() }));
+    EXPECT_EQ(barStyled, (std::vector<std::string> { "back", "授权", "授权" }));
 }
 
 }  // namespace
