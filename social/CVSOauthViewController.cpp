@@ -70,6 +70,7 @@ void CVSOauthViewController::viewDidLoad()
                 if (auto self = weak.lock())
                     self->closeDirectly();
             }));
+        m_host->runNavigationBarConfig(*this, navigation->navigationBar()->leftButton().get());
     }
     setTitle(CVSShareScreenHost::text("oauth_title", "授权"));
     if (platformName() == "blipper" || platformName() == "tencent")
@@ -125,7 +126,7 @@ void CVSOauthViewController::styleNavigationBar()
         return;
     CVSocialUIHelper::customNavBar(*navigation->navigationBar(), m_host->socialTheme());
     CVSocialUIHelper::customNavigationItem(*navigation->navigationBar()->titleLabel());
-    m_host->runNavigationBarConfig(*this);
+    m_host->runNavigationBarConfig(*this, nullptr);
 }
 
 void CVSOauthViewController::clearRenrenCookies()
@@ -215,6 +216,11 @@ void CVSOauthViewController::viewWillDisappear(bool)
         CVSocialUIHelper::setNavigationBarTranslucent(*navigation->navigationBar());
 }
 
+void CVSOauthViewController::viewDidDisappear(bool)
+{
+    ui::Application::shared().setNetworkActivityIndicatorVisible(false);
+}
+
 void CVSOauthViewController::addFollow()
 {
     m_isAddFollow = !m_isAddFollow;
@@ -229,6 +235,7 @@ bool CVSOauthViewController::shouldStartLoad(ui::WebView&, const std::string& ur
     if (CVSOauthCallback::isCallback(url, CVSocialHttpClient::sharedClient()->baseURL(), callbackPath)) {
         auto parsed = net::URL::fromString(url);
         auto pairs = CVSOauthCallback::readQuery(parsed->query().value_or(""));
+        ui::Application::shared().setNetworkActivityIndicatorVisible(false);
         if (pairs && saveOauthInfoObjects(*pairs)) {
             handleOauth();
             return false;
@@ -236,7 +243,8 @@ bool CVSOauthViewController::shouldStartLoad(ui::WebView&, const std::string& ur
         CVUtils::outLog("oauth callback without an account");
         return true;
     }
-    if (type == ui::WebViewNavigationType::LinkClicked)
+    auto parsed = net::URL::fromString(url);
+    if (type == ui::WebViewNavigationType::LinkClicked || (parsed && parsed->host() == kBlipperMobileHost))
         m_maskView->setIsActivity(false);
     return true;
 }
@@ -370,6 +378,11 @@ void CVSOauthViewController::closeDirectly()
     m_host->didFinishGetCVSocialData(cancelResponse(platformName()));
 }
 
+void CVSOauthViewController::webViewDidStartLoad(ui::WebView&)
+{
+    ui::Application::shared().setNetworkActivityIndicatorVisible(true);
+}
+
 void CVSOauthViewController::webViewDidFinishLoad(ui::WebView& webView)
 {
     // Without the query: a callback that is loaded as a page carries the
@@ -379,6 +392,7 @@ void CVSOauthViewController::webViewDidFinishLoad(ui::WebView& webView)
     if (m_maskView->isActivity())
         m_maskView->setIsActivity(false);
     setContentOffset();
+    ui::Application::shared().setNetworkActivityIndicatorVisible(false);
 }
 
 void CVSOauthViewController::setContentOffset()
@@ -402,6 +416,8 @@ void CVSOauthViewController::didFailLoad(ui::WebView&, const ns::Error& error)
     if (info.is_object() && info.contains(ns::Error::kFailingURLKey) && info[ns::Error::kFailingURLKey].is_string())
         failing = info[ns::Error::kFailingURLKey].get<std::string>();
     m_maskView->setIsActivity(false);
+    // A page that failed is not loading any more.
+    ui::Application::shared().setNetworkActivityIndicatorVisible(false);
     if (ns::contains(ns::lowercase(failing), "mutelogout"))
         return;
     // A page cannot make the app leave the login or send a message: an

@@ -37,6 +37,8 @@ public:
     // and that host's subdomains), cleared before its page loads.
     static constexpr std::array<std::string_view, 3> kRenrenCookieDomains { ".renren.com", "graph.renren.com",
         ".graph.renren.com" };
+    // The Blipper mobile site: its pages are shown at once, as link clicks are.
+    static constexpr std::string_view kBlipperMobileHost = "m.blipper.example";
     // The "tencent" login page, wider than a tablet's panel.
     static constexpr std::string_view kTencentLoginPagePrefix = "https://open.t.qq.com/cgi-bin/oauth2/authorize";
 
@@ -46,6 +48,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(ui::InterfaceOrientation orientation) const override;
     void willRotateToInterfaceOrientation(ui::InterfaceOrientation orientation, double duration) override;
     void didRotateFromInterfaceOrientation(ui::InterfaceOrientation fromOrientation) override;
@@ -59,6 +62,7 @@ public:
     void addFollow();
 
     bool shouldStartLoad(ui::WebView&, const std::string& url, ui::WebViewNavigationType type) override;
+    void webViewDidStartLoad(ui::WebView&) override;
     void webViewDidFinishLoad(ui::WebView&) override;
     void didFailLoad(ui::WebView&, const ns::Error& error) override;
     void alertViewClickedButtonAtIndex(ui::AlertView&, int buttonIndex) override;

@@ -101,12 +101,12 @@ bool CVSShareScreenHost::shouldAutorotateToInterfaceOrientation(int orientation)
     return CVSocialConfigInternal::shareInstance().shouldAutorotateToInterfaceOrientation(orientation);
 }
 
-void CVSShareScreenHost::runNavigationBarConfig(ui::ViewController& screen)
+void CVSShareScreenHost::runNavigationBarConfig(ui::ViewController& screen, ui::Button* backButton)
 {
     const auto& config = CVSocialConfigInternal::shareInstance().navigationbarConfig;
     auto* navigation = screen.navigationController();
     if (config && navigation)
-        config(navigation->navigationBar().get(), nullptr, nullptr, nullptr, &screen);
+        config(navigation->navigationBar().get(), nullptr, backButton, nullptr, backButton ? nullptr : &screen);
 }
 
 void CVSShareScreenHost::addCloseButton(ui::ViewController&) { }

@@ -23,6 +23,7 @@
 class CVSocialUIDelegate;
 
 namespace ui {
+class Button;
 class NavigationController;
 class ViewController;
 }  // namespace ui
@@ -83,8 +84,9 @@ public:
     virtual ui::Rect boundsForiPad() const;
     // The configured orientations (the platform's numbers).
     virtual bool shouldAutorotateToInterfaceOrientation(int orientation) const;
-    // The configured bar hook, with the screen whose title the bar shows.
-    virtual void runNavigationBarConfig(ui::ViewController& screen);
+    // The configured bar hook: with the screen whose title the bar shows,
+    // or, given one, with the screen's back button alone.
+    virtual void runNavigationBarConfig(ui::ViewController& screen, ui::Button* backButton);
 
     // ---- Controller service --------------------------------------------
     // The navigation controller the screens are shown in (not retained).

@@ -280,6 +280,44 @@ TEST_F(CVSOauthViewControllerTest, CallbacksFromElsewhereOrWithoutAnAccountPlant
     EXPECT_EQ(navigation->topViewController(), screen);
 }
 
+// The mask covers every navigation but a link click and the Blipper
+// mobile site's pages; the indicator shows while a page loads, and goes
+// when it failed or the screen went.
+TEST_F(CVSOauthViewControllerTest, TheMaskAndTheIndicatorFollowThePage)
+{
+    auto screen = open();
+    auto& app = ui::Application::shared();
+    EXPECT_FALSE(app.isNetworkActivityIndicatorVisible());
+    struct Case {
+        std::string url;
+        ui::WebViewNavigationType type;
+        bool masked;
+    };
+    const std::string mobile = "https://" + std::string(CVSOauthViewController::kBlipperMobileHost) + "/login";
+    for (const Case& c : { Case { "https://pages.example/a", ui::WebViewNavigationType::Other, true },
+             Case { "https://pages.example/a", ui::WebViewNavigationType::LinkClicked, false },
+             Case { mobile, ui::WebViewNavigationType::FormSubmitted, false } }) {
+        EXPECT_TRUE(screen->shouldStartLoad(*screen->webView(), c.url, c.type));
+        EXPECT_EQ(screen->maskView()->isActivity(), c.masked) << c.url;
+    }
+
+    // A page held on its way, then refused.
+    ui::WebView::FetchCompletion held;
+    ui::WebView::setFetcher([&](const std::string&, ui::WebView::FetchCompletion completion) {
+        held = std::move(completion);
+        return ui::WebView::CancelFetch([] {});
+    });
+    screen->webView()->loadRequest("http://127.0.0.1:9/share/auth/");
+    ns::RunLoop::main().advance(0.1);
+    ui::WebView::setFetcher(nullptr);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(app.isNetworkActivityIndicatorVisible());
+    held(std::nullopt, ns::Error::make(ns::Error::kURLDomain, -1004, "could not connect"));
+    EXPECT_FALSE(app.isNetworkActivityIndicatorVisible());
+    ASSERT_TRUE(uitest::topAlert());
+    uitest::topAlert()->dismissWithClickedButtonIndex(0, false);
+}
+
 // A page that loads is logged without its query: a callback that lacks
 // the user id loads as a page, with the token in its query.
 TEST_F(CVSOauthViewControllerTest, ALoadedPageIsLoggedWithoutItsQuery)
@@ -331,7 +369,9 @@ protected:
         config().socialInterfaceOrientations = 30;
         config().navigationbarConfig = [this](ui::NavigationBar* bar, ui::Button* close, ui::Button* back,
                                            ui::Button* post, ui::ViewController* screen) {
-            barStyled.push_back(bar && !close && !back && !post ? screen : nullptr);
+            // The back button alone, or the screen whose title the bar shows.
+            if (bar && !close && !post)
+                barStyled.push_back(back ? "back" : screen->title());
         };
     }
     void TearDown() override
@@ -366,7 +406,7 @@ protected:
         });
     }
 
-    std::vector<ui::ViewController*> barStyled;
+    std::vector<std::string> barStyled;
 };
 
 TEST_F(CVSOauthTabletTest, AloneInTheSheetThePageFillsThePanelAndTheWideLoginPageIsCentred)
@@ -422,13 +462,13 @@ TEST_F(CVSOauthTabletTest, PushedInTheSheetThePageTakesThePanelAndFollowsATurn)
     EXPECT_EQ(panel->bounds(), (ui::Rect { 0, 0, 540, 620 }));
     EXPECT_EQ(screen->webView()->frame(), (ui::Rect { 0, 0, 540, 536 }));
     EXPECT_EQ(screen->followView()->frame(), (ui::Rect { 0, 536, 540, 40 }));
-    EXPECT_EQ(barStyled, std::vector<ui::ViewController*> { screen.get() });
+    EXPECT_EQ(barStyled, (std::vector<std::string> { "back", "授权" }));
 
     // The settings allow no landscape: nothing turns.
     config().socialInterfaceOrientations = 2;
     ui::Device::setOrientation(ui::DeviceOrientation::LandscapeLeft);
     EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
-    EXPECT_EQ(barStyled.size(), 1u);
+    EXPECT_EQ(barStyled.size(), 2u);
 
     config().socialInterfaceOrientations = 30;
     ui::Device::setOrientation(ui::DeviceOrientation::LandscapeRight);
@@ -438,7 +478,7 @@ TEST_F(CVSOauthTabletTest, PushedInTheSheetThePageTakesThePanelAndFollowsATurn)
     EXPECT_EQ(screen->webView()->frame(), (ui::Rect { 0, 0, 533, 506 }));
     EXPECT_EQ(screen->followView()->frame(), (ui::Rect { 0, 506, 533, 40 }));
     EXPECT_EQ(screen->maskView()->frame(), panel->bounds());
-    EXPECT_EQ(barStyled, (std::vector<ui::ViewController*> { screen.get(), screen.get() }));
+    EXPECT_EQ(barStyled, (std::vector<std::string> { "back", "授权", "授权" }));
 }
 
 }  // namespace
