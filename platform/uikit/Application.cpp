@@ -255,6 +255,7 @@ bool Application::deviceDidTurn(DeviceOrientation orientation)
     shown->beginRotation(to, duration);
     turnWindow(*window, to);
     window->layoutIfNeeded();
+    shown->animateRotation(to, duration);
     shown->endRotation(from);
     return true;
 }

@@ -343,6 +343,13 @@ void ViewController::beginRotation(InterfaceOrientation orientation, double dura
         child->beginRotation(orientation, duration);
 }
 
+void ViewController::animateRotation(InterfaceOrientation orientation, double duration)
+{
+    willAnimateRotationToInterfaceOrientation(orientation, duration);
+    for (auto& child : appearanceChildren())
+        child->animateRotation(orientation, duration);
+}
+
 void ViewController::endRotation(InterfaceOrientation fromOrientation)
 {
     didRotateFromInterfaceOrientation(fromOrientation);

@@ -108,10 +108,13 @@ public:
     // unless the screen says otherwise, as on the platform.
     virtual bool shouldAutorotateToInterfaceOrientation(InterfaceOrientation orientation) const;
     virtual void willRotateToInterfaceOrientation(InterfaceOrientation orientation, double duration) { }
+    // Once the window has turned and the views have their new size.
+    virtual void willAnimateRotationToInterfaceOrientation(InterfaceOrientation orientation, double duration) { }
     virtual void didRotateFromInterfaceOrientation(InterfaceOrientation fromOrientation) { }
     // What the application drives: the callback here, then in the shown
     // children (a navigation's top, the selected tab).
     void beginRotation(InterfaceOrientation orientation, double duration);
+    void animateRotation(InterfaceOrientation orientation, double duration);
     void endRotation(InterfaceOrientation fromOrientation);
     // The screen on top of what this one shows through its containers
     // (a navigation's top, the selected tab); this one when it shows none

@@ -46,6 +46,11 @@ public:
             + std::to_string(int(duration * 10)) + " from bar "
             + std::to_string(int(Application::shared().statusBarOrientation())));
     }
+    void willAnimateRotationToInterfaceOrientation(InterfaceOrientation orientation, double) override
+    {
+        m_log.push_back(m_name + " willAnimate " + std::to_string(int(orientation)) + " width "
+            + std::to_string(int(view()->bounds().width())));
+    }
     void didRotateFromInterfaceOrientation(InterfaceOrientation from) override
     {
         m_log.push_back(m_name + " didRotate " + std::to_string(int(from)) + " width "
@@ -186,7 +191,7 @@ TEST_F(ContainersTest, AnAcceptedTurnTellsTheScreensShownWillThenDid)
 
     // Held with its left side down: the interface's top is on the right.
     Device::setOrientation(DeviceOrientation::LandscapeLeft);
-    EXPECT_EQ(log, (Log { "B willRotate 3 in 3 from bar 1", "B didRotate 1 width 480" }));
+    EXPECT_EQ(log, (Log { "B willRotate 3 in 3 from bar 1", "B willAnimate 3 width 480", "B didRotate 1 width 480" }));
     EXPECT_EQ(Application::shared().statusBarOrientation(), InterfaceOrientation::LandscapeRight);
     EXPECT_EQ(window->bounds().size, (Size { 480, 320 }));
     EXPECT_EQ(posted, 1);
@@ -198,13 +203,13 @@ TEST_F(ContainersTest, AnAcceptedTurnTellsTheScreensShownWillThenDid)
     b->presentViewController(modal, false);
     log.clear();
     Device::setOrientation(DeviceOrientation::LandscapeRight);
-    EXPECT_EQ(log, (Log { "M willRotate 4 in 6 from bar 3", "M didRotate 3 width 480" }));
+    EXPECT_EQ(log, (Log { "M willRotate 4 in 6 from bar 3", "M willAnimate 4 width 480", "M didRotate 3 width 480" }));
     modal->rotates = false;
     log.clear();
     Device::setOrientation(DeviceOrientation::PortraitUpsideDown);
     EXPECT_EQ(log, Log {});
     Device::setOrientation(DeviceOrientation::Portrait);
-    EXPECT_EQ(log, (Log { "M willRotate 1 in 3 from bar 4", "M didRotate 4 width 320" }));
+    EXPECT_EQ(log, (Log { "M willRotate 1 in 3 from bar 4", "M willAnimate 1 width 320", "M didRotate 4 width 320" }));
     EXPECT_EQ(modal->view()->frame(), window->bounds());
 }
 
