@@ -69,14 +69,10 @@ Rect Keyboard::restingFrame()
     const InterfaceOrientation orientation = Application::shared().statusBarOrientation();
     const double depth = keyboardDepth(Application::isLandscape(orientation));
     switch (orientation) {
-    case InterfaceOrientation::PortraitUpsideDown:
-        return { { 0, 0 }, { w, depth } };
-    case InterfaceOrientation::LandscapeRight:
-        return { { w - depth, 0 }, { depth, h } };
-    case InterfaceOrientation::LandscapeLeft:
-        return { { 0, 0 }, { depth, h } };
-    case InterfaceOrientation::Portrait:
-        break;
+    case InterfaceOrientation::PortraitUpsideDown: return { { 0, 0 }, { w, depth } };
+    case InterfaceOrientation::LandscapeRight: return { { w - depth, 0 }, { depth, h } };
+    case InterfaceOrientation::LandscapeLeft: return { { 0, 0 }, { depth, h } };
+    case InterfaceOrientation::Portrait: break;
     }
     return { { 0, h - depth }, { w, depth } };
 }
@@ -86,18 +82,10 @@ Rect Keyboard::offScreenFrame()
     Rect frame = restingFrame();
     const Rect screen = Screen::main().bounds();
     switch (Application::shared().statusBarOrientation()) {
-    case InterfaceOrientation::PortraitUpsideDown:
-        frame.origin.y = -frame.height();
-        break;
-    case InterfaceOrientation::LandscapeRight:
-        frame.origin.x = screen.width();
-        break;
-    case InterfaceOrientation::LandscapeLeft:
-        frame.origin.x = -frame.width();
-        break;
-    case InterfaceOrientation::Portrait:
-        frame.origin.y = screen.height();
-        break;
+    case InterfaceOrientation::PortraitUpsideDown: frame.origin.y = -frame.height(); break;
+    case InterfaceOrientation::LandscapeRight: frame.origin.x = screen.width(); break;
+    case InterfaceOrientation::LandscapeLeft: frame.origin.x = -frame.width(); break;
+    case InterfaceOrientation::Portrait: frame.origin.y = screen.height(); break;
     }
     return frame;
 }

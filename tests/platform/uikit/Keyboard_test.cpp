@@ -40,11 +40,12 @@ protected:
     {
         Application::resetShared();
         auto& center = ns::NotificationCenter::defaultCenter();
-        for (const char* name :
-             { Keyboard::kWillShowNotification, Keyboard::kWillHideNotification, Keyboard::kWillChangeFrameNotification })
+        for (const char* name : { Keyboard::kWillShowNotification, Keyboard::kWillHideNotification,
+                 Keyboard::kWillChangeFrameNotification })
             m_tokens.push_back(center.addObserver(name, nullptr, [this](const ns::Notification& n) {
-                heard.push_back({ n.name, Keyboard::frame(n.userInfo, Keyboard::kFrameBeginUserInfoKey).value_or(Rect {}),
-                                  Keyboard::frame(n.userInfo, Keyboard::kFrameEndUserInfoKey).value_or(Rect {}) });
+                heard.push_back(
+                    { n.name, Keyboard::frame(n.userInfo, Keyboard::kFrameBeginUserInfoKey).value_or(Rect {}),
+                        Keyboard::frame(n.userInfo, Keyboard::kFrameEndUserInfoKey).value_or(Rect {}) });
             }));
     }
     void TearDown() override
@@ -82,7 +83,8 @@ TEST_F(KeyboardTest, SlidesInAlongTheInterfacesBottomEdge)
     } cases[] = {
         { "portrait", "phone", InterfaceOrientation::Portrait, { 0, 480, 320, 216 }, { 0, 264, 320, 216 } },
         { "upside down", "phone", InterfaceOrientation::PortraitUpsideDown, { 0, -216, 320, 216 }, { 0, 0, 320, 216 } },
-        { "landscape right", "phone", InterfaceOrientation::LandscapeRight, { 320, 0, 162, 480 }, { 158, 0, 162, 480 } },
+        { "landscape right", "phone", InterfaceOrientation::LandscapeRight, { 320, 0, 162, 480 },
+            { 158, 0, 162, 480 } },
         { "landscape left", "phone", InterfaceOrientation::LandscapeLeft, { -162, 0, 162, 480 }, { 0, 0, 162, 480 } },
         { "tablet portrait", "pad", InterfaceOrientation::Portrait, { 0, 480, 320, 264 }, { 0, 216, 320, 264 } },
     };
@@ -93,16 +95,16 @@ TEST_F(KeyboardTest, SlidesInAlongTheInterfacesBottomEdge)
         Application::shared().setStatusBarOrientation(c.orientation);
         auto field = std::make_shared<TextField>(Rect { 10, 10, 200, 30 });
         ASSERT_TRUE(field->becomeFirstResponder());
-        ASSERT_EQ(names(), (std::vector<std::string> { Keyboard::kWillShowNotification,
-                                                       Keyboard::kWillChangeFrameNotification }));
+        ASSERT_EQ(names(),
+            (std::vector<std::string> { Keyboard::kWillShowNotification, Keyboard::kWillChangeFrameNotification }));
         for (const Heard& h : heard) {
             EXPECT_EQ(h.begin, c.begin);
             EXPECT_EQ(h.end, c.end);
         }
         heard.clear();
         ASSERT_TRUE(field->resignFirstResponder());
-        ASSERT_EQ(names(), (std::vector<std::string> { Keyboard::kWillHideNotification,
-                                                       Keyboard::kWillChangeFrameNotification }));
+        ASSERT_EQ(names(),
+            (std::vector<std::string> { Keyboard::kWillHideNotification, Keyboard::kWillChangeFrameNotification }));
         EXPECT_EQ(heard[0].begin, c.end);
         EXPECT_EQ(heard[0].end, c.begin);
     }
@@ -118,8 +120,8 @@ TEST_F(KeyboardTest, StaysUpWhileTextInputsHandOverAndGoesWhenTheLastStops)
     ASSERT_TRUE(field->becomeFirstResponder());
     ASSERT_TRUE(text->becomeFirstResponder());
     ASSERT_TRUE(field->becomeFirstResponder());
-    EXPECT_EQ(names(), (std::vector<std::string> { Keyboard::kWillShowNotification,
-                                                   Keyboard::kWillChangeFrameNotification }));
+    EXPECT_EQ(names(),
+        (std::vector<std::string> { Keyboard::kWillShowNotification, Keyboard::kWillChangeFrameNotification }));
 
     // An input that will not stop keeps the keyboard.
     field->setDelegate(refuses);
@@ -129,10 +131,9 @@ TEST_F(KeyboardTest, StaysUpWhileTextInputsHandOverAndGoesWhenTheLastStops)
 
     // A responder that takes no keys sends it away.
     ASSERT_TRUE(other->becomeFirstResponder());
-    EXPECT_EQ(names(), (std::vector<std::string> { Keyboard::kWillShowNotification,
-                                                   Keyboard::kWillChangeFrameNotification,
-                                                   Keyboard::kWillHideNotification,
-                                                   Keyboard::kWillChangeFrameNotification }));
+    EXPECT_EQ(names(),
+        (std::vector<std::string> { Keyboard::kWillShowNotification, Keyboard::kWillChangeFrameNotification,
+            Keyboard::kWillHideNotification, Keyboard::kWillChangeFrameNotification }));
     ASSERT_TRUE(text->becomeFirstResponder());
     EXPECT_EQ(heard.size(), 6u);
     EXPECT_EQ(heard[4].name, Keyboard::kWillShowNotification);
