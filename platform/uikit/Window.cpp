@@ -31,9 +31,12 @@ bool tapBelongsToControl(const View& hit, const GestureRecognizer& recognizer)
 void passMemoryWarning(ViewController& controller)
 {
     controller.didReceiveMemoryWarning();
-    for (const auto& child : controller.childViewControllers())
+    // A copy: a screen may let children go on a warning.
+    const auto children = controller.childViewControllers();
+    for (const auto& child : children)
         passMemoryWarning(*child);
-    // Every screen of a container answers for what the whole screen presents.
+    // Every screen of a container names what the whole screen presents;
+    // only the one that presented it passes the warning on.
     if (auto presented = controller.presentedViewController();
         presented && presented->presentingViewController() == &controller)
         passMemoryWarning(*presented);
