@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/uikit/Geometry.h"
+#include "platform/uikit/Keyboard.h"
 #include "platform/uikit/TableView.h"
 #include "shell/AppViewController.h"
 
@@ -26,7 +27,7 @@ public:
     static constexpr const char* kLayoutName = "M1001MainView";
     static constexpr const char* kRatesPath = "/union/RMBprice/RMBprice.html";
     static constexpr const char* kRateCellIdentifier = "M1001MainViewTableIdentifier";
-    static constexpr const char* kKeyboardWillChangeFrame = "UIKeyboardWillChangeFrameNotification";
+    static constexpr const char* kKeyboardWillChangeFrame = ui::Keyboard::kWillChangeFrameNotification;
     static constexpr double kRowHeight = 60.0;
     enum ViewType { RateList = 1, Converter = 2 };
 

@@ -1,10 +1,18 @@
 #include "platform/uikit/Responder.h"
 
+#include "platform/uikit/KeyInput.h"
+#include "platform/uikit/Keyboard.h"
+
 namespace ui {
 
 namespace {
 // Events are handled on the main thread only, so this needs no lock.
 std::weak_ptr<Responder> g_firstResponder;
+// Set while one text input hands the keyboard straight to another: the
+// keyboard stays up.
+bool g_keyboardHandOver = false;
+
+bool takesKeys(const Responder* responder) { return dynamic_cast<const KeyInput*>(responder) != nullptr; }
 }
 
 void Responder::touchesBegan(const std::vector<Touch>& touches)
@@ -37,10 +45,19 @@ bool Responder::becomeFirstResponder()
         return true;
     if (!canBecomeFirstResponder())
         return false;
-    if (auto current = g_firstResponder.lock(); current && !current->resignFirstResponder())
-        return false;
+    auto current = g_firstResponder.lock();
+    const bool keyboardWasUp = takesKeys(current.get());
+    if (current) {
+        g_keyboardHandOver = takesKeys(this);
+        const bool resigned = current->resignFirstResponder();
+        g_keyboardHandOver = false;
+        if (!resigned)
+            return false;
+    }
     g_firstResponder = weak_from_this();
     didBecomeFirstResponder();
+    if (takesKeys(this) && !keyboardWasUp)
+        Keyboard::inputDidBegin();
     return true;
 }
 
@@ -49,6 +66,8 @@ bool Responder::resignFirstResponder()
     if (isFirstResponder()) {
         g_firstResponder.reset();
         didResignFirstResponder();
+        if (takesKeys(this) && !g_keyboardHandOver)
+            Keyboard::inputDidEnd();
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #include "platform/uikit/Window.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Control.h"
 #include "platform/uikit/GestureRecognizer.h"
@@ -27,6 +28,20 @@ bool tapBelongsToControl(const View& hit, const GestureRecognizer& recognizer)
     return false;
 }
 
+void passMemoryWarning(ViewController& controller)
+{
+    controller.didReceiveMemoryWarning();
+    // A copy: a screen may let children go on a warning.
+    const auto children = controller.childViewControllers();
+    for (const auto& child : children)
+        passMemoryWarning(*child);
+    // Every screen of a container names what the whole screen presents;
+    // only the one that presented it passes the warning on.
+    if (auto presented = controller.presentedViewController();
+        presented && presented->presentingViewController() == &controller)
+        passMemoryWarning(*presented);
+}
+
 }  // namespace
 
 Window::Window(Rect frame)
@@ -34,11 +49,20 @@ Window::Window(Rect frame)
 {
 }
 
-Window::~Window() = default;
+Window::~Window() { ns::NotificationCenter::defaultCenter().removeObserver(this); }
 
 void Window::makeKeyAndVisible()
 {
-    Application::shared().makeKeyWindow(std::static_pointer_cast<Window>(shared_from_this()));
+    auto self = std::static_pointer_cast<Window>(shared_from_this());
+    Application::shared().makeKeyWindow(self);
+    if (!m_observesMemoryWarnings) {
+        m_observesMemoryWarnings = true;
+        ns::NotificationCenter::defaultCenter().addObserver<Window>(self,
+            Application::kDidReceiveMemoryWarningNotification, nullptr, [](Window& window, const ns::Notification&) {
+                if (auto root = window.rootViewController())
+                    passMemoryWarning(*root);
+            });
+    }
     if (m_visible)
         return;
     m_visible = true;

@@ -2,7 +2,9 @@
 // The root of a view tree shown on the screen. It holds the root view
 // controller, becomes the application's key window, and turns a finger's
 // input (from the tests' helpers, later from the desktop front-end) into
-// touches for the view under the finger and its gesture recognizers.
+// touches for the view under the finger and its gesture recognizers. Once
+// shown, it passes the application's memory warnings to every controller it
+// holds: the root, their children and what they present.
 
 #include "platform/uikit/View.h"
 
@@ -43,6 +45,7 @@ private:
 
     std::shared_ptr<ViewController> m_rootViewController;
     bool m_visible { false };
+    bool m_observesMemoryWarnings { false };
     // The touch in progress.
     Touch m_touch;
     std::shared_ptr<View> m_touchView;

@@ -156,6 +156,7 @@ TEST_F(M1001MainViewTest, InputFilterAndFlags)
 
 TEST_F(M1001MainViewTest, TableFollowsTheKeyboard)
 {
+    server.setRates(ns::Value::array({ rate("USD", "652.30", "100") }));
     open();
     ui::Rect table = screen->whTableView()->frame();
     double height = ui::Screen::main().bounds().size.height;
@@ -166,6 +167,14 @@ TEST_F(M1001MainViewTest, TableFollowsTheKeyboard)
     post(height - 216);
     EXPECT_EQ(screen->whTableView()->frame().size.height, table.size.height - 216);
     post(height);
+    EXPECT_EQ(screen->whTableView()->frame(), table);
+
+    // Typing an amount brings the keyboard up; the return key takes it down.
+    screen->changeAction();
+    ASSERT_TRUE(typeInto(0, "5"));
+    EXPECT_EQ(screen->whTableView()->frame().size.height, table.size.height - 216);
+    ASSERT_TRUE(uitest::type(row(0)->money(), "\n"));
+    EXPECT_FALSE(row(0)->money()->isFirstResponder());
     EXPECT_EQ(screen->whTableView()->frame(), table);
 }
 

@@ -2,14 +2,17 @@
 // save checks, the decimal-place filters, delete-all, and a PNG.
 #include "community/M1004PriceWarning.h"
 
+#include "AFLib/AFUtils.h"
 #include "community/M1004PriceSharedata.h"
 #include "community/PriceWarningScreens.h"
 #include "community/PriceWarningStore.h"
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Dialog.h"
+#include "platform/uikit/Screen.h"
 #include "platform/uikit/Testing.h"
 #include "shell/AccountScreens.h"
 #include "tests/quotes/ScreenTesting.h"
@@ -196,6 +199,30 @@ TEST_F(M1004PriceWarningTest, DeleteAllClearsEveryInstrumentAndPendingNotificati
     alert->clickButtonAtIndex(1);
     EXPECT_TRUE(ns::UserDefaults::standard().objectForKey(PriceWarningStore::kWarningsKey).is_null());
     EXPECT_TRUE(ui::Application::shared().scheduledLocalNotifications().empty());
+}
+
+TEST_F(M1004PriceWarningTest, EditingLiftsTheFormOnTheShortPhoneAndATouchOutsidePutsItBack)
+{
+    for (int height : { 480, 568 }) {
+        SCOPED_TRACE(height);
+        ns::Configuration::shared().set("device.screenHeight", height);
+        AFUtils::resetResolution();
+        window->setFrame(ui::Screen::main().bounds());
+        open();
+        const double lifted = height == 480 ? M1004PriceWarning::kKeyboardShift : 0.0;
+        for (const char* name : { "UpToDatatextFild", "UpDownRateTextfield" }) {
+            ASSERT_TRUE(uitest::tap(*field(name)));
+            ASSERT_TRUE(field(name)->isFirstResponder());
+            ns::RunLoop::main().advance(0.5);
+            EXPECT_EQ(editor->view()->frame().origin.y, lifted);
+            // Below the form: no control there.
+            uitest::tap(*window, { 160, height - 60.0 });
+            ns::RunLoop::main().advance(0.5);
+            EXPECT_EQ(editor->view()->frame().origin.y, 0.0);
+            EXPECT_FALSE(field(name)->isFirstResponder());
+        }
+        navigation->popViewController(false);
+    }
 }
 
 TEST_F(M1004PriceWarningTest, Picture)

@@ -254,6 +254,15 @@ TEST_F(QVNewsViewTest, ShareChoiceReachesTheSharingServiceWithTheSignedLink)
     EXPECT_NE(content->args[0].find("\n@Brenmoor财经 "), std::string::npos);
     EXPECT_EQ(sharing.calls.last("shareOnPlatform")->args[0], "blipper");
 
+    // A touch on the dim area above the strip hides the panel, sharing nothing.
+    article->shareAction();
+    auto dimmed = article->shareView();
+    ASSERT_FALSE(dimmed->isHidden());
+    const std::size_t callsBefore = sharing.calls.calls().size();
+    uitest::tap(*window, { 160, 40 });
+    EXPECT_TRUE(dimmed->isHidden());
+    EXPECT_EQ(sharing.calls.calls().size(), callsBefore);
+
     article->shareAction();
     auto moments = article->shareView();
     for (const auto& view : moments->strip()->subviews())

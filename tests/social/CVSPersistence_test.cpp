@@ -4,7 +4,9 @@
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/PropertyList.h"
+#include "social/CVCache.h"
 #include "social/CVSEntityFactory.h"
+#include "social/CVSUserManager.h"
 #include "social/CVSocialAccountManager.h"
 #include "social/CVSocialData.h"
 #include "tests/social/SharingTestSupport.h"
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -23,7 +26,11 @@ bool indexLists(const std::vector<std::string>& keys)
 {
     std::optional<std::string> bytes = ns::Files::read(CVCache::currentCache()->directory() / CVCache::kIndexFileName);
     std::optional<ns::Value> index = bytes ? ns::PropertyList::propertyListWithData(*bytes) : std::nullopt;
-    return index && std::all_of(keys.begin(), keys.end(), [&](const std::string& key) { return index->contains(key); });
+    // The files are written on the cache's own queue, which a process that
+    // ends at once does not wait for.
+    return index && std::all_of(keys.begin(), keys.end(), [&](const std::string& key) {
+        return index->contains(key) && std::filesystem::exists(CVCache::currentCache()->pathForKey(key));
+    });
 }
 
 // The first process: signs in, stores an account with its token, reads the
@@ -65,8 +72,8 @@ TEST(SharingPersistenceChild, WritesItsState)
     ns::UserDefaults::standard().synchronize();
     // The cache's index is saved on the main loop shortly after the writes.
     ASSERT_TRUE(testsupport::waitFor([] {
-        return indexLists(
-            { "CVSBarEntity-CVSocialDefault", CVSUserManager::kAccountsCacheKey, "CVSFriendEntity-blipper-b-42" });
+        return indexLists({ "CVSBarEntity-CVSocialDefault", CVSUserManager::kAccountsCacheKey,
+            CVSUserManager::kCommentShareCacheKey, "CVSFriendEntity-blipper-b-42" });
     }));
 }
 

@@ -172,6 +172,14 @@ TEST_F(M2005MainViewTest, PlaysACallAndAPut)
     ASSERT_TRUE(uitest::tap(*button("+")));
     EXPECT_EQ(screen->limits()->text(), "100");
     EXPECT_EQ(text("potentialIncome"), "177.00");
+    // A typed amount counts once the return key ends the entry.
+    screen->limits()->setText("");
+    ASSERT_TRUE(uitest::type(screen->limits(), "50\n"));
+    EXPECT_EQ(text("potentialIncome"), "88.50");
+    EXPECT_FALSE(screen->limits()->isFirstResponder());
+    screen->limits()->setText("");
+    ASSERT_TRUE(uitest::type(screen->limits(), "100\n"));
+    ASSERT_EQ(text("potentialIncome"), "177.00");
 
     // The second mark, from the list.
     screen->showExpirationTimeList();

@@ -239,6 +239,32 @@ TEST_F(QVTradeOpenCloseViewTest, KeystrokesOutsideTheFieldsAlphabetAreRefused)
     }
 }
 
+TEST_F(QVTradeOpenCloseViewTest, StopFieldsLiftTheFormOnTheShortPhoneAndReturnWalksThemInTurn)
+{
+    for (int height : { 480, 568 }) {
+        SCOPED_TRACE(height);
+        ns::Configuration::shared().set("device.screenHeight", height);
+        AFUtils::resetResolution();
+        open(QVTradeOpenCloseView::kMarketOpen, "AG", 0);
+        auto form = outlet("mainView");
+        auto stopLoss = std::dynamic_pointer_cast<ui::TextField>(outlet("stopLoss"));
+        auto stopProfit = std::dynamic_pointer_cast<ui::TextField>(outlet("stopProfit"));
+        ASSERT_TRUE(form && stopLoss && stopProfit);
+        const double restingY = form->frame().origin.y;
+        const double liftedY = height == 480 ? restingY - QVTradeOpenCloseView::kKeyboardLift : restingY;
+
+        ASSERT_TRUE(t::type(stopLoss, "\n"));
+        ns::RunLoop::main().advance(QVTradeOpenCloseView::kAnimationSeconds);
+        EXPECT_EQ(form->frame().origin.y, liftedY);
+        EXPECT_TRUE(stopProfit->isFirstResponder()) << "return in the stop-loss goes on to the take-profit";
+
+        ASSERT_TRUE(t::type(stopProfit, "\n"));
+        ns::RunLoop::main().advance(QVTradeOpenCloseView::kAnimationSeconds);
+        EXPECT_EQ(form->frame().origin.y, restingY);
+        EXPECT_FALSE(stopProfit->isFirstResponder());
+    }
+}
+
 TEST_F(QVTradeOpenCloseViewTest, EachCheckSaysWhatIsWrongAndSendsNothing)
 {
     struct Case {

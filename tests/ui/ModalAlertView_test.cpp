@@ -11,6 +11,7 @@
 #include "platform/uikit/Keyboard.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Testing.h"
+#include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 #include "ui/ModalAlertView.h"
 
@@ -111,6 +112,15 @@ TEST_F(ModalAlertViewTest, MovesAboveTheKeyboardAndBack)
     EXPECT_EQ(alert->dialogView()->frame(), Rect(25, 120, 270, 240));
     // A notification without a frame moves nothing.
     ns::NotificationCenter::defaultCenter().post(Keyboard::kWillShowNotification);
+    EXPECT_EQ(alert->dialogView()->frame().origin.y, 120);
+
+    // A comment field in the box brings the keyboard up as it is tapped.
+    auto comment = std::make_shared<TextField>(Rect { 10, 60, 250, 30 });
+    alert->containerView()->addSubview(comment);
+    ASSERT_TRUE(uitest::tap(*comment));
+    ASSERT_TRUE(comment->isFirstResponder());
+    EXPECT_EQ(alert->dialogView()->frame().origin.y, 12);
+    comment->resignFirstResponder();
     EXPECT_EQ(alert->dialogView()->frame().origin.y, 120);
 }
 

@@ -240,6 +240,10 @@ TEST_F(WebPagesTest, TheOtherPagesLoadTheirAddresses)
         EXPECT_EQ(loaded(*c.page), c.url);
         EXPECT_EQ(c.page->webView()->scalesPageToFit(), c.scales) << c.url;
     }
+    // Leaving the notice empties its page.
+    push(notice);
+    navigation->popViewController(false);
+    EXPECT_EQ(notice->webView()->content(), "");
     EXPECT_EQ(apns->titleLabel()->text(), "推送");
     EXPECT_EQ(topButton->titleLabel()->text(), "图片页");
     EXPECT_EQ(activity->titleLabel()->text(), "活动");

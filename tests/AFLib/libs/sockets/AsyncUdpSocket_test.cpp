@@ -3,6 +3,7 @@
 #include "tests/AFLib/libs/sockets/UdpTestSupport.h"
 
 #include "platform/dispatch/Semaphore.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/net/InputStream.h"
 #include "platform/net/OutputStream.h"
 
@@ -315,6 +316,13 @@ TEST_F(AsyncUdpSocketTest, ReceiveOnceDeliversExactlyOneDatagram)
     EXPECT_TRUE(waitFor([&] { return datagramWaiting(*sock); })) << "the second datagram waits unread";
     drainMainQueue();
     ASSERT_EQ(delegate->received.size(), 1u);
+    // Back in the foreground the read sources resume, yet what nobody asked
+    // for stays unread.
+    ns::NotificationCenter::defaultCenter().post(AsyncUdpSocket::kWillEnterForegroundNotification);
+    sock->performBlock([] {});
+    drainMainQueue();
+    EXPECT_EQ(delegate->received.size(), 1u);
+    EXPECT_TRUE(datagramWaiting(*sock));
 
     ASSERT_TRUE(sock->receiveOnce());
     ASSERT_TRUE(waitFor([&] { return delegate->received.size() == 2; }));
