@@ -179,7 +179,8 @@ TEST(RunLoopLeewayTest, ATimerWithLeewayFiresWithTheNextWakeUpOrAtItsEnd)
     const double now = ns::Clock::current().monotonic();
     int pass = 0;
     std::vector<std::pair<std::string, int>> fired;  // timer, pass it fired in
-    loop.addTimer(now + 0.5, 0, [&] { fired.emplace_back("lenient", pass); }, 60);
+    loop.addTimer(
+        now + 0.5, 0, [&] { fired.emplace_back("lenient", pass); }, 60);
     loop.addTimer(now + 0.6, 0, [&] { fired.emplace_back("strict", pass); });
     for (; fired.size() < 2 && pass < 100; ++pass)
         loop.runOnce(60);
@@ -188,7 +189,8 @@ TEST(RunLoopLeewayTest, ATimerWithLeewayFiresWithTheNextWakeUpOrAtItsEnd)
 
     // Alone, it wakes the loop itself once its leeway is over.
     bool alone = false;
-    loop.addTimer(ns::Clock::current().monotonic() + 0.5, 0, [&] { alone = true; }, 0.1);
+    loop.addTimer(
+        ns::Clock::current().monotonic() + 0.5, 0, [&] { alone = true; }, 0.1);
     for (pass = 0; !alone && pass < 100; ++pass)
         loop.runOnce(60);
     EXPECT_TRUE(alone);
