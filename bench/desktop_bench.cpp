@@ -443,6 +443,21 @@ double cpuSecondsOf(pid_t pid)
     return double(user + system) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The same in the scheduler's nanoseconds, for the threads alive now: the
+// figure above is in clock ticks (10 ms, a sixth of the idle target).
+double exactCpuSecondsOf(pid_t pid)
+{
+    double total = 0;
+    std::error_code ignored;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ignored)) {
+        std::ifstream in(task.path() / "schedstat");
+        double nanoseconds = 0;
+        if (in >> nanoseconds)
+            total += nanoseconds / 1e9;
+    }
+    return total;
+}
+
 constexpr double kCpuSeconds = 60;
 
 enum class Program { Brenmoor, PlainWindow };
@@ -524,9 +539,11 @@ void cpuOverAMinute(benchmark::State& state, Program program)
             std::this_thread::sleep_for(std::chrono::seconds(2));
         }
         double before = cpuSecondsOf(app.process->pid());
+        double exactBefore = exactCpuSecondsOf(app.process->pid());
         std::this_thread::sleep_for(std::chrono::duration<double>(kCpuSeconds));
         double used = cpuSecondsOf(app.process->pid()) - before;
         state.counters["cpu_percent"] = used / kCpuSeconds * 100;
+        state.counters["cpu_percent_exact"] = (exactCpuSecondsOf(app.process->pid()) - exactBefore) / kCpuSeconds * 100;
         state.SetIterationTime(kCpuSeconds);
     }
 }

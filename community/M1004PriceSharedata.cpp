@@ -47,6 +47,7 @@ void M1004PriceSharedata::startCheckData()
             if (auto self = weak.lock())
                 self->dataCheck();
         });
+        m_timer->setTolerance(kCheckTolerance);
     }
     m_timer->setFireDate(ns::Clock::current().monotonic());
 }

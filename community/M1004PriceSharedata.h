@@ -18,6 +18,10 @@ struct PriceWarningRow;
 class M1004PriceSharedata : public PriceWarningService, public std::enable_shared_from_this<M1004PriceSharedata> {
 public:
     static constexpr double kCheckInterval = 20.0;
+    // A check may come this much late, with the next wake-up of the app for
+    // other work (the home screen's advert strip steps every 3 s), so that an
+    // idle app does not wake for it on its own.
+    static constexpr double kCheckTolerance = 5.0;
     static constexpr const char* kDefaultSoundName = "UILocalNotificationDefaultSoundName";
 
     // The process-wide checker.

@@ -238,7 +238,8 @@ void DesktopWindow::drawFrame()
         repainted = repainted.united(points);
     }
     frame.clip();
-    frame.clearRect(repainted);
+    if (!m_window->coversOpaquely(repainted))
+        frame.clearRect(repainted);
     m_window->drawHierarchy(frame, repainted);
     frame.restore();
     ++m_framesDrawn;

@@ -115,12 +115,19 @@ void Source::setTimer(Time start, std::uint64_t intervalNs, std::uint64_t leeway
     if (start == kTimeForever)
         return;
     bool once = intervalNs == 0 || intervalNs == kTimeForever;
+    // No later than a period (a one-shot: its delay) past its time, so that
+    // a huge leeway does not keep a timer from ever firing.
+    double fireAt = double(start) / 1e9;
+    double leeway = std::min(double(leewayNs) / 1e9,
+        once ? std::max(0.0, fireAt - ns::Clock::current().monotonic()) : double(intervalNs) / 1e9);
     m_timerLoop = &Reactor::timerLoop();
-    m_timer = m_timerLoop->addTimer(double(start) / 1e9, once ? 0 : double(intervalNs) / 1e9,
-                                    [weak = weak_from_this()] {
-                                        if (auto alive = weak.lock())
-                                            alive->ready();
-                                    });
+    m_timer = m_timerLoop->addTimer(
+        fireAt, once ? 0 : double(intervalNs) / 1e9,
+        [weak = weak_from_this()] {
+            if (auto alive = weak.lock())
+                alive->ready();
+        },
+        leeway);
 }
 
 void Source::setHandlesEventsWhenIdle(bool enabled)

@@ -48,7 +48,9 @@ public:
     void setCancelHandler(Block handler);
     // Timer sources: first fire at `start`, then every `intervalNs`; an
     // interval of 0 or kTimeForever fires once; a start of kTimeForever never
-    // fires. Leeway is ignored. Fires not yet delivered are dropped.
+    // fires. A fire may come up to `leewayNs` late, with other timers of the
+    // dispatch reactor (see RunLoop::addTimer). Fires not yet delivered are
+    // dropped.
     void setTimer(Time start, std::uint64_t intervalNs, std::uint64_t leewayNs = 0);
 
     // Read and write sources: whether an event whose target queue is idle

@@ -67,6 +67,7 @@ struct RunLoop::Impl {
     struct Timer {
         double fireAt { 0 };
         double interval { 0 };
+        double leeway { 0 };
         std::uint64_t seq { 0 };
         std::shared_ptr<Task> task;
     };
@@ -141,10 +142,19 @@ struct RunLoop::Impl {
         for (int round = 0; round < kMaxDrainRounds && runPosted(); ++round) { }
     }
 
+    // Under lock: a timer goes into both orders, by fire time (what is due)
+    // and by the end of its leeway (when the loop must wake for it).
     void insertTimer(TimerId id, Timer& timer)
     {
         timer.seq = ++lastTimerSeq;
         timerOrder.emplace(timer.fireAt, timer.seq, id);
+        wakeOrder.emplace(timer.fireAt + timer.leeway, timer.seq, id);
+    }
+
+    void eraseTimer(TimerId id, const Timer& timer)
+    {
+        timerOrder.erase({ timer.fireAt, timer.seq, id });
+        wakeOrder.erase({ timer.fireAt + timer.leeway, timer.seq, id });
     }
 
     // Fires the earliest timer if it is due at `now`. A repeating timer is
@@ -158,9 +168,9 @@ struct RunLoop::Impl {
             if (timerOrder.empty() || std::get<0>(*timerOrder.begin()) > now)
                 return false;
             TimerId id = std::get<2>(*timerOrder.begin());
-            timerOrder.erase(timerOrder.begin());
             auto it = timers.find(id);
             Timer& timer = it->second;
+            eraseTimer(id, timer);
             task = timer.task;
             if (timer.interval > 0) {
                 double next = timer.fireAt + timer.interval;
@@ -286,7 +296,7 @@ struct RunLoop::Impl {
             std::lock_guard lock(mutex);
             if (untilStop && stopRequested)
                 return false;
-            next = timerOrder.empty() ? -1 : std::get<0>(*timerOrder.begin());
+            next = wakeOrder.empty() ? -1 : std::get<0>(*wakeOrder.begin());
         }
         if (next >= 0 && !clock.isVirtual())
             maxWait = std::min(maxWait, std::max(0.0, next - clock.monotonic()));
@@ -352,6 +362,7 @@ struct RunLoop::Impl {
     std::uint64_t lastPostSeq { 0 };
     std::unordered_map<TimerId, Timer> timers;
     std::set<TimerKey> timerOrder;
+    std::set<TimerKey> wakeOrder;  // by fire time plus leeway
     TimerId lastTimerId { 0 };
     std::uint64_t lastTimerSeq { 0 };
     std::unordered_map<WatchId, Watch> watches;
@@ -423,12 +434,14 @@ void RunLoop::post(Task task)
         impl->wake();
 }
 
-RunLoop::TimerId RunLoop::addTimer(double fireAt, double interval, Task task)
+RunLoop::TimerId RunLoop::addTimer(double fireAt, double interval, Task task, double leeway)
 {
     if (std::isnan(fireAt))
         fireAt = Clock::current().monotonic();
     if (!(interval > 0))
         interval = 0;
+    if (!(leeway > 0) || std::isinf(leeway))
+        leeway = 0;
     std::shared_ptr<Impl> impl = m_impl;
     TimerId id;
     {
@@ -437,6 +450,7 @@ RunLoop::TimerId RunLoop::addTimer(double fireAt, double interval, Task task)
         Impl::Timer& timer = impl->timers[id];
         timer.fireAt = fireAt;
         timer.interval = interval;
+        timer.leeway = leeway;
         timer.task = std::make_shared<Task>(std::move(task));
         impl->insertTimer(id, timer);
     }
@@ -453,7 +467,7 @@ void RunLoop::cancelTimer(TimerId id)
     auto it = m_impl->timers.find(id);
     if (it == m_impl->timers.end())
         return;
-    m_impl->timerOrder.erase({ it->second.fireAt, it->second.seq, id });
+    m_impl->eraseTimer(id, it->second);
     dropped = std::move(it->second.task);
     m_impl->timers.erase(it);
 }
@@ -468,11 +482,30 @@ void RunLoop::rescheduleTimer(TimerId id, double fireAt)
         auto it = impl->timers.find(id);
         if (it == impl->timers.end())
             return;
-        impl->timerOrder.erase({ it->second.fireAt, it->second.seq, id });
+        impl->eraseTimer(id, it->second);
         it->second.fireAt = fireAt;
         impl->insertTimer(id, it->second);
     }
     impl->wake();
+}
+
+void RunLoop::setTimerLeeway(TimerId id, double leeway)
+{
+    if (!(leeway > 0) || std::isinf(leeway))
+        leeway = 0;
+    std::shared_ptr<Impl> impl = m_impl;
+    {
+        std::lock_guard lock(impl->mutex);
+        auto it = impl->timers.find(id);
+        if (it == impl->timers.end() || it->second.leeway == leeway)
+            return;
+        impl->eraseTimer(id, it->second);
+        it->second.leeway = leeway;
+        impl->insertTimer(id, it->second);
+    }
+    // A shorter leeway may end before the wait that is under way.
+    if (!isCurrent())
+        impl->wake();
 }
 
 bool RunLoop::runOnce(double maxWait)
@@ -621,6 +654,7 @@ void RunLoop::reset()
         tasks.swap(m_impl->tasks);
         timers.swap(m_impl->timers);
         m_impl->timerOrder.clear();
+        m_impl->wakeOrder.clear();
         m_impl->stopRequested = false;
     }
 }

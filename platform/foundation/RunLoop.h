@@ -39,7 +39,12 @@ public:
 
     // Thread-safe: a timer firing at monotonic time `fireAt`, then every
     // `interval` seconds when interval > 0. Returns an id for cancelTimer.
-    TimerId addTimer(double fireAt, double interval, Task task);
+    // A timer with `leeway` seconds may fire that much late: it fires with
+    // whatever wakes the loop after its time, and wakes it itself only at
+    // the end of its leeway, so that timers that allow it share a wake-up.
+    // Under a virtual clock timers fire at their time.
+    TimerId addTimer(double fireAt, double interval, Task task, double leeway = 0);
+    void setTimerLeeway(TimerId id, double leeway);
     void cancelTimer(TimerId id);
     // Moves a timer's next fire time (a timer fired "now" keeps its period).
     void rescheduleTimer(TimerId id, double fireAt);

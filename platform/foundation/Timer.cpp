@@ -3,6 +3,7 @@
 #include "platform/foundation/Clock.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ns {
 namespace {
@@ -76,6 +77,20 @@ void Timer::setFireDate(double monotonicTime)
     std::lock_guard lock(m_mutex);
     if (m_valid)
         m_loop->rescheduleTimer(m_id, monotonicTime);
+}
+
+void Timer::setTolerance(double seconds)
+{
+    std::lock_guard lock(m_mutex);
+    m_tolerance = seconds > 0 && std::isfinite(seconds) ? seconds : 0;
+    if (m_valid)
+        m_loop->setTimerLeeway(m_id, m_tolerance);
+}
+
+double Timer::tolerance() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_tolerance;
 }
 
 void Timer::timerFired()

@@ -29,6 +29,10 @@ public:
     bool isValid() const;
     double timeInterval() const { return m_interval; }
     void setFireDate(double monotonicTime);
+    // How late the timer may fire (seconds, 0 by default), so that the loop
+    // wakes once for it and for other work (RunLoop::addTimer's leeway).
+    void setTolerance(double seconds);
+    double tolerance() const;
 
 private:
     Timer(double interval, bool repeats, Callback callback, RunLoop& loop);
@@ -40,6 +44,7 @@ private:
     mutable std::mutex m_mutex;
     std::shared_ptr<Callback> m_callback;  // shared so a running callback survives invalidate()
     RunLoop::TimerId m_id { 0 };
+    double m_tolerance { 0 };
     bool m_valid { true };
 };
 

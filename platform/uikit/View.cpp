@@ -437,11 +437,47 @@ bool ClearingViews::contains(const View& view)
     return std::any_of(families.begin(), families.end(), [&](const Membership& isMember) { return isMember(view); });
 }
 
-void View::drawHierarchy(cg::Context& context) { drawSubtree(context, nullptr); }
+void View::drawHierarchy(cg::Context& context) { drawSubtree(context, nullptr, nullptr); }
 
-void View::drawHierarchy(cg::Context& context, const Rect& area) { drawSubtree(context, &area); }
+void View::drawHierarchy(cg::Context& context, const Rect& area)
+{
+    // A repaint of a changed area paints only what shows: an advert banner
+    // stepping on the home screen is not painted over three backgrounds.
+    const View* cover = context.state().alpha >= 1 ? topOpaqueCover(area) : nullptr;
+    drawSubtree(context, &area, &cover);
+}
 
-void View::drawSubtree(cg::Context& context, const Rect* area)
+const View* View::topOpaqueCover(const Rect& area) const
+{
+    if (m_hidden || m_alpha < 1 || m_transition)
+        return nullptr;
+    const Rect box { {}, m_size };
+    // Its clip leaves out what lies outside its box or in its corners.
+    if (m_layer.masksToBounds && (m_layer.cornerRadius > 0 || !box.contains(area)))
+        return nullptr;
+    const View* cover = box.contains(area) && ownContentIsOpaque() ? this : nullptr;
+    for (const auto& subview : m_subviews) {
+        if (!subview->m_presentationTransform.isIdentity())
+            continue;
+        const Point at = subview->m_origin;
+        if (const View* found =
+                subview->topOpaqueCover(area.offsetBy(m_boundsOrigin.x - at.x, m_boundsOrigin.y - at.y)))
+            cover = found;
+    }
+    return cover;
+}
+
+bool View::ownContentIsOpaque() const
+{
+    if (m_backgroundColor.a() < 1 || m_layer.cornerRadius > 0)
+        return false;
+    // A class that clears in drawRect may wipe its own background.
+    const auto& clearing = clearingByClass();
+    auto known = clearing.find(std::type_index(typeid(*this)));
+    return known != clearing.end() && !known->second;
+}
+
+void View::drawSubtree(cg::Context& context, const Rect* area, const View** cover)
 {
     if (m_hidden || m_alpha <= 0)
         return;
@@ -465,8 +501,14 @@ void View::drawSubtree(cg::Context& context, const Rect* area)
         addRoundedRect(context, box, m_layer.cornerRadius);
         context.clip();
     }
-    if (drawsOwn)
+    if (cover && *cover == this)
+        *cover = nullptr;
+    // Under the cover its content would not show.
+    const bool covered = cover && *cover;
+    if (drawsOwn && !covered)
         drawOwnContent(context);
+    else if (covered)
+        m_needsDisplay = false;
 
     context.save();
     context.translate(-m_boundsOrigin.x, -m_boundsOrigin.y);
@@ -491,12 +533,12 @@ void View::drawSubtree(cg::Context& context, const Rect* area)
                 subviewArea = inverse->apply(area->offsetBy(m_boundsOrigin.x, m_boundsOrigin.y));
             context.concat(toSuperview);
         }
-        subview->drawSubtree(context, area ? &subviewArea : nullptr);
+        subview->drawSubtree(context, area ? &subviewArea : nullptr, cover);
         context.restore();
     }
     context.restore();
 
-    if (drawsOwn && m_layer.borderWidth > 0) {
+    if (drawsOwn && m_layer.borderWidth > 0 && !(cover && *cover)) {
         double w = m_layer.borderWidth;
         context.setStrokeColor(m_layer.borderColor);
         context.setLineWidth(w);

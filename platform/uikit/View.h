@@ -134,8 +134,12 @@ public:
     // context's origin.
     void drawHierarchy(cg::Context& context);
     // The same, but only the views that meet `area` (in the same space: the
-    // frame's origin at 0, 0); the caller clips the context to it.
+    // frame's origin at 0, 0); the caller clips the context to it. What an
+    // opaque view covers in all of the area is not painted below it.
     void drawHierarchy(cg::Context& context, const Rect& area);
+    // Whether drawing `area` (as above) lays opaque pixels over all of it,
+    // whatever was there: a view of an opaque background covers it.
+    bool coversOpaquely(const Rect& area) const { return topOpaqueCover(area) != nullptr; }
 
     // ---- Layout --------------------------------------------------------
     void setNeedsLayout();
@@ -180,8 +184,14 @@ private:
     friend class ViewTransition;
     void resizeSubviews(Size oldSize);
     void detachSubview(View& view);
-    void drawSubtree(cg::Context& context, const Rect* area);
+    // `cover`, while it points at a view, is the view whose own content
+    // covers the area and the views drawn before it are left out.
+    void drawSubtree(cg::Context& context, const Rect* area, const View** cover);
     void drawOwnContent(cg::Context& context);
+    // The last view, in drawing order, whose own content paints all of
+    // `area` (this view's frame space) opaque; none when no view surely does.
+    const View* topOpaqueCover(const Rect& area) const;
+    bool ownContentIsOpaque() const;
 
     // Where this view and its visible subviews draw, in the frame's space
     // (its origin at 0, 0); its own hidden flag aside.

@@ -343,7 +343,10 @@ int main(int argc, char** argv)
     // arena goes back by itself): the soak's private memory grew 6 MB in ten
     // minutes over a live heap flat at 23.5 MB. Their pages go back once a
     // minute.
+    // It waits for another wake-up of the app rather than waking an idle
+    // one itself.
     auto trim = ns::Timer::scheduled(kTrimSeconds, true, [](ns::Timer&) { ::malloc_trim(0); });
+    trim->setTolerance(kTrimSeconds / 4);
     int status = 0;
     if (desktopWindow) {
         auto window = application.keyWindow();

@@ -265,4 +265,17 @@ TEST_F(SourceTest, TimerSourceFollowsTheVirtualClock)
     oneShot->cancel();
 }
 
+// The leeway lets a fire wait for another wake-up of the reactor, never
+// past its own delay: a leeway of "forever" still fires.
+TEST_F(SourceTest, TimerSourceWithAHugeLeewayStillFires)
+{
+    auto timer = gcd::Source::timer(queue);
+    gcd::Semaphore fired;
+    timer->setEventHandler([&] { fired.signal(); });
+    timer->setTimer(gcd::timeFromNow(10'000'000), 0, gcd::kTimeForever);
+    timer->resume();
+    EXPECT_TRUE(fired.wait(10));
+    timer->cancel();
+}
+
 }  // namespace

@@ -172,6 +172,31 @@ TEST_F(RunLoopTest, AWaitTellsItsHandlersWhatElseItFoundReadable)
             "first sees unwatched unknown", "nested sees first not ready", "first again sees first ready" }));
 }
 
+// On the real clock, a loop of this thread's own that nothing else wakes.
+TEST(RunLoopLeewayTest, ATimerWithLeewayFiresWithTheNextWakeUpOrAtItsEnd)
+{
+    ns::RunLoop loop;
+    const double now = ns::Clock::current().monotonic();
+    int pass = 0;
+    std::vector<std::pair<std::string, int>> fired;  // timer, pass it fired in
+    loop.addTimer(
+        now + 0.5, 0, [&] { fired.emplace_back("lenient", pass); }, 60);
+    loop.addTimer(now + 0.6, 0, [&] { fired.emplace_back("strict", pass); });
+    for (; fired.size() < 2 && pass < 100; ++pass)
+        loop.runOnce(60);
+    // One wake-up, at the strict timer's time, fires both in time order.
+    EXPECT_EQ(fired, (std::vector<std::pair<std::string, int>> { { "lenient", 0 }, { "strict", 0 } }));
+
+    // Alone, it wakes the loop itself once its leeway is over.
+    bool alone = false;
+    loop.addTimer(
+        ns::Clock::current().monotonic() + 0.5, 0, [&] { alone = true; }, 0.1);
+    for (pass = 0; !alone && pass < 100; ++pass)
+        loop.runOnce(60);
+    EXPECT_TRUE(alone);
+    EXPECT_EQ(pass, 1);
+}
+
 TEST(RunLoopThreadTest, PostsFromManyThreadsAllWakeALoopThatWaitsForever)
 {
     // run() waits on epoll with no timeout: a wake-up lost while another was

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ui;
 
 namespace {
@@ -43,7 +45,87 @@ public:
     }
 };
 
+// Clears a hole in its middle: what lies below shows through it.
+class PunchedView : public View {
+public:
+    using View::View;
+    void drawRect(cg::Context& context, const Rect& rect) override
+    {
+        context.clearRect(rect.insetBy(rect.width() / 4, rect.height() / 4));
+    }
+};
+
 }  // namespace
+
+// A changed area is drawn over what the window showed before: the views
+// below an opaque view that covers all of it are left out, and the pixels
+// are those of a whole drawing.
+TEST(Rendering, AnAreaDrawnOverAnOldPictureLeavesOutOnlyWhatAnOpaqueViewCovers)
+{
+    const Rect inside { 15, 12, 40, 20 };  // within the middle view
+    const struct {
+        const char* name;
+        std::function<void(View& middle)> change;
+        Rect area;
+        bool covered;
+    } cases[] = {
+        { "opaque", [](View&) {}, inside, true },
+        { "an area past its edge", [](View&) {}, { 5, 12, 40, 20 }, false },
+        { "translucent background", [](View& v) { v.setBackgroundColor(Color(0, 0, 1, 0.9)); }, inside, false },
+        { "faded", [](View& v) { v.setAlpha(0.5); }, inside, false },
+        { "rounded", [](View& v) { v.layer().cornerRadius = 4; }, inside, false },
+        { "hidden", [](View& v) { v.setHidden(true); }, inside, false },
+        { "over a hole it clears", [](View&) {}, { 62, 12, 16, 16 }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = std::make_shared<View>(Rect { 0, 0, 100, 60 });
+        const Color pink(1, 0, 0, 0.5);
+        auto below = std::make_shared<View>(Rect { 0, 0, 100, 50 });
+        below->setBackgroundColor(pink);
+        below->layer().borderWidth = 2;
+        below->layer().borderColor = Color::black();
+        auto middle = std::make_shared<View>(Rect { 10, 10, 80, 30 });
+        middle->setBackgroundColor(Color::blue());
+        auto punched = std::make_shared<PunchedView>(Rect { 50, 0, 20, 20 });  // clears: no cover
+        punched->setBackgroundColor(Color::green());
+        auto above = std::make_shared<View>(Rect { 20, 15, 10, 10 });
+        above->setBackgroundColor(Color(0, 1, 0, 0.5));
+        root->addSubview(below);
+        root->addSubview(middle);
+        middle->addSubview(punched);
+        root->addSubview(above);
+        c.change(*middle);
+
+        cg::RecordingContext first;
+        root->drawHierarchy(first);  // learns which classes clear
+        auto whole = cg::RasterContext::make(root->bounds().size, 2);
+        ASSERT_TRUE(whole);
+        root->drawHierarchy(*whole);
+
+        auto part = cg::RasterContext::make(root->bounds().size, 2);
+        ASSERT_TRUE(part);
+        part->setFillColor(Color(1, 0, 1, 1));  // the old picture
+        part->fillRect(root->bounds());
+        part->beginPath();
+        part->addRect(c.area);
+        part->clip();
+        EXPECT_EQ(root->coversOpaquely(c.area), c.covered);
+        if (!root->coversOpaquely(c.area))
+            part->clearRect(c.area);
+        root->drawHierarchy(*part, c.area);
+        for (double y = c.area.minY() + 0.25; y < c.area.maxY(); y += 0.5)
+            for (double x = c.area.minX() + 0.25; x < c.area.maxX(); x += 0.5)
+                ASSERT_EQ(part->colorAt({ x, y }), whole->colorAt({ x, y })) << x << ", " << y;
+
+        cg::RecordingContext recording;
+        root->drawHierarchy(recording, c.area);
+        bool belowPainted = false;
+        for (const auto& op : recording.operations(cg::Operation::Kind::FillRect))
+            belowPainted |= op.color() == pink;
+        EXPECT_EQ(belowPainted, !c.covered);
+    }
+}
 
 TEST(Rendering, ChineseLabelsRenderTheSamePixelsEveryTimeAndShowTheirGlyphs)
 {
