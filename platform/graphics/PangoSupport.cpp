@@ -2,6 +2,8 @@
 
 #include "platform/graphics/Font.h"
 
+#include <pango/pangofc-fontmap.h>
+
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -37,6 +39,17 @@ struct CachedFont {
 // starts again rather than grow.
 constexpr std::size_t kMostCachedFonts = 256;
 
+// The thread's font map keeps every font it ever loaded, about 25 kB for
+// each size, for the life of the process: it lets them go only when its
+// caches are cleared. Layouts still in use keep their fonts and are laid
+// out again when next asked.
+void releaseLoadedFonts()
+{
+    PangoFontMap* map = pango_cairo_font_map_get_default();
+    if (PANGO_IS_FC_FONT_MAP(map))
+        pango_fc_font_map_cache_clear(PANGO_FC_FONT_MAP(map));
+}
+
 CachedFont& cachedFont(const Font& font)
 {
     using Key = std::tuple<std::string, double, bool>;
@@ -45,8 +58,10 @@ CachedFont& cachedFont(const Font& font)
     auto found = cache.find(key);
     if (found != cache.end())
         return found->second;
-    if (cache.size() >= kMostCachedFonts)
+    if (cache.size() >= kMostCachedFonts) {
         cache.clear();
+        releaseLoadedFonts();
+    }
     return cache.emplace(std::move(key), CachedFont { makeFontDescription(font) }).first->second;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <malloc.h>
 #include <thread>
 
 using namespace cg;
@@ -27,6 +28,24 @@ TEST(Font, SystemAndNamedFonts)
     EXPECT_GT(line, 12);
     EXPECT_LT(line, 18);
     EXPECT_NEAR(Font::systemFont(24).lineHeight(), 2 * line, 0.5);
+}
+
+TEST(Font, FontsOfEverySizeKeepTheHeapBounded)
+{
+    // Sizes a label scaled to fit its width asks for: each new one loads a
+    // font (about 25 kB), which must not stay for good.
+    auto load = [](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            EXPECT_GT(Font::systemFont(8 + i * 0.01).lineHeight(), 0);
+    };
+    auto heapMB = [] {
+        struct mallinfo2 info = ::mallinfo2();
+        return double(info.uordblks + info.hblkhd) / (1024 * 1024);
+    };
+    load(0, 300);
+    double before = heapMB();
+    load(300, 700);
+    EXPECT_LT(heapMB() - before, 10) << "700 more sizes";
 }
 
 TEST(TextLayout, OneLineGrowsWithTheTextAndTheFont)
