@@ -45,7 +45,7 @@ protected:
         first = user;
         site.addAccount("13800000002", "secret2", "李四");
         second = *site.userByMobile("13800000002");
-        game.setUsdDateSource([this] { return votingDate; });
+        setVotingDate("2026-01-05");
         navigation->setNavigationBarHidden(true);
         show(navigation);
     }
@@ -88,9 +88,14 @@ protected:
         EXPECT_FALSE(uitest::findByClass<ui::ModalAlertView>(window));
     }
     std::string stored(const char* key) { return ns::UserDefaults::standard().stringForKey(key).value_or(""); }
+    // The fake's day, by value: its server thread may still answer a request
+    // of the screen while this fixture is being torn down.
+    void setVotingDate(std::string date)
+    {
+        game.setUsdDateSource([date = std::move(date)] { return date; });
+    }
 
     fakes::FakeProductSite::CommunityUser first, second;
-    std::string votingDate = "2026-01-05";
     std::shared_ptr<ui::NavigationController> navigation =
         std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
     std::shared_ptr<M2002MainView> screen;
@@ -130,7 +135,7 @@ TEST_F(M2002MainViewTest, AVoteIsRememberedPerDateAndUser)
     // A new voting date opens the vote again for the first user too.
     navigation->popToRootViewController(false);
     logIn(first);
-    votingDate = "2026-01-06";
+    setVotingDate("2026-01-06");
     open();
     EXPECT_FALSE(onResults());
     EXPECT_EQ(stored(M2002MainView::kVoteUserIdKey), "");
