@@ -103,13 +103,7 @@ void CVSOauthViewController::viewDidLoad()
         clearRenrenCookies();
 }
 
-ui::View* CVSOauthViewController::panel() const
-{
-    auto navigation = navigationController();
-    if (!isTablet() || !navigation || !navigation->isViewLoaded())
-        return nullptr;
-    return navigation->view()->superview();
-}
+ui::View* CVSOauthViewController::panel() const { return CVSocialUIHelper::tabletPanel(*this); }
 
 void CVSOauthViewController::layoutPage(double width)
 {

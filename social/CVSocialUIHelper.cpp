@@ -119,14 +119,19 @@ std::shared_ptr<ui::BarButtonItem> CVSocialUIHelper::backBarButtonItem(
     return barButtonItem(back, target, std::move(action));
 }
 
-void CVSocialUIHelper::setTabletPanelBounds(ui::ViewController& screen, const ui::Rect& bounds)
+ui::View* CVSocialUIHelper::tabletPanel(const ui::ViewController& screen)
 {
     if (ui::Device::current().userInterfaceIdiom() != ui::Device::Idiom::Pad)
-        return;
+        return nullptr;
     ui::NavigationController* navigation = screen.navigationController();
     ui::View* panel = navigation && navigation->isViewLoaded() ? navigation->view()->superview() : nullptr;
     // Resizing the window would shrink the whole app.
-    if (panel && !dynamic_cast<ui::Window*>(panel))
+    return panel && !dynamic_cast<ui::Window*>(panel) ? panel : nullptr;
+}
+
+void CVSocialUIHelper::setTabletPanelBounds(ui::ViewController& screen, const ui::Rect& bounds)
+{
+    if (ui::View* panel = tabletPanel(screen))
         panel->setBounds(bounds);
 }
 

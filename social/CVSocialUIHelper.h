@@ -52,8 +52,10 @@ public:
         const std::string& title, int theme, const void* target, std::function<void()> action);
 
     // On a tablet, the panel the screen's navigation controller is shown in
-    // (its form sheet) takes these bounds, keeping its centre. A navigation
-    // that fills the window is left as it is.
+    // (its form sheet); none on a phone or for a navigation that fills the
+    // window, which is left as it is.
+    static ui::View* tabletPanel(const ui::ViewController& screen);
+    // That panel takes these bounds, keeping its centre.
     static void setTabletPanelBounds(ui::ViewController& screen, const ui::Rect& bounds);
     // The image drawn into that many points (list icons, avatars).
     static ui::Image scaleToSize(ui::Size size, const ui::Image& image);
