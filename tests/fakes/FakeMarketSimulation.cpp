@@ -197,9 +197,13 @@ ns::Value FakeMarketSimulation::timeShare(const std::string& excode, const std::
     if (!instrument)
         return rows;
     instrument->path.advance(ns::Clock::current().now());
+    rows.get_ref<ns::Value::array_t&>().reserve(instrument->path.minutes().size());
     for (const FakePricePath::Bar& minute : instrument->path.minutes()) {
-        rows.push_back({ { "Close", fixed(*instrument, minute.close) }, { "High", fixed(*instrument, minute.high) },
-            { "Low", fixed(*instrument, minute.low) }, { "Volume", std::to_string(long(minute.volume)) } });
+        ns::Value& row = rows.emplace_back(ns::Value::object());
+        row["Close"] = fixed(*instrument, minute.close);
+        row["High"] = fixed(*instrument, minute.high);
+        row["Low"] = fixed(*instrument, minute.low);
+        row["Volume"] = std::to_string(long(minute.volume));
     }
     return rows;
 }
@@ -213,10 +217,19 @@ ns::Value FakeMarketSimulation::kline(const std::string& excode, const std::stri
     if (!instrument || period == kPeriods.end())
         return rows;
     instrument->path.advance(ns::Clock::current().now());
-    for (const FakePricePath::Bar& bar : instrument->path.bars(period->second, kBarCount)) {
-        rows.push_back({ { "Open", fixed(*instrument, bar.open) },    { "High", fixed(*instrument, bar.high) },
-                         { "Low", fixed(*instrument, bar.low) },      { "Close", fixed(*instrument, bar.close) },
-                         { "Volume", std::to_string(long(bar.volume)) }, { "UpdateTime", std::to_string(bar.time) } });
+    std::vector<FakePricePath::Bar> bars = instrument->path.bars(period->second, kBarCount);
+    rows.get_ref<ns::Value::array_t&>().reserve(bars.size());
+    // Field by field (as in the time-share above): a row from an
+    // initializer list builds every pair as an array first, and a request
+    // is hundreds of rows.
+    for (const FakePricePath::Bar& bar : bars) {
+        ns::Value& row = rows.emplace_back(ns::Value::object());
+        row["Open"] = fixed(*instrument, bar.open);
+        row["High"] = fixed(*instrument, bar.high);
+        row["Low"] = fixed(*instrument, bar.low);
+        row["Close"] = fixed(*instrument, bar.close);
+        row["Volume"] = std::to_string(long(bar.volume));
+        row["UpdateTime"] = std::to_string(bar.time);
     }
     return rows;
 }

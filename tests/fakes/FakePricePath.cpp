@@ -55,6 +55,26 @@ std::vector<FakePricePath::Bar> bridge(long long start, double open, double clos
     return minutes;
 }
 
+// A day's minutes as bars of `period` seconds from the day's start.
+std::vector<FakePricePath::Bar> intradayOf(
+    const std::vector<FakePricePath::Bar>& minutes, long long dayStart, long long period)
+{
+    std::vector<FakePricePath::Bar> ofDay;
+    for (const FakePricePath::Bar& minute : minutes) {
+        long long time = dayStart + (minute.time - dayStart) / period * period;
+        if (ofDay.empty() || ofDay.back().time != time)
+            ofDay.push_back({ time, minute.open, minute.high, minute.low, minute.close, minute.volume });
+        else {
+            FakePricePath::Bar& bar = ofDay.back();
+            bar.high = std::max(bar.high, minute.high);
+            bar.low = std::min(bar.low, minute.low);
+            bar.close = minute.close;
+            bar.volume += minute.volume;
+        }
+    }
+    return ofDay;
+}
+
 }  // namespace
 
 // ---- Session
@@ -116,7 +136,7 @@ double FakePricePath::walk(double price, double minutes, std::mt19937& random) c
 
 void FakePricePath::startDay(long long start, double open)
 {
-    m_live = Day { start, open, open, { { start, open, open, open, open, 0 } }, std::nullopt };
+    m_live = Day { start, open, open, { { start, open, open, open, open, 0 } }, std::nullopt, {} };
     m_lastStep = std::max(m_lastStep, double(start));
 }
 
@@ -150,7 +170,7 @@ void FakePricePath::advance(double now)
         for (long long day = m_past.front().start + kDay; day < start; day += kDay) {
             std::mt19937 random(daySeed(m_seed, day));
             double next = walk(close, m_session.minutes(), random);
-            m_past.push_front(Day { day, close, next, {}, std::nullopt });
+            m_past.push_front(Day { day, close, next, {}, std::nullopt, {} });
             close = next;
         }
         startDay(start, close);
@@ -182,7 +202,7 @@ FakePricePath::Day& FakePricePath::pastDay(std::size_t back)
         long long start = newer.start - kDay;
         std::mt19937 random(daySeed(m_seed, start));
         double open = walk(newer.open, m_session.minutes(), random);
-        m_past.push_back(Day { start, open, newer.open, {}, std::nullopt });
+        m_past.push_back(Day { start, open, newer.open, {}, std::nullopt, {} });
     }
     return m_past[back];
 }
@@ -229,22 +249,16 @@ std::vector<FakePricePath::Bar> FakePricePath::bars(long long period, std::size_
     auto dayAt = [&](std::size_t back) -> Day& { return back == 0 ? m_live : pastDay(back - 1); };
     if (period < kDay) {
         for (std::size_t back = 0; bars.size() < count; ++back) {
-            Day& day = dayAt(back);
-            std::vector<Bar> minutes = back == 0 ? day.minutes : minutesOf(day);
-            std::vector<Bar> ofDay;
-            for (const Bar& minute : minutes) {
-                long long time = day.start + (minute.time - day.start) / period * period;
-                if (ofDay.empty() || ofDay.back().time != time)
-                    ofDay.push_back({ time, minute.open, minute.high, minute.low, minute.close, minute.volume });
-                else {
-                    Bar& bar = ofDay.back();
-                    bar.high = std::max(bar.high, minute.high);
-                    bar.low = std::min(bar.low, minute.low);
-                    bar.close = minute.close;
-                    bar.volume += minute.volume;
-                }
+            if (back == 0) {
+                std::vector<Bar> ofDay = intradayOf(m_live.minutes, m_live.start, period);
+                bars.insert(bars.begin(), ofDay.begin(), ofDay.end());
+                continue;
             }
-            bars.insert(bars.begin(), ofDay.begin(), ofDay.end());
+            Day& day = pastDay(back - 1);
+            auto kept = day.intraday.find(period);
+            if (kept == day.intraday.end())
+                kept = day.intraday.emplace(period, intradayOf(minutesOf(day), day.start, period)).first;
+            bars.insert(bars.begin(), kept->second.begin(), kept->second.end());
         }
     } else {
         // A week holds the days whose middle falls in it, local time.

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -68,6 +69,10 @@ private:
         double open { 0 }, close { 0 };
         std::vector<Bar> minutes;  // kept for walked days, drawn again otherwise
         std::optional<Bar> summary;
+        // Intraday bars by period, kept once made: a past day never changes,
+        // and drawing its minutes again for every request is what a K-line
+        // request costs.
+        std::map<long long, std::vector<Bar>> intraday;
     };
 
     double walk(double price, double minutes, std::mt19937& random) const;

@@ -88,6 +88,9 @@ TEST_F(QueueTest, SyncRunsInlineOnTheQueueAndOnQueuesTargetingIt)
 
 TEST_F(QueueTest, ABlockIsInFlightFromItsQueueingUntilItHasRun)
 {
+    // An earlier test's queue may still be letting go of its last block's
+    // count: start from a settled count, or it would move under the checks.
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return ns::InFlight::count() == 0; }, 10));
     const std::size_t before = ns::InFlight::count();
     for (auto queue : { gcd::Queue::serial("inflight.serial"), gcd::Queue::concurrent("inflight.concurrent") }) {
         SCOPED_TRACE(queue->label());
