@@ -236,7 +236,7 @@ void AFUdpManager::sendEndAndClose()
 
 // ---- AsyncUdpSocketDelegate
 
-void AFUdpManager::udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<const AsyncUdpDatagram> datagrams)
+void AFUdpManager::udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<AsyncUdpDatagram> datagrams)
 {
     ns::requireMainThread();
     // A socket on its way out may still hand over what it had read; and only
@@ -245,10 +245,10 @@ void AFUdpManager::udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<
         return;
     std::vector<AFQuote> quotes;
     quotes.reserve(datagrams.size());
-    for (const AsyncUdpDatagram& datagram : datagrams) {
-        const AFQuote* quote = std::any_cast<AFQuote>(&datagram.filterContext);
+    for (AsyncUdpDatagram& datagram : datagrams) {
+        AFQuote* quote = std::any_cast<AFQuote>(&datagram.filterContext);
         if (quote && isFromPushServer(datagram.address))
-            quotes.push_back(*quote);
+            quotes.push_back(std::move(*quote));
     }
     if (quotes.empty())
         return;

@@ -96,7 +96,7 @@ public:
     void udpSocketDidNotConnect(AsyncUdpSocket& sock, const ns::Error& error) override;
     void udpSocketDidSendDataWithTag(AsyncUdpSocket& sock, long tag) override;
     void udpSocketDidNotSendDataWithTagDueToError(AsyncUdpSocket& sock, long tag, const ns::Error& error) override;
-    void udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<const AsyncUdpDatagram> datagrams) override;
+    void udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<AsyncUdpDatagram> datagrams) override;
     void udpSocketDidClose(AsyncUdpSocket& sock, const std::optional<ns::Error>& error) override;
 
 private:

@@ -61,6 +61,44 @@ Registry& registry()
     return *state;
 }
 
+// What one wait hands to its handlers, kept per thread and nesting depth
+// (a handler may run a loop of its own), so that a wake-up allocates nothing
+// once the sets have grown.
+struct WaitSets {
+    std::vector<std::pair<std::shared_ptr<RunLoop::FdHandler>, unsigned>> ready;
+    std::vector<int> readable;
+    std::vector<int> watchedForReading;
+};
+
+thread_local std::vector<std::unique_ptr<WaitSets>> t_waitSets;
+thread_local std::size_t t_waitDepth = 0;
+
+// The calling thread's sets for one wait, empty again (and the handlers
+// let go of) when it ends.
+class WaitSetsLease {
+public:
+    WaitSetsLease()
+    {
+        if (t_waitDepth == t_waitSets.size())
+            t_waitSets.push_back(std::make_unique<WaitSets>());
+        m_sets = t_waitSets[t_waitDepth++].get();
+    }
+    ~WaitSetsLease()
+    {
+        m_sets->ready.clear();
+        m_sets->readable.clear();
+        m_sets->watchedForReading.clear();
+        --t_waitDepth;
+    }
+    WaitSetsLease(const WaitSetsLease&) = delete;
+    WaitSetsLease& operator=(const WaitSetsLease&) = delete;
+
+    WaitSets* operator->() const { return m_sets; }
+
+private:
+    WaitSets* m_sets;
+};
+
 }  // namespace
 
 struct RunLoop::Impl {
@@ -209,12 +247,13 @@ struct RunLoop::Impl {
         int count = epoll_wait(epollFd, events, 64, timeoutMs(seconds));
         if (count <= 0)
             return false;
-        std::vector<std::pair<std::shared_ptr<FdHandler>, unsigned>> ready;
+        WaitSetsLease sets;
+        auto& ready = sets->ready;
         // For the handlers: what the wait found readable, and which fds it
         // surely watched for reading (the others it knows nothing of). A
         // full answer may have left some ready fds out.
-        std::vector<int> readable;
-        std::vector<int> watchedForReading;
+        std::vector<int>& readable = sets->readable;
+        std::vector<int>& watchedForReading = sets->watchedForReading;
         {
             std::lock_guard lock(mutex);
             if (count < 64)

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -20,6 +21,82 @@
 #include <cstring>
 #include <optional>
 #include <utility>
+
+namespace {
+
+// A receiving socket reads up to this many datagrams in one call, in slots
+// at the size limit that together take no more than this many bytes.
+constexpr int kReadTogether = 16;
+constexpr std::size_t kReadTogetherBytes = 256 * 1024;
+
+socklen_t lengthOf(int family) { return family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6); }
+
+}  // namespace
+
+// Datagrams of one family that one call read and the receive passes have
+// not handled yet. They count as still waiting in the socket: a pass takes
+// them first, and what a pause leaves here waits for the next pass.
+struct AsyncUdpSocket::ReadAhead {
+    struct Datagram {
+        const std::uint8_t* bytes;
+        std::size_t length;
+        const sockaddr_storage* from;
+        socklen_t fromLength;
+    };
+
+    bool pending() const { return next < count; }
+    void clear() { next = count = 0; }
+
+    // Up to `wanted` datagrams of at most `limit` bytes each (a longer one
+    // arrives cut); the system's answer: how many, or -1 and errno.
+    int read(int fd, int readFamily, std::size_t limit, int wanted)
+    {
+        // The slots are laid out again only when the limit or the count
+        // grows; a read only restores the address lengths the last one set.
+        if (limit != slotLimit || std::size_t(wanted) > headers.size()) {
+            std::size_t slots = std::max(std::size_t(wanted), headers.size());
+            std::size_t slot = std::max<std::size_t>(limit, 1);
+            if (slot * slots > bufferSize) {
+                bufferSize = slot * slots;
+                buffer = std::make_unique_for_overwrite<std::uint8_t[]>(bufferSize);
+            }
+            headers.assign(slots, {});
+            slices.resize(slots);
+            from.resize(slots);
+            for (std::size_t i = 0; i < slots; ++i) {
+                slices[i] = { buffer.get() + i * slot, limit };
+                headers[i].msg_hdr.msg_name = &from[i];
+                headers[i].msg_hdr.msg_iov = &slices[i];
+                headers[i].msg_hdr.msg_iovlen = 1;
+            }
+            slotLimit = limit;
+        }
+        for (std::size_t i = 0; i < std::size_t(wanted); ++i)
+            headers[i].msg_hdr.msg_namelen = lengthOf(readFamily);
+        int got = ::recvmmsg(fd, headers.data(), unsigned(wanted), MSG_DONTWAIT, nullptr);
+        family = readFamily;
+        next = 0;
+        count = std::max(got, 0);
+        return got;
+    }
+
+    Datagram take()
+    {
+        const mmsghdr& header = headers[std::size_t(next++)];
+        return { static_cast<const std::uint8_t*>(header.msg_hdr.msg_iov->iov_base), header.msg_len,
+                 static_cast<const sockaddr_storage*>(header.msg_hdr.msg_name), header.msg_hdr.msg_namelen };
+    }
+
+    int family { 0 };
+    int count { 0 };
+    int next { 0 };
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::size_t bufferSize { 0 };
+    std::size_t slotLimit { 0 };
+    std::vector<mmsghdr> headers;
+    std::vector<iovec> slices;
+    std::vector<sockaddr_storage> from;
+};
 
 // A datagram waiting to be sent, or a connect request; both travel through
 // the send queue so that a connect is ordered with the datagrams around it.
@@ -77,7 +154,6 @@ constexpr int kFamilies[] = { AF_INET, AF_INET6 };
 
 const FamilyBits& bitsOf(int family) { return family == AF_INET ? kIPv4Bits : kIPv6Bits; }
 int otherFamily(int family) { return family == AF_INET ? AF_INET6 : AF_INET; }
-socklen_t lengthOf(int family) { return family == AF_INET ? sizeof(sockaddr_in) : sizeof(sockaddr_in6); }
 
 // A flood must not keep the socket queue (or the thread that reads in
 // place) to itself: after this many datagrams in a row the receive step
@@ -588,6 +664,8 @@ void AsyncUdpSocket::closeSocket(int family)
     resumeReceiveSource(family);
     s.sendSource.reset();
     s.receiveSource.reset();
+    if (m_readAhead && m_readAhead->family == family)
+        m_readAhead->clear();  // gone with the socket, as what it still held
     s.fd = -1;
     s.bytesAvailable = 0;
     s.local = {};
@@ -1285,7 +1363,7 @@ void AsyncUdpSocket::receivePass()
             }
             return;
         }
-        if (m_ipv4.bytesAvailable == 0 && m_ipv6.bytesAvailable == 0) {
+        if (m_ipv4.bytesAvailable == 0 && m_ipv6.bytesAvailable == 0 && !hasReadAhead()) {
             resumeReceiveSource(AF_INET);
             resumeReceiveSource(AF_INET6);
             return;
@@ -1295,7 +1373,7 @@ void AsyncUdpSocket::receivePass()
             resumeReceiveSource(AF_INET6);
             return;
         }
-        Received received = receiveDatagram(read == 0);
+        Received received = receiveDatagram(read == 0, kReceiveBatch - read);
         if (received == Received::Stopped)
             return;
         if (m_flags & kReceiveContinuous)
@@ -1309,11 +1387,11 @@ void AsyncUdpSocket::receivePass()
     }
 }
 
-// A pass's reads go on until the system has no more: each datagram is
-// read whole into a buffer at the size limit, so a burst costs one call a
-// datagram and one more at its end (asking the next size after every read
-// and looking at the idle family every time took three).
-AsyncUdpSocket::Received AsyncUdpSocket::receiveDatagram(bool lookAtBothFamilies)
+bool AsyncUdpSocket::hasReadAhead() const { return m_readAhead && m_readAhead->pending(); }
+
+// Reads what waits on the family whose turn it is into the read-ahead;
+// false when the pass has to stop (nothing waits, or the socket closed).
+bool AsyncUdpSocket::readIntoReadAhead(bool lookAtBothFamilies, int budget)
 {
     int family;
     if (m_flags & kConnected) {
@@ -1340,33 +1418,51 @@ AsyncUdpSocket::Received AsyncUdpSocket::receiveDatagram(bool lookAtBothFamilies
     }
     Side& s = side(family);
     std::size_t limit = family == AF_INET ? m_max4ReceiveSize : m_max6ReceiveSize;
-    m_receiveBuffer.resize(std::max<std::size_t>(limit, 1));
-    sockaddr_storage from {};
-    socklen_t fromLength = lengthOf(family);
-    ssize_t result =
-        ::recvfrom(s.fd, m_receiveBuffer.data(), limit, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLength);
+    // Several at a time only while receiving goes on (a single receive
+    // leaves the rest in the socket) and the other family has nothing
+    // waiting (else the two take turns).
+    int wanted = 1;
+    if ((m_flags & kReceiveContinuous) && side(otherFamily(family)).bytesAvailable == 0) {
+        std::size_t fit = kReadTogetherBytes / std::max<std::size_t>(limit, 1);
+        wanted = int(std::clamp<std::size_t>(std::min<std::size_t>(fit, std::size_t(std::max(budget, 1))), 1,
+                                             kReadTogether));
+    }
+    int got = m_readAhead->read(s.fd, family, limit, wanted);
     int code = errno;
-    ns::Data data;
-    if (result > 0) {
-        // A datagram longer than the buffer arrives cut; the system drops
-        // the rest of it. More may wait: the next read tells.
-        s.bytesAvailable = 1;
-        data.assign(m_receiveBuffer.begin(), m_receiveBuffer.begin() + result);
-    } else {
-        s.bytesAvailable = 0;
+    // A short read found the socket empty; a full one leaves the next read
+    // to tell.
+    s.bytesAvailable = got == wanted ? 1 : 0;
+    if (got < 0 && code != EAGAIN && code != EWOULDBLOCK) {
+        closeWithError(errnoError(code, "Error in recvmmsg() function"));
+        return false;
     }
-    if (result < 0 && code != EAGAIN && code != EWOULDBLOCK) {
-        closeWithError(errnoError(code, "Error in recvfrom() function"));
-        return Received::Stopped;
-    }
-    if (result <= 0) {
+    if (s.bytesAvailable == 0) {
         for (int f : kFamilies) {
             if (side(f).bytesAvailable == 0)
                 resumeReceiveSource(f);
         }
-        return Received::Stopped;
     }
-    ns::Data address = SocketAddress::data(&from, std::min<socklen_t>(fromLength, sizeof from));
+    return got > 0;
+}
+
+// A pass's reads go on until the system has no more: each datagram is
+// read whole into a slot at the size limit, and a receiving socket takes
+// what waits on one family up to a batch at a time, so a burst costs a call
+// per batch and a lone datagram one call (a read per datagram and one more
+// to find the socket empty took two; asking the next size after every read
+// and looking at the idle family every time took three).
+AsyncUdpSocket::Received AsyncUdpSocket::receiveDatagram(bool lookAtBothFamilies, int budget)
+{
+    if (!m_readAhead)
+        m_readAhead = std::make_unique<ReadAhead>();
+    if (!m_readAhead->pending() && !readIntoReadAhead(lookAtBothFamilies, budget))
+        return Received::Stopped;
+    ReadAhead::Datagram read = m_readAhead->take();
+    // UDP has no end of input: an empty datagram is read and dropped.
+    if (read.length == 0)
+        return Received::Ignored;
+    ns::Data data(read.bytes, read.bytes + read.length);
+    ns::Data address = SocketAddress::data(read.from, std::min<socklen_t>(read.fromLength, sizeof(sockaddr_storage)));
     if ((m_flags & kConnected) && !SocketAddress::sameEndpoint(address, connectedEndpoint().address))
         return Received::Ignored;
     if (!m_receiveFilter || !m_receiveFilterQueue) {
@@ -1377,7 +1473,12 @@ AsyncUdpSocket::Received AsyncUdpSocket::receiveDatagram(bool lookAtBothFamilies
     if (!m_receiveFilterAsync) {
         std::any context;
         bool accepted = false;
-        m_receiveFilterQueue->sync([&] { accepted = filter(data, address, context); });
+        // The pass runs on the socket queue: a filter of that queue answers
+        // right here, as sync would find out after a look at the queues.
+        if (m_receiveFilterQueue == m_socketQueue)
+            accepted = filter(data, address, context);
+        else
+            m_receiveFilterQueue->sync([&] { accepted = filter(data, address, context); });
         if (!accepted)
             return Received::Ignored;
         deliver(std::move(data), std::move(address), std::move(context));
@@ -1425,9 +1526,10 @@ void AsyncUdpSocket::flushReceived()
     std::vector<AsyncUdpDatagram> batch = std::exchange(m_received, {});
     if (!delegate || !m_delegateQueue)
         return;
-    m_delegateQueue->async([self = shared_from_this(), delegate = std::move(delegate), batch = std::move(batch)] {
-        delegate->udpSocketDidReceiveDatagrams(*self, batch);
-    });
+    m_delegateQueue->async(
+        [self = shared_from_this(), delegate = std::move(delegate), batch = std::move(batch)]() mutable {
+            delegate->udpSocketDidReceiveDatagrams(*self, batch);
+        });
 }
 
 void AsyncUdpSocket::applicationWillEnterForeground()

@@ -202,6 +202,7 @@ public:
 
 private:
     struct Packet;
+    struct ReadAhead;
     struct Endpoint {
         ns::Data address;
         std::string host;
@@ -286,7 +287,9 @@ private:
     bool receiveNeverWaits() const;
     ns::RunLoop& receiveWatchLoop() const;
     void updateReceiveSources();
-    Received receiveDatagram(bool lookAtBothFamilies);
+    Received receiveDatagram(bool lookAtBothFamilies, int budget);
+    bool readIntoReadAhead(bool lookAtBothFamilies, int budget);
+    bool hasReadAhead() const;
     void deliver(ns::Data data, ns::Data address, std::any context);
     void flushReceived();
     void asyncFilterAnswered(bool accepted, ns::Data data, ns::Data address, std::any context);
@@ -315,7 +318,7 @@ private:
     bool m_dequeueAgain { false };   // a packet ended during that pass
     std::uint32_t m_pendingFilterOperations { 0 };
     std::vector<AsyncUdpDatagram> m_received;  // accepted in this read pass, not yet handed over
-    std::vector<std::uint8_t> m_receiveBuffer;  // one datagram at the size limit, reused
+    std::unique_ptr<ReadAhead> m_readAhead;  // read together, not yet handled
     mutable Endpoint m_connected;  // filled on connect or on demand
     std::shared_ptr<AsyncUdpSocket> m_closingSelf;  // held while closing after sends
     SocketQueueMark m_queueMark;  // which queues count as the socket queue

@@ -36,8 +36,9 @@ public:
                                                                      const std::any& filterContext) {}
     // The datagrams one read pass accepted, in order, in one delegate-queue
     // task. By default each goes to the callback above; an owner that can
-    // take them together (one screen update per batch) overrides this.
-    virtual void udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<const AsyncUdpDatagram> datagrams)
+    // take them together (one screen update per batch) overrides this. The
+    // batch is the delegate's: it may move what it keeps out of it.
+    virtual void udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<AsyncUdpDatagram> datagrams)
     {
         for (const AsyncUdpDatagram& datagram : datagrams)
             udpSocketDidReceiveDataFromAddressWithFilterContext(sock, datagram.data, datagram.address,

@@ -337,7 +337,7 @@ TEST_F(AsyncUdpSocketTest, DatagramsReadTogetherArriveAsOneBatch)
 {
     class BatchRecorder : public RecordingDelegate {
     public:
-        void udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<const AsyncUdpDatagram> datagrams) override
+        void udpSocketDidReceiveDatagrams(AsyncUdpSocket& sock, std::span<AsyncUdpDatagram> datagrams) override
         {
             log.push_back("batch of " + std::to_string(datagrams.size()));
             RecordingDelegate::udpSocketDidReceiveDatagrams(sock, datagrams);
@@ -358,6 +358,45 @@ TEST_F(AsyncUdpSocketTest, DatagramsReadTogetherArriveAsOneBatch)
     for (const Datagram& datagram : batches->received)
         got.push_back(datagram.text);
     EXPECT_EQ(got, sent);
+}
+
+// A burst is read several datagrams a call. A filter that pauses receiving
+// part-way leaves the rest of what that call took for the next receive: none
+// is lost, none comes early, and they keep their order.
+TEST_F(AsyncUdpSocketTest, PauseInsideABurstKeepsTheRestForTheNextReceive)
+{
+    gcd::QueuePtr socketQueue = gcd::Queue::serial("socket");
+    auto d = std::make_shared<RecordingDelegate>();
+    auto s = AsyncUdpSocket::create(d, gcd::Queue::main(), socketQueue);
+    ASSERT_TRUE(s->bindToPort(0, "127.0.0.1"));
+    AsyncUdpSocket* self = s.get();
+    s->setReceiveFilter(
+        [self](const ns::Data& data, const ns::Data&, std::any&) {
+            if (text(data) == "3")
+                self->pauseReceiving();
+            return true;
+        },
+        socketQueue, false);
+    RawPeer peer;
+    ns::Data to = loopback(AF_INET, s->localPort());
+    std::vector<std::string> sent;
+    for (int i = 1; i <= 8; ++i) {
+        sent.push_back(std::to_string(i));
+        peer.sendTo(to, bytes(sent.back()));
+    }
+    ASSERT_TRUE(s->beginReceiving());
+    ASSERT_TRUE(waitFor([&] { return d->received.size() == 3; }));
+    s->performBlock([] {});
+    drainMainQueue();
+    EXPECT_EQ(d->received.size(), 3u) << "paused, yet more arrived";
+
+    ASSERT_TRUE(s->beginReceiving());
+    ASSERT_TRUE(waitFor([&] { return d->received.size() == sent.size(); })) << "got " << d->received.size();
+    std::vector<std::string> got;
+    for (const Datagram& datagram : d->received)
+        got.push_back(datagram.text);
+    EXPECT_EQ(got, sent);
+    s->close();
 }
 
 // The main loop watches a socket whose delegate is on the main queue; once
