@@ -156,7 +156,10 @@ TEST_F(URLConnectionTest, ALoadIsInFlightUntilItsDelegateHasHeardTheEnd)
         EXPECT_EQ(recorder->inFlightAtEnd, before + 1) << "still in flight while the delegate hears the end";
         EXPECT_EQ(ns::InFlight::count(), before);
     }
-    EXPECT_EQ(server.repliesSent(), 2u) << "a reply cut off counts as sent";
+    // The server counts a cut reply once it has closed the connection, which
+    // the client may hear first.
+    EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return server.repliesSent() == 2u; }, 10))
+        << "a reply cut off counts as sent";
 
     auto recorder = std::make_shared<Recorder>();
     auto cancelled = net::URLConnection::create(requestFor(server.url("/late")), recorder);
