@@ -172,9 +172,9 @@ BENCHMARK(BM_ThriftEncodeAndCompress2)->Unit(benchmark::kMillisecond);
 // The records of a day in the foreground at the soak's pace: every hour two
 // launches, market and screen events (most with a label), key-value events
 // of a few attributes and page views in the open session.
-constexpr int kEventsPerHour = 1500;
-constexpr int kEkvPerHour = 300;
-constexpr int kPageViewsPerHour = 600;
+constexpr int kEventsPerHour = 1250;
+constexpr int kEkvPerHour = 250;
+constexpr int kPageViewsPerHour = 500;
 constexpr int kLaunchesPerHour = 2;
 
 ns::VirtualClock& benchClock()
