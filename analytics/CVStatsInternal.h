@@ -159,6 +159,9 @@ public:
     static constexpr std::size_t kMinArchiveBytes = 11;
     // How long after records are added the cache file is rewritten.
     static constexpr double kSaveDelaySeconds = 1.0;
+    // A save of a file at least this large gives its freed memory back to
+    // the system.
+    static constexpr std::size_t kTrimAfterBytes = 256 * 1024;
 
     CVStatsInternal();
     ~CVStatsInternal();

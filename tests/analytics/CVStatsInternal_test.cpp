@@ -2,6 +2,7 @@
 // removed after an upload, the request counters.
 #include "AnalyticsTestSupport.h"
 
+#include "analytics/CVANEkv.h"
 #include "analytics/CVANError.h"
 #include "analytics/CVANEvent.h"
 #include "analytics/CVANLaunch.h"
@@ -72,6 +73,59 @@ TEST_F(CVStatsInternalTest, CacheSurvivesARestartAndStaysUntilRewritten)
     next.removeInstanceData();
     next.saveCacheFile();
     EXPECT_FALSE(std::filesystem::exists(next.cacheFile()));
+}
+
+// The cache file an earlier build saved (its writer built a tree of values
+// first) loads, and saved again holds the same property list in each list's
+// archive: the format is the same, whichever writer wrote it.
+TEST_F(CVStatsInternalTest, AnEarlierRunsCacheFileLoadsAndSavesTheSameLists)
+{
+    auto earlier = ns::Files::read(std::filesystem::path(std::getenv("BRENMOOR_SOURCE_DIR"))
+                                   / "tests/analytics/cache/earlier-run.plist");
+    ASSERT_TRUE(earlier);
+    auto& store = CVStatsInternal::shared();
+    ASSERT_TRUE(ns::Files::writeAtomically(store.cacheFile(), *earlier));
+    ns::UserDefaults::standard().setObject("101", CVStatsInternal::kAppVersionKey);
+    store.loadCache();
+    auto records = store.snapshot();
+    EXPECT_EQ(records.launches.size(), 1u);
+    // The session that run had open comes first, as it lasted until the save.
+    ASSERT_EQ(records.terminates.size(), 2u);
+    EXPECT_EQ(records.terminates[0]->session_id(), "8B3D0C1E-5F6A-4B7C-9D8E-0F1A2B3C4D5E");
+    EXPECT_EQ(records.terminates[0]->duration(), 6);
+    EXPECT_EQ(records.terminates[0]->pageViews(),
+              (std::vector<CVANTerminate::PageView> { { "Market", 30 }, { "新闻", 12.5 } }));
+    EXPECT_EQ(records.terminates[1]->duration(), 125);
+    EXPECT_EQ(records.terminates[1]->pageViews(),
+              (std::vector<CVANTerminate::PageView> { { "Market", 30 }, { "新闻", 12 } }));
+    ASSERT_EQ(records.events.size(), 22u);
+    EXPECT_EQ(records.events[0]->label(), "XAUUSD.quote");
+    EXPECT_EQ(records.events[1]->du(), 1500);
+    EXPECT_EQ(records.events[21]->label(), "t19");
+    ASSERT_EQ(records.ekv.size(), 2u);
+    EXPECT_EQ(records.ekv[0]->values(), (ns::Value { { "code", "AU9999" }, { "名称", "黄金" } }));
+    EXPECT_EQ(records.ekv[1]->key(), "k1");
+    ASSERT_EQ(records.errors.size(), 1u);
+    EXPECT_EQ(records.errors[0]->context(), "crash text\nline 2");
+
+    store.saveCacheFile();
+    auto lists = [](const std::string& file) {
+        const ns::Value body =
+            ns::PropertyList::propertyListWithData(file).value_or(ns::Value::object()).value("body", ns::Value::object());
+        ns::Value archives = ns::Value::object();
+        for (const auto& [key, archive] : body.items())
+            archives[key] = ns::PropertyList::propertyListWithData(ns::dataOf(archive)).value_or(nullptr);
+        return archives;
+    };
+    auto saved = ns::Files::read(store.cacheFile());
+    ASSERT_TRUE(saved);
+    auto savedLists = lists(*saved);
+    ASSERT_EQ(savedLists.size(), 5u);
+    // Less the session's record, which the earlier file kept as its session.
+    auto& terminates = savedLists["terminate"]["$top"]["root"]["$objects"];
+    ASSERT_EQ(terminates.size(), 2u);
+    terminates.erase(0);
+    EXPECT_EQ(savedLists, lists(*earlier));
 }
 
 TEST_F(CVStatsInternalTest, SavedErrorsComeBackOnlyForTheSameVersion)
