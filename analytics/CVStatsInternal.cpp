@@ -517,16 +517,28 @@ void CVStatsInternal::saveCacheFileLocked(const CacheFile& file)
         malloc_trim(0);
 }
 
+double CVStatsInternal::saveDelayAfter(double lastSaveSeconds)
+{
+    return std::clamp(lastSaveSeconds / kSaveTimeShare, kSaveDelaySeconds, kMaxSaveDelaySeconds);
+}
+
 void CVStatsInternal::scheduleSave()
 {
-    if (m_state.with([](State& state) { return std::exchange(state.saveScheduled, true); }))
+    double delay = kSaveDelaySeconds;
+    if (m_state.with([&](State& state) {
+            delay = saveDelayAfter(state.lastSaveSeconds);
+            return std::exchange(state.saveScheduled, true);
+        }))
         return;
-    m_saveQueue->after(kSaveDelaySeconds, [weak = weak_from_this()] {
+    m_saveQueue->after(delay, [weak = weak_from_this()] {
         auto store = weak.lock();
         if (!store)
             return;
         store->m_state.with([](State& state) { state.saveScheduled = false; });
+        const double started = ns::Clock::current().monotonic();
         store->saveCacheFile();
+        const double took = ns::Clock::current().monotonic() - started;
+        store->m_state.with([&](State& state) { state.lastSaveSeconds = took; });
     });
 }
 

@@ -43,18 +43,7 @@ void appendBigEndian(Data& out, std::uint64_t value, std::size_t width)
 
 BinaryPropertyListWriter::BinaryPropertyListWriter()
     : m_bytes(kHeader, kHeader + 8)
-    , m_scalars(0, ScalarHash { this }, ScalarEqual { this })
 {
-}
-
-std::size_t BinaryPropertyListWriter::ScalarHash::operator()(Ref ref) const
-{
-    return std::hash<std::string_view>()(writer->bytesOf(ref));
-}
-
-bool BinaryPropertyListWriter::ScalarEqual::operator()(Ref a, Ref b) const
-{
-    return writer->bytesOf(a) == writer->bytesOf(b);
 }
 
 std::string_view BinaryPropertyListWriter::bytesOf(Ref ref) const
@@ -115,12 +104,47 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::scalarFrom(std::size_t s
     }
     m_objects.push_back({ static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(m_bytes.size() - start), 0,
                           m_bytes[start] });
-    auto [found, added] = m_scalars.insert(static_cast<Ref>(m_objects.size() - 1));
-    if (!added) {
+    const auto candidate = static_cast<Ref>(m_objects.size() - 1);
+    const Ref found = shared(candidate);
+    if (found != candidate) {
         m_objects.pop_back();
         m_bytes.resize(start);
     }
-    return *found;
+    return found;
+}
+
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::shared(Ref candidate)
+{
+    if (2 * (m_scalars + 1) > m_table.size())
+        growTable();
+    const std::string_view bytes = bytesOf(candidate);
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(bytes));
+    const std::size_t mask = m_table.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = m_table[i];
+        if (slot.ref == kNoObject) {
+            slot = { hash, candidate };
+            ++m_scalars;
+            return candidate;
+        }
+        if (slot.hash == hash && bytesOf(slot.ref) == bytes)
+            return slot.ref;
+    }
+}
+
+void BinaryPropertyListWriter::growTable()
+{
+    std::vector<Slot> old(std::max<std::size_t>(64, 2 * m_table.size()));
+    old.swap(m_table);
+    const std::size_t mask = m_table.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.ref == kNoObject)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (m_table[i].ref != kNoObject)
+            i = (i + 1) & mask;
+        m_table[i] = slot;
+    }
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::string(std::string_view text)
@@ -330,7 +354,7 @@ std::optional<Data> BinaryPropertyListWriter::finish(Ref top, ErrorOut error)
         return std::nullopt;
     }
     m_refs = {};
-    m_scalars = decltype(m_scalars)(0, ScalarHash { this }, ScalarEqual { this });
+    m_table = {};
     const std::uint64_t table = m_bytes.size();
     const std::uint8_t offsetWidth = indexWidthFor(table);
     m_bytes.reserve(m_bytes.size() + m_objects.size() * offsetWidth + 32);

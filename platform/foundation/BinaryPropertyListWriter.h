@@ -23,7 +23,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -65,19 +64,21 @@ private:
         std::uint16_t height { 0 };  // containers nested in it, itself included
         std::uint8_t marker { 0 };  // a scalar's first byte; a container's type in the high nibble
     };
-    // Shares a scalar whose bytes equal one added before.
-    struct ScalarHash {
-        const BinaryPropertyListWriter* writer;
-        std::size_t operator()(Ref ref) const;
-    };
-    struct ScalarEqual {
-        const BinaryPropertyListWriter* writer;
-        bool operator()(Ref a, Ref b) const;
+    static constexpr Ref kNoObject = ~Ref(0);
+    // A place in the table of scalars by the hash of their bytes, open
+    // addressed with linear probing.
+    struct Slot {
+        std::uint32_t hash { 0 };
+        Ref ref { kNoObject };
     };
 
     // Adds the scalar whose bytes were just appended from `start` on, or
     // takes them back when an equal one is there.
     Ref scalarFrom(std::size_t start);
+    // The scalar added before whose bytes equal those of `candidate`, or
+    // `candidate` itself, then in the table.
+    Ref shared(Ref candidate);
+    void growTable();
     // Adds the container whose references were just appended to m_refs
     // from `start` on, the first `keys` of them a dictionary's keys.
     Ref containerFrom(std::uint8_t type, std::size_t start, std::size_t keys);
@@ -92,7 +93,8 @@ private:
     Data m_bytes;
     std::vector<Object> m_objects;
     std::vector<Ref> m_refs;
-    std::unordered_set<Ref, ScalarHash, ScalarEqual> m_scalars;
+    std::vector<Slot> m_table;
+    std::size_t m_scalars { 0 };
     std::string m_problem;
 };
 

@@ -35,9 +35,18 @@ void KeyedArchiver::put(std::string_view key, Ref item)
         keys.emplace_back(name, item);
 }
 
-KeyedArchiver::Ref KeyedArchiver::tagged(std::string_view tag, Ref content)
+KeyedArchiver::Ref KeyedArchiver::tagName(Tag tag)
 {
-    const Entry entry { m_writer.string(tag), content };
+    static constexpr std::string_view kNames[kTagCount] = { "$value", "$class", "$keys", "$objects" };
+    auto& name = m_tagNames[tag];
+    if (!name)
+        name = m_writer.string(kNames[tag]);
+    return *name;
+}
+
+KeyedArchiver::Ref KeyedArchiver::tagged(Tag tag, Ref content)
+{
+    const Entry entry { tagName(tag), content };
     return m_writer.dictionary({ &entry, 1 });
 }
 
@@ -45,28 +54,28 @@ void KeyedArchiver::encodeValue(const Value& value, std::string_view key)
 {
     if (value.is_null())
         return;
-    put(key, tagged("$value", m_writer.value(value)));
+    put(key, tagged(kValueTag, m_writer.value(value)));
 }
 
 void KeyedArchiver::encodeString(std::string_view value, std::string_view key)
 {
-    put(key, tagged("$value", m_writer.string(value)));
+    put(key, tagged(kValueTag, m_writer.string(value)));
 }
 void KeyedArchiver::encodeInt64(long long value, std::string_view key)
 {
-    put(key, tagged("$value", m_writer.integer(value)));
+    put(key, tagged(kValueTag, m_writer.integer(value)));
 }
 void KeyedArchiver::encodeDouble(double value, std::string_view key)
 {
-    put(key, tagged("$value", m_writer.real(value)));
+    put(key, tagged(kValueTag, m_writer.real(value)));
 }
 void KeyedArchiver::encodeBool(bool value, std::string_view key)
 {
-    put(key, tagged("$value", m_writer.boolean(value)));
+    put(key, tagged(kValueTag, m_writer.boolean(value)));
 }
 void KeyedArchiver::encodeData(const Data& value, std::string_view key)
 {
-    put(key, tagged("$value", m_writer.data(value)));
+    put(key, tagged(kValueTag, m_writer.data(value)));
 }
 
 void KeyedArchiver::encodeObject(const Coding& object, std::string_view key) { put(key, item(object)); }
@@ -85,7 +94,7 @@ void KeyedArchiver::encodeObjectList(const std::vector<const Coding*>& objects, 
         if (object)
             items.push_back(item(*object));
     }
-    put(key, tagged("$objects", m_writer.array(items)));
+    put(key, tagged(kObjectsTag, m_writer.array(items)));
 }
 
 KeyedArchiver::Ref KeyedArchiver::item(const Coding& object)
@@ -96,8 +105,8 @@ KeyedArchiver::Ref KeyedArchiver::item(const Coding& object)
     object.encodeWithCoder(*this);
     Ref keys = m_writer.dictionary(m_levels[m_depth]);
     --m_depth;
-    const Entry entries[] = { { m_writer.string("$class"), m_writer.string(object.codingClassName()) },
-                              { m_writer.string("$keys"), keys } };
+    const Entry entries[] = { { tagName(kClassTag), m_writer.string(object.codingClassName()) },
+                              { tagName(kKeysTag), keys } };
     return m_writer.dictionary(entries);
 }
 

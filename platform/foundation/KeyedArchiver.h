@@ -19,6 +19,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,13 +68,18 @@ private:
     using Ref = BinaryPropertyListWriter::Ref;
     using Entry = BinaryPropertyListWriter::Entry;
 
+    // The tags every object and value carries, each string added once.
+    enum Tag { kValueTag, kClassTag, kKeysTag, kObjectsTag, kTagCount };
+
     Ref item(const Coding& object);
-    Ref tagged(std::string_view tag, Ref content);
+    Ref tagged(Tag tag, Ref content);
+    Ref tagName(Tag tag);
     // Stores under `key` of the object being encoded, replacing what was there.
     void put(std::string_view key, Ref item);
     void encodeObjectList(const std::vector<const Coding*>& objects, std::string_view key);
 
     BinaryPropertyListWriter m_writer;
+    std::array<std::optional<Ref>, kTagCount> m_tagNames;
     // The keys of the top level and of each object being encoded inside it,
     // innermost last; the levels below m_depth keep their capacity for reuse.
     std::vector<std::vector<Entry>> m_levels;

@@ -12,6 +12,7 @@
 #include "analytics/CVTInstantMsg.h"
 #include "analytics/CVTUALogEntry.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/fakes/AnalyticsEnvelopeDecoder.h"
@@ -236,6 +237,41 @@ TEST_F(CVStatsInternalTest, SavedASecondAfterRecordsAreAdded)
     restartProcess();
     CVStatsInternal::shared().loadCache();
     EXPECT_EQ(eventIds(CVStatsInternal::shared().snapshot()), (std::vector<std::string> { "a", "b" }));
+}
+
+// A save that took long makes the next one wait longer, so that saving takes
+// a bounded share of the time; a crash then loses at most that wait.
+TEST_F(CVStatsInternalTest, ASlowSaveMakesTheNextOneWaitLonger)
+{
+    const std::pair<double, double> delays[] = { { 0, 1 }, { 0.05, 1 }, { 0.1, 2 }, { 0.15, 3 }, { 1, 5 }, { 60, 5 } };
+    for (auto [took, wait] : delays)
+        EXPECT_DOUBLE_EQ(CVStatsInternal::saveDelayAfter(took), wait) << took;
+
+    auto& store = CVStatsInternal::shared();
+    auto savedEventIds = [&] {
+        auto root = ns::PropertyList::propertyListWithData(ns::Files::read(store.cacheFile()).value_or(""));
+        ns::KeyedUnarchiver coder(ns::dataOf(root.value_or(ns::Value::object()).value("body", ns::Value::object())["event"]));
+        std::vector<std::string> ids;
+        for (const auto& event : coder.decodeObjectsOfClass<CVANEvent>(ns::KeyedUnarchiver::kRootKey))
+            ids.push_back(event->event_id());
+        return ids;
+    };
+    // The first save takes 0.15 s.
+    CVANStepHook::set([this](const char* step) {
+        if (std::string_view(step) == "cache archived")
+            clock().advance(0.15);
+    });
+    store.addEvent(eventNamed("a"));
+    ns::RunLoop::main().advance(CVStatsInternal::kSaveDelaySeconds);
+    store.waitForScheduledSave();
+    CVANStepHook::set(nullptr);
+    store.addEvent(eventNamed("b"));
+    ns::RunLoop::main().advance(2.9);
+    store.waitForScheduledSave();
+    EXPECT_EQ(savedEventIds(), std::vector<std::string> { "a" });
+    ns::RunLoop::main().advance(0.1);
+    store.waitForScheduledSave();
+    EXPECT_EQ(savedEventIds(), (std::vector<std::string> { "a", "b" }));
 }
 
 TEST_F(CVStatsInternalTest, RequestCounters)
