@@ -40,14 +40,16 @@ namespace {
 std::atomic<long long> g_current { 0 };
 std::atomic<long long> g_peak { 0 };
 
-void noteAllocation(void* block)
+// Counts a new block and hands it on.
+void* counted(void* block)
 {
     if (!block)
-        return;
+        return block;
     const auto size = static_cast<long long>(malloc_usable_size(block));
     const long long now = g_current.fetch_add(size) + size;
     long long peak = g_peak.load();
     while (now > peak && !g_peak.compare_exchange_weak(peak, now)) { }
+    return block;
 }
 
 void noteRelease(void* block)
@@ -67,33 +69,19 @@ void* __libc_realloc(void* block, std::size_t size);
 void* __libc_memalign(std::size_t alignment, std::size_t size);
 void __libc_free(void* block);
 
-void* malloc(std::size_t size) noexcept
-{
-    void* block = __libc_malloc(size);
-    noteAllocation(block);
-    return block;
-}
-void* calloc(std::size_t count, std::size_t size) noexcept
-{
-    void* block = __libc_calloc(count, size);
-    noteAllocation(block);
-    return block;
-}
+void* malloc(std::size_t size) noexcept { return counted(__libc_malloc(size)); }
+void* calloc(std::size_t count, std::size_t size) noexcept { return counted(__libc_calloc(count, size)); }
 void* realloc(void* block, std::size_t size) noexcept
 {
     const auto before = block ? static_cast<long long>(malloc_usable_size(block)) : 0;
     void* moved = __libc_realloc(block, size);
-    if (moved || size == 0) {
+    if (moved || size == 0)
         g_current.fetch_sub(before);
-        noteAllocation(moved);
-    }
-    return moved;
+    return moved ? counted(moved) : moved;
 }
 void* memalign(std::size_t alignment, std::size_t size) noexcept
 {
-    void* block = __libc_memalign(alignment, size);
-    noteAllocation(block);
-    return block;
+    return counted(__libc_memalign(alignment, size));
 }
 void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept { return memalign(alignment, size); }
 int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
