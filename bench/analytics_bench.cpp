@@ -79,10 +79,7 @@ void* realloc(void* block, std::size_t size) noexcept
         g_current.fetch_sub(before);
     return moved ? counted(moved) : moved;
 }
-void* memalign(std::size_t alignment, std::size_t size) noexcept
-{
-    return counted(__libc_memalign(alignment, size));
-}
+void* memalign(std::size_t alignment, std::size_t size) noexcept { return counted(__libc_memalign(alignment, size)); }
 void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept { return memalign(alignment, size); }
 int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
 {

@@ -13,8 +13,8 @@ namespace ns {
 
 namespace {
 
-constexpr std::uint8_t kInteger = 0x1, kReal = 0x2, kDate = 0x3, kData = 0x4, kAscii = 0x5, kUtf16 = 0x6,
-                       kArray = 0xA, kDictionary = 0xD;
+constexpr std::uint8_t kInteger = 0x1, kReal = 0x2, kDate = 0x3, kData = 0x4, kAscii = 0x5, kUtf16 = 0x6, kArray = 0xA,
+                       kDictionary = 0xD;
 constexpr char kHeader[] = "bplist00";
 
 // The fewest of 1, 2, 4 or 8 bytes that hold `value`: an integer's width.
@@ -102,8 +102,8 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::scalarFrom(std::size_t s
         m_bytes.resize(start);
         return 0;
     }
-    m_objects.push_back({ static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(m_bytes.size() - start), 0,
-                          m_bytes[start] });
+    m_objects.push_back(
+        { static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(m_bytes.size() - start), 0, m_bytes[start] });
     const auto candidate = static_cast<Ref>(m_objects.size() - 1);
     const Ref found = shared(candidate);
     if (found != candidate) {
@@ -225,13 +225,13 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::data(std::span<const std
     appendMarker(kData, bytes.size());
     m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
     // Data is never shared: comparing it would cost what it saves.
-    m_objects.push_back({ static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(m_bytes.size() - start), 0,
-                          m_bytes[start] });
+    m_objects.push_back(
+        { static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(m_bytes.size() - start), 0, m_bytes[start] });
     return static_cast<Ref>(m_objects.size() - 1);
 }
 
-BinaryPropertyListWriter::Ref BinaryPropertyListWriter::containerFrom(std::uint8_t type, std::size_t start,
-                                                                      std::size_t keys)
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::containerFrom(
+    std::uint8_t type, std::size_t start, std::size_t keys)
 {
     auto refuse = [&](const char* problem) {
         m_refs.resize(start);
@@ -251,7 +251,7 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::containerFrom(std::uint8
     if (tallest >= PropertyList::kMaxDepth)
         return refuse("nested too deeply");
     m_objects.push_back({ static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(m_refs.size() - start),
-                          static_cast<std::uint16_t>(tallest + 1), static_cast<std::uint8_t>(type << 4) });
+        static_cast<std::uint16_t>(tallest + 1), static_cast<std::uint8_t>(type << 4) });
     return static_cast<Ref>(m_objects.size() - 1);
 }
 
@@ -304,16 +304,11 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::valueAt(const Value& val
             items.push_back(valueAt(item, depth + 1));
         return array(items);
     }
-    case Value::value_t::string:
-        return string(value.get_ref<const std::string&>());
-    case Value::value_t::boolean:
-        return boolean(value.get<bool>());
-    case Value::value_t::number_integer:
-        return integer(value.get<std::int64_t>());
-    case Value::value_t::number_unsigned:
-        return unsignedInteger(value.get<std::uint64_t>());
-    case Value::value_t::number_float:
-        return real(value.get<double>());
+    case Value::value_t::string: return string(value.get_ref<const std::string&>());
+    case Value::value_t::boolean: return boolean(value.get<bool>());
+    case Value::value_t::number_integer: return integer(value.get<std::int64_t>());
+    case Value::value_t::number_unsigned: return unsignedInteger(value.get<std::uint64_t>());
+    case Value::value_t::number_float: return real(value.get<double>());
     case Value::value_t::binary: {
         const auto& bytes = value.get_binary();
         if (!bytes.has_subtype() || bytes.subtype() != PropertyList::kDateSubtype)
@@ -321,8 +316,7 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::valueAt(const Value& val
         auto seconds = PropertyList::secondsOfDate(value);
         return seconds ? date(*seconds) : fail("a date is malformed or out of the format's range");
     }
-    default:
-        return fail("null is not a property list value");
+    default: return fail("null is not a property list value");
     }
 }
 

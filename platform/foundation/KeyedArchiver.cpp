@@ -106,7 +106,7 @@ KeyedArchiver::Ref KeyedArchiver::item(const Coding& object)
     Ref keys = m_writer.dictionary(m_levels[m_depth]);
     --m_depth;
     const Entry entries[] = { { tagName(kClassTag), m_writer.string(object.codingClassName()) },
-                              { tagName(kKeysTag), keys } };
+        { tagName(kKeysTag), keys } };
     return m_writer.dictionary(entries);
 }
 
@@ -114,8 +114,7 @@ std::optional<Data> KeyedArchiver::encodedData(ErrorOut error)
 {
     Ref top = m_writer.dictionary(m_levels[0]);
     const Entry archive[] = { { m_writer.string("$archiver"), m_writer.string(kArchiverName) },
-                              { m_writer.string("$version"), m_writer.integer(kVersion) },
-                              { m_writer.string("$top"), top } };
+        { m_writer.string("$version"), m_writer.integer(kVersion) }, { m_writer.string("$top"), top } };
     return m_writer.finish(m_writer.dictionary(archive), error);
 }
 

@@ -403,7 +403,7 @@ std::optional<std::string> PropertyList::dataWithPropertyList(const Value& value
 Error PropertyList::writeError(const std::string& detail)
 {
     return Error::make(Error::kCocoaDomain, kWriteInvalidError,
-                       "The data couldn't be written because it isn't in the correct format.", detail);
+        "The data couldn't be written because it isn't in the correct format.", detail);
 }
 
 std::optional<double> PropertyList::secondsOfDate(const Value& value)

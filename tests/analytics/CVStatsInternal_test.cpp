@@ -81,8 +81,8 @@ TEST_F(CVStatsInternalTest, CacheSurvivesARestartAndStaysUntilRewritten)
 // archive: the format is the same, whichever writer wrote it.
 TEST_F(CVStatsInternalTest, AnEarlierRunsCacheFileLoadsAndSavesTheSameLists)
 {
-    auto earlier = ns::Files::read(std::filesystem::path(std::getenv("BRENMOOR_SOURCE_DIR"))
-                                   / "tests/analytics/cache/earlier-run.plist");
+    auto earlier = ns::Files::read(
+        std::filesystem::path(std::getenv("BRENMOOR_SOURCE_DIR")) / "tests/analytics/cache/earlier-run.plist");
     ASSERT_TRUE(earlier);
     auto& store = CVStatsInternal::shared();
     ASSERT_TRUE(ns::Files::writeAtomically(store.cacheFile(), *earlier));
@@ -95,10 +95,10 @@ TEST_F(CVStatsInternalTest, AnEarlierRunsCacheFileLoadsAndSavesTheSameLists)
     EXPECT_EQ(records.terminates[0]->session_id(), "8B3D0C1E-5F6A-4B7C-9D8E-0F1A2B3C4D5E");
     EXPECT_EQ(records.terminates[0]->duration(), 6);
     EXPECT_EQ(records.terminates[0]->pageViews(),
-              (std::vector<CVANTerminate::PageView> { { "Market", 30 }, { "新闻", 12.5 } }));
+        (std::vector<CVANTerminate::PageView> { { "Market", 30 }, { "新闻", 12.5 } }));
     EXPECT_EQ(records.terminates[1]->duration(), 125);
     EXPECT_EQ(records.terminates[1]->pageViews(),
-              (std::vector<CVANTerminate::PageView> { { "Market", 30 }, { "新闻", 12 } }));
+        (std::vector<CVANTerminate::PageView> { { "Market", 30 }, { "新闻", 12 } }));
     ASSERT_EQ(records.events.size(), 22u);
     EXPECT_EQ(records.events[0]->label(), "XAUUSD.quote");
     EXPECT_EQ(records.events[1]->du(), 1500);
@@ -111,8 +111,9 @@ TEST_F(CVStatsInternalTest, AnEarlierRunsCacheFileLoadsAndSavesTheSameLists)
 
     store.saveCacheFile();
     auto lists = [](const std::string& file) {
-        const ns::Value body =
-            ns::PropertyList::propertyListWithData(file).value_or(ns::Value::object()).value("body", ns::Value::object());
+        const ns::Value body = ns::PropertyList::propertyListWithData(file)
+                                   .value_or(ns::Value::object())
+                                   .value("body", ns::Value::object());
         ns::Value archives = ns::Value::object();
         for (const auto& [key, archive] : body.items())
             archives[key] = ns::PropertyList::propertyListWithData(ns::dataOf(archive)).value_or(nullptr);
@@ -250,7 +251,8 @@ TEST_F(CVStatsInternalTest, ASlowSaveMakesTheNextOneWaitLonger)
     auto& store = CVStatsInternal::shared();
     auto savedEventIds = [&] {
         auto root = ns::PropertyList::propertyListWithData(ns::Files::read(store.cacheFile()).value_or(""));
-        ns::KeyedUnarchiver coder(ns::dataOf(root.value_or(ns::Value::object()).value("body", ns::Value::object())["event"]));
+        ns::KeyedUnarchiver coder(
+            ns::dataOf(root.value_or(ns::Value::object()).value("body", ns::Value::object())["event"]));
         std::vector<std::string> ids;
         for (const auto& event : coder.decodeObjectsOfClass<CVANEvent>(ns::KeyedUnarchiver::kRootKey))
             ids.push_back(event->event_id());

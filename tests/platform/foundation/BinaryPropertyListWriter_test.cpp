@@ -46,25 +46,31 @@ TEST(BinaryPropertyListWriter, EveryKindReadsBackAsWritten)
     const std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
     const Case cases[] = {
         { "small and edge integers",
-          Value::array({ 0, 1, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL, kMax, -1, kMin }), nullptr },
+            Value::array({ 0, 1, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL, kMax, -1, kMin }), nullptr },
         // Above the signed range the reader gives the same 64 bits back.
         { "unsigned above the signed range", Value(std::numeric_limits<std::uint64_t>::max()), Value(-1) },
         { "reals", Value::array({ 0.5, -0.0, 1e300, -2.25, 1.0 / 3 }), nullptr },
         { "booleans", Value::array({ true, false }), nullptr },
-        { "ASCII, empty and long strings", Value::array({ "", "a", std::string(14, 'x'), std::string(15, 'y'), std::string(70000, 'z') }), nullptr },
-        { "text beyond ASCII, beyond the basic plane too", Value::array({ "黄金 AU9999", "e\u0301", "\xF0\x9F\x93\x88 up" }), nullptr },
-        { "invalid UTF-8 becomes U+FFFD", Value("a\xFF" "b"), Value("a\xEF\xBF\xBD" "b") },
+        { "ASCII, empty and long strings",
+            Value::array({ "", "a", std::string(14, 'x'), std::string(15, 'y'), std::string(70000, 'z') }), nullptr },
+        { "text beyond ASCII, beyond the basic plane too",
+            Value::array({ "黄金 AU9999", "e\u0301", "\xF0\x9F\x93\x88 up" }), nullptr },
+        { "invalid UTF-8 becomes U+FFFD",
+            Value("a\xFF"
+                  "b"),
+            Value("a\xEF\xBF\xBD"
+                  "b") },
         { "data", Value::array({ Value::binary({}), Value::binary(ns::Data(40, 7)) }), nullptr },
         { "a date reads as seconds since 1970", PropertyList::date(1765000000.25), Value(1765000000.25) },
         { "nested containers, empty ones too",
-          Value { { "body", { { "event", Value::binary({ 1, 2 }) }, { "empty", Value::object() } } },
-                  { "list", Value::array({ Value::array(), Value::array({ 1, Value::array({ "deep" }) }) }) } },
-          nullptr },
+            Value { { "body", { { "event", Value::binary({ 1, 2 }) }, { "empty", Value::object() } } },
+                { "list", Value::array({ Value::array(), Value::array({ 1, Value::array({ "deep" }) }) }) } },
+            nullptr },
         // Counts of 15 and more follow the marker; more than 255 and 65535
         // objects widen the references, a long list the offsets.
-        { "counts and widths", Value { { "15", numbers(15, 0) }, { "300", numbers(300, 1000) },
-                                       { "70000", numbers(70000, 100000) } },
-          nullptr },
+        { "counts and widths",
+            Value { { "15", numbers(15, 0) }, { "300", numbers(300, 1000) }, { "70000", numbers(70000, 100000) } },
+            nullptr },
     };
     for (const auto& c : cases) {
         auto read = roundTrip(c.value);
