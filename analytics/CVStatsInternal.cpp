@@ -11,6 +11,7 @@
 #include "analytics/CVStatsApp.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/BinaryPropertyListWriter.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/KeyedArchiver.h"
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <malloc.h>
 #include <unordered_set>
 #include <utility>
 
@@ -78,6 +80,33 @@ std::shared_ptr<CVANTerminate> interruptedSession(const ns::Value& session)
     }
     record->setPageViews(std::move(pages));
     return record;
+}
+
+// The session under way as a save keeps it.
+struct OpenSession {
+    std::string id;
+    double start { 0 };
+    double end { 0 };  // the time of the save
+    std::vector<std::pair<std::string, double>> pages;
+};
+
+// {"id", "start", "end", "pages": [[name, seconds], ...]}, what
+// interruptedSession reads back.
+ns::BinaryPropertyListWriter::Ref writeSession(ns::BinaryPropertyListWriter& writer, const OpenSession& session)
+{
+    std::vector<ns::BinaryPropertyListWriter::Ref> pages;
+    pages.reserve(session.pages.size());
+    for (const auto& [name, seconds] : session.pages) {
+        const ns::BinaryPropertyListWriter::Ref page[] = { writer.string(name), writer.real(seconds) };
+        pages.push_back(writer.array(page));
+    }
+    const ns::BinaryPropertyListWriter::Entry entries[] = {
+        { writer.string("id"), writer.string(session.id) },
+        { writer.string("start"), writer.real(session.start) },
+        { writer.string("end"), writer.real(session.end) },
+        { writer.string("pages"), writer.array(pages) },
+    };
+    return writer.dictionary(entries);
 }
 
 // Runs `visit` on each of the five lists of `records` with the same list of
@@ -422,18 +451,14 @@ void CVStatsInternal::saveCacheFileLocked(const CacheFile& file)
         return;
     Records records;
     std::string pending;
-    ns::Value openSession;
+    std::optional<OpenSession> openSession;
     if (launchHasBegan() && !appInBackground())
-        openSession =
-            ns::Value { { "id", sessionID() }, { "start", lastLaunchTime() }, { "end", ns::Clock::current().now() } };
+        openSession = OpenSession { sessionID(), lastLaunchTime(), ns::Clock::current().now(), {} };
     m_state.with([&](const State& state) {
         records = state.records;
         pending = state.pendingGuid;
-        if (!openSession.is_null()) {
-            openSession["pages"] = ns::Value::array();
-            for (const auto& [name, seconds] : state.pageViews)
-                openSession["pages"].push_back(ns::Value::array({ name, seconds }));
-        }
+        if (openSession)
+            openSession->pages = state.pageViews;
         for (const auto& record : state.holding) {
             if (auto event = std::dynamic_pointer_cast<CVANEvent>(record))
                 records.events.push_back(event);
@@ -442,20 +467,23 @@ void CVStatsInternal::saveCacheFileLocked(const CacheFile& file)
         }
     });
     auto path = cacheFile();
-    if (records.empty() && openSession.is_null()) {
+    if (records.empty() && !openSession) {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
         CVANStepHook::reached("cache removed");
         return;
     }
-    ns::Value body = ns::Value::object();
+    // Straight into the file's bytes: each list's archive is the only other
+    // copy of it that the save holds.
+    ns::BinaryPropertyListWriter writer;
+    std::vector<ns::BinaryPropertyListWriter::Entry> body;
     bool archived = true;
     auto put = [&](const char* key, const auto& list) {
         if (list.empty() || !archived)
             return;
         auto data = archiveList(list);
         if (data)
-            body[key] = ns::Value::binary(std::move(*data));
+            body.emplace_back(writer.string(key), writer.data(*data));
         archived = data.has_value();
     };
     put("launch", records.launches);
@@ -463,13 +491,12 @@ void CVStatsInternal::saveCacheFileLocked(const CacheFile& file)
     put("event", records.events);
     put("error", records.errors);
     put("ekv", records.ekv);
-    ns::Value root { { "body", body } };
+    std::vector<ns::BinaryPropertyListWriter::Entry> root { { writer.string("body"), writer.dictionary(body) } };
     if (!pending.empty())
-        root["pending"] = pending;
-    if (!openSession.is_null())
-        root["session"] = openSession;
-    auto bytes =
-        archived ? ns::PropertyList::dataWithPropertyList(root, ns::PropertyList::Format::Binary) : std::nullopt;
+        root.emplace_back(writer.string("pending"), writer.string(pending));
+    if (openSession)
+        root.emplace_back(writer.string("session"), writeSession(writer, *openSession));
+    auto bytes = archived ? writer.finish(writer.dictionary(root)) : std::nullopt;
     if (!bytes) {
         cvanLog("the record cache could not be archived; the last saved file stays");
         return;
@@ -478,21 +505,40 @@ void CVStatsInternal::saveCacheFileLocked(const CacheFile& file)
     std::filesystem::create_directories(path.parent_path(), ignored);
     CVANStepHook::reached("cache archived");
     ns::Error error;
-    if (!ns::Files::writeAtomically(path, *bytes, &error))
+    if (!ns::Files::writeAtomically(path, { reinterpret_cast<const char*>(bytes->data()), bytes->size() }, &error))
         cvanLog("the record cache could not be written: %@", error.localizedDescription());
     CVANStepHook::reached("cache written");
+    const std::size_t size = bytes->size();
+    bytes.reset();
+    // The save's temporary memory is free again but stays with the allocator,
+    // in the arena of whichever thread saved; a day of records makes that
+    // megabytes at every save, so a large one hands it back.
+    if (size >= kTrimAfterBytes)
+        malloc_trim(0);
+}
+
+double CVStatsInternal::saveDelayAfter(double lastSaveSeconds)
+{
+    return std::clamp(lastSaveSeconds / kSaveTimeShare, kSaveDelaySeconds, kMaxSaveDelaySeconds);
 }
 
 void CVStatsInternal::scheduleSave()
 {
-    if (m_state.with([](State& state) { return std::exchange(state.saveScheduled, true); }))
+    double delay = kSaveDelaySeconds;
+    if (m_state.with([&](State& state) {
+            delay = saveDelayAfter(state.lastSaveSeconds);
+            return std::exchange(state.saveScheduled, true);
+        }))
         return;
-    m_saveQueue->after(kSaveDelaySeconds, [weak = weak_from_this()] {
+    m_saveQueue->after(delay, [weak = weak_from_this()] {
         auto store = weak.lock();
         if (!store)
             return;
         store->m_state.with([](State& state) { state.saveScheduled = false; });
+        const double started = ns::Clock::current().monotonic();
         store->saveCacheFile();
+        const double took = ns::Clock::current().monotonic() - started;
+        store->m_state.with([&](State& state) { state.lastSaveSeconds = took; });
     });
 }
 

@@ -5,9 +5,10 @@
 //
 // Memory holds every undelivered record of the process; the cache file is
 // a copy of it, read once per process and rewritten whole (atomically) at
-// every save: a second after records are added, at a session end, when an
-// envelope is built (its records marked as in it) and when one is accepted
-// (its records gone) before its pending file is deleted. A record marked in
+// every save: a second after records are added (longer after a slow save,
+// at most five seconds), at a session end, when an envelope is built (its
+// records marked as in it) and when one is accepted (its records gone)
+// before its pending file is deleted. A record marked in
 // the file counts as in the pending envelope only while that envelope's file
 // exists, so a kill at any step loses no saved record and a restart sends
 // none twice in new envelopes (the pending one is sent again as it is). Each
@@ -157,8 +158,18 @@ public:
     static constexpr const char* kDroppedRecordsKey = "cvDroppedRecords";
     // Archived lists shorter than this hold nothing.
     static constexpr std::size_t kMinArchiveBytes = 11;
-    // How long after records are added the cache file is rewritten.
+    // How long after records are added the cache file is rewritten: a
+    // crash loses what came in that time. A save that took long (a day of
+    // records in the foreground) waits longer, so that saving takes at most
+    // kSaveTimeShare of the time, up to kMaxSaveDelaySeconds.
     static constexpr double kSaveDelaySeconds = 1.0;
+    static constexpr double kMaxSaveDelaySeconds = 5.0;
+    static constexpr double kSaveTimeShare = 0.05;
+    // The wait before the next save when the last one took `lastSaveSeconds`.
+    static double saveDelayAfter(double lastSaveSeconds);
+    // A save of a file at least this large gives its freed memory back to
+    // the system.
+    static constexpr std::size_t kTrimAfterBytes = 256 * 1024;
 
     CVStatsInternal();
     ~CVStatsInternal();
@@ -179,6 +190,8 @@ private:
         std::string pendingGuid;
         bool jobRunning { false };
         bool saveScheduled { false };
+        // How long the last delayed save took.
+        double lastSaveSeconds { 0 };
     };
     // The cache file's flags. Its lock is held across each read or write of
     // the file and each change of the pending envelope, and taken before the

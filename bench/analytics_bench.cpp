@@ -3,20 +3,95 @@
 // work done bare in the same run: a plain Thrift encode of the same entry
 // plus zlib's compress2 of its bytes. The ratio of the two is what the
 // client's bookkeeping (records, digests, envelope, file) costs.
+//
+// The record store's save after a trading day of 1, 4 and 8 hours in the
+// foreground (nothing is sent until the app goes to the background), beside
+// writing the same bytes the cache file holds, in turn. "peak_KiB" is the
+// most heap the save held at once above what was held before it, counted by
+// the allocation hooks below for every allocation of the process (the C
+// libraries' too); "free_held_KiB" is what the allocator keeps free after it.
 
+#include "analytics/CVANEkv.h"
 #include "analytics/CVANEvent.h"
+#include "analytics/CVANLaunch.h"
 #include "analytics/CVANProtocolData.h"
 #include "analytics/CVStatsApp.h"
 #include "analytics/CVStatsEnvelope.h"
 #include "analytics/CVStatsInternal.h"
 #include "analytics/CVStatsThrift.h"
 #include "analytics/CVTUALogEntry.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include "bench/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+std::atomic<long long> g_current { 0 };
+std::atomic<long long> g_peak { 0 };
+
+// Counts a new block and hands it on.
+void* counted(void* block)
+{
+    if (!block)
+        return block;
+    const auto size = static_cast<long long>(malloc_usable_size(block));
+    const long long now = g_current.fetch_add(size) + size;
+    long long peak = g_peak.load();
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) { }
+    return block;
+}
+
+void noteRelease(void* block)
+{
+    if (block)
+        g_current.fetch_sub(static_cast<long long>(malloc_usable_size(block)));
+}
+
+}  // namespace
+
+// Every allocation of the process, C++ and C alike, passes here and on to the
+// C library's own allocator; counted by its block size, so frees match.
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+void __libc_free(void* block);
+
+void* malloc(std::size_t size) noexcept { return counted(__libc_malloc(size)); }
+void* calloc(std::size_t count, std::size_t size) noexcept { return counted(__libc_calloc(count, size)); }
+void* realloc(void* block, std::size_t size) noexcept
+{
+    const auto before = block ? static_cast<long long>(malloc_usable_size(block)) : 0;
+    void* moved = __libc_realloc(block, size);
+    if (moved || size == 0)
+        g_current.fetch_sub(before);
+    return moved ? counted(moved) : moved;
+}
+void* memalign(std::size_t alignment, std::size_t size) noexcept { return counted(__libc_memalign(alignment, size)); }
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept { return memalign(alignment, size); }
+int posix_memalign(void** out, std::size_t alignment, std::size_t size) noexcept
+{
+    *out = memalign(alignment, size);
+    return *out ? 0 : ENOMEM;
+}
+void free(void* block) noexcept
+{
+    noteRelease(block);
+    __libc_free(block);
+}
+}
 
 namespace {
 
@@ -79,6 +154,114 @@ void BM_ThriftEncodeAndCompress2(benchmark::State& state)
 }
 BENCHMARK(BM_ThriftEncodeAndCompress2)->Unit(benchmark::kMillisecond);
 
+// The records of a day in the foreground at the soak's pace: every hour two
+// launches, market and screen events (most with a label), key-value events
+// of a few attributes and page views in the open session.
+constexpr int kEventsPerHour = 1250;
+constexpr int kEkvPerHour = 250;
+constexpr int kPageViewsPerHour = 500;
+constexpr int kLaunchesPerHour = 2;
+
+ns::VirtualClock& benchClock()
+{
+    // Never advanced by a run loop: the store's own delayed saves never run
+    // beside the measured one.
+    static ns::ScopedVirtualClock clock(1'765'000'000.0);
+    return clock.clock();
+}
+
+// Fills a fresh store with `hours` of records; the store's file is gone.
+void fillDay(int hours)
+{
+    static int filled = -1;
+    if (filled == hours)
+        return;
+    filled = hours;
+    auto& clock = benchClock();
+    CVStatsInternal::resetShared();
+    std::error_code ignored;
+    std::filesystem::remove(CVStatsInternal::shared().cacheFile(), ignored);
+    CVStatsInternal::resetShared();
+    auto& store = CVStatsInternal::shared();
+    store.loadCache();
+    store.setLaunchHasBegan(true);
+    store.setAppInBackground(false);
+    store.setLastLaunchTime(clock.now());
+    static const char* const kPages[] = { "Market", "Custom", "News", "QuoteDetail", "Calendar", "Home", "Me" };
+    static const char* const kCodes[] = { "XAUUSD", "XAGUSD", "AU9999", "USDCNH", "EURUSD", "UKOIL", "HSI", "DXY" };
+    const int perHour = kEventsPerHour + kEkvPerHour + kPageViewsPerHour + kLaunchesPerHour;
+    const double step = 3600.0 / perHour;
+    for (int i = 0, n = hours * perHour; i < n; ++i) {
+        clock.advance(step);
+        const int slot = i % perHour;
+        const std::string code = kCodes[i % 8];
+        if (slot < kLaunchesPerHour) {
+            store.addLaunch(std::make_shared<CVANLaunch>());
+        } else if (slot % 4 == 0 && slot < 4 * kEkvPerHour) {
+            store.addEkv(std::make_shared<CVANEkv>("quote_action", "",
+                ns::Value { { "code", code }, { "market", "spot" }, { "action", i % 3 ? "refresh" : "open" } }));
+        } else if (slot % 4 == 1 && slot < 4 * kPageViewsPerHour) {
+            store.addPageView(kPages[i % 7], 3 + i % 50);
+        } else {
+            auto event = std::make_shared<CVANEvent>();
+            event->setEvent_id(i % 5 ? "M_MARKET_" + code : "M_GOLD_PRICE");
+            if (i % 3)
+                event->setLabel(code + ".quote");
+            event->setAcc(1);
+            store.addEvent(event);
+        }
+    }
+}
+
+void reportSave(benchmark::State& state, std::size_t fileBytes, long long peak)
+{
+    state.counters["file_KiB"] = static_cast<double>(fileBytes) / 1024.0;
+    state.counters["peak_KiB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["peak_per_file_byte"] = fileBytes ? static_cast<double>(peak) / static_cast<double>(fileBytes) : 0;
+    state.counters["free_held_KiB"] = static_cast<double>(mallinfo2().fordblks) / 1024.0;
+    state.counters["records"] = static_cast<double>(CVStatsInternal::shared().snapshot().size());
+}
+
+void BM_SaveAfterDay(benchmark::State& state)
+{
+    fillDay(static_cast<int>(state.range(0)));
+    auto& store = CVStatsInternal::shared();
+    long long peak = 0;
+    for (auto _ : state) {
+        const long long base = g_current.load();
+        g_peak = base;
+        store.saveCacheFile();
+        peak = std::max(peak, g_peak.load() - base);
+    }
+    reportSave(state, std::filesystem::file_size(store.cacheFile()), peak);
+}
+
+// The floor: the same bytes written the same way (atomically, synced).
+void BM_WriteSameBytes(benchmark::State& state)
+{
+    fillDay(static_cast<int>(state.range(0)));
+    auto& store = CVStatsInternal::shared();
+    store.saveCacheFile();
+    const std::string bytes = ns::Files::read(store.cacheFile()).value_or("");
+    const auto path = store.cacheFile().parent_path() / "same-bytes.plist";
+    long long peak = 0;
+    for (auto _ : state) {
+        const long long base = g_current.load();
+        g_peak = base;
+        ns::Files::writeAtomically(path, bytes);
+        peak = std::max(peak, g_peak.load() - base);
+    }
+    reportSave(state, bytes.size(), peak);
+}
+
 }  // namespace
+
+// A day's length at a time, the save and its floor in turn.
+BENCHMARK(BM_SaveAfterDay)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSameBytes)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAfterDay)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSameBytes)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAfterDay)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteSameBytes)->Arg(8)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return benchsupport::runInOwnHome(argc, argv, "analytics-bench"); }

@@ -1,15 +1,8 @@
 #include "platform/foundation/KeyedArchiver.h"
 
-#include "platform/foundation/PropertyList.h"
+#include <algorithm>
 
 namespace ns {
-
-static Value tagged(const char* tag, Value content)
-{
-    Value item = Value::object();
-    item[tag] = std::move(content);
-    return item;
-}
 
 std::optional<Data> KeyedArchiver::archivedData(const Coding& root, ErrorOut error)
 {
@@ -25,26 +18,67 @@ std::optional<Data> KeyedArchiver::archivedData(const Value& root, ErrorOut erro
     return archiver.encodedData(error);
 }
 
-KeyedArchiver::KeyedArchiver() = default;
+KeyedArchiver::KeyedArchiver()
+    : m_levels(1)
+{
+}
+
+void KeyedArchiver::put(std::string_view key, Ref item)
+{
+    auto& keys = m_levels[m_depth];
+    Ref name = m_writer.string(key);
+    // Equal keys are one object in the writer.
+    auto same = std::find_if(keys.begin(), keys.end(), [&](const Entry& entry) { return entry.first == name; });
+    if (same != keys.end())
+        same->second = item;
+    else
+        keys.emplace_back(name, item);
+}
+
+KeyedArchiver::Ref KeyedArchiver::tagName(Tag tag)
+{
+    static constexpr std::string_view kNames[kTagCount] = { "$value", "$class", "$keys", "$objects" };
+    auto& name = m_tagNames[tag];
+    if (!name)
+        name = m_writer.string(kNames[tag]);
+    return *name;
+}
+
+KeyedArchiver::Ref KeyedArchiver::tagged(Tag tag, Ref content)
+{
+    const Entry entry { tagName(tag), content };
+    return m_writer.dictionary({ &entry, 1 });
+}
 
 void KeyedArchiver::encodeValue(const Value& value, std::string_view key)
 {
     if (value.is_null())
         return;
-    keys()[std::string(key)] = tagged("$value", value);
+    put(key, tagged(kValueTag, m_writer.value(value)));
 }
 
-void KeyedArchiver::encodeString(std::string_view value, std::string_view key) { encodeValue(std::string(value), key); }
-void KeyedArchiver::encodeInt64(long long value, std::string_view key) { encodeValue(value, key); }
-void KeyedArchiver::encodeDouble(double value, std::string_view key) { encodeValue(value, key); }
-void KeyedArchiver::encodeBool(bool value, std::string_view key) { encodeValue(value, key); }
-void KeyedArchiver::encodeData(const Data& value, std::string_view key) { encodeValue(makeData(value), key); }
-
-void KeyedArchiver::encodeObject(const Coding& object, std::string_view key)
+void KeyedArchiver::encodeString(std::string_view value, std::string_view key)
 {
-    Value encoded = item(object);
-    keys()[std::string(key)] = std::move(encoded);
+    put(key, tagged(kValueTag, m_writer.string(value)));
 }
+void KeyedArchiver::encodeInt64(long long value, std::string_view key)
+{
+    put(key, tagged(kValueTag, m_writer.integer(value)));
+}
+void KeyedArchiver::encodeDouble(double value, std::string_view key)
+{
+    put(key, tagged(kValueTag, m_writer.real(value)));
+}
+void KeyedArchiver::encodeBool(bool value, std::string_view key)
+{
+    put(key, tagged(kValueTag, m_writer.boolean(value)));
+}
+void KeyedArchiver::encodeData(const Data& value, std::string_view key)
+{
+    put(key, tagged(kValueTag, m_writer.data(value)));
+}
+
+void KeyedArchiver::encodeObject(const Coding& object, std::string_view key) { put(key, item(object)); }
 
 void KeyedArchiver::encodeObject(const std::shared_ptr<const Coding>& object, std::string_view key)
 {
@@ -54,37 +88,34 @@ void KeyedArchiver::encodeObject(const std::shared_ptr<const Coding>& object, st
 
 void KeyedArchiver::encodeObjectList(const std::vector<const Coding*>& objects, std::string_view key)
 {
-    Value list = Value::array();
+    std::vector<Ref> items;
+    items.reserve(objects.size());
     for (const Coding* object : objects) {
         if (object)
-            list.push_back(item(*object));
+            items.push_back(item(*object));
     }
-    keys()[std::string(key)] = tagged("$objects", std::move(list));
+    put(key, tagged(kObjectsTag, m_writer.array(items)));
 }
 
-Value KeyedArchiver::item(const Coding& object)
+KeyedArchiver::Ref KeyedArchiver::item(const Coding& object)
 {
-    Value objectKeys = Value::object();
-    Value* outer = m_current;
-    m_current = &objectKeys;
+    if (++m_depth == m_levels.size())
+        m_levels.emplace_back();
+    m_levels[m_depth].clear();
     object.encodeWithCoder(*this);
-    m_current = outer;
-    Value encoded = Value::object();
-    encoded["$class"] = std::string(object.codingClassName());
-    encoded["$keys"] = std::move(objectKeys);
-    return encoded;
+    Ref keys = m_writer.dictionary(m_levels[m_depth]);
+    --m_depth;
+    const Entry entries[] = { { tagName(kClassTag), m_writer.string(object.codingClassName()) },
+        { tagName(kKeysTag), keys } };
+    return m_writer.dictionary(entries);
 }
 
-std::optional<Data> KeyedArchiver::encodedData(ErrorOut error) const
+std::optional<Data> KeyedArchiver::encodedData(ErrorOut error)
 {
-    Value archive = Value::object();
-    archive["$archiver"] = kArchiverName;
-    archive["$version"] = kVersion;
-    archive["$top"] = m_top;
-    auto bytes = PropertyList::dataWithPropertyList(archive, PropertyList::Format::Binary, error);
-    if (!bytes)
-        return std::nullopt;
-    return Data(bytes->begin(), bytes->end());
+    Ref top = m_writer.dictionary(m_levels[0]);
+    const Entry archive[] = { { m_writer.string("$archiver"), m_writer.string(kArchiverName) },
+        { m_writer.string("$version"), m_writer.integer(kVersion) }, { m_writer.string("$top"), top } };
+    return m_writer.finish(m_writer.dictionary(archive), error);
 }
 
 }  // namespace ns

@@ -9,11 +9,17 @@
 //            | { "$objects": [ { "$class": ..., "$keys": ... }, ... ] }
 //
 // The root object of archivedData() is stored under kRootKey.
+//
+// Each value and object goes into the binary list as it is encoded (no tree
+// of values is built), so archiving many objects costs about the bytes of
+// the archive.
 
+#include "platform/foundation/BinaryPropertyListWriter.h"
 #include "platform/foundation/Coding.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -50,20 +56,34 @@ public:
         encodeObjectList(list, key);
     }
 
-    // The archive of everything encoded so far.
-    std::optional<Data> encodedData(ErrorOut error = nullptr) const;
+    // The archive of everything encoded; ends the archive, so nothing may
+    // be encoded after it.
+    std::optional<Data> encodedData(ErrorOut error = nullptr);
 
     static constexpr const char* kRootKey = "root";
     static constexpr const char* kArchiverName = "ns.KeyedArchiver";
     static constexpr int kVersion = 1;
 
 private:
-    Value item(const Coding& object);
-    void encodeObjectList(const std::vector<const Coding*>& objects, std::string_view key);
-    Value& keys() { return *m_current; }
+    using Ref = BinaryPropertyListWriter::Ref;
+    using Entry = BinaryPropertyListWriter::Entry;
 
-    Value m_top = Value::object();
-    Value* m_current { &m_top };
+    // The tags every object and value carries, each string added once.
+    enum Tag { kValueTag, kClassTag, kKeysTag, kObjectsTag, kTagCount };
+
+    Ref item(const Coding& object);
+    Ref tagged(Tag tag, Ref content);
+    Ref tagName(Tag tag);
+    // Stores under `key` of the object being encoded, replacing what was there.
+    void put(std::string_view key, Ref item);
+    void encodeObjectList(const std::vector<const Coding*>& objects, std::string_view key);
+
+    BinaryPropertyListWriter m_writer;
+    std::array<std::optional<Ref>, kTagCount> m_tagNames;
+    // The keys of the top level and of each object being encoded inside it,
+    // innermost last; the levels below m_depth keep their capacity for reuse.
+    std::vector<std::vector<Entry>> m_levels;
+    std::size_t m_depth { 0 };
 };
 
 }  // namespace ns

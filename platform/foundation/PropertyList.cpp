@@ -1,5 +1,6 @@
 #include "platform/foundation/PropertyList.h"
 
+#include "platform/foundation/BinaryPropertyListWriter.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/XMLParser.h"
 
@@ -33,12 +34,6 @@ Error readError(const std::string& detail)
 {
     return Error::make(Error::kCocoaDomain, PropertyList::kReadCorruptError,
                        "The data couldn't be read because it isn't in the correct format.", detail);
-}
-
-Error writeError(const std::string& detail)
-{
-    return Error::make(Error::kCocoaDomain, PropertyList::kWriteInvalidError,
-                       "The data couldn't be written because it isn't in the correct format.", detail);
 }
 
 // The library parses recursively and copies an object once per reference, so
@@ -253,9 +248,19 @@ Value toValue(plist_t node)
         return makeData(bytes ? Data(begin, begin + length) : Data());
     }
     case PLIST_ARRAY: {
+        // By iterator: a parsed array finds its n-th item by walking to it,
+        // which made reading a long one quadratic.
         Value array = Value::array();
-        for (std::uint32_t i = 0, n = plist_array_get_size(node); i < n; ++i)
-            array.push_back(toValue(plist_array_get_item(node, i)));
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
+            if (!item)
+                break;
+            array.push_back(toValue(item));
+        }
+        std::free(it);
         return array;
     }
     case PLIST_DICT: {
@@ -279,25 +284,15 @@ Value toValue(plist_t node)
     }
 }
 
-plist_t dateNode(const Value::binary_t& bytes, std::string& problem)
+plist_t dateNode(const Value& date, std::string& problem)
 {
-    std::uint64_t bits = 0;
-    for (std::uint8_t byte : bytes)
-        bits = bits << 8 | byte;
-    double seconds = 0;
-    std::memcpy(&seconds, &bits, sizeof seconds);
-    double sinceReference = seconds - kReferenceDate;
-    double whole = std::floor(sinceReference);
-    if (bytes.size() != sizeof bits || !std::isfinite(sinceReference) || whole < INT32_MIN || whole >= INT32_MAX) {
+    auto seconds = PropertyList::secondsOfDate(date);
+    auto parts = seconds ? PropertyList::dateParts(*seconds) : std::nullopt;
+    if (!parts) {
         problem = "a date is malformed or out of the format's range";
         return nullptr;
     }
-    auto micro = std::lround((sinceReference - whole) * 1e6);
-    if (micro == 1'000'000) {
-        whole += 1;
-        micro = 0;
-    }
-    return plist_new_date(static_cast<std::int32_t>(whole), static_cast<std::int32_t>(micro));
+    return plist_new_date(parts->seconds, parts->microseconds);
 }
 
 // nullptr with `problem` set when the value cannot be written.
@@ -344,7 +339,7 @@ plist_t fromValue(const Value& value, std::size_t depth, std::string& problem)
     case Value::value_t::binary: {
         const auto& bytes = value.get_binary();
         if (bytes.has_subtype() && bytes.subtype() == PropertyList::kDateSubtype)
-            return dateNode(bytes, problem);
+            return dateNode(value, problem);
         return plist_new_data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     }
     default:
@@ -380,6 +375,13 @@ std::optional<Value> PropertyList::propertyListWithData(std::string_view bytes, 
 
 std::optional<std::string> PropertyList::dataWithPropertyList(const Value& value, Format format, ErrorOut error)
 {
+    if (format == Format::Binary) {
+        BinaryPropertyListWriter writer;
+        auto bytes = writer.finish(writer.value(value), error);
+        if (!bytes)
+            return std::nullopt;
+        return std::string(bytes->begin(), bytes->end());
+    }
     std::string problem;
     PlistPtr root(fromValue(value, 0, problem));
     if (!root) {
@@ -388,21 +390,47 @@ std::optional<std::string> PropertyList::dataWithPropertyList(const Value& value
     }
     char* raw = nullptr;
     std::uint32_t length = 0;
-    std::string bytes;
-    if (format == Format::Binary) {
-        plist_to_bin(root.get(), &raw, &length);
-        bytes.assign(raw ? raw : "", raw ? length : 0);
-        plist_to_bin_free(raw);
-    } else {
-        plist_to_xml(root.get(), &raw, &length);
-        bytes.assign(raw ? raw : "", raw ? length : 0);
-        plist_to_xml_free(raw);
-    }
+    plist_to_xml(root.get(), &raw, &length);
+    std::string bytes(raw ? raw : "", raw ? length : 0);
+    plist_to_xml_free(raw);
     if (bytes.empty()) {
         setError(error, writeError("the library produced no output"));
         return std::nullopt;
     }
     return bytes;
+}
+
+Error PropertyList::writeError(const std::string& detail)
+{
+    return Error::make(Error::kCocoaDomain, kWriteInvalidError,
+        "The data couldn't be written because it isn't in the correct format.", detail);
+}
+
+std::optional<double> PropertyList::secondsOfDate(const Value& value)
+{
+    if (!value.is_binary() || !value.get_binary().has_subtype() || value.get_binary().subtype() != kDateSubtype
+        || value.get_binary().size() != sizeof(std::uint64_t))
+        return std::nullopt;
+    std::uint64_t bits = 0;
+    for (std::uint8_t byte : value.get_binary())
+        bits = bits << 8 | byte;
+    double seconds = 0;
+    std::memcpy(&seconds, &bits, sizeof seconds);
+    return seconds;
+}
+
+std::optional<PropertyList::DateParts> PropertyList::dateParts(double secondsSince1970)
+{
+    double sinceReference = secondsSince1970 - kReferenceDate;
+    double whole = std::floor(sinceReference);
+    if (!std::isfinite(sinceReference) || whole < INT32_MIN || whole >= INT32_MAX)
+        return std::nullopt;
+    auto micro = std::lround((sinceReference - whole) * 1e6);
+    if (micro == 1'000'000) {
+        whole += 1;
+        micro = 0;
+    }
+    return DateParts { static_cast<std::int32_t>(whole), static_cast<std::int32_t>(micro) };
 }
 
 Value PropertyList::date(double secondsSince1970)

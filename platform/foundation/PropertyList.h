@@ -1,6 +1,7 @@
 #pragma once
-// XML and binary property lists (libplist) as ns::Value: dictionaries, arrays,
-// strings, integers, reals, booleans, data (JSON binary) and dates.
+// XML and binary property lists as ns::Value: dictionaries, arrays, strings,
+// integers, reals, booleans, data (JSON binary) and dates. libplist reads
+// both forms and writes XML; BinaryPropertyListWriter writes the binary one.
 //
 // Value has no date kind, so a date reads as a real number of seconds since
 // 1970. To write a date, put PropertyList::date(seconds) in the value.
@@ -12,6 +13,7 @@
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Value.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,6 +41,18 @@ public:
     // kDateSubtype holding the seconds since 1970 as an 8-byte big-endian
     // IEEE double; reading the list back gives the plain number.
     static Value date(double secondsSince1970);
+    // The seconds since 1970 that a date() value holds; nullopt for any
+    // other value.
+    static std::optional<double> secondsOfDate(const Value& value);
+    // A date as the format stores it: whole seconds since 2001 and the
+    // microseconds after them; nullopt outside what it can store.
+    struct DateParts {
+        std::int32_t seconds;
+        std::int32_t microseconds;
+    };
+    static std::optional<DateParts> dateParts(double secondsSince1970);
+    // The error of a value that cannot be written, saying what is wrong.
+    static Error writeError(const std::string& detail);
 
     static constexpr long kReadCorruptError = 3840;
     static constexpr long kWriteInvalidError = 3852;

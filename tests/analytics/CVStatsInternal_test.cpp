@@ -2,6 +2,7 @@
 // removed after an upload, the request counters.
 #include "AnalyticsTestSupport.h"
 
+#include "analytics/CVANEkv.h"
 #include "analytics/CVANError.h"
 #include "analytics/CVANEvent.h"
 #include "analytics/CVANLaunch.h"
@@ -11,6 +12,7 @@
 #include "analytics/CVTInstantMsg.h"
 #include "analytics/CVTUALogEntry.h"
 #include "platform/foundation/Files.h"
+#include "platform/foundation/KeyedUnarchiver.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/fakes/AnalyticsEnvelopeDecoder.h"
@@ -72,6 +74,60 @@ TEST_F(CVStatsInternalTest, CacheSurvivesARestartAndStaysUntilRewritten)
     next.removeInstanceData();
     next.saveCacheFile();
     EXPECT_FALSE(std::filesystem::exists(next.cacheFile()));
+}
+
+// The cache file an earlier build saved (its writer built a tree of values
+// first) loads, and saved again holds the same property list in each list's
+// archive: the format is the same, whichever writer wrote it.
+TEST_F(CVStatsInternalTest, AnEarlierRunsCacheFileLoadsAndSavesTheSameLists)
+{
+    auto earlier = ns::Files::read(
+        std::filesystem::path(std::getenv("BRENMOOR_SOURCE_DIR")) / "tests/analytics/cache/earlier-run.plist");
+    ASSERT_TRUE(earlier);
+    auto& store = CVStatsInternal::shared();
+    ASSERT_TRUE(ns::Files::writeAtomically(store.cacheFile(), *earlier));
+    ns::UserDefaults::standard().setObject("101", CVStatsInternal::kAppVersionKey);
+    store.loadCache();
+    auto records = store.snapshot();
+    EXPECT_EQ(records.launches.size(), 1u);
+    // The session that run had open comes first, as it lasted until the save.
+    ASSERT_EQ(records.terminates.size(), 2u);
+    EXPECT_EQ(records.terminates[0]->session_id(), "8B3D0C1E-5F6A-4B7C-9D8E-0F1A2B3C4D5E");
+    EXPECT_EQ(records.terminates[0]->duration(), 6);
+    EXPECT_EQ(records.terminates[0]->pageViews(),
+        (std::vector<CVANTerminate::PageView> { { "Market", 30 }, { "新闻", 12.5 } }));
+    EXPECT_EQ(records.terminates[1]->duration(), 125);
+    EXPECT_EQ(records.terminates[1]->pageViews(),
+        (std::vector<CVANTerminate::PageView> { { "Market", 30 }, { "新闻", 12 } }));
+    ASSERT_EQ(records.events.size(), 22u);
+    EXPECT_EQ(records.events[0]->label(), "XAUUSD.quote");
+    EXPECT_EQ(records.events[1]->du(), 1500);
+    EXPECT_EQ(records.events[21]->label(), "t19");
+    ASSERT_EQ(records.ekv.size(), 2u);
+    EXPECT_EQ(records.ekv[0]->values(), (ns::Value { { "code", "AU9999" }, { "名称", "黄金" } }));
+    EXPECT_EQ(records.ekv[1]->key(), "k1");
+    ASSERT_EQ(records.errors.size(), 1u);
+    EXPECT_EQ(records.errors[0]->context(), "crash text\nline 2");
+
+    store.saveCacheFile();
+    auto lists = [](const std::string& file) {
+        const ns::Value body = ns::PropertyList::propertyListWithData(file)
+                                   .value_or(ns::Value::object())
+                                   .value("body", ns::Value::object());
+        ns::Value archives = ns::Value::object();
+        for (const auto& [key, archive] : body.items())
+            archives[key] = ns::PropertyList::propertyListWithData(ns::dataOf(archive)).value_or(nullptr);
+        return archives;
+    };
+    auto saved = ns::Files::read(store.cacheFile());
+    ASSERT_TRUE(saved);
+    auto savedLists = lists(*saved);
+    ASSERT_EQ(savedLists.size(), 5u);
+    // Less the session's record, which the earlier file kept as its session.
+    auto& terminates = savedLists["terminate"]["$top"]["root"]["$objects"];
+    ASSERT_EQ(terminates.size(), 2u);
+    terminates.erase(0);
+    EXPECT_EQ(savedLists, lists(*earlier));
 }
 
 TEST_F(CVStatsInternalTest, SavedErrorsComeBackOnlyForTheSameVersion)
@@ -182,6 +238,42 @@ TEST_F(CVStatsInternalTest, SavedASecondAfterRecordsAreAdded)
     restartProcess();
     CVStatsInternal::shared().loadCache();
     EXPECT_EQ(eventIds(CVStatsInternal::shared().snapshot()), (std::vector<std::string> { "a", "b" }));
+}
+
+// A save that took long makes the next one wait longer, so that saving takes
+// a bounded share of the time; a crash then loses at most that wait.
+TEST_F(CVStatsInternalTest, ASlowSaveMakesTheNextOneWaitLonger)
+{
+    const std::pair<double, double> delays[] = { { 0, 1 }, { 0.05, 1 }, { 0.1, 2 }, { 0.15, 3 }, { 1, 5 }, { 60, 5 } };
+    for (auto [took, wait] : delays)
+        EXPECT_DOUBLE_EQ(CVStatsInternal::saveDelayAfter(took), wait) << took;
+
+    auto& store = CVStatsInternal::shared();
+    auto savedEventIds = [&] {
+        auto root = ns::PropertyList::propertyListWithData(ns::Files::read(store.cacheFile()).value_or(""));
+        ns::KeyedUnarchiver coder(
+            ns::dataOf(root.value_or(ns::Value::object()).value("body", ns::Value::object())["event"]));
+        std::vector<std::string> ids;
+        for (const auto& event : coder.decodeObjectsOfClass<CVANEvent>(ns::KeyedUnarchiver::kRootKey))
+            ids.push_back(event->event_id());
+        return ids;
+    };
+    // The first save takes 0.15 s.
+    CVANStepHook::set([this](const char* step) {
+        if (std::string_view(step) == "cache archived")
+            clock().advance(0.15);
+    });
+    store.addEvent(eventNamed("a"));
+    ns::RunLoop::main().advance(CVStatsInternal::kSaveDelaySeconds);
+    store.waitForScheduledSave();
+    CVANStepHook::set(nullptr);
+    store.addEvent(eventNamed("b"));
+    ns::RunLoop::main().advance(2.9);
+    store.waitForScheduledSave();
+    EXPECT_EQ(savedEventIds(), std::vector<std::string> { "a" });
+    ns::RunLoop::main().advance(0.1);
+    store.waitForScheduledSave();
+    EXPECT_EQ(savedEventIds(), (std::vector<std::string> { "a", "b" }));
 }
 
 TEST_F(CVStatsInternalTest, RequestCounters)

@@ -1,6 +1,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "tests/fuzz/FuzzTarget.h"
 
+#include <cstdlib>
 #include <string_view>
 
 BRENMOOR_FUZZ_TARGET(PropertyList)
@@ -10,8 +11,15 @@ BRENMOOR_FUZZ_TARGET(PropertyList)
     auto value = PropertyList::propertyListWithData(bytes);
     if (!value)
         return 0;
-    // Whatever was read must be writable in both formats without crashing.
-    (void)PropertyList::dataWithPropertyList(*value, PropertyList::Format::Binary);
+    // Whatever was read must be writable in both formats without crashing,
+    // and the binary form must read back as what was written: writing it
+    // again gives the same bytes.
     (void)PropertyList::dataWithPropertyList(*value, PropertyList::Format::XML);
+    auto written = PropertyList::dataWithPropertyList(*value, PropertyList::Format::Binary);
+    if (!written)
+        return 0;
+    auto reread = PropertyList::propertyListWithData(*written);
+    if (!reread || PropertyList::dataWithPropertyList(*reread, PropertyList::Format::Binary) != written)
+        std::abort();
     return 0;
 }
