@@ -17,11 +17,24 @@ QVTradeCenterView::QVTradeCenterView()
 void QVTradeCenterView::viewDidLoad()
 {
     QVTradeTabView::viewDidLoad();
-    m_codeArray = QVTradeData::manager()->productCodeArray();
-    ns::log(ns::format("codeArray=%@", ns::join(m_codeArray, ",")));
     m_listTableView->setSeparatorStyle(ui::TableView::SeparatorStyle::None);
     m_listTableView->setDataSource(weakAs<ui::TableViewDataSource>());
     m_listTableView->setDelegate(weakAs<ui::TableViewDelegate>());
+    takeProducts();
+}
+
+void QVTradeCenterView::viewWillAppear(bool animated)
+{
+    QVTradeTabView::viewWillAppear(animated);
+    // A login on another exchange brings that exchange's products.
+    if (m_codeArray != QVTradeData::manager()->productCodeArray())
+        takeProducts();
+}
+
+void QVTradeCenterView::takeProducts()
+{
+    m_codeArray = QVTradeData::manager()->productCodeArray();
+    ns::log(ns::format("codeArray=%@", ns::join(m_codeArray, ",")));
     m_listTableView->reloadData();
 }
 

@@ -2,8 +2,8 @@
 // The products tab: the chosen exchange's products with their buy, sell,
 // high and low prices, which each row takes from the price poll. A row's
 // buy or sell button opens the order ticket for a market open of that
-// product and side. The product list is the one of the exchange chosen
-// when the tab was built.
+// product and side. The product list is the one of the exchange logged in
+// to, taken again when the tab shows after a login on another exchange.
 
 #include "platform/uikit/TableView.h"
 #include "trading/QVTradeTabView.h"
@@ -23,6 +23,7 @@ public:
     QVTradeCenterView();
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
     void destroy() override;
 
     // A row's buy (0) or sell (1) button.
@@ -38,6 +39,8 @@ public:
     const std::shared_ptr<QVTradeOpenCloseView>& openCloseView() const { return m_openCloseView; }
 
 private:
+    void takeProducts();
+
     std::vector<std::string> m_codeArray;
     std::shared_ptr<ui::TableView> m_listTableView;
     std::shared_ptr<QVTradeOpenCloseView> m_openCloseView;

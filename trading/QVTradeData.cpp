@@ -60,6 +60,16 @@ void QVTradeData::clearSecrets()
 void QVTradeData::initData()
 {
     ns::requireMainThread();
+    std::string previousExchange = m_currentExcode;
+    std::string previousHost = m_host;
+    readExchange();
+    // Prices belong to the exchange whose server sent them.
+    if (m_currentExcode != previousExchange || m_host != previousHost)
+        m_productData.clear();
+}
+
+void QVTradeData::readExchange()
+{
     m_productCodes.clear();
     m_productNames.clear();
     m_host.clear();

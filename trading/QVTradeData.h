@@ -75,7 +75,7 @@ public:
 
     // ---- Exchange and products ----
     // Rebuilds the product list and the host from "ExchangeInfo" and
-    // "CurrentExchange".
+    // "CurrentExchange"; another exchange or host empties the prices.
     void initData();
     const std::vector<std::string>& productCodeArray() const { return m_productCodes; }
     std::optional<std::string> productNameWithCode(std::string_view code) const;
@@ -107,6 +107,8 @@ public:
     bool takePriceReply(std::string_view reply);
 
 private:
+    void readExchange();
+
     int m_loginType { kDemoAccount };
     std::string m_user;
     std::string m_password;

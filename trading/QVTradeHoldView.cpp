@@ -146,9 +146,10 @@ void QVTradeHoldView::cancelStop(bool stopLoss)
         return;
     const QVTradeRecord& position = *m_tradeDict;
     auto data = QVTradeData::manager();
-    // The closing side is the position's opposite; the units go as received.
+    // The closing side is the position's opposite; the units go as a whole number.
     std::string closingSide = ns::intValue(position.value("buysell")) != 0 ? "0" : "1";
-    std::vector<std::string> fields { "LimitClose", str(position.value("code")), str(position.value("units")),
+    std::vector<std::string> fields { "LimitClose", str(position.value("code")),
+        ns::format("%i", ns::intValue(position.value("units"))),
         str(position.value("keepprice")), closingSide, stopLoss ? "0" : str(position.value("sl")),
         stopLoss ? str(position.value("tp")) : "0", str(position.value("ticketid")), data->USER(), data->TOKEN() };
     ns::logf(" cancel %@ ticketid = %@", stopLoss ? "sl" : "tp", position.value("ticketid"));

@@ -389,20 +389,17 @@ void QVTradeMainView::httpTradeRegisterFailure()
     QVTradeUtils::alertWithMsg(QVTradeUtils::kNetworkFailure);
 }
 
+// Only a found password is announced; whatever the code, the fields take
+// the reply's account (empty when it names none).
 void QVTradeMainView::httpTradeRetrievePwdFinish(const ns::Value& reply)
 {
     stopAnim();
-    if (!CommunityRequest::isSuccess(reply)) {
-        // A refusal says why and leaves the fields as they are.
-        std::string msg = textOf(reply, "msg");
-        QVTradeUtils::alertWithMsg(msg.empty() ? "找回密码失败" : msg);
-        return;
-    }
     std::string user = textOf(reply, "trade_user");
     std::string password = textOf(reply, "trade_password");
-    std::make_shared<ui::AlertView>("我们已经努力帮您找回了密码", ns::format("账号:%@\n    密码:%@", user, password),
-        std::weak_ptr<ui::AlertViewDelegate>(), "确定")
-        ->show();
+    if (CommunityRequest::isSuccess(reply))
+        std::make_shared<ui::AlertView>("我们已经努力帮您找回了密码",
+            ns::format("账号:%@\n    密码:%@", user, password), std::weak_ptr<ui::AlertViewDelegate>(), "确定")
+            ->show();
     setFields(user, password);
 }
 

@@ -1,6 +1,7 @@
 #include "trading/QVTradeOpenCloseView.h"
 
 #include "AFLib/AFUtils.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/uikit/Button.h"
@@ -168,8 +169,8 @@ void QVTradeOpenCloseView::initViewWillAppear()
 void QVTradeOpenCloseView::refreshViewData()
 {
     bool limit = isLimit();
-    // A close names the position's units as received: the server matches them.
-    std::string positionUnits = ns::stringForKey(m_dataDict, "units");
+    // A close names the position's units as a whole number.
+    std::string positionUnits = ns::format("%i", ns::intValue(ns::stringForKey(m_dataDict, "units")));
     switch (m_tradeHttpType) {
     case kMarketOpen: break;
     case kLimitOpen: m_price->setText({}); break;

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 #include "trading/QVTradeData.h"
 #include "trading/QVTradeHttp.h"
 #include "trading/QVTradeRecordCell.h"
@@ -84,8 +85,9 @@ void QVTradeOrderView::qvTradeOrderTradeCancel()
         return;
     const QVTradeRecord& order = *m_tradeDict;
     auto data = QVTradeData::manager();
-    // The units go as received: the server matches them against the order's.
-    std::vector<std::string> fields { "Cancelled", str(order.value("code")), str(order.value("units")),
+    // The units go as a whole number, the integer part of the order's.
+    std::vector<std::string> fields { "Cancelled", str(order.value("code")),
+        ns::format("%i", ns::intValue(order.value("units"))),
         str(order.value("limitprice")), str(order.value("buysell")), str(order.value("ticketid")), data->USER(),
         data->TOKEN() };
     ns::logf(" qvTradeOrderTradeCancel ticketid = %@", order.value("ticketid"));

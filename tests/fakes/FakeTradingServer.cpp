@@ -77,6 +77,9 @@ std::optional<double> stopLevel(const std::string& text)
     return positive(text);
 }
 
+// The units of a stop or cancel request: the integer part of the record's ("1.9" -> "1").
+std::string wholeUnits(const std::string& units) { return ns::format("%i", ns::intValue(units)); }
+
 std::string money(double value) { return ns::format("%.2f", value); }
 std::string amount(double value) { return ns::format("%g", value); }
 
@@ -151,11 +154,12 @@ std::optional<std::string> rawField(std::string_view query, std::string_view nam
     return std::string(query.substr(equals + 1));
 }
 
+// code|buy|sell|...: a buy pays the higher price, a sell gets the lower.
 std::string defaultPrices()
 {
-    return "AG|5761|5765|5790|5730|1765500000|5|2\r\n"
-           "OIL|520.5|521.0|523.0|518.0|1765500000|0.5|0.2\r\n"
-           "CU|67210|67250|67400|67000|1765500000|20|10\r\n";
+    return "AG|5765|5761|5790|5730|1765500000|5|2\r\n"
+           "OIL|521.0|520.5|523.0|518.0|1765500000|0.5|0.2\r\n"
+           "CU|67250|67210|67400|67000|1765500000|20|10\r\n";
 }
 
 }  // namespace
@@ -568,7 +572,7 @@ void FakeTradingServer::settle(const Quotes& quotes)
 
 // "LimitClose|code|units|price|side|SL|TP|ticketid|USER|TOKEN": the
 // ticket's position takes the stop-loss and take-profit ("0": none) when
-// code, units and the closing side are the position's.
+// code, whole units and the closing side are the position's.
 std::string FakeTradingServer::setStops(const std::string& user, const std::vector<std::string>& fields)
 {
     if (fields.size() != 10)
@@ -583,7 +587,7 @@ std::string FakeTradingServer::setStops(const std::string& user, const std::vect
         std::string closingSide = parts[6] == "0" ? "1" : "0";
         if (parts[5] != fields[1] || fields[4] != closingSide)
             return kPositionMissing;
-        if (parts[7] != fields[2])
+        if (wholeUnits(parts[7]) != fields[2])
             return kWrongUnits;
         parts[9] = fields[5];
         parts[10] = fields[6];
@@ -594,7 +598,8 @@ std::string FakeTradingServer::setStops(const std::string& user, const std::vect
 }
 
 // "Cancelled|code|units|limitprice|buysell|ticketid|USER|TOKEN": the
-// ticket's order goes when every other field is the order's own text.
+// ticket's order goes when every other field is the order's own text (the
+// units its whole units).
 std::string FakeTradingServer::cancelOrder(const std::string& user, const std::vector<std::string>& fields)
 {
     if (fields.size() != 8)
@@ -609,7 +614,7 @@ std::string FakeTradingServer::cancelOrder(const std::string& user, const std::v
             continue;
         if (parts[5] != fields[1] || parts[6] != fields[4])
             return kOrderMissing;
-        if (parts[7] != fields[2])
+        if (wholeUnits(parts[7]) != fields[2])
             return kWrongUnits;
         if (parts[8] != fields[3])
             return kWrongPrice;

@@ -15,11 +15,12 @@
 // Replies: login "OK|<token>" or "-1001" (unknown user or wrong password);
 // heartbeat "0" for a live session, else "-1019"; logout "OK"; an order
 // "-1018" while the session lives, else "-1019". A cancel ("Cancelled")
-// removes the pending order of its ticket when code, units, price and side
-// are the order's texts exactly; else "-1016" (no such order), "-1011"
-// (units) or "-1012" (price). A "LimitClose" sets the stop-loss and
-// take-profit of the ticket's position when code, units and the closing
-// side are its own; else "-1015" (no such position) or "-1011". The read pages take no
+// removes the pending order of its ticket when code, price and side are
+// the order's texts exactly and the units its whole units ("1" for 1.9, as
+// the client sends them); else "-1016" (no such order), "-1011" (units) or
+// "-1012" (price). A "LimitClose" sets the stop-loss and take-profit of the
+// ticket's position when code, whole units and the closing side are its
+// own; else "-1015" (no such position) or "-1011". The read pages take no
 // token: the user id selects the account; an unknown one gets an empty
 // reply. Prices come from the price source.
 //

@@ -43,6 +43,7 @@ TEST(M2005MainViewRules, Stepper)
         { 10, true, 20, 15 },
         { 20, true, 20, 25 },
         { 25, true, 0, 30 },
+        { 25, true, 25, 25 },  // a balance of exactly 25 caps 25 + 5
     };
     for (const auto& c : cases)
         EXPECT_EQ(M2005MainView::steppedInvestment(c.n, c.add, c.balance), c.expected)
@@ -73,9 +74,10 @@ TEST(M2005MainViewRules, SubmitChecks)
         { "25", now - 60, 100, M2005MainView::kClosedPeriod },
         { "101", later, 100, M2005MainView::kInsufficientBalance },
         { "1", later, 0.5, M2005MainView::kInsufficientBalance },
-        { "100", later, 100, std::nullopt },  // the whole balance
+        { "100", later, 100, M2005MainView::kInsufficientBalance },  // the whole balance
+        { "1", later, 1, M2005MainView::kInsufficientBalance },
+        { "99", later, 100, std::nullopt },
         { " 25 ", later, 100, std::nullopt },
-        { "1", later, 1, std::nullopt },
     };
     for (const auto& c : cases)
         EXPECT_EQ(M2005MainView::submitRefusal(c.investment, c.expiry, now, c.balance), c.refusal)
@@ -167,20 +169,6 @@ TEST_F(M2005MainViewTest, PlaysACallAndAPut)
     service.setBalance(kUserId, 100);
     open();
     ASSERT_EQ(screen->balance(), 100);
-    // 95 + 5 is the whole balance, and the whole balance may be bet.
-    screen->limits()->setText("95");
-    ASSERT_TRUE(uitest::tap(*button("+")));
-    EXPECT_EQ(screen->limits()->text(), "100");
-    EXPECT_EQ(text("potentialIncome"), "177.00");
-    // A typed amount counts once the return key ends the entry.
-    screen->limits()->setText("");
-    ASSERT_TRUE(uitest::type(screen->limits(), "50\n"));
-    EXPECT_EQ(text("potentialIncome"), "88.50");
-    EXPECT_FALSE(screen->limits()->isFirstResponder());
-    screen->limits()->setText("");
-    ASSERT_TRUE(uitest::type(screen->limits(), "100\n"));
-    ASSERT_EQ(text("potentialIncome"), "177.00");
-
     // The second mark, from the list.
     screen->showExpirationTimeList();
     ASSERT_FALSE(screen->expirationTimeTableView()->isHidden());
@@ -188,6 +176,20 @@ TEST_F(M2005MainViewTest, PlaysACallAndAPut)
     EXPECT_TRUE(screen->expirationTimeTableView()->isHidden());
     const M2005ExpiryMarks::Mark mark = screen->expirationTimeArray()[1];
     EXPECT_EQ(screen->expirationTime()->text(), mark.text);
+
+    // 95 + 5 is the whole balance, which may not be bet.
+    screen->limits()->setText("95");
+    ASSERT_TRUE(uitest::tap(*button("+")));
+    EXPECT_EQ(screen->limits()->text(), "100");
+    EXPECT_EQ(text("potentialIncome"), "177.00");
+    ASSERT_TRUE(uitest::tap(*button("看涨")));
+    EXPECT_EQ(takeAlert(), M2005MainView::kInsufficientBalance);
+    EXPECT_EQ(requestCount(M2005Service::kSubmitPath), 0u);
+    // A typed amount counts once the return key ends the entry.
+    screen->limits()->setText("");
+    ASSERT_TRUE(uitest::type(screen->limits(), "50\n"));
+    ASSERT_EQ(text("potentialIncome"), "88.50");
+    EXPECT_FALSE(screen->limits()->isFirstResponder());
 
     const double popY = screen->popView()->frame().origin.y;
     const std::string price = text("nowPrice");
@@ -198,25 +200,25 @@ TEST_F(M2005MainViewTest, PlaysACallAndAPut)
     ASSERT_TRUE(waitFor([&] { return !screen->isSubmitting(); }));
     EXPECT_EQ(requestCount(M2005Service::kSubmitPath), 1u);
     EXPECT_EQ(takeAlert(), std::nullopt);
-    EXPECT_EQ(screen->balance(), 0);
+    EXPECT_EQ(screen->balance(), 50);
     Strings fields = fieldsOf(host.requests(M2005Service::kSubmitPath).back());
     ASSERT_EQ(fields.size(), 13u);
     EXPECT_EQ(Strings(fields.begin(), fields.begin() + 10),
         (Strings { std::string("user_id=") + kUserId, "excode=WGJS", "code=XAU", "excode_name=国际黄金",
             "code_name=现货黄金", ns::format("expiryunixtime=%lld", mark.epoch), "direction=0", "price=" + price,
-            "potentialpayout=177.00", "investment=100" }));
+            "potentialpayout=88.50", "investment=50" }));
 
     // The panel comes up with what was sent and goes down 3 s after.
     EXPECT_EQ(screen->popView()->frame().origin.y, popY - screen->popView()->frame().size.height);
     EXPECT_EQ(text("assetLabel"), "现货黄金");
     EXPECT_EQ(text("expiratyTimeLabel"), mark.text);
-    EXPECT_EQ(text("investmentLabel"), "100");
-    EXPECT_EQ(text("potentialLabel"), "177.00");
+    EXPECT_EQ(text("investmentLabel"), "50");
+    EXPECT_EQ(text("potentialLabel"), "88.50");
     EXPECT_EQ(text("priceLabel"), price);
     ns::RunLoop::main().advance(1.0 + 3.0);
     EXPECT_EQ(screen->popView()->frame().origin.y, popY);
 
-    // Nothing is left: the put is refused here, by the screen.
+    // What is left, staked whole: the put is refused here, by the screen.
     ASSERT_TRUE(uitest::tap(*button("看跌")));
     EXPECT_EQ(takeAlert(), M2005MainView::kInsufficientBalance);
     EXPECT_EQ(requestCount(M2005Service::kSubmitPath), 1u);

@@ -31,8 +31,9 @@ using Alert = screentest::AlertText;
 using screentest::nextAlert;
 using Strings = std::vector<std::string>;
 
-constexpr const char* kSilver = "AG|5761|5765|5790|5730|1765500000|5|2\r\n";
-constexpr const char* kOil = "OIL|520.5|521.0|523.0|518.0|1765500000|0.5|0.2\r\n";
+// code|buy|sell|high|low|...: a buy pays the higher price, a sell gets the lower.
+constexpr const char* kSilver = "AG|5765|5761|5790|5730|1765500000|5|2\r\n";
+constexpr const char* kOil = "OIL|521.0|520.5|523.0|518.0|1765500000|0.5|0.2\r\n";
 
 class QVTradeCenterViewTest : public screentest::ScreenTest, public TradingFixture {
 protected:
@@ -91,9 +92,17 @@ protected:
         ASSERT_TRUE(button) << title;
         button->sendActionsForControlEvents(ui::Control::TouchUpInside);
     }
+    // The rows of a tab's list; -1 while the tab's view has not loaded.
+    template <typename Tab>
+    static int rows(const std::shared_ptr<Tab>& tab)
+    {
+        return tab && tab->isViewLoaded() ? tab->listTableView()->numberOfRows(0) : -1;
+    }
     template <typename Cell>
     std::shared_ptr<Cell> cell(const std::shared_ptr<ui::TableView>& table, int row) const
     {
+        if (!table)
+            return nullptr;
         table->layoutIfNeeded();
         return std::dynamic_pointer_cast<Cell>(table->cellForRow({ 0, row }));
     }
@@ -162,17 +171,17 @@ TEST(QVTradeCenterCell, PricesShowWholeAndApart)
 TEST_F(QVTradeCenterViewTest, RowsFollowEveryPriceAndTheButtonsOpenTheTicket)
 {
     EXPECT_EQ(products->codeArray(), (Strings { "AG", "OIL" }));
-    EXPECT_EQ(prices(0), (Strings { "现货白银", "5761", "5765", "5790", "5730" }));
+    EXPECT_EQ(prices(0), (Strings { "现货白银", "5765", "5761", "5790", "5730" }));
     EXPECT_EQ(prices(1), (Strings { "现货原油", "", "", "", "" }));  // no price yet
     t::writePNG(*window, screentest::pngPath("trading_products.png"));
 
     // Each price notification redraws the rows.
-    setPrices(std::string("AG|5771|5775|5790|5730|1765500000|5|2\r\n") + kOil);
+    setPrices(std::string("AG|5775|5771|5790|5730|1765500000|5|2\r\n") + kOil);
     ns::RunLoop::main().advance(QVTradeData::kPollInterval);
     ASSERT_TRUE(
         waitFor([&] { return requests("/getnewpriceall.aspx") == 2 && !QVTradeData::manager()->isPollInFlight(); }));
-    EXPECT_EQ(prices(0), (Strings { "现货白银", "5771", "5775", "5790", "5730" }));
-    EXPECT_EQ(prices(1), (Strings { "现货原油", "520.5", "521.0", "523.0", "518.0" }));
+    EXPECT_EQ(prices(0), (Strings { "现货白银", "5775", "5771", "5790", "5730" }));
+    EXPECT_EQ(prices(1), (Strings { "现货原油", "521.0", "520.5", "523.0", "518.0" }));
 
     // Sell opens the ticket with side 1, buy with side 0; one ticket, kept.
     struct Case {
@@ -208,14 +217,17 @@ TEST_F(QVTradeCenterViewTest, OpenAPositionSeeItInHoldingsCloseItAndFindItInHist
     acceptAlert("市价建仓成功!");
     EXPECT_EQ(entry->tabBarController()->selectedIndex(), std::size_t(QVTradeMainView::kHoldingsTab));
     auto holdings = std::dynamic_pointer_cast<QVTradeHoldView>(tab(QVTradeMainView::kHoldingsTab));
-    ASSERT_TRUE(waitFor([&] { return holdings->listTableView()->numberOfRows(0) == 1 && !holdings->isRun(); }));
+    ASSERT_TRUE(waitFor([&] { return rows(holdings) == 1 && !holdings->isRun(); }));
     auto row = cell<QVTradeRecordCell>(holdings->listTableView(), 0);
+    ASSERT_TRUE(row);
     EXPECT_EQ(row->text(1), "现货白银 买/1手");
-    EXPECT_EQ(row->text(2), "5761 -> 5765");  // bought at the buy price, marked at the sell price
+    // Bought at the buy price, marked at the sell price: at once it has lost the spread.
+    EXPECT_EQ(row->text(2), "5765 -> 5761");
+    EXPECT_EQ(row->text(3), "-4.00");
     t::writePNG(*window, screentest::pngPath("trading_holdings_opened.png"));
 
     // The price moves; closing at market sells at the sell price then.
-    setPrices("AG|5801|5805|5810|5730|1765500000|5|2\r\n");
+    setPrices("AG|5805|5801|5810|5730|1765500000|5|2\r\n");
     ns::RunLoop::main().advance(QVTradeData::kPollInterval);
     ASSERT_TRUE(waitFor([&] { return !QVTradeData::manager()->isPollInFlight() && !holdings->isRun(); }));
     press(row, "交易");
@@ -230,18 +242,19 @@ TEST_F(QVTradeCenterViewTest, OpenAPositionSeeItInHoldingsCloseItAndFindItInHist
     acceptAlert("市价平仓成功!");
     EXPECT_EQ(entry->tabBarController()->selectedIndex(), std::size_t(QVTradeMainView::kHoldingsTab));
     auto fields = trading.calls("placeorder").back().fields;
-    EXPECT_EQ((Strings(fields.begin(), fields.begin() + 5)), (Strings { "MarketClose", "AG", "1", "5805", "1" }));
+    EXPECT_EQ((Strings(fields.begin(), fields.begin() + 5)), (Strings { "MarketClose", "AG", "1", "5801", "1" }));
     ns::RunLoop::main().advance(QVTradeHoldView::kRefreshInterval);
-    ASSERT_TRUE(waitFor([&] { return holdings->listTableView()->numberOfRows(0) == 0 && !holdings->isRun(); }));
+    ASSERT_TRUE(waitFor([&] { return rows(holdings) == 0 && !holdings->isRun(); }));
 
     // History: the closed trade first, with its profit.
     entry->tabBarController()->setSelectedIndex(QVTradeMainView::kHistoryTab);
     auto history = std::dynamic_pointer_cast<QVTradeHistroyView>(tab(QVTradeMainView::kHistoryTab));
-    ASSERT_TRUE(waitFor([&] { return history->listTableView()->numberOfRows(0) == 3; }));
+    ASSERT_TRUE(waitFor([&] { return rows(history) == 3; }));
     auto trade = cell<QVTradeRecordCell>(history->listTableView(), 0);
+    ASSERT_TRUE(trade);
     EXPECT_EQ(trade->text(1), "现货白银");
-    EXPECT_EQ(trade->text(2), "44.00");  // (5805 - 5761) x 1
-    EXPECT_EQ(trade->text(3), "买/1手/5805");
+    EXPECT_EQ(trade->text(2), "36.00");  // (5801 - 5765) x 1
+    EXPECT_EQ(trade->text(3), "买/1手/5801");
     t::writePNG(*window, screentest::pngPath("trading_history_closed.png"));
 }
 

@@ -189,8 +189,8 @@ TEST_F(QVTradeHoldViewTest, CancellingAStopSendsThePositionWithThatLevelZero)
         std::vector<std::string> fields;  // before user and token
         std::string line;  // the position on the server afterwards
     } cases[] = {
-        // A sell position closes with a buy ("0"); its units go as received.
-        { 0, "撤销止盈", { "LimitClose", "AG", "1.5", "5800", "0", "0", "0", "P1" },
+        // A sell position closes with a buy ("0"); its units go as a whole number (1.5 sends 1).
+        { 0, "撤销止盈", { "LimitClose", "AG", "1", "5800", "0", "0", "0", "P1" },
             "1|T1|P1|1|2026-12-12 10:00:00|AG|1|1.5|5800|0|0|5800|5761|58.50|1|2900.00" },
         { 2, "撤销止损", { "LimitClose", "AG", "1", "5750", "1", "0", "5900", "P3" },
             "3|T1|P3|1|2026-12-12 10:02:00|AG|0|1|5750|0|5900|5750|5761|11.00|1|1150.00" },

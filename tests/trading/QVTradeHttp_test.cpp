@@ -289,16 +289,18 @@ TEST_F(QVTradeHttpTest, DemoAccountRegisterRetrieveAndConfiguration)
 TEST_F(QVTradeHttpTest, PricePollEveryFiveSecondsOneInFlight)
 {
     auto data = QVTradeData::manager();
-    int notified = 0;
-    auto token = ns::NotificationCenter::defaultCenter().addObserver(
-        QVTradeData::kRefreshNotification, nullptr, [&](const ns::Notification&) { ++notified; });
+    // The count is the observer's owner: a test that stops early leaves no
+    // observer behind to count on into the next test.
+    auto notified = std::make_shared<int>(0);
+    ns::NotificationCenter::defaultCenter().addObserver<int>(
+        notified, QVTradeData::kRefreshNotification, nullptr, [](int& count, const ns::Notification&) { ++count; });
     data->startTimer();
     data->startTimer();  // one timer
-    ASSERT_TRUE(waitFor([&] { return notified == 1; }));
+    ASSERT_TRUE(waitFor([&] { return *notified == 1; }));
     EXPECT_EQ(requests("/getnewpriceall.aspx"), 1u);
-    EXPECT_EQ(data->priceWithCode("OIL", 1), "521.0");  // three products are enough
+    EXPECT_EQ(data->priceWithCode("OIL", 1), "520.5");  // three products are enough
     ns::RunLoop::main().advance(5);
-    ASSERT_TRUE(waitFor([&] { return notified == 2; }));
+    ASSERT_TRUE(waitFor([&] { return *notified == 2; }));
 
     // A held reply: the ticks meanwhile are dropped, not stacked.
     trading.setFault(Fault::Stall);
@@ -315,21 +317,20 @@ TEST_F(QVTradeHttpTest, PricePollEveryFiveSecondsOneInFlight)
     ASSERT_TRUE(waitFor([&] { return requests("/getnewpriceall.aspx") == 4 && !data->isPollInFlight(); }));
 
     // Garbage and a server error change no price and announce nothing.
-    int before = notified;
+    int before = *notified;
     for (Fault fault : { Fault::Garbage, Fault::Fail }) {
         trading.setFault(fault);
         ns::RunLoop::main().advance(5);
         ASSERT_TRUE(waitFor([&] { return !data->isPollInFlight(); }));
     }
     EXPECT_TRUE(waitFor([&] { return requests("/getnewpriceall.aspx") == 6; }));
-    EXPECT_EQ(notified, before);
-    EXPECT_EQ(data->priceWithCode("OIL", 1), "521.0");
+    EXPECT_EQ(*notified, before);
+    EXPECT_EQ(data->priceWithCode("OIL", 1), "520.5");
 
     data->destroy();
     EXPECT_FALSE(data->isPolling());
     ns::RunLoop::main().advance(30);
     EXPECT_EQ(requests("/getnewpriceall.aspx"), 6u);
-    ns::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 }  // namespace

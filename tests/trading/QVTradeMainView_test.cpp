@@ -223,13 +223,17 @@ TEST_F(QVTradeMainViewTest, ALostSessionReturnsHereWithTheServersMessage)
 
 TEST_F(QVTradeMainViewTest, DemoRegisterAndRetrieve)
 {
+    // A refused retrieval shows nothing and empties the fields, the reply naming no account.
     typeInto("user", "keep");
+    typeInto("password", "kept");
     press(entry->view(), "找回模拟密码");
-    EXPECT_EQ(nextAlert(), (Alert { "提示", "您还没有模拟账户" }));
-    EXPECT_EQ(textOf("user"), "keep");
+    ASSERT_TRUE(waitFor([&] { return !entry->isBusy(); }));
+    EXPECT_EQ(t::topAlert(), nullptr);
+    EXPECT_EQ(textOf("user"), "");
+    EXPECT_EQ(textOf("password"), "");
 
     press(entry->view(), "注册模拟账户");
-    ASSERT_TRUE(waitFor([&] { return textOf("user") != "keep"; }));
+    ASSERT_TRUE(waitFor([&] { return !textOf("user").empty(); }));
     std::string user = textOf("user");
     std::string password = textOf("password");
     EXPECT_TRUE(trading.account(user));
@@ -274,6 +278,16 @@ TEST_F(QVTradeMainViewTest, ThePickedExchangeGivesItsServerAndProducts)
     enter();
     ASSERT_TRUE(waitFor([&] { return entry->exchangeNameArray().size() == 3; }));
 
+    second.setPriceSource([] { return std::string("CU|67210|67250|67400|67000|1765500000|20|10\r\n"); });
+    // A session on the first exchange: its products, its server's prices.
+    loginToTabs();
+    auto products = std::dynamic_pointer_cast<QVTradeCenterView>(
+        entry->tabBarController()->viewControllers()[QVTradeMainView::kProductsTab]);
+    ASSERT_TRUE(products);
+    EXPECT_EQ(products->codeArray(), (std::vector<std::string> { "AG", "OIL" }));
+    ASSERT_TRUE(waitFor([] { return QVTradeData::manager()->productDataWithCode("AG") != nullptr; }));
+    leaveTabs();
+
     auto list = std::dynamic_pointer_cast<ui::TableView>(t::findByOutlet(entry->view(), "excodeTableView"));
     ASSERT_TRUE(list);
     EXPECT_TRUE(list->isHidden());
@@ -285,11 +299,17 @@ TEST_F(QVTradeMainViewTest, ThePickedExchangeGivesItsServerAndProducts)
     EXPECT_EQ(ns::UserDefaults::standard().stringForKey("CurrentExchange"), "粤贵所");
     EXPECT_EQ(QVTradeData::manager()->host(), "second.test");
     EXPECT_EQ(QVTradeData::manager()->productCodeArray(), (std::vector<std::string> { "CU" }));
+    EXPECT_EQ(QVTradeData::manager()->productDataWithCode("AG"), nullptr) << "the first server's prices stay";
     login("two", "pw2");
     ASSERT_TRUE(waitFor([&] { return onTabs(); }));
     EXPECT_EQ(second.calls("login").size(), 1u);
-    EXPECT_EQ(count("login"), 0u);
+    EXPECT_EQ(count("login"), 1u);
     settle();
+    // The same tabs, with the second exchange's products and prices.
+    EXPECT_EQ(products->codeArray(), (std::vector<std::string> { "CU" }));
+    EXPECT_EQ(products->listTableView()->numberOfRows(0), 1);
+    ASSERT_TRUE(waitFor([] { return QVTradeData::manager()->productDataWithCode("CU") != nullptr; }));
+    EXPECT_EQ(QVTradeData::manager()->productDataWithCode("AG"), nullptr);
     leaveTabs();
 
     // A host off the allow-list is refused with a clear message; nothing is sent.

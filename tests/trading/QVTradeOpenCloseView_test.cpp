@@ -187,7 +187,7 @@ TEST_F(QVTradeOpenCloseViewTest, TheBandAndTheStopBoundsAreDecimals)
         EXPECT_FALSE(outlet("limitView")->isHidden()) << c.what;
     }
     t::writePNG(*window, screentest::pngPath("trading_ticket_limit_close.png"));
-    EXPECT_EQ(field("units"), "2");  // the position's units as received
+    EXPECT_EQ(field("units"), "2");  // the position's units, a whole number
     EXPECT_FALSE(std::dynamic_pointer_cast<ui::TextField>(outlet("units"))->isEnabled());
 
     // The market variants: the current price of the side, no stops.
@@ -207,7 +207,7 @@ TEST_F(QVTradeOpenCloseViewTest, TheBandAndTheStopBoundsAreDecimals)
     EXPECT_EQ(field("price"), "5771");
     close(QVTradeOpenCloseView::kMarketClose, kSellSilver);
     EXPECT_EQ(ticket->buySell(), 0);
-    EXPECT_EQ(field("units"), "1.5");
+    EXPECT_EQ(field("units"), "1");  // the integer part of 1.5
     EXPECT_FALSE(std::dynamic_pointer_cast<ui::Button>(outlet("tradeSellBut"))->isEnabled());
 }
 
@@ -295,7 +295,7 @@ TEST_F(QVTradeOpenCloseViewTest, EachCheckSaysWhatIsWrongAndSendsNothing)
         EXPECT_EQ(nextAlert(), (Alert { "提示", c.message })) << c.what;
         EXPECT_FALSE(ticket->isBusy()) << c.what;
     }
-    EXPECT_EQ(field("units"), "1.5");
+    EXPECT_EQ(field("units"), "1");
     open(QVTradeOpenCloseView::kMarketOpen, "AG", 0);
     setField("units", "10001");
     submit();
@@ -320,7 +320,13 @@ TEST_F(QVTradeOpenCloseViewTest, EveryOrderReachesTheServerAsItsFieldList)
         { "limit open with stops", { 7, "AG", 1, "2", "5770", "5790", "5700" },
             { "LimitOpen", "AG", "2", "5770", "1", "5790", "5700" }, "指价建仓成功!" },
         { "limit close", { 9, kSellSilver, 0, "", "", "5800", "5700" },
-            { "LimitClose", "AG", "1.5", "5761", "0", "5800", "5700", "P1" }, "指价平仓成功!" },
+            { "LimitClose", "AG", "1", "5761", "0", "5800", "5700", "P1" }, "指价平仓成功!" },
+        // A stop exactly on its bound passes: a buy's 5700 -5 -2 and +5 -2, a
+        // buy closing a sell at 5761 +5 and -5.
+        { "limit open with stops on their bounds", { 7, "AG", 0, "1", "5700", "5693", "5703" },
+            { "LimitOpen", "AG", "1", "5700", "0", "5693", "5703" }, "指价建仓成功!" },
+        { "limit close with stops on their bounds", { 9, kSellSilver, 0, "", "", "5766", "5756" },
+            { "LimitClose", "AG", "1", "5761", "0", "5766", "5756", "P1" }, "指价平仓成功!" },
         { "market close", { 8, kBuyEuro, 0, "1", "", "", "" }, { "MarketClose", "EU", "1", "0.8516", "1", "P2" },
             "市价平仓成功!" },
     };
@@ -336,7 +342,7 @@ TEST_F(QVTradeOpenCloseViewTest, EveryOrderReachesTheServerAsItsFieldList)
     }
     // The server took them: the positions and the orders show it.
     auto account = *trading.account(kUser);
-    EXPECT_EQ(account.orders.size(), 3u);  // the demo's own and the two limit opens
+    EXPECT_EQ(account.orders.size(), 4u);  // the demo's own and the three limit opens
     EXPECT_EQ(account.closedTrades.size(), 3u);  // the demo's two and the euro closed
 }
 

@@ -173,7 +173,7 @@ TEST_F(QVTradeOrderViewTest, RefreshesWhileShownOneRequestAtATime)
     EXPECT_TRUE(waitFor([&] { return rows() == 2 && !tab->isRun(); }));
 }
 
-TEST_F(QVTradeOrderViewTest, CancelAsksFirstAndSendsTheOrderAsReceived)
+TEST_F(QVTradeOrderViewTest, CancelAsksFirstAndSendsTheOrderWithWholeUnits)
 {
     // "取消" sends nothing.
     pressCancel(0);
@@ -181,13 +181,13 @@ TEST_F(QVTradeOrderViewTest, CancelAsksFirstAndSendsTheOrderAsReceived)
     ns::RunLoop::main().advance(1);
     EXPECT_EQ(count("placeorder"), 0u);
 
-    // "撤销": the eight fields, units as the server sent them (1.9, 2.0).
+    // "撤销": the eight fields, the units as their integer part (1.9 sends 1, 2.0 sends 2).
     struct Case {
         int row;
         std::vector<std::string> fields;
     } cases[] = {
-        { 0, { "Cancelled", "AG", "1.9", "5800", "1", "O1" } },
-        { 0, { "Cancelled", "OIL", "2.0", "0.85", "0", "O2" } },
+        { 0, { "Cancelled", "AG", "1", "5800", "1", "O1" } },
+        { 0, { "Cancelled", "OIL", "2", "0.85", "0", "O2" } },
     };
     for (const auto& c : cases) {
         pressCancel(c.row);

@@ -619,8 +619,8 @@ std::optional<std::string> M2005MainView::submitRefusal(
         return kInvestmentBelowOne;
     if (expiry - now <= M2005ExpiryMarks::kMinimumLead)
         return kClosedPeriod;
-    // The whole balance may be bet.
-    if (amount > balance)
+    // A stake must stay below the balance: the whole balance may not be bet.
+    if (!(amount < balance))
         return kInsufficientBalance;
     return std::nullopt;
 }
