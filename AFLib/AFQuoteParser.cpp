@@ -1,6 +1,7 @@
 #include "AFLib/AFQuoteParser.h"
 
 #include "AFLib/AFOnDemandJson.h"
+#include "platform/foundation/JsonSerialization.h"
 
 #include <simdjson.h>
 
@@ -43,10 +44,17 @@ bool textOf(od::value value, std::optional<std::string>& text)
         return true;
     }
     case od::json_type::number: {
+        // A number the one-pass reader cannot take (an exponent of 20 digits
+        // or more) is checked by the platform reader; its digits are kept.
+        std::string_view token = trimmed(value.raw_json_token());
         double number;
-        if (value.get_double().get(number))
-            return false;
-        text.emplace(trimmed(value.raw_json_token()));
+        if (value.get_double().get(number)) {
+            std::optional<ns::Value> parsed =
+                ns::JsonSerialization::JSONObjectWithData(token, ns::JsonSerialization::FragmentsAllowed);
+            if (!parsed || !parsed->is_number())
+                return false;
+        }
+        text.emplace(token);
         return true;
     }
     case od::json_type::boolean: {

@@ -4,9 +4,20 @@
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
 
+#include <algorithm>
+#include <cmath>
+
 CVANTerminate::CVANTerminate(double duration) : m_duration(duration)
 {
     setType("terminate");
+}
+
+double CVANTerminate::sessionDuration(double start, double end)
+{
+    constexpr double kLongest = 7200;
+    constexpr double kReportedWhenLonger = 3600;
+    double seconds = std::trunc(std::max(0.0, end - start));
+    return seconds > kLongest ? kReportedWhenLonger : seconds;
 }
 
 void CVANTerminate::setLocation(double latitude, double longitude, std::int64_t gpsTimeMs)

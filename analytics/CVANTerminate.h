@@ -18,6 +18,11 @@ public:
     explicit CVANTerminate(double duration = 0);
     explicit CVANTerminate(Decoding decoding) : CVANBaseEvent(decoding) {}
 
+    // The length a session from `start` to `end` reports, in whole seconds:
+    // one that seems to run over two hours (a device left on, a clock
+    // changed) reports one hour, as the collector expects.
+    static double sessionDuration(double start, double end);
+
     double duration() const { return m_duration; }
     void setDuration(double seconds) { m_duration = seconds; }
     const std::vector<PageView>& pageViews() const { return m_pageViews; }

@@ -100,20 +100,21 @@ std::string CVANUtils::getStringFromDictionary(const ns::Value& dictionary, std:
 long long CVANUtils::getIntergerFromDictionary(const ns::Value& dictionary, std::string_view key)
 {
     constexpr long long kMissing = INT32_MAX;
-    if (!dictionary.is_object() || key.empty())
-        return kMissing;
-    auto found = dictionary.find(std::string(key));
-    if (found == dictionary.end())
-        return kMissing;
-    if (found->is_number_integer())
-        return found->get<long long>();
-    if (found->is_number())
-        return static_cast<long long>(found->get<double>());
-    if (found->is_boolean())
-        return found->get<bool>() ? 1 : 0;
-    if (found->is_string() && isPureInt(found->get<std::string>()))
-        return ns::integerValue(found->get<std::string>());
-    return kMissing;
+    return integerFromDictionary(dictionary, key).value_or(kMissing);
+}
+
+std::optional<long long> CVANUtils::integerFromDictionary(const ns::Value& dictionary, std::string_view key)
+{
+    if (key.empty())
+        return std::nullopt;
+    const ns::Value* found = ns::find(dictionary, key);
+    if (!found)
+        return std::nullopt;
+    if (found->is_number() || found->is_boolean())
+        return ns::integerValue(*found);
+    if (found->is_string() && isPureInt(found->get_ref<const std::string&>()))
+        return ns::integerValue(*found);
+    return std::nullopt;
 }
 
 ns::Value CVANUtils::getDictionaryFromDictionary(const ns::Value& dictionary, std::string_view key)

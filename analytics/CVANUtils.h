@@ -32,6 +32,9 @@ public:
     static std::string getStringFromDictionary(const ns::Value& dictionary, std::string_view key);
     // INT32_MAX unless the value is a number or a text holding only an integer.
     static long long getIntergerFromDictionary(const ns::Value& dictionary, std::string_view key);
+    // The same without the stand-in: nullopt for a missing key or a value of
+    // another kind. Numbers out of range clamp, reals truncate.
+    static std::optional<long long> integerFromDictionary(const ns::Value& dictionary, std::string_view key);
     static ns::Value getDictionaryFromDictionary(const ns::Value& dictionary, std::string_view key);
 
     // "a=1&b=2": pieces of exactly one "=" become percent-decoded entries.

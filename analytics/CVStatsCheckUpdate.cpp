@@ -90,10 +90,7 @@ void CVStatsCheckUpdate::checkAppUpdateResult()
 
 void CVStatsCheckUpdate::excuteUpdate(const std::string& data)
 {
-    auto info = CVANUtils::JSONValue(data).value_or(ns::Value::object());
-    if (!info.is_object())
-        info = ns::Value::object();
-    info["current_version"] = CVANUtil::appVersionString();
+    ns::Value info = readUpdateInfo(data);
     auto receiver = m_state.with([&](State& state) {
         state.updateInfo = info;
         return state.receiver;
@@ -102,19 +99,34 @@ void CVStatsCheckUpdate::excuteUpdate(const std::string& data)
         gcd::Queue::main()->async([receiver, info] { receiver(info); });
         return;
     }
-    if (info.value("update", std::string()) == "YES")
-        gcd::Queue::main()->async([self = shared_from_this(), info] { self->appUpdateWithAlert(info); });
+    if (auto offer = offerOf(info))
+        gcd::Queue::main()->async([self = shared_from_this(), offer = *offer] { self->appUpdateWithAlert(offer); });
 }
 
-void CVStatsCheckUpdate::appUpdateWithAlert(const ns::Value& answer)
+ns::Value CVStatsCheckUpdate::readUpdateInfo(std::string_view data)
+{
+    auto info = CVANUtils::JSONValue(data).value_or(ns::Value::object());
+    if (!info.is_object())
+        info = ns::Value::object();
+    info["current_version"] = CVANUtil::appVersionString();
+    return info;
+}
+
+std::optional<CVStatsCheckUpdate::Offer> CVStatsCheckUpdate::offerOf(const ns::Value& info)
+{
+    if (ns::stringForKey(info, "update") != "YES")
+        return std::nullopt;
+    return Offer { ns::stringForKey(info, "version"), ns::stringForKey(info, "update_log"), ns::stringForKey(info, "path") };
+}
+
+void CVStatsCheckUpdate::appUpdateWithAlert(const Offer& offer)
 {
     State state = m_state.with([&](State& current) {
-        current.appHomeUrl = answer.value("path", std::string());
+        current.appHomeUrl = offer.path;
         return current;
     });
-    auto alert = std::make_shared<ui::AlertView>(state.updateTitle + answer.value("version", std::string()),
-        answer.value("update_log", std::string()), weak_from_this(), state.updateCancelButtonTitle,
-        std::vector<std::string> { state.updateOtherButtonTitles });
+    auto alert = std::make_shared<ui::AlertView>(state.updateTitle + offer.version, offer.updateLog, weak_from_this(),
+        state.updateCancelButtonTitle, std::vector<std::string> { state.updateOtherButtonTitles });
     alert->show();
 }
 

@@ -13,7 +13,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 class CVStatsCheckUpdate : public ui::AlertViewDelegate, public std::enable_shared_from_this<CVStatsCheckUpdate> {
 public:
@@ -29,7 +31,19 @@ public:
     // The answer of the update service (run on the client's other queue).
     void checkAppUpdateResult();
     void excuteUpdate(const std::string& data);
-    void appUpdateWithAlert(const ns::Value& answer);
+    // The answer as it is kept and handed to a receiver: the dictionary the
+    // server sent (an empty one for anything else) with the running version
+    // under "current_version".
+    static ns::Value readUpdateInfo(std::string_view data);
+    // What the alert offers: nothing unless "update" is the text "YES"; a
+    // text field of another kind reads as empty.
+    struct Offer {
+        std::string version;
+        std::string updateLog;
+        std::string path;
+    };
+    static std::optional<Offer> offerOf(const ns::Value& info);
+    void appUpdateWithAlert(const Offer& offer);
     // Whether the store button may open this URL.
     static bool isAllowedStoreURL(const std::string& url);
 

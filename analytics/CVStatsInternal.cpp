@@ -22,7 +22,6 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <algorithm>
-#include <cmath>
 #include <malloc.h>
 #include <unordered_set>
 #include <utility>
@@ -70,7 +69,7 @@ std::shared_ptr<CVANTerminate> interruptedSession(const ns::Value& session)
     auto end = session.value("end", ns::Value());
     if (!id.is_string() || !start.is_number() || !end.is_number())
         return nullptr;
-    auto record = std::make_shared<CVANTerminate>(std::trunc(std::max(0.0, end.get<double>() - start.get<double>())));
+    auto record = std::make_shared<CVANTerminate>(CVANTerminate::sessionDuration(start.get<double>(), end.get<double>()));
     record->setTs(end.get<double>());
     record->setSession_id(id.get<std::string>());
     std::vector<CVANTerminate::PageView> pages;
@@ -155,11 +154,14 @@ void CVStatsInternal::resetShared()
 
 CVStatsInternal::CVStatsInternal()
     : m_sessionID(CVANUtil::sessionId())
+    // Set without taking its lock: the store is made under the creation lock,
+    // and a cache load takes the creation lock (its records ask for the
+    // store) while it holds this one.
+    , m_cacheFile(CacheFile { .loaded = !std::filesystem::exists(cacheFile()) })
     , m_saveQueue(gcd::Queue::serial("analytics.save"))
     , m_sendLogQueue(gcd::Queue::serial("analytics.send"))
     , m_otherQueue(gcd::Queue::concurrent("analytics.other"))
 {
-    m_cacheFile.with([&](CacheFile& file) { file.loaded = !std::filesystem::exists(cacheFile()); });
 }
 
 CVStatsInternal::~CVStatsInternal() = default;

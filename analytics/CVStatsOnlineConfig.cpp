@@ -12,6 +12,9 @@
 #include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 
 ns::SharedInstance<CVStatsOnlineConfig> s_sharedCVStatsOnlineConfig;
@@ -115,7 +118,7 @@ void CVStatsOnlineConfig::runUpdateOnlineConfig()
 
 void CVStatsOnlineConfig::executeData(const std::string& data)
 {
-    auto answer = CVANUtils::JSONValue(data).value_or(ns::Value::object());
+    Answer answer = readAnswer(data);
     updateUserDefaults(answer);
     bool fetchAd = m_state.with([](State& state) {
         if (!state.shouldGetAdURL)
@@ -123,43 +126,66 @@ void CVStatsOnlineConfig::executeData(const std::string& data)
         return state.shouldGetAdURL;
     });
     if (fetchAd)
-        prepareFetchAdURL(answer);
+        prepareFetchAdURL(answer.adRequest);
 }
 
-void CVStatsOnlineConfig::updateUserDefaults(const ns::Value& answer)
+CVStatsOnlineConfig::Answer CVStatsOnlineConfig::readAnswer(std::string_view data)
 {
-    if (!answer.is_object())
-        return;
-    if (answer.contains("report_policy")) {
-        auto policy = static_cast<int>(CVANUtils::getIntergerFromDictionary(answer, "report_policy"));
+    Answer answer;
+    auto json = CVANUtils::JSONValue(data);
+    if (!json || !json->is_object())
+        return answer;
+    answer.reportPolicy = CVANUtils::integerFromDictionary(*json, "report_policy");
+    if (auto interval = CVANUtils::integerFromDictionary(*json, "report_interval"))
+        answer.reportInterval = *interval < 10 || *interval > 86400 ? 10 : *interval;
+    if (CVANUtils::integerFromDictionary(*json, "ad_request"))
+        answer.adRequest = (*json)["ad_request"];
+    if (ns::stringForKey(*json, "config_update") == "Yes") {
+        if (const ns::Value* time = ns::find(*json, "last_config_time"); time && !time->is_null())
+            answer.lastConfigTime = *time;
+        if (const ns::Value* params = ns::find(*json, "online_params"); params && params->is_object())
+            answer.onlineParams = *params;
+    }
+    return answer;
+}
+
+std::string CVStatsOnlineConfig::readAdURL(std::string_view data)
+{
+    auto ad = CVANUtils::JSONValue(data);
+    if (!ad || CVANUtils::integerFromDictionary(*ad, "status") != 0
+        || CVANUtils::integerFromDictionary(*ad, "count").value_or(0) < 1)
+        return "";
+    const ns::Value* urls = ns::find(*ad, "ad_urls");
+    if (!urls || !urls->is_array() || urls->empty() || !(*urls)[0].is_string())
+        return "";
+    return (*urls)[0].get<std::string>();
+}
+
+void CVStatsOnlineConfig::updateUserDefaults(const Answer& answer)
+{
+    if (answer.reportPolicy) {
+        auto policy = static_cast<int>(std::clamp<long long>(*answer.reportPolicy, INT_MIN, INT_MAX));
         CVStatsApp::storeReportPolicy(policy);
         CVStatsApp::shared().setReportPolicy(policy);
     }
-    if (answer.contains("report_interval")) {
-        auto interval = CVANUtils::getIntergerFromDictionary(answer, "report_interval");
-        if (interval < 10 || interval > 86400)
-            interval = 10;
-        defaults().setInteger(interval, CVStatsJob::kReportIntervalKey);
-        CVStatsApp::shared().setLogSendInterval(static_cast<double>(interval));
+    if (answer.reportInterval) {
+        defaults().setInteger(*answer.reportInterval, CVStatsJob::kReportIntervalKey);
+        CVStatsApp::shared().setLogSendInterval(static_cast<double>(*answer.reportInterval));
     }
-    if (answer.contains("ad_request"))
-        defaults().setObject(answer["ad_request"], "ad_request");
-    if (answer.value("config_update", std::string()) == "Yes") {
-        if (answer.contains("last_config_time"))
-            defaults().setObject(answer["last_config_time"], "last_config_time");
-        if (answer.contains("online_params"))
-            defaults().setObject(answer["online_params"], "online_params");
-    }
+    if (answer.adRequest)
+        defaults().setObject(*answer.adRequest, "ad_request");
+    if (answer.lastConfigTime)
+        defaults().setObject(*answer.lastConfigTime, "last_config_time");
+    if (answer.onlineParams)
+        defaults().setObject(*answer.onlineParams, "online_params");
     defaults().synchronize();
 }
 
-void CVStatsOnlineConfig::prepareFetchAdURL(const ns::Value& answer)
+void CVStatsOnlineConfig::prepareFetchAdURL(const std::optional<ns::Value>& answeredAdRequest)
 {
-    auto adRequest = answer.is_object() && answer.contains("ad_request")
-        ? CVANUtils::getIntergerFromDictionary(answer, "ad_request")
-        : CVANUtils::getIntergerFromDictionary(ns::Value { { "v", adRequestValue() } }, "v");
+    ns::Value adRequest { { "ad_request", answeredAdRequest.value_or(adRequestValue()) } };
     std::string url;
-    if (adRequest >= 1) {
+    if (CVANUtils::integerFromDictionary(adRequest, "ad_request").value_or(1) >= 1) {
         auto& app = CVStatsApp::shared();
         ns::Value parameters { { "appkey", app.appid() },
                                { "device_id", CVANUtil::sharedUDIDString() },
@@ -175,12 +201,8 @@ void CVStatsOnlineConfig::prepareFetchAdURL(const ns::Value& answer)
         auto adUrls = CVANFormRequest::urlsFromSettings("analytics.adUrl");
         if (adUrls.size() > 1)
             adUrls.resize(1);  // one endpoint, no fallback
-        if (auto data = CVANFormRequest::post(adUrls, parameters, "AdService")) {
-            auto ad = CVANUtils::JSONValue(*data).value_or(ns::Value::object());
-            if (CVANUtils::getIntergerFromDictionary(ad, "status") == 0 && CVANUtils::getIntergerFromDictionary(ad, "count") >= 1
-                && ad["ad_urls"].is_array() && !ad["ad_urls"].empty() && ad["ad_urls"][0].is_string())
-                url = ad["ad_urls"][0].get<std::string>();
-        }
+        if (auto data = CVANFormRequest::post(adUrls, parameters, "AdService"))
+            url = readAdURL(*data);
     }
     m_state.with([&](State& state) { state.adURL = url; });
 }

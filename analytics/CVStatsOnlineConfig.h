@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 class CVStatsOnlineConfig : public std::enable_shared_from_this<CVStatsOnlineConfig> {
 public:
@@ -26,8 +27,20 @@ public:
     // the URL or the empty text.
     std::string getAdURLFromServer();
 
+    // What a configuration answer carries, each field read with its kind: a
+    // field of another kind is refused, as if the server had not sent it.
+    struct Answer {
+        std::optional<long long> reportPolicy;
+        std::optional<long long> reportInterval;  // 10 when below 10 or above 86400
+        std::optional<ns::Value> adRequest;       // a number, a boolean or a text
+        std::optional<ns::Value> lastConfigTime;  // only with "config_update" = "Yes"
+        std::optional<ns::Value> onlineParams;    // a dictionary, only with "config_update" = "Yes"
+    };
+    static Answer readAnswer(std::string_view data);
+    // The advertising URL of an advertising answer; empty when it gives none.
+    static std::string readAdURL(std::string_view data);
     // Applies a configuration answer to the settings.
-    static void updateUserDefaults(const ns::Value& answer);
+    static void updateUserDefaults(const Answer& answer);
 
     static constexpr const char* kFinishedNotification = "OnlineConfigDidFinishedNotification";
     static constexpr const char* kGotAppkeyNotification = "cvGotAppkeyNotification";
@@ -38,7 +51,7 @@ public:
 private:
     void runUpdateOnlineConfig();
     void executeData(const std::string& data);
-    void prepareFetchAdURL(const ns::Value& answer);
+    void prepareFetchAdURL(const std::optional<ns::Value>& answeredAdRequest);
 
     struct State {
         // An update waits for the app key.

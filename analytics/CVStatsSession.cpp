@@ -19,7 +19,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/Application.h"
 
-#include <cmath>
 #include <cstdint>
 
 namespace {
@@ -144,8 +143,7 @@ void CVStatsSession::buildTerminateRecord()
     auto& store = CVStatsInternal::shared();
     auto record = std::make_shared<CVANTerminate>();
     record->setPageViews(CVStatsPageView::shared().takePageViews());
-    // The true length: the collector is not known to need the 2-hour cap.
-    record->setDuration(std::trunc(ns::Clock::current().now() - store.lastLaunchTime()));
+    record->setDuration(CVANTerminate::sessionDuration(store.lastLaunchTime(), ns::Clock::current().now()));
     if (auto fix = CVStatsLocation::shared().takeLocation())
         record->setLocation(fix->latitude, fix->longitude, static_cast<std::int64_t>(fix->gps_time * 1000));
     store.addTerminate(record);

@@ -40,6 +40,10 @@ TEST(AFQuoteParserTest, DatagramFieldsKeepTheirTextAndOnlyScalarsCount)
           { { "Code", "B" }, { "Last", "2" } } },
         // Keys the record does not name are kept beside it.
         { R"({"Code":"A","Volume":"7","Sent":12345})", { { "Code", "A" }, { "Volume", "7" }, { "Sent", "12345" } } },
+        // An exponent of 20 digits or more is valid JSON, read by the
+        // platform reader and kept as written.
+        { R"({"Code":"A","Last":1.5e00000000000000000000,"Sent":-2E+000000000000000000001})",
+          { { "Code", "A" }, { "Last", "1.5e00000000000000000000" }, { "Sent", "-2E+000000000000000000001" } } },
         { "{}", {} },
     };
     for (const Case& c : cases) {
@@ -62,6 +66,7 @@ TEST(AFQuoteParserTest, MalformedInputIsRefusedAsAWhole)
         R"({"Code":"A","Last":)",
         R"({"Code":"A","Last":"1)",
         R"({"Code":"A","Last":1.2.3})",
+        R"({"Code":"A","Last":1e00000000000000000000x})",
         R"({"Code":"A","Last":nul})",
         R"({"Code":"A",})",
         "{\"Code\":\"\xff\xfe\"}",
@@ -79,7 +84,7 @@ TEST(AFQuoteParserTest, ListReplyReadsTheRowsAndSkipsWhatIsNoRow)
 {
     std::optional<std::vector<AFQuote>> rows = AFQuoteParser::parseQuoteList(
         R"([{"Code":"AUTD","Name":"黄金T+D","Last":"300.00","LastClose":"299.00","Decimal":"2","Draw":"1440"},
-            7, "x", null, [1], {"Code":"EURUSD","Last":1.08}])");
+            7, "x", null, [1], 1e000000000000000000001, {"Code":"EURUSD","Last":1.08}])");
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 2u);
     EXPECT_EQ(textsOf((*rows)[0]), (Texts { { "Code", "AUTD" }, { "Name", "黄金T+D" }, { "Last", "300.00" },

@@ -160,3 +160,49 @@ TEST_F(OnlineConfigTest, NoUpdateStillReachesTheReceiver)
     EXPECT_EQ((*received)["current_version"], "101");
     EXPECT_TRUE(ui::Dialog::shownDialogs().empty());
 }
+
+// A field of the wrong kind is refused as if absent; nothing throws on the
+// request queue, where nothing would catch it.
+TEST_F(OnlineConfigTest, WrongKindsOfFieldsAreRefused)
+{
+    m_collector.setOnlineConfig(ns::Value { { "report_policy", 6 }, { "report_interval", 600 }, { "config_update", "Yes" },
+                                            { "last_config_time", "t1" }, { "online_params", { { "banner", "on" } } } });
+    CVStats::updateOnlineConfig();
+    waitForRequests();
+    const ns::Value wrongConfigs[] = {
+        { { "config_update", true }, { "online_params", { { "banner", "off" } } }, { "last_config_time", "t2" } },
+        { { "config_update", 1 }, { "online_params", { { "banner", "off" } } } },
+        { { "report_policy", { { "p", 1 } } }, { "report_interval", "soon" }, { "ad_request", ns::Value::array() },
+          { "config_update", "Yes" }, { "online_params", "banner=off" }, { "last_config_time", nullptr } },
+        ns::Value::array({ 1, 2 }),
+    };
+    for (const auto& answer : wrongConfigs) {
+        m_collector.setOnlineConfig(answer);
+        CVStats::updateOnlineConfig();
+        waitForRequests();
+        EXPECT_EQ(CVStatsApp::shared().reportPolicy(), 6) << answer.dump();
+        EXPECT_EQ(CVStatsApp::shared().logSendInterval(), 600) << answer.dump();
+        EXPECT_EQ(CVStats::getConfigParams("banner"), "on") << answer.dump();
+        EXPECT_EQ(ns::UserDefaults::standard().objectForKey("last_config_time"), "t1") << answer.dump();
+        EXPECT_TRUE(ns::UserDefaults::standard().objectForKey("ad_request").is_null()) << answer.dump();
+    }
+
+    // An update answer: "update" not the text "YES" offers nothing; texts of
+    // another kind read as empty.
+    m_collector.setUpdateAnswer(ns::Value { { "update", 1 } });
+    CVStats::checkUpdate();
+    waitForRequests();
+    EXPECT_TRUE(ui::Dialog::shownDialogs().empty());
+    m_collector.setUpdateAnswer(
+        ns::Value { { "update", "YES" }, { "version", 2.1 }, { "update_log", { "x" } }, { "path", 7 } });
+    CVStats::checkUpdate();
+    waitForRequests();
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([] { return !ui::Dialog::shownDialogs().empty(); }, 5));
+    auto alert = std::dynamic_pointer_cast<ui::AlertView>(ui::Dialog::shownDialogs().back());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->title(), "有可用的新版本");
+    EXPECT_EQ(alert->message(), "");
+    auto opened = ui::Application::shared().openedURLs().size();
+    alert->clickButtonAtIndex(1);
+    EXPECT_EQ(ui::Application::shared().openedURLs().size(), opened);
+}

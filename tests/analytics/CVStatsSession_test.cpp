@@ -118,14 +118,21 @@ TEST_F(CVStatsSessionTest, SessionEndUploadsUnderTheBackgroundPolicy)
     EXPECT_EQ(*uploads[1].decoded.envelope->signature(), *uploads[0].decoded.envelope->signature());
 }
 
-TEST_F(CVStatsSessionTest, LongSessionsKeepTheirTrueLength)
+TEST_F(CVStatsSessionTest, SessionsOverTwoHoursReportOneHour)
 {
+    struct Row {
+        double seconds;
+        std::int64_t reportedMs;
+    };
+    const Row rows[] = { { 7200, 7200000 }, { 7201, 3600000 }, { 7199.9, 7199000 } };
     CVStats::startWithAppkey(kAppKey, 7, std::nullopt);
-    becomeActive();
-    clock().advance(7201);
-    resignActive();
-    ASSERT_EQ(m_primary.uploads().size(), 1u);
-    EXPECT_EQ(m_primary.uploads()[0].decoded.entry->sessions()->at(0)->duration(), 7201000);
+    for (const Row& row : rows) {
+        becomeActive();
+        clock().advance(row.seconds);
+        resignActive();
+        ASSERT_FALSE(m_primary.uploads().empty());
+        EXPECT_EQ(m_primary.uploads().back().decoded.entry->sessions()->at(0)->duration(), row.reportedMs) << row.seconds;
+    }
 }
 
 TEST_F(CVStatsSessionTest, ALocationTravelsWithTheNextSessionEndOnly)

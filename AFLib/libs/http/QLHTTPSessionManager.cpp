@@ -152,8 +152,9 @@ std::string QLHTTPSessionManager::description() const
 {
     char pointer[32];
     std::snprintf(pointer, sizeof pointer, "%p", static_cast<const void*>(this));
-    return ns::format("<%@: %@, baseURL: %@, session: %@>", codingClassName(), pointer,
-                      m_baseURL ? m_baseURL->absoluteString() : std::string("(null)"), sessionDescription());
+    return ns::format("<%@: %@, baseURL: %@, session: %@, operationQueue: %@>", codingClassName(), pointer,
+                      m_baseURL ? m_baseURL->absoluteString() : std::string("(null)"), sessionDescription(),
+                      operationQueueDescription());
 }
 
 // ---- archiving and copying ----------------------------------------------------------

@@ -601,11 +601,19 @@ std::string QLURLSessionManager::sessionDescription() const
     return text;
 }
 
+std::string QLURLSessionManager::operationQueueDescription() const
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "<RunLoop: %p>", m_session ? static_cast<const void*>(&m_session->loop()) : nullptr);
+    return text;
+}
+
 std::string QLURLSessionManager::description() const
 {
     char pointer[32];
     std::snprintf(pointer, sizeof pointer, "%p", static_cast<const void*>(this));
-    return ns::format("<%@: %@, session: %@>", codingClassName(), pointer, sessionDescription());
+    return ns::format("<%@: %@, session: %@, operationQueue: %@>", codingClassName(), pointer, sessionDescription(),
+                      operationQueueDescription());
 }
 
 void QLURLSessionManager::encodeWithCoder(ns::KeyedArchiver& coder) const

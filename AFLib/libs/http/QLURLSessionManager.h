@@ -174,6 +174,8 @@ protected:
     // Makes the session; called by the creating function.
     void startSession();
     std::string sessionDescription() const;
+    // The run loop the session's callbacks are delivered on.
+    std::string operationQueueDescription() const;
 
 private:
     class SessionDelegate;

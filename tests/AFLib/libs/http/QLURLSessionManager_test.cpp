@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 
 namespace {
 
@@ -485,9 +486,23 @@ TEST(QLHTTPSessionManagerArchiving, ArchiveAndCopyKeepConfigurationBaseURLAndSer
         EXPECT_NE(m->requestSerializer(), original->requestSerializer());
         m->invalidateSessionCancelingTasks(true);
     }
-    EXPECT_TRUE(original->description().starts_with("<QLHTTPSessionManager: 0x"));
-    EXPECT_NE(original->description().find("baseURL: http://127.0.0.1:9/api/, session: <URLSession: 0x"), std::string::npos);
     original->invalidateSessionCancelingTasks(true);
+}
+
+// A description names the session and the queue its callbacks arrive on.
+TEST(QLHTTPSessionManagerArchiving, DescriptionNamesSessionAndOperationQueue)
+{
+    auto plain = QLURLSessionManager::create();
+    auto http = QLHTTPSessionManager::initWithBaseURL(net::URL::fromString("http://127.0.0.1:9/api"));
+    const std::string pointer = "0x[0-9a-f]+";
+    const std::string tail = ", session: <URLSession: " + pointer + ">, operationQueue: <RunLoop: " + pointer + ">>";
+    EXPECT_TRUE(std::regex_match(plain->description(), std::regex("<QLURLSessionManager: " + pointer + tail)))
+        << plain->description();
+    EXPECT_TRUE(std::regex_match(
+        http->description(), std::regex("<QLHTTPSessionManager: " + pointer + ", baseURL: http://127.0.0.1:9/api/" + tail)))
+        << http->description();
+    plain->invalidateSessionCancelingTasks(true);
+    http->invalidateSessionCancelingTasks(true);
 }
 
 }  // namespace
