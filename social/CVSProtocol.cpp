@@ -14,6 +14,8 @@ CVSProtocol& CVSProtocol::shareInstance()
     return instance;
 }
 
+void CVSProtocol::resetSharedInstance() { shareInstance() = CVSProtocol(); }
+
 std::string CVSProtocol::firstUse()
 {
     if (CVSUserManager::shareInstance().uid())

@@ -15,6 +15,8 @@ public:
     static constexpr const char* kSdkVersion = "4.2.1";
 
     static CVSProtocol& shareInstance();
+    // Tests: back to a first use, with no extras.
+    static void resetSharedInstance();
 
     std::string protocolVersionStr() const { return kProtocolVersion; }
     std::string sdkVersionStr() const { return kSdkVersion; }

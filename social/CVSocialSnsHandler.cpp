@@ -166,9 +166,15 @@ bool CVSocialSnsHandler::searchForURLSchemeWithURLName(std::string_view urlName)
 
 std::optional<std::string> CVSocialSnsHandler::getUrlSchemeWithPrefix(std::string_view prefix)
 {
+    const ns::Value* types = urlTypes();
+    return getUrlSchemeWithPrefix(prefix, types ? *types : ns::Value());
+}
+
+std::optional<std::string> CVSocialSnsHandler::getUrlSchemeWithPrefix(std::string_view prefix, const ns::Value& types)
+{
     std::optional<std::string> found;
-    if (const ns::Value* types = urlTypes()) {
-        for (const auto& type : *types) {
+    if (types.is_array()) {
+        for (const auto& type : types) {
             const ns::Value* schemes = ns::find(type, "CFBundleURLSchemes");
             if (!schemes || !schemes->is_array())
                 continue;

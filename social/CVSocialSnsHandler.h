@@ -71,6 +71,8 @@ public:
     static bool searchForURLSchemeWithPrefix(std::string_view prefix);
     // "<scheme>://" of the last URL type with a scheme of that prefix.
     static std::optional<std::string> getUrlSchemeWithPrefix(std::string_view prefix);
+    // The same among the given URL types (an Info "CFBundleURLTypes" array).
+    static std::optional<std::string> getUrlSchemeWithPrefix(std::string_view prefix, const ns::Value& types);
 
     // ---- Routing to the platform handlers --------------------------------
     // The registered handler of a platform name, or null.

@@ -94,6 +94,13 @@ void swipe(Window& window, Point from, unsigned direction, double distance)
     drag(window, from, { from.x + dx, from.y + dy }, 4);
 }
 
+bool tap(const std::shared_ptr<View>& view) { return view && tap(*view); }
+
+bool swipe(const std::shared_ptr<View>& view, unsigned direction, double distance)
+{
+    return view && swipe(*view, direction, distance);
+}
+
 bool swipe(const View& view, unsigned direction, double distance)
 {
     auto start = reachablePoint(view, view.bounds().mid());

@@ -36,6 +36,8 @@ void tap(Window& window, Point p);
 // At the view's centre; false when it is not in a window or the finger
 // would land on another view (covered, hidden, not taking touches).
 bool tap(const View& view);
+// The same for a view looked up by a test; false when there is none.
+bool tap(const std::shared_ptr<View>& view);
 // Down at `from`, `steps` moves to `to`, up there.
 void drag(Window& window, Point from, Point to, int steps = 10);
 bool drag(const View& view, Point from, Point to, int steps = 10);  // in the view's bounds
@@ -43,6 +45,7 @@ bool drag(const View& view, Point from, Point to, int steps = 10);  // in the vi
 // directions of SwipeGestureRecognizer.
 void swipe(Window& window, Point from, unsigned direction, double distance = 120);
 bool swipe(const View& view, unsigned direction, double distance = 120);  // from its centre
+bool swipe(const std::shared_ptr<View>& view, unsigned direction, double distance = 120);
 // Holds still for `seconds` of the main run loop's clock (advanced when
 // virtual), then lifts.
 void longPress(Window& window, Point p, double seconds);

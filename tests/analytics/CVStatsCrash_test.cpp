@@ -84,13 +84,14 @@ TEST_F(CVStatsCrashTest, CrashingChildLeavesARecordForTheSameVersion)
         void (*crash)();
         int signal;
         const char* text;
+        const char* signalName;
     };
     const Case cases[] = {
-        { segfault, SIGSEGV, "Application received signal SIGSEGV" },
-        { abortNow, SIGABRT, "Application received signal SIGABRT" },
-        { busError, SIGBUS, "Application received signal SIGBUS" },
-        { floatingPointError, SIGFPE, "Application received signal SIGFPE" },
-        { throwUncaught, SIGABRT, "Uncaught exception: quote table out of range" },
+        { segfault, SIGSEGV, "Application received signal SIGSEGV", "SIGSEGV" },
+        { abortNow, SIGABRT, "Application received signal SIGABRT", "SIGABRT" },
+        { busError, SIGBUS, "Application received signal SIGBUS", "SIGBUS" },
+        { floatingPointError, SIGFPE, "Application received signal SIGFPE", "SIGFPE" },
+        { throwUncaught, SIGABRT, "Uncaught exception: quote table out of range", "SIGABRT" },
     };
     for (const auto& c : cases) {
         CVStatsInternal::shared().removeInstanceData();
@@ -101,6 +102,10 @@ TEST_F(CVStatsCrashTest, CrashingChildLeavesARecordForTheSameVersion)
         ASSERT_EQ(errors.size(), 1u) << c.text;
         const auto& context = errors[0]->context();
         EXPECT_NE(context.find(c.text), std::string::npos) << context;
+        // The reason, the "(null)" of the absent addresses, then the stack.
+        EXPECT_NE(
+            context.find("Application received signal " + std::string(c.signalName) + "\n(null)\n"), std::string::npos)
+            << context;
         EXPECT_NE(context.find("CPU Type: "), std::string::npos) << context;
         const std::string image = std::filesystem::read_symlink("/proc/self/exe").filename().string();
         EXPECT_NE(context.find("Binary Image: " + image + "\n"), std::string::npos) << context;

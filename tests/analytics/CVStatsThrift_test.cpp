@@ -120,6 +120,7 @@ TEST_F(EntryBuildingTest, SessionTimesInMilliseconds)
 
 TEST_F(EntryBuildingTest, InstantMessagesGroupBySession)
 {
+    clock().setNow(1700000001.25);
     auto& store = CVStatsInternal::shared();
     store.addEvent(event("S", "first"));
     store.addEvent(event("S", "second", "label"));
@@ -143,6 +144,10 @@ TEST_F(EntryBuildingTest, InstantMessagesGroupBySession)
     EXPECT_EQ(*first->properties()->at("first")->string_value(), "");  // no label: the empty text
     EXPECT_EQ(*messages[0]->events()->at(1)->properties()->at("second")->string_value(), "label");
     EXPECT_EQ(first->acc(), 1);
+    // Times in milliseconds.
+    EXPECT_EQ(first->ts(), 1700000001250);
+    EXPECT_EQ(messages[1]->errors()->at(0)->ts(), 1700000001250);
+    EXPECT_EQ(messages[2]->events()->at(0)->ts(), 1700000001250);
     EXPECT_EQ(*messages[1]->errors()->at(0)->context(), "crash 0");
     EXPECT_FALSE(messages[1]->eventsIsSet());
     // The key-value event joins the last message of its session.
@@ -182,13 +187,22 @@ TEST_F(EntryBuildingTest, IdentityTracking)
     EXPECT_EQ(tracking->snapshots()->at("oid")->version(), 2);
     EXPECT_EQ(ns::UserDefaults::standard().integerForKey("cvoidVersionNum"), 2);
 
-    // A domain that changed 19 times is journalled no more.
-    CVStatsThrift::shared().saveIdTracking();
-    ns::UserDefaults::standard().setInteger(20, "cvoidVersionNum");
-    facts.sharedUDID = "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee";
-    CVANProtocolData::setOverrides(facts);
-    restartProcess();
-    EXPECT_TRUE(CVStatsThrift::shared().idTracking()->journals()->empty());
+    // A domain records at most 19 changes: at 19 the change is journalled,
+    // at 20 no more.
+    struct Case {
+        int count;
+        const char* sharedUDID;
+        std::size_t journals;
+    };
+    for (const Case& c : { Case { 19, "dddddddddddddddddddddddddddddddddddddddd", 1u },
+             Case { 20, "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee", 0u } }) {
+        CVStatsThrift::shared().saveIdTracking();
+        ns::UserDefaults::standard().setInteger(c.count, "cvoidVersionNum");
+        facts.sharedUDID = c.sharedUDID;
+        CVANProtocolData::setOverrides(facts);
+        restartProcess();
+        EXPECT_EQ(CVStatsThrift::shared().idTracking()->journals()->size(), c.journals) << c.count;
+    }
 }
 
 TEST_F(EntryBuildingTest, ActivationMessageUntilTheFirstAcceptedUpload)

@@ -62,10 +62,13 @@ TEST_F(CVSEntityFactoryTest, BarRepliesBuildTheBarAndKeepTheContent)
 TEST_F(CVSEntityFactoryTest, ABarReplyWithoutUidKeepsItAndAccountsAreAskedOnce)
 {
     ASSERT_EQ(respond([&](CVSocialCompletion done) { data().requestBarInfo(done); })->responseCode, 200);
+    // The first use ends with the first bar reply that brings a user id.
+    EXPECT_EQ(server->exchanges().back().fields["ni"], "1");
     const std::optional<std::string> uid = users().uid();
     ASSERT_TRUE(uid);
     server->setBarRepliesOmitUid(true);
     ASSERT_EQ(respond([&](CVSocialCompletion done) { data().requestBarInfo(done); })->responseCode, 200);
+    EXPECT_EQ(server->exchanges().back().fields["ni"], "0");
     EXPECT_EQ(users().uid(), uid);
 
     // Without any user id, the account request goes after one bar request
@@ -80,6 +83,7 @@ TEST_F(CVSEntityFactoryTest, ABarReplyWithoutUidKeepsItAndAccountsAreAskedOnce)
     auto sent = server->exchanges();
     ASSERT_EQ(sent.size(), before + 1);
     EXPECT_EQ(sent.back().action, 3);
+    EXPECT_EQ(sent.back().fields["ni"], "0") << "once over, the first use stays over without a user id";
     EXPECT_TRUE(idle());
 
     // With the user id back, the bar brings it and the accounts follow.
@@ -120,8 +124,9 @@ TEST_F(CVSEntityFactoryTest, AccountRepliesReplaceTheAccountsAndKeepTokens)
     }
 }
 
-TEST_F(CVSEntityFactoryTest, FriendsAreStoredByPlatform)
+TEST_F(CVSEntityFactoryTest, FriendsAreStoredByPlatformForAWeek)
 {
+    ns::ScopedVirtualClock time;
     CVSocialAccountManager::setSnsAccount(account("blipper", "b-42"));
     CVSEntityFactory& factory = CVSEntityFactory::sharedInstance();
     factory.config = 12;
@@ -139,6 +144,16 @@ TEST_F(CVSEntityFactoryTest, FriendsAreStoredByPlatform)
     EXPECT_EQ(friends.at("u1")->pinyin, "zhangsan");
     EXPECT_EQ(friends.at("u2")->usid, "u2");
     EXPECT_TRUE(users().friendsDictionaryWithSnsName("tencent").empty());
+
+    // The stored records live 7 days.
+    const std::string key = "CVSFriendEntity-blipper-b-42";
+    time.clock().advance(6 * 86400);
+    CVSUserManager::resetSharedInstance();
+    EXPECT_TRUE(CVCache::currentCache()->hasCacheForKey(key));
+    EXPECT_EQ(users().friendsDictionaryWithSnsName("blipper").size(), 2u);
+    time.clock().advance(2 * 86400);
+    EXPECT_FALSE(CVCache::currentCache()->hasCacheForKey(key));
+    EXPECT_FALSE(CVCache::currentCache()->hasCacheForKey(CVSUserManager::kAccountsCacheKey));
 }
 
 TEST_F(CVSEntityFactoryTest, TokensExpireAndNeverReachTheCache)

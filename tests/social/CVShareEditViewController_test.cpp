@@ -125,15 +125,15 @@ TEST_F(CVShareEditViewControllerTest, SendsTheTextWithThePictureAndFollowsOnce)
     screen->itemClicked("@laowang");
     EXPECT_TRUE(screen->textView()->text().ends_with(" @laowang "));
 
-    int updates = 0;
-    auto token = ns::NotificationCenter::defaultCenter().addObserver(
-        Edit::kUpdateSocialBarNotification, nullptr, [&](const ns::Notification&) { ++updates; });
+    // Owned by the test: a test that ends early leaves no observer behind.
+    auto updates = std::make_shared<int>(0);
+    ns::NotificationCenter::defaultCenter().addObserver(
+        updates, Edit::kUpdateSocialBarNotification, nullptr, [](int& count, const ns::Notification&) { ++count; });
     send(*screen);
     EXPECT_EQ(host->closes, 1);
     ASSERT_TRUE(testsupport::waitFor([&] { return !host->toasts.empty(); }));
-    ns::NotificationCenter::defaultCenter().removeObserver(token);
     EXPECT_EQ(host->toasts, (std::vector<std::string> { "发送成功" }));
-    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(*updates, 1);
     ASSERT_EQ(host->results.size(), 1u);
     EXPECT_EQ(host->results[0].responseCode, 200);
     EXPECT_EQ(host->results[0].viewControllerType, 3);
@@ -182,6 +182,14 @@ TEST_F(CVShareEditViewControllerTest, SendChecksAndADeletedPreviewSendsNoPicture
     ASSERT_EQ(shares().size(), 1u);
     EXPECT_FALSE(shares()[0].pictureFileName);
     EXPECT_FALSE(shares()[0].fields.contains("furl"));
+
+    // Exactly no character left still goes.
+    auto full = open();
+    full->textView()->setText(repeated("汉", 140));
+    send(*full);
+    ASSERT_TRUE(testsupport::waitFor([&] { return host->toasts.size() == 2; }));
+    ASSERT_EQ(shares().size(), 2u);
+    EXPECT_EQ(shares()[1].fields["ct"], repeated("汉", 140));
 }
 
 TEST_F(CVShareEditViewControllerTest, RefusalsEndInTheirToasts)

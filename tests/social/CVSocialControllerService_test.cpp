@@ -98,7 +98,10 @@ TEST_F(CVSocialControllerServiceTest, ClosingReportsACancelOnlyWhereTheUserGaveS
     // no cancel to report.
     auto login = service->getSocialOauthController("blipper");
     presenter->presentViewController(login, false);
-    auto screen = std::dynamic_pointer_cast<ui::NavigationController>(login)->topViewController();
+    auto navigation = std::dynamic_pointer_cast<ui::NavigationController>(login);
+    ASSERT_TRUE(navigation);
+    auto screen = navigation->topViewController();
+    ASSERT_TRUE(screen);
     service->addCloseButton(*screen);
     ASSERT_TRUE(screen->leftBarButtonItem());
     EXPECT_EQ(screen->leftBarButtonItem()->title(), "关闭");

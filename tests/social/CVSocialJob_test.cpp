@@ -1,5 +1,6 @@
 #include "social/CVSocialJob.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/net/URL.h"
 #include "social/CVSocialAccountManager.h"
 #include "social/CVSocialData.h"
@@ -72,8 +73,9 @@ TEST_F(CVSocialJobTest, EveryActionRoundTripsWithItsPathMethodAndFields)
         { 1, "POST", "/like/update/" + ak + "/" + ek + "/",
             { { "st", "1" }, { "sid", sid }, { "uid", uid }, { "opid", "6" } },
             [&](CVSocialCompletion done) { data().requestAddlikeOrDislike(1, done); } },
-        { 2, "GET", "/comment/get/" + ak + "/" + ek + "/", { { "lct", "-1" }, { "sid", sid }, { "opid", "2" } },
-            [&](CVSocialCompletion done) { data().requestCommentList(-1, done); } },
+        { 2, "GET", "/comment/get/" + ak + "/" + ek + "/",
+            { { "lct", "1700000000123" }, { "sid", sid }, { "opid", "2" } },
+            [&](CVSocialCompletion done) { data().requestCommentList(1700000000123, done); } },
         { 4, "POST", "/share/add/" + ak + "/" + ek + "/",
             { { "to", "blipper" }, { "usid", "b-42" }, { "ct", "看行情" }, { "opid", "9" } },
             [&](CVSocialCompletion done) {
@@ -128,8 +130,11 @@ TEST_F(CVSocialJobTest, EveryActionRoundTripsWithItsPathMethodAndFields)
         { 8, "POST", "/share/auth_delete/" + ak + "/", { { "via", "blipper" }, { "uid", uid }, { "opid", "15" } },
             [&](CVSocialCompletion done) { users().requestUnOauthToPlatform("blipper", done); } },
     };
+    // Request times ("dt", also a comment's own) are milliseconds since 1970.
+    const auto milliseconds = [] { return static_cast<long long>(ns::Clock::current().now() * 1000); };
     for (const Case& c : cases) {
         SCOPED_TRACE("action " + std::to_string(c.action));
+        const long long sentAfter = milliseconds();
         std::optional<CVSocialResponseEntity> response = respond(c.start);
         ASSERT_TRUE(response);
         EXPECT_EQ(response->responseCode, 200);
@@ -146,6 +151,9 @@ TEST_F(CVSocialJobTest, EveryActionRoundTripsWithItsPathMethodAndFields)
         if (c.action != 18) {
             EXPECT_EQ(exchange->fields.value("ak", ""), ak);
             EXPECT_EQ(exchange->fields.value("sdkv", ""), "4.2.1");
+            const long long dt = std::stoll(exchange->fields.value("dt", "0"));
+            EXPECT_GE(dt, sentAfter);
+            EXPECT_LE(dt, milliseconds());
         }
     }
     // The service now holds what the jobs told it.

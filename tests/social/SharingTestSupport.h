@@ -12,6 +12,7 @@
 #include "social/CVSCacheManager.h"
 #include "social/CVSDataManager.h"
 #include "social/CVSDataManagerSet.h"
+#include "social/CVSProtocol.h"
 #include "social/CVSUserManager.h"
 #include "social/CVSocialCryptor.h"
 #include "social/CVSocialOpAnalytics.h"
@@ -33,6 +34,7 @@ inline void resetSharingState()
 {
     CVSDataManagerSet::resetSharedInstance();
     CVSUserManager::resetSharedInstance();
+    CVSProtocol::resetSharedInstance();
     CVSocialOpAnalytics::resetSharedInstance();
     ns::UserDefaults& defaults = ns::UserDefaults::standard();
     for (const char* key : { CVSUserManager::kUidDefaultsKey, CVSUserManager::kUseLocationDefaultsKey,

@@ -1,5 +1,6 @@
 #include "social/platforms/handlers/CVSocialBlipperHandler.h"
 
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Log.h"
 #include "social/CVSocialAccountEntity.h"
@@ -52,9 +53,8 @@ void CVSocialBlipperHandler::openSSOWithRedirectURL(std::optional<std::string> r
 void CVSocialBlipperHandler::setRedirectURL(std::optional<std::string> redirectURL)
 {
     std::string redirectURI = redirectURL.value_or(ns::Configuration::shared().string("sharing.blipperRedirectUrl"));
-    std::optional<std::string> callbackScheme = CVSocialSnsHandler::getUrlSchemeWithPrefix("blipper.");
-    if (!callbackScheme)
-        callbackScheme = CVSocialSnsHandler::getUrlSchemeWithPrefix("blipper");
+    std::optional<std::string> callbackScheme =
+        ssoCallbackScheme(ns::Bundle::main().objectForInfoDictionaryKey("CFBundleURLTypes"));
     if (blipperCredentials()) {
         makeBlipper(redirectURI, callbackScheme);
         return;
@@ -68,6 +68,12 @@ void CVSocialBlipperHandler::setRedirectURL(std::optional<std::string> redirectU
             if (auto self = weakSelf.lock(); self && blipperCredentials())
                 self->makeBlipper(redirectURI, callbackScheme);
         });
+}
+
+std::optional<std::string> CVSocialBlipperHandler::ssoCallbackScheme(const ns::Value& urlTypes)
+{
+    std::optional<std::string> scheme = CVSocialSnsHandler::getUrlSchemeWithPrefix("blipper.", urlTypes);
+    return scheme ? scheme : CVSocialSnsHandler::getUrlSchemeWithPrefix("blipper", urlTypes);
 }
 
 void CVSocialBlipperHandler::makeBlipper(

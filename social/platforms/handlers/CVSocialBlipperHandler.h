@@ -32,6 +32,9 @@ public:
     // delegate of "blipper".
     static void openSSOWithRedirectURL(std::optional<std::string> redirectURL);
     void setRedirectURL(std::optional<std::string> redirectURL);
+    // The scheme the Blipper app returns with, among the application's URL
+    // types: one beginning with "blipper." before one with "blipper".
+    static std::optional<std::string> ssoCallbackScheme(const ns::Value& urlTypes);
 
     bool isClientInstall(const std::string& platformName) override;
     bool checkUrlSchema() override;

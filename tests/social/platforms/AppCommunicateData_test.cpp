@@ -359,6 +359,15 @@ TEST_F(AppCommunicateDataTest, BeforeSystemSevenNamedPasteboardsKeepOtherAppsAnd
     text.text = "t";
     ASSERT_TRUE(MGApi::packReq(text));
     EXPECT_EQ(file->dataForPasteboardType("content"), ns::Data {});
+
+    // Reading takes the entry of our own app id, not the first one.
+    ui::Pasteboard::pasteboardWithName("mingle_data", true)
+        ->setData(*MingleApiUtil::dataFromPropertyList(
+                      { { "mg0another", { { "command", "2010" } } }, { kAppId, { { "command", "2000" } } } }),
+            "content");
+    std::optional<AppCommunicateData> message = AppCommunicate::appCommunicateDataForAppID(kAppId);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->command(), 2000u);
 }
 
 }  // namespace

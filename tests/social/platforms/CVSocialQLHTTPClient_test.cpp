@@ -81,6 +81,9 @@ TEST_F(CVSocialQLHTTPClientTest, RequestsPutParametersInTheQueryOrTheBody)
     EXPECT_TRUE(get.HTTPBody().empty());
     EXPECT_EQ(http->requestWithMethod("DELETE", "list?x=1", parameters).url()->absoluteString(),
         "http://share.test/api/list?x=1&a=1%202");
+    auto head = http->requestWithMethod("HEAD", "list", parameters);
+    EXPECT_EQ(head.url()->absoluteString(), "http://share.test/api/list?a=1%202");
+    EXPECT_TRUE(head.HTTPBody().empty());
     EXPECT_EQ(http->requestWithMethod("GET", "list", ns::Value::object()).url()->absoluteString(),
         "http://share.test/api/list?");
 
@@ -119,8 +122,13 @@ TEST_F(CVSocialQLHTTPClientTest, MultipartBodiesAreExactAndReadInAnyPieces)
         ns::Value parameters;
         std::string body;
     };
+    const ns::Data raw = { 0x00, 0xFF, '"', '\r', '\n' };
+    const std::string dataPart = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"d\"\r\n\r\n"
+        + std::string(raw.begin(), raw.end()) + "\r\n--" + boundary + "--\r\n";
     const Case cases[] = {
         { "one part", { { "a", 1 } }, onePart },
+        // Data goes out as it is, not as text.
+        { "data", { { "d", ns::makeData(raw) } }, dataPart },
         // A null parameter is an empty part; only the last part closes.
         { "two parts", { { "a", "1" }, { "b", nullptr } }, twoParts },
     };
@@ -180,10 +188,11 @@ TEST_F(CVSocialQLHTTPClientTest, ReachabilityIsReportedByBlockAndNotification)
     auto http = client("http://share.test/api");
     std::vector<long> statuses;
     http->setReachabilityStatusChangeBlock([&](long status) { statuses.push_back(status); });
-    std::vector<ns::Value> posted;
-    auto token =
-        ns::NotificationCenter::defaultCenter().addObserver(CVSocialQLHTTPClient::kReachabilityDidChangeNotification,
-            nullptr, [&](const ns::Notification& n) { posted.push_back(n.userInfo); });
+    // Owned by the test: a test that ends early leaves no observer behind.
+    auto posted = std::make_shared<std::vector<ns::Value>>();
+    ns::NotificationCenter::defaultCenter().addObserver(posted,
+        CVSocialQLHTTPClient::kReachabilityDidChangeNotification, nullptr,
+        [](std::vector<ns::Value>& heard, const ns::Notification& n) { heard.push_back(n.userInfo); });
     EXPECT_EQ(http->networkReachabilityStatus(), CVSocialQLHTTPClient::Unknown);
 
     ASSERT_TRUE(testsupport::waitFor([&] { return !statuses.empty(); }));
@@ -193,11 +202,10 @@ TEST_F(CVSocialQLHTTPClientTest, ReachabilityIsReportedByBlockAndNotification)
     source->setFlags(net::ReachabilityFlag::Reachable | net::ReachabilityFlag::ConnectionRequired);
     ASSERT_TRUE(testsupport::waitFor([&] { return statuses.back() == CVSocialQLHTTPClient::NotReachable; }));
     EXPECT_EQ(http->networkReachabilityStatus(), CVSocialQLHTTPClient::NotReachable);
-    ASSERT_FALSE(posted.empty());
-    EXPECT_EQ(posted.back(), (ns::Value { { CVSocialQLHTTPClient::kReachabilityNotificationStatusItem, 0 } }));
+    ASSERT_FALSE(posted->empty());
+    EXPECT_EQ(posted->back(), (ns::Value { { CVSocialQLHTTPClient::kReachabilityNotificationStatusItem, 0 } }));
 
     http->stopMonitoringNetworkReachability();
-    ns::NotificationCenter::defaultCenter().removeObserver(token);
     net::ReachabilitySource::install(nullptr);
 }
 

@@ -156,11 +156,12 @@ TEST_F(CVSocialQLHTTPRequestOperationTest, ConnectionsRunOnTheSharingNetworkThre
 TEST_F(CVSocialQLHTTPRequestOperationTest, ACancelledOperationFailsAsCancelledAndLeavesOthersAlone)
 {
     server.on("GET", "/anything", Reply("fine"));
-    std::vector<std::string> notifications;
+    // Owned by the test: a test that ends early leaves no observer behind.
+    auto notifications = std::make_shared<std::vector<std::string>>();
     auto early = operationFor("/anything");
     for (const char* name : { Operation::kDidStartNotification, Operation::kDidFinishNotification })
-        ns::NotificationCenter::defaultCenter().addObserver(
-            name, early.get(), [&](const ns::Notification& n) { notifications.push_back(n.name); });
+        ns::NotificationCenter::defaultCenter().addObserver(notifications, name, early.get(),
+            [](std::vector<std::string>& heard, const ns::Notification& n) { heard.push_back(n.name); });
     early->cancel();
     early->cancel();
     EXPECT_TRUE(early->isReady());
@@ -171,9 +172,9 @@ TEST_F(CVSocialQLHTTPRequestOperationTest, ACancelledOperationFailsAsCancelledAn
     EXPECT_EQ(cancelled->error->code(), net::URLError::Cancelled);
     EXPECT_TRUE(early->isFinished());
     // Started after the cancel, it still went through executing.
-    ASSERT_TRUE(testsupport::waitFor([&] { return notifications.size() == 2; }));
-    EXPECT_EQ(notifications[0], Operation::kDidStartNotification);
-    EXPECT_EQ(notifications[1], Operation::kDidFinishNotification);
+    ASSERT_TRUE(testsupport::waitFor([&] { return notifications->size() == 2; }));
+    EXPECT_EQ((*notifications)[0], Operation::kDidStartNotification);
+    EXPECT_EQ((*notifications)[1], Operation::kDidFinishNotification);
     EXPECT_EQ(run(other)->body, "fine");
     EXPECT_EQ(server.requests("/anything").size(), 1u);
 

@@ -183,6 +183,7 @@ TEST_F(MGApiTest, LoginAnswersMustBringBackTheStateSent)
         EXPECT_TRUE(MGApi::handleOpenURL(oauth + c.query, &delegate));
         ASSERT_EQ(delegate.responses.size(), 1u);
         auto answer = std::dynamic_pointer_cast<SendAuthResp>(delegate.responses[0]);
+        ASSERT_TRUE(answer);
         EXPECT_EQ(answer->errCode, c.errCode);
         EXPECT_FALSE(answer->code);
     }
@@ -224,6 +225,12 @@ TEST_F(MGApiTest, MingleRequestsAndUnknownCommands)
     EXPECT_TRUE(MGApi::handleOpenURL(std::string(kAppId) + "://pay/", &delegate));
     EXPECT_EQ(delegate.requests.size(), 1u);
     EXPECT_TRUE(delegate.responses.empty());
+    // Only the entry of our own app id is read, also when another sorts first.
+    mingletest::putOnGeneralPasteboard(
+        { { "mg0another", { { "command", "2010" } } }, { kAppId, { { "command", "2000" } } } });
+    EXPECT_TRUE(MGApi::handleOpenURL(url, &delegate));
+    EXPECT_EQ(delegate.requests.size(), 2u);
+    EXPECT_TRUE(delegate.responses.empty());
 }
 
 TEST_F(MGApiTest, RegistrationKeepsFirstLaunchTimeAndOtherApps)
@@ -231,7 +238,20 @@ TEST_F(MGApiTest, RegistrationKeepsFirstLaunchTimeAndOtherApps)
     ns::ScopedVirtualClock clock(1700000000);
     auto board = ui::Pasteboard::pasteboardWithName("mingle_register", true);
     board->setData(*MingleApiUtil::dataFromPropertyList({ { "mgOther", { { "appID", "mgOther" } } } }), "content");
+    // The description counts characters: 1,024 are kept, 1,025 are left out.
+    const auto description = [&]() -> ns::Value {
+        std::optional<ns::Value> stored = MMApiRegister::getRegisterDictionary(board);
+        const ns::Value* entry = stored ? ns::find(*stored, kAppId) : nullptr;
+        const ns::Value* text = entry ? ns::find(*entry, "appDescriptionSDK") : nullptr;
+        return text ? *text : ns::Value();
+    };
+    std::string longest;
+    for (int i = 0; i < 1024; ++i)
+        longest += "简";
+    ASSERT_TRUE(MGApi::registerApp(kAppId, longest));
+    EXPECT_EQ(description(), longest);
     ASSERT_TRUE(MGApi::registerApp(kAppId, std::string(1025, 'd')));
+    EXPECT_TRUE(description().is_null());
     clock.clock().advance(3600);
     ASSERT_TRUE(MGApi::registerApp(kAppId, std::string("简介")));
     std::optional<ns::Value> all = MMApiRegister::getRegisterDictionary(board);

@@ -14,16 +14,25 @@
 
 namespace {
 
-// The keys the archive stores for its root object.
-std::set<std::string> archivedKeys(const ns::Coding& record)
+// What the archive stores for its root object: key -> value.
+ns::Value archivedFields(const ns::Coding& record)
 {
     std::optional<ns::Data> data = ns::KeyedArchiver::archivedData(record);
     EXPECT_TRUE(data);
     std::optional<ns::Value> archive = data ? ns::PropertyList::propertyListWithData(*data) : std::nullopt;
-    std::set<std::string> keys;
+    ns::Value fields = ns::Value::object();
     if (archive)
         for (const auto& [key, value] : (*archive)["$top"]["root"]["$keys"].items())
-            keys.insert(key);
+            fields[key] = value.value("$value", ns::Value());
+    return fields;
+}
+
+std::set<std::string> archivedKeys(const ns::Coding& record)
+{
+    const ns::Value fields = archivedFields(record);
+    std::set<std::string> keys;
+    for (const auto& [key, value] : fields.items())
+        keys.insert(key);
     return keys;
 }
 
@@ -32,7 +41,7 @@ AppRegisterInfo filledInfo()
     AppRegisterInfo info;
     info.appInfoVer = 7;
     info.needUpdateInfo = true;
-    info.needUpdateIcon = true;
+    info.needUpdateIcon = false;
     info.needUpdateWatermark = true;
     info.appName = "财经行情";
     info.appName4ZhTw = "財經行情";
@@ -53,7 +62,7 @@ AppRegisterInfo filledInfo()
     info.appDevInfo = "dev";
     info.appInfoFlag = 0xFFFFFFFFu;
     info.appUpdateVersion = 12;
-    info.appCanShowNew = true;
+    info.appCanShowNew = false;
     info.isNewApp = true;
     info.appDownloadUrl = "https://example.com/app";
     info.appDownloadUrlMD5 = "0123456789abcdef";
@@ -72,6 +81,20 @@ TEST(MingleRecords, RegisterInfoRoundTripsUnderItsKeys)
             "lastUpdateWatermarkTime", "lastUpdateIconTime", "apptypelist", "appdevinfo", "appinfoflag",
             "appupdateversion", "appcanshownew", "isnewapp", "appdownloadurl", "appdownloadurlmd5",
             "nextupdateinfotime" }));
+
+    // Each field under its own key, as the Mingle app reads them.
+    EXPECT_EQ(archivedFields(info),
+        (ns::Value { { "appInfoVer", 7 }, { "needUpdateInfo", true }, { "needUpdateIcon", false },
+            { "needUpdateWaterMark", true }, { "appName", "财经行情" }, { "appName4ZhTw", "財經行情" },
+            { "appName4EnUs", "Quotes" }, { "appID", "mgd0a1b2c3" }, { "appIdentifier", "com.example.quotes" },
+            { "description", "行情与交易" }, { "description4ZhTw", "行情與交易" },
+            { "description4EnUs", "Quotes and trading" }, { "appurl", "https://example.com/install" },
+            { "added", true }, { "appiconurl", "https://example.com/icon.png" },
+            { "appwatermarkurl", "https://example.com/mark.png" }, { "lastUpdateInfoTime", 1700000001 },
+            { "lastUpdateWatermarkTime", 1700000002 }, { "lastUpdateIconTime", 1700000003 }, { "apptypelist", "1,2" },
+            { "appdevinfo", "dev" }, { "appinfoflag", 0xFFFFFFFFu }, { "appupdateversion", 12 },
+            { "appcanshownew", false }, { "isnewapp", true }, { "appdownloadurl", "https://example.com/app" },
+            { "appdownloadurlmd5", "0123456789abcdef" }, { "nextupdateinfotime", 1700000004 } }));
 
     std::optional<ns::Data> data = ns::KeyedArchiver::archivedData(info);
     ASSERT_TRUE(data);
@@ -108,7 +131,9 @@ TEST(MingleRecords, NewRecordsKeepTheirTextsUnset)
     item.openID = "";
     item.flag = 0x80000001u;
     item.appAddedByUser = true;
-    EXPECT_EQ(archivedKeys(item), (std::set<std::string> { "appID", "openID", "flag", "appAddedByUser" }));
+    EXPECT_EQ(archivedFields(item),
+        (ns::Value {
+            { "appID", "mgd0a1b2c3" }, { "openID", "" }, { "flag", 0x80000001u }, { "appAddedByUser", true } }));
     data = ns::KeyedArchiver::archivedData(item);
     ASSERT_TRUE(data);
     auto read = ns::KeyedUnarchiver::unarchivedObjectOfClass<AppSettingItem>(*data);

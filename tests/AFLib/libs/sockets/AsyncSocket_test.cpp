@@ -471,17 +471,27 @@ TEST(AsyncSocket, AReadOfWhatIsAvailableTakesAtMostItsMaxLength)
 {
     ConnectedPair pair;
     pair.connect();
+    auto& d = *pair.delegate;
+    // Straight from the descriptor into the read's buffer: the socket holds
+    // the read before the bytes come.
+    pair.sock->readData(-1, nullptr, 0, 10, 1);
+    pair.sock->performBlock([] {});
     pair.send("0123456789abcdef");
-    std::string got;
-    for (int read = 0; got.size() < 16 && read < 16; ++read) {
-        std::size_t before = pair.delegate->reads.size();
-        pair.sock->readData(-1, nullptr, 0, 10, read);
-        ASSERT_TRUE(waitFor([&] { return pair.delegate->reads.size() == before + 1; }));
-        EXPECT_LE(pair.delegate->reads.back().size(), 10u);
-        got += pair.delegate->reads.back();
+    ASSERT_TRUE(waitFor([&] { return d.reads.size() == 1; }));
+    pair.sock->readData(-1, nullptr, 0, 10, 2);
+    ASSERT_TRUE(waitFor([&] { return d.reads.size() == 2; }));
+    // Out of the read-ahead: a line read took the bytes after the line along.
+    pair.sock->readDataToData(AsyncSocket::LFData(), -1, 3);
+    pair.sock->performBlock([] {});
+    pair.send("line\n0123456789abcdef");
+    ASSERT_TRUE(waitFor([&] { return d.reads.size() == 3; }));
+    for (long tag : { 4, 5 }) {
+        pair.sock->readData(-1, nullptr, 0, 10, tag);
+        ASSERT_TRUE(waitFor([&] { return d.reads.size() == std::size_t(tag); }));
     }
-    EXPECT_EQ(got, "0123456789abcdef");
-    EXPECT_EQ(pair.delegate->reads.front(), "0123456789") << "the bytes were there: the first read is full";
+    EXPECT_EQ(d.reads, (std::vector<std::string> { "0123456789", "abcdef", "line\n", "0123456789", "abcdef" }));
+    // Any bytes at all complete a read of what is available: nothing is partial.
+    EXPECT_EQ(d.partialReadBytes, 0u);
 }
 
 TEST(AsyncSocket, ProgressAndPerFamilyAddressesOfAConnection)
@@ -519,8 +529,10 @@ TEST(AsyncSocket, ProgressAndPerFamilyAddressesOfAConnection)
     }));
     EXPECT_DOUBLE_EQ(sock.progressOfReadReturningTag(&tag, nullptr, &total), 0.4);
     EXPECT_EQ(std::tuple(tag, total), std::tuple(7L, 10u));
+    ASSERT_TRUE(waitFor([&] { return pair.delegate->partialReadBytes == 4; }));
     pair.send("efghij");
     ASSERT_TRUE(waitFor([&] { return pair.delegate->reads.size() == 1; }));
+    EXPECT_EQ(pair.delegate->partialReadBytes, 4u) << "the last bytes complete the read";
     EXPECT_TRUE(std::isnan(sock.progressOfReadReturningTag(&tag, &done, &total)));
 
     // A write larger than the peer takes while it does not read.

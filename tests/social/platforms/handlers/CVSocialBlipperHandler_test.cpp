@@ -134,4 +134,29 @@ TEST_F(BlipperHandlerTest, CancelsAndFailuresReachTheCompletion)
     EXPECT_FALSE(CVSocialSnsService::handleOpenURL("blipper.brenmoor://sso?sso_error_user_cancelled=1"));
 }
 
+// The Blipper app returns with a "blipper." scheme when the application
+// declares one, wherever it stands; else with a plain "blipper" one.
+TEST(BlipperHandlerScheme, TheDottedSchemeIsPreferred)
+{
+    const auto types = [](std::vector<std::vector<std::string>> declared) {
+        ns::Value all = ns::Value::array();
+        for (const auto& schemes : declared)
+            all.push_back(ns::Value { { "CFBundleURLSchemes", schemes } });
+        return all;
+    };
+    struct Case {
+        const char* what;
+        ns::Value types;
+        std::optional<std::string> scheme;
+    };
+    const Case cases[] = {
+        { "plain type first", types({ { "blipperapp" }, { "blipper.brenmoor" } }), "blipper.brenmoor://" },
+        { "plain scheme first", types({ { "blipperapp", "blipper.brenmoor" } }), "blipper.brenmoor://" },
+        { "plain alone", types({ { "mg7e3b90a4c51d2f68" }, { "blipperapp" } }), "blipperapp://" },
+        { "neither", types({ { "mg7e3b90a4c51d2f68" } }), std::nullopt },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CVSocialBlipperHandler::ssoCallbackScheme(c.types), c.scheme) << c.what;
+}
+
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(ShareSheetTest, TheSheetPostsTextAndPictureAndAnswers)
     EXPECT_EQ(sheet.presented()->serviceType, "com.apple.social.facebook");
     EXPECT_EQ(sheet.presented()->initialText, "黄金周报");  // the record's text: the data has none
     EXPECT_EQ(sheet.presented()->images.size(), 1u);
-    ASSERT_TRUE(uitest::tap(*uitest::findByText(sheet.screen()->view(), "发送")));
+    ASSERT_TRUE(uitest::tap(uitest::findByText(sheet.screen()->view(), "发送")));
     EXPECT_EQ(recorder->events, (std::vector<std::string> { "chose facebook", "answered 200" }));
     EXPECT_TRUE(testsupport::waitFor([&] {
         for (const auto& exchange : server->exchanges())
@@ -109,7 +109,7 @@ TEST_F(ShareSheetTest, TheSheetPostsTextAndPictureAndAnswers)
 
     recorder->events.clear();
     choose("facebook");
-    ASSERT_TRUE(uitest::tap(*uitest::findByText(sheet.screen()->view(), "取消")));
+    ASSERT_TRUE(uitest::tap(uitest::findByText(sheet.screen()->view(), "取消")));
     EXPECT_EQ(recorder->events, (std::vector<std::string> { "chose facebook", "answered 5052" }));
     EXPECT_EQ(recorder->responses.back().message, "user cancel the operation");
 }

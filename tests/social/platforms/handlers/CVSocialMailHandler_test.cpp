@@ -128,7 +128,7 @@ TEST_F(MailHandlerTest, TheMailCarriesEscapedTextAndThePictureAndAnswersAsTheCom
         "金价 &lt;b&gt;突破&lt;/b&gt; &amp; &#39;A&#39;<br><img src='http://img.example/a.jpg?x=1&amp;y=&#39;2&#39;'>");
     EXPECT_TRUE(composer.presented()->attachments.empty());
     EXPECT_EQ(recorder->chosen, std::vector<std::string> { "email" });
-    uitest::tap(*uitest::findByText(composer.screen()->view(), "发送"));
+    ASSERT_TRUE(uitest::tap(uitest::findByText(composer.screen()->view(), "发送")));
     ASSERT_EQ(recorder->responses.size(), 1u);
     EXPECT_EQ(recorder->responses[0].responseCode, 200);
     EXPECT_TRUE(testsupport::waitFor([&] { return sharesRecorded() == 1; }));
@@ -166,6 +166,19 @@ TEST_F(MailHandlerTest, TheMailCarriesEscapedTextAndThePictureAndAnswersAsTheCom
     }
     EXPECT_EQ(sharesRecorded(), 1);
 
+    // A picture of the mail's own keeps the record's picture link out.
+    CVSocialData ownPicture("mail-own-picture");
+    ownPicture.setExtConfig(std::make_shared<CVSocialExtConfig>());
+    ownPicture.extConfig()->emailData->shareImage = picture();
+    ownPicture.setUrlResource(CVSocialUrlResource::initWithSnsResourceType(1, "http://img.example/link.jpg"));
+    auto ownPictureService = CVSocialControllerService::createWithCVSocialData(ownPicture);
+    choose("email", ownPictureService);
+    auto mail = composer.presented();
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->body.find("<img"), std::string::npos) << mail->body;
+    EXPECT_EQ(mail->attachments.size(), 1u);
+    composer.finish(svc::MailComposer::Result::Cancelled);
+
     // No mail account: the system's alert, no composer.
     composer.setCanSendMail(false);
     choose("email");
@@ -189,7 +202,7 @@ TEST_F(MailHandlerTest, TheTextMessageCarriesThePictureOrItsLink)
     ASSERT_EQ(composer.presented()->attachments.size(), 1u);
     EXPECT_EQ(composer.presented()->attachments[0].typeIdentifier, "public.jpeg");
     EXPECT_EQ(composer.presented()->attachments[0].fileName, "picture.jpg");
-    uitest::tap(*uitest::findByText(composer.screen()->view(), "发送"));
+    ASSERT_TRUE(uitest::tap(uitest::findByText(composer.screen()->view(), "发送")));
     ASSERT_EQ(recorder->responses.size(), 1u);
     EXPECT_EQ(recorder->responses[0].responseCode, 200);
     EXPECT_TRUE(testsupport::waitFor([&] { return sharesRecorded() == 1; }));
