@@ -303,7 +303,8 @@ TEST(Simulator, ASetQuoteRateIsWhatASubscriberOfOneExchangeGets)
 
 // The demo trading account's position, order and trades name products the
 // price feed of their exchange quotes, so they follow the market (under
-// bare codes the feed does not list, they stood still).
+// bare codes the feed does not list, they stood still); the feed's buy
+// price is above its sell price.
 TEST(Simulator, TheDemoTradeAccountHoldsProductsItsExchangeQuotes)
 {
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
@@ -334,9 +335,15 @@ TEST(Simulator, TheDemoTradeAccountHoldsProductsItsExchangeQuotes)
         return reply ? reply->body : std::string();
     };
     std::set<std::string> quoted;
-    for (const std::string& line : ns::split(get("/getnewpriceall.aspx"), "\r\n"))
-        if (!line.empty())
-            quoted.insert(ns::split(line, "|")[0]);
+    for (const std::string& line : ns::split(get("/getnewpriceall.aspx"), "\r\n")) {
+        if (line.empty())
+            continue;
+        std::vector<std::string> price = ns::split(line, "|");  // code|buy|sell|...
+        ASSERT_GE(price.size(), 8u) << line;
+        quoted.insert(price[0]);
+        // A buy pays more than a sell gets: opening and closing at once loses the spread.
+        EXPECT_GT(ns::doubleValue(price[1]), ns::doubleValue(price[2])) << line;
+    }
     ASSERT_FALSE(quoted.empty());
     for (const char* type : { "1", "2", "3" }) {
         std::string records = get(std::string("/getorderdata.aspx?userid=sim001&type=") + type + "&from=1");

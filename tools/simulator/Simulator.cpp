@@ -335,7 +335,9 @@ void Simulator::seedTrading()
         server->setAccount(kDemoTradeUser, std::move(account));
         // Orders fill and stops trigger as the market moves.
         server->setFollowPrices(true);
-        // Buy at the market's last price, sell a few units of its last decimal above.
+        // code|buy|sell|...: a sell gets the market's last price, a buy pays a
+        // few units of its last decimal more, so a position opened and closed
+        // at once loses the spread.
         server->setPriceSource([market = m_market, code = std::string(excode)] {
             std::string lines;
             for (const ns::Value& quote : market->quotes(code)) {
@@ -343,8 +345,8 @@ void Simulator::seedTrading()
                 std::string fixed = "%." + std::to_string(decimals) + "f";
                 double unit = std::pow(10.0, -decimals);
                 double last = ns::doubleValue(ns::stringForKey(quote, "Last"));
-                lines += ns::join({ ns::stringForKey(quote, "Code"), ns::format(fixed, last),
-                                      ns::format(fixed, last + 4 * unit), ns::stringForKey(quote, "High"),
+                lines += ns::join({ ns::stringForKey(quote, "Code"), ns::format(fixed, last + 4 * unit),
+                                      ns::format(fixed, last), ns::stringForKey(quote, "High"),
                                       ns::stringForKey(quote, "Low"), ns::stringForKey(quote, "QuoteTime"),
                                       ns::format(fixed, 10 * unit), ns::format(fixed, 2 * unit) },
                              "|")
