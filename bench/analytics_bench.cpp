@@ -6,10 +6,13 @@
 //
 // The record store's save after a trading day of 1, 4 and 8 hours in the
 // foreground (nothing is sent until the app goes to the background), beside
-// writing the same bytes the cache file holds, in turn. "peak_KiB" is the
-// most heap the save held at once above what was held before it, counted by
-// the allocation hooks below for every allocation of the process (the C
-// libraries' too); "free_held_KiB" is what the allocator keeps free after it.
+// writing the same bytes the cache file holds and beside an independent
+// serialiser of the same records (libplist, from the records as its own
+// trees) writing its file the same way, in turn. "peak_KiB" is the most heap
+// one more save held at once above what was held before it, counted by the
+// allocation hooks below for every allocation of the process (the C
+// libraries' too) after the timed runs, which count nothing;
+// "free_held_KiB" is what the allocator keeps free after it.
 
 #include "analytics/CVANEkv.h"
 #include "analytics/CVANEvent.h"
@@ -28,6 +31,7 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <plist/plist.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -37,13 +41,15 @@
 
 namespace {
 
+// Off during the timed runs: counting costs a size lookup per call.
+std::atomic<bool> g_counting { false };
 std::atomic<long long> g_current { 0 };
 std::atomic<long long> g_peak { 0 };
 
 // Counts a new block and hands it on.
 void* counted(void* block)
 {
-    if (!block)
+    if (!block || !g_counting.load(std::memory_order_relaxed))
         return block;
     const auto size = static_cast<long long>(malloc_usable_size(block));
     const long long now = g_current.fetch_add(size) + size;
@@ -54,7 +60,7 @@ void* counted(void* block)
 
 void noteRelease(void* block)
 {
-    if (block)
+    if (block && g_counting.load(std::memory_order_relaxed))
         g_current.fetch_sub(static_cast<long long>(malloc_usable_size(block)));
 }
 
@@ -73,7 +79,8 @@ void* malloc(std::size_t size) noexcept { return counted(__libc_malloc(size)); }
 void* calloc(std::size_t count, std::size_t size) noexcept { return counted(__libc_calloc(count, size)); }
 void* realloc(void* block, std::size_t size) noexcept
 {
-    const auto before = block ? static_cast<long long>(malloc_usable_size(block)) : 0;
+    const bool counting = g_counting.load(std::memory_order_relaxed);
+    const auto before = block && counting ? static_cast<long long>(malloc_usable_size(block)) : 0;
     void* moved = __libc_realloc(block, size);
     if (moved || size == 0)
         g_current.fetch_sub(before);
@@ -213,6 +220,19 @@ void fillDay(int hours)
     }
 }
 
+// The most heap `work` held at once above what was held before it.
+template <class Work>
+long long peakOf(Work work)
+{
+    g_counting = true;
+    const long long base = g_current.load();
+    g_peak = base;
+    work();
+    const long long peak = g_peak.load() - base;
+    g_counting = false;
+    return peak;
+}
+
 void reportSave(benchmark::State& state, std::size_t fileBytes, long long peak)
 {
     state.counters["file_KiB"] = static_cast<double>(fileBytes) / 1024.0;
@@ -222,18 +242,23 @@ void reportSave(benchmark::State& state, std::size_t fileBytes, long long peak)
     state.counters["records"] = static_cast<double>(CVStatsInternal::shared().snapshot().size());
 }
 
+// Out of line, as the baselines below, so that a profiler (callgrind's
+// --toggle-collect) can count one save's instructions.
+[[gnu::noinline]] void save(CVStatsInternal& store) { store.saveCacheFile(); }
+
 void BM_SaveAfterDay(benchmark::State& state)
 {
     fillDay(static_cast<int>(state.range(0)));
     auto& store = CVStatsInternal::shared();
-    long long peak = 0;
-    for (auto _ : state) {
-        const long long base = g_current.load();
-        g_peak = base;
-        store.saveCacheFile();
-        peak = std::max(peak, g_peak.load() - base);
-    }
+    for (auto _ : state)
+        save(store);
+    const long long peak = peakOf([&] { save(store); });
     reportSave(state, std::filesystem::file_size(store.cacheFile()), peak);
+}
+
+[[gnu::noinline]] void writeSameBytes(const std::filesystem::path& path, const std::string& bytes)
+{
+    ns::Files::writeAtomically(path, bytes);
 }
 
 // The floor: the same bytes written the same way (atomically, synced).
@@ -244,24 +269,128 @@ void BM_WriteSameBytes(benchmark::State& state)
     store.saveCacheFile();
     const std::string bytes = ns::Files::read(store.cacheFile()).value_or("");
     const auto path = store.cacheFile().parent_path() / "same-bytes.plist";
-    long long peak = 0;
-    for (auto _ : state) {
-        const long long base = g_current.load();
-        g_peak = base;
-        ns::Files::writeAtomically(path, bytes);
-        peak = std::max(peak, g_peak.load() - base);
-    }
+    for (auto _ : state)
+        writeSameBytes(path, bytes);
+    const long long peak = peakOf([&] { writeSameBytes(path, bytes); });
     reportSave(state, bytes.size(), peak);
+}
+
+// The records as a plain program keeping them in libplist's trees would
+// hold them: each list's keyed archive as a tree, and the file's other
+// entries, read once from the store's own file.
+class PlainRecordFile {
+public:
+    explicit PlainRecordFile(const std::string& file)
+    {
+        plist_t root = nullptr;
+        plist_from_bin(file.data(), static_cast<uint32_t>(file.size()), &root);
+        if (!root)
+            return;
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(root, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(root, it, &key, &item);
+            if (!key)
+                break;
+            if (std::string_view(key) == "body")
+                readBody(item);
+            else
+                m_others.emplace_back(key, plist_copy(item));
+            std::free(key);
+        }
+        std::free(it);
+        plist_free(root);
+    }
+    ~PlainRecordFile()
+    {
+        for (auto& entries : { &m_archives, &m_others })
+            for (auto& [key, tree] : *entries)
+                plist_free(tree);
+    }
+    PlainRecordFile(const PlainRecordFile&) = delete;
+    PlainRecordFile& operator=(const PlainRecordFile&) = delete;
+
+    // Each archive serialised into the body, the file serialised and
+    // written. Its size.
+    [[gnu::noinline]] std::size_t write(const std::filesystem::path& path) const
+    {
+        plist_t root = plist_new_dict();
+        plist_t body = plist_new_dict();
+        for (const auto& [key, tree] : m_archives) {
+            char* bytes = nullptr;
+            uint32_t length = 0;
+            plist_to_bin(tree, &bytes, &length);
+            plist_dict_set_item(body, key.c_str(), plist_new_data(bytes, length));
+            std::free(bytes);
+        }
+        plist_dict_set_item(root, "body", body);
+        for (const auto& [key, tree] : m_others)
+            plist_dict_set_item(root, key.c_str(), plist_copy(tree));
+        char* bytes = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(root, &bytes, &length);
+        plist_free(root);
+        ns::Files::writeAtomically(path, { bytes, length });
+        std::free(bytes);
+        return length;
+    }
+
+private:
+    void readBody(plist_t body)
+    {
+        plist_dict_iter it = nullptr;
+        plist_dict_new_iter(body, &it);
+        for (;;) {
+            char* key = nullptr;
+            plist_t item = nullptr;
+            plist_dict_next_item(body, it, &key, &item);
+            if (!key)
+                break;
+            char* bytes = nullptr;
+            uint64_t length = 0;
+            plist_get_data_val(item, &bytes, &length);
+            plist_t archive = nullptr;
+            plist_from_bin(bytes, static_cast<uint32_t>(length), &archive);
+            std::free(bytes);
+            if (archive)
+                m_archives.emplace_back(key, archive);
+            std::free(key);
+        }
+        std::free(it);
+    }
+
+    std::vector<std::pair<std::string, plist_t>> m_archives;
+    std::vector<std::pair<std::string, plist_t>> m_others;
+};
+
+// The baseline: the same records serialised by an independent writer.
+void BM_IndependentSerialiser(benchmark::State& state)
+{
+    fillDay(static_cast<int>(state.range(0)));
+    auto& store = CVStatsInternal::shared();
+    store.saveCacheFile();
+    const PlainRecordFile records(ns::Files::read(store.cacheFile()).value_or(""));
+    const auto path = store.cacheFile().parent_path() / "independent.plist";
+    std::size_t bytes = 0;
+    for (auto _ : state)
+        bytes = records.write(path);
+    const long long peak = peakOf([&] { records.write(path); });
+    reportSave(state, bytes, peak);
 }
 
 }  // namespace
 
-// A day's length at a time, the save and its floor in turn.
+// A day's length at a time, the save and its baselines in turn.
 BENCHMARK(BM_SaveAfterDay)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSameBytes)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndependentSerialiser)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAfterDay)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSameBytes)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndependentSerialiser)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAfterDay)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSameBytes)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IndependentSerialiser)->Arg(8)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return benchsupport::runInOwnHome(argc, argv, "analytics-bench"); }

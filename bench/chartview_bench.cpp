@@ -24,6 +24,7 @@
 #include "platform/uikit/Label.h"
 
 #include "bench/BenchSupport.h"
+#include "bench/PixelDifference.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -453,24 +454,6 @@ private:
     cairo_t* m_cr { nullptr };
 };
 
-// Pixels (premultiplied ARGB words) that differ between the raster context
-// and the plain program's surface.
-long differingPixels(const cg::RasterContext& context, cairo_surface_t* surface)
-{
-    cairo_surface_flush(surface);
-    const cg::RasterContext::Pixels ours = context.pixels();
-    const auto* theirs = cairo_image_surface_get_data(surface);
-    const int stride = cairo_image_surface_get_stride(surface);
-    long differing = 0;
-    for (int y = 0; y < ours.height; ++y) {
-        const auto* a = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(ours.data) + y * ours.stride);
-        const auto* b = reinterpret_cast<const std::uint32_t*>(theirs + y * stride);
-        for (int x = 0; x < ours.width; ++x)
-            differing += a[x] != b[x];
-    }
-    return differing;
-}
-
 void setVisibleBars(long bars)
 {
     AFSetting::AF_SET_KLINE_DEFAULT();
@@ -545,7 +528,7 @@ void BM_KLinePanStepBaseline(benchmark::State& state)
             panStep(*area, *canvas, to);
             plain.pan(to > from);
             plain.paint();
-            differing += differingPixels(*canvas, plain.surface());
+            differing += benchsupport::differingPixels(*canvas, plain.surface());
         }
         area->kLine().touchesEnded({});
         state.counters["differingPixels"] = double(differing);
@@ -613,7 +596,7 @@ void BM_KLineRedrawBaseline(benchmark::State& state)
     plain.paint();
     if (part == Part::Captions)
         plain.paintCaptionsOnly();
-    state.counters["differingPixels"] = double(differingPixels(*canvas, plain.surface()));
+    state.counters["differingPixels"] = double(benchsupport::differingPixels(*canvas, plain.surface()));
 
     for (auto _ : state) {
         if (part == Part::Whole)

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
 #include <limits>
 
 namespace ns {
@@ -31,6 +30,31 @@ std::uint8_t indexWidthFor(std::uint64_t value)
     while (width < 8 && value >> (8 * width) != 0)
         ++width;
     return width;
+}
+
+// A scalar's bytes (a marker and mostly a few more) hashed a word at a
+// time: the table's probing compares the bytes anyway.
+std::uint32_t hashOf(std::string_view bytes)
+{
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
+    std::uint64_t hash = bytes.size() * kMultiplier;
+    auto mix = [&](std::uint64_t word) {
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
+    };
+    const char* at = bytes.data();
+    std::size_t left = bytes.size();
+    for (; left >= 8; at += 8, left -= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, at, 8);
+        mix(word);
+    }
+    if (left > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, left);
+        mix(word);
+    }
+    return static_cast<std::uint32_t>(hash);
 }
 
 void appendBigEndian(Data& out, std::uint64_t value, std::size_t width)
@@ -102,33 +126,25 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::scalarFrom(std::size_t s
         m_bytes.resize(start);
         return 0;
     }
-    m_objects.push_back(
-        { static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(m_bytes.size() - start), 0, m_bytes[start] });
-    const auto candidate = static_cast<Ref>(m_objects.size() - 1);
-    const Ref found = shared(candidate);
-    if (found != candidate) {
-        m_objects.pop_back();
-        m_bytes.resize(start);
-    }
-    return found;
-}
-
-BinaryPropertyListWriter::Ref BinaryPropertyListWriter::shared(Ref candidate)
-{
     if (2 * (m_scalars + 1) > m_table.size())
         growTable();
-    const std::string_view bytes = bytesOf(candidate);
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(bytes));
+    const std::string_view bytes(reinterpret_cast<const char*>(m_bytes.data()) + start, m_bytes.size() - start);
+    const std::uint32_t hash = hashOf(bytes);
     const std::size_t mask = m_table.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& slot = m_table[i];
         if (slot.ref == kNoObject) {
-            slot = { hash, candidate };
+            m_objects.push_back({ static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(bytes.size()), 0,
+                m_bytes[start] });
+            slot = { hash, static_cast<Ref>(m_objects.size() - 1) };
             ++m_scalars;
-            return candidate;
-        }
-        if (slot.hash == hash && bytesOf(slot.ref) == bytes)
             return slot.ref;
+        }
+        // An equal one is there: its bytes are taken back.
+        if (slot.hash == hash && bytesOf(slot.ref) == bytes) {
+            m_bytes.resize(start);
+            return slot.ref;
+        }
     }
 }
 
@@ -145,6 +161,18 @@ void BinaryPropertyListWriter::growTable()
             i = (i + 1) & mask;
         m_table[i] = slot;
     }
+}
+
+void BinaryPropertyListWriter::reserveRepeats(const Extent& since, std::size_t times)
+{
+    auto reserve = [times](auto& buffer, std::size_t had) {
+        const std::size_t more = (buffer.size() - std::min(had, buffer.size())) * times;
+        if (buffer.size() + more > buffer.capacity())
+            buffer.reserve(buffer.size() + more);
+    };
+    reserve(m_objects, since.objects);
+    reserve(m_refs, since.refs);
+    reserve(m_bytes, since.bytes);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::string(std::string_view text)

@@ -49,6 +49,18 @@ public:
     // A whole value, with PropertyList::date marks written as dates.
     Ref value(const Value& value);
 
+    // What the writer holds so far: taken before and after a first item of
+    // many, it tells what room the others will take (reserveRepeats).
+    struct Extent {
+        std::size_t objects { 0 };
+        std::size_t refs { 0 };
+        std::size_t bytes { 0 };
+    };
+    Extent extent() const { return { m_objects.size(), m_refs.size(), m_bytes.size() }; }
+    // Room for `times` more of what was added since `since`, so that a long
+    // list does not grow the buffers by copying them again and again.
+    void reserveRepeats(const Extent& since, std::size_t times);
+
     bool failed() const { return !m_problem.empty(); }
     // The list whose root is `top`. The writer is spent afterwards.
     std::optional<Data> finish(Ref top, ErrorOut error = nullptr);
@@ -75,9 +87,6 @@ private:
     // Adds the scalar whose bytes were just appended from `start` on, or
     // takes them back when an equal one is there.
     Ref scalarFrom(std::size_t start);
-    // The scalar added before whose bytes equal those of `candidate`, or
-    // `candidate` itself, then in the table.
-    Ref shared(Ref candidate);
     void growTable();
     // Adds the container whose references were just appended to m_refs
     // from `start` on, the first `keys` of them a dictionary's keys.

@@ -91,8 +91,14 @@ void KeyedArchiver::encodeObjectList(const std::vector<const Coding*>& objects, 
     std::vector<Ref> items;
     items.reserve(objects.size());
     for (const Coding* object : objects) {
-        if (object)
-            items.push_back(item(*object));
+        if (!object)
+            continue;
+        // The second object takes about what each later one will (the
+        // first also adds the keys they share).
+        const auto before = m_writer.extent();
+        items.push_back(item(*object));
+        if (items.size() == 2)
+            m_writer.reserveRepeats(before, objects.size() - 2);
     }
     put(key, tagged(kObjectsTag, m_writer.array(items)));
 }

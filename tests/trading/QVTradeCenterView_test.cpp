@@ -5,6 +5,7 @@
 
 #include "tests/trading/TradingFixture.h"
 
+#include "platform/graphics/RasterContext.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Dialog.h"
 #include "platform/uikit/Label.h"
@@ -21,6 +22,8 @@
 #include "trading/QVTradeRecordCell.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -165,6 +168,28 @@ TEST(QVTradeCenterCell, PricesShowWholeAndApart)
         // Both centred in their columns: the gap between the two texts.
         double width = buy->sizeThatFits({ 1000, 1000 }).width;
         EXPECT_GE(sell->frame().midX() - buy->frame().midX() - width, 8);
+    }
+}
+
+// The row is dark from edge to edge, at the layout's width and wider, where
+// the text and buttons leave it bare.
+TEST(QVTradeCenterCell, TheRowIsDarkEdgeToEdge)
+{
+    for (double width : { 320.0, 375.0 }) {
+        SCOPED_TRACE(width);
+        auto cell = QVTradeCenterCell::loadFromLayout();
+        ASSERT_TRUE(cell);
+        cell->setFrame({ 0, 0, width, 82 });
+        cell->layoutIfNeeded();
+        auto picture = t::render(*cell, 2);
+        ASSERT_TRUE(picture);
+        for (ui::Point at : { ui::Point { 1, 1 }, { width - 1, 1 }, { 5, 40 }, { width - 2, 40 }, { 1, 80 },
+                 { width - 1, 80 }, { 150, 36 } }) {
+            const auto shown = picture->colorAt(at);
+            EXPECT_TRUE(std::lround(shown.r() * 255) == 35 && std::lround(shown.g() * 255) == 35
+                && std::lround(shown.b() * 255) == 40 && shown.a() == 1)
+                << at.x << "," << at.y;
+        }
     }
 }
 

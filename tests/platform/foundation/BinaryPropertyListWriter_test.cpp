@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -93,6 +94,17 @@ TEST(BinaryPropertyListWriter, EqualScalarsAreStoredOnceContainersAndDataNever)
     const std::uint8_t bytes[] = { 1, 2, 3 };
     EXPECT_NE(writer.data(bytes), writer.data(bytes));
     EXPECT_NE(writer.array({}), writer.array({}));
+    // Scalars alike up to their last byte, of lengths around the words they
+    // are hashed in, are told apart by every byte; equal ones meet again.
+    for (std::size_t length : { 1, 7, 8, 9, 15, 16, 17, 40 }) {
+        std::string first(length, 'k');
+        std::string second = first;
+        second.back() = 'm';
+        EXPECT_NE(writer.string(first), writer.string(second)) << length;
+        EXPECT_EQ(writer.string(first), writer.string(std::string(length, 'k'))) << length;
+    }
+    EXPECT_NE(writer.integer(0x0102030405060708), writer.integer(0x0102030405060709));
+    EXPECT_NE(writer.real(1.0), writer.real(std::nextafter(1.0, 2.0)));
     auto list = writer.finish(writer.array(items));
     ASSERT_TRUE(list);
     EXPECT_LT(list->size(), 2 * 1000 + text.size() + 100);
