@@ -571,6 +571,9 @@ void quoteListRedraw(benchmark::State& state, Painter painter)
         state.SkipWithError("the quote list did not load");
         return;
     }
+    // The rows as the list loaded them, at rest (no pushed price flashing),
+    // the quotes the plain program is given.
+    view->kindListTableView()->reloadData();
     window->layoutIfNeeded();
     const ui::View& list = *view->kindListTableView()->superview();
     const ui::Rect area = list.convertRect(list.bounds(), nullptr);
