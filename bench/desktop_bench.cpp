@@ -571,9 +571,11 @@ void quoteListRedraw(benchmark::State& state, Painter painter)
         state.SkipWithError("the quote list did not load");
         return;
     }
-    // The rows as the list loaded them, at rest (no pushed price flashing),
-    // the quotes the plain program is given.
+    // The rows as the list loaded them, at rest (no pushed price flashing,
+    // no news flash over them), the quotes the plain program is given.
     view->kindListTableView()->reloadData();
+    if (view->newsUIView())
+        view->newsUIView()->setHidden(true);
     window->layoutIfNeeded();
     const ui::View& list = *view->kindListTableView()->superview();
     const ui::Rect area = list.convertRect(list.bounds(), nullptr);
