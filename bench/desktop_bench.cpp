@@ -1,10 +1,17 @@
-// The desktop front-end, at scale 2 on the standard phone:
+// The desktop front-end, at scale 2 on the standard phone (each benchmark
+// walks to its own screen, so they may run in any order):
 // - a full redraw of the quotes tab and of a quote's detail by the view kit,
-//   against a plain cairo + pango program painting the same screen (the
-//   same paint steps, saves and restores issued straight to cairo, with the
-//   text layouts kept from frame to frame), checked pixel-identical first;
+//   against a replay of the paint steps it issued (steps, saves and
+//   restores straight to cairo, the text layouts kept from frame to frame),
+//   checked pixel-identical first;
+// - a full redraw of the quotes tab's list (its column header and rows) as
+//   the window repaints that area, against a plain cairo + pango program
+//   that lays the rows out itself from the quotes, checked pixel-identical
+//   first;
 // - one pushed quote on the quotes tab: the app takes it, the window
 //   repaints what changed and puts it into the window's surface;
+// - one step of the home screen's advert strip, repainted and put into the
+//   window's surface;
 // - the CPU the running program uses over a minute on the idle home screen
 //   and on the quotes tab at 50 quotes a second, against a plain SDL2 +
 //   cairo window that sleeps until an event;
