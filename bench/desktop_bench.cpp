@@ -1,10 +1,17 @@
-// The desktop front-end, at scale 2 on the standard phone:
+// The desktop front-end, at scale 2 on the standard phone (each benchmark
+// walks to its own screen, so they may run in any order):
 // - a full redraw of the quotes tab and of a quote's detail by the view kit,
-//   against a plain cairo + pango program painting the same screen (the
-//   same paint steps, saves and restores issued straight to cairo, with the
-//   text layouts kept from frame to frame), checked pixel-identical first;
+//   against a replay of the paint steps it issued (steps, saves and
+//   restores straight to cairo, the text layouts kept from frame to frame),
+//   checked pixel-identical first;
+// - a full redraw of the quotes tab's list (its column header and rows) as
+//   the window repaints that area, against a plain cairo + pango program
+//   that lays the rows out itself from the quotes, checked pixel-identical
+//   first;
 // - one pushed quote on the quotes tab: the app takes it, the window
 //   repaints what changed and puts it into the window's surface;
+// - one step of the home screen's advert strip, repainted and put into the
+//   window's surface;
 // - the CPU the running program uses over a minute on the idle home screen
 //   and on the quotes tab at 50 quotes a second, against a plain SDL2 +
 //   cairo window that sleeps until an event;
@@ -22,11 +29,14 @@
 #include "platform/graphics/Operation.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TabBarController.h"
 #include "platform/uikit/TableView.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
+#include "quotes/HomeView.h"
 #include "quotes/MarketCell.h"
+#include "quotes/MarketView.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/BrenmoorApp.h"
 #include "tests/support/ChildProcess.h"
@@ -42,9 +52,12 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -84,25 +97,34 @@ ScreenTour& walks()
     return tour;
 }
 
-// The application's quotes tab in this process, at the standard phone,
-// with the simulator's quotes in it; none when it does not load.
-std::shared_ptr<ui::Window> quotesTab()
+// The application in this process, at the standard phone, against the
+// simulator, its first screen loaded; every benchmark then walks to the
+// screen it measures, whatever the one before left open (benchmarks may
+// run in any order).
+std::shared_ptr<ui::Window> application()
 {
     static std::shared_ptr<AppDelegate> delegate;
     static std::unique_ptr<testsupport::ChildProcess> simulator;
-    static bool shown = false;
     if (!delegate) {
-        auto config = scratch() / "quotes-tab.json";
+        auto config = scratch() / "app.json";
         simulator = startSimulator(config);
         setenv("BRENMOOR_CONFIG", config.c_str(), 1);
         desktop::DeviceProfile::standard().apply();
         delegate = startBrenmoorApp();
-        // The start-up done (its first screen loaded) before the tab is
+        // The start-up done (its first screen loaded) before anything is
         // chosen, as a person would.
         ScreenTour::waitForLoad(walks().timeout());
-        shown = walks().showQuoteList() && walks().shownTableWithRows();
     }
-    return shown ? ui::Application::shared().keyWindow() : nullptr;
+    return ui::Application::shared().keyWindow();
+}
+
+// The quotes tab with the simulator's quotes in it, on its own; none when
+// it does not load.
+std::shared_ptr<ui::Window> quotesTab()
+{
+    auto window = application();
+    bool shown = window && walks().showQuoteList() && walks().shownTableWithRows();
+    return shown ? window : nullptr;
 }
 
 std::unique_ptr<desktop::DesktopWindow> offscreenWindow()
@@ -309,11 +331,9 @@ long pixelsDiffering(cairo_surface_t* surface, const cg::RasterContext& frame)
 // tab, tapped) with its time-share chart drawn, over the quotes tab.
 std::shared_ptr<ui::Window> quoteDetail()
 {
-    static bool opened = false;
-    static bool tried = false;
+    bool opened = false;
     auto window = quotesTab();
-    if (window && !tried) {
-        tried = true;
+    if (window) {
         ScreenTour& tour = walks();
         auto table = tour.shownTableWithRows();
         opened = table && tour.opensScreen([&] {
@@ -383,6 +403,220 @@ void BM_FullRedrawQuoteDetailPlainCairo(benchmark::State& state)
 BENCHMARK(BM_FullRedrawQuotesTab)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRedrawQuotesTabPlainCairo)->Unit(benchmark::kMillisecond);
 
+// ---- The quote list: the view kit against a plain program --------------
+
+// A plain program's quote list (the market's table under the quotes tab's
+// bars): the list's background, the column header and a row per quote, as
+// many as the area shows, each row's name and figures laid out with its own
+// pango layout (kept from frame to frame, as a program showing the list
+// would keep them) and its separator line. Its geometry and texts are its
+// own; the quotes are the rows the list shows.
+class PlainQuoteList {
+public:
+    PlainQuoteList(ui::Size area, double scale, const std::vector<AFQuote>& rows)
+        : m_area(area)
+    {
+        m_surface = cairo_image_surface_create(
+            CAIRO_FORMAT_ARGB32, int(std::ceil(area.width * scale)), int(std::ceil(area.height * scale)));
+        cairo_surface_set_device_scale(m_surface, scale, scale);
+        m_cr = cairo_create(m_surface);
+        m_pango = pango_cairo_create_context(m_cr);
+        cairo_font_options_t* options = cairo_font_options_create();
+        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+        pango_cairo_context_set_font_options(m_pango, options);
+        cairo_font_options_destroy(options);
+
+        const cg::Color heading = cg::Color::fromRGB(0xa0a0a8);
+        const char* titles[] = { "名称", "最新", "涨跌", "涨幅" };
+        for (std::size_t c = 0; c < kColumns.size(); ++c)
+            add(titles[c], 14, kColumns[c].x, 0, kColumns[c].width, kRowHeight, c > 0, heading);
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const double top = kRowHeight * double(r + 1);
+            if (top >= area.height)
+                break;
+            const AFQuote& quote = rows[r];
+            const float last = std::strtof(quote.text(AFQuote::Last).c_str(), nullptr);
+            const float lastClose = std::strtof(quote.text(AFQuote::LastClose).c_str(), nullptr);
+            const int decimals = std::clamp(std::atoi(quote.text(AFQuote::Decimal).c_str()), 0, 8);
+            const float change = last > 0 && lastClose > 0 ? last - lastClose : 0;
+            const float rate = last > 0 && lastClose > 0 ? change / lastClose * 100 : 0;
+            const cg::Color color = last > lastClose ? cg::Color::red()
+                : last < lastClose                   ? cg::Color::green()
+                                                     : cg::Color::white();
+            char text[3][64];
+            std::snprintf(text[0], sizeof text[0], "%.*f", decimals, double(last));
+            std::snprintf(text[1], sizeof text[1], "%.*f", decimals, double(change));
+            std::snprintf(text[2], sizeof text[2], "%.2f%%", double(rate));
+            addName(quote.text(AFQuote::Name), top);
+            for (std::size_t c = 1; c < kColumns.size(); ++c)
+                add(text[c - 1], 15, kColumns[c].x, top + 6, kColumns[c].width, 32, true, color);
+            m_separators.push_back(top + kRowHeight - 1);
+        }
+    }
+    ~PlainQuoteList()
+    {
+        for (Text& t : m_texts)
+            g_object_unref(t.layout);
+        g_object_unref(m_pango);
+        cairo_destroy(m_cr);
+        cairo_surface_destroy(m_surface);
+    }
+    PlainQuoteList(const PlainQuoteList&) = delete;
+    PlainQuoteList& operator=(const PlainQuoteList&) = delete;
+
+    [[gnu::noinline]] void paint()
+    {
+        fill(kBackground, 0, 0, m_area.width, m_area.height);
+        fill(kHeader, 0, 0, m_area.width, kRowHeight - 1);
+        fill(kSeparator, 0, kRowHeight - 1, m_area.width, 1);
+        for (double y : m_separators)
+            fill(kSeparator, 0, y, m_area.width, 1);
+        for (const Text& t : m_texts) {
+            cairo_move_to(m_cr, t.x, t.y);
+            cairo_set_source_rgba(m_cr, t.color.r(), t.color.g(), t.color.b(), t.color.a());
+            pango_cairo_show_layout(m_cr, t.layout);
+        }
+    }
+
+    cairo_surface_t* surface() const { return m_surface; }
+
+private:
+    struct Column {
+        double x, width;
+    };
+    // The columns the list's width shows: name, last, change, rate.
+    static constexpr std::array<Column, 4> kColumns { { { 8, 84 }, { 92, 76 }, { 172, 72 }, { 248, 68 } } };
+    static constexpr double kRowHeight = 44;
+    static inline const cg::Color kBackground = cg::Color::fromRGB255(35, 35, 40);
+    static inline const cg::Color kHeader = cg::Color::fromRGB255(50, 50, 56);
+    static inline const cg::Color kSeparator = cg::Color::fromRGB255(46, 46, 46);
+
+    struct Text {
+        PangoLayout* layout;
+        double x, y;
+        cg::Color color;
+    };
+
+    void fill(const cg::Color& c, double x, double y, double w, double h)
+    {
+        cairo_rectangle(m_cr, x, y, w, h);
+        cairo_set_source_rgba(m_cr, c.r(), c.g(), c.b(), c.a());
+        cairo_fill(m_cr);
+    }
+
+    PangoFontDescription* font(double size)
+    {
+        PangoFontDescription* font = pango_font_description_new();
+        pango_font_description_set_family(font, "DejaVu Sans,WenQuanYi Zen Hei");
+        pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
+        return font;
+    }
+
+    double lineHeight(const PangoFontDescription* font)
+    {
+        PangoFontMetrics* metrics = pango_context_get_metrics(m_pango, font, nullptr);
+        const double height =
+            double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
+        pango_font_metrics_unref(metrics);
+        return height;
+    }
+
+    // One line in the box, cut at its tail, centred upright.
+    void add(const std::string& text, double size, double x, double y, double w, double h, bool right,
+        const cg::Color& color)
+    {
+        PangoFontDescription* description = font(size);
+        const double line = lineHeight(description);
+        PangoLayout* layout = pango_layout_new(m_pango);
+        pango_layout_set_font_description(layout, description);
+        pango_font_description_free(description);
+        pango_layout_set_text(layout, text.c_str(), -1);
+        pango_layout_set_width(layout, int(w * PANGO_SCALE));
+        pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout, right ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+        pango_layout_set_height(layout, int(std::max(std::min(h, line + 0.5), line) * PANGO_SCALE));
+        pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
+        PangoRectangle logical;
+        pango_layout_get_extents(layout, nullptr, &logical);
+        const double height = std::ceil(double(logical.y + logical.height) / PANGO_SCALE);
+        m_texts.push_back({ layout, x, y + std::max(0.0, (h - height) / 2), color });
+    }
+
+    // The name shrinks to fit its column, down to 70 %.
+    void addName(const std::string& name, double top)
+    {
+        const Column& column = kColumns[0];
+        PangoFontDescription* description = font(15);
+        PangoLayout* measure = pango_layout_new(m_pango);
+        pango_layout_set_font_description(measure, description);
+        pango_font_description_free(description);
+        pango_layout_set_text(measure, name.c_str(), -1);
+        PangoRectangle logical;
+        pango_layout_get_extents(measure, nullptr, &logical);
+        g_object_unref(measure);
+        const double width = std::ceil(double(logical.x + logical.width) / PANGO_SCALE) - std::floor(double(logical.x) / PANGO_SCALE);
+        const double size = width > column.width ? 15 * std::max(0.7, column.width / width) : 15;
+        add(name, size, column.x, top, column.width, kRowHeight, false, cg::Color::white());
+    }
+
+    ui::Size m_area;
+    cairo_surface_t* m_surface { nullptr };
+    cairo_t* m_cr { nullptr };
+    PangoContext* m_pango { nullptr };
+    std::vector<Text> m_texts;
+    std::vector<double> m_separators;
+};
+
+// The quotes tab's list as the window repaints it (the list's area of the
+// window, clipped to it), against the plain program; checked pixel-identical
+// first.
+void quoteListRedraw(benchmark::State& state, Painter painter)
+{
+    auto window = quotesTab();
+    auto view = window ? std::dynamic_pointer_cast<MarketView>(walks().visible()) : nullptr;
+    if (!view || !view->kindListTableView() || view->excodeListArray().empty()) {
+        state.SkipWithError("the quote list did not load");
+        return;
+    }
+    // The rows as the list loaded them, at rest (no pushed price flashing,
+    // no news flash over them), the quotes the plain program is given.
+    view->kindListTableView()->reloadData();
+    if (view->newsUIView())
+        view->newsUIView()->setHidden(true);
+    window->layoutIfNeeded();
+    const ui::View& list = *view->kindListTableView()->superview();
+    const ui::Rect area = list.convertRect(list.bounds(), nullptr);
+    auto frame = cg::RasterContext::make(area.size, kScale);
+    auto drawWithTheViewKit = [&] {
+        frame->save();
+        frame->translate(-area.minX(), -area.minY());
+        frame->clipToRect(area);
+        window->drawHierarchy(*frame, area);
+        frame->restore();
+    };
+    PlainQuoteList plain(area.size, kScale, view->excodeListArray());
+    drawWithTheViewKit();
+    plain.paint();
+    if (long differing = pixelsDiffering(plain.surface(), *frame)) {
+        state.SkipWithError(("the plain list differs in " + std::to_string(differing) + " pixels").c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (painter == Painter::ViewKit) {
+            drawWithTheViewKit();
+            benchmark::DoNotOptimize(frame->pixels().data);
+        } else {
+            plain.paint();
+            cairo_surface_flush(plain.surface());
+        }
+    }
+}
+
+void BM_FullRedrawQuoteList(benchmark::State& state) { quoteListRedraw(state, Painter::ViewKit); }
+void BM_FullRedrawQuoteListPlainProgram(benchmark::State& state) { quoteListRedraw(state, Painter::PlainCairo); }
+BENCHMARK(BM_FullRedrawQuoteList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRedrawQuoteListPlainProgram)->Unit(benchmark::kMicrosecond);
+
 // ---- One pushed quote on the quotes tab --------------------------------
 
 // The quote arrives as the push feed delivers it (one batch notification),
@@ -426,6 +660,57 @@ void BM_PushedQuoteRepaintAndUpload(benchmark::State& state)
     state.counters["pixels_repainted"] = double(pixels) / double(state.iterations());
 }
 BENCHMARK(BM_PushedQuoteRepaintAndUpload)->Unit(benchmark::kMicrosecond);
+
+// ---- One step of the home screen's advert strip -------------------------
+
+// The home tab with its advert strip loaded (more than one advert, so it
+// steps); none when it does not load.
+std::shared_ptr<HomeView> homeScreen()
+{
+    auto window = application();
+    ScreenTour& tour = walks();
+    if (!window)
+        return nullptr;
+    tour.backToRoot();
+    tour.selectTab(0);
+    auto stepping = [] {
+        auto home = HomeView::manager();
+        return home && home->topScrollView() && home->topScrollView()->subviews().size() > 1;
+    };
+    return ScreenTour::waitForLoad(stepping, tour.timeout()) ? HomeView::manager() : nullptr;
+}
+
+// What the idle home screen does every few seconds: the strip steps to its
+// next advert, and the window repaints and uploads what changed.
+void BM_AdvertStripStep(benchmark::State& state)
+{
+    auto home = homeScreen();
+    if (!home) {
+        state.SkipWithError("the home screen's adverts did not load");
+        return;
+    }
+    auto desktop = offscreenWindow();
+    if (!desktop) {
+        state.SkipWithError("no SDL window");
+        return;
+    }
+    desktop->show(ui::Application::shared().keyWindow());
+    desktop->drawFrame();
+    // Once round the strip, so every advert has been drawn.
+    for (std::size_t i = 0; i < home->topScrollView()->subviews().size(); ++i) {
+        home->scrollPageToPage();
+        desktop->drawFrame();
+    }
+    long pixels = 0;
+    for (auto _ : state) {
+        home->scrollPageToPage();
+        desktop->drawFrame();
+        for (const ui::Rect& area : desktop->lastFrameAreas())
+            pixels += long(area.width() * area.height());
+    }
+    state.counters["pixels_repainted"] = double(pixels) / double(state.iterations());
+}
+BENCHMARK(BM_AdvertStripStep)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_FullRedrawQuoteDetail)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FullRedrawQuoteDetailPlainCairo)->Unit(benchmark::kMillisecond);

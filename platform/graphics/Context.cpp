@@ -28,7 +28,7 @@ Context::~Context()
 
 void Context::save()
 {
-    m_saved.push_back(m_state);
+    m_saved.push_back({ m_state, m_dueClip });
     didSave();
 }
 
@@ -37,7 +37,8 @@ void Context::restore()
     // A restore may not reach below an open layer's own save.
     if (m_saved.empty() || (!m_layerDepths.empty() && m_saved.size() <= m_layerDepths.back()))
         return;
-    m_state = std::move(m_saved.back());
+    m_state = std::move(m_saved.back().state);
+    m_dueClip = m_saved.back().dueClip;
     m_saved.pop_back();
     didRestore();
 }
@@ -86,7 +87,49 @@ void Context::emit(Operation& operation)
     operation.state = m_state;
     if (operation.kind == Kind::StrokePath || operation.kind == Kind::FillPath || operation.kind == Kind::Clip)
         operation.rect = operation.path.boundingBox();
+    if (m_dueClip) {
+        const bool inside = reach(operation).staysInsidePixelsOf(*m_dueClip, pixelsPerPoint());
+        if (!inside)
+            applyDueClip();
+        else if (operation.kind == Kind::Clip)
+            m_dueClip.reset();  // a clip inside it does its work
+    }
     perform(operation);
+}
+
+Rect Context::reach(const Operation& op) const
+{
+    const AffineTransform& t = op.state.transform;
+    switch (op.kind) {
+    case Kind::StrokePath:
+    case Kind::StrokeRect: {
+        // Half the pen's width past the path, or the miter's length at a
+        // sharp corner (cairo's limit is ten widths).
+        const double widths = op.state.lineJoin == LineJoin::Miter ? 5 : 1;
+        const double scale = std::max(std::fabs(t.a) + std::fabs(t.c), std::fabs(t.b) + std::fabs(t.d));
+        const double out = op.state.lineWidth * widths * scale;
+        return op.rect.insetBy(-out, -out);
+    }
+    case Kind::DrawText:
+        if (op.layout)
+            return t.apply(op.layout->inkFrame().offsetBy(op.userRect.origin.x, op.userRect.origin.y));
+        return op.rect;
+    default: return op.rect;
+    }
+}
+
+void Context::applyDueClip()
+{
+    if (!m_dueClip)
+        return;
+    Operation op = makeOperation(Kind::Clip);
+    op.path.addRect(*m_dueClip);
+    op.rect = *m_dueClip;
+    op.userRect = *m_dueClip;
+    op.state = m_state;
+    op.state.transform = {};  // the rectangle is in the context's points already
+    m_dueClip.reset();
+    perform(op);
 }
 
 void Context::strokePath()
@@ -138,6 +181,8 @@ void Context::clearRect(const Rect& rect)
 
 void Context::beginTransparencyLayer()
 {
+    // The layer is composed over all it covers: the clip bounds it.
+    applyDueClip();
     save();
     m_layerDepths.push_back(m_saved.size());
     didBeginLayer();
@@ -159,6 +204,20 @@ void Context::clipToRect(const Rect& rect)
 {
     Operation op = makeOperation(Kind::Clip);
     emitRect(op, rect);
+}
+
+void Context::clipToRectIfReached(const Rect& rect)
+{
+    const AffineTransform& t = m_state.transform;
+    if (t.b != 0 || t.c != 0) {
+        clipToRect(rect);
+        return;
+    }
+    const Rect clip = t.apply(rect.standardized());
+    // A clip inside the one due does that one's work too.
+    if (m_dueClip && !clip.staysInsidePixelsOf(*m_dueClip, pixelsPerPoint()))
+        applyDueClip();
+    m_dueClip = clip;
 }
 
 void Context::drawImage(const Image& image, const Rect& rect)

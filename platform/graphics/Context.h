@@ -14,6 +14,7 @@
 #include "platform/graphics/TextLayoutCache.h"
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -88,6 +89,10 @@ public:
     // without a transparency layer learns that the drawing needed one.
     std::uint64_t clearCount() const { return m_clearCount; }
     void clipToRect(const Rect& rect);
+    // Clips to the rectangle as clipToRect does, but only once a paint would
+    // change pixels that the clip takes away: a view's clip to its bounds,
+    // which its drawing mostly stays inside, costs nothing then.
+    void clipToRectIfReached(const Rect& rect);
 
     // ---- Transparency layers -------------------------------------------
     // What is painted between begin and end is composed on its own and then
@@ -131,10 +136,16 @@ protected:
     // Gives the context's pango context what the backend's surface asks of
     // text (its font options), once when it is made.
     virtual void prepareTextContext(PangoContext*) {}
+    // Pixels per point (a backend without pixels treats points as pixels).
+    virtual double pixelsPerPoint() const { return 1; }
 
 private:
     // Stamps the operation with the current state and performs it.
     void emit(Operation& operation);
+    // Where the operation may change pixels, in the context's points.
+    Rect reach(const Operation& operation) const;
+    // Clips to m_dueClip now, when there is one.
+    void applyDueClip();
     void emitRect(Operation& operation, const Rect& rect);
     // The pango context text is laid out in, made on first use (again if
     // the context moves to another thread, whose fonts are its own) and
@@ -142,7 +153,14 @@ private:
     PangoContext* textContext();
 
     GraphicsState m_state;
-    std::vector<GraphicsState> m_saved;
+    // A clip asked for (in the context's points) and not yet needed; saved
+    // and restored with the state.
+    std::optional<Rect> m_dueClip;
+    struct Saved {
+        GraphicsState state;
+        std::optional<Rect> dueClip;
+    };
+    std::vector<Saved> m_saved;
     std::vector<std::size_t> m_layerDepths;  // save depth inside each open layer
     Path m_path;
     PangoContext* m_textContext { nullptr };

@@ -64,6 +64,12 @@ struct Rect {
     // The smallest rectangle with whole-number edges that holds this one.
     Rect integral() const;
 
+    // Whether paint inside this rectangle leaves alone every pixel a clip to
+    // `clip` covers only in part or not at all, `scale` pixels to a unit
+    // (both in the same upright space): the clip would change none of its
+    // pixels. A pixel of antialiasing around the paint is allowed for.
+    bool staysInsidePixelsOf(const Rect& clip, double scale) const;
+
     bool operator==(const Rect&) const = default;
 };
 

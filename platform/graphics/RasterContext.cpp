@@ -127,14 +127,29 @@ void RasterContext::prepareTextContext(PangoContext* context)
     cairo_restore(m_cr);
 }
 
-void RasterContext::didSave() { cairo_save(m_cr); }
+// Every operation sets the cairo state it paints with; only the clip
+// lasts from one to the next. So a save reaches cairo only once a clip is
+// laid down under it.
+void RasterContext::didSave() { m_cairoSaved.push_back(false); }
 
-void RasterContext::didRestore() { cairo_restore(m_cr); }
+void RasterContext::didRestore()
+{
+    if (m_cairoSaved.empty())
+        return;
+    if (m_cairoSaved.back())
+        cairo_restore(m_cr);
+    m_cairoSaved.pop_back();
+}
 
-void RasterContext::didBeginLayer() { cairo_push_group(m_cr); }
+void RasterContext::didBeginLayer()
+{
+    cairo_push_group(m_cr);
+    m_cairoSaved.push_back(false);  // the layer's own level, closed before it is composed
+}
 
 void RasterContext::didEndLayer()
 {
+    didRestore();
     cairo_pop_group_to_source(m_cr);
     cairo_paint(m_cr);
 }
@@ -164,6 +179,17 @@ void RasterContext::setPath(const Path& path)
         case Path::Element::Type::Close: cairo_close_path(m_cr); break;
         }
     }
+}
+
+// Whether a layout drawn at the transform needs its cut at the bottom:
+// some line is not shown, or the ink comes near the cut's pixels.
+bool RasterContext::needsCut(const TextLayout& layout, const AffineTransform& t) const
+{
+    if (!layout.keepsAllLines() || t.b != 0 || t.c != 0)
+        return true;
+    constexpr double kUnbounded = 1e6;
+    const Rect band = t.apply(Rect { -kUnbounded, 0, 2 * kUnbounded, layout.frame().size.height });
+    return !t.apply(layout.inkFrame()).staysInsidePixelsOf(band, m_scale);
 }
 
 void RasterContext::perform(const Operation& op)
@@ -205,6 +231,10 @@ void RasterContext::perform(const Operation& op)
         cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
         break;
     case Operation::Kind::Clip:
+        if (!m_cairoSaved.empty() && !m_cairoSaved.back()) {
+            cairo_save(m_cr);
+            m_cairoSaved.back() = true;
+        }
         setPath(op.path);
         cairo_clip(m_cr);
         break;
@@ -241,7 +271,7 @@ void RasterContext::perform(const Operation& op)
         setMatrix(m_cr, state.transform);
         cairo_translate(m_cr, box.origin.x, box.origin.y);
         setSource(m_cr, state.fillColor, state.alpha);
-        op.layout->draw(m_cr);
+        op.layout->draw(m_cr, needsCut(*op.layout, state.transform.translated(box.origin.x, box.origin.y)));
         break;
     }
     }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 typedef struct _cairo cairo_t;
 
@@ -54,10 +55,15 @@ private:
     void didBeginLayer() override;
     void didEndLayer() override;
     void prepareTextContext(PangoContext* context) override;
+    double pixelsPerPoint() const override { return m_scale; }
     void setPath(const Path& path);
+    bool needsCut(const TextLayout& layout, const AffineTransform& transform) const;
 
     Bitmap m_bitmap;
     cairo_t* m_cr { nullptr };
+    // One entry per open save (and layer): whether cairo saved its state
+    // there (only a clip under it needs that).
+    std::vector<bool> m_cairoSaved;
     Size m_size;
     double m_scale { 1 };
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 namespace cg {
@@ -12,6 +13,8 @@ struct TextLayout::Impl {
     PangoLayoutPtr layout;
     int keptLines { 0 };
     Rect frame;
+    // Worked out when first asked (measuring never needs it).
+    mutable std::optional<Rect> ink;
     std::string text;
     Font font;
     Size bounds;
@@ -96,6 +99,34 @@ TextLayout& TextLayout::operator=(TextLayout&&) noexcept = default;
 
 Rect TextLayout::frame() const { return m_impl->frame; }
 
+Rect TextLayout::inkFrame() const
+{
+    const Impl& impl = *m_impl;
+    if (!impl.ink) {
+        double left = 0, right = 0, top = 0, bottom = 0;
+        bool any = false;
+        PangoLayoutIter* iter = pango_layout_get_iter(impl.layout.get());
+        int line = 0;
+        do {
+            PangoRectangle ink;
+            pango_layout_iter_get_line_extents(iter, &ink, nullptr);
+            if (ink.width <= 0 || ink.height <= 0)
+                continue;
+            double x0 = double(ink.x) / PANGO_SCALE, y0 = double(ink.y) / PANGO_SCALE;
+            double x1 = x0 + double(ink.width) / PANGO_SCALE, y1 = y0 + double(ink.height) / PANGO_SCALE;
+            left = any ? std::min(left, x0) : x0;
+            top = any ? std::min(top, y0) : y0;
+            right = any ? std::max(right, x1) : x1;
+            bottom = any ? std::max(bottom, y1) : y1;
+            any = true;
+        } while (++line < impl.keptLines && pango_layout_iter_next_line(iter));
+        pango_layout_iter_free(iter);
+        impl.ink = Rect { std::floor(left), std::floor(top), std::ceil(right) - std::floor(left),
+            std::ceil(bottom) - std::floor(top) };
+    }
+    return *impl.ink;
+}
+
 int TextLayout::lineCount() const { return m_impl->keptLines; }
 
 const std::string& TextLayout::text() const { return m_impl->text; }
@@ -110,16 +141,23 @@ TextAlignment TextLayout::alignment() const { return m_impl->alignment; }
 
 int TextLayout::missingGlyphCount() const { return pango_layout_get_unknown_glyphs_count(m_impl->layout.get()); }
 
-void TextLayout::draw(cairo_t* cr) const
+bool TextLayout::keepsAllLines() const
 {
-    // Lines past the height limit are laid out but not shown. Only the
-    // bottom is cut: glyphs may overhang their advance at the sides.
-    cairo_save(cr);
-    cairo_rectangle(cr, -kLargestBound, 0, 2 * kLargestBound, m_impl->frame.size.height);
-    cairo_clip(cr);
+    return m_impl->keptLines == pango_layout_get_line_count(m_impl->layout.get());
+}
+
+void TextLayout::draw(cairo_t* cr, bool cut) const
+{
+    // Only the bottom is cut: glyphs may overhang their advance at the sides.
+    if (cut) {
+        cairo_save(cr);
+        cairo_rectangle(cr, -kLargestBound, 0, 2 * kLargestBound, m_impl->frame.size.height);
+        cairo_clip(cr);
+    }
     cairo_move_to(cr, 0, 0);
     pango_cairo_show_layout(cr, m_impl->layout.get());
-    cairo_restore(cr);
+    if (cut)
+        cairo_restore(cr);
 }
 
 }  // namespace cg

@@ -54,6 +54,9 @@ public:
     // frame of this size never clips.
     Rect frame() const;
     Size size() const { return frame().size; }
+    // Where the kept lines' glyphs put ink, relative to the same top left,
+    // rounded out to whole points; it may reach past the frame.
+    Rect inkFrame() const;
     int lineCount() const;
     // What it was made from (bounds are zero for one line per paragraph).
     const std::string& text() const;
@@ -64,10 +67,16 @@ public:
     // Characters no installed font can show; they draw as boxes.
     int missingGlyphCount() const;
 
+    // Whether every line fit the height (none is laid out and not shown).
+    bool keepsAllLines() const;
+
     // Draws the kept lines with the layout's top left at the user-space
-    // origin, in the current source colour, as they were laid out. Used by
-    // the raster context, on layouts made in its own pango context.
-    void draw(cairo_t* cr) const;
+    // origin, in the current source colour, as they were laid out. With
+    // `cut`, the drawing is clipped at the frame's bottom, which hides the
+    // lines past the height; a caller that knows every line is kept and the
+    // ink stays clear of the cut's pixels spares the clip. Used by the
+    // raster context, on layouts made in its own pango context.
+    void draw(cairo_t* cr, bool cut = true) const;
 
 private:
     struct Impl;

@@ -17,14 +17,24 @@ Label::Label(Rect frame)
 
 void Label::setText(std::string text)
 {
+    if (text != m_text)
+        forgetFittedFont();
     m_text = std::move(text);
     setNeedsDisplay();
 }
 
 void Label::setFont(const Font& font)
 {
+    if (!(font == m_font))
+        forgetFittedFont();
     m_font = font;
     setNeedsDisplay();
+}
+
+void Label::forgetFittedFont()
+{
+    m_textWidth.reset();
+    m_fittedTo.reset();
 }
 
 void Label::setTextColor(const Color& color)
@@ -66,6 +76,7 @@ void Label::setAdjustsFontSizeToFitWidth(bool adjusts)
 void Label::setMinimumScaleFactor(double factor)
 {
     m_minimumScaleFactor = std::clamp(std::isfinite(factor) ? factor : 0.0, 0.0, 1.0);
+    m_fittedTo.reset();
     setNeedsDisplay();
 }
 
@@ -73,12 +84,20 @@ Font Label::fittedFont() const
 {
     if (!m_adjustsFontSize || m_numberOfLines != 1 || m_text.empty() || m_minimumScaleFactor >= 1)
         return m_font;
-    double width = cg::TextLayout::measure(m_text, m_font).width;
-    double available = bounds().width();
-    if (width <= available || width <= 0)
-        return m_font;
-    double factor = std::max(m_minimumScaleFactor, available / width);
-    return Font::named(m_font.family() + (m_font.isBold() ? "-Bold" : ""), m_font.pointSize() * factor);
+    const double available = bounds().width();
+    if (m_fittedTo == available)
+        return m_fittedFont;
+    if (!m_textWidth)
+        m_textWidth = cg::TextLayout::measure(m_text, m_font).width;
+    const double width = *m_textWidth;
+    if (width <= available || width <= 0) {
+        m_fittedFont = m_font;
+    } else {
+        double factor = std::max(m_minimumScaleFactor, available / width);
+        m_fittedFont = Font::named(m_font.family() + (m_font.isBold() ? "-Bold" : ""), m_font.pointSize() * factor);
+    }
+    m_fittedTo = available;
+    return m_fittedFont;
 }
 
 double Label::maximumTextHeight(double available) const

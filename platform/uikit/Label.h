@@ -8,6 +8,7 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/uikit/View.h"
 
+#include <optional>
 #include <string>
 
 namespace ui {
@@ -44,7 +45,8 @@ public:
     double minimumScaleFactor() const { return m_minimumScaleFactor; }
     void setMinimumScaleFactor(double factor);
 
-    // The font the text is drawn in at the current width.
+    // The font the text is drawn in at the current width. The text's width
+    // in the font is measured once, until the text or font changes.
     Font fittedFont() const;
 
     Size sizeThatFits(Size size) const override;
@@ -52,6 +54,8 @@ public:
 
 private:
     double maximumTextHeight(double available) const;
+    // Drops the fitted font worked out for the text, font and width.
+    void forgetFittedFont();
 
     std::string m_text;
     Font m_font { Font::systemFont(17) };
@@ -63,6 +67,11 @@ private:
     LineBreakMode m_lineBreakMode { LineBreakMode::TruncateTail };
     bool m_adjustsFontSize { false };
     double m_minimumScaleFactor { 0 };
+    // What fittedFont() worked out, kept while the text and font stay: the
+    // text's one-line width in m_font and the font fitted to m_fittedTo.
+    mutable std::optional<double> m_textWidth;
+    mutable std::optional<double> m_fittedTo;
+    mutable Font m_fittedFont;
 };
 
 }  // namespace ui

@@ -282,6 +282,8 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index)
     }
     view->m_superview = this;
     m_subviews.insert(m_subviews.begin() + std::min(index, m_subviews.size()), view);
+    if (view->m_needsLayout || view->m_layoutBelow)
+        noteLayoutBelow();
     view->noteInSuperview(view->extentInSuperview());
     view->didMoveToSuperview();
     setNeedsLayout();
@@ -496,10 +498,12 @@ void View::drawSubtree(cg::Context& context, const Rect* area, const View** cove
         return;
     context.save();
     context.setAlpha(context.state().alpha * m_alpha);
-    if (m_layer.masksToBounds) {
+    if (m_layer.masksToBounds && m_layer.cornerRadius > 0) {
         context.beginPath();
         addRoundedRect(context, box, m_layer.cornerRadius);
         context.clip();
+    } else if (m_layer.masksToBounds) {
+        context.clipToRectIfReached(box);
     }
     if (cover && *cover == this)
         *cover = nullptr;
@@ -560,7 +564,7 @@ void View::drawOwnContent(cg::Context& context)
     const bool ownLayer = m_alpha < 1 || (known == clearing.end() ? ClearingViews::contains(*this) : known->second);
     const std::uint64_t clearsBefore = context.clearCount();
     context.save();
-    context.clipToRect(box);
+    context.clipToRectIfReached(box);
     if (ownLayer)
         context.beginTransparencyLayer();
     if (m_backgroundColor.a() > 0) {
@@ -591,7 +595,15 @@ void View::drawOwnContent(cg::Context& context)
 void View::setNeedsLayout()
 {
     m_needsLayout = true;
+    if (m_superview)
+        m_superview->noteLayoutBelow();
     DisplayChanges::noteWithoutArea();
+}
+
+void View::noteLayoutBelow()
+{
+    for (View* view = this; view && !view->m_layoutBelow; view = view->m_superview)
+        view->m_layoutBelow = true;
 }
 
 void View::layoutIfNeeded()
@@ -600,6 +612,9 @@ void View::layoutIfNeeded()
         m_needsLayout = false;
         layoutSubviews();
     }
+    if (!m_layoutBelow)
+        return;
+    m_layoutBelow = false;
     auto subviews = m_subviews;
     for (auto& subview : subviews)
         subview->layoutIfNeeded();

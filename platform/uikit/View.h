@@ -144,7 +144,8 @@ public:
     // ---- Layout --------------------------------------------------------
     void setNeedsLayout();
     bool needsLayout() const { return m_needsLayout; }
-    // Runs layoutSubviews where needed in this subtree, top down.
+    // Runs layoutSubviews where needed in this subtree, top down; a subtree
+    // in which no view needs layout is not walked.
     void layoutIfNeeded();
     virtual void layoutSubviews() {}
     virtual Size sizeThatFits(Size size) const { return m_size; }
@@ -184,6 +185,8 @@ private:
     friend class ViewTransition;
     void resizeSubviews(Size oldSize);
     void detachSubview(View& view);
+    // Tells this view and its superviews that a view below needs layout.
+    void noteLayoutBelow();
     // `cover`, while it points at a view, is the view whose own content
     // covers the area and the views drawn before it are left out.
     void drawSubtree(cg::Context& context, const Rect* area, const View** cover);
@@ -237,6 +240,7 @@ private:
     bool m_userInteractionEnabled { true };
     bool m_needsDisplay { true };
     bool m_needsLayout { true };
+    bool m_layoutBelow { false };  // a view of the subtree needs layout
 };
 
 }  // namespace ui

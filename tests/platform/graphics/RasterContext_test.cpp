@@ -7,7 +7,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <numbers>
 
 using namespace cg;
@@ -259,4 +262,75 @@ TEST(RasterContext, AnImageScaledOntoWholePixelsLooksAsAScaledPaint)
         cairo_surface_destroy(expected);
         EXPECT_EQ(differing, 0);
     }
+}
+
+// A clip laid down only when a paint reaches past it gives the pixels of a
+// clip laid down at once: for paint inside, across the edge, on a clip that
+// cuts pixels in part, under a nested clip and in a layer, at 1x and 2x.
+TEST(RasterContext, AClipLaidDownWhenReachedPaintsAsAClipAtOnce)
+{
+    struct Case {
+        const char* name;
+        Rect clip;
+        std::function<void(Context&)> paint;
+    } cases[] = {
+        { "fill inside", { 2, 2, 30, 20 }, [](Context& c) { c.fillRect({ 4, 4, 10, 10 }); } },
+        { "fill across the edge", { 2, 2, 30, 20 }, [](Context& c) { c.fillRect({ 20, 10, 30, 30 }); } },
+        { "fill beside a part-pixel edge", { 2.25, 2.25, 20.5, 10.5 }, [](Context& c) { c.fillRect({ 2.25, 3, 8, 5 }); } },
+        { "stroke near the edge", { 2, 2, 30, 20 },
+            [](Context& c) {
+                c.setLineWidth(3);
+                c.strokeRect({ 3, 3, 10, 10 });
+            } },
+        { "text past the bottom", { 0, 0, 40, 9 },
+            [](Context& c) { c.drawText("Agy 行情", Point { 1, 0 }, Font::systemFont(12)); } },
+        { "text inside", { 0, 0, 60, 30 },
+            [](Context& c) { c.drawText("Agy 行情", Point { 4, 4 }, Font::systemFont(12)); } },
+        { "nested clip, then past both", { 2, 2, 30, 20 },
+            [](Context& c) {
+                c.save();
+                c.clipToRectIfReached({ 4, 4, 10, 10 });
+                c.fillRect({ 0, 0, 40, 40 });
+                c.restore();
+                c.fillRect({ 0, 0, 40, 6 });
+            } },
+        { "layer", { 2, 2, 30, 20 },
+            [](Context& c) {
+                c.beginTransparencyLayer();
+                c.fillRect({ 0, 0, 40, 40 });
+                c.clearRect({ 5, 5, 5, 5 });
+                c.endTransparencyLayer();
+            } },
+    };
+    for (double scale : { 1.0, 2.0 })
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale));
+            auto drawn = [&](bool whenReached) {
+                auto context = makeContext({ 48, 32 }, scale);
+                context->setFillColor(Color::blue());
+                context->fillRect({ 0, 0, 48, 32 });
+                context->setFillColor(Color::red());
+                context->setStrokeColor(Color::yellow());
+                context->save();
+                if (whenReached)
+                    context->clipToRectIfReached(c.clip);
+                else
+                    context->clipToRect(c.clip);
+                c.paint(*context);
+                context->restore();
+                // The clip went with the restore.
+                context->setFillColor(Color::green());
+                context->fillRect({ 40, 24, 8, 8 });
+                return context;
+            };
+            auto atOnce = drawn(false);
+            auto whenReached = drawn(true);
+            RasterContext::Pixels a = atOnce->pixels(), b = whenReached->pixels();
+            int differingRows = 0;
+            for (int y = 0; y < a.height; ++y)
+                differingRows += std::memcmp(static_cast<const char*>(a.data) + y * a.stride,
+                                     static_cast<const char*>(b.data) + y * b.stride, std::size_t(a.width) * 4)
+                    != 0;
+            EXPECT_EQ(differingRows, 0);
+        }
 }

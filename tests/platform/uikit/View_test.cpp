@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace ui;
 
 TEST(View, ConvertsPointsBetweenViewsThroughFramesAndScrolledBounds)
@@ -46,6 +48,54 @@ TEST(View, SubviewsFollowTheirSuperviewsSizeByTheirMasks)
     EXPECT_EQ(list->frame(), (Rect { 0, 44, 320, 475 }));
     EXPECT_EQ(footer->frame(), (Rect { 0, 519, 320, 49 }));
     EXPECT_EQ(fixed->frame(), (Rect { 10, 10, 30, 30 }));
+}
+
+// Layout runs only in subtrees that asked for it, but wherever it was asked:
+// deep below, in a view added with its layout pending, and in a view whose
+// superview's layout asks for it.
+TEST(View, LayoutReachesEveryViewThatAskedAndNoOther)
+{
+    struct Counting : View {
+        using View::View;
+        std::function<void()> onLayout;
+        int layouts = 0;
+        void layoutSubviews() override
+        {
+            ++layouts;
+            if (onLayout)
+                onLayout();
+        }
+    };
+    auto root = std::make_shared<Counting>(Rect { 0, 0, 320, 480 });
+    auto branch = std::make_shared<Counting>(Rect { 0, 0, 100, 100 });
+    auto deep = std::make_shared<Counting>(Rect { 0, 0, 10, 10 });
+    auto other = std::make_shared<Counting>(Rect { 0, 0, 10, 10 });
+    root->addSubview(branch);
+    branch->addSubview(deep);
+    root->addSubview(other);
+    root->layoutIfNeeded();
+    for (auto* view : { root.get(), branch.get(), deep.get(), other.get() })
+        view->layouts = 0;
+
+    deep->setNeedsLayout();
+    root->layoutIfNeeded();
+    EXPECT_EQ(deep->layouts, 1);
+    EXPECT_EQ(root->layouts + branch->layouts + other->layouts, 0);
+
+    auto added = std::make_shared<Counting>(Rect { 0, 0, 10, 10 });
+    other->addSubview(added);  // new: its layout is pending
+    other->layouts = 0;
+    root->layoutIfNeeded();
+    EXPECT_EQ(added->layouts, 1);
+
+    branch->onLayout = [&] { deep->setNeedsLayout(); };
+    branch->setNeedsLayout();
+    root->layoutIfNeeded();
+    EXPECT_EQ(deep->layouts, 2);
+
+    root->layoutIfNeeded();  // nothing asked
+    EXPECT_EQ(deep->layouts, 2);
+    EXPECT_EQ(branch->layouts, 1);
 }
 
 TEST(View, AnimationAppliesItsEndStateAtOnceAndCompletesAfterItsDuration)
