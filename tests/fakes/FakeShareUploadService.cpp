@@ -119,7 +119,7 @@ std::pair<int, std::string> FakeShareUploadService::upload(const std::vector<Par
         return { 200, ns::Value({ { "code", 1 }, { "msg", "文件过大" } }).dump() };
     std::string path = "/upload/" + file.fileName;
     std::lock_guard lock(m_mutex);
-    m_storedPaths.push_back(path);
+    m_stored[path] = file.body;
     return { 200, ns::Value({ { "code", 0 }, { "msg", "" }, { "file_name", file.fileName }, { "file_relative_path", path } }).dump() };
 }
 
@@ -132,9 +132,47 @@ std::pair<int, std::string> FakeShareUploadService::sharePage(const std::vector<
         return { 400, "bad share form" };
     std::lock_guard lock(m_mutex);
     m_shareRequests.push_back(p);
-    if (std::find(m_storedPaths.begin(), m_storedPaths.end(), p[4].body) == m_storedPaths.end())
+    if (!m_stored.contains(p[4].body))
         return { 200, ns::Value({ { "code", 2 }, { "msg", "no such file" } }).dump() };
-    return { 200, ns::Value({ { "code", 0 }, { "share_url", "http://share.brenmoor.example/s" + p[4].body } }).dump() };
+    std::string link = m_sharePage.empty() ? "http://share.brenmoor.example/s" + p[4].body
+                                           : m_sharePage + "?file=" + p[4].body;
+    return { 200, ns::Value({ { "code", 0 }, { "share_url", link } }).dump() };
+}
+
+std::vector<FakeShareUploadService::Part> FakeShareUploadService::partsOf(const FakeHttpServer::Request& request)
+{
+    std::vector<Part> parts;
+    for (const auto& part : request.parts)
+        parts.push_back({ part.name, part.filename, part.contentType, part.content });
+    return parts;
+}
+
+FakeHttpServer::Reply FakeShareUploadService::reply(std::pair<int, std::string> answer)
+{
+    return FakeHttpServer::Reply(std::move(answer.second), answer.first).type("application/json");
+}
+
+FakeHttpServer::Reply FakeShareUploadService::uploadReply(const FakeHttpServer::Request& request)
+{
+    return reply(upload(partsOf(request)));
+}
+
+FakeHttpServer::Reply FakeShareUploadService::sharePageReply(const FakeHttpServer::Request& request)
+{
+    return reply(sharePage(partsOf(request)));
+}
+
+void FakeShareUploadService::setSharePage(std::string pageUrl)
+{
+    std::lock_guard lock(m_mutex);
+    m_sharePage = std::move(pageUrl);
+}
+
+std::optional<std::string> FakeShareUploadService::storedFile(const std::string& path)
+{
+    std::lock_guard lock(m_mutex);
+    auto found = m_stored.find(path);
+    return found != m_stored.end() ? std::optional(found->second) : std::nullopt;
 }
 
 std::vector<std::vector<FakeShareUploadService::Part>> FakeShareUploadService::shareRequests()

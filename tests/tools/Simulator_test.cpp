@@ -6,6 +6,7 @@
 #include "AFLib/AFNewsData.h"
 #include "AFLib/AFUdpManager.h"
 #include "AFLib/AFUtils.h"
+#include "AFLib/MUserData.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
@@ -15,7 +16,11 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
+#include "platform/graphics/JpegEncoder.h"
+#include "platform/graphics/RasterContext.h"
 #include "platform/net/URL.h"
+#include "shell/AppUpload.h"
+#include "shell/web/EMViewKaihu.h"
 #include "tests/fakes/FakePeer.h"
 #include "tests/support/ChildProcess.h"
 
@@ -98,6 +103,80 @@ TEST(Simulator, ServesEveryKindOfRequestAndStopsOnSigterm)
     std::stringstream text;
     text << in.rdbuf();
     EXPECT_NE(text.str().find("stopped"), std::string::npos) << text.str();
+    unsetenv("BRENMOOR_CONFIG");
+    ns::Configuration::shared().reload();
+}
+
+// Where the app asks, the simulator answers: every numbered product-site
+// page with the title the screen shows, and the K-line game's share, its
+// picture uploaded, its page made and the link's page and picture served.
+TEST(Simulator, ServesEveryProductPageAndTheGameShareWhereTheAppAsks)
+{
+    const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
+    const std::filesystem::path config = folder / "pages.json", output = folder / "pages.out";
+    testsupport::ChildProcess::Options options;
+    options.outputFile = output.string();
+    auto simulator = testsupport::ChildProcess::start({ testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"),
+                                                          "--config", config.string(), "--push-port", "0" },
+        options);
+    ASSERT_TRUE(simulator);
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(config) || !simulator->isRunning(); }));
+    ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early";
+    setenv("BRENMOOR_CONFIG", config.c_str(), 1);
+    ns::Configuration::shared().reload();
+    auto get = [](const std::string& address) -> std::optional<std::string> {
+        auto url = net::URL::fromString(address);
+        if (!url)
+            return std::nullopt;
+        httplib::Client client(url->host(), url->effectivePort());
+        std::string path = url->path() + (url->query() ? "?" + *url->query() : "");
+        auto reply = client.Get(path);
+        return reply && reply->status == 200 ? std::optional(reply->body) : std::nullopt;
+    };
+    for (int flag = 0; const EMViewKaihu::Page* page = EMViewKaihu::page(flag); ++flag) {
+        SCOPED_TRACE(page->path);
+        auto body = get(ns::Configuration::shared().string("productSite.baseUrl") + page->path);
+        ASSERT_TRUE(body) << "not served";
+        EXPECT_NE(body->find(std::string("<title>") + page->title + "</title>"), std::string::npos);
+    }
+
+    // The forms work without script: the booking refuses a missing name or
+    // phone number, the calculator computes what it is sent.
+    const std::string site = ns::Configuration::shared().string("productSite.baseUrl") + "/index.php?m=wap&a=yykh_submit";
+    const std::string tools = ns::Configuration::shared().string("toolsServer.baseUrl") + "/MobileToolCalculator/index.html";
+    const std::pair<std::string, const char*> forms[] = {
+        { site + "&name=&phone=138", "请填写姓名" },
+        { site + "&name=%E5%BC%A0&phone=", "请填写手机号" },
+        { site + "&name=%E5%BC%A0&phone=138", "预约成功" },
+        { tools + "?principal=1000&rate=10&years=2", "<td>2</td><td>1,210</td>" },
+        { tools + "?principal=1000&rate=10&years=x", "请输入有效" },
+    };
+    for (const auto& [address, says] : forms) {
+        auto body = get(address);
+        ASSERT_TRUE(body) << address;
+        EXPECT_NE(body->find(says), std::string::npos) << address << "\n" << *body;
+        EXPECT_EQ(body->find("预约成功") != std::string::npos, std::string(says) == "预约成功") << address;
+    }
+
+    MUserData::manager()->setUserDict(nullptr);
+    auto picture = cg::RasterContext::make({ 40, 20 });
+    ASSERT_TRUE(picture);
+    ns::Data jpeg = cg::JpegEncoder::encode(picture->image(), 0.6).value_or(ns::Data());
+    std::optional<std::pair<int, std::string>> answer;
+    AppUpload::manager()->serverShareUrlCreateWithUploadImage(
+        jpeg, "", [&](int code, const std::string& url) { answer = { code, url }; });
+    ASSERT_TRUE(runUntil([&] { return answer.has_value(); }));
+    ASSERT_EQ(answer->first, 0) << answer->second;
+    auto sharePage = get(answer->second);
+    ASSERT_TRUE(sharePage) << answer->second;
+    std::size_t at = sharePage->find("<img src=\"");
+    ASSERT_NE(at, std::string::npos) << *sharePage;
+    std::string image = sharePage->substr(at + 10, sharePage->find('"', at + 10) - at - 10);
+    auto served = get(ns::Configuration::shared().string("dataServer.baseUrl") + image);
+    ASSERT_TRUE(served) << image;
+    EXPECT_EQ(*served, std::string(jpeg.begin(), jpeg.end()));
+
+    ASSERT_EQ(simulator->stop(10), 0);
     unsetenv("BRENMOOR_CONFIG");
     ns::Configuration::shared().reload();
 }

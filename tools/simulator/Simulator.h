@@ -27,6 +27,7 @@
 #include "tests/fakes/FakeNewsXmlServer.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/fakes/FakePushService.h"
+#include "tests/fakes/FakeShareUploadService.h"
 #include "tests/fakes/FakeSharingServer.h"
 #include "tests/fakes/FakeSimulatedTradeService.h"
 #include "tests/fakes/FakeToolsServer.h"
@@ -159,6 +160,10 @@ private:
     // the market's own history.
     fakes::FakeGameService m_game { m_community, m_productSite, m_communityKey };
     fakes::FakeDataServer m_dataServer;
+    // What the game's share uploads and makes pages for, served on the data
+    // server (SimulatorWebPages).
+    fakes::FakeShareUploadService m_shareUploads { ns::Configuration::shared().string("upload.signingKey"),
+        m_communityKey };
     std::unique_ptr<fakes::FakeLiveFlashServer> m_liveFlashServer;
     fakes::FakeLiveFlashWebServer m_liveFlashWebServer;
     // Takes uploads under any application key.

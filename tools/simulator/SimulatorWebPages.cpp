@@ -1,12 +1,16 @@
 #include "tools/simulator/SimulatorWebPages.h"
 
 #include "platform/foundation/Format.h"
+#include "platform/foundation/MarkupEscape.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/RasterContext.h"
 #include "tests/fakes/FakeMarketSimulation.h"
+#include "tests/fakes/FakeShareUploadService.h"
 
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 
 namespace {
@@ -16,15 +20,63 @@ using Request = fakes::FakeHttpServer::Request;
 
 Reply html(std::string body) { return Reply(std::move(body)).type("text/html; charset=utf-8"); }
 
-// The value of a query field, as plain as the app sends them.
+// The value of a query field, decoded; empty when it is missing or the
+// query cannot be read.
 std::string queryField(const std::string& query, const std::string& name)
 {
-    for (const std::string& pair : ns::split(query, "&")) {
-        auto eq = pair.find('=');
-        if (pair.substr(0, eq) == name)
-            return eq == std::string::npos ? "" : pair.substr(eq + 1);
-    }
+    for (const auto& [field, value] : fakes::FakePeer::decodeFields(query).value_or(fakes::FakePeer::Fields {}))
+        if (field == name)
+            return value;
     return {};
+}
+
+// A text field of a form, holding what was sent in it.
+std::string textInput(const std::string& name, const std::string& value, const std::string& placeholder)
+{
+    return "<input type=\"text\" name=\"" + name + "\" value=\"" + ns::markupEscape(value) + "\" placeholder=\""
+        + placeholder + "\">";
+}
+
+std::string notice(const std::string& title, const std::string& text)
+{
+    return "<div class=\"card\"><h3>" + title + "</h3><p>" + text + "</p></div>";
+}
+
+// "114,117": a whole number with thousands separators.
+std::string grouped(double value)
+{
+    std::string digits = ns::format("%.0f", std::round(value));
+    for (int at = int(digits.size()) - 3; at > 0 && std::isdigit(static_cast<unsigned char>(digits[at - 1])); at -= 3)
+        digits.insert(std::size_t(at), ",");
+    return digits;
+}
+
+// The calculator's page for what was submitted (the defaults at first):
+// the principal with its yearly interest compounded, year by year.
+std::string calculatorBody(const std::string& query)
+{
+    std::string principal = query.empty() ? "100000" : queryField(query, "principal");
+    std::string rate = query.empty() ? "4.5" : queryField(query, "rate");
+    std::string years = query.empty() ? "3" : queryField(query, "years");
+    std::string form = "<div class=\"card\"><form action=\"/MobileToolCalculator/index.html\">"
+                       "<p>本金（元） "
+        + textInput("principal", principal, "请输入本金") + "</p><p>年化收益率（%） "
+        + textInput("rate", rate, "请输入收益率") + "</p><p>期限（年） " + textInput("years", years, "1-50")
+        + "</p><p><input type=\"submit\" value=\"计算\"></p></form>";
+    char* end = nullptr;
+    double amount = std::strtod(principal.c_str(), &end);
+    bool valid = !principal.empty() && *end == 0 && amount > 0 && amount < 1e12;
+    double percent = std::strtod(rate.c_str(), &end);
+    valid = valid && !rate.empty() && *end == 0 && percent >= 0 && percent <= 100;
+    long count = std::strtol(years.c_str(), &end, 10);
+    valid = valid && !years.empty() && *end == 0 && count >= 1 && count <= 50;
+    if (!valid)
+        return form + "<p class=\"down\">请输入有效的本金、收益率（0-100）和期限（1-50 年）。</p></div>";
+    std::string rows = "<table><tr><th>年份</th><th>本息合计（元）</th></tr>";
+    for (long year = 1; year <= count; ++year)
+        rows += ns::format("<tr><td>%ld</td><td>%@</td></tr>", year,
+            grouped(amount * std::pow(1 + percent / 100, double(year))));
+    return form + rows + "</table></div>";
 }
 
 struct ProductPage {
@@ -97,11 +149,6 @@ SimulatorWebPages::SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation
             "<form action=\"/web/M_AdReg.aspx\"><p>手机号 <input type=\"text\" name=\"phone\" value=\"\"></p>"
             "<p><input type=\"submit\" value=\"立即注册\"></p></form></div>"));
     });
-    m_server.on("GET", "/varnpost/windex/333.html", [this](const Request&) {
-        return html(page("喊单直播",
-            "<div class=\"card\"><h3>直播间</h3><p>分析师正在直播，关注实时喊单。</p>" + pricesTable("WGJS")
-                + "</div>"));
-    });
     for (int n = 1; n <= 6; ++n) {
         std::string name = std::to_string(n);
         m_server.on("GET", "/activity" + name + ".html",
@@ -133,7 +180,14 @@ void SimulatorWebPages::serveOn(
     // The accounts' picture, which the "我" tab shows once logged in.
     productSite.on("GET", "/img/avatar.png", Reply(bannerPng("模拟", 120, 120, 0xC62828)).type("image/png"));
     productSite.on("GET", "/index.php",
-        [this](const Request& request) { return html(productPage(queryField(request.query, "a"))); });
+        [this](const Request& request) { return html(productPage(request.query)); });
+    // The live calls: page 0 of the product site's pages, where the quote
+    // screens' 开户 and the home grid's 喊单直播 lead.
+    productSite.on("GET", "/varnpost/windex/333.html", [this](const Request&) {
+        return html(page("喊单直播",
+            "<div class=\"card\"><h3>直播间</h3><p>分析师正在直播，关注实时喊单。</p>" + pricesTable("WGJS")
+                + "</div>"));
+    });
     for (int n = 1; n <= 3; ++n)
         productSite.on("GET", ns::format("/ad%d.html", n),
             html(page(ns::format("模拟广告%d", n),
@@ -174,14 +228,25 @@ void SimulatorWebPages::serveOn(
         }
     }
     toolsServer.on("GET", "/MobileToolCalculator/index.html",
-        html(page("投资计算器",
-            "<div class=\"card\"><form action=\"/MobileToolCalculator/index.html\">"
-            "<p>本金（元） <input type=\"text\" name=\"principal\" value=\"100000\"></p>"
-            "<p>年化收益率（%） <input type=\"text\" name=\"rate\" value=\"4.5\"></p>"
-            "<p>期限（年） <input type=\"text\" name=\"years\" value=\"3\"></p>"
-            "<p><input type=\"submit\" value=\"计算\"></p></form>"
-            "<table><tr><th>年份</th><th>本息合计（元）</th></tr><tr><td>1</td><td>104,500</td></tr>"
-            "<tr><td>2</td><td>109,203</td></tr><tr><td>3</td><td>114,117</td></tr></table></div>")));
+        [](const Request& request) { return html(page("投资计算器", calculatorBody(request.query))); });
+}
+
+void SimulatorWebPages::serveSharePages(fakes::FakeHttpServer& dataServer, fakes::FakeShareUploadService& uploads)
+{
+    uploads.setSharePage(dataServer.url("/society/share/page.html"));
+    dataServer.on("POST", "/fileUpload.php", [&uploads](const Request& request) { return uploads.uploadReply(request); });
+    dataServer.on("POST", "/society/share/gkline_create.php",
+        [&uploads](const Request& request) { return uploads.sharePageReply(request); });
+    dataServer.on("GET", "/society/share/page.html", [](const Request& request) {
+        std::string file = queryField(request.query, "file");
+        return html(page("K线游戏分享",
+            "<div class=\"card\"><h3>我的K线游戏成绩</h3><img src=\"/society/share/image.jpg?file=" + ns::markupEscape(file)
+                + "\" width=\"100%\"><p>来 Brenmoor 一起玩K线游戏。</p></div>"));
+    });
+    dataServer.on("GET", "/society/share/image.jpg", [&uploads](const Request& request) {
+        auto jpeg = uploads.storedFile(queryField(request.query, "file"));
+        return jpeg ? Reply(*jpeg).type("image/jpeg") : Reply("not found", 404);
+    });
 }
 
 ns::Value SimulatorWebPages::clientSettings() const
@@ -268,8 +333,9 @@ std::string SimulatorWebPages::pricesTable(const std::string& excode) const
     return rows + "</table>";
 }
 
-std::string SimulatorWebPages::productPage(const std::string& action) const
+std::string SimulatorWebPages::productPage(const std::string& query) const
 {
+    std::string action = queryField(query, "a");
     if (action == "jycl")
         return page("交易策略",
             "<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><h3>今日策略</h3>"
@@ -280,18 +346,23 @@ std::string SimulatorWebPages::productPage(const std::string& action) const
                 + "</div><div class=\"card\"><p><a href=\"/index.php?m=wap&a=fxts\">风险提示</a> · "
                   "<a href=\"/index.php?m=wap&a=yykh\">预约开户</a></p></div>");
     if (action == "yykh" || action == "yykh_submit") {
-        std::string done = action == "yykh_submit"
-            ? "<div class=\"card\"><h3>预约成功</h3><p>客户经理将在一个工作日内与您联系。</p></div>"
-            : "";
+        // A booking needs a name and a phone number; one without is refused
+        // and the form keeps what was typed.
+        std::string name = queryField(query, "name"), phone = queryField(query, "phone");
+        std::string answer;
+        if (action == "yykh_submit" && (name.empty() || phone.empty()))
+            answer = notice("预约未提交", name.empty() ? "请填写姓名。" : "请填写手机号。");
+        else if (action == "yykh_submit")
+            answer = notice("预约成功", ns::markupEscape(name) + "，客户经理将在一个工作日内与您联系。");
         return page("预约开户",
-            "<img src=\"/img/banner.png\" width=\"100%\">" + done
+            "<img src=\"/img/banner.png\" width=\"100%\">" + answer
                 + "<div class=\"card\"><h3>三步开户</h3><ol><li>填写姓名与手机号</li><li>客户经理电话回访</li>"
                   "<li>签约并入金</li></ol>"
                   "<form action=\"/index.php\"><input type=\"hidden\" name=\"m\" value=\"wap\">"
                   "<input type=\"hidden\" name=\"a\" value=\"yykh_submit\">"
-                  "<p>姓名 <input type=\"text\" name=\"name\" placeholder=\"请输入姓名\"></p>"
-                  "<p>手机 <input type=\"text\" name=\"phone\" placeholder=\"请输入手机号\"></p>"
-                  "<p><input type=\"submit\" value=\"提交预约\"></p></form></div>");
+                  "<p>姓名 "
+                + textInput("name", name, "请输入姓名") + "</p><p>手机 " + textInput("phone", phone, "请输入手机号")
+                + "</p><p><input type=\"submit\" value=\"提交预约\"></p></form></div>");
     }
     for (const ProductPage& p : kProductPages) {
         if (action == p.action)

@@ -20,6 +20,7 @@
 
 namespace fakes {
 class FakeMarketSimulation;
+class FakeShareUploadService;
 }
 
 class SimulatorWebPages {
@@ -30,6 +31,11 @@ public:
     // server to those servers.
     void serveOn(
         fakes::FakeHttpServer& productSite, fakes::FakeHttpServer& contentServer, fakes::FakeHttpServer& toolsServer);
+    // The K-line game's share on the data server (which also plays the
+    // file-upload server, so it keeps its port across restarts): the
+    // picture's upload, the form that makes a share page for it, and the
+    // page its link opens.
+    void serveSharePages(fakes::FakeHttpServer& dataServer, fakes::FakeShareUploadService& uploads);
     // The roles this server plays, as client settings.
     ns::Value clientSettings() const;
     std::string url(const std::string& path) const { return m_server.url(path); }
@@ -48,7 +54,8 @@ private:
     // A whole page: the app's look, a title bar, the body.
     static std::string page(const std::string& title, const std::string& body);
     std::string pricesTable(const std::string& excode) const;
-    std::string productPage(const std::string& action) const;
+    // The product site's page for the query of "/index.php" (its "a").
+    std::string productPage(const std::string& query) const;
     std::string linkPage(const std::string& linkId) const;
 
     std::shared_ptr<fakes::FakeMarketSimulation> m_market;
