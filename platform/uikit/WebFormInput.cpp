@@ -21,10 +21,32 @@ std::string lowercase(std::string text)
 
 }  // namespace
 
-WebFormInput::WebFormInput(const std::shared_ptr<litehtml::document>& doc)
+WebFormInput::WebFormInput(const std::shared_ptr<litehtml::document>& doc, int index, std::optional<std::string> typed)
     : litehtml::html_tag(doc)
+    , m_index(index)
+    , m_typed(std::move(typed))
 {
+    // Before the page's attributes come (which set_attr then keeps from the
+    // value), so the style sheet sees the typed text as the field's value.
+    if (m_typed && !m_typed->empty())
+        litehtml::html_tag::set_attr("value", m_typed->c_str());
 }
+
+void WebFormInput::set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* value)
+{
+    if (m_typed && name && lowercase(name) == "value")
+        return;
+    litehtml::html_tag::set_attr(name, value);
+}
+
+bool WebFormInput::takesTyping() const
+{
+    std::string t = type();
+    return t == "text" || t == "password" || t == "search" || t == "tel" || t == "email" || t == "number"
+        || t == "url";
+}
+
+std::string WebFormInput::value() const { return m_typed.value_or(get_attr("value", "")); }
 
 std::string WebFormInput::type() const
 {

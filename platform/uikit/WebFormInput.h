@@ -2,23 +2,33 @@
 // A form's <input> in a page: the layout engine knows no form controls, so
 // the field carries its shown text as a child (a button's label, a field's
 // value or placeholder, a password as dots, a box for a check box) and
-// the page's style sheet draws it as a box. Typing is not supported: a
-// field submits the value the page gave it. Internal to WebPage.
+// the page's style sheet draws it as a box. A text field the user typed
+// into is made with what was typed, which stands for the page's value in
+// what it shows and what its form sends. Internal to WebPage.
 
 #include <litehtml/litehtml.h>
 
+#include <optional>
 #include <string>
 
 namespace ui {
 
 class WebFormInput final : public litehtml::html_tag {
 public:
-    explicit WebFormInput(const std::shared_ptr<litehtml::document>& doc);
+    // `index` counts the page's inputs in document order; `typed` is what
+    // the user typed into this one, if anything.
+    WebFormInput(const std::shared_ptr<litehtml::document>& doc, int index, std::optional<std::string> typed);
 
     void parse_attributes() override;
+    void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* value) override;
 
+    int index() const { return m_index; }
     // "text" when the page names no type; lower case.
     std::string type() const;
+    // A field one types a line into (text, password, search and the like).
+    bool takesTyping() const;
+    // What the field holds: the typed text, else the page's value.
+    std::string value() const;
     // A submit button, or an image button, sends its form.
     bool submits() const;
     // Whether the field goes with its form: named, not a button, and a
@@ -26,6 +36,8 @@ public:
     bool isSubmitted() const;
 
 private:
+    int m_index;
+    std::optional<std::string> m_typed;
     bool m_labelled { false };
 };
 

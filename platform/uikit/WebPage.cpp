@@ -312,6 +312,13 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
     : m_container(std::make_unique<WebPageContainer>(std::move(baseURL), std::move(requestImage)))
 {
     m_markup = boundedMarkup(html);
+    parse();
+}
+
+void WebPage::parse()
+{
+    m_document.reset();
+    m_container->startParse();
     m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
 }
 
@@ -335,8 +342,7 @@ void WebPage::layout(double width, double viewportHeight)
     collectTooWideWords(*m_document->root(), tooWide);
     if (!tooWide.empty()) {
         m_container->breakWords(tooWide);
-        m_document.reset();
-        m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
+        parse();
         m_document->media_changed();
         m_document->render(w);
     }
@@ -532,22 +538,120 @@ std::optional<WebPage::Navigation> WebPage::navigationAt(Point point) const
                 && !equalsIgnoringCase(element->get_attr("type", "submit"), "reset");
         if (!submits)
             continue;
-        auto form = element->parent();
-        while (form && tagName(form) != "form")
-            form = form->parent();
-        if (!form)
-            return std::nullopt;
-        std::string action = m_container->resolve(form->get_attr("action", ""));
-        if (action.empty())
-            action = m_container->resolve(m_container->baseURL());
-        if (action.empty())
-            return std::nullopt;
-        // The fields replace the action's own query, as a GET form does.
-        action = action.substr(0, action.find_first_of("?#"));
-        std::string query = net::FormEncoder::encode(formFields(form, element));
-        return Navigation { Navigation::Kind::Form, query.empty() ? action : action + "?" + query };
+        return formSubmission(element, element);
     }
     return std::nullopt;
+}
+
+std::optional<WebPage::Navigation> WebPage::formSubmission(
+    const litehtml::element::ptr& inside, const litehtml::element::ptr& submitter) const
+{
+    auto form = inside->parent();
+    while (form && tagName(form) != "form")
+        form = form->parent();
+    if (!form)
+        return std::nullopt;
+    std::string action = m_container->resolve(form->get_attr("action", ""));
+    if (action.empty())
+        action = m_container->resolve(m_container->baseURL());
+    if (action.empty())
+        return std::nullopt;
+    // The fields replace the action's own query, as a GET form does.
+    action = action.substr(0, action.find_first_of("?#"));
+    std::string query = net::FormEncoder::encode(formFields(form, submitter));
+    return Navigation { Navigation::Kind::Form, query.empty() ? action : action + "?" + query };
+}
+
+litehtml::element::ptr WebPage::findInput(const std::function<bool(const WebFormInput&)>& matches) const
+{
+    if (!m_document)
+        return nullptr;
+    std::vector<litehtml::element::ptr> pending { m_document->root() };
+    while (!pending.empty()) {
+        auto element = std::move(pending.back());
+        pending.pop_back();
+        if (!element)
+            continue;
+        if (auto* input = dynamic_cast<WebFormInput*>(element.get()); input && matches(*input))
+            return element;
+        for (std::size_t k = element->get_children_count(); k > 0; --k)
+            pending.push_back(element->get_child(int(k - 1)));
+    }
+    return nullptr;
+}
+
+WebFormInput* WebPage::textField(int field) const
+{
+    auto element =
+        findInput([field](const WebFormInput& input) { return input.index() == field && input.takesTyping(); });
+    return static_cast<WebFormInput*>(element.get());
+}
+
+std::optional<int> WebPage::textFieldAt(Point point) const
+{
+    if (!m_document || m_laidOutWidth < 0)
+        return std::nullopt;
+    int x = int(std::floor(point.x)), y = int(std::floor(point.y));
+    for (auto element = m_document->root()->get_element_by_point(x, y, x, y); element; element = element->parent())
+        if (auto* input = dynamic_cast<WebFormInput*>(element.get()))
+            return input->takesTyping() ? std::optional(input->index()) : std::nullopt;
+    return std::nullopt;
+}
+
+std::optional<int> WebPage::textFieldNamed(const std::string& name) const
+{
+    auto element = findInput(
+        [&name](const WebFormInput& input) { return input.takesTyping() && name == input.get_attr("name", ""); });
+    return element ? std::optional(static_cast<WebFormInput*>(element.get())->index()) : std::nullopt;
+}
+
+std::string WebPage::fieldText(int field) const
+{
+    auto* input = textField(field);
+    return input ? input->value() : std::string();
+}
+
+void WebPage::setFieldText(int field, std::string text)
+{
+    if (!textField(field))
+        return;
+    m_container->setTypedText(field, std::move(text));
+    parse();
+    m_needsLayout = true;
+}
+
+std::optional<Rect> WebPage::fieldFrame(int field) const
+{
+    auto* input = textField(field);
+    if (!input || m_laidOutWidth < 0)
+        return std::nullopt;
+    // Its content box with the padding and border around it.
+    litehtml::position box = input->get_placement();
+    return Rect { double(box.x - input->content_margins_left()), double(box.y - input->content_margins_top()),
+        double(box.width + input->content_margins_width()), double(box.height + input->content_margins_height()) };
+}
+
+std::optional<Rect> WebPage::caretRect(int field) const
+{
+    auto* input = textField(field);
+    if (!input || m_laidOutWidth < 0)
+        return std::nullopt;
+    litehtml::position box = input->get_placement();
+    double x = box.x;
+    // The shown text is the field's one child: the caret stands after it
+    // once there is text, before the placeholder otherwise.
+    if (!input->value().empty() && input->get_children_count() > 0) {
+        litehtml::position text = input->get_child(0)->get_placement();
+        x = std::min(text.x + text.width, box.x + box.width);
+    }
+    return Rect { x, double(box.y), 1.5, double(box.height) };
+}
+
+std::optional<WebPage::Navigation> WebPage::submission(int field) const
+{
+    auto element =
+        findInput([field](const WebFormInput& input) { return input.index() == field && input.takesTyping(); });
+    return element ? formSubmission(element, nullptr) : std::nullopt;
 }
 
 }  // namespace ui

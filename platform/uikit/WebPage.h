@@ -29,10 +29,12 @@ class Context;
 namespace litehtml {
 class context;
 class document;
+class element;
 }  // namespace litehtml
 
 namespace ui {
 
+class WebFormInput;
 class WebPageContainer;
 
 class WebPage {
@@ -82,6 +84,21 @@ public:
     // A link's or a submit button's navigation at a point of the page.
     std::optional<Navigation> navigationAt(Point point) const;
 
+    // ---- Text fields: the page's <input>s one types into, each known by its
+    // index among the page's inputs. What is typed outlives the parses a
+    // layout may do and goes with the form.
+    std::optional<int> textFieldAt(Point point) const;
+    std::optional<int> textFieldNamed(const std::string& name) const;
+    std::string fieldText(int field) const;
+    // Lays the page out again at the next layout.
+    void setFieldText(int field, std::string text);
+    // The field's box, and where the caret stands after its text (page
+    // coordinates, as laid out).
+    std::optional<Rect> fieldFrame(int field) const;
+    std::optional<Rect> caretRect(int field) const;
+    // The navigation the field's form makes when Return is pressed in it.
+    std::optional<Navigation> submission(int field) const;
+
     // An image that was asked for arrived (or failed: none); the next
     // layout places it.
     void setImage(const std::string& url, std::optional<cg::Image> image);
@@ -102,6 +119,14 @@ private:
         std::optional<cg::Color> backdrop;
     };
     void paint(cg::Context& context, const Rect& visible) const;
+    void parse();
+    // The first input in document order that matches.
+    std::shared_ptr<litehtml::element> findInput(const std::function<bool(const WebFormInput&)>& matches) const;
+    WebFormInput* textField(int field) const;
+    // What the form around `inside` sends (with `submitter`, when a button
+    // sent it).
+    std::optional<Navigation> formSubmission(
+        const std::shared_ptr<litehtml::element>& inside, const std::shared_ptr<litehtml::element>& submitter) const;
 
     std::unique_ptr<WebPageContainer> m_container;
     std::string m_markup;  // bounded, parsed again when a word must break

@@ -488,8 +488,10 @@ void WebPageContainer::get_client_rect(litehtml::position& client) const
 std::shared_ptr<litehtml::element> WebPageContainer::create_element(
     const litehtml::tchar_t* tag_name, const litehtml::string_map&, const std::shared_ptr<litehtml::document>& doc)
 {
-    if (tag_name && std::strcmp(tag_name, "input") == 0)
-        return std::make_shared<WebFormInput>(doc);
+    if (tag_name && std::strcmp(tag_name, "input") == 0) {
+        int index = m_inputsMade++;
+        return std::make_shared<WebFormInput>(doc, index, typedText(index));
+    }
     return nullptr;
 }
 

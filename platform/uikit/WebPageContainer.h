@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -59,6 +60,17 @@ public:
     {
         m_breakableWords.insert(words.begin(), words.end());
     }
+
+    // What the user typed into the page's fields, by the field's index
+    // among the page's inputs: a parse makes those fields with it.
+    void setTypedText(int field, std::string text) { m_typed[field] = std::move(text); }
+    std::optional<std::string> typedText(int field) const
+    {
+        auto found = m_typed.find(field);
+        return found != m_typed.end() ? std::optional(found->second) : std::nullopt;
+    }
+    // Called before each parse: the inputs are counted from the first.
+    void startParse() { m_inputsMade = 0; }
 
     // set_clip comes without a drawing context: the page names the one it
     // draws in, and any clip left open is closed at the end.
@@ -133,6 +145,8 @@ private:
     std::map<std::string, ImageSlot> m_images;
     int m_clipDepth { 0 };
     std::unordered_set<std::string> m_breakableWords;
+    std::map<int, std::string> m_typed;
+    int m_inputsMade { 0 };
     cg::Context* m_drawing { nullptr };
     int m_viewportWidth { 320 };
     int m_viewportHeight { 480 };

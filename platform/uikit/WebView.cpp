@@ -175,6 +175,7 @@ void WebView::followRedirect(std::string url)
 void WebView::begin(std::string url, std::optional<Page> page, bool announce)
 {
     cancelFetch();
+    edit(std::nullopt);
     std::uint64_t generation = ++m_generation;
     m_url = std::move(url);
     m_fetched = !page;
@@ -340,7 +341,13 @@ void WebView::handleTap()
     if (!m_document)
         return;
     Point at = m_tap->locationInView(this);
-    auto navigation = m_document->navigationAt({ at.x / m_pageScale, at.y / m_pageScale });
+    Point inPage { at.x / m_pageScale, at.y / m_pageScale };
+    if (auto field = m_document->textFieldAt(inPage)) {
+        edit(field);
+        return;
+    }
+    edit(std::nullopt);
+    auto navigation = m_document->navigationAt(inPage);
     if (!navigation)
         return;
     // A link to a place in this page only tells the delegate.
@@ -356,6 +363,78 @@ void WebView::handleTap()
                                                             : WebViewNavigationType::FormSubmitted,
         std::nullopt);
 }
+
+// ---- Editing a text field ---------------------------------------------------
+
+void WebView::edit(std::optional<int> field)
+{
+    if (field == m_editedField)
+        return;
+    m_editedField = field;
+    if (field) {
+        if (!becomeFirstResponder())
+            m_editedField.reset();
+    } else if (isFirstResponder()) {
+        resignFirstResponder();
+    }
+    setNeedsDisplay();
+}
+
+void WebView::didResignFirstResponder()
+{
+    m_editedField.reset();
+    setNeedsDisplay();
+}
+
+void WebView::insertText(std::string_view text)
+{
+    if (!m_editedField || !isFirstResponder() || !m_document)
+        return;
+    if (text == "\n") {
+        // Return sends the field's form, as a browser does.
+        if (auto navigation = m_document->submission(*m_editedField))
+            start(navigation->url, WebViewNavigationType::FormSubmitted, std::nullopt);
+        return;
+    }
+    if (text == "\t")
+        return;
+    setEditedText(m_document->fieldText(*m_editedField) + std::string(text));
+}
+
+void WebView::deleteBackward()
+{
+    if (!m_editedField || !isFirstResponder() || !m_document)
+        return;
+    std::string text = m_document->fieldText(*m_editedField);
+    if (!text.empty())
+        setEditedText(replacing(text, rangeOfLastCharacter(text), {}));
+}
+
+bool WebView::hasText() const { return m_editedField && m_document && !m_document->fieldText(*m_editedField).empty(); }
+
+void WebView::setEditedText(std::string text)
+{
+    m_document->setFieldText(*m_editedField, std::move(text));
+    layoutPage();
+}
+
+std::optional<Rect> WebView::textFieldFrame(const std::string& name) const
+{
+    auto field = m_document ? m_document->textFieldNamed(name) : std::nullopt;
+    auto frame = field ? m_document->fieldFrame(*field) : std::nullopt;
+    if (!frame)
+        return std::nullopt;
+    return Rect { frame->minX() * m_pageScale, frame->minY() * m_pageScale, frame->width() * m_pageScale,
+        frame->height() * m_pageScale };
+}
+
+std::string WebView::textFieldText(const std::string& name) const
+{
+    auto field = m_document ? m_document->textFieldNamed(name) : std::nullopt;
+    return field ? m_document->fieldText(*field) : std::string();
+}
+
+// ---- Drawing -----------------------------------------------------------------
 
 void WebView::drawRect(cg::Context& context, const Rect& rect)
 {
@@ -373,6 +452,10 @@ void WebView::drawRect(cg::Context& context, const Rect& rect)
             { rect.minX() / m_pageScale, rect.minY() / m_pageScale, rect.width() / m_pageScale,
                 rect.height() / m_pageScale },
             backdrop);
+        if (auto caret = m_editedField ? m_document->caretRect(*m_editedField) : std::nullopt) {
+            context.setFillColor(Color::fromRGB(0x1A5FB4));
+            context.fillRect(caret->insetBy(0, 3));
+        }
         context.restore();
         return;
     }

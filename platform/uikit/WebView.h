@@ -18,12 +18,16 @@
 // finished; the page is laid out again as they arrive (one that fails keeps
 // its box). A tap on a link or a submit button asks the delegate first
 // ("link clicked", "form submitted": a form's fields go URL-encoded in the
-// query) and then loads it. Text that is not HTML shows as plain text, other
-// content its address. No script runs.
+// query) and then loads it. A tap on a text field makes the view the first
+// responder for that field: it shows a caret after the field's text, takes
+// typing and Backspace, and Return sends the field's form; a tap elsewhere
+// ends the editing. What was typed is what the form sends. Text that is not
+// HTML shows as plain text, other content its address. No script runs.
 //
 // With scalesPageToFit a page wider than the view is drawn smaller to fit
 // its width; without, it scrolls sideways.
 
+#include "platform/uikit/KeyInput.h"
 #include "platform/uikit/ScrollView.h"
 
 #include <cstdint>
@@ -55,7 +59,7 @@ public:
 class TapGestureRecognizer;
 class WebPage;
 
-class WebView : public ScrollView {
+class WebView : public ScrollView, public KeyInput {
 public:
     // What a fetch brought: the body and the reply's type and charset.
     struct Page {
@@ -109,10 +113,28 @@ public:
     // How much smaller than laid out the page is drawn (scalesPageToFit).
     double pageScale() const { return m_pageScale; }
 
+    // The text field being edited (its index among the page's inputs).
+    std::optional<int> editedField() const { return m_editedField; }
+    // A named text field's box in the view's coordinates (a finger taps
+    // it), and its text: typed, or the page's.
+    std::optional<Rect> textFieldFrame(const std::string& name) const;
+    std::string textFieldText(const std::string& name) const;
+
+    // KeyInput: to the edited field.
+    void insertText(std::string_view text) override;
+    void deleteBackward() override;
+    bool hasText() const override;
+    bool canBecomeFirstResponder() const override { return m_editedField.has_value(); }
+
     void drawRect(cg::Context& context, const Rect& rect) override;
     void layoutSubviews() override;
 
+protected:
+    void didResignFirstResponder() override;
+
 private:
+    void edit(std::optional<int> field);
+    void setEditedText(std::string text);
     void makeDocument();
     void layoutPage();
     void requestImage(const std::string& url);
@@ -140,6 +162,7 @@ private:
     std::shared_ptr<TapGestureRecognizer> m_tap;
     double m_pageScale { 1 };
     bool m_relayoutPosted { false };
+    std::optional<int> m_editedField;
 };
 
 }  // namespace ui

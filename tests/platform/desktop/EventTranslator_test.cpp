@@ -10,6 +10,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TabBarController.h"
 #include "platform/uikit/TextField.h"
+#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
 
 #include <SDL.h>
@@ -181,6 +182,21 @@ TEST_F(EventTranslatorTest, TypingGoesToTheFirstResponder)
     EXPECT_EQ(field->text(), "ab九");
     input.handle(keyDown(SDLK_RETURN));  // the return key ends editing by default
     EXPECT_EQ(field->text(), "ab九");
+
+    // A web page's text field, the same way.
+    auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 100, 320, 200 });
+    window->addSubview(web);
+    web->loadHTMLString("<body style='margin:0'><input type='text' name='q' style='display:block;width:200px'>");
+    while (ns::RunLoop::main().runOnce()) { }
+    auto box = web->textFieldFrame("q");
+    ASSERT_TRUE(box);
+    ui::Point at = web->convertPointToWindow(box->mid());
+    input.handle(button(SDL_MOUSEBUTTONDOWN, int(at.x * 2), int(at.y * 2)));
+    input.handle(button(SDL_MOUSEBUTTONUP, int(at.x * 2), int(at.y * 2)));
+    ASSERT_TRUE(web->isFirstResponder());
+    input.handle(textInput("金价"));
+    input.handle(keyDown(SDLK_BACKSPACE));
+    EXPECT_EQ(web->textFieldText("q"), "金");
 }
 
 TEST_F(EventTranslatorTest, EscapePopsTheNearestStackThatCanGoBack)

@@ -210,6 +210,56 @@ TEST_F(WebPageTest, TapsOnLinksAndSubmitButtonsAskTheDelegate)
     EXPECT_EQ(web->url(), "http://127.0.0.1/a/page");
 }
 
+// A text field takes the focus on a tap and shows a caret after its text;
+// typing and Backspace change it, a tap elsewhere ends the editing, and
+// the form sends what was typed (by its button, or Return in a field).
+TEST_F(WebPageTest, ATappedTextFieldTakesTypingAndItsFormSendsIt)
+{
+    server.pages["http://127.0.0.1/book"] = {
+        "<body style='margin:0'><form action='/book/send'>"
+        "<input type='text' name='name' placeholder='请输入姓名' style='display:block;width:200px;height:30px'>"
+        "<input type='text' name='phone' value='138' style='display:block;width:200px;height:30px'>"
+        "<p style='margin:0;height:40px'>说明</p>"
+        "<input type='submit' value='提交' style='display:block;height:40px;width:200px'></form></body>",
+        "text/html", ""
+    };
+    load("http://127.0.0.1/book");
+    auto name = web->textFieldFrame("name"), phone = web->textFieldFrame("phone");
+    ASSERT_TRUE(name && phone);
+    EXPECT_FALSE(web->isFirstResponder());
+    ui::testing::tap(*window, name->mid());
+    ASSERT_TRUE(web->isFirstResponder()) << "a tap on the field focuses it";
+    ASSERT_TRUE(ui::testing::type(web, "张三x"));
+    web->deleteBackward();
+    EXPECT_EQ(web->textFieldText("name"), "张三");
+    // The caret stands after the typed text, inside the field.
+    auto caret = web->page()->caretRect(*web->editedField());
+    ASSERT_TRUE(caret);
+    EXPECT_GT(caret->minX(), name->minX() + 20);
+    EXPECT_LT(caret->minX(), name->maxX());
+    auto rendered = ui::testing::render(*window, 1);
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered->colorAt({ caret->midX(), caret->midY() }), Color::fromRGB(0x1A5FB4));
+
+    ui::testing::tap(*window, phone->mid());
+    ui::testing::type(web, "9");
+    EXPECT_EQ(web->textFieldText("phone"), "1389") << "typed after the page's value";
+    ui::testing::tap(*window, { 100, phone->maxY() + 10 });
+    EXPECT_FALSE(web->isFirstResponder()) << "a tap outside the fields ends the editing";
+    ui::testing::type(web, "0");
+    EXPECT_EQ(web->textFieldText("phone"), "1389");
+
+    recorder->log.clear();
+    ui::testing::tap(*window, { 30, web->contentSize().height - 20 });
+    runLoop();
+    ui::testing::tap(*window, name->mid());
+    ui::testing::type(web, "\n");
+    runLoop();
+    EXPECT_EQ(recorder->log,
+        (Log { "form http://127.0.0.1/book/send?name=%E5%BC%A0%E4%B8%89&phone=1389",
+            "form http://127.0.0.1/book/send?name=%E5%BC%A0%E4%B8%89&phone=1389" }));
+}
+
 TEST_F(WebPageTest, ALongPageScrollsAndAWidePageScalesToFit)
 {
     std::string article = "<h1>长文</h1>";
