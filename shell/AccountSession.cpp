@@ -54,9 +54,9 @@ void AccountSession::logout()
     MUserData::manager()->setUserDict(ns::Value());
     defaults.setObject("", "K_QV_TRADE_DEMO_USER");
     defaults.setObject("", "K_QV_TRADE_DEMO_PWD");
-    for (const char* key :
-        { "K_QV_TRADE_REAL_USER", "K_QV_TRADE_REAL_PWD", "MYPASSWORD", kProductSiteFlag, "myMobilePhone" })
+    for (const char* key : { "K_QV_TRADE_REAL_USER", "K_QV_TRADE_REAL_PWD", "MYPASSWORD", "myMobilePhone" })
         defaults.removeObjectForKey(key);
+    defaults.setObject("NO", kProductSiteFlag);
     AFNetManager::setProductSitePassword(std::nullopt);
     sec::Keychain keychain;
     for (const char* account : kTradingPasswordAccounts)
@@ -70,5 +70,3 @@ bool AccountSession::isProductSiteUser()
 {
     return ns::UserDefaults::standard().stringForKey(kProductSiteFlag).value_or("") == "YES";
 }
-
-void AccountSession::endProductSiteLogin() { ns::UserDefaults::standard().setObject("NO", kProductSiteFlag); }

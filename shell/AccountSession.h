@@ -9,8 +9,10 @@
 // the reply carried both user_id and token.
 //
 // Logout removes every credential: the community record and flag, the
-// product-site login and password, the mobile, and the demo and real
-// trading users and passwords (the passwords in the keychain).
+// product-site login ("MYFLAGTAG" "NO") and password, the mobile, and the
+// demo and real trading users and passwords (the passwords in the
+// keychain). The display name and picture stay. One login makes both
+// sessions, so both logouts (the account page's and the 我 tab's) end both.
 
 #include "platform/foundation/ValueFwd.h"
 
@@ -30,7 +32,4 @@ public:
     // Whether the product-site login stands ("MYFLAGTAG" is "YES"): such a
     // user is shown the account-opening page where others get the login.
     static bool isProductSiteUser();
-    // Ends only the product-site login ("MYFLAGTAG" "NO"); the rest of the
-    // session stays.
-    static void endProductSiteLogin();
 };

@@ -164,7 +164,7 @@ void QVSocialView::quitPro()
         auto self = weak.lock();
         if (!self || button != 1)
             return;
-        AccountSession::endProductSiteLogin();
+        AccountSession::logout();
         self->refreshHeader();
     });
 }

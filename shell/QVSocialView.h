@@ -7,8 +7,9 @@
 // the live-flash and notification settings and the tools menu, a third to
 // the community games (the K-line game, the dollar-index vote and the
 // binary option; a guest is asked to log in first). The logout
-// button only clears the login flag. Eleven taps on a hidden button show
-// the build information. Main thread only.
+// button ends the whole session, as the account page's does (one login
+// made it), so 账号 then opens the login. Eleven taps on a hidden button
+// show the build information. Main thread only.
 
 #include "platform/foundation/Value.h"
 #include "platform/uikit/TableView.h"

@@ -3,6 +3,7 @@
 // change's checks.
 #include "shell/QVSocialView.h"
 
+#include "AFLib/AFNetManager.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Log.h"
@@ -124,12 +125,24 @@ TEST_F(SocialTest, HeaderAndRowsFollowTheLoginStateAndLogoutTakesEffectAtOnce)
     EXPECT_NE(tab->listTableView()->tableFooterView(), nullptr);
     uitest::writePNG(*window, "/tmp/me-png/social-logged-in.png");
 
+    // One login made both sessions: the logout ends both and leaves no
+    // secret behind, so 账号 opens the login.
+    auto& defaults = ns::UserDefaults::standard();
+    ASSERT_TRUE(AFNetManager::setProductSitePassword("site1234"));
+    defaults.setObject("13800000000", "myMobilePhone");
+    defaults.setBool(true, "QV_USER_IS_LOGIN");
+    tab->didSelectRow(*tab->listTableView(), { 2, 0 });
     tab->quitPro();
     pressOnTop(1);  // 确定
-    EXPECT_EQ(ns::UserDefaults::standard().stringForKey("MYFLAGTAG"), "NO");
-    EXPECT_EQ(ns::UserDefaults::standard().stringForKey("MYUSERNAME"), "李明") << "the other keys stay";
+    EXPECT_EQ(defaults.stringForKey("MYFLAGTAG"), "NO");
+    EXPECT_EQ(defaults.stringForKey("MYUSERNAME"), "李明") << "the name stays";
+    EXPECT_EQ(AFNetManager::productSitePassword(), std::nullopt);
+    EXPECT_EQ(defaults.stringForKey("myMobilePhone"), std::nullopt);
+    EXPECT_FALSE(defaults.boolForKey("QV_USER_IS_LOGIN"));
     EXPECT_EQ(rowNames(*tab).size(), 3u);
     EXPECT_EQ(tab->listTableView()->tableFooterView(), nullptr);
+    tab->didSelectRow(*tab->listTableView(), { 2, 0 });
+    EXPECT_EQ(account->calls.names(), (std::vector<std::string> { "M0001AccountView", "M0001MainView" }));
 }
 
 TEST_F(SocialTest, ButtonsAndRowsOpenTheirScreens)
