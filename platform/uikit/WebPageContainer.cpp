@@ -204,6 +204,9 @@ litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* faceNa
         fm->x_height = int(std::lround(loaded->font.pointSize() * 0.55));
         fm->draw_spaces = decoration != 0;
     }
+    // A page parsed again frees its fonts and may get their addresses back
+    // for others: the caches know a font by a number never used again.
+    loaded->serial = ++m_fontsMade;
     m_fonts.push_back(std::move(loaded));
     return reinterpret_cast<litehtml::uint_ptr>(m_fonts.back().get());
 }
@@ -216,7 +219,7 @@ void WebPageContainer::delete_font(litehtml::uint_ptr hFont)
 
 int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont)
 {
-    std::string key = std::to_string(hFont);
+    std::string key = std::to_string(reinterpret_cast<const LoadedFont*>(hFont)->serial);
     key += '\n';
     key += text;
     auto found = m_widths.find(key);
@@ -240,7 +243,7 @@ void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t
         m_layoutContext = &context;
         m_layoutScale = scale;
     }
-    std::string key = std::to_string(hFont);
+    std::string key = std::to_string(font->serial);
     key += '\n';
     key += text;
     auto found = m_layouts.find(key);

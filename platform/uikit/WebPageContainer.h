@@ -14,6 +14,7 @@
 
 #include <litehtml/litehtml.h>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -119,6 +120,7 @@ private:
     struct LoadedFont {
         cg::Font font;
         unsigned decoration { 0 };
+        std::uint64_t serial { 0 };  // the caches' name for it
         int ascent { 0 };
         int descent { 0 };
     };
@@ -134,6 +136,7 @@ private:
     std::string m_title;
     ImageRequest m_requestImage;
     std::vector<std::unique_ptr<LoadedFont>> m_fonts;
+    std::uint64_t m_fontsMade { 0 };
     // Words measured per font: litehtml asks for every word of the page on
     // each layout, and pages repeat words.
     std::unordered_map<std::string, int> m_widths;

@@ -139,13 +139,27 @@ std::pair<int, std::string> FakeShareUploadService::sharePage(const std::vector<
     return { 200, ns::Value({ { "code", 0 }, { "share_url", link } }).dump() };
 }
 
-FakeHttpServer::Reply FakeShareUploadService::sharePageReply(const FakeHttpServer::Request& request)
+std::vector<FakeShareUploadService::Part> FakeShareUploadService::partsOf(const FakeHttpServer::Request& request)
 {
     std::vector<Part> parts;
     for (const auto& part : request.parts)
         parts.push_back({ part.name, part.filename, part.contentType, part.content });
-    auto [status, body] = sharePage(parts);
-    return FakeHttpServer::Reply(std::move(body), status).type("application/json");
+    return parts;
+}
+
+FakeHttpServer::Reply FakeShareUploadService::reply(std::pair<int, std::string> answer)
+{
+    return FakeHttpServer::Reply(std::move(answer.second), answer.first).type("application/json");
+}
+
+FakeHttpServer::Reply FakeShareUploadService::uploadReply(const FakeHttpServer::Request& request)
+{
+    return reply(upload(partsOf(request)));
+}
+
+FakeHttpServer::Reply FakeShareUploadService::sharePageReply(const FakeHttpServer::Request& request)
+{
+    return reply(sharePage(partsOf(request)));
 }
 
 void FakeShareUploadService::setSharePage(std::string pageUrl)

@@ -12,7 +12,7 @@
 // "refuse" is answered {"code": 1, "msg": "文件过大"}; others are stored
 // and answered with their relative path, and a share page for a stored path
 // gets "share_url". One server serves both roles in tests; a server of
-// another role can take the share-page form with sharePageReply (the
+// another role can take both with uploadReply and sharePageReply (the
 // simulator's data server), and the links can point at a page of its own.
 #include "platform/foundation/Data.h"
 #include "tests/fakes/FakeUploadServer.h"
@@ -42,7 +42,9 @@ public:
 
     std::vector<std::vector<Part>> shareRequests();
     std::string url(std::string_view path) const { return m_server.url(path); }
-    // The share-page form as another server received it (its parts).
+    // The upload and the share-page form as another server received them
+    // (their parts).
+    FakeHttpServer::Reply uploadReply(const FakeHttpServer::Request& request);
     FakeHttpServer::Reply sharePageReply(const FakeHttpServer::Request& request);
     // Share links become `pageUrl` + "?file=" + the relative path (by default
     // a page on an example host nobody serves).
@@ -56,6 +58,8 @@ private:
     std::pair<int, std::string> answer(const FakeHttpServer::Request& request);
     std::pair<int, std::string> upload(const std::vector<Part>& parts);
     std::pair<int, std::string> sharePage(const std::vector<Part>& parts);
+    static std::vector<Part> partsOf(const FakeHttpServer::Request& request);
+    static FakeHttpServer::Reply reply(std::pair<int, std::string> answer);
 
     std::string m_uploadKey;
     std::string m_communityKey;

@@ -2,6 +2,7 @@
 
 #include "ScreenTour.h"
 
+#include "AFLib/AFMarketNetData.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/InFlight.h"
@@ -20,8 +21,11 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/ViewController.h"
+#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
 #include "shell/AccountSession.h"
+#include "shell/AppServices.h"
+#include "shell/PriceWarningService.h"
 #include "ui/ModalAlertView.h"
 
 #include <algorithm>
@@ -38,11 +42,20 @@ const std::vector<std::string> kTradeTabs { "trade-products", "trade-quotes", "t
 // Where the community games are reached.
 constexpr const char* kMeTabWay = "tab 我 → ";
 
-// Two checks of the price-warning checker (one every 20 s) and a margin.
-constexpr double kWarningSeconds = 45;
+// The K-line game's round: 60 bars, one every 2 s, on a loaded machine.
+constexpr double kGameRoundSeconds = 300;
 
-// The K-line game's round: 60 bars, one every 2 s.
-constexpr double kGameRoundSeconds = 150;
+// What a loaded machine may take long over (a price to move, a series to
+// come, a check to run): a bound, not a pace.
+constexpr double kLongWaitSeconds = 120;
+
+// The price warning's market: it trades round the clock, so its prices
+// move at any hour (the list's first market rests two hours a day).
+constexpr const char* kAllDayMarket = "WGJS";
+
+// The booking the tour types into the 开户 tab's form.
+constexpr const char* kBookingName = "张三";
+constexpr const char* kBookingPhone = "13800000000";
 
 }  // namespace
 
@@ -53,8 +66,9 @@ LoggedInTour::LoggedInTour(ScreenTour& tour)
 
 bool LoggedInTour::run(ns::ErrorOut error)
 {
-    for (auto step : { &LoggedInTour::logIn, &LoggedInTour::priceWarning, &LoggedInTour::trade,
-             &LoggedInTour::binaryOption, &LoggedInTour::kLineGame, &LoggedInTour::vote, &LoggedInTour::share }) {
+    for (auto step : { &LoggedInTour::logIn, &LoggedInTour::liveCallPages, &LoggedInTour::bookingForm,
+             &LoggedInTour::priceWarning, &LoggedInTour::trade, &LoggedInTour::binaryOption, &LoggedInTour::kLineGame,
+             &LoggedInTour::vote, &LoggedInTour::share, &LoggedInTour::logOut }) {
         // What a step left showing (a service's message) would take the
         // next step's taps.
         dismissAlerts();
@@ -79,9 +93,9 @@ bool LoggedInTour::logIn(ns::ErrorOut error)
         return true;
     }
     if (AccountSession::isProductSiteUser()) {
+        // Still logged in from a window run with this home.
         m_loggedIn = true;
-        m_tour.skip("login", wayIn, "already logged in");
-        return m_tour.shoot("me-tab-logged-in", "tab 我, logged in", {}, error);
+        return m_tour.shoot("me-tab-logged-in", "tab 我, logged in (earlier, with this home)", {}, error);
     }
     if (mobile.empty() || password.empty()) {
         m_tour.skip("login", wayIn, "the settings name no simulator account");
@@ -123,24 +137,26 @@ bool LoggedInTour::logIn(ns::ErrorOut error)
 // fires it, and the fired warnings' list shows it.
 bool LoggedInTour::priceWarning(ns::ErrorOut error)
 {
-    const std::string wayIn = "tab 行情 → a quote → 预警";
+    const std::string wayIn = "tab 行情 → " + AFMarketNetData::nameWithExcode(kAllDayMarket).value_or(kAllDayMarket)
+        + " → a quote → 预警";
     if (std::string missing = openWarningEditor(); !missing.empty()) {
         m_tour.skip("price-warning-editor", wayIn, missing);
         return true;
     }
-    auto last = std::dynamic_pointer_cast<ui::Label>(shownOutlet("LastLabel"));
-    std::string price = last ? last->text() : "";
+    auto lastLabel = std::dynamic_pointer_cast<ui::Label>(shownOutlet("LastLabel"));
+    std::string price = lastLabel ? lastLabel->text() : "";
     if (!(ns::doubleValue(price) > 0)) {
         m_tour.skip("price-warning-editor", wayIn, "the editor shows no price (\"" + price + "\")");
         return true;
     }
+    const double last = ns::doubleValue(price);
     std::size_t point = price.find('.');
     int decimals = point == std::string::npos ? 0 : int(price.size() - point - 1);
     double unit = std::pow(10.0, -decimals);
     const std::string pattern = "%." + std::to_string(decimals) + "f";
     auto fixed = [&](double value) { return ns::format(pattern, value); };
-    for (auto [check, field, value] : { std::tuple { "UpToButton", "UpToDatatextFild", ns::doubleValue(price) + unit },
-             std::tuple { "DownToButton", "DownToTextfield", ns::doubleValue(price) - unit } }) {
+    for (auto [check, field, value] : { std::tuple { "UpToButton", "UpToDatatextFild", last + unit },
+             std::tuple { "DownToButton", "DownToTextfield", last - unit } }) {
         // A condition kept from an earlier warning is on already (tag 1).
         auto button = shownOutlet(check);
         std::string missing = !button                       ? "no " + std::string(check)
@@ -165,12 +181,24 @@ bool LoggedInTour::priceWarning(ns::ErrorOut error)
         dismissAlerts();
         return true;
     }
-    // The checker looks every 20 s; a fired warning is the newest message.
+    // The quote's screen shows the price move: once it reaches a level, the
+    // checker's next look fires that warning (the newest message). That look
+    // is asked for at once rather than waited for (one every 20 s).
     auto fired = [&] { return newest() != before; };
     const std::string listWay = wayIn + " → 确定; then 首页 → second page → 价格预警";
-    if (!waitUntil(fired, kWarningSeconds)) {
-        m_tour.skip(
-            "price-warnings-fired", listWay, "no warning fired in " + std::to_string(int(kWarningSeconds)) + " s");
+    auto reached = [&] {
+        auto label = std::dynamic_pointer_cast<ui::Label>(shownOutlet("codeLastLab"));
+        double now = label ? ns::doubleValue(label->text()) : 0;
+        return now > 0 && std::abs(now - last) >= unit * 0.999;
+    };
+    if (!waitUntil(reached, kLongWaitSeconds)) {
+        m_tour.skip("price-warnings-fired", listWay, "the quote's price did not reach a warning's level");
+        return true;
+    }
+    if (auto warnings = AppServices::shared().priceWarnings())
+        warnings->startCheckData();
+    if (!waitUntil(fired, kLongWaitSeconds)) {
+        m_tour.skip("price-warnings-fired", listWay, "the price reached a level, but no warning fired");
         return true;
     }
     // The fired warning's alert comes with its notification; the list is
@@ -194,7 +222,13 @@ bool LoggedInTour::priceWarning(ns::ErrorOut error)
 
 std::string LoggedInTour::openWarningEditor()
 {
-    auto table = m_tour.showQuoteList() ? m_tour.shownTableWithRows() : nullptr;
+    std::string market = AFMarketNetData::nameWithExcode(kAllDayMarket).value_or(kAllDayMarket);
+    if (!m_tour.showQuoteList())
+        return "no quote list";
+    if (!tapButton(market))
+        return "the quote list has no " + market;
+    ScreenTour::waitForLoad([this] { return m_tour.shownTableWithRows() != nullptr; }, m_tour.timeout());
+    auto table = m_tour.shownTableWithRows();
     // Its rows are made when it is laid out, as a display would before the
     // finger comes.
     if (table)
@@ -382,30 +416,206 @@ bool LoggedInTour::kLineGame(ns::ErrorOut error)
     }
     if (!m_tour.shoot("kline-game", wayIn, {}, error))
         return false;
-    // The introduction on the first plays.
-    tapInWindow({ "开始游戏" });
-    ScreenTour::waitForLoad(m_tour.timeout());
-    if (!tapInWindow({ "做多" })) {
-        m_tour.skip("kline-game-playing", wayIn, "the game has no 做多 button");
+    // The introduction on the first plays; the round starts (做多 shows)
+    // once the series has come, or the game says why it cannot.
+    auto game = m_tour.visibleView();
+    auto message = [&] {
+        auto panel = uitest::findByOutlet(game, "alertMsgUIView");
+        auto label = std::dynamic_pointer_cast<ui::Label>(uitest::findByOutlet(game, "alertMsgLab"));
+        return panel && ScreenTour::isShown(*panel) && label ? label->text() : std::string();
+    };
+    auto started = [&] {
+        tapInWindow({ "开始游戏" }, game);
+        return buttonShows("做多") || !message().empty();
+    };
+    if (!waitUntil(started, kLongWaitSeconds) || !tapInWindow({ "做多" }, game)) {
+        m_tour.skip("kline-game-playing", wayIn,
+            message().empty() ? "the round did not start (no 做多)" : "the game says: " + message());
         return true;
     }
-    ns::RunLoop::main().runFor(5);
+    auto holding = [&] {
+        auto position = uitest::findByText(game, "全仓做多");
+        return position && ScreenTour::isShown(*position);
+    };
+    if (!waitUntil(holding, kLongWaitSeconds)) {
+        m_tour.skip("kline-game-playing", wayIn + " → 做多", "做多 opened no position");
+        return true;
+    }
     if (!m_tour.shoot("kline-game-playing", wayIn + " → 做多", {}, error))
         return false;
-    if (!m_tour.options().gameRound) {
-        m_tour.skip("kline-game-result", wayIn, "the round is not played to its end in this tour");
+    // The round's end and its share are the full tour's only.
+    if (!m_tour.options().gameRound)
         return true;
-    }
-    tapInWindow({ "平仓" });
-    auto result = [this] {
-        auto score = uitest::findByOutlet(m_tour.window(), "endInfoScore");
+    tapInWindow({ "平仓" }, game);
+    auto result = [&] {
+        auto score = uitest::findByOutlet(game, "endInfoScore");
         return score && ScreenTour::isShown(*score);
     };
+    wayIn += " → 做多 → 平仓 → the 60th bar";
     if (!waitUntil(result, kGameRoundSeconds)) {
         m_tour.skip("kline-game-result", wayIn, "the round did not end");
         return true;
     }
-    return m_tour.shoot("kline-game-result", wayIn + " → 做多 → 平仓 → the 60th bar", {}, error);
+    if (!m_tour.shoot("kline-game-result", wayIn, {}, error))
+        return false;
+    return kLineGameShare(wayIn + " → 分享", error);
+}
+
+bool LoggedInTour::kLineGameShare(const std::string& wayIn, ns::ErrorOut error)
+{
+    auto game = m_tour.visibleView();
+    const std::vector<std::string> peers { "觅聊好友", "朋友圈", "微博" };
+    auto peerShows = [&] {
+        m_tour.window()->layoutIfNeeded();
+        for (const auto& peer : peers)
+            if (auto caption = uitest::findByText(m_tour.window(), peer); caption && ScreenTour::isShown(*caption))
+                return true;
+        return false;
+    };
+    if (!tapInWindow({ "分享" }, game) || !waitUntil(peerShows)) {
+        m_tour.skip("kline-game-share", wayIn, "the result's 分享 shows no peer to share with");
+        return true;
+    }
+    if (!m_tour.shoot("kline-game-share-panel", wayIn, {}, error))
+        return false;
+    auto peer = std::find_if(peers.begin(), peers.end(), [&](const std::string& p) { return tapCaption(p); });
+    // The picture is uploaded and its link made; a failure shows the
+    // game's message.
+    waitUntil([&] { return !ScreenTour::isBusy(); }, kLongWaitSeconds);
+    auto failure = uitest::findByText(game, "分享链接生成失败, 请稍后再试!");
+    if (peer == peers.end() || (failure && ScreenTour::isShown(*failure))) {
+        m_tour.skip("kline-game-share", wayIn,
+            peer == peers.end() ? "no peer could be tapped" : "the link was not made: 分享链接生成失败");
+        return true;
+    }
+    return m_tour.shoot("kline-game-share", wayIn + " → " + *peer, {}, error);
+}
+
+bool LoggedInTour::liveCallPages(ns::ErrorOut error)
+{
+    struct Road {
+        const char* screen;
+        const char* wayIn;
+        int tab;  // the list's (1) or the home grid's (0)
+        const char* button;
+    };
+    for (const Road& road : { Road { "quote-list-live-calls", "tab 行情 → 开户", -1, "开户" },
+             Road { "home-live-calls", "首页 → 喊单直播", 0, "喊单直播" } }) {
+        bool shown = road.tab < 0 ? m_tour.showQuoteList() : (m_tour.backToRoot(), m_tour.selectTab(0));
+        ScreenTour::waitForLoad(m_tour.timeout());
+        if (!shown || !m_tour.opensScreen([&] { return tapButton(road.button); })) {
+            m_tour.skip(road.screen, road.wayIn, std::string("no ") + road.button + " to tap");
+            continue;
+        }
+        if (std::string wrong = webPageShows("喊单直播"); !wrong.empty()) {
+            m_tour.skip(road.screen, road.wayIn, wrong);
+            continue;
+        }
+        if (!m_tour.shoot(road.screen, road.wayIn, {}, error))
+            return false;
+    }
+    m_tour.backToRoot();
+    return true;
+}
+
+std::string LoggedInTour::webPageShows(const std::string& title)
+{
+    auto loaded = [this] {
+        auto web = shownWebView();
+        return web && !web->isLoading() && !web->url().empty();
+    };
+    if (!waitUntil(loaded, kLongWaitSeconds))
+        return "no web page loaded";
+    auto web = shownWebView();
+    if (!web->page() || web->pageTitle() != title)
+        return "the page shows \"" + web->pageTitle() + "\": " + web->pageText().substr(0, 80);
+    auto label = uitest::findByText(m_tour.visibleView(), title);
+    if (!label || !ScreenTour::isShown(*label))
+        return "the screen's title is not " + title;
+    return "";
+}
+
+// The 开户 tab's booking form, typed into as a person would (a tap on each
+// field, then the keys) and sent with Return.
+bool LoggedInTour::bookingForm(ns::ErrorOut error)
+{
+    const std::string wayIn = "tab 开户 → 姓名, 手机 typed";
+    m_tour.backToRoot();
+    auto tab = m_tour.tabTitled("开户");
+    if (!tab || !m_tour.selectTab(*tab)) {
+        m_tour.skip("kaihu-booking-typed", wayIn, "no tab titled \"开户\"");
+        return true;
+    }
+    auto formShows = [this] {
+        auto web = shownWebView();
+        return web && !web->isLoading() && web->textFieldFrame("name");
+    };
+    if (!waitUntil(formShows, kLongWaitSeconds)) {
+        m_tour.skip("kaihu-booking-typed", wayIn, "the tab shows no booking form");
+        return true;
+    }
+    if (!typeIntoWebField("name", kBookingName) || !typeIntoWebField("phone", kBookingPhone)) {
+        m_tour.skip("kaihu-booking-typed", wayIn, "the form's fields take no typing");
+        return true;
+    }
+    if (!m_tour.shoot("kaihu-booking-typed", wayIn, {}, error))
+        return false;
+    auto web = shownWebView();
+    uitest::type(web, "\n");
+    auto answered = [&] {
+        auto page = shownWebView();
+        return page && !page->isLoading() && page->url().find("yykh_submit") != std::string::npos;
+    };
+    const std::string sentWay = wayIn + " → Return";
+    if (!waitUntil(answered, kLongWaitSeconds)) {
+        m_tour.skip("kaihu-booking-sent", sentWay, "the form was not sent");
+        return true;
+    }
+    if (shownWebView()->pageText().find(kBookingName + std::string("，")) == std::string::npos) {
+        m_tour.skip("kaihu-booking-sent", sentWay, "the booking was not taken: " + shownWebView()->pageText().substr(0, 120));
+        return true;
+    }
+    return m_tour.shoot("kaihu-booking-sent", sentWay, {}, error);
+}
+
+// The 我 tab's 退出登录, then 账号: with nobody logged in, the login.
+bool LoggedInTour::logOut(ns::ErrorOut error)
+{
+    const std::string wayIn = "tab 我 → 退出登录 → 确定";
+    m_tour.backToRoot();
+    auto tab = m_tour.tabTitled("我");
+    if (!tab || !m_tour.selectTab(*tab)) {
+        m_tour.skip("me-tab-logged-out", wayIn, "no tab titled \"我\"");
+        return true;
+    }
+    ScreenTour::waitForLoad(m_tour.timeout());
+    // The button sits in the list's footer, below the rows.
+    for (auto& table : uitest::findAllOfClass<ui::TableView>(m_tour.visibleView()))
+        if (ScreenTour::isShown(*table)) {
+            table->setContentOffset({ 0, std::max(0.0, table->contentSize().height - table->bounds().size.height) });
+            table->layoutIfNeeded();
+        }
+    if (!tapButton("退出登录") || !waitUntil([&] { return alert() != nullptr; }) || !answerAlert({ "确定" })) {
+        m_tour.skip("me-tab-logged-out", wayIn, "the 我 tab has no 退出登录 to confirm");
+        return true;
+    }
+    if (AccountSession::isLoggedIn() || AccountSession::isProductSiteUser()) {
+        m_tour.skip("me-tab-logged-out", wayIn, "the logout left the user logged in");
+        return true;
+    }
+    m_loggedIn = false;
+    if (!m_tour.shoot("me-tab-logged-out", wayIn, {}, error))
+        return false;
+    const std::string accountWay = wayIn + " → 账号";
+    if (!openFromMeTab("账号")) {
+        m_tour.skip("account-after-logout", accountWay, "the 我 tab has no row 账号 that opens a screen");
+        return true;
+    }
+    if (!shownOutlet("mobileTF")) {
+        m_tour.skip("account-after-logout", accountWay, "账号 did not open the login");
+        return true;
+    }
+    return m_tour.shoot("account-after-logout", accountWay + " (the login)", {}, error);
 }
 
 bool LoggedInTour::vote(ns::ErrorOut error)
@@ -544,27 +754,7 @@ bool LoggedInTour::shareByMailAndSms(ns::ErrorOut error)
 bool LoggedInTour::shootFromMeTab(const std::string& row, const std::string& screen, bool& opened, ns::ErrorOut error)
 {
     const std::string wayIn = kMeTabWay + row;
-    m_tour.backToRoot();
-    auto tab = m_tour.tabTitled("我");
-    opened = tab && m_tour.selectTab(*tab);
-    if (opened) {
-        ScreenTour::waitForLoad(m_tour.timeout());
-        // The games' rows end the list: scrolled into view, as a finger would.
-        for (auto& table : uitest::findAllOfClass<ui::TableView>(m_tour.visibleView()))
-            if (ScreenTour::isShown(*table)) {
-                double bottom = table->contentSize().height - table->bounds().size.height;
-                table->setContentOffset({ 0, std::max(0.0, bottom) });
-                table->layoutIfNeeded();
-            }
-        // The finger lands on the row's cell (its label takes no touches).
-        opened = m_tour.opensScreen([&] {
-            auto label = uitest::findByText(m_tour.visibleView(), row);
-            const ui::View* cell = label.get();
-            while (cell && !dynamic_cast<const ui::TableViewCell*>(cell))
-                cell = cell->superview();
-            return cell && m_tour.tapShownPart(*cell);
-        });
-    }
+    opened = openFromMeTab(row);
     if (!opened) {
         m_tour.skip(screen, wayIn, "the 我 tab has no row " + row + " that opens a screen");
         return true;
@@ -572,10 +762,37 @@ bool LoggedInTour::shootFromMeTab(const std::string& row, const std::string& scr
     return m_tour.shoot(screen, wayIn, {}, error);
 }
 
-bool LoggedInTour::tapInWindow(const std::vector<std::string>& texts)
+bool LoggedInTour::openFromMeTab(const std::string& row)
 {
+    m_tour.backToRoot();
+    auto tab = m_tour.tabTitled("我");
+    if (!tab || !m_tour.selectTab(*tab))
+        return false;
+    ScreenTour::waitForLoad(m_tour.timeout());
+    // The rows of the later lists end the list: scrolled into view, as a
+    // finger would.
+    for (auto& table : uitest::findAllOfClass<ui::TableView>(m_tour.visibleView()))
+        if (ScreenTour::isShown(*table)) {
+            double bottom = table->contentSize().height - table->bounds().size.height;
+            table->setContentOffset({ 0, std::max(0.0, bottom) });
+            table->layoutIfNeeded();
+        }
+    // The finger lands on the row's cell (its label takes no touches).
+    return m_tour.opensScreen([&] {
+        auto label = uitest::findByText(m_tour.visibleView(), row);
+        const ui::View* cell = label.get();
+        while (cell && !dynamic_cast<const ui::TableViewCell*>(cell))
+            cell = cell->superview();
+        return cell && m_tour.tapShownPart(*cell);
+    });
+}
+
+bool LoggedInTour::tapInWindow(const std::vector<std::string>& texts, std::shared_ptr<ui::View> root)
+{
+    if (!root)
+        root = m_tour.window();
     for (const auto& text : texts) {
-        auto found = uitest::findAll(m_tour.window(), [&](const ui::View& v) {
+        auto found = uitest::findAll(root, [&](const ui::View& v) {
             if (!ScreenTour::isShown(v))
                 return false;
             if (auto* button = dynamic_cast<const ui::Button*>(&v))
@@ -588,6 +805,38 @@ bool LoggedInTour::tapInWindow(const std::vector<std::string>& texts)
                 return true;
     }
     return false;
+}
+
+bool LoggedInTour::buttonShows(const std::string& title) const
+{
+    return !uitest::findAll(m_tour.window(), [&](const ui::View& v) {
+        auto* button = dynamic_cast<const ui::Button*>(&v);
+        return button && button->currentTitle() == title && ScreenTour::isShown(v);
+    }).empty();
+}
+
+std::shared_ptr<ui::WebView> LoggedInTour::shownWebView() const
+{
+    for (auto& web : uitest::findAllOfClass<ui::WebView>(m_tour.visibleView()))
+        if (ScreenTour::isShown(*web))
+            return web;
+    return nullptr;
+}
+
+bool LoggedInTour::typeIntoWebField(const std::string& name, const std::string& text)
+{
+    auto web = shownWebView();
+    auto field = web ? web->textFieldFrame(name) : std::nullopt;
+    if (!field)
+        return false;
+    // Scrolled into view, then tapped where it shows.
+    double most = std::max(0.0, web->contentSize().height - web->bounds().height());
+    web->setContentOffset({ 0, std::clamp(field->minY() - web->bounds().height() / 3, 0.0, most) });
+    uitest::tap(*m_tour.window(), web->convertPointToWindow(field->mid()));
+    if (!web->isFirstResponder() || !web->editedField())
+        return false;
+    uitest::type(web, text);
+    return web->textFieldText(name) == text;
 }
 
 bool LoggedInTour::tapCaption(const std::string& caption)

@@ -174,7 +174,7 @@ ns::Value Simulator::clientSettings() const
         { "newsXml", { { "baseUrl", m_newsXmlServer.url("") } } },
         { "contentServer", { { "baseUrl", m_contentServer.url("") } } },
         { "dataServer", { { "baseUrl", m_dataServer.url("") } } },
-        { "upload", { { "baseUrl", m_shareUploads.url("") } } },
+        { "upload", { { "baseUrl", m_dataServer.url("") } } },
         { "community", { { "baseUrl", m_community.url("") }, { "signingKey", m_communityKey } } },
         { "liveFlash", { { "host", "127.0.0.1" }, { "webHost", m_liveFlashWebServer.hostAndPort() } } },
         { "analytics",
@@ -221,7 +221,7 @@ std::string Simulator::describe() const
                       "news data     %@\n"
                       "mobile site   %@\n"
                       "product site  %@  (accounts, demo %@ / %@; SMS code %@)\n"
-                      "data server   %@  (advert configuration, the game's share pages)\n"
+                      "data server   %@  (advert configuration; the file upload and share pages of the game)\n"
                       "community     %@  (/society/user/: SMS code %@; the binary-option game)\n"
                       "live flash    udp 127.0.0.1:%d  (an item every %.0f s), history %@\n"
                       "analytics     %@\n"
@@ -238,7 +238,7 @@ std::string Simulator::describe() const
         m_toolsServer.url(""), m_newsXmlServer.url(""), m_contentServer.url(""), m_tradingServer.url(""),
         m_secondTradingServer.url(""), kDemoTradeUser, kDemoTradePassword)
         + ns::format("sharing       %@  (enciphered jobs: bar, comments, likes, shares, accounts)\n", m_sharingService.url("/"))
-        + ns::format("file upload   %@  (/fileUpload.php: the game's share pictures)\n", m_shareUploads.url(""))
+
         + ns::format("mingle open   %@  (token exchange; authority \"Brenmoor Simulator Mingle Root\")\n",
             m_mingleOpenPlatform.url("/"))
         + ns::format("blipper api   %@  (token exchange, statuses, users)\n", m_blipperApi.url(""));

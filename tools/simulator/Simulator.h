@@ -160,8 +160,8 @@ private:
     // the market's own history.
     fakes::FakeGameService m_game { m_community, m_productSite, m_communityKey };
     fakes::FakeDataServer m_dataServer;
-    // The file-upload server; the share page of an upload is the data
-    // server's (SimulatorWebPages).
+    // What the game's share uploads and makes pages for, served on the data
+    // server (SimulatorWebPages).
     fakes::FakeShareUploadService m_shareUploads { ns::Configuration::shared().string("upload.signingKey"),
         m_communityKey };
     std::unique_ptr<fakes::FakeLiveFlashServer> m_liveFlashServer;

@@ -234,6 +234,7 @@ void SimulatorWebPages::serveOn(
 void SimulatorWebPages::serveSharePages(fakes::FakeHttpServer& dataServer, fakes::FakeShareUploadService& uploads)
 {
     uploads.setSharePage(dataServer.url("/society/share/page.html"));
+    dataServer.on("POST", "/fileUpload.php", [&uploads](const Request& request) { return uploads.uploadReply(request); });
     dataServer.on("POST", "/society/share/gkline_create.php",
         [&uploads](const Request& request) { return uploads.sharePageReply(request); });
     dataServer.on("GET", "/society/share/page.html", [](const Request& request) {

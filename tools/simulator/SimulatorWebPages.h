@@ -31,8 +31,10 @@ public:
     // server to those servers.
     void serveOn(
         fakes::FakeHttpServer& productSite, fakes::FakeHttpServer& contentServer, fakes::FakeHttpServer& toolsServer);
-    // The K-line game's share pages on the data server: the form that makes
-    // one for an uploaded picture, and the page its link opens.
+    // The K-line game's share on the data server (which also plays the
+    // file-upload server, so it keeps its port across restarts): the
+    // picture's upload, the form that makes a share page for it, and the
+    // page its link opens.
     void serveSharePages(fakes::FakeHttpServer& dataServer, fakes::FakeShareUploadService& uploads);
     // The roles this server plays, as client settings.
     ns::Value clientSettings() const;

@@ -219,7 +219,7 @@ TEST_F(WebPageTest, ATappedTextFieldTakesTypingAndItsFormSendsIt)
         "<body style='margin:0'><form action='/book/send'>"
         "<input type='text' name='name' placeholder='请输入姓名' style='display:block;width:200px;height:30px'>"
         "<input type='text' name='phone' value='138' style='display:block;width:200px;height:30px'>"
-        "<p style='margin:0;height:40px'>说明</p>"
+        "<h3 style='margin:0'>三步开户</h3><ol style='margin:0'><li>客户</li><li>签约</li></ol>"
         "<input type='submit' value='提交' style='display:block;height:40px;width:200px'></form></body>",
         "text/html", ""
     };
@@ -248,6 +248,21 @@ TEST_F(WebPageTest, ATappedTextFieldTakesTypingAndItsFormSendsIt)
     EXPECT_FALSE(web->isFirstResponder()) << "a tap outside the fields ends the editing";
     ui::testing::type(web, "0");
     EXPECT_EQ(web->textFieldText("phone"), "1389");
+
+    // The page is parsed again with what was typed: the rest of it is drawn
+    // as before (its fonts made anew once drew words in others' sizes).
+    auto before = ui::testing::render(*window, 1);
+    ui::testing::tap(*window, name->mid());
+    for (int i = 0; i < 4; ++i) {
+        ui::testing::type(web, "李");
+        ui::testing::render(*window, 1);
+        web->deleteBackward();
+        ui::testing::render(*window, 1);
+    }
+    ui::testing::tap(*window, { 100, phone->maxY() + 10 });
+    auto after = ui::testing::render(*window, 1);
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(differingShare(before->image(), after->image()), 0);
 
     recorder->log.clear();
     ui::testing::tap(*window, { 30, web->contentSize().height - 20 });

@@ -52,10 +52,10 @@ TEST(Brenmoor, HeadlessTourWritesAPNGPerScreenAndAnIndex)
         SCOPED_TRACE(row[0]);
         ASSERT_EQ(row.size(), 4u);
         EXPECT_FALSE(row[3].empty()) << "the way in";
-        if (row[1] == "-") {
-            EXPECT_TRUE(row[2].starts_with("skipped: "));
+        // Every step is walked: a skipped one says what broke.
+        EXPECT_NE(row[1], "-") << row[2];
+        if (row[1] == "-")
             continue;
-        }
         ++shown;
         EXPECT_TRUE(isPNG(tourDirectory / row[1]));
         EXPECT_TRUE(row[2].ends_with(" s")) << row[2];
@@ -67,9 +67,13 @@ TEST(Brenmoor, HeadlessTourWritesAPNGPerScreenAndAnIndex)
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) {
         return row[0] == "MainView" && row[1] != "-" && row[3].starts_with("--screen MainView");
     }));
-    // Logged in with the simulator's account, a position opened and closed
-    // with the demo trading account.
-    for (const char* screen : { "me-tab-logged-in", "trade-products", "trade-opened", "trade-closed" })
+    // Logged in with the simulator's account: the live-call page from both
+    // roads, a booking typed and sent, a warning fired, a position opened
+    // and closed with the demo trading account, a game round started, and
+    // after the logout 账号 opens the login.
+    for (const char* screen : { "me-tab-logged-in", "quote-list-live-calls", "home-live-calls", "kaihu-booking-sent",
+             "price-warnings-fired", "trade-products", "trade-opened", "trade-closed", "kline-game-playing",
+             "account-after-logout" })
         EXPECT_TRUE(
             std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row[0] == screen && row[1] != "-"; }))
             << screen << " was not drawn";
