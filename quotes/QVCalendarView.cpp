@@ -2,6 +2,7 @@
 
 #include "AFLib/AFNewsData.h"
 #include "AFLib/AFUtils.h"
+#include "platform/foundation/Configuration.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
@@ -66,6 +67,8 @@ QVCalendarView::QVCalendarView()
 }
 
 QVCalendarView::~QVCalendarView() = default;
+
+std::string QVCalendarView::eventLocation() { return ns::Configuration::shared().string("app.displayName") + "-财经日历"; }
 
 std::shared_ptr<QVCalendarView> QVCalendarView::self()
 {
@@ -393,7 +396,7 @@ std::optional<svc::CalendarEvent> QVCalendarView::reminderForRow(const ns::Value
         return std::nullopt;
     svc::CalendarEvent event;
     event.title = ns::stringForKey(row, "Country") + ns::stringForKey(row, "Item");
-    event.location = kEventLocation;
+    event.location = eventLocation();
     event.startDate = *start;
     event.endDate = start->addingTimeInterval(kEventDuration);
     event.alarmOffsets = { kAlarmOffset };

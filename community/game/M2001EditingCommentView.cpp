@@ -69,15 +69,22 @@ std::optional<std::string> M2001EditingCommentView::editedText(
 {
     std::size_t length = ns::utf16Length(text);
     std::size_t location = std::min(range.location, length);
-    std::size_t removed = std::min(range.length, length - location);
-    std::size_t kept = length - removed;
-    std::string inserted = replacement;
-    if (kept + ns::utf16Length(replacement) > kMaxLength) {
-        inserted = kept < kMaxLength ? ns::utf16SubstringTo(replacement, kMaxLength - kept) : std::string();
-        if (inserted.empty() && removed == 0)
-            return std::nullopt;
+    ui::TextRange edited { location, std::min(range.length, length - location) };
+    std::string whole = ui::KeyInput::replacing(text, edited, replacement);
+    if (ns::graphemeCount(whole) <= kMaxLength)
+        return whole;
+    // As much of the insertion as fits, in whole characters; what it joins
+    // or splits at its ends is counted in the result.
+    std::size_t kept = ns::graphemeCount(ui::KeyInput::replacing(text, edited, ""));
+    std::string inserted = kept < kMaxLength ? ns::graphemePrefix(replacement, kMaxLength - kept) : std::string();
+    std::string result = ui::KeyInput::replacing(text, edited, inserted);
+    while (!inserted.empty() && ns::graphemeCount(result) > kMaxLength) {
+        inserted = ns::graphemePrefix(inserted, ns::graphemeCount(inserted) - 1);
+        result = ui::KeyInput::replacing(text, edited, inserted);
     }
-    return ui::KeyInput::replacing(text, { location, removed }, inserted);
+    if (inserted.empty() && edited.length == 0)
+        return std::nullopt;
+    return result;
 }
 
 std::string M2001EditingCommentView::sentText(const std::string& text) { return ns::trimWhitespaceAndNewlines(text); }

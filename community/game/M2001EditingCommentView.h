@@ -44,9 +44,11 @@ public:
     void viewWillDisappear(bool animated) override;
     ui::InterfaceOrientation preferredInterfaceOrientationForPresentation() const override;
 
-    // The text after an edit of `text`, capped at kMaxLength characters
-    // (UTF-16 units, as the platform counts): a deletion is taken whole, an
-    // insertion as far as it fits; nullopt when nothing of it fits.
+    // The text after an edit of `text` (a UTF-16 range, as the text view
+    // gives it), capped at kMaxLength characters as a reader counts them
+    // (an emoji of several code points is one): a deletion is taken whole,
+    // an insertion as far as it fits in whole characters; nullopt when
+    // nothing of it fits.
     static std::optional<std::string> editedText(
         const std::string& text, ui::TextRange range, const std::string& replacement);
     // What is sent: the text without white space and line ends at its ends.

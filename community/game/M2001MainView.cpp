@@ -39,8 +39,9 @@ const cg::Color kLevel(1, 1, 1, 1);
 
 const char* kIntroduction = "\"Dunmarsh\"是一款练习K线分析水平的小游戏, 用真实的外汇黄金行情, "
                             "让您通过简单的做多或做空操作, 来测试您的投资策略是否准确, 每局时间大概2分钟。";
-const char* kShareTitle = "Quorvel财经 Dunmarsh";
-const char* kShareContent = "Quorvel财经";
+// Shares name the app by its one name.
+std::string shareContent() { return ns::Configuration::shared().string("app.displayName"); }
+std::string shareTitle() { return shareContent() + " Dunmarsh"; }
 // The quality the share page's picture is sent at.
 constexpr double kShareJpegQuality = 0.6;
 
@@ -627,14 +628,14 @@ void M2001MainView::serverShareUrlEnd(int code, const std::string& serverUrl)
         return;
     }
     if (m_shareSnsType == "blipper") {
-        sharing->setShareContent(ns::format("%@ %@", kShareTitle, serverUrl), nullptr);
+        sharing->setShareContent(ns::format("%@ %@", shareTitle(), serverUrl), nullptr);
         sharing->shareOnPlatform(m_shareSnsType, *this);
         return;
     }
     const auto& settings = ns::Configuration::shared();
-    sharing->setMingleMessage(SharingService::kMingleMessageWebPage, kShareTitle, serverUrl, serverUrl);
+    sharing->setMingleMessage(SharingService::kMingleMessageWebPage, shareTitle(), serverUrl, serverUrl);
     sharing->setMingleApp(
         settings.string("sharing.mingleAppId"), settings.string("sharing.mingleAppSecret"), serverUrl);
     // A type-0 URL resource is none: the link travels in the Mingle message.
-    sharing->postSNS({ m_shareSnsType }, kShareContent, nullptr, "", *this, [](int) {});
+    sharing->postSNS({ m_shareSnsType }, shareContent(), nullptr, "", *this, [](int) {});
 }

@@ -1,5 +1,7 @@
 #include "community/settings/M0002SettingCell.h"
 
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/Format.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/CellLayoutLoader.h"
 #include "platform/uikit/Label.h"
@@ -24,8 +26,10 @@ void M0002SettingCell::initCell()
     if (!m_itemDetail)
         return;
     m_itemDetail->setNumberOfLines(0);
-    m_itemDetail->setText("如果你要关闭或开启Quorvel财经的新消息通知, 请在iPhone的\"设置\"-\"通知中心\"功能中, "
-                          "找到应用程序\"Quorvel财经\"更改. 通知全关闭状态: 提醒样式-无, 应用程序图标标记-关闭, 声音-关闭.");
+    std::string name = ns::Configuration::shared().string("app.displayName");
+    m_itemDetail->setText(ns::format("如果你要关闭或开启%@的新消息通知, 请在iPhone的\"设置\"-\"通知中心\"功能中, "
+                                     "找到应用程序\"%@\"更改. 通知全关闭状态: 提醒样式-无, 应用程序图标标记-关闭, 声音-关闭.",
+                                     name, name));
 }
 
 void M0002SettingCell::initData(const ns::Value& row)

@@ -1,10 +1,12 @@
 #include "platform/foundation/Text.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/translit.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <charconv>
@@ -369,6 +371,64 @@ std::string utf16SubstringFrom(std::string_view text, std::size_t location)
 }
 
 std::string utf16SubstringTo(std::string_view text, std::size_t end) { return utf16Substring(text, 0, end); }
+
+namespace {
+
+// Walks the grapheme-cluster boundaries of UTF-8 text in byte offsets,
+// `visit(offset)` after each cluster until it answers false. An iterator is
+// not safe to share between threads and costly to build: one per thread.
+template <class Visit>
+void forEachGraphemeEnd(std::string_view text, Visit visit)
+{
+    thread_local std::unique_ptr<icu::BreakIterator> breaks;
+    UErrorCode status = U_ZERO_ERROR;
+    if (!breaks)
+        breaks.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status) || !breaks) {
+        utext_close(utext);
+        breaks.reset();
+        // Without the break data every code point stands alone.
+        for (std::size_t i = 0; i < text.size();) {
+            i += decodeAt(text, i).len;
+            if (!visit(i))
+                return;
+        }
+        return;
+    }
+    breaks->setText(utext, status);
+    for (int32_t end = breaks->next(); end != icu::BreakIterator::DONE; end = breaks->next()) {
+        if (!visit(static_cast<std::size_t>(end)))
+            break;
+    }
+    // The iterator keeps its own copy of the UText's state.
+    utext_close(utext);
+}
+
+}  // namespace
+
+std::size_t graphemeCount(std::string_view text)
+{
+    std::size_t count = 0;
+    forEachGraphemeEnd(text, [&](std::size_t) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+std::string graphemePrefix(std::string_view text, std::size_t count)
+{
+    std::size_t kept = 0;
+    std::size_t end = 0;
+    if (count > 0) {
+        forEachGraphemeEnd(text, [&](std::size_t offset) {
+            end = offset;
+            return ++kept < count;
+        });
+    }
+    return std::string(text.substr(0, end));
+}
 
 std::u16string toUtf16(std::string_view text)
 {

@@ -81,6 +81,14 @@ std::string utf16Substring(std::string_view text, std::size_t location, std::siz
 std::string utf16SubstringFrom(std::string_view text, std::size_t location);
 std::string utf16SubstringTo(std::string_view text, std::size_t end);
 
+// What a reader counts as one character: a grapheme cluster, as the
+// Unicode character breaks find it ("é" as e + combining accent, a flag, a
+// family emoji joined from several code points, an emoji with its skin
+// tone). graphemePrefix keeps the first `count` of them and so never cuts
+// one in half; invalid bytes count as U+FFFD.
+std::size_t graphemeCount(std::string_view text);
+std::string graphemePrefix(std::string_view text, std::size_t count);
+
 std::u16string toUtf16(std::string_view text);
 std::string fromUtf16(std::u16string_view text);  // a lone surrogate becomes U+FFFD
 

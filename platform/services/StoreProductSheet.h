@@ -1,9 +1,9 @@
 #pragma once
-// The system's in-app store sheet for one product. Whether the system
-// offers it is a setting (tests and the simulator change it); presenting
-// records the item identifier, and finish() stands for the user closing it.
-// Callers open the store's web page through the URL opener when it is not
-// available. Main thread only.
+// The system's in-app store sheet for one product. There is no in-app store
+// here, so the sheet is unavailable and callers open the store's web page
+// through the URL opener; tests make it available to walk the other road.
+// Presenting records the item identifier, and finish() stands for the user
+// closing it. Main thread only.
 
 #include <functional>
 #include <optional>
@@ -14,7 +14,7 @@ namespace svc {
 class StoreProductSheet {
 public:
     static StoreProductSheet& shared();
-    // Tests: available again, nothing presented.
+    // Tests: unavailable again, nothing presented.
     static void resetShared();
 
     bool isAvailable() const { return m_available; }
@@ -25,7 +25,7 @@ public:
     void finish();
 
 private:
-    bool m_available { true };
+    bool m_available { false };
     std::optional<std::string> m_presented;
     std::function<void()> m_finished;
 };

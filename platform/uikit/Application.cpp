@@ -13,6 +13,8 @@
 #include "platform/uikit/Window.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <utility>
 
 namespace ui {
@@ -22,6 +24,21 @@ namespace {
 std::unique_ptr<Application>& sharedSlot()
 {
     static std::unique_ptr<Application> application;
+    return application;
+}
+
+// The first use may come from a worker (a background task begun off the
+// main thread) while the main thread asks too: creation is locked, and the
+// made instance is published for the lock-free reads that follow.
+std::mutex& sharedCreation()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::atomic<Application*>& sharedPublished()
+{
+    static std::atomic<Application*> application { nullptr };
     return application;
 }
 
@@ -37,15 +54,26 @@ std::string schemeOf(const std::string& url)
 
 Application& Application::shared()
 {
+    if (Application* application = sharedPublished().load(std::memory_order_acquire))
+        return *application;
+    std::lock_guard lock(sharedCreation());
     auto& slot = sharedSlot();
-    if (!slot)
+    if (!slot) {
         slot.reset(new Application);
+        sharedPublished().store(slot.get(), std::memory_order_release);
+    }
     return *slot;
 }
 
 void Application::resetShared()
 {
-    sharedSlot().reset();
+    std::unique_ptr<Application> old;
+    {
+        std::lock_guard lock(sharedCreation());
+        sharedPublished().store(nullptr, std::memory_order_release);
+        old = std::move(sharedSlot());
+    }
+    // Destroyed outside the lock: what it holds may ask for the application.
 }
 
 Application::~Application()

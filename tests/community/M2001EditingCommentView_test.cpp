@@ -50,8 +50,14 @@ TEST(M2001EditingCommentRules, EditsStayWithin140AndDeletionsAlwaysGoThrough)
         { "deleting the last character", full, { 139, 1 }, "", repeated("汇", 139) },
         { "deleting at the end of an overlong text", over, { 149, 1 }, "", repeated("a", 149) },
         { "typing after an overlong text", over, { 150, 0 }, "b", std::nullopt },
-        { "an emoji never split", repeated("a", 139), { 139, 0 }, "😀", std::nullopt },
-        { "an emoji that fits", repeated("a", 138), { 138, 0 }, "😀", repeated("a", 138) + "😀" },
+        // An emoji of several code points is one character, never cut.
+        { "an emoji as the 140th", repeated("a", 139), { 139, 0 }, "😀", repeated("a", 139) + "😀" },
+        { "a family as the 140th", repeated("a", 139), { 139, 0 }, "👨‍👩‍👧", repeated("a", 139) + "👨‍👩‍👧" },
+        { "a paste of family, flag and skin tone cut between them", repeated("a", 138), { 138, 0 },
+          "👨‍👩‍👧🇨🇳👍🏽", repeated("a", 138) + "👨‍👩‍👧🇨🇳" },
+        { "a 141st emoji", repeated("👍🏽", 140), { 560, 0 }, "🇨🇳", std::nullopt },
+        { "a combining accent joins the last character", repeated("e", 140), { 140, 0 }, "\u0301",
+          repeated("e", 139) + "e\u0301" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(M2001EditingCommentView::editedText(c.text, c.range, c.replacement), c.result) << c.what;

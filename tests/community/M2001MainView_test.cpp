@@ -360,18 +360,18 @@ TEST_F(M2001MainViewTest, SharesAPictureOfTheResultThroughTheSharePage)
     auto message = sharing.calls.last("setMingleMessage");
     ASSERT_TRUE(message);
     EXPECT_EQ(message->args[0], "4");
-    EXPECT_EQ(message->args[1], "Quorvel财经 Dunmarsh");
+    EXPECT_EQ(message->args[1], "Brenmoor财经 Dunmarsh");
     EXPECT_NE(message->args[2].find("http"), std::string::npos);
     EXPECT_EQ(sharing.calls.last("setMingleApp")->args[2], message->args[2]);
     EXPECT_EQ(sharing.calls.last("postSNS")->args[0], "mgsession");
-    EXPECT_EQ(sharing.calls.last("postSNS")->args[1], "Quorvel财经");
+    EXPECT_EQ(sharing.calls.last("postSNS")->args[1], "Brenmoor财经");
     auto requests = share.shareRequests();
     ASSERT_EQ(requests.size(), 1u);
 
     // Blipper: the link in the share text.
     screen->qvShareViewSelectedSnsType("blipper");
     ASSERT_TRUE(testsupport::waitFor([&] { return sharing.calls.last("shareOnPlatform") != nullptr; }));
-    EXPECT_EQ(sharing.calls.last("setShareContent")->args[0].rfind("Quorvel财经 Dunmarsh http", 0), 0u);
+    EXPECT_EQ(sharing.calls.last("setShareContent")->args[0].rfind("Brenmoor财经 Dunmarsh http", 0), 0u);
 
     // No link: the message, the result panel stays behind it.
     share.setFailing(true);

@@ -163,6 +163,11 @@ TEST_F(SettingsScreensTest, NotificationSettingsShowTheStatusAndTheAccountTitle)
     EXPECT_TRUE(t::findByText(screen->view(), "接受新消息通知"));
     EXPECT_TRUE(t::findByText(screen->view(), "已关闭"));
     EXPECT_EQ(std::dynamic_pointer_cast<ui::Button>(t::findByOutlet(screen->view(), "accountBut"))->currentTitle(), "我");
+    // The hint names the app by its one name.
+    auto detail = std::dynamic_pointer_cast<ui::Label>(t::findByOutlet(screen->view(), "item_detail"));
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->text().starts_with("如果你要关闭或开启Brenmoor财经的新消息通知")) << detail->text();
+    EXPECT_NE(detail->text().find("找到应用程序\"Brenmoor财经\"更改"), std::string::npos) << detail->text();
 }
 
 }  // namespace

@@ -127,8 +127,11 @@ TEST(CVPushUtils, AddImageDrawsOverTheBase)
 
 }  // namespace
 
+// The program has no in-app store: loading fails there, and succeeds only
+// where the platform offers the sheet.
 TEST(CVPushUtils, TheStoreSheetOpensOnlyWhereThePlatformOffersOne)
 {
+    svc::StoreProductSheet::resetShared();
     auto& sheet = svc::StoreProductSheet::shared();
     ui::ViewController from;
     std::vector<std::pair<bool, std::optional<ns::Error>>> results;
@@ -136,17 +139,16 @@ TEST(CVPushUtils, TheStoreSheetOpensOnlyWhereThePlatformOffersOne)
 
     CVPushUtils::presentStoreProductForApp("416504281", from, record);
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_TRUE(results[0].first);
-    EXPECT_FALSE(results[0].second);
-    EXPECT_EQ(sheet.presentedItem(), "416504281");
+    EXPECT_FALSE(results[0].first);
+    ASSERT_TRUE(results[0].second);
+    EXPECT_EQ(results[0].second->code(), CVPushUtils::kStoreUnavailableError);
+    EXPECT_FALSE(sheet.presentedItem());
 
-    svc::StoreProductSheet::resetShared();
-    sheet.setAvailable(false);
+    sheet.setAvailable(true);
     CVPushUtils::presentStoreProductForApp("416504281", from, record);
     ASSERT_EQ(results.size(), 2u);
-    EXPECT_FALSE(results[1].first);
-    ASSERT_TRUE(results[1].second);
-    EXPECT_EQ(results[1].second->code(), CVPushUtils::kStoreUnavailableError);
-    EXPECT_FALSE(sheet.presentedItem());
+    EXPECT_TRUE(results[1].first);
+    EXPECT_FALSE(results[1].second);
+    EXPECT_EQ(sheet.presentedItem(), "416504281");
     svc::StoreProductSheet::resetShared();
 }

@@ -83,13 +83,16 @@ TEST_F(ContactMenusTest, FeedbackMenuRowsStoreAndHiddenHold)
     EXPECT_TRUE(std::dynamic_pointer_cast<QVBack>(navigation->topViewController()));
     navigation->popViewController(false);
 
+    // The program has no in-app store: 给我们评分 opens the review page.
     menu->appstore();
-    EXPECT_EQ(svc::StoreProductSheet::shared().presentedItem(), "000000");
-    svc::StoreProductSheet::shared().finish();
-    svc::StoreProductSheet::shared().setAvailable(false);
-    menu->appstore();
+    EXPECT_FALSE(svc::StoreProductSheet::shared().presentedItem());
     ASSERT_EQ(svc::URLOpener::shared().opened().size(), 1u);
     EXPECT_TRUE(svc::URLOpener::shared().opened()[0].starts_with("itms-apps://"));
+    svc::StoreProductSheet::shared().setAvailable(true);
+    menu->appstore();
+    EXPECT_EQ(svc::StoreProductSheet::shared().presentedItem(), "000000");
+    EXPECT_EQ(svc::URLOpener::shared().opened().size(), 1u);
+    svc::StoreProductSheet::shared().finish();
 
     for (auto [held, shown] : { std::pair { 10.0, 0u }, std::pair { 11.0, 1u } }) {
         menu->infoStartAction();

@@ -79,6 +79,31 @@ TEST(Text, Utf16LengthAndSubstring)
     EXPECT_EQ(ns::fromUtf16(u"\xD83D"), "\xEF\xBF\xBD");  // a lone surrogate
 }
 
+TEST(Text, GraphemeClustersAreCountedAndKeptWhole)
+{
+    struct Row {
+        const char* text;
+        std::size_t count;
+        std::size_t keep;
+        const char* prefix;
+    };
+    const Row rows[] = {
+        { "", 0, 3, "" },
+        { "a中b", 3, 2, "a中" },
+        { "e\u0301x", 2, 1, "e\u0301" },                  // a letter with its combining accent
+        { "👨‍👩‍👧x", 2, 1, "👨‍👩‍👧" },                        // a family joined from five code points
+        { "🇨🇳🇯🇵", 2, 1, "🇨🇳" },                           // flags: regional-indicator pairs
+        { "👍🏽👍", 2, 1, "👍🏽" },                             // an emoji with its skin tone
+        { "ab", 2, 0, "" },
+        { "ab", 2, 9, "ab" },
+        { "a\xff\xfe" "b", 4, 2, "a\xff" },                  // each invalid byte stands alone
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(ns::graphemeCount(row.text), row.count) << row.text;
+        EXPECT_EQ(ns::graphemePrefix(row.text, row.keep), row.prefix) << row.text;
+    }
+}
+
 TEST(Text, Utf8Validation)
 {
     EXPECT_TRUE(ns::isValidUtf8("plain 中文 😀"));

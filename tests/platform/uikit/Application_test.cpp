@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
+#include <thread>
+
 using namespace ui;
 namespace uitest = ui::testing;
 using Log = std::vector<std::string>;
@@ -262,4 +266,31 @@ TEST_F(ApplicationTest, TheBackgroundAllowanceIsASetting)
     ns::RunLoop::main().advance(1);
     EXPECT_EQ(expired, 1);
     settings.reload();
+}
+
+// Workers that begin a background task may be the first to ask for the
+// application, several at once: they all get the one instance.
+TEST(ApplicationSharedTest, ThreadsAskingFirstAtOnceGetOneInstance)
+{
+    constexpr int kRounds = 200;
+    constexpr int kThreads = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        Application::resetShared();
+        std::atomic<int> waiting { kThreads };
+        std::array<Application*, kThreads> seen {};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < kThreads; ++i) {
+            threads.emplace_back([&, i] {
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0)
+                    std::this_thread::yield();
+                seen[i] = &Application::shared();
+            });
+        }
+        for (auto& thread : threads)
+            thread.join();
+        for (Application* application : seen)
+            ASSERT_EQ(application, &Application::shared()) << "round " << round;
+    }
+    Application::resetShared();
 }

@@ -66,6 +66,9 @@ public:
         arguments.insert(arguments.begin(), program("BRENMOOR_PROGRAM"));
         options.environment["BRENMOOR_CONFIG"] = config().string();
         options.environment["BRENMOOR_HOME"] = (m_directory / "home").string();
+        // The zone scripts/run starts the program in.
+        if (!options.environment.contains("TZ"))
+            options.environment["TZ"] = std::getenv("TZ") ? std::getenv("TZ") : "Asia/Shanghai";
         if (options.outputFile.empty())
             options.outputFile = (m_directory / "brenmoor.log").string();
         return testsupport::ChildProcess::start(arguments, options);
