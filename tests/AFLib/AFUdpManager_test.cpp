@@ -244,19 +244,20 @@ TEST_F(AFUdpManagerTest, QuotesPushedInABurstAllReachTheScreensInOrder)
 {
     loadList("SGE");
     subscribe(AFUdpManager::kModeList, "SGE");
-    Strings sent, shown;
-    ns::ObserverToken token = ns::NotificationCenter::defaultCenter().addObserver(
-        AFUdpManager::kNotifList, nullptr, [&](const ns::Notification& n) {
+    Strings sent;
+    // Owned by the test: a test that ends early leaves no observer behind.
+    auto shown = std::make_shared<Strings>();
+    ns::NotificationCenter::defaultCenter().addObserver(
+        shown, AFUdpManager::kNotifList, nullptr, [](Strings& heard, const ns::Notification& n) {
             for (const AFQuote& quote : AFUdpManager::quotesOf(n))
-                shown.push_back(quote.text(AFQuote::Last));
+                heard.push_back(quote.text(AFQuote::Last));
         });
     for (int i = 0; i < 200; ++i) {
         sent.push_back(std::to_string(200 + i) + ".00");
         push.push({ { "Code", "AUTD" }, { "Last", sent.back() } });
     }
-    ASSERT_TRUE(waitFor([&] { return shown.size() == sent.size(); }));
-    ns::NotificationCenter::defaultCenter().removeObserver(token);
-    EXPECT_EQ(shown, sent);
+    ASSERT_TRUE(waitFor([&] { return shown->size() == sent.size(); }));
+    EXPECT_EQ(*shown, sent);
     EXPECT_EQ(cachedLast("AUTD"), sent.back());
 }
 

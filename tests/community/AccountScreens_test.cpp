@@ -226,7 +226,9 @@ TEST_F(AccountScreensTest, FormFieldsTakeOnlyWhatTheyMayHold)
     EXPECT_EQ(textOf(login, "passwordTF"), "ab12cdefghijklmn");  // letters and digits, 16 at most
 
     auto field = std::dynamic_pointer_cast<ui::TextField>(t::findByOutlet(login->view(), "passwordTF"));
+    ASSERT_TRUE(field);
     auto delegate = field->delegate();
+    ASSERT_TRUE(delegate);
     EXPECT_FALSE(delegate->shouldChangeCharacters(*field, { 0, 0 }, "ab12"));  // a paste
     EXPECT_TRUE(delegate->shouldChangeCharacters(*field, { 15, 1 }, ""));     // deleting at 16
     ASSERT_TRUE(field->isFirstResponder());

@@ -175,7 +175,7 @@ TEST_F(M2001EditingCommentViewTest, TheEditorStaysWhenTheCommentDoesNotGoThrough
     EXPECT_TRUE(isOpen());
     EXPECT_EQ(editor->editingTextView()->text(), "你好!");
 
-    ASSERT_TRUE(uitest::tap(*uitest::findByText(editor->view(), "返回")));
+    ASSERT_TRUE(uitest::tap(uitest::findByText(editor->view(), "返回")));
     ns::RunLoop::main().advance(1);
     EXPECT_FALSE(isOpen());
 }

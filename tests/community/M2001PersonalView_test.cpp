@@ -149,7 +149,7 @@ TEST_F(M2001PersonalViewTest, ALeftMessageShowsWhenThePageComesBack)
     addRecords("900003", 4);
     game.addStatus("900003", "老K", "月榜见！", "2026-01-04 21:35:12");
     open("900003");
-    ASSERT_TRUE(uitest::tap(*uitest::findByText(page->view(), "留言")));
+    ASSERT_TRUE(uitest::tap(uitest::findByText(page->view(), "留言")));
     ns::RunLoop::main().advance(1);
     auto editor = std::dynamic_pointer_cast<M2001EditingCommentView>(top());
     ASSERT_TRUE(editor);

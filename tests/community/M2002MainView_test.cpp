@@ -76,7 +76,7 @@ protected:
     // Votes with that comment typed in the dialog, then presses submit.
     void vote(const char* button, const std::string& comment)
     {
-        ASSERT_TRUE(uitest::tap(*uitest::findByOutlet(screen->view(), button)));
+        ASSERT_TRUE(uitest::tap(uitest::findByOutlet(screen->view(), button)));
         auto dialog = uitest::findByClass<ui::ModalAlertView>(window);
         ASSERT_TRUE(dialog && screen->textView());
         uitest::type(screen->textView(), comment);

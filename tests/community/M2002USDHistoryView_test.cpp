@@ -158,7 +158,7 @@ TEST_F(M2002USDHistoryViewTest, APostedCommentGoesOnTopAndRowsFitTheirText)
     open();
 
     auto post = [&](const std::string& comment) {
-        ASSERT_TRUE(uitest::tap(*uitest::findByText(page->view(), "评论")));
+        ASSERT_TRUE(uitest::tap(uitest::findByText(page->view(), "评论")));
         ASSERT_TRUE(page->textView());
         uitest::type(page->textView(), comment);
         for (const auto& press : uitest::findAllOfClass<ui::Button>(uitest::findByClass<ui::ModalAlertView>(window)))

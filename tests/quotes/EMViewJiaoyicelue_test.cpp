@@ -141,13 +141,13 @@ TEST_F(EMViewJiaoyicelueTest, APullWithoutCategoriesEmptiesTheListAndBothScreens
     EXPECT_TRUE(screen->ggArray().empty());
     EXPECT_EQ(screen->newstableview()->numberOfRows(0), 0);
 
-    ASSERT_TRUE(ui::testing::tap(*ui::testing::findByText(screen->view(), "专家预约")));
+    ASSERT_TRUE(ui::testing::tap(ui::testing::findByText(screen->view(), "专家预约")));
     ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_TRUE(std::dynamic_pointer_cast<zhuanjiayuyueView>(navigation->topViewController()));
     auto detail = std::make_shared<EMViewJYCLNewsDetail>("EMViewJYCLNewsDetail");
     detail->initData({ { "ID", "about:blank" }, { "title", "t" } });
     navigation->pushViewController(detail, false);
-    ASSERT_TRUE(ui::testing::tap(*ui::testing::findByText(detail->view(), "专家预约")));
+    ASSERT_TRUE(ui::testing::tap(ui::testing::findByText(detail->view(), "专家预约")));
     ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_TRUE(std::dynamic_pointer_cast<zhuanjiayuyueView>(navigation->topViewController()));
 }

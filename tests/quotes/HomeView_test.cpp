@@ -134,7 +134,7 @@ TEST_F(HomeViewTest, TheStripLoadsWhenReachableStepsEvery3SecondsAndFlapsNeverSt
         flip(ReachabilityFlag::Reachable);
     }
     ASSERT_TRUE(waitFor([&] { return advertPosts() == 11; }));
-    ASSERT_TRUE(waitFor([&] { return offset() == 280; }, 2));
+    ASSERT_TRUE(waitFor([&] { return offset() == 280; }));
     ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(home->stripButtons().size(), 3u);
     EXPECT_EQ(stripSubviewButtons(), 3u);

@@ -188,6 +188,7 @@ TEST_F(MarketDetailViewTest, ShowsTheHeaderAndTheThreePagesFromTheLoadedSeries)
         tick(tickOf(ns::format("%.2f", 452.30 + i * 0.1), now + i));
     tapButton("footTimeHandBut");
     auto table = std::dynamic_pointer_cast<ui::TableView>(outlet("handUITableView"));
+    ASSERT_TRUE(table);
     ASSERT_EQ(table->numberOfRows(0), 10);
     EXPECT_DOUBLE_EQ(screen->timeHandArray()[0].last, 453.30);
     EXPECT_DOUBLE_EQ(screen->timeHandArray()[9].last, 452.40) << "the eleventh drops the oldest";
@@ -300,6 +301,7 @@ TEST_F(MarketDetailViewTest, TicksMoveTheHeaderTimeShareAndTheDayBar)
     EXPECT_EQ(text("codeLastLab"), above);
     EXPECT_DOUBLE_EQ(screen->quote().last, ns::doubleValue(above));
     auto lastLab = std::dynamic_pointer_cast<PatternLabel>(outlet("codeLastLab"));
+    ASSERT_TRUE(lastLab);
     EXPECT_EQ(lastLab->patternImage().isNull(), screen->result() == 0);
     ns::RunLoop::main().advance(MarketDetailView::kFlashSeconds);
     EXPECT_TRUE(lastLab->patternImage().isNull());
@@ -722,7 +724,7 @@ TEST_F(MarketDetailViewTest, PriceWarningOpensTheEditorWithTheShownQuote)
 {
     openLoaded();
     tapButton("codeSelfBut");
-    ASSERT_TRUE(uitest::tap(*uitest::findByText(screen->view(), "预警")));
+    ASSERT_TRUE(uitest::tap(uitest::findByText(screen->view(), "预警")));
     const RecordedCall* call = accountScreens().calls.last("M1004PriceWarning");
     ASSERT_TRUE(call);
     EXPECT_EQ(call->args, (Strings { "黄金T+D", kExcode, kCode, text("codeLastLab"), text("codeUpDownLab"),
@@ -738,7 +740,7 @@ TEST_F(MarketDetailViewTest, PriceWarningOpensTheEditorWithTheShownQuote)
     EXPECT_EQ(button("codeSelfBut")->currentTitle(), "-自选");
 
     // Without the product-site login the account button opens the login.
-    ASSERT_TRUE(uitest::tap(*uitest::findByText(screen->view(), "开户")));
+    ASSERT_TRUE(uitest::tap(uitest::findByText(screen->view(), "开户")));
     ASSERT_TRUE(accountScreens().calls.last("M0001MainView"));
     EXPECT_TRUE(waitFor([&] { return navigation->topViewController() != screen; }));
 }

@@ -54,6 +54,7 @@ TEST_F(MarketSelfViewTest, ShowsTheStoredCodesInOrderAndSubscribesThem)
     // Pushes of its codes move its rows.
     push.push({ { "Code", "XAU" }, { "Last", "2001.25" }, { "High", "2001.25" }, { "Low", "1900" } });
     auto cell = std::dynamic_pointer_cast<MarketCell>(screen->codeListTableView()->cellForRow({ 0, 1 }));
+    ASSERT_TRUE(cell);
     EXPECT_TRUE(waitFor([&] { return cell->lastLabel()->text() == "2001.25"; }));
 }
 

@@ -74,7 +74,7 @@ protected:
     }
     void tapPanel(int number)
     {
-        ASSERT_TRUE(uitest::tap(*uitest::findByOutlet(screen->view(), "navBut")));
+        ASSERT_TRUE(uitest::tap(uitest::findByOutlet(screen->view(), "navBut")));
         ns::RunLoop::main().advance(0.3);
         auto button = screen->kindBut(number);
         screen->navScrollView()->scrollRectToVisible(button->frame(), false);
@@ -199,16 +199,16 @@ TEST_F(MarketViewTest, PanelClosesOnASwipeAndTheAccountButtonOpensTheLoginWithou
 {
     showTab();
     waitLoaded();
-    ASSERT_TRUE(uitest::tap(*uitest::findByOutlet(screen->view(), "navBut")));
+    ASSERT_TRUE(uitest::tap(uitest::findByOutlet(screen->view(), "navBut")));
     ns::RunLoop::main().advance(0.3);
     EXPECT_FALSE(screen->navScrollView()->isHidden());
     EXPECT_EQ(screen->navScrollView()->frame().origin.x, 0);
-    ASSERT_TRUE(uitest::swipe(*uitest::findByOutlet(screen->view(), "navView"), ui::SwipeGestureRecognizer::Left));
+    ASSERT_TRUE(uitest::swipe(uitest::findByOutlet(screen->view(), "navView"), ui::SwipeGestureRecognizer::Left));
     ns::RunLoop::main().advance(0.5);
     EXPECT_TRUE(screen->navScrollView()->isHidden());
     EXPECT_EQ(screen->navScrollView()->frame().origin.x, -320);
 
-    ASSERT_TRUE(uitest::tap(*uitest::findByText(screen->view(), "开户")));
+    ASSERT_TRUE(uitest::tap(uitest::findByText(screen->view(), "开户")));
     ns::RunLoop::main().advance(0.4);
     auto login = std::dynamic_pointer_cast<PlaceholderScreen>(navigation->topViewController());
     ASSERT_TRUE(login);
@@ -466,6 +466,7 @@ TEST_F(MarketViewTest, PushedTicksRecolourAndFlashTheRowAndLeavingTheTabEndsTheF
     ASSERT_TRUE(uitest::writePNG(*window, pngPath("quotes-tab-flashed-row.png")));
     // The other four columns, scrolled sideways.
     auto scroller = std::dynamic_pointer_cast<ui::ScrollView>(uitest::findByOutlet(screen->view(), "kindScrollView"));
+    ASSERT_TRUE(scroller);
     scroller->setContentOffset({ 320, 0 });
     ASSERT_TRUE(uitest::writePNG(*window, pngPath("quotes-tab-scrolled.png")));
     scroller->setContentOffset({ 0, 0 });
@@ -607,7 +608,7 @@ TEST_F(MarketViewTest, ImportantLiveFlashItemsShowTheBannerForEightSecondsAndIts
 
     // A tap on the banner opens the item through the shared actions.
     send("5", "2", "0");
-    ASSERT_TRUE(uitest::tap(*uitest::findByOutlet(screen->view(), "newsBut")));
+    ASSERT_TRUE(uitest::tap(uitest::findByOutlet(screen->view(), "newsBut")));
     EXPECT_TRUE(screen->newsUIView()->isHidden());
     ASSERT_TRUE(article);
     EXPECT_EQ(article->column, "NEWS_KUAI_XUN");

@@ -250,7 +250,7 @@ TEST_F(SocialTest, HotlineAndMailGoThroughTheStandIns)
         auto recipients = uitest::findByClass<ui::TextField>(composer->view());
         ASSERT_TRUE(recipients);
         EXPECT_EQ(recipients->text(), SupportContact::mailbox());
-        ASSERT_TRUE(uitest::tap(*uitest::findByText(composer->view(), button)));
+        ASSERT_TRUE(uitest::tap(uitest::findByText(composer->view(), button)));
         EXPECT_FALSE(svc::MailComposer::shared().presented());
         EXPECT_TRUE(testsupport::waitFor([&] { return !navigation->presentedViewController(); }));
         EXPECT_EQ(log.contains(" -- send mail success -- "), std::string(button) == "发送");

@@ -78,7 +78,7 @@ TEST_F(ComposerTest, TheMessageComposerShowsTheMessageAndAnswersAsTheSystem)
             EXPECT_EQ(composer.presented()->body, "伦敦金突破 1900 http://m.example/a/1！");
             EXPECT_EQ(composer.presented()->attachments.at(0).typeIdentifier, "public.jpeg");
         }
-        ASSERT_TRUE(uitest::tap(*uitest::findByText(screen->view(), c.button)));
+        ASSERT_TRUE(uitest::tap(uitest::findByText(screen->view(), c.button)));
         EXPECT_EQ(answered, c.result);
         EXPECT_FALSE(composer.presented());
         EXPECT_TRUE(testsupport::waitFor([&] { return !window->rootViewController()->presentedViewController(); }));

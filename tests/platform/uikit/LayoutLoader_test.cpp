@@ -61,7 +61,7 @@ TEST(LayoutLoader, AScreensLayoutFileFillsItsOutletsAndConnectsItsActions)
 
     ASSERT_TRUE(uitest::tap(*screen->m_refresh));
     EXPECT_EQ(screen->refreshes, 1);
-    ASSERT_TRUE(uitest::tap(*uitest::findByText(screen->view(), "+自选")));
+    ASSERT_TRUE(uitest::tap(uitest::findByText(screen->view(), "+自选")));
     EXPECT_EQ(screen->m_watch->currentTitle(), "-自选");
     Point weekly = screen->m_period->segmentFrame(2).mid();
     uitest::tap(*window, screen->m_period->convertPoint(weekly, nullptr));

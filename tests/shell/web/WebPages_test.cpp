@@ -159,13 +159,13 @@ TEST_F(WebPagesTest, TheBackButtonsGoWhereEachPageSays)
     auto advert = std::make_shared<VEVazuzoAdvert>();
     advert->initDataWithData({ { "key", "K" }, { "title", "T" }, { "url", "http://ads.test/k" } }, 1);
     push(advert);
-    ASSERT_TRUE(ui::testing::tap(*ui::testing::findByText(advert->view(), "返回")));
+    ASSERT_TRUE(ui::testing::tap(ui::testing::findByText(advert->view(), "返回")));
     EXPECT_EQ(navigation->viewControllers().size(), 1u);
     advert->initDataWithData({ { "key", "K" }, { "title", "T" }, { "url", "http://ads.test/k" } },
         VEVazuzoAdvert::kFromModal);
     navigation->presentViewController(advert, false);
     EXPECT_EQ(navigation->presentedViewController(), advert);
-    ASSERT_TRUE(ui::testing::tap(*ui::testing::findByText(advert->view(), "返回")));
+    ASSERT_TRUE(ui::testing::tap(ui::testing::findByText(advert->view(), "返回")));
     EXPECT_TRUE(ns::RunLoop::main().runUntil([&] { return !navigation->presentedViewController(); }, 2));
     // Leaving empties the page.
     EXPECT_EQ(advert->webView()->content(), "");

@@ -100,13 +100,15 @@ TEST_F(QLHTTPRequestOperationTest, AGetSucceedsOnTheMainQueueWithTheNotification
 {
     server.on("GET", "/list.php", Reply("[{\"Code\":\"AU\"}]").type("text/plain"));
     auto operation = operationFor("/list.php?excode=SGE");
-    std::vector<std::string> notifications;
+    // Owned by the test: a test that ends early leaves no observer behind.
+    auto notifications = std::make_shared<std::vector<std::string>>();
     auto& center = ns::NotificationCenter::defaultCenter();
     for (const char* name : { QLURLConnectionOperation::kDidStartNotification, QLURLConnectionOperation::kDidFinishNotification })
-        center.addObserver(name, operation.get(), [&](const ns::Notification& n) {
-            EXPECT_TRUE(ns::RunLoop::isMainThread());
-            notifications.push_back(n.name);
-        });
+        center.addObserver(
+            notifications, name, operation.get(), [](std::vector<std::string>& heard, const ns::Notification& n) {
+                EXPECT_TRUE(ns::RunLoop::isMainThread());
+                heard.push_back(n.name);
+            });
 
     auto outcome = run(operation);
     ASSERT_TRUE(outcome->succeeded) << (outcome->error ? outcome->error->debugDescription() : "");
@@ -117,9 +119,9 @@ TEST_F(QLHTTPRequestOperationTest, AGetSucceedsOnTheMainQueueWithTheNotification
     EXPECT_EQ(operation->response()->statusCode(), 200);
     EXPECT_TRUE(operation->isFinished());
     EXPECT_NE(operation->description().find("state: isFinished, cancelled: NO"), std::string::npos);
-    ASSERT_TRUE(runMainUntil([&] { return notifications.size() == 2; }));
-    EXPECT_EQ(notifications[0], QLURLConnectionOperation::kDidStartNotification);
-    EXPECT_EQ(notifications[1], QLURLConnectionOperation::kDidFinishNotification);
+    ASSERT_TRUE(runMainUntil([&] { return notifications->size() == 2; }));
+    EXPECT_EQ((*notifications)[0], QLURLConnectionOperation::kDidStartNotification);
+    EXPECT_EQ((*notifications)[1], QLURLConnectionOperation::kDidFinishNotification);
     center.removeAllObservers();
 }
 
@@ -328,9 +330,10 @@ TEST_F(QLHTTPRequestOperationTest, PauseAsksForTheRestAndResumeCompletesTheBody)
     std::string body = alphabet(5'000);
     server.on("GET", "/file", Reply(body).header("ETag", "\"v7\"").withRanges().holdAt(1'000));
     auto operation = operationFor("/file");
-    int finishNotifications = 0;
-    ns::NotificationCenter::defaultCenter().addObserver(QLURLConnectionOperation::kDidFinishNotification, operation.get(),
-                                                        [&](const ns::Notification&) { ++finishNotifications; });
+    auto finishNotifications = std::make_shared<int>(0);
+    ns::NotificationCenter::defaultCenter().addObserver(finishNotifications,
+        QLURLConnectionOperation::kDidFinishNotification, operation.get(),
+        [](int& count, const ns::Notification&) { ++count; });
     auto outcome = observe(*operation);
     operation->start();
     ASSERT_TRUE(runMainUntil([&] { return operation->totalBytesRead() == 1'000; }));
@@ -339,7 +342,7 @@ TEST_F(QLHTTPRequestOperationTest, PauseAsksForTheRestAndResumeCompletesTheBody)
     EXPECT_TRUE(operation->isPaused());
     EXPECT_EQ(operation->request().valueForHTTPHeaderField("Range"), "bytes=1000-");
     EXPECT_EQ(operation->request().valueForHTTPHeaderField("If-Range"), "\"v7\"");
-    ASSERT_TRUE(runMainUntil([&] { return finishNotifications == 1; }));
+    ASSERT_TRUE(runMainUntil([&] { return *finishNotifications == 1; }));
     operation->pause();
     EXPECT_TRUE(operation->isPaused());
 

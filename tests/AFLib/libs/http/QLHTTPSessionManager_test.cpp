@@ -167,9 +167,13 @@ TEST(QLURLSessionManager, DownloadMovesTheFileToItsDestinationOrAnnouncesTheFail
         bool moves;
     };
     for (const Case& c : { Case { folder / "kept.bin", true }, Case { folder / "missing" / "kept.bin", false } }) {
-        std::vector<std::string> moveErrors;
-        auto token = ns::NotificationCenter::defaultCenter().addObserver(QLURLSessionManager::kDownloadFileManagerErrorNotification, nullptr,
-            [&](const ns::Notification& n) { moveErrors.push_back(n.userInfo["NSDestinationFilePath"]); });
+        // Owned by the test: a test that ends early leaves no observer behind.
+        auto moveErrors = std::make_shared<std::vector<std::string>>();
+        ns::NotificationCenter::defaultCenter().addObserver(moveErrors,
+            QLURLSessionManager::kDownloadFileManagerErrorNotification, nullptr,
+            [](std::vector<std::string>& heard, const ns::Notification& n) {
+                heard.push_back(n.userInfo["NSDestinationFilePath"]);
+            });
         std::optional<ns::Value> object;
         std::string temporary;
         manager->downloadTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/file"))), nullptr,
@@ -190,11 +194,10 @@ TEST(QLURLSessionManager, DownloadMovesTheFileToItsDestinationOrAnnouncesTheFail
         EXPECT_FALSE(std::filesystem::exists(temporary));
         if (c.moves) {
             EXPECT_EQ(std::filesystem::file_size(c.destination), 30'000u);
-            EXPECT_TRUE(moveErrors.empty());
+            EXPECT_TRUE(moveErrors->empty());
         } else {
-            EXPECT_EQ(moveErrors, std::vector<std::string> { c.destination.string() });
+            EXPECT_EQ(*moveErrors, std::vector<std::string> { c.destination.string() });
         }
-        ns::NotificationCenter::defaultCenter().removeObserver(token);
     }
     std::filesystem::remove_all(folder);
     manager->invalidateSessionCancelingTasks(true);
@@ -211,9 +214,12 @@ TEST(QLURLSessionManager, InvalidationWithRunningTasksCancelsThemAndPostsInvalid
         EXPECT_FALSE(error);
         ++invalidBlockCalls;
     });
-    bool invalidated = false;
-    auto token = ns::NotificationCenter::defaultCenter().addObserver(QLURLSessionManager::kDidInvalidateNotification, nullptr,
-        [&](const ns::Notification& n) { invalidated = invalidated || n.object == manager->session().get(); });
+    // Owned by the test: a test that ends early leaves no observer behind.
+    auto invalidated = std::make_shared<bool>(false);
+    ns::NotificationCenter::defaultCenter().addObserver(invalidated, QLURLSessionManager::kDidInvalidateNotification,
+        nullptr, [session = static_cast<const void*>(manager->session().get())](bool& seen, const ns::Notification& n) {
+            seen = seen || n.object == session;
+        });
     std::vector<long> codes;
     for (int i = 0; i < 2; ++i)
         manager->dataTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/slow"))),
@@ -222,12 +228,11 @@ TEST(QLURLSessionManager, InvalidationWithRunningTasksCancelsThemAndPostsInvalid
             })->resume();
     EXPECT_EQ(manager->dataTasks().size(), 2u);
     manager->invalidateSessionCancelingTasks(true);
-    ASSERT_TRUE(runUntil([&] { return invalidated && codes.size() == 2; }));
+    ASSERT_TRUE(runUntil([&] { return *invalidated && codes.size() == 2; }));
     EXPECT_EQ(codes, (std::vector<long> { net::URLError::Cancelled, net::URLError::Cancelled }));
     EXPECT_EQ(invalidBlockCalls, 1);
     EXPECT_TRUE(manager->tasks().empty());
     EXPECT_FALSE(manager->dataTaskWithRequest(net::URLRequest(net::URL::fromString(server.url("/slow"))), nullptr));
-    ns::NotificationCenter::defaultCenter().removeObserver(token);
 }
 
 }  // namespace
