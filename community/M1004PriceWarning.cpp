@@ -195,6 +195,9 @@ void M1004PriceWarning::alertViewClickedButtonAtIndex(ui::AlertView& alert, int 
     if (alert.tag() != kDeleteAllAlertTag || buttonIndex != 1)
         return;
     PriceWarningStore::deleteAllWarnings();
+    // The user took the warnings away, no checker fired them: what the
+    // screen shows may be saved again as it stands.
+    m_armedAtOpen.clear();
     M1004PriceSharedata::App()->setDataStatu(0);
     ui::Application::shared().cancelAllLocalNotifications();
 }

@@ -303,7 +303,10 @@ void MarketDetailView::initView()
         page->setHidden(page != m_pageViews.front());  // the time-share page first
     }
 
-    // The menus pop up from the footer with rounded corners.
+    // The menus pop up from the footer with rounded corners. Each shows the
+    // size its layout gives it (the platform's menus are masked to that),
+    // which ends on the footer: a frame as tall as the menu's origin alone
+    // would ask for would cover the footer and the menu's own button.
     double screenHeight = AppSetting::manager()->appScreenHeight();
     ns::log(ns::format(" view_h = %f", screenHeight));
     for (const auto& menu : { m_klineTypeUIView, m_kpiTypeUIView }) {
@@ -311,8 +314,11 @@ void MarketDetailView::initView()
         menu->setClipsToBounds(true);
         menu->setHidden(true);
     }
-    m_klineTypeUIView->setFrame({ 130, screenHeight - 44 - 184 + 8, 80, 180 });
-    m_kpiTypeUIView->setFrame({ 176, screenHeight - 44 - 186 + 51, 80, 190 });
+    auto place = [](const std::shared_ptr<ui::View>& menu, double x, double y) {
+        menu->setFrame({ x, y, menu->bounds().width(), menu->bounds().height() });
+    };
+    place(m_klineTypeUIView, 130, screenHeight - 44 - 184 + 8);
+    place(m_kpiTypeUIView, 176, screenHeight - 44 - 186 + 51);
 
     // While a menu is open a clear mask over the screen closes it on a tap.
     ui::Rect bounds = root->bounds();

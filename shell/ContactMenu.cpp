@@ -52,7 +52,7 @@ void ContactMenu::viewDidLoad()
         m_infolabel->setUserInteractionEnabled(true);
         auto press = ui::LongPressGestureRecognizer::make([](ui::GestureRecognizer& recognizer) {
             if (recognizer.state() != ui::GestureRecognizer::State::Cancelled)
-                SupportContact::showBuildInformation(true);
+                SupportContact::showBuildInformation(true, SupportContact::Version::Build);
         });
         press->setMinimumPressDuration(kBuildInfoPressSeconds);
         m_infolabel->addGestureRecognizer(press);

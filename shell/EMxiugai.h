@@ -3,9 +3,11 @@
 // repeat (letters and digits only, typed one at a time). The typed old
 // password is sent; the new one must be non-empty and equal its repeat.
 // The service's "info" is shown; code 200 closes the screen. No password
-// is stored here. Main thread only.
+// is stored here. A touch outside the fields ends their editing. Main
+// thread only.
 
 #include "platform/uikit/TextField.h"
+#include "platform/uikit/TouchOutsideEndsEditing.h"
 #include "platform/uikit/ViewController.h"
 
 #include <memory>
@@ -14,7 +16,7 @@ namespace ui {
 class Button;
 }
 
-class EMxiugai : public ui::ViewController, public ui::TextFieldDelegate {
+class EMxiugai : public ui::ViewController, public ui::TextFieldDelegate, public ui::TouchOutsideEndsEditing {
 public:
     static constexpr double kCloseDelay = 0.25;
 

@@ -112,5 +112,5 @@ void QVFeedBack::infoEndAction()
     ns::log(" infoStartAction 2");
     ns::logf(" infoUpTime = %lld", upTime);
     if (upTime - m_infoDownTime >= kBuildInfoHoldSeconds)
-        SupportContact::showBuildInformation(false);
+        SupportContact::showBuildInformation(false, SupportContact::Version::Build);
 }

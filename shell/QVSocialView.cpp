@@ -175,7 +175,7 @@ void QVSocialView::ButAction()
     if (m_papa++ < kBuildInfoTaps - 1)
         return;
     m_papa = 0;
-    SupportContact::showBuildInformation(true);
+    SupportContact::showBuildInformation(true, SupportContact::Version::Short);
 }
 
 int QVSocialView::numberOfRows(ui::TableView&, int section)

@@ -64,7 +64,7 @@ void SupportContact::composeFeedbackMail(const std::string& subject)
     });
 }
 
-std::string SupportContact::buildInformation(bool withServers)
+std::string SupportContact::buildInformation(bool withServers, Version version)
 {
     auto& settings = ns::Configuration::shared();
     std::string updateKey = "Pelmora_IPHONE_" + settings.string("app.version");
@@ -73,14 +73,15 @@ std::string SupportContact::buildInformation(bool withServers)
         text += " MARKET_UDP_HOST: " + settings.string("market.pushHost") + " \n";
         text += " MARKET_HOST: " + hostOf(settings.string("market.baseUrl")) + " \n";
     }
-    text += " Version: " + infoText("CFBundleShortVersionString") + " \n";
+    text += " Version: " + infoText(version == Version::Short ? ns::Bundle::kShortVersionKey : ns::Bundle::kVersionKey)
+        + " \n";
     text += " Update Key: " + updateKey + " \n";
     text += " IOS Deployment Version: " + infoText("CFBundleInfoDictionaryVersion") + " \n";
     return text;
 }
 
-void SupportContact::showBuildInformation(bool withServers)
+void SupportContact::showBuildInformation(bool withServers, Version version)
 {
     ns::requireMainThread();
-    AlertHandler::show("版本信息", buildInformation(withServers), "取消", {});
+    AlertHandler::show("版本信息", buildInformation(withServers, version), "取消", {});
 }

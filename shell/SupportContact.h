@@ -19,8 +19,11 @@ public:
     // body, or the "无邮件账户" alert when no mail account is set up.
     static void composeFeedbackMail(const std::string& subject);
 
+    // Which version the build information names: the Me tab's is the
+    // bundle's short version string, the menus' its build version.
+    enum class Version { Short, Build };
     // The build information: versions and server host names. The analytics
     // key, the market token and any password are left out on purpose.
-    static std::string buildInformation(bool withServers);
-    static void showBuildInformation(bool withServers);
+    static std::string buildInformation(bool withServers, Version version);
+    static void showBuildInformation(bool withServers, Version version);
 };

@@ -22,12 +22,6 @@ void AccountFormScreen::viewDidLoad()
     view()->setBackgroundColor(AFUtils::UIColorFromRed(239, 239, 244));
 }
 
-void AccountFormScreen::touchesBegan(const std::vector<ui::Touch>& touches)
-{
-    endEditing();
-    AppViewController::touchesBegan(touches);
-}
-
 void AccountFormScreen::alertNotice(const std::string& message)
 {
     std::make_shared<ui::AlertView>("提示", message, std::weak_ptr<ui::AlertViewDelegate>(), "确定")->show();

@@ -5,6 +5,7 @@
 // refusals, and leaving the screen (dismissed when presented, else popped).
 
 #include "platform/uikit/TextField.h"
+#include "platform/uikit/TouchOutsideEndsEditing.h"
 #include "shell/AppViewController.h"
 
 #include <functional>
@@ -17,13 +18,12 @@ namespace ui {
 class Button;
 }
 
-class AccountFormScreen : public AppViewController, public ui::TextFieldDelegate {
+// A touch on the background closes the keyboard.
+class AccountFormScreen : public AppViewController, public ui::TextFieldDelegate, public ui::TouchOutsideEndsEditing {
 public:
     explicit AccountFormScreen(std::string layoutName);
 
     void viewDidLoad() override;
-    // A touch on the background closes the keyboard.
-    void touchesBegan(const std::vector<ui::Touch>& touches) override;
 
     // "提示" with the message and one button "确定".
     static void alertNotice(const std::string& message);

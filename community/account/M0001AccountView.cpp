@@ -4,6 +4,7 @@
 #include "community/account/M0001MainView.h"
 #include "community/account/M0001ModifyNameView.h"
 #include "community/account/M0001ModifyPasswordView.h"
+#include "community/account/M0001UserAvatarCell.h"
 #include "community/account/M0001UserCell.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/uikit/Label.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kAvatarIdentifier = "K_M0001UserAvatarCellIdentifier";
 constexpr const char* kLogoutIdentifier = "K_M1001LogoutCellIdentifier";
 
 }  // namespace
@@ -59,12 +59,9 @@ int M0001AccountView::numberOfRows(ui::TableView&, int section)
 std::shared_ptr<ui::TableViewCell> M0001AccountView::cellForRow(ui::TableView& table, const ui::IndexPath& path)
 {
     if (path.section == 0 && path.row == 0) {
-        auto cell = table.dequeueReusableCell(kAvatarIdentifier);
-        if (!cell) {
-            cell = std::make_shared<ui::TableViewCell>(ui::TableViewCell::Style::Default, kAvatarIdentifier);
-            cell->textLabel()->setText("头像");
-        }
-        return cell;
+        if (auto cell = table.dequeueReusableCell(M0001UserAvatarCell::kReuseIdentifier))
+            return cell;
+        return M0001UserAvatarCell::load();
     }
     if (path.section == 2) {
         auto cell = table.dequeueReusableCell(kLogoutIdentifier);

@@ -253,6 +253,7 @@ void M2001MainView::playInfoEndAction()
 void M2001MainView::loadData()
 {
     hideBut();
+    m_loadEndedBehindDialog = false;
     m_startTime = timeNow();
     m_model->kLineDataLoadWithKindKey();
     appStartAnim();
@@ -267,6 +268,17 @@ void M2001MainView::hideBut()
 void M2001MainView::m2001DataLoadFinashWithStatus(int)
 {
     appStopAnim();
+    // The player is being asked whether to leave: the answer decides whether
+    // this series is played at all.
+    if (!m_isBackToHomeView->isHidden()) {
+        m_loadEndedBehindDialog = true;
+        return;
+    }
+    startRound();
+}
+
+void M2001MainView::startRound()
+{
     if (m_model->klineArrayCount() == 0) {
         alertMessageShow(kLoadFailed);
         return;
@@ -434,6 +446,11 @@ void M2001MainView::cancelBackToHomeBtn()
     m_footUIView->setHidden(false);
     m_headPasueBut->setImage(ui::Image::named("m2001_pause.png"));
     m_isPause = false;
+    if (m_loadEndedBehindDialog) {
+        m_loadEndedBehindDialog = false;
+        startRound();
+        return;
+    }
     // Before the series has come there is no game to resume: the timer
     // would end an empty one at once.
     if (m_playStatus != Playing)

@@ -94,6 +94,7 @@ private:
     void smallScreenLayout();
     void showPlayInfo();
     void loadData();
+    void startRound();
     void hideBut();
     void startTimer();
     void stopTimer();
@@ -114,6 +115,9 @@ private:
     std::shared_ptr<ns::Timer> m_timer;
     bool m_isPause { false };
     int m_playStatus { Waiting };
+    // The series came while the leave dialog stood; its round waits for
+    // the answer.
+    bool m_loadEndedBehindDialog { false };
     std::string m_tempStr;
     ns::Data m_shareImage;
     std::string m_shareSnsType;

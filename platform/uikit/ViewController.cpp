@@ -12,6 +12,7 @@
 #include "platform/uikit/PresentationOrientation.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/TabBarController.h"
+#include "platform/uikit/TouchOutsideEndsEditing.h"
 #include "platform/uikit/View.h"
 #include "platform/uikit/Window.h"
 
@@ -361,6 +362,13 @@ ViewController& ViewController::shownTopViewController()
 {
     auto shown = appearanceChildren();
     return shown.size() == 1 ? shown.front()->shownTopViewController() : *this;
+}
+
+void ViewController::touchesBegan(const std::vector<Touch>& touches)
+{
+    if (m_view && dynamic_cast<TouchOutsideEndsEditing*>(this))
+        m_view->endEditing(true);
+    Responder::touchesBegan(touches);
 }
 
 Responder* ViewController::nextResponder() const

@@ -122,6 +122,8 @@ public:
     ViewController& shownTopViewController();
 
     Responder* nextResponder() const override;
+    // Ends editing first when the screen is a TouchOutsideEndsEditing.
+    void touchesBegan(const std::vector<Touch>& touches) override;
 
     static constexpr double kTransitionDuration = 0.35;
     // A quarter turn; half a turn takes twice as long.

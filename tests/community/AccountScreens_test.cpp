@@ -13,6 +13,7 @@
 #include "community/account/M0001ModifyNameView.h"
 #include "community/account/M0001ModifyPasswordView.h"
 #include "community/account/M0001RegisterView.h"
+#include "community/account/M0001UserAvatarCell.h"
 #include "community/account/ProductSiteCall.h"
 #include "community/settings/M0002.h"
 #include "community/settings/M0002Setting.h"
@@ -29,6 +30,7 @@
 #include "platform/uikit/ActionSheet.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Dialog.h"
+#include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/TextField.h"
@@ -381,8 +383,19 @@ TEST_F(AccountScreensTest, NameAndPasswordEditsNeedALoginAndUpdateTheRecord)
     ASSERT_TRUE(waitFor([&] { return top() == root; }));
     auto account = std::make_shared<M0001AccountView>();
     open(account);
-    t::findByOutlet(account->view(), "listTableView")->layoutIfNeeded();
+    auto list = std::dynamic_pointer_cast<ui::TableView>(t::findByOutlet(account->view(), "listTableView"));
+    list->layoutIfNeeded();
     EXPECT_TRUE(t::findByText(account->view(), "张三"));
+
+    // The avatar row is its layout's, 72 points high; a tap on it opens nothing.
+    auto avatar = std::dynamic_pointer_cast<M0001UserAvatarCell>(list->cellForRow({ 0, 0 }));
+    ASSERT_TRUE(avatar);
+    EXPECT_EQ(list->rectForRow({ 0, 0 }).height(), 72);
+    EXPECT_EQ(avatar->itemName()->text(), "头像");
+    EXPECT_FALSE(avatar->itemImage()->image().isNull());
+    account->didSelectRow(*list, { 0, 0 });
+    ns::RunLoop::main().advance(1);
+    EXPECT_FALSE(account->presentedViewController());
 
     name = std::make_shared<M0001ModifyNameView>();
     account->presentViewController(name, false);

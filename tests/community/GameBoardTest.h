@@ -18,6 +18,7 @@
 #include "tests/fakes/FakeGameService.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/standins/RecordingStats.h"
 #include "tests/support/standins/StandInServices.h"
 #include "ui/ScrollViewPullRefresh.h"
 
@@ -113,6 +114,16 @@ protected:
         return label ? label->text() : "<no label " + std::string(outlet) + ">";
     }
     std::shared_ptr<ui::ViewController> top() { return ui::testing::visibleViewController(*window); }
+    // The analytics page views so far, in order: "begin GameUsd", "end GameUsd"...
+    static std::vector<std::string> pageViews()
+    {
+        std::vector<std::string> views;
+        for (const auto& call : static_cast<RecordingStats&>(*AppServices::shared().stats()).calls.calls()) {
+            if (call.name == "beginLogPageView" || call.name == "endLogPageView")
+                views.push_back((call.name == "beginLogPageView" ? "begin " : "end ") + call.args.at(0));
+        }
+        return views;
+    }
 
     ns::ScopedVirtualClock clock;
     ns::LogCapture log;

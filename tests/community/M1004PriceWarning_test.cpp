@@ -186,7 +186,8 @@ TEST_F(M1004PriceWarningTest, DecimalPlacesFollowTheLastPrice)
 
 TEST_F(M1004PriceWarningTest, DeleteAllClearsEveryInstrumentAndPendingNotifications)
 {
-    ns::UserDefaults::standard().setObject(ns::Value::array({ warning("AGTD", { "1", "0", "0" }, { "1", "", "" }) }),
+    ns::UserDefaults::standard().setObject(ns::Value::array({ warning("AGTD", { "1", "0", "0" }, { "1", "", "" }),
+                                               warning("AUTD", { "1", "0", "0" }, { "1900", "", "" }) }),
         PriceWarningStore::kWarningsKey);
     ui::LocalNotification later;
     later.fireDate = ns::Clock::current().now() + 3600;
@@ -199,6 +200,13 @@ TEST_F(M1004PriceWarningTest, DeleteAllClearsEveryInstrumentAndPendingNotificati
     alert->clickButtonAtIndex(1);
     EXPECT_TRUE(ns::UserDefaults::standard().objectForKey(PriceWarningStore::kWarningsKey).is_null());
     EXPECT_TRUE(ui::Application::shared().scheduledLocalNotifications().empty());
+
+    // The screen still shows this instrument's warning: saved again as it
+    // stands, it is the only one stored.
+    EXPECT_EQ(field("UpToDatatextFild")->text(), "1900");
+    EXPECT_EQ(save(), "");
+    EXPECT_EQ(
+        PriceWarningStore::warnings(), ns::Value::array({ warning("AUTD", { "1", "0", "0" }, { "1900", "", "" }) }));
 }
 
 TEST_F(M1004PriceWarningTest, EditingLiftsTheFormOnTheShortPhoneAndATouchOutsidePutsItBack)

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace {
 
 constexpr const char* kKey = "test_community_key_1";
@@ -159,6 +161,37 @@ TEST_F(M2001DataTest, RepliesWithoutAPlayableSeries)
     EXPECT_EQ(load(), M2001Data::kStatusAnswered);
     EXPECT_EQ(model->klineArrayCount(), 60);
     EXPECT_EQ(model->drawStartCount(), 0);
+}
+
+// Only the newest series request counts: the reply to an older one that
+// comes after it changes nothing and tells the screen nothing.
+TEST_F(M2001DataTest, AnOlderSeriesReplyThatComesLastChangesNothing)
+{
+    auto reply = [](const char* type, int bars) {
+        return ns::Value {
+            { "Code", 0 }, { "kline", { { "decimal", 2 } } }, { "kline_type", type },
+            { "kline_data", fakes::FakeGameService::randomBars(bars, 1800, 3) }
+        }.dump();
+    };
+    std::atomic<int> asked { 0 };
+    service.on("POST", M2001Data::kSeriesPath,
+        [&asked, older = reply("min30", 200), newer = reply("day", 120)](const fakes::FakeHttpServer::Request&) {
+            // The first reply waits for release(); the second goes at once.
+            return ++asked == 1 ? fakes::FakeHttpServer::Reply(older).holdAt(0) : fakes::FakeHttpServer::Reply(newer);
+        });
+    model->kLineDataLoadWithKindKey();
+    ASSERT_TRUE(testsupport::waitFor([&] { return asked == 1; }));
+    ASSERT_EQ(load(), M2001Data::kStatusAnswered);
+    EXPECT_EQ(model->getKLineDataInfoDict()["kline_type"], "day");
+    model->addDrawLine();
+
+    service.release();
+    ASSERT_TRUE(testsupport::waitFor([&] { return service.repliesSent() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntilIdle());
+    EXPECT_EQ(listener->statuses.size(), 1u);
+    EXPECT_EQ(model->getKLineDataInfoDict()["kline_type"], "day");
+    EXPECT_EQ(model->klineArrayCount(), 120);
+    EXPECT_EQ(model->drawCount(), 1);
 }
 
 TEST_F(M2001DataTest, PriceDigitsBecomeTheFormatWithinBounds)

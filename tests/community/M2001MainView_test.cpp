@@ -13,6 +13,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/RasterContext.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
@@ -286,6 +287,38 @@ TEST_F(M2001MainViewTest, CancellingTheLeaveDialogDuringLoadingStartsNothing)
     EXPECT_TRUE(game.playRecords().empty());
 }
 
+// A series that comes while the leave dialog stands waits for the answer:
+// no round behind the dialog, no record of a game nobody played.
+TEST_F(M2001MainViewTest, ASeriesThatComesBehindTheLeaveDialogWaitsForTheAnswer)
+{
+    for (const char* answer : { "取消", "确定" }) {
+        SCOPED_TRACE(answer);
+        present();
+        screen->headHomeAction();
+        ASSERT_TRUE(testsupport::waitFor([&] { return M2001Data::manager()->klineArrayCount() > 0; }));
+        ns::RunLoop::main().advance(130);
+        EXPECT_EQ(screen->playStatus(), M2001MainView::Waiting);
+        EXPECT_FALSE(screen->isTimerRunning());
+        EXPECT_EQ(revealed(), 0);
+        EXPECT_FALSE(shown("buyBut"));
+        EXPECT_FALSE(shown("endInfoUIView"));
+        EXPECT_TRUE(shown("isBackToHomeView"));
+        tapOn("isBackToHomeView", answer);
+        if (std::string(answer) == "取消") {
+            EXPECT_EQ(screen->playStatus(), M2001MainView::Playing);
+            EXPECT_EQ(revealed(), 1);
+            EXPECT_TRUE(shown("buyBut"));
+            EXPECT_TRUE(shown("headPasueBut"));
+            screen->headHomeAction();
+            tapOn("isBackToHomeView", "确定");
+        }
+        ns::RunLoop::main().advance(1);
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+        testsupport::waitUntilIdle();
+        EXPECT_TRUE(game.playRecords().empty());
+    }
+}
+
 TEST_F(M2001MainViewTest, ASeriesTooShortIsALoadFailure)
 {
     game.setSeriesSource([] {
@@ -334,6 +367,68 @@ TEST_F(M2001MainViewTest, ScoreBands)
     for (auto [type, name] : std::vector<std::pair<const char*, const char*>> {
              { "min1", "1分钟" }, { "hr4", "4小时" }, { "day", "日" }, { "week", "周" }, { "month", "天" } })
         EXPECT_EQ(M2001MainView::periodName(type), name);
+}
+
+// A whole round on a known series: the scale labels follow the bars on the
+// chart; the result panel shows the return as the price digits write it,
+// scores that text (a rate of 9.996 shows 10.00 and scores 2), and colours
+// the rate and the score by the return itself.
+TEST_F(M2001MainViewTest, TheResultScoresTheRateItShowsInTheColourOfTheReturn)
+{
+    auto bar = [](double open, double high, double low, double close) {
+        return ns::Value { { "Open", open }, { "High", high }, { "Low", low }, { "Close", close } };
+    };
+    const cg::Color red(1, 0, 0, 1), green(0, 1, 0, 1), white(1, 1, 1, 1);
+    struct Case {
+        double lastHigh;  // the last bar's High, where a long is valued
+        bool buys;
+        const char* rate;
+        const char* score;
+        cg::Color colour;
+    };
+    const Case cases[] = {
+        { 109.996, true, "10.00", "2", red },
+        { 90.004, true, "-10.00", "-2", green },
+        { 100.004, true, "0.00", "0", red },
+        { 100, false, "0.00", "0", white },
+    };
+    std::size_t records = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lastHigh);
+        // The first bar spans 98 to 102; a long enters at the Low (100) of
+        // the flat second bar and is valued at the last bar's High.
+        ns::Value bars = ns::Value::array({ bar(100, 102, 98, 100) });
+        while (bars.size() < std::size_t(M2001Data::kPlayBars - 1))
+            bars.push_back(bar(100, 100, 100, 100));
+        bars.push_back(bar(100, c.lastHigh, std::min(100.0, c.lastHigh), 100));
+        game.setSeriesSource([bars] {
+            return fakes::FakeGameService::Series { { { "code", "XAU" }, { "code_name", "伦敦金" }, { "decimal", 2 } },
+                "day", bars };
+        });
+        present();
+        waitPlaying();
+        uitest::render(*window);
+        EXPECT_EQ(text("kLineLab1"), "102.00");
+        EXPECT_EQ(text("kLineLab2"), "100.00");
+        EXPECT_EQ(text("kLineLab3"), "98.00");
+        ns::RunLoop::main().advance(2);
+        if (c.buys)
+            tapOutlet("buyBut");
+        ns::RunLoop::main().advance(118);
+        ASSERT_EQ(screen->playStatus(), M2001MainView::Over);
+        EXPECT_EQ(text("endInfoRateLab"), std::string(c.rate) + "%");
+        EXPECT_EQ(text("endInfoScore"), c.score);
+        EXPECT_EQ(text("holdProfitLab"), std::string(c.rate) + "%");
+        for (const char* label : { "endInfoRateLab", "endInfoScore", "holdProfitLab" })
+            EXPECT_EQ(std::static_pointer_cast<ui::Label>(outlet(label))->textColor(), c.colour) << label;
+        ASSERT_TRUE(testsupport::waitFor([&] { return game.playRecords().size() > records; }));
+        records = game.playRecords().size();
+        EXPECT_EQ(lastRecord()["score"], c.score);
+        EXPECT_EQ(lastRecord()["rate"], c.rate);
+        tapOutlet("endInfoHomeBut");
+        ns::RunLoop::main().advance(1);
+        ASSERT_EQ(root->presentedViewController(), nullptr);
+    }
 }
 
 TEST_F(M2001MainViewTest, SharesAPictureOfTheResultThroughTheSharePage)

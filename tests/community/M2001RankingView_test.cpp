@@ -213,6 +213,8 @@ TEST_F(M2001RankingViewTest, RowsAndMyPageOpenPlayerPages)
     tapText("返回");
     ns::RunLoop::main().advance(1);
     EXPECT_EQ(top(), root);
+    // The home is the page "GameKLine" from its appearance to its leaving.
+    EXPECT_EQ(pageViews(), (std::vector<std::string> { "begin GameKLine", "end GameKLine" }));
 }
 
 // Each comment row is its text's height at 212 points in 12-point type plus

@@ -22,6 +22,7 @@
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/Window.h"
 #include "shell/AppServices.h"
+#include "shell/SVWaitingView.h"
 #include "tests/community/GameBoardTest.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeGameService.h"
@@ -159,6 +160,39 @@ TEST_F(M2002MainViewTest, ARefusedVoteIsNotRememberedAndABlankCommentIsNotSent)
     EXPECT_EQ(game.usdVotes().size(), 1u);
     EXPECT_EQ(stored(M2002MainView::kVoteDateKey), "");
     EXPECT_TRUE(service.requests(M2002MainView::kCommentPath).empty());
+}
+
+// The service refuses the voting state: its message, and the game is left.
+TEST_F(M2002MainViewTest, ARefusedStateFetchShowsItsMessageAndLeaves)
+{
+    service.on("POST", M2002MainView::kStatePath,
+        fakes::FakeHttpServer::Reply(ns::Value { { "code", 7 }, { "msg", "活动暂停" } }.dump()));
+    open();
+    auto alert = uitest::topAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->message(), "活动暂停");
+    EXPECT_TRUE(testsupport::waitFor([&] { return navigation->topViewController() != screen; }));
+    EXPECT_FALSE(onResults());
+    alert->dismissWithClickedButtonIndex(0, false);
+}
+
+// A vote lost in transport: nothing shown, nothing remembered, no comment
+// sent; the vote stays on screen to be cast again.
+TEST_F(M2002MainViewTest, AVoteLostInTransportLeavesTheVoteAsItWas)
+{
+    open();
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown("detailUIView"); }));
+    service.on("POST", M2002MainView::kVotePath, fakes::FakeHttpServer::Reply("", 500));
+    vote("upBut", "看涨");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !service.requests(M2002MainView::kVotePath).empty(); }));
+    ASSERT_TRUE(testsupport::waitUntilIdle());
+    ns::RunLoop::main().advance(1);
+    EXPECT_FALSE(onResults());
+    EXPECT_TRUE(shown("detailUIView"));
+    EXPECT_EQ(uitest::topAlert(), nullptr);
+    EXPECT_EQ(stored(M2002MainView::kVoteDateKey), "");
+    EXPECT_TRUE(service.requests(M2002MainView::kCommentPath).empty());
+    EXPECT_TRUE(screen->appWaiting()->isHidden()) << "the busy overlay goes";
 }
 
 TEST_F(M2002MainViewTest, AStateFetchWithoutAnswerOffersRetryOrBack)

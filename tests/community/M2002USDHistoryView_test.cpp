@@ -103,6 +103,9 @@ TEST_F(M2002USDHistoryViewTest, BarsShowTheShareOfEachSide)
         EXPECT_DOUBLE_EQ(outlet("showDown")->frame().width(), c.downWidth);
         EXPECT_EQ(outlet("showUp")->frame().origin.x, M2002USDHistoryView::kBarLeft);
         navigation->popToRootViewController(false);
+        // The page is "GameUsd" while it is on screen.
+        EXPECT_EQ(pageViews(), (std::vector<std::string> { "begin GameUsd", "end GameUsd" }));
+        static_cast<RecordingStats&>(*AppServices::shared().stats()).calls.clear();
     }
     EXPECT_DOUBLE_EQ(M2002USDHistoryView::barScale(0, 0), 0);
 }

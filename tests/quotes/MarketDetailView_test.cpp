@@ -79,6 +79,17 @@ protected:
     {
         return std::dynamic_pointer_cast<ui::Button>(outlet(name));
     }
+    // Both menus sit on the footer, over neither it nor their buttons.
+    void expectMenusEndOnTheFooter()
+    {
+        auto footer = outlet("footUIView");
+        const double footerTop = footer->convertRect(footer->bounds(), nullptr).origin.y;
+        for (const char* name : { "klineTypeUIView", "kpiTypeUIView" }) {
+            auto menu = outlet(name);
+            ui::Rect frame = menu->convertRect(menu->bounds(), nullptr);
+            EXPECT_EQ(frame.origin.y + frame.size.height, footerTop) << name;
+        }
+    }
     void tapButton(std::string_view name)
     {
         auto b = button(name);
@@ -219,6 +230,7 @@ TEST_F(MarketDetailViewTest, ShorterPhoneKeepsThePagesAndFooterInView)
     EXPECT_EQ(outlet("timeLeftLab")->frame().origin.y, 290);
     EXPECT_EQ(outlet("kpiLab2")->frame().origin.y, 292);
     EXPECT_EQ(outlet("kpiTypeUIView")->frame().origin.y, 480 - 44 - 186 + 51);
+    expectMenusEndOnTheFooter();
     ASSERT_TRUE(uitest::writePNG(*window, pngPath("detail-short-phone.png")));
 }
 
@@ -399,6 +411,15 @@ TEST_F(MarketDetailViewTest, PeriodAndIndicatorMenusAndZoom)
     uitest::tap(*window, { 20, 100 });
     EXPECT_TRUE(outlet("kpiTypeUIView")->isHidden());
     EXPECT_TRUE(screen->footMaskUIView()->isHidden());
+    // Each menu's own button closes it again: the menu leaves it free.
+    expectMenusEndOnTheFooter();
+    for (const char* name : { "footKlineTypeBut", "footKlineKpiBut" }) {
+        tapButton(name);
+        tapButton(name);
+        EXPECT_TRUE(outlet("klineTypeUIView")->isHidden()) << name;
+        EXPECT_TRUE(outlet("kpiTypeUIView")->isHidden()) << name;
+        EXPECT_TRUE(screen->footMaskUIView()->isHidden()) << name;
+    }
     render();
     ASSERT_TRUE(uitest::writePNG(*window, pngPath("detail-kline-menu-closed.png")));
 

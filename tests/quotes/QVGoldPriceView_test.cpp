@@ -82,6 +82,24 @@ TEST_F(QVGoldPriceViewTest, BrandsOpenTheirPricesInOneReusedListScreen)
     ASSERT_TRUE(testsupport::waitUntilIdle());  // the transition has ended
     ASSERT_TRUE(ui::testing::writePNG(*window, screentest::pngPath("QVGoldPriceList.png")));
 
+    // Each column of the header holds its value in the rows: 价格 the price,
+    // 单位 the unit, 纯度 the degree (of the gold bar, the third row).
+    auto& table = *list->listTableView();
+    auto header = list->viewForHeader(table, 0);
+    auto bar = table.cellForRow({ 0, 2 });
+    ASSERT_TRUE(header && bar);
+    auto span = [](const ui::View& view) {
+        return std::pair { view.frame().origin.x, view.frame().origin.x + view.frame().size.width };
+    };
+    for (auto [title, value] : { std::pair { "产品", "金条" }, std::pair { "价格", "398" },
+             std::pair { "单位", "元/克" }, std::pair { "纯度", "9999" } }) {
+        auto column = ui::testing::findByText(header, title);
+        auto shown = ui::testing::findByText(bar, value);
+        ASSERT_TRUE(column && shown) << title;
+        EXPECT_GE(span(*shown).first, span(*column).first) << title;
+        EXPECT_LE(span(*shown).second, span(*column).second) << title;
+    }
+
     // Back and another brand: the same list screen, the new name at once,
     // the previous rows until the reply replaces them.
     list->backActio();
@@ -124,11 +142,12 @@ TEST_F(QVGoldPriceViewTest, PriceRowsColourByChangeAndShowDegreeZeroAsDash)
     ASSERT_TRUE(cell->price());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.degree + std::string("/") + c.change);
-        cell->initName("品牌", { { "PRODUCT", "金条" }, { "PRICE", "400元/克" }, { "DEGREE", c.degree },
-                                   { "UPDATETIME", "2026-12-12" }, { "CHANGE", c.change } });
+        cell->initName("品牌",
+            { { "PRODUCT", "金条" }, { "PRICE", "400" }, { "DEGREE", c.degree }, { "UPDATETIME", "2026-12-12" },
+                { "CHANGE", c.change } });
         EXPECT_EQ(cell->degree()->text(), c.shownDegree);
         EXPECT_EQ(cell->price()->textColor(), c.colour);
-        EXPECT_EQ(cell->price()->text(), "400元/克");
+        EXPECT_EQ(cell->price()->text(), "400");
         EXPECT_EQ(cell->product()->text(), "金条");
     }
 }

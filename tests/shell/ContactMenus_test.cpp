@@ -53,11 +53,17 @@ protected:
         window->setRootViewController(navigation);
         ns::RunLoop::main().advance(1);
     }
+    // The build-information alerts shown so far; each names the bundle's
+    // build version ("1"), not its short version string ("1.0").
     static std::size_t buildInfoAlerts()
     {
         std::size_t count = 0;
-        for (const auto& dialog : ui::Dialog::shownDialogs())
-            count += dialog->title() == "版本信息";
+        for (const auto& dialog : ui::Dialog::shownDialogs()) {
+            if (dialog->title() != "版本信息")
+                continue;
+            ++count;
+            EXPECT_NE(dialog->message().find(" Version: 1 \n"), std::string::npos) << dialog->message();
+        }
         return count;
     }
 

@@ -214,6 +214,7 @@ TEST_F(SocialTest, BuildInformationOnEveryEleventhTapWithoutSecrets)
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->title(), "版本信息");
         EXPECT_NE(alert->message().find("MARKET_HOST: "), std::string::npos);
+        EXPECT_NE(alert->message().find(" Version: 1.0 \n"), std::string::npos) << "the short version string";
         std::string token = ns::Configuration::shared().string("market.token");
         std::string appKey = ns::Configuration::shared().string("app.appKey");
         EXPECT_EQ(alert->message().find(token), std::string::npos);
@@ -331,6 +332,12 @@ TEST_F(SocialTest, PasswordChangeChecksBeforeSendingAndFiltersTyping)
     }
     // The hints stand off the fields' left edge.
     EXPECT_EQ(field->leftView()->frame().width(), 10);
+
+    // A touch beside the fields takes the keyboard away.
+    ASSERT_TRUE(uitest::tap(*field));
+    EXPECT_TRUE(field->isFirstResponder());
+    uitest::tap(*window, { 160, 400 });
+    EXPECT_FALSE(field->isFirstResponder());
 }
 
 TEST_F(SocialTest, APasswordChangeClosesTheScreenOnlyWhenTheSiteAnswersCode200)

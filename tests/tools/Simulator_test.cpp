@@ -29,6 +29,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -360,7 +361,7 @@ TEST(Simulator, TheDemoTradeAccountHoldsProductsItsExchangeQuotes)
 // A vote counts in the results, and a simulator started again on the same
 // run folder still counts it (the client remembers having voted and goes
 // straight to the results) and takes no second vote for the date.
-TEST(Simulator, ADollarVoteCountsAndIsKeptAcrossARestart)
+TEST(Simulator, ADollarVoteIsKeptAcrossARestartAndGameSeriesComeOnPeriodsThePlayerPageNames)
 {
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory() / "votes";
     const std::filesystem::path settingsFile = folder / "settings.json", output = folder.parent_path() / "votes.out";
@@ -388,14 +389,17 @@ TEST(Simulator, ADollarVoteCountsAndIsKeptAcrossARestart)
         auto url = net::URL::fromString(settings.string("community.baseUrl"));
         ASSERT_TRUE(url);
         httplib::Client client(url->host(), url->effectivePort());
-        // A signed form, its fields in the service's order.
-        auto post = [&](const std::string& path, std::vector<std::pair<std::string, std::string>> fields) {
+        // A signed form, its fields in the service's order: the signing
+        // fields come last, in `order`.
+        auto post = [&](const std::string& path, std::vector<std::pair<std::string, std::string>> fields,
+                        std::vector<std::string> order = { "token", "time", "key" }) {
             const std::string time = "1765500000";
-            fields.push_back({ "token", token });
-            fields.push_back({ "time", time });
-            fields.push_back({ "key",
-                fakes::FakePeer::signature(
-                    { token, time.substr(time.size() - 6), settings.string("community.signingKey") }) });
+            const std::map<std::string, std::string> signing { { "token", token }, { "time", time },
+                { "key",
+                    fakes::FakePeer::signature(
+                        { token, time.substr(time.size() - 6), settings.string("community.signingKey") }) } };
+            for (const std::string& name : order)
+                fields.push_back({ name, signing.at(name) });
             httplib::MultipartFormDataItems items;
             for (const auto& [name, value] : fields)
                 items.push_back({ name, value, "", "" });
@@ -409,6 +413,16 @@ TEST(Simulator, ADollarVoteCountsAndIsKeptAcrossARestart)
             ns::Value state = post("/society/game_usd/statistic_show.php", { { "user_id", userId } });
             return ns::intValue(ns::stringForKey(state.value("usd", ns::Value::object()), "up"));
         };
+        // The player page names only these periods (any other "30分钟"),
+        // so a round's result and its record name the same one.
+        if (run == 0) {
+            const std::set<std::string> named { "min30", "min60", "hr2", "hr4", "day", "week" };
+            for (int series = 0; series < 20; ++series) {
+                ns::Value reply = post(
+                    "/society/game_kline/single_random.php", { { "user_id", userId } }, { "time", "token", "key" });
+                EXPECT_EQ(named.count(ns::stringForKey(reply, "kline_type")), 1u) << reply.dump().substr(0, 200);
+            }
+        }
         int before = up();
         ns::Value vote = post("/society/game_usd/statistic.php", { { "user_id", userId }, { "type", "1" } });
         if (run == 0) {

@@ -371,11 +371,13 @@ void Simulator::seedFriends()
 }
 
 // The game plays gold and FX: a random instrument of those markets on a
-// random period, its bars as the market server would send them.
+// random period, its bars as the market server would send them. The periods
+// are those the player page names: it calls a shorter one "30分钟", which
+// the result panel of the same round would call by its own length.
 void Simulator::seedGame()
 {
     static const std::pair<const char*, const char*> kMarkets[] = { { "WGJS", "国际黄金" }, { "WH", "外汇" } };
-    static const char* const kPeriods[] = { "min1", "min5", "min15", "min30", "min60", "hr2", "hr4", "day", "week" };
+    static const char* const kPeriods[] = { "min30", "min60", "hr2", "hr4", "day", "week" };
     m_game.setSeriesSource([market = m_market, random = std::mt19937(m_options.seed)]() mutable {
         auto [excode, excodeName] = kMarkets[random() % std::size(kMarkets)];
         ns::Value rows = market->quotes(excode);

@@ -1,5 +1,6 @@
 // Screens in containers: the appearance and rotation callbacks come in the
-// platform's order; a form sheet on a tablet.
+// platform's order; a form sheet on a tablet; a form whose keyboard goes on
+// a touch outside its fields.
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -7,11 +8,14 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Device.h"
+#include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TabBar.h"
 #include "platform/uikit/TabBarController.h"
 #include "platform/uikit/Testing.h"
+#include "platform/uikit/TextField.h"
+#include "platform/uikit/TouchOutsideEndsEditing.h"
 #include "platform/uikit/Window.h"
 
 #include <gtest/gtest.h>
@@ -274,4 +278,35 @@ TEST_F(ContainersTest, ChoosingATabAsksTheDelegateAndSwapsTheScreens)
     EXPECT_EQ(log, (Log { "Quotes didLoad", "Home willDisappear (orphan)", "Quotes willAppear",
                         "Home didDisappear", "Quotes didAppear" }));
     EXPECT_EQ(tabs->viewControllers()[1]->tabBarController(), tabs.get());
+}
+
+// A touch outside the fields (a label, the background) ends the editing of a
+// form that asks for it; a touch on another field moves the editing there.
+// A screen that does not ask keeps editing.
+TEST_F(ContainersTest, ATouchOutsideTheFieldsEndsEditingOfAFormThatAsksForIt)
+{
+    class Form : public ViewController, public TouchOutsideEndsEditing { };
+    for (bool asks : { true, false }) {
+        SCOPED_TRACE(asks ? "form" : "plain screen");
+        std::shared_ptr<ViewController> screen = asks ? std::make_shared<Form>() : std::make_shared<ViewController>();
+        show(screen);
+        auto first = std::make_shared<TextField>(Rect { 20, 40, 200, 30 });
+        auto second = std::make_shared<TextField>(Rect { 20, 80, 200, 30 });
+        auto label = std::make_shared<Label>(Rect { 20, 120, 200, 30 });
+        label->setText("密码");
+        for (const std::shared_ptr<View>& view : std::vector<std::shared_ptr<View>> { first, second, label })
+            screen->view()->addSubview(view);
+
+        ASSERT_TRUE(uitest::tap(*first));
+        EXPECT_TRUE(first->isFirstResponder());
+        ASSERT_TRUE(uitest::tap(*second));
+        EXPECT_TRUE(second->isFirstResponder());
+        EXPECT_FALSE(first->isFirstResponder());
+        uitest::tap(*window, { 120, 135 });  // on the label
+        EXPECT_EQ(second->isFirstResponder(), !asks);
+        ASSERT_TRUE(uitest::tap(*first));
+        uitest::tap(*window, { 300, 400 });
+        EXPECT_EQ(first->isFirstResponder(), !asks);
+        first->resignFirstResponder();
+    }
 }
