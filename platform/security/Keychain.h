@@ -4,8 +4,9 @@
 // and account.
 //
 // This stand-in keeps them in a plain JSON file readable only by the user:
-// <home>/Library/Keychains/secrets.json, mode 0600, in a 0700 folder, replaced
-// atomically on every change. The file is not encrypted: there is no key on
+// <home>/Library/Keychains/secrets.json, mode 0600, in a folder of the
+// user's own (ns::AppHome::ensurePrivateFolder; nothing is read from or
+// written to any other), replaced atomically on every change. The file is not encrypted: there is no key on
 // this machine that could protect it better than its permissions do.
 // Calls from several threads are serialised; the file is read afresh on every
 // call, so a second store handle (or process) sees changes at once.
