@@ -370,6 +370,13 @@ std::string utf16SubstringFrom(std::string_view text, std::size_t location)
 
 std::string utf16SubstringTo(std::string_view text, std::size_t end) { return utf16Substring(text, 0, end); }
 
+std::string clipped(std::string_view text, std::size_t length)
+{
+    if (utf16Length(text) <= length)
+        return std::string(text);
+    return utf16SubstringTo(text, length) + "…";
+}
+
 std::u16string toUtf16(std::string_view text)
 {
     std::u16string out;
