@@ -78,6 +78,18 @@ std::optional<std::string> Keychain::secret(std::string_view service, std::strin
     return value->get<std::string>();
 }
 
+std::vector<std::string> Keychain::accounts(std::string_view service) const
+{
+    std::lock_guard lock(storeMutex());
+    std::optional<ns::Value> stored = loadOwn(m_file);
+    const ns::Value* accounts = stored ? ns::find(*stored, service) : nullptr;
+    std::vector<std::string> names;
+    if (accounts && accounts->is_object())
+        for (const auto& [name, secret] : accounts->items())
+            names.push_back(name);
+    return names;
+}
+
 bool Keychain::setSecret(std::string_view secret, std::string_view service, std::string_view account,
                          ns::ErrorOut error)
 {

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sec {
 
@@ -28,6 +29,8 @@ public:
 
     // nullopt when no secret is stored (or the file cannot be read).
     std::optional<std::string> secret(std::string_view service, std::string_view account) const;
+    // The accounts that hold a secret of the service, in name order.
+    std::vector<std::string> accounts(std::string_view service) const;
     // False, with the error, when a text is not UTF-8 or the file cannot be
     // read or written; the old contents stay then.
     bool setSecret(std::string_view secret, std::string_view service, std::string_view account,
