@@ -192,17 +192,28 @@ void CVSocialDataService::requestSnsInformation(const std::string& platformName,
 
 void CVSocialDataService::requestSnsFriends(const std::string& platformName, CVSocialCompletion completion)
 {
+    requestSnsFriendsInternal(platformName, std::move(completion));
+    CVSocialOpAnalytics::postSocialAnalytics("25");
+}
+
+void CVSocialDataService::requestSnsFriendsInternal(const std::string& platformName, CVSocialCompletion completion)
+{
     dataManager().completion = completion;
     CVSUserManager::shareInstance().requestGetFriends(platformName, std::move(completion));
-    CVSocialOpAnalytics::postSocialAnalytics("25");
 }
 
 void CVSocialDataService::requestAddFollow(
     const std::string& platformName, const std::vector<std::string>& usids, CVSocialCompletion completion)
 {
+    requestAddFollowInternal(platformName, usids, std::move(completion));
+    CVSocialOpAnalytics::postSocialAnalytics("26");
+}
+
+void CVSocialDataService::requestAddFollowInternal(
+    const std::string& platformName, const std::vector<std::string>& usids, CVSocialCompletion completion)
+{
     dataManager().completion = completion;
     CVSUserManager::shareInstance().requestAddFollow(platformName, usids, std::move(completion));
-    CVSocialOpAnalytics::postSocialAnalytics("26");
 }
 
 void CVSocialDataService::requestIsTokenValid(
