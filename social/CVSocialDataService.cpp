@@ -238,25 +238,10 @@ void CVSocialDataService::postSNSWithTypes(const std::vector<std::string>& platf
     CVSocialCompletion completion)
 {
     if (platformNames.size() != 1) {
-        // Platforms the server cannot post to go through their handlers,
-        // each with its own share; the rest in one multi-share.
-        std::vector<std::string> serverNames;
-        std::vector<std::string> clientNames;
-        for (const auto& name : platformNames) {
-            const int type = CVSocialSnsPlatformManager::getSnsPlatformTypeInternal(name);
-            (type != 0 && !canDirectShare(type) ? clientNames : serverNames).push_back(name);
-        }
-        // With no server share the caller hears the handlers' answer, from
-        // the last of them: only one hand-over waits at a time.
-        for (std::size_t i = 0; i < clientNames.size(); ++i) {
-            const bool answers = serverNames.empty() && i + 1 == clientNames.size();
-            postSNSWithTypes({ clientNames[i] }, text, image, location, urlResource, presentedController,
-                answers ? std::move(completion) : nullptr);
-        }
-        if (serverNames.empty() && !clientNames.empty())
-            return;
+        // Several platforms, client ones ("mgsession") among them too, make
+        // one multi-share of the sharing server.
         postSNSWithTypes(
-            serverNames, std::move(text), std::move(image), location, std::move(urlResource), std::move(completion));
+            platformNames, std::move(text), std::move(image), location, std::move(urlResource), std::move(completion));
         return;
     }
     const std::string& platformName = platformNames.front();
