@@ -142,10 +142,10 @@ void CVSControllerServiceHost::requestSocialAccount(CVSocialCompletion completio
 void CVSControllerServiceHost::requestAddFollow(
     const std::string& platformName, const std::vector<std::string>& usids, CVSocialCompletion completion)
 {
-    m_service->socialDataService()->requestAddFollow(platformName, usids, std::move(completion));
+    m_service->socialDataService()->requestAddFollowInternal(platformName, usids, std::move(completion));
 }
 
 void CVSControllerServiceHost::requestSnsFriends(const std::string& platformName, CVSocialCompletion completion)
 {
-    m_service->socialDataService()->requestSnsFriends(platformName, std::move(completion));
+    m_service->socialDataService()->requestSnsFriendsInternal(platformName, std::move(completion));
 }

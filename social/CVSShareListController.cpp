@@ -87,6 +87,7 @@ std::shared_ptr<ui::TableViewCell> CVSShareListController::cellForRow(
         auto background = std::make_shared<ui::ImageView>(ui::Rect { 0, 0, table.bounds().width(), 45 });
         background->setImage(ui::Image::named("CVSocialSDKResourcesNew.bundle/Buttons/CVS_comment_view_cell_white"));
         cell->insertSubview(background, 0);
+        m_host->runTableViewCellConfig(*cell);
     }
     auto row = m_host->platform(m_allSnsArray[std::size_t(indexPath.row)]);
     if (!row)

@@ -109,6 +109,20 @@ void CVSShareScreenHost::runNavigationBarConfig(ui::ViewController& screen, ui::
         config(navigation->navigationBar().get(), nullptr, backButton, nullptr, backButton ? nullptr : &screen);
 }
 
+void CVSShareScreenHost::runGridViewConfig(ui::View& background)
+{
+    // The grid's lines are views, not strokes in a drawing context: there is
+    // no context to hand the hook.
+    if (const auto& config = CVSocialConfigInternal::shareInstance().gridViewConfig)
+        config(nullptr, &background);
+}
+
+void CVSShareScreenHost::runTableViewCellConfig(ui::TableViewCell& cell)
+{
+    if (const auto& config = CVSocialConfigInternal::shareInstance().tableViewCellConfig)
+        config(cell);
+}
+
 void CVSShareScreenHost::addCloseButton(ui::ViewController&) { }
 
 std::shared_ptr<ui::ViewController> CVSShareScreenHost::makeScreen(int kind)

@@ -25,6 +25,8 @@ class CVSocialUIDelegate;
 namespace ui {
 class Button;
 class NavigationController;
+class TableViewCell;
+class View;
 class ViewController;
 }  // namespace ui
 
@@ -87,6 +89,10 @@ public:
     // The configured bar hook: with the screen whose title the bar shows,
     // or, given one, with the screen's back button alone.
     virtual void runNavigationBarConfig(ui::ViewController& screen, ui::Button* backButton);
+    // The configured grid hook, with the icon sheet's background; the
+    // configured cell hook, with a new cell of the share-to list.
+    virtual void runGridViewConfig(ui::View& background);
+    virtual void runTableViewCellConfig(ui::TableViewCell& cell);
 
     // ---- Controller service --------------------------------------------
     // The navigation controller the screens are shown in (not retained).

@@ -140,8 +140,8 @@ const CVSUserManager::AccountDictionary& CVSUserManager::snsAccountDictionary()
         m_snsAccountDictionary.emplace();
         auto stored =
             unarchiveList<CVSocialAccountEntity>(CVSCacheManager::shareInstance().cacheData(kAccountsCacheKey));
+        sec::Keychain keychain;
         if (stored && stored->second.is_array() && stored->second.size() == stored->first.size()) {
-            const sec::Keychain keychain;
             for (std::size_t i = 0; i < stored->first.size(); ++i) {
                 if (!stored->second[i].is_string() || !stored->first[i])
                     continue;
@@ -150,6 +150,11 @@ const CVSUserManager::AccountDictionary& CVSUserManager::snsAccountDictionary()
                 (*m_snsAccountDictionary)[key] = stored->first[i];
             }
         }
+        // A token goes with its record: one whose record expired with the
+        // archive (or could not be read) is removed.
+        for (const std::string& key : keychain.accounts(kTokenService))
+            if (!m_snsAccountDictionary->contains(key))
+                keychain.removeSecret(kTokenService, key);
     }
     return *m_snsAccountDictionary;
 }

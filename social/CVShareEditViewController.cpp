@@ -11,6 +11,7 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Device.h"
 #include "platform/uikit/ImageView.h"
+#include "platform/uikit/Keyboard.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationController.h"
@@ -62,6 +63,14 @@ bool isLink(std::string_view piece)
 
 bool isPad() { return ui::Device::current().userInterfaceIdiom() == ui::Device::Idiom::Pad; }
 
+// The keyboard's depth from its frame: screen coordinates stay those of the
+// upright phone, so a landscape keyboard's depth is its width.
+double keyboardDepth(const ui::Rect& frame)
+{
+    return ui::Application::isLandscape(ui::Application::shared().statusBarOrientation()) ? frame.width()
+                                                                                         : frame.height();
+}
+
 std::shared_ptr<CVSBarEntity> currentBar()
 {
     CVSDataManager* manager = CVSDataManager::currentDataManager();
@@ -76,11 +85,15 @@ int CVShareEditViewController::remainingCharacters(std::string_view text, std::s
     for (const std::string& piece : ns::split(CVUtils::urlEncode(text), "%20")) {
         if (!isLink(piece))
             continue;
-        auto decoded = ns::percentUnescape(piece);
-        used -= halfUnits(decoded ? *decoded : piece);
+        used -= halfUnits(URLDecodedString(piece));
         used += platformName == "blipper" ? 10 : 11;
     }
     return kLimit - used;
+}
+
+std::string CVShareEditViewController::URLDecodedString(std::string_view text)
+{
+    return ns::percentUnescape(text).value_or(std::string(text));
 }
 
 std::string CVShareEditViewController::followDefaultsKey(std::string_view platformName)
@@ -127,6 +140,9 @@ void CVShareEditViewController::viewDidLoad()
     const int theme = m_host->socialTheme();
     if (auto navigation = navigationController())
         CVSocialUIHelper::customNavBar(*navigation->navigationBar(), theme);
+    // Where the keyboard rests until it says otherwise.
+    m_keyboardHeight = keyboardDepth(ui::Keyboard::restingFrame());
+    observeKeyboard();
     m_textView->becomeFirstResponder();
     m_host->addCloseButton(*this);
 
@@ -195,6 +211,7 @@ void CVShareEditViewController::viewWillAppear(bool)
 
 void CVShareEditViewController::viewDidAppear(bool)
 {
+    observeKeyboard();
     if (!m_textView->isFirstResponder())
         m_textView->becomeFirstResponder();
     if (!isPad())
@@ -214,6 +231,8 @@ void CVShareEditViewController::willRotateToInterfaceOrientation(ui::InterfaceOr
 
 void CVShareEditViewController::viewWillDisappear(bool)
 {
+    // Another screen's keyboard (the friend picker's search) is not ours.
+    ns::NotificationCenter::defaultCenter().removeObserver(this, ui::Keyboard::kWillShowNotification);
     if (auto navigation = navigationController())
         CVSocialUIHelper::setNavigationBarTranslucent(*navigation->navigationBar());
 }
@@ -592,6 +611,29 @@ void CVShareEditViewController::refreshUserInfo()
     m_snsNameLabel->setText(account->second->userName);
     if (!account->second->iconURL.empty())
         m_profileImageView->setImageURL(net::URL::fromString(account->second->iconURL));
+}
+
+void CVShareEditViewController::observeKeyboard()
+{
+    auto& center = ns::NotificationCenter::defaultCenter();
+    center.removeObserver(this, ui::Keyboard::kWillShowNotification);
+    center.addObserver<CVShareEditViewController>(std::static_pointer_cast<CVShareEditViewController>(sharedSelf()),
+        ui::Keyboard::kWillShowNotification, nullptr,
+        [](CVShareEditViewController& self, const ns::Notification& notification) {
+            self.keyboardWillShow(notification);
+        });
+}
+
+void CVShareEditViewController::keyboardWillShow(const ns::Notification& notification)
+{
+    // A tablet's keyboard leaves the form sheet as it is.
+    if (isPad())
+        return;
+    std::optional<ui::Rect> end = ui::Keyboard::frame(notification.userInfo, ui::Keyboard::kFrameEndUserInfoKey);
+    if (!end)
+        return;
+    m_keyboardHeight = keyboardDepth(*end);
+    layoutForKeyboard();
 }
 
 void CVShareEditViewController::layoutForKeyboard()

@@ -20,8 +20,9 @@
 class CVImageView;
 
 namespace ns {
+struct Notification;
 class Timer;
-}
+}  // namespace ns
 
 namespace ui {
 class Button;
@@ -45,6 +46,9 @@ public:
     // ones, a link (a piece between spaces such as "http://host/path") as
     // 11, or 10 on "blipper". Negative when the text is too long.
     static int remainingCharacters(std::string_view text, std::string_view platformName);
+    // The text with its percent escapes replaced (UTF-8); a text whose
+    // escapes do not decode stays as it is.
+    static std::string URLDecodedString(std::string_view text);
     // "CVSocial_Follow_<platform>": YES once a follow request succeeded.
     static std::string followDefaultsKey(std::string_view platformName);
 
@@ -96,6 +100,8 @@ private:
     void addUserInfo();
     void refreshUserInfo();
     void updateProgress(double interval);
+    void observeKeyboard();
+    void keyboardWillShow(const ns::Notification& notification);
     void layoutForKeyboard();
     std::string platformName() const { return m_host->currentSnsPlatformName(); }
     // The preview shows the linked media rather than a picture.
@@ -126,7 +132,8 @@ private:
     std::shared_ptr<ui::ViewController> m_friendListViewController;
     std::shared_ptr<CVImageView> m_profileImageView;
     std::shared_ptr<ui::Label> m_snsNameLabel;
-    // No keyboard is drawn here: the panel below the tool bar takes the
-    // height of the phone's keyboard.
-    double m_keyboardHeight { 216 };
+    // The depth of the phone's keyboard, from the view kit's keyboard
+    // frames: the tool bar rests on it, and the account panel takes its
+    // place when it goes down.
+    double m_keyboardHeight { 0 };
 };

@@ -192,17 +192,28 @@ void CVSocialDataService::requestSnsInformation(const std::string& platformName,
 
 void CVSocialDataService::requestSnsFriends(const std::string& platformName, CVSocialCompletion completion)
 {
+    requestSnsFriendsInternal(platformName, std::move(completion));
+    CVSocialOpAnalytics::postSocialAnalytics("25");
+}
+
+void CVSocialDataService::requestSnsFriendsInternal(const std::string& platformName, CVSocialCompletion completion)
+{
     dataManager().completion = completion;
     CVSUserManager::shareInstance().requestGetFriends(platformName, std::move(completion));
-    CVSocialOpAnalytics::postSocialAnalytics("25");
 }
 
 void CVSocialDataService::requestAddFollow(
     const std::string& platformName, const std::vector<std::string>& usids, CVSocialCompletion completion)
 {
+    requestAddFollowInternal(platformName, usids, std::move(completion));
+    CVSocialOpAnalytics::postSocialAnalytics("26");
+}
+
+void CVSocialDataService::requestAddFollowInternal(
+    const std::string& platformName, const std::vector<std::string>& usids, CVSocialCompletion completion)
+{
     dataManager().completion = completion;
     CVSUserManager::shareInstance().requestAddFollow(platformName, usids, std::move(completion));
-    CVSocialOpAnalytics::postSocialAnalytics("26");
 }
 
 void CVSocialDataService::requestIsTokenValid(
@@ -227,25 +238,10 @@ void CVSocialDataService::postSNSWithTypes(const std::vector<std::string>& platf
     CVSocialCompletion completion)
 {
     if (platformNames.size() != 1) {
-        // Platforms the server cannot post to go through their handlers,
-        // each with its own share; the rest in one multi-share.
-        std::vector<std::string> serverNames;
-        std::vector<std::string> clientNames;
-        for (const auto& name : platformNames) {
-            const int type = CVSocialSnsPlatformManager::getSnsPlatformTypeInternal(name);
-            (type != 0 && !canDirectShare(type) ? clientNames : serverNames).push_back(name);
-        }
-        // With no server share the caller hears the handlers' answer, from
-        // the last of them: only one hand-over waits at a time.
-        for (std::size_t i = 0; i < clientNames.size(); ++i) {
-            const bool answers = serverNames.empty() && i + 1 == clientNames.size();
-            postSNSWithTypes({ clientNames[i] }, text, image, location, urlResource, presentedController,
-                answers ? std::move(completion) : nullptr);
-        }
-        if (serverNames.empty() && !clientNames.empty())
-            return;
+        // Several platforms, client ones ("mgsession") among them too, make
+        // one multi-share of the sharing server.
         postSNSWithTypes(
-            serverNames, std::move(text), std::move(image), location, std::move(urlResource), std::move(completion));
+            platformNames, std::move(text), std::move(image), location, std::move(urlResource), std::move(completion));
         return;
     }
     const std::string& platformName = platformNames.front();

@@ -76,7 +76,10 @@ public:
     void requestUnBindToSnsWithCompletion(CVSocialCompletion completion);
     void requestSnsInformation(const std::string& platformName, CVSocialCompletion completion);
     void requestSnsFriends(const std::string& platformName, CVSocialCompletion completion);
+    void requestSnsFriendsInternal(const std::string& platformName, CVSocialCompletion completion);
     void requestAddFollow(
+        const std::string& platformName, const std::vector<std::string>& usids, CVSocialCompletion completion);
+    void requestAddFollowInternal(
         const std::string& platformName, const std::vector<std::string>& usids, CVSocialCompletion completion);
     // Not counted.
     void requestIsTokenValid(const std::vector<std::string>& platformNames, CVSocialCompletion completion);

@@ -180,6 +180,7 @@ void CVSocialIconActionSheet::layoutSubviews()
     m_backgroundImageView->setFrame({ 0, 0, width, grid.height });
     m_actionSheetBackground->setFrame({ 0, 0, width, screen.height() });
     m_actionSheetBackground->setContentSize({ width, grid.height });
+    m_host->runGridViewConfig(*m_backgroundImageView);
     layoutIcons(grid);
 }
 

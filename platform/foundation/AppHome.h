@@ -1,8 +1,19 @@
 #pragma once
 // The application's home folder and its standard subfolders. The home is the
 // folder that BRENMOOR_HOME names (tests give each program a fresh one), else
-// $HOME/.brenmoor. Every accessor creates its folder when it is missing, so
-// callers can write into it at once.
+// .brenmoor in the user's home folder ($HOME, else the password database's).
+// Every accessor creates its folder when it is missing, so callers can write
+// into it at once.
+//
+// The home and the private folders are the user's own: each is made with
+// mode 0700 and opened without following a symbolic link, and it must be a
+// folder of this user that no other user may write into (one that others
+// may only read, as an older home made with the umask, is closed to them).
+// Another user could otherwise have made it first, or put a link there, and
+// read or replace what the programs keep in it. A home that fails this (or
+// no home at all) ends the program with a message saying why: nothing can
+// work without it, and nothing may be written into a folder someone else
+// controls.
 
 #include <filesystem>
 #include <string_view>
@@ -16,9 +27,15 @@ public:
     static std::filesystem::path cachesDirectory();       // <home>/Library/Caches
     static std::filesystem::path preferencesDirectory();  // <home>/Library/Preferences
     static std::filesystem::path temporaryDirectory();    // <home>/tmp
-    // <home>/Library/<name>/<user id>, it and its parent mode 0700: what
-    // the user's programs share and no other user may read.
+    // <home>/Library/<name>/<user id>, it and its parent private folders:
+    // what the user's programs share and no other user may read. An empty
+    // path (logged) when either is not the user's own: write nothing then.
     static std::filesystem::path userPrivateDirectory(std::string_view name);
+
+    // Makes `folder` (mode 0700, its parents as usual) when it is missing and
+    // checks it as above. False, with the reason logged, when it is not the
+    // user's own.
+    static bool ensurePrivateFolder(const std::filesystem::path& folder);
 
     // A new, empty, uniquely named folder inside temporaryDirectory(); the
     // caller removes it when done. Empty path when it cannot be created.

@@ -430,6 +430,13 @@ std::string graphemePrefix(std::string_view text, std::size_t count)
     return std::string(text.substr(0, end));
 }
 
+std::string clipped(std::string_view text, std::size_t length)
+{
+    if (utf16Length(text) <= length)
+        return std::string(text);
+    return utf16SubstringTo(text, length) + "…";
+}
+
 std::u16string toUtf16(std::string_view text)
 {
     std::u16string out;

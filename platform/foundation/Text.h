@@ -80,6 +80,9 @@ std::size_t utf16Length(std::string_view text);
 std::string utf16Substring(std::string_view text, std::size_t location, std::size_t length);
 std::string utf16SubstringFrom(std::string_view text, std::size_t location);
 std::string utf16SubstringTo(std::string_view text, std::size_t end);
+// At most `length` UTF-16 units of the text, with "…" added when it was cut:
+// outside text of any length made short enough for a log line.
+std::string clipped(std::string_view text, std::size_t length);
 
 // What a reader counts as one character: a grapheme cluster, as the
 // Unicode character breaks find it ("é" as e + combining accent, a flag, a

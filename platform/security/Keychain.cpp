@@ -6,6 +6,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 
+#include <cerrno>
 #include <mutex>
 #include <system_error>
 
@@ -43,6 +44,15 @@ std::optional<ns::Value> load(const fs::path& file, ns::ErrorOut error = nullptr
     return ns::Value::object();
 }
 
+// As load(), from a folder of the user's own only: secrets found anywhere
+// else are not the user's.
+std::optional<ns::Value> loadOwn(const fs::path& file)
+{
+    if (!ns::AppHome::ensurePrivateFolder(file.parent_path()))
+        return std::nullopt;
+    return load(file);
+}
+
 }  // namespace
 
 Keychain::Keychain()
@@ -58,7 +68,7 @@ Keychain::Keychain(fs::path file)
 std::optional<std::string> Keychain::secret(std::string_view service, std::string_view account) const
 {
     std::lock_guard lock(storeMutex());
-    std::optional<ns::Value> stored = load(m_file);
+    std::optional<ns::Value> stored = loadOwn(m_file);
     if (!stored)
         return std::nullopt;
     const ns::Value* accounts = ns::find(*stored, service);
@@ -66,6 +76,18 @@ std::optional<std::string> Keychain::secret(std::string_view service, std::strin
     if (!value || !value->is_string())
         return std::nullopt;
     return value->get<std::string>();
+}
+
+std::vector<std::string> Keychain::accounts(std::string_view service) const
+{
+    std::lock_guard lock(storeMutex());
+    std::optional<ns::Value> stored = loadOwn(m_file);
+    const ns::Value* accounts = stored ? ns::find(*stored, service) : nullptr;
+    std::vector<std::string> names;
+    if (accounts && accounts->is_object())
+        for (const auto& [name, secret] : accounts->items())
+            names.push_back(name);
+    return names;
 }
 
 bool Keychain::setSecret(std::string_view secret, std::string_view service, std::string_view account,
@@ -88,13 +110,8 @@ bool Keychain::update(std::string_view service, std::string_view account,
         return false;
     }
     std::lock_guard lock(storeMutex());
-    fs::path folder = m_file.parent_path();
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    // Only the user may list or enter the folder, whatever the umask made it.
-    fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
-    if (ec) {
-        ns::setError(error, ns::Error::make(ns::Error::kPOSIXDomain, ec.value(), ec.message()));
+    if (!ns::AppHome::ensurePrivateFolder(m_file.parent_path())) {
+        ns::setError(error, ns::Error::make(ns::Error::kPOSIXDomain, EACCES, "Keychain: the folder is not the user's own"));
         return false;
     }
 

@@ -39,10 +39,25 @@ std::string fileNameFor(std::string_view name)
 }
 
 // Serialises writers of all pasteboards, across threads and processes.
-class StoreLock : public ns::FileLock {
+// Without a store there is nothing to serialise (and no lock file is made).
+class StoreLock {
 public:
-    StoreLock() : ns::FileLock(Pasteboard::storeDirectory() / ".lock") { }
+    StoreLock()
+    {
+        if (fs::path folder = Pasteboard::storeDirectory(); !folder.empty())
+            m_lock.emplace(folder / ".lock");
+    }
+
+private:
+    std::optional<ns::FileLock> m_lock;
 };
+
+// The pasteboard's file, or an empty path when the store is refused.
+fs::path fileFor(std::string_view name)
+{
+    fs::path folder = Pasteboard::storeDirectory();
+    return folder.empty() ? folder : folder / fileNameFor(name);
+}
 
 // The pasteboard's items, or nullopt when it has no file. A file that does
 // not parse holds no items.
@@ -58,6 +73,8 @@ std::optional<ns::Value> readItems(const fs::path& path)
 
 bool writeItems(const fs::path& path, const ns::Value& items)
 {
+    if (path.empty())
+        return false;
     ns::Value contents = ns::Value::object();
     contents[kItemsKey] = items;
     std::optional<std::string> bytes = ns::PropertyList::dataWithPropertyList(contents, ns::PropertyList::Format::Binary);
@@ -68,7 +85,7 @@ bool writeItems(const fs::path& path, const ns::Value& items)
 
 Pasteboard::Pasteboard(std::string_view name)
     : m_name(name)
-    , m_path(storeDirectory() / fileNameFor(name))
+    , m_path(fileFor(name))
 {
 }
 
@@ -95,7 +112,8 @@ void Pasteboard::removePasteboardWithName(std::string_view name)
 {
     StoreLock lock;
     std::error_code ignored;
-    fs::remove(storeDirectory() / fileNameFor(name), ignored);
+    if (fs::path file = fileFor(name); !file.empty())
+        fs::remove(file, ignored);
 }
 
 fs::path Pasteboard::storeDirectory() { return ns::AppHome::userPrivateDirectory("Pasteboards"); }

@@ -28,7 +28,8 @@ public:
     static std::shared_ptr<Pasteboard> pasteboardWithName(std::string_view name, bool create);
     static void removePasteboardWithName(std::string_view name);
 
-    // The folder that holds the pasteboards' files.
+    // The folder that holds the pasteboards' files; an empty path when it
+    // is not the user's own (ns::AppHome): then nothing is read or written.
     static std::filesystem::path storeDirectory();
 
     const std::string& name() const { return m_name; }

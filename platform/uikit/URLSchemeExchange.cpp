@@ -31,7 +31,12 @@ std::map<std::string, Published>& published()
     return table;
 }
 
-fs::path folder() { return ns::AppHome::userPrivateDirectory("URLSchemes"); }
+// The scheme's socket; an empty path when the folder is not the user's own.
+fs::path socketFor(const std::string& scheme)
+{
+    fs::path folder = ns::AppHome::userPrivateDirectory("URLSchemes");
+    return folder.empty() ? folder : folder / (scheme + ".sock");
+}
 
 // Schemes are letters, digits, "+", "-" and "."; anything else names no
 // socket, so no scheme reaches outside the folder.
@@ -49,7 +54,7 @@ bool addressFor(const fs::path& path, sockaddr_un& address)
 {
     std::memset(&address, 0, sizeof address);
     address.sun_family = AF_UNIX;
-    if (path.native().size() >= sizeof address.sun_path)
+    if (path.empty() || path.native().size() >= sizeof address.sun_path)
         return false;
     std::memcpy(address.sun_path, path.c_str(), path.native().size());
     return true;
@@ -98,7 +103,7 @@ bool URLSchemeExchange::publish(std::string_view scheme, Receiver receiver)
         *mine->second.receiver = std::move(receiver);
         return true;
     }
-    fs::path path = folder() / (name + ".sock");
+    fs::path path = socketFor(name);
     sockaddr_un address;
     if (!addressFor(path, address))
         return false;
@@ -138,7 +143,7 @@ bool URLSchemeExchange::isAnswered(std::string_view scheme)
     std::string name = ns::asciiLowercase(std::string(scheme));
     if (!validScheme(name))
         return false;
-    int fd = connectTo(folder() / (name + ".sock"));
+    int fd = connectTo(socketFor(name));
     if (fd < 0)
         return false;
     ::close(fd);
@@ -151,7 +156,7 @@ bool URLSchemeExchange::deliver(std::string_view scheme, const std::string& url,
     if (!validScheme(name) || url.size() + sourceApplication.size() + 1 > kMaxMessage
         || sourceApplication.find('\n') != std::string::npos)
         return false;
-    int fd = connectTo(folder() / (name + ".sock"));
+    int fd = connectTo(socketFor(name));
     if (fd < 0)
         return false;
     std::string message = sourceApplication + "\n" + url;

@@ -6,6 +6,7 @@
 #include "community/CommunityAccountScreens.h"
 #include "community/M1004PriceSharedata.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Log.h"
@@ -259,11 +260,21 @@ void AppDelegate::registerNotification()
 
 bool AppDelegate::openURL(ui::Application&, const std::string& url, const std::string& sourceApplication)
 {
-    // A returned URL may carry a token: only its scheme and host are logged.
-    ns::logf(" application url = %@ ", svc::URLOpener::schemeAndHost(url));
-    ns::logf(" application sourceApplication = %@ ", sourceApplication);
     auto sharing = AppServices::shared().sharing();
-    return sharing && sharing->handleOpenURL(url);
+    const bool handled = sharing && sharing->handleOpenURL(url);
+    // Any local program may hand a URL over, of any length and as often as
+    // it likes: what is logged is clipped, and refused hand-overs are logged
+    // at most once a second. A returned URL may carry a token: only its
+    // scheme and host are logged.
+    if (!handled) {
+        const double now = ns::Clock::current().monotonic();
+        if (now - m_lastRefusedHandOverLog < kRefusedHandOverLogInterval)
+            return false;
+        m_lastRefusedHandOverLog = now;
+    }
+    ns::logf(" application url = %@ ", ns::clipped(svc::URLOpener::schemeAndHost(url), kLoggedHandOverLength));
+    ns::logf(" application sourceApplication = %@ ", ns::clipped(sourceApplication, kLoggedHandOverLength));
+    return handled;
 }
 
 // ---- Tabs

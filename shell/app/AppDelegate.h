@@ -19,6 +19,7 @@
 #include "platform/uikit/TabBarController.h"
 #include "shell/AlertSound.h"
 
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -92,4 +93,8 @@ private:
     std::shared_ptr<ui::ViewController> m_marketView;
     std::shared_ptr<ui::View> m_guideView;
     std::shared_ptr<ui::PageControl> m_pageControl;
+
+    static constexpr std::size_t kLoggedHandOverLength = 48;
+    static constexpr double kRefusedHandOverLogInterval = 1.0;
+    double m_lastRefusedHandOverLog = -std::numeric_limits<double>::infinity();
 };

@@ -4,7 +4,6 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Image.h"
-#include "platform/net/FormEncoder.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLRequest.h"
@@ -125,24 +124,18 @@ ns::Data CVSocialBlipperRequest::postBodyHasRawData(bool& hasRawData) const
 
 void CVSocialBlipperRequest::connect()
 {
-    // A POST keeps its parameters out of the URL.
-    std::string url = m_httpMethod == "POST" ? m_url : serializeURL(m_url, m_params, m_httpMethod);
-    net::URLRequest request(net::URL::fromString(url), net::URLRequest::ReloadIgnoringLocalCacheData, kTimeoutSeconds);
+    // The open API takes every call in this form, a POST's parameters in its
+    // URL and in its body alike; nothing here logs the URL, which carries the
+    // access token.
+    net::URLRequest request(net::URL::fromString(serializeURL(m_url, m_params, m_httpMethod)),
+        net::URLRequest::ReloadIgnoringLocalCacheData, kTimeoutSeconds);
     request.setHTTPMethod(m_httpMethod);
     if (m_httpMethod == "POST") {
         bool hasRawData = false;
-        ns::Data multipart = postBodyHasRawData(hasRawData);
-        if (hasRawData) {
+        ns::Data body = postBodyHasRawData(hasRawData);
+        if (hasRawData)
             request.setValue(ns::format("multipart/form-data; boundary=%@", kBoundary), "Content-Type");
-            request.setHTTPBody(std::move(multipart));
-        } else {
-            net::FormEncoder::Fields fields;
-            for (const auto& [key, value] : m_params)
-                fields.emplace_back(key, std::get<std::string>(value));
-            std::string form = net::FormEncoder::encode(fields);
-            request.setValue("application/x-www-form-urlencoded", "Content-Type");
-            request.setHTTPBody(ns::Data(form.begin(), form.end()));
-        }
+        request.setHTTPBody(std::move(body));
     }
     m_connection = net::URLConnection::create(std::move(request), weak_from_this());
     m_connection->scheduleInRunLoop(ns::RunLoop::current());
@@ -167,6 +160,12 @@ std::size_t CVSocialBlipperRequest::didReceiveData(net::URLConnection&, std::spa
 {
     m_responseData.insert(m_responseData.end(), data.begin(), data.end());
     return data.size();
+}
+
+std::optional<net::CachedURLResponse> CVSocialBlipperRequest::willCacheResponse(
+    net::URLConnection&, const net::CachedURLResponse&)
+{
+    return std::nullopt;
 }
 
 void CVSocialBlipperRequest::didFinishLoading(net::URLConnection&)

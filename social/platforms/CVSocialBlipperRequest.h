@@ -5,10 +5,11 @@
 // the single-sign-on URLs and read the parameters of the URL with which the
 // Blipper app returns.
 //
-// A GET carries its parameters in the query. A POST carries them in its
-// body only (the access token and the client secret stay out of URLs and
-// their logs): form-encoded, or multipart/form-data when an image or data
-// parameter goes along.
+// Every call carries its parameters in the query, as the open API takes
+// them; a POST also in a multipart body, which has the multipart/form-data
+// header only when an image or data parameter goes along. The URL holds the
+// access token: it is never logged, and no reply is kept in the response
+// cache.
 
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
@@ -92,6 +93,8 @@ public:
     // URL connection callbacks.
     void didReceiveResponse(net::URLConnection&, const net::HTTPURLResponse& response) override;
     std::size_t didReceiveData(net::URLConnection&, std::span<const std::uint8_t> data) override;
+    std::optional<net::CachedURLResponse> willCacheResponse(
+        net::URLConnection&, const net::CachedURLResponse& proposed) override;
     void didFinishLoading(net::URLConnection&) override;
     void didFailWithError(net::URLConnection&, const ns::Error& error) override;
 

@@ -261,7 +261,8 @@ bool MGApi::handleOpenURL(const std::string& url, MGApiDelegate* delegate)
     std::optional<AppCommunicateData> message = AppCommunicate::appCommunicateDataForAppID(state().appId);
     if (!message)
         return false;
-    state().account = message->conversationAccount();
+    // The message's account is carried on our next message: only a message
+    // that passed its checks may set it, never a refused forgery.
     switch (message->command()) {
     case AppCommunicateData::kMediaMessage:
     case AppCommunicateData::kGetMessageRequest:
@@ -269,6 +270,7 @@ bool MGApi::handleOpenURL(const std::string& url, MGApiDelegate* delegate)
         std::shared_ptr<BaseReq> request = message->DataToReq();
         if (!request)
             return false;
+        state().account = message->conversationAccount();
         delegate->onReq(request);
         return true;
     }
@@ -277,6 +279,7 @@ bool MGApi::handleOpenURL(const std::string& url, MGApiDelegate* delegate)
         std::shared_ptr<BaseResp> response = message->DataToResp();
         if (!response || state().awaiting != Awaiting::MessageAnswer)
             return false;
+        state().account = message->conversationAccount();
         return deliverResp(response, delegate);
     }
     case AppCommunicateData::kAuthAnswer: {
@@ -286,9 +289,10 @@ bool MGApi::handleOpenURL(const std::string& url, MGApiDelegate* delegate)
             returnedState = value->get<std::string>();
         if (!response || !isOurLogin(returnedState))
             return false;
+        state().account = message->conversationAccount();
         return deliverResp(response, delegate);
     }
-    default: return true;
+    default: state().account = message->conversationAccount(); return true;
     }
 }
 

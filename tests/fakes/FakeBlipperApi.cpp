@@ -47,24 +47,11 @@ FakeHttpServer::Reply FakeBlipperApi::serviceError(const char* error, int code, 
     return json({ { "error", error }, { "error_code", code }, { "request", path } }, 400);
 }
 
-namespace {
-
-bool isForm(const FakeHttpServer::Request& request)
-{
-    auto type = request.header("Content-Type");
-    return type && ns::hasPrefix(*type, "application/x-www-form-urlencoded");
-}
-
-}  // namespace
-
 FakeHttpServer::Reply FakeBlipperApi::accessToken(const Request& request)
 {
-    if (!request.query.empty())
-        return refuse("access_token: fields in the URL");
-    auto fields = exactly(isForm(request) ? decodeFields(request.body) : std::nullopt,
-        { "client_id", "client_secret", "grant_type", "redirect_uri", "code" });
+    auto fields = exactly(decodeFields(request.query), { "client_id", "client_secret", "grant_type", "redirect_uri", "code" });
     if (!fields)
-        return refuse("access_token: not a form of exactly the five fields");
+        return refuse("access_token: not the query of exactly the five fields");
     std::string code = (*fields)["code"].get<std::string>();
     {
         std::lock_guard lock(m_mutex);
@@ -79,35 +66,29 @@ FakeHttpServer::Reply FakeBlipperApi::accessToken(const Request& request)
 
 FakeHttpServer::Reply FakeBlipperApi::postStatus(const Request& request, bool withPicture)
 {
-    if (!request.query.empty())
-        return refuse(request.path + ": fields in the URL");
+    auto fields = exactly(decodeFields(request.query), { "access_token", "status" });
+    if (!fields)
+        return refuse(request.path + ": not the query of exactly access_token and status");
     Status status;
-    std::string token;
+    const std::string token = (*fields)["access_token"].get<std::string>();
+    status.text = (*fields)["status"].get<std::string>();
+    auto type = request.header("Content-Type");
+    const bool multipart = type && ns::hasPrefix(*type, "multipart/form-data");
     if (withPicture) {
-        auto type = request.header("Content-Type");
-        bool multipart = type && ns::hasPrefix(*type, "multipart/form-data");
-        Fields texts;
         const Request::Part* picture = nullptr;
         int files = 0;
+        Fields texts;
         for (const auto& part : request.parts) {
             if (part.filename.empty())
                 texts.emplace_back(part.name, part.content);
             else if (++files == 1 && part.name == "pic")
                 picture = &part;
         }
-        auto fields = exactly(texts, { "access_token", "status" });
-        if (!multipart || !picture || files != 1 || !fields)
+        if (!multipart || !picture || files != 1 || exactly(texts, { "access_token", "status" }) != fields)
             return refuse("upload: not the parts access_token, status and the file pic");
-        token = (*fields)["access_token"].get<std::string>();
-        status.text = (*fields)["status"].get<std::string>();
         status.picture = picture->content;
-    } else {
-        auto fields =
-            exactly(isForm(request) ? decodeFields(request.body) : std::nullopt, { "access_token", "status" });
-        if (!fields)
-            return refuse("update: not a form of exactly access_token and status");
-        token = (*fields)["access_token"].get<std::string>();
-        status.text = (*fields)["status"].get<std::string>();
+    } else if (multipart) {
+        return refuse("update: a multipart header without a file");
     }
     if (token != m_account.accessToken)
         return serviceError("invalid_access_token", kInvalidTokenCode, request.path);

@@ -1,15 +1,16 @@
 #pragma once
-// The Blipper open API, as strict as the service:
-//   POST /2/oauth2/access_token  form fields exactly client_id,
-//        client_secret, grant_type "authorization_code", redirect_uri and a
-//        code it issued (each taken once) -> access_token, remind_in,
-//        expires_in, uid
-//   POST /2/statuses/update.json  form fields exactly access_token, status
-//   POST /2/statuses/upload.json  multipart: the text parts access_token
-//        and status and the file part pic, each once
-//   GET  /2/users/show.json?access_token=&uid=
-// A POST must carry nothing in its URL. A request of the wrong form gets
-// 400 with its reason kept; a wrong token gets 400 {"error_code": 21332}.
+// The Blipper open API, as strict as the service. Every call carries its
+// parameters in the URL's query:
+//   POST /2/oauth2/access_token  exactly client_id, client_secret,
+//        grant_type "authorization_code", redirect_uri and a code it issued
+//        (each taken once) -> access_token, remind_in, expires_in, uid
+//   POST /2/statuses/update.json  exactly access_token and status; no
+//        multipart header
+//   POST /2/statuses/upload.json  exactly access_token and status, and a
+//        multipart body of the same text parts and the file part pic, once
+//   GET  /2/users/show.json  exactly access_token and uid
+// A request of the wrong form gets 400 with its reason kept; a wrong token
+// gets 400 {"error_code": 21332}.
 
 #include "tests/fakes/FakeBlipperApp.h"
 #include "tests/fakes/FakePeer.h"

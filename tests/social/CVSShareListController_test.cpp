@@ -102,4 +102,26 @@ TEST_F(CVSShareListControllerTest, OnATabletTheSheetTakesTheSetSizeAndATurnResty
     EXPECT_EQ(sheet->navigationBar()->backgroundImage().cgImage(), styled.cgImage());
 }
 
+// New cells of the list go through the cell styling hook: the default
+// theme's grey text, or the host's own hook.
+TEST_F(CVSShareListControllerTest, NewCellsGoThroughTheCellStylingHook)
+{
+    auto list = std::make_shared<CVSShareListController>(host);
+    list->setAllSnsArray({ "blipper", "email" });
+    show(list);
+    window->layoutIfNeeded();
+    auto cell = list->tableView()->cellForRow({ 0, 0 });
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->textLabel()->textColor(), ui::Color::fromRGB255(90, 90, 90));
+
+    std::vector<ui::TableViewCell*> styled;
+    CVSocialConfig::setTableViewCellConfig([&](ui::TableViewCell& made) { styled.push_back(&made); });
+    auto second = std::make_shared<CVSShareListController>(host);
+    second->setAllSnsArray({ "blipper", "email" });
+    show(second);
+    window->layoutIfNeeded();
+    ASSERT_EQ(styled.size(), 2u);
+    EXPECT_EQ(styled[0], second->tableView()->cellForRow({ 0, 0 }).get());
+}
+
 }  // namespace

@@ -1,6 +1,10 @@
 #include "social/CVSUserManager.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/security/Keychain.h"
+#include "social/CVSocialAccountEntity.h"
+#include "social/CVSocialAccountManager.h"
 #include "tests/social/SharingTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -83,6 +88,34 @@ TEST_F(CVSUserManagerTest, ARequestForAPlatformTheServiceDoesNotTakeAnswersWitho
     }
     testsupport::drainMainQueue();
     EXPECT_TRUE(server->exchanges().empty());
+}
+
+// The account archive lives seven days; its tokens are in the keychain and
+// must not outlive it, on reading the expired archive or on replacing what
+// it held.
+TEST_F(CVSUserManagerTest, TokensGoWithTheirExpiredAccountRecords)
+{
+    ns::ScopedVirtualClock time;
+    sec::Keychain keychain;
+    for (const char* platform : { "blipper", "douban" }) {
+        auto account = CVSocialAccountEntity::initWithPlatformName(platform);
+        account->usid = std::string(platform) + "-1";
+        account->accessToken = std::string(platform) + "-token";
+        CVSocialAccountManager::setSnsAccount(account);
+    }
+    ASSERT_EQ(keychain.accounts(CVSUserManager::kTokenService), (std::vector<std::string> { "blipper", "douban" }));
+
+    time.clock().advance(8 * 86400.0);
+    CVSUserManager::resetSharedInstance();
+    EXPECT_TRUE(users().snsAccountDictionary().empty());
+    EXPECT_TRUE(keychain.accounts(CVSUserManager::kTokenService).empty());
+
+    // Replacing the accounts after the expiry leaves only the new token.
+    auto renren = CVSocialAccountEntity::initWithPlatformName("renren");
+    renren->usid = "r-1";
+    renren->accessToken = "renren-token";
+    CVSocialAccountManager::setSnsAccount(renren);
+    EXPECT_EQ(keychain.accounts(CVSUserManager::kTokenService), std::vector<std::string> { "renren" });
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/uikit/BarButtonItem.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/ImageView.h"
+#include "platform/uikit/Keyboard.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/Window.h"
@@ -286,6 +287,44 @@ TEST_F(CVShareEditViewControllerTest, ALoginToAnotherAccountGivesTheCallersUIDel
         if (tablet)
             navigation->dismissViewController(false);
     }
+}
+
+// The tool bar rests on the keyboard the view kit reports, whatever its
+// depth, and the account panel takes the keyboard's place.
+TEST_F(CVShareEditViewControllerTest, TheToolBarRestsOnTheKeyboardTheViewKitReports)
+{
+    auto screen = open();
+    const double height = screen->view()->bounds().height();
+    EXPECT_DOUBLE_EQ(screen->textView()->frame().height(), height - 44 - ui::Keyboard::restingFrame().height());
+    for (double depth : { 253.0, 180.0 }) {
+        const ui::Rect end { 0, 568 - depth, 320, depth };
+        ns::NotificationCenter::defaultCenter().post(
+            ui::Keyboard::kWillShowNotification, nullptr, ui::Keyboard::userInfo(end, end));
+        EXPECT_DOUBLE_EQ(screen->textView()->frame().height(), height - 44 - depth) << depth;
+    }
+    // Gone from view, the screen leaves another screen's keyboard alone.
+    screen->viewWillDisappear(false);
+    const ui::Rect other { 0, 568 - 300, 320, 300 };
+    ns::NotificationCenter::defaultCenter().post(
+        ui::Keyboard::kWillShowNotification, nullptr, ui::Keyboard::userInfo(other, other));
+    EXPECT_DOUBLE_EQ(screen->textView()->frame().height(), height - 44 - 180);
+}
+
+TEST(CVShareEditURLDecoding, EscapesAreReplacedAndBrokenOnesKept)
+{
+    struct Case {
+        const char* text;
+        const char* decoded;
+    } cases[] = {
+        { "a%20b", "a b" },
+        { "XAU%E4%BB%B7", "XAU价" },
+        { "http%3A%2F%2Fq.cn", "http://q.cn" },
+        { "a+b", "a+b" },
+        { "100%", "100%" },
+        { "%zz", "%zz" },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Edit::URLDecodedString(c.text), c.decoded) << c.text;
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include "platform/foundation/Configuration.h"
 #include "platform/uikit/BarButtonItem.h"
+#include "social/CVSControllerServiceHost.h"
+#include "social/CVSocialDataService.h"
 #include "social/CVSocialNavigationController.h"
 #include "social/CVSocialSnsService.h"
 #include "tests/social/SharingCoreTestSupport.h"
@@ -198,6 +200,26 @@ TEST_F(CVSocialControllerServiceTest, OnATabletTheScreensComeInAFormSheetThatTur
     }
     ns::Configuration::shared().set("device.idiom", ns::Value());
     CVSocialConfigInternal::resetSharedInstance();
+}
+
+// The share screens follow and fetch friends on the uncounted road; the
+// public operations count them.
+TEST_F(CVSocialControllerServiceTest, ScreensFollowAndFetchFriendsWithoutCounting)
+{
+    auto data = service->socialDataService();
+    ASSERT_TRUE(respond([&](CVSocialCompletion done) { data->requestSocialDataWithCompletionInternal(done); }));
+    authorise("blipper");
+    CVSControllerServiceHost host(service);
+    EXPECT_TRUE(respond([&](CVSocialCompletion done) { host.requestAddFollow("blipper", { "u-1" }, done); }));
+    EXPECT_TRUE(respond([&](CVSocialCompletion done) { host.requestSnsFriends("blipper", done); }));
+    const auto& counts = CVSocialOpAnalytics::shareInstance().opDictionary();
+    EXPECT_FALSE(counts.contains("26"));
+    EXPECT_FALSE(counts.contains("25"));
+
+    EXPECT_TRUE(respond([&](CVSocialCompletion done) { data->requestAddFollow("blipper", { "u-1" }, done); }));
+    EXPECT_TRUE(respond([&](CVSocialCompletion done) { data->requestSnsFriends("blipper", done); }));
+    EXPECT_EQ(counts.at("26"), "1");
+    EXPECT_EQ(counts.at("25"), "1");
 }
 
 }  // namespace

@@ -197,7 +197,7 @@ TEST_F(CVSocialDataServiceTest, AClientPlatformBorrowsTheContentAndItsAnswerIsHe
     EXPECT_EQ(first.responses.size(), 1u);
 }
 
-TEST_F(CVSocialDataServiceTest, ServerPlatformsPostAsOneShareAndClientPlatformsGoToTheirHandlers)
+TEST_F(CVSocialDataServiceTest, AServerPlatformAloneOrSeveralPlatformsPostAsOneShare)
 {
     signIn();
     addClientPlatform("mgsession", 15);
@@ -206,11 +206,12 @@ TEST_F(CVSocialDataServiceTest, ServerPlatformsPostAsOneShareAndClientPlatformsG
     EXPECT_EQ(outcome.code(), 200);
     EXPECT_EQ(lastShare(), (Json { { "blipper", "b-42" } }));
 
-    // Several names: the client one goes to its handler, not to the service.
+    // Several names, a client one among them: one multi-share of the
+    // service, no handler.
     outcome = share({ "blipper", "mgsession" }, presenter);
     EXPECT_EQ(outcome.code(), 200);
-    EXPECT_EQ(lastShare(), (Json { { "blipper", "b-42" } }));
-    EXPECT_EQ(lentText, "黄金周评");
+    EXPECT_EQ(lastShare(), (Json { { "blipper", "b-42" }, { "mgsession", "" } }));
+    EXPECT_FALSE(handlerService);
 
     // Not authorised and no screen to log in over: sent all the same (the
     // service gets no account for it).
@@ -224,19 +225,15 @@ TEST_F(CVSocialDataServiceTest, ServerPlatformsPostAsOneShareAndClientPlatformsG
     EXPECT_EQ(shareCount(), before + 1);
 }
 
-TEST_F(CVSocialDataServiceTest, SeveralClientPlatformsAnswerWithTheirHandlersResult)
+TEST_F(CVSocialDataServiceTest, SeveralClientPlatformsGoStraightToTheService)
 {
+    signIn();
     addClientPlatform("mgsession", 15);
     addClientPlatform("mgtimeline", 16);
-    Outcome outcome;
-    service->postSNSWithTypes({ "mgsession", "mgtimeline" }, std::string("黄金周评"), CVSocialImage {}, std::nullopt,
-        nullptr, presenter, outcome.completion());
-    testsupport::drainMainQueue();
-    EXPECT_TRUE(outcome.responses.empty());  // the share is with the client, not failed
-    handlerAnswers(200);
-    EXPECT_EQ(outcome.code(), 200);
+    Outcome outcome = share({ "mgsession", "mgtimeline" }, presenter);
     EXPECT_EQ(outcome.responses.size(), 1u);
-    EXPECT_FALSE(lastShare());
+    EXPECT_FALSE(handlerService);
+    EXPECT_EQ(lastShare(), (Json { { "mgsession", "" }, { "mgtimeline", "" } }));
 }
 
 TEST_F(CVSocialDataServiceTest, AnUnauthorisedShareLogsInFirstThenPostsFromTheLogin)

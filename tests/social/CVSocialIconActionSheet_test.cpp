@@ -5,7 +5,9 @@
 #include "social/CVSocialIconActionSheet.h"
 
 #include "platform/uikit/Button.h"
+#include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
+#include "social/CVSocialConfig.h"
 #include "tests/social/ShareScreenTest.h"
 #include "tests/support/PngPath.h"
 
@@ -108,6 +110,29 @@ TEST_F(CVSocialIconActionSheetTest, OtherPlatformsStayWhileSlidingAndATapBesideT
     ns::RunLoop::main().advance(0.5);
     EXPECT_EQ(dismissed, 2);
     EXPECT_TRUE(picked.size() == 1);
+}
+
+// The grid styling hook restyles the sheet's background: theme 0's grey,
+// or the host's own hook.
+TEST_F(CVSocialIconActionSheetTest, TheGridStylingHookStylesTheBackground)
+{
+    CVSocialConfig::setTheme(0);
+    auto sheet = make({ "blipper", "email", "sms" });
+    sheet->showInView(navigation->view());
+    window->layoutIfNeeded();
+    auto background = uitest::findByClass<ui::ImageView>(sheet);
+    ASSERT_TRUE(background);
+    EXPECT_EQ(background->backgroundColor(), ui::Color(1.0 / 3, 1.0 / 3, 1.0 / 3));
+    sheet->dismiss();
+    ns::RunLoop::main().advance(0.5);
+
+    std::vector<ui::View*> styled;
+    CVSocialConfig::setShareGridViewTheme([&](cg::Context*, ui::View* view) { styled.push_back(view); });
+    sheet = make({ "blipper", "email" });
+    sheet->showInView(navigation->view());
+    window->layoutIfNeeded();
+    ASSERT_FALSE(styled.empty());
+    EXPECT_EQ(styled.back(), uitest::findByClass<ui::ImageView>(sheet).get());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "platform/foundation/MarkupEscape.h"
 #include "platform/services/MailComposer.h"
 #include "platform/services/MessageComposer.h"
+#include "platform/uikit/NavigationController.h"
 #include "social/CVSocialControllerService.h"
 #include "social/CVSocialData.h"
 #include "social/CVSocialEmailData.h"
@@ -192,4 +193,19 @@ void CVSocialMailHandler::report(const std::string& platformName, int responseCo
         message = kCancelMessage;
     // The composers give no error of their own here.
     handleUIDelegate(delegate.get(), platformName, responseCode, message, std::nullopt);
+    closeFromMessageOrMail();
+}
+
+void CVSocialMailHandler::closeFromMessageOrMail()
+{
+    // The composer has dismissed itself; the sharing screens it was chosen
+    // from (the share-to list) close with it.
+    auto navigation = m_socialControllerService ? m_socialControllerService->currentNavigationController() : nullptr;
+    if (!navigation)
+        return;
+    ui::ViewController* presenter = navigation->presentingViewController();
+    if (!presenter)
+        presenter = navigation->parentViewController();
+    if (presenter)
+        presenter->dismissViewController(true);
 }

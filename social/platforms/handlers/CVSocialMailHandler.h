@@ -39,7 +39,9 @@ public:
     static constexpr const char* kCancelMessage = "user cancel the operation";
 
 private:
+    // Tells the share's UI delegate, then closes the sharing screens.
     void report(const std::string& platformName, int responseCode);
+    void closeFromMessageOrMail();
 
     std::shared_ptr<CVSocialControllerService> m_socialControllerService;
     std::optional<std::string> m_shareText;

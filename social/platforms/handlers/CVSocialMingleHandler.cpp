@@ -154,10 +154,13 @@ void CVSocialMingleHandler::setMGAppId(
         platforms.push_back(handler->getMinglePlatform(row.name));
     CVSocialConfig::addSocialSnsPlatform(platforms);
 
+    // A later call (a game's share with its own link) finds the names in
+    // the list already: they are offered once.
     std::vector<std::string> names = CVSocialSnsPlatformManager::sharedInstance().allSnsValuesArray();
     std::size_t at = names.size() < 3 ? 0 : 2;
     for (const MingleRow& row : kRows)
-        names.insert(names.begin() + static_cast<std::ptrdiff_t>(at++), row.name);
+        if (std::find(names.begin(), names.end(), row.name) == names.end())
+            names.insert(names.begin() + static_cast<std::ptrdiff_t>(at++), row.name);
     CVSocialPlatformNames entries(names.begin(), names.end());
     CVSocialConfig::setSnsPlatformNames(entries);
 

@@ -43,11 +43,33 @@ TEST(Keychain, FileIsPrivateToTheUser)
     EXPECT_EQ(modeOf(store.file()), 0600u);
     EXPECT_EQ(modeOf(store.file().parent_path()), 0700u);
 
-    // A folder left open by someone else is closed again on the next write.
-    fs::permissions(store.file().parent_path(), fs::perms::all, fs::perm_options::replace);
+    // A folder others could only read is closed again on the next write.
+    fs::permissions(store.file().parent_path(), fs::perms(0755), fs::perm_options::replace);
     ASSERT_TRUE(store.setSecret("s3cret2", "svc", "acct"));
     EXPECT_EQ(modeOf(store.file().parent_path()), 0700u);
     EXPECT_EQ(modeOf(store.file()), 0600u);
+}
+
+TEST(Keychain, FolderThatIsNotTheUsersOwnIsNeitherReadNorWritten)
+{
+    const fs::path base = ns::AppHome::makeTemporaryFolder("keychains");
+    const fs::path open = base / "open";
+    fs::create_directory(open);
+    fs::permissions(open, fs::perms::all, fs::perm_options::replace);
+    ASSERT_TRUE(ns::Files::writeAtomically(open / "secrets.json", R"({"svc":{"acct":"planted"}})"));
+    const fs::path stranger = base / "stranger";
+    fs::create_directory(stranger);
+    fs::create_directory_symlink(stranger, base / "link");
+
+    for (const fs::path& folder : { open, base / "link" }) {
+        SCOPED_TRACE(folder);
+        sec::Keychain store(folder / "secrets.json");
+        EXPECT_FALSE(store.setSecret("token", "svc", "acct"));
+        EXPECT_EQ(store.secret("svc", "acct"), std::nullopt);
+    }
+    EXPECT_EQ(ns::Files::read(open / "secrets.json"), R"({"svc":{"acct":"planted"}})");
+    EXPECT_EQ(modeOf(open), 0777u);
+    EXPECT_TRUE(fs::is_empty(stranger));
 }
 
 TEST(Keychain, DamagedFileIsMovedAsideNotOverwritten)

@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -96,6 +97,25 @@ TEST(Pasteboard, UnreadableFileCountsAsEmpty)
     EXPECT_EQ(pasteboard->string(), std::nullopt);
     EXPECT_TRUE(pasteboard->setString("fresh"));
     EXPECT_EQ(pasteboard->string(), "fresh");
+}
+
+// Another program that made the store's folder a link (to a folder of its
+// choosing) gets nothing written there, and no pasteboard is handed out.
+TEST(Pasteboard, StoreThatIsALinkIsRefused)
+{
+    const fs::path store = Pasteboard::storeDirectory();
+    ASSERT_FALSE(store.empty());
+    const fs::path stranger = fs::path(std::getenv("BRENMOOR_HOME")) / "stranger";
+    fs::create_directory(stranger);
+    fs::permissions(stranger, fs::perms(0755), fs::perm_options::replace);
+    fs::remove_all(store);
+    fs::create_directory_symlink(stranger, store);
+
+    EXPECT_EQ(Pasteboard::storeDirectory(), fs::path());
+    EXPECT_EQ(Pasteboard::generalPasteboard(), nullptr);
+    Pasteboard::removePasteboardWithName("general");
+    EXPECT_TRUE(fs::is_empty(stranger));
+    EXPECT_EQ(modeOf(stranger), 0755u);
 }
 
 }  // namespace

@@ -42,6 +42,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -468,4 +469,33 @@ TEST_F(AppDelegateTest, FirstRunGuideShowsOnceAndSlidesAwayPastTheLastPage)
 
     app->checkGuidView();
     EXPECT_EQ(app->guideView(), guide) << "the guide shows once";
+}
+
+// A local program flooding the application with long hand-overs it refuses
+// gets short log lines, at most one pair a second.
+TEST_F(AppDelegateTest, RefusedHandOversAreLoggedClippedAndAtMostOnceASecond)
+{
+    launch();
+    ns::LogCapture capture;
+    const std::string host(61000, 'h');
+    const std::string source(61000, 's');
+    auto urlLines = [&] {
+        std::size_t count = 0;
+        for (const auto& line : capture.lines()) {
+            EXPECT_LT(line.size(), 200u) << line.substr(0, 200);
+            count += line.find("application url") != std::string::npos;
+        }
+        return count;
+    };
+    for (int i = 0; i < 50; ++i)
+        EXPECT_FALSE(ui::Application::shared().handleIncomingURL("x-flood://" + host + "/path", source));
+    EXPECT_EQ(urlLines(), 1u);
+    clock.clock().advance(0.5);
+    EXPECT_FALSE(ui::Application::shared().handleIncomingURL("x-flood://" + host, source));
+    EXPECT_EQ(urlLines(), 1u);
+    clock.clock().advance(0.5);
+    EXPECT_FALSE(ui::Application::shared().handleIncomingURL("x-flood://" + host, source));
+    EXPECT_EQ(urlLines(), 2u);
+    const auto names = sharing().calls.names();
+    EXPECT_EQ(std::count(names.begin(), names.end(), "handleOpenURL"), 52) << "every hand-over still reaches sharing";
 }

@@ -7,6 +7,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/net/HTTPCookieStorage.h"
+#include "platform/net/URLCache.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/URLSchemeExchange.h"
 #include "tests/fakes/FakeBlipperApi.h"
@@ -289,8 +290,9 @@ TEST_F(BlipperTest, LoggingOutDeletesTheOpenApisCookiesOnly)
     EXPECT_EQ(left[0].domain, "quotes.example");
 }
 
-TEST_F(BlipperTest, TheOpenApiTakesFormBodiesAndNothingInTheURL)
+TEST_F(BlipperTest, TheOpenApiTakesTheParametersInTheURLAndMultipartBodies)
 {
+    net::URLCache::sharedURLCache().removeAllCachedResponses();
     fakes::FakeBlipperApp::Account account;
     fakes::FakeBlipperApi api({ kAppKey, kAppSecret, kRedirect }, account);
     ns::Configuration::shared().set("blipper.apiBaseUrl", api.url(""));
@@ -338,11 +340,20 @@ TEST_F(BlipperTest, TheOpenApiTakesFormBodiesAndNothingInTheURL)
     EXPECT_EQ(requests->errors.back().code(), 200);
     EXPECT_EQ(requests->errors.back().localizedDescription(), "Data parse error");
     EXPECT_EQ(m_blipper->runningRequests(), 0u);
+    // A text-only POST sends the multipart body as built, without its
+    // header; the parameters travel in the URL.
+    const std::string opening = "--" + std::string(CVSocialBlipperRequest::kBoundary) + "\r\n";
     for (const auto& request : api.requests()) {
-        if (request.method == "POST") {
-            EXPECT_EQ(request.query, "") << request.path;
+        if (request.method == "POST" && ns::contains(request.path, "/statuses/")) {
+            EXPECT_NE(request.query.find("access_token="), std::string::npos) << request.path;
+        }
+        if (ns::hasSuffix(request.path, "update.json")) {
+            EXPECT_FALSE(ns::hasPrefix(request.header("Content-Type").value_or(""), "multipart/"));
+            EXPECT_TRUE(ns::hasPrefix(request.body, opening) && ns::hasSuffix(request.body, opening)) << request.body;
         }
     }
+    // The replies carry the user's data: none is kept in the response cache.
+    EXPECT_EQ(net::URLCache::sharedURLCache().currentMemoryUsage(), 0u);
 }
 
 }  // namespace

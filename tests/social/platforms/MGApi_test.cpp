@@ -322,4 +322,31 @@ TEST_F(MGApiTest, VersionProbeAndCachedSystemTests)
     ns::Configuration::shared().set("device.scale", nullptr);
 }
 
+// A refused answer sets no account: the forger's account would otherwise
+// ride on our next message to Mingle.
+TEST_F(MGApiTest, RefusedAnswersLeaveTheConversationAccountAlone)
+{
+    ASSERT_TRUE(MGApi::registerApp(kAppId));
+    const std::string url = std::string(kAppId) + "://x";
+    mingleAnswers({ { "command", "2000" }, { "account", "mingle" } });
+    ASSERT_TRUE(MGApi::handleOpenURL(url, &delegate));
+    ASSERT_EQ(MGApi::conversationAccount(), "mingle");
+
+    sendLogin("s1");  // the account rides on it and is dropped
+    mingleAnswers({ { "command", "2000" }, { "account", "mingle" } });
+    ASSERT_TRUE(MGApi::handleOpenURL(url, &delegate));
+    const ns::Value forgeries[] = {
+        { { "command", "2020" }, { "result", "0" }, { "account", "forged-share" } },  // no share waits
+        { { "command", "2030" }, { "result", "0" }, { "state", "s2" }, { "account", "forged-login" } },
+        { { "command", "2030" }, { "result", "0" }, { "account", "no-state" } },
+    };
+    for (const ns::Value& forged : forgeries) {
+        mingleAnswers(forged);
+        EXPECT_FALSE(MGApi::handleOpenURL(url, &delegate)) << forged.dump();
+        EXPECT_EQ(MGApi::conversationAccount(), "mingle") << forged.dump();
+    }
+    sendShare();
+    EXPECT_EQ(mingletest::storedOnGeneralPasteboard()->at(kAppId).value("account", ""), "mingle");
+}
+
 }  // namespace

@@ -1,6 +1,10 @@
 #include "social/platforms/handlers/CVSocialBlipperHandler.h"
 
+#include "platform/foundation/Files.h"
+#include "platform/foundation/ResourcesFolder.h"
 #include "platform/foundation/Text.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/URL.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/URLSchemeExchange.h"
 #include "social/CVSocialSnsHandler.h"
@@ -11,6 +15,8 @@
 #include "tests/social/platforms/BlipperPeerProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -157,6 +163,21 @@ TEST(BlipperHandlerScheme, TheDottedSchemeIsPreferred)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CVSocialBlipperHandler::ssoCallbackScheme(c.types), c.scheme) << c.what;
+}
+
+// The default Blipper redirect is an address of the sharing server, the
+// one the Blipper app hands the user back to.
+TEST(BlipperSettings, TheDefaultRedirectIsOnTheSharingServer)
+{
+    std::optional<std::string> text =
+        ns::Files::read(std::filesystem::path(ns::resourcesFolder()) / "config" / "settings.json");
+    ASSERT_TRUE(text);
+    const ns::Value sharing = ns::Value::parse(*text).at("sharing");
+    auto redirect = net::URL::fromString(sharing.at("blipperRedirectUrl").get<std::string>());
+    auto server = net::URL::fromString(sharing.at("baseUrl").get<std::string>());
+    ASSERT_TRUE(redirect && server);
+    EXPECT_EQ(redirect->host(), server->host());
+    EXPECT_EQ(redirect->port(), server->port());
 }
 
 }  // namespace

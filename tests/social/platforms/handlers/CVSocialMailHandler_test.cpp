@@ -4,10 +4,12 @@
 #include "platform/services/MailComposer.h"
 #include "platform/services/MessageComposer.h"
 #include "platform/uikit/AlertView.h"
+#include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
+#include "social/CVSViewControllerFactory.h"
 #include "social/CVSocialControllerService.h"
 #include "social/CVSocialData.h"
 #include "social/CVSocialEmailData.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 namespace {
@@ -234,6 +237,45 @@ TEST_F(MailHandlerTest, TheTextMessageCarriesThePictureOrItsLink)
     EXPECT_FALSE(composer.presented());
     EXPECT_TRUE(uitest::topAlert());
     EXPECT_EQ(sharesRecorded(), 1);
+}
+
+// Chosen from the share-to list, a composer's answer closes the list too.
+TEST_F(MailHandlerTest, AComposersAnswerClosesTheShareToListItWasChosenFrom)
+{
+    struct Row {
+        const char* platform;
+        std::function<void()> answer;
+    } rows[] = {
+        { "email", [] { svc::MailComposer::shared().finish(svc::MailComposer::Result::Sent); } },
+        { "email", [] { svc::MailComposer::shared().finish(svc::MailComposer::Result::Cancelled); } },
+        { "sms", [] { svc::MessageComposer::shared().finish(svc::MessageComposer::Result::Failed); } },
+    };
+    // The list itself is of no matter here: a plain screen stands for it.
+    auto& factory = CVSViewControllerFactory::sharedInstance();
+    factory.registerScreen(CVSViewControllerTypeShareList,
+        [](std::shared_ptr<CVSocialControllerService>) { return std::make_shared<ui::ViewController>(); });
+    data->setShareText("金价");
+    const auto root = window->rootViewController();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.platform);
+        auto list = service->getSocialShareListController();
+        ASSERT_TRUE(list);
+        root->presentViewController(list, false);
+        ASSERT_EQ(service->currentNavigationController(), list);
+        choose(row.platform);
+        ASSERT_TRUE(root->presentedViewController());
+        row.answer();
+        EXPECT_TRUE(testsupport::waitFor([&] { return !root->presentedViewController(); }));
+    }
+    // Without a sharing screen open, only the composer goes.
+    auto other = std::make_shared<ui::ViewController>();
+    root->presentViewController(other, false);
+    auto bare = CVSocialControllerService::createWithCVSocialData(*data);
+    choose("email", bare);
+    svc::MailComposer::shared().finish(svc::MailComposer::Result::Sent);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !other->presentedViewController(); }));
+    EXPECT_EQ(root->presentedViewController(), other);
+    factory.registerScreen(CVSViewControllerTypeShareList, nullptr);
 }
 
 }  // namespace

@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 namespace {
@@ -249,6 +250,21 @@ TEST_F(CVSocialMingleHandlerTest, ATokenReplyWithoutATokenIsALoginFailure)
         [&](CVSocialCompletion completion) { row->loginClickHandler(nullptr, nullptr, true, std::move(completion)); });
     ASSERT_TRUE(result);
     EXPECT_EQ(result->responseCode, CVSocialResponseEntity::kHandOverFailure);
+}
+
+// A game's share calls the set-up again with its own link: the Mingle
+// platforms stay in the share list once each.
+TEST_F(CVSocialMingleHandlerTest, SettingUpAgainOffersEachMinglePlatformOnce)
+{
+    CVSocialMingleHandler::setMGAppId(kAppId, kSecret, std::nullopt);
+    const std::vector<std::string> first = CVSocialSnsPlatformManager::sharedInstance().allSnsValuesArray();
+    CVSocialMingleHandler::setMGAppId(kAppId, kSecret, std::string("http://game.example/result/1"));
+    CVSocialMingleHandler::setMGAppId(kAppId, kSecret, std::string("http://game.example/result/2"));
+    const std::vector<std::string> names = CVSocialSnsPlatformManager::sharedInstance().allSnsValuesArray();
+    EXPECT_EQ(names, first);
+    for (const char* name : { "mgsession", "mgtimeline", "mgfavorite" })
+        EXPECT_EQ(std::count(names.begin(), names.end(), name), 1) << name;
+    EXPECT_EQ(CVSocialMingleHandler::shareInstance()->mgUrl, "http://game.example/result/2");
 }
 
 }  // namespace
