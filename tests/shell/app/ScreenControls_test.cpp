@@ -223,7 +223,7 @@ const Control kControls[] = {
     { "QVHelp", "row:Brenmoor觅聊", Who::Anyone, "screen mingleView" },
     { "QVHelp", "row:意见反馈", Who::Anyone, "mail" },
     { "QVFeedBack", "backActio:", Who::Anyone, "back" },
-    { "QVFeedBack", "appstore", Who::Anyone, "same: the store's product sheet (a stand-in here)" },
+    { "QVFeedBack", "appstore", Who::Anyone, "url itms-apps" },
     { "QVFeedBack", "infoStartAction:", Who::Anyone, "same: the build information needs an 11-second press" },
     { "QVFeedBack", "row:电话反馈", Who::Anyone, "alert 提示" },
     { "QVFeedBack", "row:邮件反馈", Who::Anyone, "mail" },
