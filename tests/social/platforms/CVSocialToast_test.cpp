@@ -63,6 +63,22 @@ TEST_F(CVSocialToastTest, AToastStaysItsTimeThenFadesAndLeavesTheWindow)
     EXPECT_TRUE(weak.expired());
 }
 
+// The share results ("发送成功") use the shared settings: one second in
+// full view after the fade in, then the fade out.
+TEST_F(CVSocialToastTest, AToastOfTheSharedSettingsStaysOneSecond)
+{
+    EXPECT_EQ(CVSocialToastSettings::getSharedSettings().duration, 1000);
+    CVSocialToast::makeText("发送成功")->show();
+    ns::RunLoop::main().advance(0.2);
+    ASSERT_TRUE(box());
+    EXPECT_EQ(box()->alpha(), 1);
+    ns::RunLoop::main().advance(0.79);
+    ASSERT_TRUE(box());
+    EXPECT_EQ(box()->alpha(), 1);
+    ns::RunLoop::main().advance(0.01);
+    EXPECT_EQ(box()->alpha(), 0);
+}
+
 TEST_F(CVSocialToastTest, ATapFadesItAndANewToastReplacesTheOldAtOnce)
 {
     auto first = CVSocialToast::makeText("发送成功");
