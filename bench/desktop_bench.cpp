@@ -22,6 +22,7 @@
 #include "AFLib/AFQuote.h"
 #include "AFLib/AFTimeQuartzView.h"
 #include "AFLib/AFUdpManager.h"
+#include "bench/PlainPangoText.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/DeviceProfile.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -504,29 +505,12 @@ private:
         cairo_fill(m_cr);
     }
 
-    PangoFontDescription* font(double size)
-    {
-        PangoFontDescription* font = pango_font_description_new();
-        pango_font_description_set_family(font, "DejaVu Sans,WenQuanYi Zen Hei");
-        pango_font_description_set_absolute_size(font, size * PANGO_SCALE);
-        return font;
-    }
-
-    double lineHeight(const PangoFontDescription* font)
-    {
-        PangoFontMetrics* metrics = pango_context_get_metrics(m_pango, font, nullptr);
-        const double height =
-            double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
-        pango_font_metrics_unref(metrics);
-        return height;
-    }
-
     // One line in the box, cut at its tail, centred upright.
     void add(const std::string& text, double size, double x, double y, double w, double h, bool right,
         const cg::Color& color)
     {
-        PangoFontDescription* description = font(size);
-        const double line = lineHeight(description);
+        PangoFontDescription* description = benchsupport::plainFont(size);
+        const double line = benchsupport::plainLineHeight(m_pango, description);
         PangoLayout* layout = pango_layout_new(m_pango);
         pango_layout_set_font_description(layout, description);
         pango_font_description_free(description);
@@ -546,7 +530,7 @@ private:
     void addName(const std::string& name, double top)
     {
         const Column& column = kColumns[0];
-        PangoFontDescription* description = font(15);
+        PangoFontDescription* description = benchsupport::plainFont(15);
         PangoLayout* measure = pango_layout_new(m_pango);
         pango_layout_set_font_description(measure, description);
         pango_font_description_free(description);

@@ -24,6 +24,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/PixelDifference.h"
+#include "bench/PlainPangoText.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -32,7 +33,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -165,8 +165,8 @@ public:
         cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
         pango_cairo_context_set_font_options(m_pango, options);
         cairo_font_options_destroy(options);
-        m_font15 = font(15);
-        m_font12 = font(12);
+        m_font15 = benchsupport::plainFont(15);
+        m_font12 = benchsupport::plainFont(12);
         m_buyTitle = titleLayout("买入");
         m_sellTitle = titleLayout("卖出");
         for (int i = 0; i < kProducts; ++i) {
@@ -220,25 +220,6 @@ private:
         bool changed { false };
     };
 
-    PangoFontDescription* font(double size)
-    {
-        PangoFontDescription* description = pango_font_description_new();
-        char families[128];
-        std::snprintf(families, sizeof families, "%s,%s", cg::Font::kSystemFamily, cg::Font::kFallbackFamily);
-        pango_font_description_set_family(description, families);
-        pango_font_description_set_absolute_size(description, size * PANGO_SCALE);
-        return description;
-    }
-
-    double lineHeight(const PangoFontDescription* description)
-    {
-        PangoFontMetrics* metrics = pango_context_get_metrics(m_pango, description, nullptr);
-        const double height =
-            double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
-        pango_font_metrics_unref(metrics);
-        return height;
-    }
-
     // One line as wide as the box, cut at the tail.
     PangoLayout* label(const PangoFontDescription* description, double width, PangoAlignment alignment)
     {
@@ -246,7 +227,7 @@ private:
         pango_layout_set_font_description(layout, description);
         pango_layout_set_width(layout, int(width * PANGO_SCALE));
         pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
-        pango_layout_set_height(layout, int((lineHeight(description) + 0.5) * PANGO_SCALE));
+        pango_layout_set_height(layout, int((benchsupport::plainLineHeight(m_pango, description) + 0.5) * PANGO_SCALE));
         pango_layout_set_ellipsize(layout, PANGO_ELLIPSIZE_END);
         pango_layout_set_alignment(layout, alignment);
         return layout;
