@@ -245,9 +245,9 @@ TEST_F(QVNewsViewTest, ShareChoiceReachesTheSharingServiceWithTheSignedLink)
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->shareArray().size(), 3u);
     ASSERT_TRUE(uitest::writePNG(*window, pngPath("news-share.png")));
-    auto weibo = uitest::findByText(panel->strip(), "微博");
-    ASSERT_TRUE(weibo && weibo->superview() && weibo->superview()->subviews().size() > 2);
-    ASSERT_TRUE(uitest::tap(weibo->superview()->subviews()[2]));
+    auto entryLabel = uitest::findByText(panel->strip(), "微博");
+    ASSERT_TRUE(entryLabel && entryLabel->superview() && entryLabel->superview()->subviews().size() > 2);
+    ASSERT_TRUE(uitest::tap(entryLabel->superview()->subviews()[2]));
     EXPECT_TRUE(panel->isHidden());
     auto& sharing = static_cast<RecordingSharing&>(*AppServices::shared().sharing());
     auto content = sharing.calls.last("setShareContent");
