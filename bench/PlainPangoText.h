@@ -1,6 +1,7 @@
 #pragma once
-// What the plain cairo + pango baselines need of the system font: its
-// description at a size, and its line height. Kept apart from the view
+// What the plain cairo + pango baselines need to set text as the views do:
+// a pango context on their cairo surface, the system font's description at
+// a size, and its line height. Kept apart from the view
 // kit's text code, so that the baselines stay independent of it.
 
 #include "platform/graphics/Font.h"
@@ -10,6 +11,17 @@
 #include <cstdio>
 
 namespace benchsupport {
+
+// Unhinted metrics, as the view kit lays text out. The caller unrefs it.
+inline PangoContext* plainPangoContext(cairo_t* cr)
+{
+    PangoContext* pango = pango_cairo_create_context(cr);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    pango_cairo_context_set_font_options(pango, options);
+    cairo_font_options_destroy(options);
+    return pango;
+}
 
 // The caller frees the description.
 inline PangoFontDescription* plainFont(double size)

@@ -25,6 +25,7 @@
 
 #include "bench/BenchSupport.h"
 #include "bench/PixelDifference.h"
+#include "bench/PlainPangoText.h"
 
 #include <benchmark/benchmark.h>
 #include <cairo.h>
@@ -175,20 +176,9 @@ public:
             CAIRO_FORMAT_ARGB32, int(std::ceil(kAreaSize.width * scale)), int(std::ceil(kAreaSize.height * scale)));
         cairo_surface_set_device_scale(m_surface, scale, scale);
         m_cr = cairo_create(m_surface);
-        PangoContext* pango = pango_cairo_create_context(m_cr);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        pango_cairo_context_set_font_options(pango, options);
-        cairo_font_options_destroy(options);
-        PangoFontDescription* font = pango_font_description_new();
-        char families[128];
-        std::snprintf(families, sizeof families, "%s,%s", cg::Font::kSystemFamily, cg::Font::kFallbackFamily);
-        pango_font_description_set_family(font, families);
-        pango_font_description_set_absolute_size(font, 10 * PANGO_SCALE);
-        PangoFontMetrics* metrics = pango_context_get_metrics(pango, font, nullptr);
-        const double lineHeight =
-            double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
-        pango_font_metrics_unref(metrics);
+        PangoContext* pango = benchsupport::plainPangoContext(m_cr);
+        PangoFontDescription* font = benchsupport::plainFont(10);
+        const double lineHeight = benchsupport::plainLineHeight(pango, font);
         const std::array<cg::Color, 3> maColors { cg::Color::white(), cg::Color::fromRGB(0xf0c040),
             cg::Color::fromRGB(0xe040e0) };
         const std::array<double, 5> priceTops { 20, 71, 122, 173, 220 };

@@ -421,11 +421,7 @@ public:
             CAIRO_FORMAT_ARGB32, int(std::ceil(area.width * scale)), int(std::ceil(area.height * scale)));
         cairo_surface_set_device_scale(m_surface, scale, scale);
         m_cr = cairo_create(m_surface);
-        m_pango = pango_cairo_create_context(m_cr);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        pango_cairo_context_set_font_options(m_pango, options);
-        cairo_font_options_destroy(options);
+        m_pango = benchsupport::plainPangoContext(m_cr);
 
         const cg::Color heading = cg::Color::fromRGB(0xa0a0a8);
         const char* titles[] = { "名称", "最新", "涨跌", "涨幅" };

@@ -13,7 +13,6 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/Value.h"
-#include "platform/graphics/Font.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
@@ -160,11 +159,7 @@ public:
         m_surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(kRowWidth * kScale), int(kRowHeight * kScale));
         cairo_surface_set_device_scale(m_surface, kScale, kScale);
         m_cr = cairo_create(m_surface);
-        m_pango = pango_cairo_create_context(m_cr);
-        cairo_font_options_t* options = cairo_font_options_create();
-        cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-        pango_cairo_context_set_font_options(m_pango, options);
-        cairo_font_options_destroy(options);
+        m_pango = benchsupport::plainPangoContext(m_cr);
         m_font15 = benchsupport::plainFont(15);
         m_font12 = benchsupport::plainFont(12);
         m_buyTitle = titleLayout("买入");
