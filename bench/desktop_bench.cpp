@@ -679,9 +679,11 @@ void BM_AdvertStripStep(benchmark::State& state)
     }
     desktop->show(ui::Application::shared().keyWindow());
     desktop->drawFrame();
-    // Once round the strip, so every advert has been drawn.
+    // Once round the strip, so every advert's picture is fetched (a page's
+    // picture is fetched as it comes up) and drawn.
     for (std::size_t i = 0; i < home->topScrollView()->subviews().size(); ++i) {
         home->scrollPageToPage();
+        ScreenTour::waitForLoad(walks().timeout());
         desktop->drawFrame();
     }
     long pixels = 0;

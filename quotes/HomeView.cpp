@@ -41,6 +41,7 @@
 #include "shell/web/VEVazuzoAdvert.h"
 #include "shell/web/apnsWebView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -257,6 +258,7 @@ void HomeView::rebuildStrip(std::vector<ns::Value> frames)
         m_topButControl->setNumberOfPages(int(m_topArray.size()));
         m_topButControl->setCurrentPage(0);
     }
+    m_stripPlaceholder = placeholder;
     for (std::size_t i = 0; i < m_topArray.size(); ++i) {
         // An image address that is no URL ends the strip there, unstepped.
         auto url = net::URL::fromString(ns::stringForKey(m_topArray[i], "lowsrc"));
@@ -264,7 +266,8 @@ void HomeView::rebuildStrip(std::vector<ns::Value> frames)
             return;
         auto button = std::make_shared<ui::Button>(ui::Rect(kStripPageWidth * double(i), 0, kStripPageWidth, h));
         button->setTag(kStripTagBase + int(i));
-        ButtonQuillane::setBackgroundImageForState(button, ui::Button::Normal, *url, placeholder);
+        button->setBackgroundImage(placeholder, ui::Button::Normal);
+        m_stripPictures.push_back({ *url, false });
         int tag = button->tag();
         std::weak_ptr<HomeView> weak = self();
         button->addAction(
@@ -277,6 +280,25 @@ void HomeView::rebuildStrip(std::vector<ns::Value> frames)
         m_stripButtons.push_back(std::move(button));
     }
     scrollPageToPage();
+    loadShownStripPictures();
+}
+
+// Only the page in view and the one the next step brings are fetched and
+// decoded; the others wait until they are about to show.
+void HomeView::loadShownStripPictures()
+{
+    if (m_stripPictures.empty() || !m_topScrollView)
+        return;
+    const std::size_t count = m_stripPictures.size();
+    const auto shown = std::size_t(std::max(0.0, std::round(m_topScrollView->contentOffset().x / kStripPageWidth)));
+    for (std::size_t page : { shown % count, (shown + 1) % count }) {
+        StripPicture& picture = m_stripPictures[page];
+        if (picture.requested || page >= m_stripButtons.size())
+            continue;
+        picture.requested = true;
+        ButtonQuillane::setBackgroundImageForState(
+            m_stripButtons[page], ui::Button::Normal, picture.url, m_stripPlaceholder);
+    }
 }
 
 void HomeView::clearStrip()
@@ -285,6 +307,7 @@ void HomeView::clearStrip()
     for (const auto& button : m_stripButtons)
         button->removeFromSuperview();
     m_stripButtons.clear();
+    m_stripPictures.clear();
     m_topScrollView->setContentOffset({ 0, 0 });
 }
 
@@ -346,8 +369,10 @@ void HomeView::scrollViewDidScroll(ui::ScrollView& scrollView)
     if (&scrollView == m_butScrollView.get()) {
         if (x != 0 && m_pageControl)
             m_pageControl->setCurrentPage(int(std::floor((x - 160) / 320) + 1));
-    } else if (&scrollView == m_topScrollView.get() && m_topButControl) {
-        m_topButControl->setCurrentPage(int(std::floor((x - 140) / kStripPageWidth) + 1));
+    } else if (&scrollView == m_topScrollView.get()) {
+        if (m_topButControl)
+            m_topButControl->setCurrentPage(int(std::floor((x - 140) / kStripPageWidth) + 1));
+        loadShownStripPictures();
     }
 }
 

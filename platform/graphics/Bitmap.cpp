@@ -61,6 +61,8 @@ std::optional<ns::Data> Bitmap::pngOf(cairo_surface_t* surface, ns::ErrorOut err
     return out;
 }
 
+Bitmap Bitmap::sharedCopy() const { return Bitmap(m_surface ? cairo_surface_reference(m_surface) : nullptr); }
+
 Bitmap::~Bitmap()
 {
     if (m_surface)

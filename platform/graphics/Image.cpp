@@ -99,6 +99,11 @@ Color Image::pixelAt(int x, int y) const
     return Bitmap::unpack(m_impl->bitmap.row(y)[x]);
 }
 
+Image Image::described(Properties properties) const
+{
+    return m_impl ? Image(m_impl->bitmap.sharedCopy(), m_impl->scale, std::move(properties)) : Image();
+}
+
 std::optional<Image> Image::scaled(Size size, ns::ErrorOut error) const
 {
     std::unique_ptr<RasterContext> context = RasterContext::make(size, scale(), error);
