@@ -266,7 +266,6 @@ void HomeView::rebuildStrip(std::vector<ns::Value> frames)
             return;
         auto button = std::make_shared<ui::Button>(ui::Rect(kStripPageWidth * double(i), 0, kStripPageWidth, h));
         button->setTag(kStripTagBase + int(i));
-        button->setBackgroundImage(placeholder, ui::Button::Normal);
         m_stripPictures.push_back({ *url, false });
         int tag = button->tag();
         std::weak_ptr<HomeView> weak = self();
@@ -283,21 +282,23 @@ void HomeView::rebuildStrip(std::vector<ns::Value> frames)
     loadShownStripPictures();
 }
 
-// Only the page in view and the one the next step brings are fetched and
-// decoded; the others wait until they are about to show.
+// Only the pages in view and the one the next step brings are fetched and
+// decoded (showing the placeholder meanwhile); the others, out of sight,
+// show nothing until they are about to come up.
 void HomeView::loadShownStripPictures()
 {
     if (m_stripPictures.empty() || !m_topScrollView)
         return;
     const std::size_t count = m_stripPictures.size();
-    const auto shown = std::size_t(std::max(0.0, std::round(m_topScrollView->contentOffset().x / kStripPageWidth)));
-    for (std::size_t page : { shown % count, (shown + 1) % count }) {
-        StripPicture& picture = m_stripPictures[page];
-        if (picture.requested || page >= m_stripButtons.size())
+    const double x = std::max(0.0, m_topScrollView->contentOffset().x) / kStripPageWidth;
+    const auto first = std::size_t(std::floor(x)), last = std::size_t(std::ceil(x));
+    for (std::size_t page = first; page <= last + 1; ++page) {
+        StripPicture& picture = m_stripPictures[page % count];
+        if (picture.requested || page % count >= m_stripButtons.size())
             continue;
         picture.requested = true;
         ButtonQuillane::setBackgroundImageForState(
-            m_stripButtons[page], ui::Button::Normal, picture.url, m_stripPlaceholder);
+            m_stripButtons[page % count], ui::Button::Normal, picture.url, m_stripPlaceholder);
     }
 }
 

@@ -169,6 +169,9 @@ TEST_F(HomeViewTest, StripFetchesThePicturesOfThePageInViewAndOfTheNextOneOnly)
     ASSERT_TRUE(waitFor([&] { return pictures.requests().size() == 2; }));
     ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(fetched(), "/b.png/c.png");
+    // Out of sight and not asked for: no picture, not even the placeholder.
+    EXPECT_TRUE(home->stripButtons()[0]->currentBackgroundImage().isNull());
+    EXPECT_FALSE(home->stripButtons()[1]->currentBackgroundImage().isNull());
     ns::RunLoop::main().advance(3);
     ASSERT_TRUE(waitFor([&] { return pictures.requests().size() == 3; }));
     EXPECT_EQ(fetched(), "/b.png/c.png/d.png");
