@@ -262,8 +262,10 @@ void HomeView::rebuildStrip(std::vector<ns::Value> frames)
     for (std::size_t i = 0; i < m_topArray.size(); ++i) {
         // An image address that is no URL ends the strip there, unstepped.
         auto url = net::URL::fromString(ns::stringForKey(m_topArray[i], "lowsrc"));
-        if (!url)
+        if (!url) {
+            loadShownStripPictures();
             return;
+        }
         auto button = std::make_shared<ui::Button>(ui::Rect(kStripPageWidth * double(i), 0, kStripPageWidth, h));
         button->setTag(kStripTagBase + int(i));
         m_stripPictures.push_back({ *url, false });

@@ -182,6 +182,14 @@ TEST_F(HomeViewTest, StripFetchesThePicturesOfThePageInViewAndOfTheNextOneOnly)
     ns::RunLoop::main().advance(6);
     ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_EQ(pictures.requests().size(), 4u);
+
+    // A strip cut short by an address that is no URL still shows its first page.
+    site.setAdverts({ { { "lowsrc", pictures.url("/e.png") }, { "href", "#" }, { "target", "_self" }, { "title", "e" } },
+        { { "lowsrc", "" }, { "href", "#" }, { "target", "_self" }, { "title", "no picture" } } });
+    flip(0);
+    flip(ReachabilityFlag::Reachable);
+    ASSERT_TRUE(waitFor([&] { return pictures.requests("/e.png").size() == 1; }));
+    EXPECT_EQ(home->stripButtons().size(), 1u);
 }
 
 TEST_F(HomeViewTest, StripTapsOpenTheBrowserThePageInTheAppOrNothing)
