@@ -190,6 +190,19 @@ bool AFDbManager::appAdvertDeleteAllData()
     return m_db->executeUpdate("DELETE FROM QVAdvert");
 }
 
+bool AFDbManager::appAdvertReplaceAllData(const ns::Value& kind, const std::vector<ns::Value>& adverts)
+{
+    ns::requireMainThread();
+    if (!m_db->beginTransaction())
+        return false;
+    bool done = appAdvertDeleteAllData();
+    for (const ns::Value& advert : adverts)
+        done = done
+            && appAdvertInsertDataWithKindKind(kind, advert["key"], advert["title"], advert["url"], ns::Value(),
+                advert["imageurl"]);
+    return done ? m_db->commit() : (m_db->rollback(), false);
+}
+
 ns::Value AFDbManager::appAdvertIsExistWithKey(std::string_view key)
 {
     ns::requireMainThread();

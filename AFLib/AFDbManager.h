@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class SqlDatabase;
 
@@ -54,6 +55,10 @@ public:
     bool appAdvertInsertDataWithKindKind(const ns::Value& kind, const ns::Value& key, const ns::Value& title,
                                          const ns::Value& url, const ns::Value& type, const ns::Value& imageurl);
     bool appAdvertDeleteAllData();
+    // The whole table replaced by `adverts` ({"key", "title", "url",
+    // "imageurl"} each, of `kind`, no type) in one transaction: one write to
+    // the disk instead of one a row.
+    bool appAdvertReplaceAllData(const ns::Value& kind, const std::vector<ns::Value>& adverts);
     // {"key", "title", "url", "type", "imageurl"} of the last row of the key
     // ("" for a NULL type or imageurl); null when no row matches.
     ns::Value appAdvertIsExistWithKey(std::string_view key);

@@ -16,8 +16,12 @@
 //   and on the quotes tab at 50 quotes a second, against a plain SDL2 +
 //   cairo window that sleeps until an event;
 // - the time from start to the first frame on the display, against that
-//   plain program.
-// The plain program is this benchmark itself, run with --plain-window.
+//   plain program;
+// - the processor time from start to the first screen written to a PNG
+//   (brenmoor --snapshot with a fresh home), against a plain SDL2 + cairo +
+//   pango program that paints a frame and writes its PNG.
+// The plain programs are bench_plain_start (plain_start.cpp), which loads
+// only SDL2, cairo and pango.
 
 #include "AFLib/AFQuote.h"
 #include "AFLib/AFTimeQuartzView.h"
@@ -44,7 +48,6 @@
 #include "tests/support/XServer.h"
 #include "tools/brenmoor/ScreenTour.h"
 
-#include <SDL.h>
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
@@ -676,9 +679,11 @@ void BM_AdvertStripStep(benchmark::State& state)
     }
     desktop->show(ui::Application::shared().keyWindow());
     desktop->drawFrame();
-    // Once round the strip, so every advert has been drawn.
+    // Once round the strip, so every advert's picture is fetched (a page's
+    // picture is fetched as it comes up) and drawn.
     for (std::size_t i = 0; i < home->topScrollView()->subviews().size(); ++i) {
         home->scrollPageToPage();
+        ScreenTour::waitForLoad(walks().timeout());
         desktop->drawFrame();
     }
     long pixels = 0;
@@ -725,7 +730,7 @@ double exactCpuSecondsOf(pid_t pid)
 
 constexpr double kCpuSeconds = 60;
 
-enum class Program { Brenmoor, PlainWindow };
+enum class Program { Brenmoor, Plain };
 
 struct Started {
     std::unique_ptr<testsupport::ChildProcess> process;
@@ -749,7 +754,7 @@ Started startProgram(
     auto begin = std::chrono::steady_clock::now();
     started.process = program == Program::Brenmoor
         ? ChildProcess::start({ BRENMOOR_PROGRAM }, options)
-        : ChildProcess::start({ std::filesystem::read_symlink("/proc/self/exe").string(), "--plain-window" }, options);
+        : ChildProcess::start({ BRENMOOR_PLAIN_PROGRAM, "--window" }, options);
     close(fds[1]);
     pollfd ready { fds[0], POLLIN, 0 };
     char c;
@@ -814,7 +819,7 @@ void cpuOverAMinute(benchmark::State& state, Program program)
 }
 
 void BM_CpuOfTheProgram(benchmark::State& state) { cpuOverAMinute(state, Program::Brenmoor); }
-void BM_CpuOfAPlainWindow(benchmark::State& state) { cpuOverAMinute(state, Program::PlainWindow); }
+void BM_CpuOfAPlainWindow(benchmark::State& state) { cpuOverAMinute(state, Program::Plain); }
 BENCHMARK(BM_CpuOfTheProgram)->Arg(0)->Arg(50)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK(BM_CpuOfAPlainWindow)->Arg(0)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -835,7 +840,7 @@ void BM_StartToFirstFrame(benchmark::State& state)
         auto simulator = startSimulator(config);
         double total[2] = { 0, 0 };
         for (int i = 0; i < kStarts; ++i)
-            for (Program program : { Program::Brenmoor, Program::PlainWindow }) {
+            for (Program program : { Program::Brenmoor, Program::Plain }) {
                 Started started = startProgram(program, server.display, config, home / "home");
                 if (started.secondsToFirstFrame < 0) {
                     state.SkipWithError("a program showed no frame");
@@ -853,54 +858,62 @@ void BM_StartToFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_StartToFirstFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The plain program: an SDL2 window of the phone's size at scale 2, one
-// frame painted with cairo (a background and a line of text) put into the
-// window's surface, then asleep until an event; it reports its first frame
-// as brenmoor does.
-int plainWindow()
+// The processor time (user and system, of the ended process) from start to
+// the first screen written to a PNG: brenmoor --snapshot with a fresh home
+// against the simulator, and the plain program writing its frame; seven
+// starts of each, alternating. The figures are the medians and the least.
+void BM_StartToSnapshot(benchmark::State& state)
 {
-    const int width = 640, height = 1136;
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0)
-        return 1;
-    SDL_Window* window = SDL_CreateWindow("plain", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
-    SDL_Surface* shown = window ? SDL_GetWindowSurface(window) : nullptr;
-    if (!shown)
-        return 1;
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_source_rgb(cr, 0.95, 0.95, 0.95);
-    cairo_paint(cr);
-    PangoLayout* layout = pango_cairo_create_layout(cr);
-    pango_layout_set_text(layout, "行情 1801.25", -1);
-    cairo_set_source_rgb(cr, 0.1, 0.1, 0.1);
-    cairo_move_to(cr, 20, 20);
-    pango_cairo_show_layout(cr, layout);
-    g_object_unref(layout);
-    cairo_surface_flush(surface);
-    SDL_Surface* frame = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(surface), width, height, 32,
-        cairo_image_surface_get_stride(surface), SDL_PIXELFORMAT_RGB888);
-    SDL_BlitSurface(frame, nullptr, shown, nullptr);
-    SDL_UpdateWindowSurface(window);
-    if (const char* fd = std::getenv("BRENMOOR_FIRST_FRAME_FD")) {
-        char done = '1';
-        if (write(std::atoi(fd), &done, 1) < 0)
-            return 1;
-        close(std::atoi(fd));
+    constexpr int kStarts = 7;
+    auto folder = scratch() / "snapshot";
+    std::filesystem::create_directories(folder);
+    auto config = folder / "sim.json";
+    auto simulator = startSimulator(config);
+    auto home = folder / "home";
+    auto picture = (folder / "first.png").string();
+    auto processorSeconds = [&](Program program) -> std::optional<double> {
+        using testsupport::ChildProcess;
+        std::filesystem::remove_all(home);
+        std::filesystem::create_directory(home);
+        std::filesystem::permissions(home, std::filesystem::perms::owner_all);
+        ChildProcess::Options options;
+        options.environment = { { "BRENMOOR_CONFIG", config.string() }, { "BRENMOOR_HOME", home.string() } };
+        auto process = program == Program::Brenmoor
+            ? ChildProcess::start({ BRENMOOR_PROGRAM, "--headless", "--snapshot", picture }, options)
+            : ChildProcess::start({ BRENMOOR_PLAIN_PROGRAM, "--snapshot", picture }, options);
+        if (!process || process->wait(60) != 0)
+            return std::nullopt;
+        return process->processorSeconds();
+    };
+    for (auto _ : state) {
+        std::vector<double> seconds[2];
+        for (int i = 0; i < kStarts; ++i)
+            for (Program program : { Program::Brenmoor, Program::Plain }) {
+                std::optional<double> used = processorSeconds(program);
+                if (!used) {
+                    state.SkipWithError("a program wrote no snapshot");
+                    return;
+                }
+                seconds[int(program)].push_back(*used);
+            }
+        for (auto& list : seconds)
+            std::sort(list.begin(), list.end());
+        const double brenmoor = seconds[0][kStarts / 2], plain = seconds[1][kStarts / 2];
+        state.counters["brenmoor_cpu_ms"] = brenmoor * 1000;
+        state.counters["brenmoor_cpu_min_ms"] = seconds[0].front() * 1000;
+        state.counters["plain_cpu_ms"] = plain * 1000;
+        state.counters["plain_cpu_min_ms"] = seconds[1].front() * 1000;
+        state.counters["ratio"] = brenmoor / plain;
+        state.counters["ratio_of_least"] = seconds[0].front() / seconds[1].front();
+        state.SetIterationTime(brenmoor);
     }
-    SDL_Event event;
-    while (SDL_WaitEvent(&event))
-        if (event.type == SDL_QUIT)
-            break;
-    return 0;
 }
+BENCHMARK(BM_StartToSnapshot)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc == 2 && std::string_view(argv[1]) == "--plain-window")
-        return plainWindow();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -41,6 +41,7 @@
 #include "shell/web/VEVazuzoAdvert.h"
 #include "shell/web/apnsWebView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -257,14 +258,17 @@ void HomeView::rebuildStrip(std::vector<ns::Value> frames)
         m_topButControl->setNumberOfPages(int(m_topArray.size()));
         m_topButControl->setCurrentPage(0);
     }
+    m_stripPlaceholder = placeholder;
     for (std::size_t i = 0; i < m_topArray.size(); ++i) {
         // An image address that is no URL ends the strip there, unstepped.
         auto url = net::URL::fromString(ns::stringForKey(m_topArray[i], "lowsrc"));
-        if (!url)
+        if (!url) {
+            loadShownStripPictures();
             return;
+        }
         auto button = std::make_shared<ui::Button>(ui::Rect(kStripPageWidth * double(i), 0, kStripPageWidth, h));
         button->setTag(kStripTagBase + int(i));
-        ButtonQuillane::setBackgroundImageForState(button, ui::Button::Normal, *url, placeholder);
+        m_stripPictures.push_back({ *url, false });
         int tag = button->tag();
         std::weak_ptr<HomeView> weak = self();
         button->addAction(
@@ -277,6 +281,27 @@ void HomeView::rebuildStrip(std::vector<ns::Value> frames)
         m_stripButtons.push_back(std::move(button));
     }
     scrollPageToPage();
+    loadShownStripPictures();
+}
+
+// Only the pages in view and the one the next step brings are fetched and
+// decoded (showing the placeholder meanwhile); the others, out of sight,
+// show nothing until they are about to come up.
+void HomeView::loadShownStripPictures()
+{
+    if (m_stripPictures.empty() || !m_topScrollView)
+        return;
+    const std::size_t count = m_stripPictures.size();
+    const double x = std::max(0.0, m_topScrollView->contentOffset().x) / kStripPageWidth;
+    const auto first = std::size_t(std::floor(x)), last = std::size_t(std::ceil(x));
+    for (std::size_t page = first; page <= last + 1; ++page) {
+        StripPicture& picture = m_stripPictures[page % count];
+        if (picture.requested || page % count >= m_stripButtons.size())
+            continue;
+        picture.requested = true;
+        ButtonQuillane::setBackgroundImageForState(
+            m_stripButtons[page % count], ui::Button::Normal, picture.url, m_stripPlaceholder);
+    }
 }
 
 void HomeView::clearStrip()
@@ -285,6 +310,7 @@ void HomeView::clearStrip()
     for (const auto& button : m_stripButtons)
         button->removeFromSuperview();
     m_stripButtons.clear();
+    m_stripPictures.clear();
     m_topScrollView->setContentOffset({ 0, 0 });
 }
 
@@ -346,8 +372,10 @@ void HomeView::scrollViewDidScroll(ui::ScrollView& scrollView)
     if (&scrollView == m_butScrollView.get()) {
         if (x != 0 && m_pageControl)
             m_pageControl->setCurrentPage(int(std::floor((x - 160) / 320) + 1));
-    } else if (&scrollView == m_topScrollView.get() && m_topButControl) {
-        m_topButControl->setCurrentPage(int(std::floor((x - 140) / kStripPageWidth) + 1));
+    } else if (&scrollView == m_topScrollView.get()) {
+        if (m_topButControl)
+            m_topButControl->setCurrentPage(int(std::floor((x - 140) / kStripPageWidth) + 1));
+        loadShownStripPictures();
     }
 }
 

@@ -12,6 +12,8 @@
 // by its type (jumpToAPNSAssignPageWithType). Main thread only.
 
 #include "platform/foundation/Value.h"
+#include "platform/net/URL.h"
+#include "platform/uikit/Image.h"
 #include "platform/uikit/ScrollView.h"
 #include "shell/AppViewController.h"
 
@@ -140,6 +142,7 @@ private:
     std::shared_ptr<HomeView> self();
     void advertListReply(const std::optional<std::string>& body);
     void rebuildStrip(std::vector<ns::Value> frames);
+    void loadShownStripPictures();
     void stopStepping();
     void clearStrip();
     // On the main thread, with the fetched document text (null: no text).
@@ -149,6 +152,13 @@ private:
     std::vector<GridButton> m_grid;
     std::vector<ns::Value> m_topArray;
     std::vector<std::shared_ptr<ui::Button>> m_stripButtons;
+    // The strip's pictures, page by page, and whether each was asked for.
+    struct StripPicture {
+        net::URL url;
+        bool requested;
+    };
+    std::vector<StripPicture> m_stripPictures;
+    ui::Image m_stripPlaceholder;
     std::shared_ptr<ns::Timer> m_stepTimer;
     std::vector<ns::Value> m_slideFrames;
     ns::Value m_dict;

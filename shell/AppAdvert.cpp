@@ -120,14 +120,11 @@ void AppAdvert::applyConfiguration(const std::string& body)
         return;
     }
 
-    auto db = AFDbManager::dbManager();
-    db->appAdvertDeleteAllData();
+    AFDbManager::dbManager()->appAdvertReplaceAllData("app_finance", configuration->adverts);
     deleteAdvertDirectoryImage();
     std::vector<std::string> images;
     for (const ns::Value& advert : configuration->adverts) {
         ns::logf(" advert key = %@ title = %@", advert["key"], advert["title"]);
-        db->appAdvertInsertDataWithKindKind("app_finance", advert["key"], advert["title"], advert["url"], ns::Value(),
-            advert["imageurl"]);
         if (std::string image = advert["imageurl"]; !image.empty())
             images.push_back(image);
     }

@@ -44,6 +44,25 @@ std::optional<Bitmap> Bitmap::copyOf(cairo_surface_t* source, ns::ErrorOut error
     return copy;
 }
 
+std::optional<ns::Data> Bitmap::pngOf(cairo_surface_t* surface, ns::ErrorOut error)
+{
+    ns::Data out;
+    cairo_status_t status = CAIRO_STATUS_NULL_POINTER;
+    if (surface) {
+        status = cairo_surface_write_to_png_stream(surface, [](void* closure, const unsigned char* bytes, unsigned int length) {
+            static_cast<ns::Data*>(closure)->insert(static_cast<ns::Data*>(closure)->end(), bytes, bytes + length);
+            return CAIRO_STATUS_SUCCESS;
+        }, &out);
+    }
+    if (status != CAIRO_STATUS_SUCCESS) {
+        ns::setError(error, ns::Error::make(Image::kErrorDomain, Image::Corrupt, std::string("PNG encoding failed: ") + cairo_status_to_string(status)));
+        return std::nullopt;
+    }
+    return out;
+}
+
+Bitmap Bitmap::sharedCopy() const { return Bitmap(m_surface ? cairo_surface_reference(m_surface) : nullptr); }
+
 Bitmap::~Bitmap()
 {
     if (m_surface)

@@ -5,6 +5,7 @@
 // Creation checks the size first, so a hostile declared size is refused
 // before anything is allocated.
 
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Error.h"
 #include "platform/graphics/Color.h"
 
@@ -22,6 +23,10 @@ public:
     static std::optional<Bitmap> create(int width, int height, ns::ErrorOut error, long long pixelBudget = -1);
     // A copy of an image surface's pixels.
     static std::optional<Bitmap> copyOf(cairo_surface_t* surface, ns::ErrorOut error, long long pixelBudget = -1);
+    // Another owner of the same pixels, for images (which never write them).
+    Bitmap sharedCopy() const;
+    // An image surface's pixels as PNG data; an error for a null surface.
+    static std::optional<ns::Data> pngOf(cairo_surface_t* surface, ns::ErrorOut error);
 
     ~Bitmap();
     Bitmap(Bitmap&& other) noexcept;

@@ -99,6 +99,11 @@ Color Image::pixelAt(int x, int y) const
     return Bitmap::unpack(m_impl->bitmap.row(y)[x]);
 }
 
+Image Image::described(Properties properties) const
+{
+    return m_impl ? Image(m_impl->bitmap.sharedCopy(), m_impl->scale, std::move(properties)) : Image();
+}
+
 std::optional<Image> Image::scaled(Size size, ns::ErrorOut error) const
 {
     std::unique_ptr<RasterContext> context = RasterContext::make(size, scale(), error);
@@ -108,22 +113,7 @@ std::optional<Image> Image::scaled(Size size, ns::ErrorOut error) const
     return context->image();
 }
 
-std::optional<ns::Data> Image::pngData(ns::ErrorOut error) const
-{
-    ns::Data out;
-    cairo_status_t status = CAIRO_STATUS_NULL_POINTER;
-    if (m_impl) {
-        status = cairo_surface_write_to_png_stream(surface(), [](void* closure, const unsigned char* bytes, unsigned int length) {
-            static_cast<ns::Data*>(closure)->insert(static_cast<ns::Data*>(closure)->end(), bytes, bytes + length);
-            return CAIRO_STATUS_SUCCESS;
-        }, &out);
-    }
-    if (status != CAIRO_STATUS_SUCCESS) {
-        ns::setError(error, ns::Error::make(kErrorDomain, Corrupt, std::string("PNG encoding failed: ") + cairo_status_to_string(status)));
-        return std::nullopt;
-    }
-    return out;
-}
+std::optional<ns::Data> Image::pngData(ns::ErrorOut error) const { return Bitmap::pngOf(surface(), error); }
 
 cairo_surface_t* Image::surface() const { return m_impl ? m_impl->bitmap.surface() : nullptr; }
 

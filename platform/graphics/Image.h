@@ -64,6 +64,9 @@ public:
     // Straight (not premultiplied) colour; clear outside the image.
     Color pixelAt(int x, int y) const;
 
+    // The same pixels (shared, not copied) under another description.
+    Image described(Properties properties) const;
+
     // The image drawn into `size` points at the same scale (the first frame
     // of an animated one).
     std::optional<Image> scaled(Size size, ns::ErrorOut error = nullptr) const;

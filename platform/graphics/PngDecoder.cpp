@@ -40,11 +40,14 @@ std::optional<Image> PngDecoder::decode(std::span<const std::uint8_t> data, doub
     // The stride counts components, which are bytes in an 8-bit format.
     if (!png_image_finish_read(&image, nullptr, bitmap->row(0), bitmap->stride(), nullptr))
         return fail(error, image);
-    for (int y = 0; y < bitmap->height(); ++y) {
+    // An opaque pixel is its own premultiplied form: a picture without alpha
+    // (libpng fills it with 255) needs no pass at all.
+    for (int y = 0; properties.hasAlpha && y < bitmap->height(); ++y) {
         std::uint32_t* row = bitmap->row(y);
         for (int x = 0; x < bitmap->width(); ++x) {
             std::uint32_t p = row[x];
-            row[x] = Bitmap::pack((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, p >> 24);
+            if (p >> 24 != 0xFF)
+                row[x] = Bitmap::pack((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, p >> 24);
         }
     }
     bitmap->markDirty();

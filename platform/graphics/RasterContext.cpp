@@ -300,7 +300,13 @@ RasterContext::Pixels RasterContext::pixels() const
     return { m_bitmap.row(0), m_bitmap.width(), m_bitmap.height(), m_bitmap.stride() };
 }
 
-std::optional<ns::Data> RasterContext::pngData(ns::ErrorOut error) const { return image().pngData(error); }
+// Straight from the context's pixels: a snapshot of a whole screen needs no
+// copy of them.
+std::optional<ns::Data> RasterContext::pngData(ns::ErrorOut error) const
+{
+    cairo_surface_flush(m_bitmap.surface());
+    return Bitmap::pngOf(m_bitmap.surface(), error);
+}
 
 bool RasterContext::writePNG(const std::string& path, ns::ErrorOut error) const
 {

@@ -116,6 +116,32 @@ TEST_F(AFDbManagerTest, FavouritesAndAdverts)
     EXPECT_TRUE(db->appAdvertIsExistWithKey("k").is_null());
 }
 
+TEST_F(AFDbManagerTest, AdvertsAreReplacedWholeOrNotAtAll)
+{
+    auto db = AFDbManager::dbManager();
+    db->appAdvertInsertDataWithKindKind("a", "old", "t0", "u0", "1", "i0");
+    auto advert = [](const char* key) {
+        return ns::Value { { "key", key }, { "title", "t" }, { "url", "u" }, { "imageurl", "i" } };
+    };
+    EXPECT_TRUE(db->appAdvertReplaceAllData("app_finance", { advert("k1"), advert("k2") }));
+    EXPECT_TRUE(db->appAdvertIsExistWithKey("old").is_null());
+    for (const char* key : { "k1", "k2" })
+        EXPECT_EQ(db->appAdvertIsExistWithKey(key),
+            (ns::Value { { "key", key }, { "title", "t" }, { "url", "u" }, { "type", "" }, { "imageurl", "i" } }));
+
+    // A row the file refuses half-way leaves the adverts as they were.
+    {
+        SqlDatabase raw(file().string());
+        ASSERT_TRUE(raw.open());
+        ASSERT_TRUE(raw.executeUpdate("CREATE TRIGGER refuse BEFORE INSERT ON QVAdvert WHEN NEW.key = 'bad' "
+                                      "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+    EXPECT_FALSE(db->appAdvertReplaceAllData("app_finance", { advert("k3"), advert("bad") }));
+    EXPECT_FALSE(db->appAdvertIsExistWithKey("k1").is_null());
+    EXPECT_FALSE(db->appAdvertIsExistWithKey("k2").is_null());
+    EXPECT_TRUE(db->appAdvertIsExistWithKey("k3").is_null());
+}
+
 TEST_F(AFDbManagerTest, UnopenableFileMakesUpdatesFailInsteadOfSeemingDone)
 {
     std::filesystem::create_directory(file());  // nothing can open a folder as a database

@@ -26,11 +26,14 @@
 #include "shell/web/QVGoldTradeView.h"
 #include "shell/web/TAWebView.h"
 #include "shell/web/apnsWebView.h"
+#include "tests/fakes/FakeHttpServer.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/fakes/FakeProductSite.h"
 #include "tests/quotes/ScreenTesting.h"
 #include "tests/support/standins/PlaceholderAccountScreens.h"
 #include "tests/support/standins/PlaceholderScreen.h"
+
+#include <set>
 
 namespace {
 
@@ -141,6 +144,52 @@ TEST_F(HomeViewTest, TheStripLoadsWhenReachableStepsEvery3SecondsAndFlapsNeverSt
     double before = offset();
     ns::RunLoop::main().advance(3);
     EXPECT_EQ(offset(), before == 560 ? 0 : before + 280);
+}
+
+TEST_F(HomeViewTest, StripFetchesThePicturesOfThePageInViewAndOfTheNextOneOnly)
+{
+    fakes::FakeHttpServer pictures;
+    ns::Value frames = ns::Value::array();
+    for (const char* name : { "/a.png", "/b.png", "/c.png", "/d.png" })
+        frames.push_back({ { "lowsrc", pictures.url(name) }, { "href", "#" }, { "target", "_self" }, { "title", name } });
+    site.setAdverts(frames);
+    // The pictures asked for, in name order (two may be fetched at once).
+    auto fetched = [&] {
+        std::set<std::string> names;
+        for (const auto& request : pictures.requests())
+            names.insert(request.path);
+        std::string joined;
+        for (const auto& name : names)
+            joined += name;
+        return joined;
+    };
+    reachability->setFlags(ReachabilityFlag::Reachable);
+    ASSERT_TRUE(waitFor([&] { return home->stripButtons().size() == 4; }));
+    // The first step comes at once: the second page shows, the third is next.
+    ASSERT_TRUE(waitFor([&] { return pictures.requests().size() == 2; }));
+    ASSERT_TRUE(testsupport::waitUntilIdle());
+    EXPECT_EQ(fetched(), "/b.png/c.png");
+    // Out of sight and not asked for: no picture, not even the placeholder.
+    EXPECT_TRUE(home->stripButtons()[0]->currentBackgroundImage().isNull());
+    EXPECT_FALSE(home->stripButtons()[1]->currentBackgroundImage().isNull());
+    ns::RunLoop::main().advance(3);
+    ASSERT_TRUE(waitFor([&] { return pictures.requests().size() == 3; }));
+    EXPECT_EQ(fetched(), "/b.png/c.png/d.png");
+    ns::RunLoop::main().advance(3);
+    ASSERT_TRUE(waitFor([&] { return pictures.requests().size() == 4; }));
+    EXPECT_EQ(fetched(), "/a.png/b.png/c.png/d.png");
+    // Round again: nothing is fetched twice.
+    ns::RunLoop::main().advance(6);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
+    EXPECT_EQ(pictures.requests().size(), 4u);
+
+    // A strip cut short by an address that is no URL still shows its first page.
+    site.setAdverts({ { { "lowsrc", pictures.url("/e.png") }, { "href", "#" }, { "target", "_self" }, { "title", "e" } },
+        { { "lowsrc", "" }, { "href", "#" }, { "target", "_self" }, { "title", "no picture" } } });
+    flip(0);
+    flip(ReachabilityFlag::Reachable);
+    ASSERT_TRUE(waitFor([&] { return pictures.requests("/e.png").size() == 1; }));
+    EXPECT_EQ(home->stripButtons().size(), 1u);
 }
 
 TEST_F(HomeViewTest, StripTapsOpenTheBrowserThePageInTheAppOrNothing)

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -88,9 +89,12 @@ std::optional<int> ChildProcess::wait(double timeout)
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(timeout);
     while (!m_status) {
         int status = 0;
-        pid_t done = ::waitpid(m_pid, &status, WNOHANG);
+        rusage usage {};
+        pid_t done = ::wait4(m_pid, &status, WNOHANG, &usage);
         if (done == m_pid) {
             m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+            m_processorSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
             break;
         }
         if (done < 0) {

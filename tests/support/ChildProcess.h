@@ -41,6 +41,9 @@ public:
     std::optional<int> wait(double timeout);
     // SIGTERM, and SIGKILL when it has not ended after `grace` seconds.
     std::optional<int> stop(double grace = 3);
+    // The processor time (user and system) the program used, known once
+    // wait() has seen it end.
+    std::optional<double> processorSeconds() const { return m_processorSeconds; }
 
     // The whole output file.
     std::string output() const;
@@ -51,6 +54,7 @@ private:
     pid_t m_pid;
     std::string m_outputFile;
     std::optional<int> m_status;
+    std::optional<double> m_processorSeconds;
 };
 
 }  // namespace testsupport

@@ -356,6 +356,22 @@ TEST(Image, ScaledImageIsDrawnIntoTheNewSize)
     EXPECT_FALSE(quadrants().scaled({ 0, 20 }));
 }
 
+TEST(Image, ADescribedImageSharesThePixelsUnderItsOwnDescription)
+{
+    std::optional<Image> gray = decode(encodeSixteenBitGrayPng());
+    ASSERT_TRUE(gray);
+    Image::Properties properties;
+    properties.hasAlpha = false;
+    Image described = gray->described(properties);
+    EXPECT_EQ(described.surface(), gray->surface());
+    EXPECT_EQ(described.bitsPerComponent(), 8);
+    EXPECT_EQ(described.colorSpace(), Image::ColorSpace::RGB);
+    EXPECT_EQ(described.size(), gray->size());
+    EXPECT_EQ(gray->bitsPerComponent(), 16);
+    EXPECT_EQ(gray->colorSpace(), Image::ColorSpace::Gray);
+    EXPECT_TRUE(Image().described(properties).isNull());
+}
+
 TEST(Image, DecodesOnSeveralThreadsAtOnce)
 {
     const ns::Data fixtures[] = { pngFixture(), jpegFixture(), gifFixture() };

@@ -4,7 +4,6 @@
 #include "platform/uikit/Screen.h"
 #include "platform/foundation/KeyedArchiver.h"
 #include "platform/foundation/KeyedUnarchiver.h"
-#include "platform/graphics/Bitmap.h"
 
 std::shared_ptr<QLImageResponseSerializer> QLImageResponseSerializer::serializer()
 {
@@ -54,22 +53,20 @@ QLResponseObject QLImageResponseSerializer::responseObjectForResponse(const net:
 }
 
 // The decoder has already made 8-bit premultiplied pixels of every format
-// (a CMYK JPEG included), so inflating is drawing them into a fresh RGB
-// bitmap; what is not inflated keeps the source's own description.
+// (a CMYK JPEG included), which are what an inflated image holds: inflating
+// describes those same pixels as an RGB bitmap, without copying them; what
+// is not inflated keeps the source's own description.
 std::optional<cg::Image> QLImageResponseSerializer::inflated(const cg::Image& image) const
 {
     if (!image.frames().empty())
         return std::nullopt;
     if (static_cast<long long>(image.pixelWidth()) * image.pixelHeight() > kMaxInflatedPixels || image.bitsPerComponent() > 8)
         return std::nullopt;
-    auto bitmap = cg::Bitmap::copyOf(image.surface(), nullptr);
-    if (!bitmap)
-        return std::nullopt;
     cg::Image::Properties properties;
     properties.bitsPerComponent = 8;
     properties.hasAlpha = image.hasAlpha();
     properties.colorSpace = cg::Image::ColorSpace::RGB;
-    return cg::Image(std::move(*bitmap), m_imageScale, std::move(properties));
+    return image.described(std::move(properties));
 }
 
 void QLImageResponseSerializer::encodeWithCoder(ns::KeyedArchiver& coder) const
