@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace ns {
 
@@ -45,8 +46,17 @@ void forEachWord(const std::uint8_t* at, std::size_t size, std::uint8_t pad, con
 {
     std::uint64_t word = 0;
     if (size < 8) {
-        for (std::size_t i = 0; i < 8; ++i)
-            word |= std::uint64_t(i < size ? at[i] : pad) << (8 * i);
+        // Two overlapping halves, or every one of up to 3 bytes.
+        if (size >= 4) {
+            std::uint32_t low, high;
+            std::memcpy(&low, at, 4);
+            std::memcpy(&high, at + size - 4, 4);
+            word = low | std::uint64_t(high) << 32;
+        } else {
+            word = 0x0101010101010101 * pad;
+            if (size > 0)
+                word = (word & ~std::uint64_t(0xFFFFFF)) | at[0] | at[size / 2] << 8 | at[size - 1] << 16;
+        }
         look(word);
         return;
     }
@@ -145,10 +155,28 @@ std::uint8_t* putMarker(std::uint8_t* at, std::uint8_t type, std::uint64_t count
 std::size_t markerLength(std::uint32_t count) { return count < 0xF ? 1 : 2 + widthFor(count); }
 
 // `count` indexes of `width` bytes each, the i-th index(i); past them. A
-// width known when compiled makes each a few stores.
+// width known when compiled makes each one store: a 3-byte one is stored as
+// 4, whose last byte the next index (or the trailer, which ends every list)
+// writes over.
 template <std::size_t Width, class Index>
 std::uint8_t* putIndexesOf(std::uint8_t* at, std::size_t count, const Index& index)
 {
+    if constexpr (std::endian::native == std::endian::little && Width > 1 && Width != 5 && Width != 6 && Width != 7) {
+        using Word = std::conditional_t<Width == 2, std::uint16_t,
+            std::conditional_t<Width <= 4, std::uint32_t, std::uint64_t>>;
+        for (std::size_t i = 0; i < count; ++i, at += Width) {
+            const auto word = static_cast<Word>(std::uint64_t(index(i)) << (8 * (sizeof(Word) - Width)));
+            Word stored;
+            if constexpr (sizeof(Word) == 2)
+                stored = __builtin_bswap16(word);
+            else if constexpr (sizeof(Word) == 4)
+                stored = __builtin_bswap32(word);
+            else
+                stored = __builtin_bswap64(word);
+            std::memcpy(at, &stored, sizeof stored);
+        }
+        return at;
+    }
     for (std::size_t i = 0; i < count; ++i)
         at = putBigEndian(at, index(i), Width);
     return at;
@@ -329,7 +357,7 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::eightBytes(std::uint8_t 
     if (!at)
         return 0;
     *at = marker;
-    putBigEndian(at + 1, bits, 8);
+    putIndexesOf<8>(at + 1, 1, [bits](std::size_t) { return bits; });
     return scalar(9);
 }
 
@@ -454,6 +482,8 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::valueAt(const Value& val
     case Value::value_t::object: {
         if (depth >= PropertyList::kMaxDepth)
             return fail("nested too deeply");
+        if (value.empty())
+            return dictionary({});
         std::vector<Entry> entries;
         entries.reserve(value.size());
         for (const auto& [key, item] : value.items()) {
