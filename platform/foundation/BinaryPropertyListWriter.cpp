@@ -82,18 +82,23 @@ std::uint32_t hashOf(const std::uint8_t* bytes, std::size_t size)
     return static_cast<std::uint32_t>(hash);
 }
 
+// Compared as forEachWord walks them (no call to the C library).
 bool sameBytes(const std::uint8_t* one, const std::uint8_t* other, std::size_t size)
 {
-    if (size < 8)
-        return std::equal(one, one + size, other);
-    auto wordAt = [](const std::uint8_t* at) {
-        std::uint64_t word;
-        std::memcpy(&word, at, 8);
+    auto wordAt = [](const std::uint8_t* at, auto width) {
+        decltype(width) word;
+        std::memcpy(&word, at, sizeof word);
         return word;
     };
-    std::uint64_t differ = wordAt(one + size - 8) ^ wordAt(other + size - 8);
+    if (size < 4)
+        return std::equal(one, one + size, other, [](std::uint8_t a, std::uint8_t b) { return a == b; });
+    if (size < 8) {
+        return wordAt(one, std::uint32_t()) == wordAt(other, std::uint32_t())
+            && wordAt(one + size - 4, std::uint32_t()) == wordAt(other + size - 4, std::uint32_t());
+    }
+    std::uint64_t differ = wordAt(one + size - 8, std::uint64_t()) ^ wordAt(other + size - 8, std::uint64_t());
     for (std::size_t i = 0; i + 8 < size; i += 8)
-        differ |= wordAt(one + i) ^ wordAt(other + i);
+        differ |= wordAt(one + i, std::uint64_t()) ^ wordAt(other + i, std::uint64_t());
     return differ == 0;
 }
 
@@ -442,6 +447,7 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::container(std::uint8_t t
     m_objects.push_back({ static_cast<std::uint32_t>(m_refCount), static_cast<std::uint32_t>(size),
         static_cast<std::uint16_t>(tallest + 1), static_cast<std::uint8_t>(type << 4) });
     m_refCount += size;
+    m_containerMarkerBytes += markerLength(static_cast<std::uint32_t>(type == kDictionary ? keys : size));
     return static_cast<Ref>(m_objects.size() - 1);
 }
 
@@ -526,14 +532,7 @@ std::optional<BinaryPropertyListWriter::Layout> BinaryPropertyListWriter::layOut
     // Containers go last, once the width of a reference is known.
     Layout layout;
     layout.refWidth = indexWidthFor(m_objects.size() - 1);
-    layout.table = m_length;
-    for (const Object& object : m_objects) {
-        const std::uint8_t type = object.marker >> 4;
-        if (type == kArray || type == kDictionary) {
-            const std::uint32_t count = type == kDictionary ? object.size / 2 : object.size;
-            layout.table += markerLength(count) + std::uint64_t(object.size) * layout.refWidth;
-        }
-    }
+    layout.table = m_length + m_containerMarkerBytes + std::uint64_t(m_refCount) * layout.refWidth;
     if (layout.table >= kLimit) {
         fail("too large");
         return std::nullopt;
@@ -587,6 +586,7 @@ void BinaryPropertyListWriter::reset(Data reuse)
     m_length = kHeader.size();
     m_objects.clear();
     m_refCount = 0;
+    m_containerMarkerBytes = 0;
     std::fill(m_table.begin(), m_table.end(), Slot {});
     m_scalars = 0;
     m_problem.clear();

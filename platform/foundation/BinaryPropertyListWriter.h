@@ -140,6 +140,8 @@ private:
     // The containers' references; the first m_refCount are kept.
     std::vector<Ref> m_refs;
     std::size_t m_refCount { 0 };
+    // What the containers' markers will take.
+    std::uint64_t m_containerMarkerBytes { 0 };
     std::vector<Slot> m_table;
     std::size_t m_scalars { 0 };
     std::string m_problem;
