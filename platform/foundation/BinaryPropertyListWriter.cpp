@@ -202,12 +202,17 @@ std::uint8_t* putIndexes(std::uint8_t* at, std::size_t count, std::size_t width,
     }
 }
 
-// Grows a buffer that is used up to `used` so that `more` fit after it:
-// twice as large at least, never past the format's limit.
+// Grows a buffer that is used up to `used` so that `more` fit after it,
+// never past the format's limit: by half at least, unless `exactly`. A
+// writer kept for reuse keeps what its buffers grew to, so they grow by
+// less than twice.
 template <class Buffer>
-void growFor(Buffer& buffer, std::size_t used, std::size_t more)
+void growFor(Buffer& buffer, std::size_t used, std::size_t more, bool exactly = false)
 {
-    buffer.resize(std::min(kLimit, std::max(2 * buffer.size(), used + more)));
+    const std::size_t least = exactly ? 0 : buffer.size() + buffer.size() / 2;
+    const std::size_t size = std::min(kLimit, std::max(least, used + more));
+    buffer.reserve(size);  // resize alone would double the capacity
+    buffer.resize(size);
 }
 
 }  // namespace
@@ -306,9 +311,9 @@ void BinaryPropertyListWriter::reserveRepeats(const Extent& since, std::size_t t
         objects > m_objects.capacity())
         m_objects.reserve(objects);
     if (const std::size_t refs = more(m_refCount, since.refs); refs > m_refs.size() - m_refCount)
-        growFor(m_refs, m_refCount, refs);
+        growFor(m_refs, m_refCount, refs, true);
     if (const std::size_t bytes = more(m_length, since.bytes); bytes > m_bytes.size() - m_length)
-        growFor(m_bytes, m_length, bytes);
+        growFor(m_bytes, m_length, bytes, true);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::string(std::string_view text)
@@ -571,6 +576,7 @@ std::optional<Data> BinaryPropertyListWriter::finish(Ref top, ErrorOut error)
         setError(error, PropertyList::writeError(m_problem));
         return std::nullopt;
     }
+    m_bytes.reserve(layout->size);  // resize alone would double the capacity
     m_bytes.resize(layout->size);
     writeTail(*layout, top, m_bytes.data());
     return std::move(m_bytes);
