@@ -134,7 +134,9 @@ TEST_F(CVStatsInternalTest, AnEarlierRunsCacheFileLoadsAndSavesTheSameLists)
 // (written by an earlier build), and that file loads back as those records:
 // what a reader of either build expects stays as it was. Enough records for
 // two-byte references, strings of every marker length, text beyond ASCII,
-// key-value events holding nested values, marks and the open session.
+// key-value events holding nested values, marks and the open session. The
+// bytes are the same whether the save's writers were kept from a save before
+// (in the foreground) or made anew (after one in the background).
 TEST_F(CVStatsInternalTest, TheSameRecordsSaveToTheSameBytes)
 {
     auto& store = CVStatsInternal::shared();
@@ -163,6 +165,8 @@ TEST_F(CVStatsInternalTest, TheSameRecordsSaveToTheSameBytes)
         }
         if (i % 9 == 0)
             store.addPageView("Market" + std::to_string(i), 3 + i);
+        if (i == 30)
+            store.saveCacheFile();
     }
     auto error = std::make_shared<CVANError>();
     error->setContext("crash text\nline 2");
@@ -173,6 +177,11 @@ TEST_F(CVStatsInternalTest, TheSameRecordsSaveToTheSameBytes)
     auto saved = ns::Files::read(store.cacheFile());
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, ns::Files::read(kept).value_or(""));
+    store.setAppInBackground(true);
+    store.saveCacheFile();
+    store.setAppInBackground(false);
+    store.saveCacheFile();
+    EXPECT_EQ(ns::Files::read(store.cacheFile()), saved);
 
     auto before = store.snapshot();
     restartProcess();
