@@ -230,28 +230,24 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::fail(std::string problem
     return 0;
 }
 
-inline std::uint8_t* BinaryPropertyListWriter::room(std::size_t count)
+template <class Buffer>
+auto* BinaryPropertyListWriter::roomIn(Buffer& buffer, std::size_t used, std::size_t count)
 {
-    if (count <= m_bytes.size() - m_length)
-        return m_bytes.data() + m_length;
-    if (count >= kLimit - m_length) {
+    if (count <= buffer.size() - used)
+        return buffer.data() + used;
+    if (count >= kLimit - used) {
         fail("too large");
-        return nullptr;
+        return static_cast<decltype(buffer.data())>(nullptr);
     }
-    growFor(m_bytes, m_length, count);
-    return m_bytes.data() + m_length;
+    growFor(buffer, used, count);
+    return buffer.data() + used;
 }
+
+inline std::uint8_t* BinaryPropertyListWriter::room(std::size_t count) { return roomIn(m_bytes, m_length, count); }
 
 inline BinaryPropertyListWriter::Ref* BinaryPropertyListWriter::refRoom(std::size_t count)
 {
-    if (count <= m_refs.size() - m_refCount)
-        return m_refs.data() + m_refCount;
-    if (count >= kLimit - m_refCount) {
-        fail("too large");
-        return nullptr;
-    }
-    growFor(m_refs, m_refCount, count);
-    return m_refs.data() + m_refCount;
+    return roomIn(m_refs, m_refCount, count);
 }
 
 inline bool BinaryPropertyListWriter::full()

@@ -95,12 +95,15 @@ private:
         Ref ref { kNoObject };
     };
 
-    // Room for `count` more bytes after the m_length written ones, for the
-    // caller to fill; nullptr, and the writer failed, past the format's
+    // Room for `count` more items after the `used` ones of `buffer`, for
+    // the caller to fill; nullptr, and the writer failed, past the format's
     // 32-bit places.
+    template <class Buffer>
+    auto* roomIn(Buffer& buffer, std::size_t used, std::size_t count);
+    // Room for bytes after the m_length written ones.
     std::uint8_t* room(std::size_t count);
-    // The same for references after the m_refCount kept ones (nullptr for
-    // none while there are none).
+    // Room for references after the m_refCount kept ones (nullptr for none
+    // while there are none).
     Ref* refRoom(std::size_t count);
     // Where finish puts what the scalars are followed by.
     struct Layout {
