@@ -38,9 +38,10 @@ std::uint8_t indexWidthFor(std::uint64_t value)
 }
 
 // Hands `look` the bytes at `at` a word at a time. A length that is no
-// multiple of 8 ends with a word overlapping the one before it; fewer than
-// 8 bytes make one word, padded with `pad` bytes. Scalars are mostly a few
-// words, so no call to the C library is made for the last one.
+// multiple of 8 ends with a word overlapping the one before it; 4 to 7
+// bytes make one word of two overlapping halves, fewer one of those bytes
+// padded with `pad` bytes. Scalars are mostly a few words, so no call to
+// the C library is made for the last one.
 template <class Look>
 void forEachWord(const std::uint8_t* at, std::size_t size, std::uint8_t pad, const Look& look)
 {
@@ -82,7 +83,8 @@ std::uint32_t hashOf(const std::uint8_t* bytes, std::size_t size)
     return static_cast<std::uint32_t>(hash);
 }
 
-// Compared as forEachWord walks them (no call to the C library).
+// Compared a word at a time, overlapping at the end, as forEachWord reads
+// them (no call to the C library).
 bool sameBytes(const std::uint8_t* one, const std::uint8_t* other, std::size_t size)
 {
     auto wordAt = [](const std::uint8_t* at, auto width) {
@@ -166,7 +168,7 @@ std::size_t markerLength(std::uint32_t count) { return count < 0xF ? 1 : 2 + wid
 template <std::size_t Width, class Index>
 std::uint8_t* putIndexesOf(std::uint8_t* at, std::size_t count, const Index& index)
 {
-    if constexpr (std::endian::native == std::endian::little && Width > 1 && Width != 5 && Width != 6 && Width != 7) {
+    if constexpr (std::endian::native == std::endian::little && (Width == 2 || Width == 3 || Width == 4 || Width == 8)) {
         using Word = std::conditional_t<Width == 2, std::uint16_t,
             std::conditional_t<Width <= 4, std::uint32_t, std::uint64_t>>;
         for (std::size_t i = 0; i < count; ++i, at += Width) {

@@ -34,9 +34,9 @@ KeyedArchiver::KeyedArchiver(BinaryPropertyListWriter& writer)
 
 KeyedArchiver::Ref KeyedArchiver::name(std::string_view text, Name& known)
 {
-    if (known.text != text)
+    if (!known.ref || known.text != text)
         known = { std::string(text), m_writer.string(text) };
-    return known.ref;
+    return *known.ref;
 }
 
 void KeyedArchiver::put(std::string_view key, Ref item)

@@ -91,7 +91,7 @@ private:
     // A string added to the writer, kept to be found again without it.
     struct Name {
         std::string text;
-        Ref ref { 0 };
+        std::optional<Ref> ref;
     };
     // The top level or an object being encoded inside it.
     struct Level {

@@ -85,7 +85,7 @@ struct Varying : ns::Coding {
     static std::shared_ptr<Varying> initWithCoder(ns::KeyedUnarchiver& coder)
     {
         auto v = std::make_shared<Varying>();
-        for (const char* key : { "a", "b", "c", "d" })
+        for (const char* key : { "a", "b", "c", "d", "" })
             v->values.emplace_back(key, coder.decodeString(key));
         return v;
     }
@@ -179,9 +179,10 @@ TEST(KeyedArchiver, PlainValuesAndDamagedArchives)
     }
 }
 
-// The objects of a list put keys at different places, leave some out and
-// put one twice (the last value stands); each reads back as it was put,
-// from an archive written with a writer of its own or one kept for reuse.
+// The objects of a list put keys at different places, leave some out, put
+// one twice (the last value stands) or an empty one; each reads back as it
+// was put, from an archive written with a writer of its own or one kept for
+// reuse.
 TEST(KeyedArchiver, KeysThatChangeFromObjectToObject)
 {
     auto varying = [](std::vector<std::pair<std::string, std::string>> values) {
@@ -194,9 +195,10 @@ TEST(KeyedArchiver, KeysThatChangeFromObjectToObject)
         varying({ { "b", "4" }, { "a", "5" }, { "d", "6" } }),
         varying({ { "a", "7" }, { "c", "8" } }),
         varying({ { "a", "9" }, { "a", "10" }, { "b", "11" } }),
+        varying({ { "b", "13" }, { "c", "14" }, { "d", "15" }, { "", "12" } }),
     };
-    const std::vector<std::vector<std::string>> expected
-        = { { "1", "2", "3", "" }, { "5", "4", "", "6" }, { "7", "", "8", "" }, { "10", "11", "", "" } };
+    const std::vector<std::vector<std::string>> expected = { { "1", "2", "3", "", "" }, { "5", "4", "", "6", "" },
+        { "7", "", "8", "", "" }, { "10", "11", "", "", "" }, { "", "13", "14", "15", "12" } };
     auto decoded = [&](const ns::Data& data) {
         ns::KeyedUnarchiver coder(data);
         std::vector<std::vector<std::string>> read;
