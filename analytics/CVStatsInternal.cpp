@@ -30,12 +30,15 @@ namespace {
 
 ns::SharedInstance<CVStatsInternal> s_sharedCVStatsInternal;
 
+// The keyed archive of `list`, written with `archive` into `file` as a data
+// object.
 template <class T>
-std::optional<ns::Data> archiveList(const std::vector<std::shared_ptr<T>>& list)
+ns::BinaryPropertyListWriter::Ref archiveList(
+    const std::vector<std::shared_ptr<T>>& list, ns::BinaryPropertyListWriter& archive, ns::BinaryPropertyListWriter& file)
 {
-    ns::KeyedArchiver archiver;
+    ns::KeyedArchiver archiver(archive);
     archiver.encodeObjects(list, ns::KeyedArchiver::kRootKey);
-    return archiver.encodedData();
+    return archiver.encodedDataIn(file);
 }
 
 template <class T>
@@ -437,7 +440,7 @@ bool CVStatsInternal::earlierRunWaiting() const { return m_earlierRunWaiting.get
 
 void CVStatsInternal::saveCacheFile()
 {
-    m_cacheFile.with([this](const CacheFile& file) { saveCacheFileLocked(file); });
+    m_cacheFile.with([this](CacheFile& file) { saveCacheFileLocked(file); });
 }
 
 void CVStatsInternal::saveAtSessionEnd()
@@ -447,7 +450,7 @@ void CVStatsInternal::saveAtSessionEnd()
     saveCacheFile();
 }
 
-void CVStatsInternal::saveCacheFileLocked(const CacheFile& file)
+void CVStatsInternal::saveCacheFileLocked(CacheFile& file)
 {
     if (file.closed || !file.loaded)
         return;
@@ -473,20 +476,22 @@ void CVStatsInternal::saveCacheFileLocked(const CacheFile& file)
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
         CVANStepHook::reached("cache removed");
+        releaseSaveWriters(file);
         return;
     }
-    // Straight into the file's bytes: each list's archive is the only other
-    // copy of it that the save holds.
-    ns::BinaryPropertyListWriter writer;
+    // Straight into the file's bytes, each list's archive too.
+    if (!file.writers)
+        file.writers = std::make_unique<SaveWriters>();
+    SaveWriters& writers = *file.writers;
+    ns::BinaryPropertyListWriter& writer = writers.file;
+    writer.reset(std::move(writers.fileBytes));
     std::vector<ns::BinaryPropertyListWriter::Entry> body;
-    bool archived = true;
     auto put = [&](const char* key, const auto& list) {
-        if (list.empty() || !archived)
+        if (list.empty())
             return;
-        auto data = archiveList(list);
-        if (data)
-            body.emplace_back(writer.string(key), writer.data(*data));
-        archived = data.has_value();
+        // The archive is added before its key, as the file always had them.
+        const auto archive = archiveList(list, writers.archive, writer);
+        body.emplace_back(writer.string(key), archive);
     };
     put("launch", records.launches);
     put("terminate", records.terminates);
@@ -498,23 +503,31 @@ void CVStatsInternal::saveCacheFileLocked(const CacheFile& file)
         root.emplace_back(writer.string("pending"), writer.string(pending));
     if (openSession)
         root.emplace_back(writer.string("session"), writeSession(writer, *openSession));
-    auto bytes = archived ? writer.finish(writer.dictionary(root)) : std::nullopt;
-    if (!bytes) {
+    auto bytes = writer.finish(writer.dictionary(root));
+    if (bytes) {
+        std::error_code ignored;
+        std::filesystem::create_directories(path.parent_path(), ignored);
+        CVANStepHook::reached("cache archived");
+        ns::Error error;
+        if (!ns::Files::writeAtomically(path, { reinterpret_cast<const char*>(bytes->data()), bytes->size() }, &error))
+            cvanLog("the record cache could not be written: %@", error.localizedDescription());
+        CVANStepHook::reached("cache written");
+        writers.fileBytes = std::move(*bytes);
+    } else {
         cvanLog("the record cache could not be archived; the last saved file stays");
-        return;
     }
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
-    CVANStepHook::reached("cache archived");
-    ns::Error error;
-    if (!ns::Files::writeAtomically(path, { reinterpret_cast<const char*>(bytes->data()), bytes->size() }, &error))
-        cvanLog("the record cache could not be written: %@", error.localizedDescription());
-    CVANStepHook::reached("cache written");
-    const std::size_t size = bytes->size();
-    bytes.reset();
-    // The save's temporary memory is free again but stays with the allocator,
-    // in the arena of whichever thread saved; a day of records makes that
-    // megabytes at every save, so a large one hands it back.
+    if (!openSession)
+        releaseSaveWriters(file);
+}
+
+void CVStatsInternal::releaseSaveWriters(CacheFile& file)
+{
+    if (!file.writers)
+        return;
+    const std::size_t size = file.writers->fileBytes.size();
+    file.writers.reset();
+    // The freed memory stays with the allocator, in the arena of whichever
+    // thread saved, unless a large file's is handed back.
     if (size >= kTrimAfterBytes)
         malloc_trim(0);
 }
@@ -557,7 +570,7 @@ std::optional<std::string> CVStatsInternal::beginPerformJob()
         return std::nullopt;
     if (CVStatsApp::shared().logEnabled())
         updateJson();
-    auto envelope = m_cacheFile.with([this](const CacheFile& file) {
+    auto envelope = m_cacheFile.with([this](CacheFile& file) {
         auto& builder = CVStatsEnvelope::shared();
         auto built = builder.loadEnvelopeData(snapshot());
         if (built && !built->pending) {
@@ -599,7 +612,7 @@ void CVStatsInternal::markJobDone()
     CVStatsThrift::shared().saveIdTracking();
     setLastPostDate();
     CVANStepHook::reached("accepted");
-    m_cacheFile.with([this](const CacheFile& file) {
+    m_cacheFile.with([this](CacheFile& file) {
         removeMarkedRecords();
         m_state.with([](State& state) { state.pendingGuid.clear(); });
         // The delivered records leave the file before their envelope does: a

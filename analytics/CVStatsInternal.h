@@ -19,6 +19,7 @@
 #include "analytics/CVANRecords.h"
 #include "analytics/CVStatsEnvelope.h"
 #include "analytics/CVStatsThrift.h"
+#include "platform/foundation/BinaryPropertyListWriter.h"
 #include "platform/foundation/Guarded.h"
 #include "platform/foundation/Value.h"
 #include "platform/uikit/HeldBackgroundTask.h"
@@ -167,8 +168,9 @@ public:
     static constexpr double kSaveTimeShare = 0.05;
     // The wait before the next save when the last one took `lastSaveSeconds`.
     static double saveDelayAfter(double lastSaveSeconds);
-    // A save of a file at least this large gives its freed memory back to
-    // the system.
+    // A save in the foreground keeps what it wrote with (SaveWriters) for
+    // the next; one in the background lets it go and, when the file was at
+    // least this large, gives the freed memory back to the system.
     static constexpr std::size_t kTrimAfterBytes = 256 * 1024;
 
     CVStatsInternal();
@@ -193,6 +195,15 @@ private:
         // How long the last delayed save took.
         double lastSaveSeconds { 0 };
     };
+    // What a save writes the file and each list's archive with, kept from
+    // one save to the next with the memory it grew to while the app is in
+    // the foreground: a day of records would otherwise take megabytes from
+    // the system, and give them back, at every save a few seconds apart.
+    struct SaveWriters {
+        ns::BinaryPropertyListWriter file;
+        ns::BinaryPropertyListWriter archive;
+        ns::Data fileBytes;  // the last save's, written into by the next
+    };
     // The cache file's flags. Its lock is held across each read or write of
     // the file and each change of the pending envelope, and taken before the
     // state's.
@@ -202,6 +213,8 @@ private:
         bool loaded { false };
         // The store was reset: a save it scheduled writes nothing.
         bool closed { false };
+        // Between saves in the foreground.
+        std::unique_ptr<SaveWriters> writers {};
     };
 
     // Appends to the list that `pick` chooses and schedules a save.
@@ -216,7 +229,9 @@ private:
     void markSending(const Records& included, const std::string& guid);
     void dropUnsendable(const std::vector<std::shared_ptr<CVANBaseEvent>>& records);
     // Under the cache file's lock.
-    void saveCacheFileLocked(const CacheFile& file);
+    void saveCacheFileLocked(CacheFile& file);
+    // Lets the save's writers go (a save in the background).
+    static void releaseSaveWriters(CacheFile& file);
 
     ns::Guarded<State> m_state;
     ns::Guarded<std::string> m_sessionID;

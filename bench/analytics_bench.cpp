@@ -11,8 +11,11 @@
 // trees) writing its file the same way, in turn. "peak_KiB" is the most heap
 // one more save held at once above what was held before it, counted by the
 // allocation hooks below for every allocation of the process (the C
-// libraries' too) after the timed runs, which count nothing;
-// "free_held_KiB" is what the allocator keeps free after it.
+// libraries' too) after the timed runs, which count nothing; "kept_KiB" is
+// what stays held after it. The store keeps its save's writers between
+// saves in the foreground, so that save follows one in the background,
+// which let them go: its peak and what it keeps are those of the first save
+// of a run. "free_held_KiB" is what the allocator keeps free after it.
 
 #include "analytics/CVANEkv.h"
 #include "analytics/CVANEvent.h"
@@ -82,7 +85,7 @@ void* realloc(void* block, std::size_t size) noexcept
     const bool counting = g_counting.load(std::memory_order_relaxed);
     const auto before = block && counting ? static_cast<long long>(malloc_usable_size(block)) : 0;
     void* moved = __libc_realloc(block, size);
-    if (moved || size == 0)
+    if (counting && (moved || size == 0))
         g_current.fetch_sub(before);
     return moved ? counted(moved) : moved;
 }
@@ -220,23 +223,30 @@ void fillDay(int hours)
     }
 }
 
-// The most heap `work` held at once above what was held before it.
+// The most heap `work` held at once above what was held before it, and
+// what it still held after it.
+struct HeapUse {
+    long long peak { 0 };
+    long long kept { 0 };
+};
 template <class Work>
-long long peakOf(Work work)
+HeapUse heapOf(Work work)
 {
     g_counting = true;
     const long long base = g_current.load();
     g_peak = base;
     work();
-    const long long peak = g_peak.load() - base;
+    const HeapUse use { g_peak.load() - base, g_current.load() - base };
     g_counting = false;
-    return peak;
+    return use;
 }
 
-void reportSave(benchmark::State& state, std::size_t fileBytes, long long peak)
+void reportSave(benchmark::State& state, std::size_t fileBytes, HeapUse heap)
 {
+    const long long peak = heap.peak;
     state.counters["file_KiB"] = static_cast<double>(fileBytes) / 1024.0;
     state.counters["peak_KiB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["kept_KiB"] = static_cast<double>(heap.kept) / 1024.0;
     state.counters["peak_per_file_byte"] = fileBytes ? static_cast<double>(peak) / static_cast<double>(fileBytes) : 0;
     state.counters["free_held_KiB"] = static_cast<double>(mallinfo2().fordblks) / 1024.0;
     state.counters["records"] = static_cast<double>(CVStatsInternal::shared().snapshot().size());
@@ -252,8 +262,11 @@ void BM_SaveAfterDay(benchmark::State& state)
     auto& store = CVStatsInternal::shared();
     for (auto _ : state)
         save(store);
-    const long long peak = peakOf([&] { save(store); });
-    reportSave(state, std::filesystem::file_size(store.cacheFile()), peak);
+    store.setAppInBackground(true);
+    save(store);
+    store.setAppInBackground(false);
+    const HeapUse heap = heapOf([&] { save(store); });
+    reportSave(state, std::filesystem::file_size(store.cacheFile()), heap);
 }
 
 [[gnu::noinline]] void writeSameBytes(const std::filesystem::path& path, const std::string& bytes)
@@ -271,8 +284,7 @@ void BM_WriteSameBytes(benchmark::State& state)
     const auto path = store.cacheFile().parent_path() / "same-bytes.plist";
     for (auto _ : state)
         writeSameBytes(path, bytes);
-    const long long peak = peakOf([&] { writeSameBytes(path, bytes); });
-    reportSave(state, bytes.size(), peak);
+    reportSave(state, bytes.size(), heapOf([&] { writeSameBytes(path, bytes); }));
 }
 
 // The records as a plain program keeping them in libplist's trees would
@@ -376,8 +388,7 @@ void BM_IndependentSerialiser(benchmark::State& state)
     std::size_t bytes = 0;
     for (auto _ : state)
         bytes = records.write(path);
-    const long long peak = peakOf([&] { records.write(path); });
-    reportSave(state, bytes, peak);
+    reportSave(state, bytes, heapOf([&] { records.write(path); }));
 }
 
 }  // namespace

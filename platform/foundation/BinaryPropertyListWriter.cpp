@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace ns {
 
@@ -14,7 +15,11 @@ namespace {
 
 constexpr std::uint8_t kInteger = 0x1, kReal = 0x2, kDate = 0x3, kData = 0x4, kAscii = 0x5, kUtf16 = 0x6, kArray = 0xA,
                        kDictionary = 0xD;
-constexpr char kHeader[] = "bplist00";
+constexpr std::string_view kHeader = "bplist00";
+// The writer keeps places, lengths and references in 32 bits.
+constexpr std::size_t kLimit = std::numeric_limits<std::uint32_t>::max();
+// The most bytes a marker with its count takes, and an integer object.
+constexpr std::size_t kMaxMarker = 10, kMaxInteger = 17;
 
 // The fewest of 1, 2, 4 or 8 bytes that hold `value`: an integer's width.
 std::uint8_t widthFor(std::uint64_t value)
@@ -32,48 +37,192 @@ std::uint8_t indexWidthFor(std::uint64_t value)
     return width;
 }
 
+// Hands `look` the bytes at `at` a word at a time. A length that is no
+// multiple of 8 ends with a word overlapping the one before it; 4 to 7
+// bytes make one word of two overlapping halves, fewer one of those bytes
+// padded with `pad` bytes. Scalars are mostly a few words, so no call to
+// the C library is made for the last one.
+template <class Look>
+void forEachWord(const std::uint8_t* at, std::size_t size, std::uint8_t pad, const Look& look)
+{
+    std::uint64_t word = 0;
+    if (size < 8) {
+        // Two overlapping halves, or every one of up to 3 bytes.
+        if (size >= 4) {
+            std::uint32_t low, high;
+            std::memcpy(&low, at, 4);
+            std::memcpy(&high, at + size - 4, 4);
+            word = low | std::uint64_t(high) << 32;
+        } else {
+            word = 0x0101010101010101 * pad;
+            if (size > 0)
+                word = (word & ~std::uint64_t(0xFFFFFF)) | at[0] | at[size / 2] << 8 | at[size - 1] << 16;
+        }
+        look(word);
+        return;
+    }
+    const std::uint8_t* last = at + size - 8;
+    for (; at < last; at += 8) {
+        std::memcpy(&word, at, 8);
+        look(word);
+    }
+    std::memcpy(&word, last, 8);
+    look(word);
+}
+
 // A scalar's bytes (a marker and mostly a few more) hashed a word at a
 // time: the table's probing compares the bytes anyway.
-std::uint32_t hashOf(std::string_view bytes)
+std::uint32_t hashOf(const std::uint8_t* bytes, std::size_t size)
 {
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15;
-    std::uint64_t hash = bytes.size() * kMultiplier;
-    auto mix = [&](std::uint64_t word) {
+    std::uint64_t hash = size * kMultiplier;
+    forEachWord(bytes, size, 0, [&](std::uint64_t word) {
         hash = (hash ^ word) * kMultiplier;
         hash ^= hash >> 32;
-    };
-    const char* at = bytes.data();
-    std::size_t left = bytes.size();
-    for (; left >= 8; at += 8, left -= 8) {
-        std::uint64_t word;
-        std::memcpy(&word, at, 8);
-        mix(word);
-    }
-    if (left > 0) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, at, left);
-        mix(word);
-    }
+    });
     return static_cast<std::uint32_t>(hash);
 }
 
-void appendBigEndian(Data& out, std::uint64_t value, std::size_t width)
+// Compared a word at a time, overlapping at the end, as forEachWord reads
+// them (no call to the C library).
+bool sameBytes(const std::uint8_t* one, const std::uint8_t* other, std::size_t size)
+{
+    auto wordAt = [](const std::uint8_t* at, auto width) {
+        decltype(width) word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    };
+    if (size < 4)
+        return std::equal(one, one + size, other, [](std::uint8_t a, std::uint8_t b) { return a == b; });
+    if (size < 8) {
+        return wordAt(one, std::uint32_t()) == wordAt(other, std::uint32_t())
+            && wordAt(one + size - 4, std::uint32_t()) == wordAt(other + size - 4, std::uint32_t());
+    }
+    std::uint64_t differ = wordAt(one + size - 8, std::uint64_t()) ^ wordAt(other + size - 8, std::uint64_t());
+    for (std::size_t i = 0; i + 8 < size; i += 8)
+        differ |= wordAt(one + i, std::uint64_t()) ^ wordAt(other + i, std::uint64_t());
+    return differ == 0;
+}
+
+// Whether text is all ASCII and whether it holds a NUL, in one pass a word
+// at a time.
+enum class TextKind { Ascii, BeyondAscii, HoldsNul };
+TextKind kindOf(std::string_view text)
+{
+    constexpr std::uint64_t kOnes = 0x0101010101010101, kHighBits = 0x8080808080808080;
+    std::uint64_t high = 0, zero = 0;
+    // Padded with bytes that are neither NUL nor beyond ASCII.
+    forEachWord(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), 1, [&](std::uint64_t word) {
+        high |= word;
+        zero |= (word - kOnes) & ~word;  // a high bit set where a byte (or one below it) is 0
+    });
+    if (zero & kHighBits)
+        return TextKind::HoldsNul;
+    return high & kHighBits ? TextKind::BeyondAscii : TextKind::Ascii;
+}
+
+std::uint8_t* putBigEndian(std::uint8_t* at, std::uint64_t value, std::size_t width)
 {
     for (std::size_t i = width; i-- > 0;)
-        out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        *at++ = static_cast<std::uint8_t>(value >> (8 * i));
+    return at;
+}
+
+// An integer object at `at` (at most kMaxInteger bytes); past it. Integers
+// of 1, 2 and 4 bytes are unsigned, of 8 signed; above the signed range
+// they take 16.
+std::uint8_t* putInteger(std::uint8_t* at, std::uint64_t value, bool negative)
+{
+    if (negative || (value > 0xFFFFFFFF && value <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))) {
+        *at++ = kInteger << 4 | 3;
+        return putBigEndian(at, value, 8);
+    }
+    if (value > 0xFFFFFFFF) {
+        *at++ = kInteger << 4 | 4;
+        return putBigEndian(putBigEndian(at, 0, 8), value, 8);
+    }
+    const std::uint8_t width = widthFor(value);
+    *at++ = static_cast<std::uint8_t>(kInteger << 4 | std::countr_zero(width));
+    return putBigEndian(at, value, width);
+}
+
+// A marker and its count (at most kMaxMarker bytes): in its low nibble
+// below 15, else as an integer object after it. Past it.
+std::uint8_t* putMarker(std::uint8_t* at, std::uint8_t type, std::uint64_t count)
+{
+    if (count < 0xF) {
+        *at++ = static_cast<std::uint8_t>(type << 4 | count);
+        return at;
+    }
+    *at++ = static_cast<std::uint8_t>(type << 4 | 0xF);
+    return putInteger(at, count, false);
+}
+
+// What putMarker writes for a count that fits in 32 bits.
+std::size_t markerLength(std::uint32_t count) { return count < 0xF ? 1 : 2 + widthFor(count); }
+
+// `count` indexes of `width` bytes each, the i-th index(i); past them. A
+// width known when compiled makes each one store: a 3-byte one is stored as
+// 4, whose last byte the next index (or the trailer, which ends every list)
+// writes over.
+template <std::size_t Width, class Index>
+std::uint8_t* putIndexesOf(std::uint8_t* at, std::size_t count, const Index& index)
+{
+    if constexpr (std::endian::native == std::endian::little && (Width == 2 || Width == 3 || Width == 4 || Width == 8)) {
+        using Word = std::conditional_t<Width == 2, std::uint16_t,
+            std::conditional_t<Width <= 4, std::uint32_t, std::uint64_t>>;
+        for (std::size_t i = 0; i < count; ++i, at += Width) {
+            const auto word = static_cast<Word>(std::uint64_t(index(i)) << (8 * (sizeof(Word) - Width)));
+            Word stored;
+            if constexpr (sizeof(Word) == 2)
+                stored = __builtin_bswap16(word);
+            else if constexpr (sizeof(Word) == 4)
+                stored = __builtin_bswap32(word);
+            else
+                stored = __builtin_bswap64(word);
+            std::memcpy(at, &stored, sizeof stored);
+        }
+        return at;
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        at = putBigEndian(at, index(i), Width);
+    return at;
+}
+
+template <class Index>
+std::uint8_t* putIndexes(std::uint8_t* at, std::size_t count, std::size_t width, const Index& index)
+{
+    switch (width) {
+    case 1: return putIndexesOf<1>(at, count, index);
+    case 2: return putIndexesOf<2>(at, count, index);
+    case 3: return putIndexesOf<3>(at, count, index);
+    case 4: return putIndexesOf<4>(at, count, index);
+    default:
+        for (std::size_t i = 0; i < count; ++i)
+            at = putBigEndian(at, index(i), width);
+        return at;
+    }
+}
+
+// Grows a buffer that is used up to `used` so that `more` fit after it,
+// never past the format's limit: by half at least, unless `exactly`. A
+// writer kept for reuse keeps what its buffers grew to, so they grow by
+// less than twice.
+template <class Buffer>
+void growFor(Buffer& buffer, std::size_t used, std::size_t more, bool exactly = false)
+{
+    const std::size_t least = exactly ? 0 : buffer.size() + buffer.size() / 2;
+    const std::size_t size = std::min(kLimit, std::max(least, used + more));
+    buffer.reserve(size);  // resize alone would double the capacity
+    buffer.resize(size);
 }
 
 }  // namespace
 
 BinaryPropertyListWriter::BinaryPropertyListWriter()
-    : m_bytes(kHeader, kHeader + 8)
+    : m_bytes(kHeader.begin(), kHeader.end())
+    , m_length(kHeader.size())
 {
-}
-
-std::string_view BinaryPropertyListWriter::bytesOf(Ref ref) const
-{
-    const Object& object = m_objects[ref];
-    return { reinterpret_cast<const char*>(m_bytes.data()) + object.at, object.size };
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::fail(std::string problem)
@@ -83,67 +232,57 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::fail(std::string problem
     return 0;
 }
 
-void BinaryPropertyListWriter::appendInteger(std::uint64_t value, bool negative)
+template <class Buffer>
+auto* BinaryPropertyListWriter::roomIn(Buffer& buffer, std::size_t used, std::size_t count)
 {
-    // Integers of 1, 2 and 4 bytes are unsigned, of 8 signed; above the
-    // signed range they take 16.
-    if (negative || (value > 0xFFFFFFFF && value <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))) {
-        m_bytes.push_back(kInteger << 4 | 3);
-        appendBigEndian(m_bytes, value, 8);
-    } else if (value > 0xFFFFFFFF) {
-        m_bytes.push_back(kInteger << 4 | 4);
-        appendBigEndian(m_bytes, 0, 8);
-        appendBigEndian(m_bytes, value, 8);
-    } else {
-        std::uint8_t width = widthFor(value);
-        m_bytes.push_back(static_cast<std::uint8_t>(kInteger << 4 | std::countr_zero(width)));
-        appendBigEndian(m_bytes, value, width);
+    if (count <= buffer.size() - used)
+        return buffer.data() + used;
+    if (count >= kLimit - used) {
+        fail("too large");
+        return static_cast<decltype(buffer.data())>(nullptr);
     }
+    growFor(buffer, used, count);
+    return buffer.data() + used;
 }
 
-void BinaryPropertyListWriter::appendMarker(std::uint8_t type, std::uint64_t count)
+inline std::uint8_t* BinaryPropertyListWriter::room(std::size_t count) { return roomIn(m_bytes, m_length, count); }
+
+inline BinaryPropertyListWriter::Ref* BinaryPropertyListWriter::refRoom(std::size_t count)
 {
-    if (count < 0xF) {
-        m_bytes.push_back(static_cast<std::uint8_t>(type << 4 | count));
-        return;
-    }
-    m_bytes.push_back(static_cast<std::uint8_t>(type << 4 | 0xF));
-    appendInteger(count, false);
+    return roomIn(m_refs, m_refCount, count);
 }
 
-bool BinaryPropertyListWriter::full(std::size_t more)
+inline bool BinaryPropertyListWriter::full()
 {
-    constexpr std::size_t kLimit = std::numeric_limits<std::uint32_t>::max();
-    if (m_objects.size() < kLimit && m_refs.size() < kLimit && m_bytes.size() + more < kLimit)
+    if (m_objects.size() < kLimit)
         return false;
     fail("too large");
     return true;
 }
 
-BinaryPropertyListWriter::Ref BinaryPropertyListWriter::scalarFrom(std::size_t start)
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::scalar(std::size_t size)
 {
-    if (full()) {
-        m_bytes.resize(start);
+    if (full())
         return 0;
-    }
     if (2 * (m_scalars + 1) > m_table.size())
         growTable();
-    const std::string_view bytes(reinterpret_cast<const char*>(m_bytes.data()) + start, m_bytes.size() - start);
-    const std::uint32_t hash = hashOf(bytes);
+    const std::uint8_t* bytes = m_bytes.data() + m_length;
+    const std::uint32_t hash = hashOf(bytes, size);
     const std::size_t mask = m_table.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& slot = m_table[i];
         if (slot.ref == kNoObject) {
-            m_objects.push_back({ static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(bytes.size()), 0,
-                m_bytes[start] });
-            slot = { hash, static_cast<Ref>(m_objects.size() - 1) };
+            slot = { hash, static_cast<Ref>(m_objects.size()) };
+            m_objects.push_back({ static_cast<std::uint32_t>(m_length), static_cast<std::uint32_t>(size), 0, bytes[0] });
+            m_length += size;
             ++m_scalars;
             return slot.ref;
         }
-        // An equal one is there: its bytes are taken back.
-        if (slot.hash == hash && bytesOf(slot.ref) == bytes) {
-            m_bytes.resize(start);
-            return slot.ref;
+        // An equal one is there: these bytes stay unwritten.
+        if (slot.hash == hash) {
+            const Object& other = m_objects[slot.ref];
+            if (other.size == size && sameBytes(m_bytes.data() + other.at, bytes, size))
+                return slot.ref;
         }
     }
 }
@@ -165,70 +304,85 @@ void BinaryPropertyListWriter::growTable()
 
 void BinaryPropertyListWriter::reserveRepeats(const Extent& since, std::size_t times)
 {
-    auto reserve = [times](auto& buffer, std::size_t had) {
-        const std::size_t more = (buffer.size() - std::min(had, buffer.size())) * times;
-        if (buffer.size() + more > buffer.capacity())
-            buffer.reserve(buffer.size() + more);
-    };
-    reserve(m_objects, since.objects);
-    reserve(m_refs, since.refs);
-    reserve(m_bytes, since.bytes);
+    auto more = [times](std::size_t now, std::size_t had) { return (now - std::min(had, now)) * times; };
+    if (const std::size_t objects = m_objects.size() + more(m_objects.size(), since.objects);
+        objects > m_objects.capacity())
+        m_objects.reserve(objects);
+    if (const std::size_t refs = more(m_refCount, since.refs); refs > m_refs.size() - m_refCount)
+        growFor(m_refs, m_refCount, refs, true);
+    if (const std::size_t bytes = more(m_length, since.bytes); bytes > m_bytes.size() - m_length)
+        growFor(m_bytes, m_length, bytes, true);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::string(std::string_view text)
 {
     if (failed())
         return 0;
-    if (text.find('\0') != std::string_view::npos)
+    const TextKind kind = kindOf(text);
+    if (kind == TextKind::HoldsNul)
         return fail("a string holds a NUL character");
-    const std::size_t start = m_bytes.size();
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        appendMarker(kAscii, text.size());
-        m_bytes.insert(m_bytes.end(), text.begin(), text.end());
-    } else {
-        std::u16string units = toUtf16(sanitizedUtf8(text));
-        appendMarker(kUtf16, units.size());
-        for (char16_t unit : units)
-            appendBigEndian(m_bytes, unit, 2);
+    if (kind == TextKind::Ascii) {
+        std::uint8_t* at = room(kMaxMarker + text.size());
+        if (!at)
+            return 0;
+        std::uint8_t* end = putMarker(at, kAscii, text.size());
+        std::memcpy(end, text.data(), text.size());
+        return scalar(static_cast<std::size_t>(end - at) + text.size());
     }
-    return scalarFrom(start);
+    const std::u16string units = toUtf16(sanitizedUtf8(text));
+    std::uint8_t* at = room(kMaxMarker + 2 * units.size());
+    if (!at)
+        return 0;
+    std::uint8_t* end = putMarker(at, kUtf16, units.size());
+    for (char16_t unit : units)
+        end = putBigEndian(end, unit, 2);
+    return scalar(static_cast<std::size_t>(end - at));
+}
+
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::integerOf(std::uint64_t value, bool negative)
+{
+    if (failed())
+        return 0;
+    std::uint8_t* at = room(kMaxInteger);
+    return at ? scalar(static_cast<std::size_t>(putInteger(at, value, negative) - at)) : 0;
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::integer(std::int64_t value)
 {
-    if (failed())
-        return 0;
-    const std::size_t start = m_bytes.size();
-    appendInteger(static_cast<std::uint64_t>(value), value < 0);
-    return scalarFrom(start);
+    return integerOf(static_cast<std::uint64_t>(value), value < 0);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::unsignedInteger(std::uint64_t value)
 {
+    return integerOf(value, false);
+}
+
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::eightBytes(std::uint8_t marker, std::uint64_t bits)
+{
     if (failed())
         return 0;
-    const std::size_t start = m_bytes.size();
-    appendInteger(value, false);
-    return scalarFrom(start);
+    std::uint8_t* at = room(9);
+    if (!at)
+        return 0;
+    *at = marker;
+    putIndexesOf<8>(at + 1, 1, [bits](std::size_t) { return bits; });
+    return scalar(9);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::real(double value)
 {
-    if (failed())
-        return 0;
-    const std::size_t start = m_bytes.size();
-    m_bytes.push_back(kReal << 4 | 3);
-    appendBigEndian(m_bytes, std::bit_cast<std::uint64_t>(value), 8);
-    return scalarFrom(start);
+    return eightBytes(kReal << 4 | 3, std::bit_cast<std::uint64_t>(value));
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::boolean(bool value)
 {
     if (failed())
         return 0;
-    const std::size_t start = m_bytes.size();
-    m_bytes.push_back(value ? 0x09 : 0x08);
-    return scalarFrom(start);
+    std::uint8_t* at = room(1);
+    if (!at)
+        return 0;
+    *at = value ? 0x09 : 0x08;
+    return scalar(1);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::date(double secondsSince1970)
@@ -238,48 +392,65 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::date(double secondsSince
     auto parts = PropertyList::dateParts(secondsSince1970);
     if (!parts)
         return fail("a date is malformed or out of the format's range");
-    const std::size_t start = m_bytes.size();
-    m_bytes.push_back(kDate << 4 | 3);
-    double sinceReference = parts->seconds + parts->microseconds / 1e6;
-    appendBigEndian(m_bytes, std::bit_cast<std::uint64_t>(sinceReference), 8);
-    return scalarFrom(start);
+    const double sinceReference = parts->seconds + parts->microseconds / 1e6;
+    return eightBytes(kDate << 4 | 3, std::bit_cast<std::uint64_t>(sinceReference));
+}
+
+template <class Fill>
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::addData(std::size_t size, const Fill& fill)
+{
+    if (failed() || full())
+        return 0;
+    std::uint8_t* at = room(kMaxMarker + size);
+    if (!at)
+        return 0;
+    std::uint8_t* end = putMarker(at, kData, size);
+    fill(end);
+    const auto length = static_cast<std::uint32_t>(end - at + size);
+    // Data is never shared: comparing it would cost what it saves.
+    m_objects.push_back({ static_cast<std::uint32_t>(m_length), length, 0, *at });
+    m_length += length;
+    return static_cast<Ref>(m_objects.size() - 1);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::data(std::span<const std::uint8_t> bytes)
 {
-    if (failed() || full(bytes.size() + 16))
-        return 0;
-    const std::size_t start = m_bytes.size();
-    appendMarker(kData, bytes.size());
-    m_bytes.insert(m_bytes.end(), bytes.begin(), bytes.end());
-    // Data is never shared: comparing it would cost what it saves.
-    m_objects.push_back(
-        { static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(m_bytes.size() - start), 0, m_bytes[start] });
-    return static_cast<Ref>(m_objects.size() - 1);
+    return addData(bytes.size(), [bytes](std::uint8_t* at) { std::copy(bytes.begin(), bytes.end(), at); });
 }
 
-BinaryPropertyListWriter::Ref BinaryPropertyListWriter::containerFrom(
-    std::uint8_t type, std::size_t start, std::size_t keys)
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::list(BinaryPropertyListWriter& other, Ref top)
 {
-    auto refuse = [&](const char* problem) {
-        m_refs.resize(start);
-        return fail(problem);
-    };
+    if (failed())
+        return 0;
+    const auto layout = other.layOut(top);
+    if (!layout)
+        return fail(other.m_problem);
+    return addData(layout->size, [&](std::uint8_t* at) {
+        std::memcpy(at, other.m_bytes.data(), other.m_length);
+        other.writeTail(*layout, top, at);
+    });
+}
+
+BinaryPropertyListWriter::Ref BinaryPropertyListWriter::container(std::uint8_t type, std::size_t size, std::size_t keys)
+{
     if (full())
-        return refuse("too large");
+        return 0;
+    const Ref* refs = m_refs.data() + m_refCount;
     std::uint16_t tallest = 0;
-    for (std::size_t i = start; i < m_refs.size(); ++i) {
-        if (m_refs[i] >= m_objects.size())
-            return refuse("a reference to no object");
-        const Object& child = m_objects[m_refs[i]];
-        if (i < start + keys && (child.marker >> 4) != kAscii && (child.marker >> 4) != kUtf16)
-            return refuse("a key is not a string");
+    for (std::size_t i = 0; i < size; ++i) {
+        if (refs[i] >= m_objects.size())
+            return fail("a reference to no object");
+        const Object& child = m_objects[refs[i]];
+        if (i < keys && (child.marker >> 4) != kAscii && (child.marker >> 4) != kUtf16)
+            return fail("a key is not a string");
         tallest = std::max(tallest, child.height);
     }
     if (tallest >= PropertyList::kMaxDepth)
-        return refuse("nested too deeply");
-    m_objects.push_back({ static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(m_refs.size() - start),
+        return fail("nested too deeply");
+    m_objects.push_back({ static_cast<std::uint32_t>(m_refCount), static_cast<std::uint32_t>(size),
         static_cast<std::uint16_t>(tallest + 1), static_cast<std::uint8_t>(type << 4) });
+    m_refCount += size;
+    m_containerMarkerBytes += markerLength(static_cast<std::uint32_t>(type == kDictionary ? keys : size));
     return static_cast<Ref>(m_objects.size() - 1);
 }
 
@@ -287,9 +458,11 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::array(std::span<const Re
 {
     if (failed())
         return 0;
-    const std::size_t start = m_refs.size();
-    m_refs.insert(m_refs.end(), items.begin(), items.end());
-    return containerFrom(kArray, start, 0);
+    Ref* refs = refRoom(items.size());
+    if (failed())
+        return 0;
+    std::copy(items.begin(), items.end(), refs);
+    return container(kArray, items.size(), 0);
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::dictionary(std::span<const Entry> entries)
@@ -297,12 +470,15 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::dictionary(std::span<con
     if (failed())
         return 0;
     // The format lists the keys first, then the values.
-    const std::size_t start = m_refs.size();
-    for (const Entry& entry : entries)
-        m_refs.push_back(entry.first);
-    for (const Entry& entry : entries)
-        m_refs.push_back(entry.second);
-    return containerFrom(kDictionary, start, entries.size());
+    Ref* keys = refRoom(2 * entries.size());
+    if (failed())
+        return 0;
+    Ref* values = keys + entries.size();
+    for (const Entry& entry : entries) {
+        *keys++ = entry.first;
+        *values++ = entry.second;
+    }
+    return container(kDictionary, 2 * entries.size(), entries.size());
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::value(const Value& value) { return valueAt(value, 0); }
@@ -315,6 +491,8 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::valueAt(const Value& val
     case Value::value_t::object: {
         if (depth >= PropertyList::kMaxDepth)
             return fail("nested too deeply");
+        if (value.empty())
+            return dictionary({});
         std::vector<Entry> entries;
         entries.reserve(value.size());
         for (const auto& [key, item] : value.items()) {
@@ -348,48 +526,74 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::valueAt(const Value& val
     }
 }
 
-std::optional<Data> BinaryPropertyListWriter::finish(Ref top, ErrorOut error)
+std::optional<BinaryPropertyListWriter::Layout> BinaryPropertyListWriter::layOut(Ref top)
 {
     if (!failed() && top >= m_objects.size())
         fail("a reference to no object");
-    if (failed()) {
-        setError(error, PropertyList::writeError(m_problem));
+    if (failed())
+        return std::nullopt;
+    // Containers go last, once the width of a reference is known.
+    Layout layout;
+    layout.refWidth = indexWidthFor(m_objects.size() - 1);
+    layout.table = m_length + m_containerMarkerBytes + std::uint64_t(m_refCount) * layout.refWidth;
+    if (layout.table >= kLimit) {
+        fail("too large");
         return std::nullopt;
     }
-    // Containers go last, once the width of a reference is known; each
-    // one's place then replaces where its references were.
-    const std::uint8_t refWidth = indexWidthFor(m_objects.size() - 1);
+    layout.offsetWidth = indexWidthFor(layout.table);
+    layout.size = layout.table + m_objects.size() * layout.offsetWidth + 32;
+    return layout;
+}
+
+void BinaryPropertyListWriter::writeTail(const Layout& layout, Ref top, std::uint8_t* out)
+{
+    // Each container's place replaces where its references were.
+    std::uint8_t* at = out + m_length;
     for (Object& object : m_objects) {
         const std::uint8_t type = object.marker >> 4;
         if (type != kArray && type != kDictionary)
             continue;
-        if (full(9 + std::size_t(object.size) * refWidth))
-            break;
-        const std::uint32_t refs = object.at;
-        object.at = static_cast<std::uint32_t>(m_bytes.size());
-        appendMarker(type, type == kDictionary ? object.size / 2 : object.size);
-        for (std::uint32_t i = 0; i < object.size; ++i)
-            appendBigEndian(m_bytes, m_refs[refs + i], refWidth);
+        const Ref* refs = m_refs.data() + object.at;
+        object.at = static_cast<std::uint32_t>(at - out);
+        at = putMarker(at, type, type == kDictionary ? object.size / 2 : object.size);
+        at = putIndexes(at, object.size, layout.refWidth, [refs](std::size_t i) { return refs[i]; });
     }
-    if (failed()) {
+    at = putIndexes(at, m_objects.size(), layout.offsetWidth, [this](std::size_t i) { return m_objects[i].at; });
+    at = std::fill_n(at, 6, 0);
+    *at++ = layout.offsetWidth;
+    *at++ = layout.refWidth;
+    at = putBigEndian(at, m_objects.size(), 8);
+    at = putBigEndian(at, top, 8);
+    putBigEndian(at, layout.table, 8);
+}
+
+std::optional<Data> BinaryPropertyListWriter::finish(Ref top, ErrorOut error)
+{
+    const auto layout = layOut(top);
+    if (!layout) {
         setError(error, PropertyList::writeError(m_problem));
         return std::nullopt;
     }
-    m_refs = {};
-    m_table = {};
-    const std::uint64_t table = m_bytes.size();
-    const std::uint8_t offsetWidth = indexWidthFor(table);
-    m_bytes.reserve(m_bytes.size() + m_objects.size() * offsetWidth + 32);
-    for (const Object& object : m_objects)
-        appendBigEndian(m_bytes, object.at, offsetWidth);
-    m_bytes.insert(m_bytes.end(), 6, 0);
-    m_bytes.push_back(offsetWidth);
-    m_bytes.push_back(refWidth);
-    appendBigEndian(m_bytes, m_objects.size(), 8);
-    appendBigEndian(m_bytes, top, 8);
-    appendBigEndian(m_bytes, table, 8);
-    m_objects = {};
+    m_bytes.reserve(layout->size);  // resize alone would double the capacity
+    m_bytes.resize(layout->size);
+    writeTail(*layout, top, m_bytes.data());
     return std::move(m_bytes);
+}
+
+void BinaryPropertyListWriter::reset(Data reuse)
+{
+    if (reuse.size() > m_bytes.size())
+        m_bytes = std::move(reuse);
+    if (m_bytes.size() < kHeader.size())
+        m_bytes.resize(kHeader.size());
+    std::copy(kHeader.begin(), kHeader.end(), m_bytes.begin());
+    m_length = kHeader.size();
+    m_objects.clear();
+    m_refCount = 0;
+    m_containerMarkerBytes = 0;
+    std::fill(m_table.begin(), m_table.end(), Slot {});
+    m_scalars = 0;
+    m_problem.clear();
 }
 
 }  // namespace ns

@@ -19,20 +19,39 @@ std::optional<Data> KeyedArchiver::archivedData(const Value& root, ErrorOut erro
 }
 
 KeyedArchiver::KeyedArchiver()
-    : m_levels(1)
+    : m_ownWriter(std::in_place)
+    , m_writer(*m_ownWriter)
+    , m_levels(1)
 {
+}
+
+KeyedArchiver::KeyedArchiver(BinaryPropertyListWriter& writer)
+    : m_writer(writer)
+    , m_levels(1)
+{
+    m_writer.reset();
+}
+
+KeyedArchiver::Ref KeyedArchiver::name(std::string_view text, Name& known)
+{
+    if (!known.ref || known.text != text)
+        known = { std::string(text), m_writer.string(text) };
+    return *known.ref;
 }
 
 void KeyedArchiver::put(std::string_view key, Ref item)
 {
-    auto& keys = m_levels[m_depth];
-    Ref name = m_writer.string(key);
+    Level& level = m_levels[m_depth];
+    auto& keys = level.keys;
+    if (level.keysBefore.size() <= keys.size())
+        level.keysBefore.resize(keys.size() + 1);
+    const Ref keyRef = name(key, level.keysBefore[keys.size()]);
     // Equal keys are one object in the writer.
-    auto same = std::find_if(keys.begin(), keys.end(), [&](const Entry& entry) { return entry.first == name; });
+    auto same = std::find_if(keys.begin(), keys.end(), [&](const Entry& entry) { return entry.first == keyRef; });
     if (same != keys.end())
         same->second = item;
     else
-        keys.emplace_back(name, item);
+        keys.emplace_back(keyRef, item);
 }
 
 KeyedArchiver::Ref KeyedArchiver::tagName(Tag tag)
@@ -107,21 +126,28 @@ KeyedArchiver::Ref KeyedArchiver::item(const Coding& object)
 {
     if (++m_depth == m_levels.size())
         m_levels.emplace_back();
-    m_levels[m_depth].clear();
+    m_levels[m_depth].keys.clear();
     object.encodeWithCoder(*this);
-    Ref keys = m_writer.dictionary(m_levels[m_depth]);
+    Ref keys = m_writer.dictionary(m_levels[m_depth].keys);
     --m_depth;
-    const Entry entries[] = { { tagName(kClassTag), m_writer.string(object.codingClassName()) },
+    const Entry entries[] = { { tagName(kClassTag), name(object.codingClassName(), m_classBefore) },
         { tagName(kKeysTag), keys } };
     return m_writer.dictionary(entries);
 }
 
-std::optional<Data> KeyedArchiver::encodedData(ErrorOut error)
+KeyedArchiver::Ref KeyedArchiver::archiveRoot()
 {
-    Ref top = m_writer.dictionary(m_levels[0]);
+    Ref top = m_writer.dictionary(m_levels[0].keys);
     const Entry archive[] = { { m_writer.string("$archiver"), m_writer.string(kArchiverName) },
         { m_writer.string("$version"), m_writer.integer(kVersion) }, { m_writer.string("$top"), top } };
-    return m_writer.finish(m_writer.dictionary(archive), error);
+    return m_writer.dictionary(archive);
+}
+
+std::optional<Data> KeyedArchiver::encodedData(ErrorOut error) { return m_writer.finish(archiveRoot(), error); }
+
+BinaryPropertyListWriter::Ref KeyedArchiver::encodedDataIn(BinaryPropertyListWriter& list)
+{
+    return list.list(m_writer, archiveRoot());
 }
 
 }  // namespace ns

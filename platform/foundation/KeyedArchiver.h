@@ -36,6 +36,11 @@ public:
     static std::optional<Data> archivedData(const Value& root, ErrorOut error = nullptr);
 
     KeyedArchiver();
+    // Writes the archive with `writer` (started anew), whose memory a
+    // caller that archives again and again keeps between archives.
+    explicit KeyedArchiver(BinaryPropertyListWriter& writer);
+    KeyedArchiver(const KeyedArchiver&) = delete;
+    KeyedArchiver& operator=(const KeyedArchiver&) = delete;
 
     // A null value stores nothing, like a null object: it decodes as null.
     void encodeValue(const Value& value, std::string_view key);
@@ -59,6 +64,9 @@ public:
     // The archive of everything encoded; ends the archive, so nothing may
     // be encoded after it.
     std::optional<Data> encodedData(ErrorOut error = nullptr);
+    // The same written into `list` as a data object (which fails `list`
+    // when something encoded is no property-list value).
+    BinaryPropertyListWriter::Ref encodedDataIn(BinaryPropertyListWriter& list);
 
     static constexpr const char* kRootKey = "root";
     static constexpr const char* kArchiverName = "ns.KeyedArchiver";
@@ -71,6 +79,8 @@ private:
     // The tags every object and value carries, each string added once.
     enum Tag { kValueTag, kClassTag, kKeysTag, kObjectsTag, kTagCount };
 
+    // The archive's root dictionary, ending the archive.
+    Ref archiveRoot();
     Ref item(const Coding& object);
     Ref tagged(Tag tag, Ref content);
     Ref tagName(Tag tag);
@@ -78,12 +88,31 @@ private:
     void put(std::string_view key, Ref item);
     void encodeObjectList(const std::vector<const Coding*>& objects, std::string_view key);
 
-    BinaryPropertyListWriter m_writer;
+    // A string added to the writer, kept to be found again without it.
+    struct Name {
+        std::string text;
+        std::optional<Ref> ref;
+    };
+    // The top level or an object being encoded inside it.
+    struct Level {
+        std::vector<Entry> keys;
+        // The keys the object before at this level put, in order: the
+        // objects of a list put the same keys in the same order.
+        std::vector<Name> keysBefore;
+    };
+    // The key or class name `text` as an object of the writer: `known`
+    // when it says the same, else added and kept in `known`.
+    Ref name(std::string_view text, Name& known);
+
+    // The archiver's own writer, unless it was given one.
+    std::optional<BinaryPropertyListWriter> m_ownWriter;
+    BinaryPropertyListWriter& m_writer;
     std::array<std::optional<Ref>, kTagCount> m_tagNames;
-    // The keys of the top level and of each object being encoded inside it,
-    // innermost last; the levels below m_depth keep their capacity for reuse.
-    std::vector<std::vector<Entry>> m_levels;
+    // The top level and each object being encoded inside it, innermost
+    // last; the levels below m_depth keep their capacity for reuse.
+    std::vector<Level> m_levels;
     std::size_t m_depth { 0 };
+    Name m_classBefore;
 };
 
 }  // namespace ns

@@ -130,6 +130,77 @@ TEST_F(CVStatsInternalTest, AnEarlierRunsCacheFileLoadsAndSavesTheSameLists)
     EXPECT_EQ(savedLists, lists(*earlier));
 }
 
+// The same records save to the same bytes as the file kept beside the tests
+// (written by an earlier build), and that file loads back as those records:
+// what a reader of either build expects stays as it was. Enough records for
+// two-byte references, strings of every marker length, text beyond ASCII,
+// key-value events holding nested values, marks and the open session. The
+// bytes are the same whether the save's writers were kept from a save before
+// (in the foreground) or made anew (after one in the background).
+TEST_F(CVStatsInternalTest, TheSameRecordsSaveToTheSameBytes)
+{
+    auto& store = CVStatsInternal::shared();
+    store.loadCache();
+    store.setSessionID("8B3D0C1E-5F6A-4B7C-9D8E-0F1A2B3C4D5E");
+    store.setLaunchHasBegan(true);
+    store.setAppInBackground(false);
+    store.setLastLaunchTime(clock().now());
+    store.addLaunch(std::make_shared<CVANLaunch>());
+    auto terminate = std::make_shared<CVANTerminate>(125);
+    terminate->setPageViews({ { "Market", 30 }, { "新闻", 12.5 } });
+    store.addTerminate(terminate);
+    for (int i = 0; i < 60; ++i) {
+        clock().advance(1.25);
+        auto event = eventNamed(i % 4 ? "M_MARKET_XAUUSD" : "M_GOLD_PRICE_" + std::to_string(i));
+        if (i % 3)
+            event->setLabel(i % 5 ? "XAUUSD.quote" : "黄金 " + std::to_string(i) + std::string(i, 'x'));
+        event->setAcc(i % 7);
+        event->setDu(i * 1000 - 3);
+        event->setSendingFlag(i % 11 == 0);
+        store.addEvent(event);
+        if (i % 6 == 0) {
+            store.addEkv(std::make_shared<CVANEkv>("quote_action", i % 12 ? "" : "k" + std::to_string(i),
+                ns::Value { { "code", "AU9999" }, { "名称", "黄金" }, { "n", i }, { "rate", i / 8.0 },
+                    { "list", ns::Value::array({ i, "x", true }) } }));
+        }
+        if (i % 9 == 0)
+            store.addPageView("Market" + std::to_string(i), 3 + i);
+        if (i == 30)
+            store.saveCacheFile();
+    }
+    auto error = std::make_shared<CVANError>();
+    error->setContext("crash text\nline 2");
+    store.addError(error);
+    store.saveCacheFile();
+    const auto kept
+        = std::filesystem::path(std::getenv("BRENMOOR_SOURCE_DIR")) / "tests/analytics/cache/same-records.plist";
+    auto saved = ns::Files::read(store.cacheFile());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, ns::Files::read(kept).value_or(""));
+    store.setAppInBackground(true);
+    store.saveCacheFile();
+    store.setAppInBackground(false);
+    store.saveCacheFile();
+    EXPECT_EQ(ns::Files::read(store.cacheFile()), saved);
+
+    auto before = store.snapshot();
+    restartProcess();
+    ns::UserDefaults::standard().setObject("101", CVStatsInternal::kAppVersionKey);
+    ASSERT_TRUE(ns::Files::writeAtomically(CVStatsInternal::shared().cacheFile(), ns::Files::read(kept).value_or("")));
+    CVStatsInternal::shared().loadCache();
+    auto after = CVStatsInternal::shared().snapshot();
+    ASSERT_EQ(after.events.size(), before.events.size());
+    EXPECT_EQ(after.events[5]->label(), before.events[5]->label());
+    EXPECT_EQ(after.events[59]->du(), 58997);
+    ASSERT_EQ(after.ekv.size(), before.ekv.size());
+    EXPECT_EQ(after.ekv[3]->values(), before.ekv[3]->values());
+    EXPECT_EQ(after.errors.size(), 1u);
+    // The open session comes back as a terminate record of its own.
+    ASSERT_EQ(after.terminates.size(), 2u);
+    EXPECT_EQ(after.terminates[0]->session_id(), "8B3D0C1E-5F6A-4B7C-9D8E-0F1A2B3C4D5E");
+    EXPECT_EQ(after.terminates[0]->pageViews().size(), 7u);
+}
+
 TEST_F(CVStatsInternalTest, SavedErrorsComeBackOnlyForTheSameVersion)
 {
     struct Case {

@@ -114,6 +114,52 @@ TEST(BinaryPropertyListWriter, EqualScalarsAreStoredOnceContainersAndDataNever)
     EXPECT_EQ((*read)[999], text);
 }
 
+// A writer started anew writes what a fresh one does (nothing of the list
+// before is shared into the next), and a list written into another one is
+// the data object a finished list would be; a failed list fails the one it
+// is written into.
+TEST(BinaryPropertyListWriter, AWriterStartedAnewAndAListWrittenIntoAnother)
+{
+    const Value lists[] = { Value { { "many", numbers(300, 5) }, { "text", "shared" } },
+        Value::array({ "shared", 5, Value::object(), "shared", 2.5 }) };
+    auto fresh = [](const Value& value) {
+        BinaryPropertyListWriter writer;
+        return *writer.finish(writer.value(value));
+    };
+    BinaryPropertyListWriter reused;
+    ns::Data given;
+    for (const auto& list : lists) {
+        reused.reset(std::move(given));
+        auto bytes = reused.finish(reused.value(list));
+        ASSERT_TRUE(bytes);
+        EXPECT_EQ(*bytes, fresh(list));
+        given = std::move(*bytes);
+    }
+
+    BinaryPropertyListWriter outer;
+    std::vector<BinaryPropertyListWriter::Ref> items { outer.string("before") };
+    for (const auto& list : lists) {
+        reused.reset();
+        items.push_back(outer.list(reused, reused.value(list)));
+    }
+    auto bytes = outer.finish(outer.array(items));
+    ASSERT_TRUE(bytes);
+    auto read = PropertyList::propertyListWithData(*bytes);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->size(), 3u);
+    EXPECT_EQ((*read)[0], "before");
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(ns::dataOf((*read)[i + 1]), fresh(lists[i])) << i;
+
+    reused.reset();
+    const auto broken = reused.value(Value { { "a", nullptr } });
+    BinaryPropertyListWriter failing;
+    failing.list(reused, broken);
+    ns::Error error;
+    EXPECT_FALSE(failing.finish(failing.string("x"), &error));
+    EXPECT_EQ(error.code(), PropertyList::kWriteInvalidError);
+}
+
 TEST(BinaryPropertyListWriter, WhatCannotBeWrittenIsAnError)
 {
     Value tooDeep = Value::array();

@@ -72,6 +72,26 @@ struct Shape : ns::Coding {
     std::vector<std::shared_ptr<ns::Coding>> corners;
 };
 
+// Puts keys of its own choosing, in its own order, some twice: objects of
+// one list that do not put the same keys alike.
+struct Varying : ns::Coding {
+    static constexpr std::string_view kCodingClassName = "Varying";
+    std::string_view codingClassName() const override { return kCodingClassName; }
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override
+    {
+        for (const auto& [key, value] : values)
+            coder.encodeString(value, key);
+    }
+    static std::shared_ptr<Varying> initWithCoder(ns::KeyedUnarchiver& coder)
+    {
+        auto v = std::make_shared<Varying>();
+        for (const char* key : { "a", "b", "c", "d", "" })
+            v->values.emplace_back(key, coder.decodeString(key));
+        return v;
+    }
+    std::vector<std::pair<std::string, std::string>> values;
+};
+
 std::shared_ptr<Point> point(double x, long long y)
 {
     auto p = std::make_shared<Point>();
@@ -156,5 +176,48 @@ TEST(KeyedArchiver, PlainValuesAndDamagedArchives)
     for (const auto& data : damaged) {
         EXPECT_FALSE(ns::KeyedUnarchiver::unarchivedValue(data, &error));
         EXPECT_EQ(error.code(), ns::KeyedUnarchiver::kReadCorruptError);
+    }
+}
+
+// The objects of a list put keys at different places, leave some out, put
+// one twice (the last value stands) or an empty one; each reads back as it
+// was put, from an archive written with a writer of its own or one kept for
+// reuse.
+TEST(KeyedArchiver, KeysThatChangeFromObjectToObject)
+{
+    auto varying = [](std::vector<std::pair<std::string, std::string>> values) {
+        auto v = std::make_shared<Varying>();
+        v->values = std::move(values);
+        return v;
+    };
+    const std::vector<std::shared_ptr<Varying>> list = {
+        varying({ { "a", "1" }, { "b", "2" }, { "c", "3" } }),
+        varying({ { "b", "4" }, { "a", "5" }, { "d", "6" } }),
+        varying({ { "a", "7" }, { "c", "8" } }),
+        varying({ { "a", "9" }, { "a", "10" }, { "b", "11" } }),
+        varying({ { "b", "13" }, { "c", "14" }, { "d", "15" }, { "", "12" } }),
+    };
+    const std::vector<std::vector<std::string>> expected = { { "1", "2", "3", "", "" }, { "5", "4", "", "6", "" },
+        { "7", "", "8", "", "" }, { "10", "11", "", "", "" }, { "", "13", "14", "15", "12" } };
+    auto decoded = [&](const ns::Data& data) {
+        ns::KeyedUnarchiver coder(data);
+        std::vector<std::vector<std::string>> read;
+        for (const auto& object : coder.decodeObjectsOfClass<Varying>(ns::KeyedUnarchiver::kRootKey)) {
+            read.emplace_back();
+            for (const auto& [key, value] : object->values)
+                read.back().push_back(value);
+        }
+        return read;
+    };
+    ns::KeyedArchiver own;
+    own.encodeObjects(list, ns::KeyedArchiver::kRootKey);
+    const auto ownBytes = *own.encodedData();
+    EXPECT_EQ(decoded(ownBytes), expected);
+    ns::BinaryPropertyListWriter kept;
+    for (int round = 0; round < 2; ++round) {
+        ns::KeyedArchiver archiver(kept);
+        archiver.encodeObjects(list, ns::KeyedArchiver::kRootKey);
+        EXPECT_EQ(*archiver.encodedData(), ownBytes) << round;
+        kept.reset();
     }
 }
