@@ -14,6 +14,9 @@ class Files {
 public:
     // The file's bytes; nullopt and a POSIX-domain error when it cannot be read.
     static std::optional<std::string> read(const std::filesystem::path& path, ErrorOut error = nullptr);
+    // The bytes of the plain file `name` in the open folder `folder`; a
+    // symbolic link there, or anything but a plain file, is not read.
+    static std::optional<std::string> readInFolder(int folder, const std::string& name, ErrorOut error = nullptr);
 
     // Replaces the file so that a crash at any moment leaves either the old
     // or the new contents, never a mix: the bytes go to a temporary file in
