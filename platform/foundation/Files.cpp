@@ -102,6 +102,17 @@ static void removeStaleTemporaries(const fs::path& folder, const std::string& pr
 
 bool Files::writeAtomically(const fs::path& path, std::string_view bytes, ErrorOut error)
 {
+    return replace(path, bytes, Durability::Synced, error);
+}
+
+bool Files::writeCacheAtomically(const fs::path& path, std::string_view bytes, ErrorOut error)
+{
+    return replace(path, bytes, Durability::NotSynced, error);
+}
+
+bool Files::replace(const fs::path& path, std::string_view bytes, Durability durability, ErrorOut error)
+{
+    const bool sync = durability == Durability::Synced;
     fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     std::string prefix = "." + path.filename().string() + ".";
     std::string pattern = (folder / (prefix + "XXXXXX")).string();
@@ -128,7 +139,7 @@ bool Files::writeAtomically(const fs::path& path, std::string_view bytes, ErrorO
         setError(error, posixError(EAGAIN, path));
         return false;
     }
-    bool written = writeAll(file.fd, bytes) && ::fsync(file.fd) == 0;
+    bool written = writeAll(file.fd, bytes) && (!sync || ::fsync(file.fd) == 0);
     int code = errno;
     // The descriptor (and the lock) stays open until the rename; once the
     // bytes are synced, closing has nothing left to report.
@@ -141,6 +152,8 @@ bool Files::writeAtomically(const fs::path& path, std::string_view bytes, ErrorO
     }
     // The new file is in place; flushing the folder only makes the rename
     // durable, so a failure here does not undo the write.
+    if (!sync)
+        return true;
     Descriptor dir { ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
     if (dir.fd >= 0)
         ::fsync(dir.fd);

@@ -25,6 +25,15 @@ public:
     // temporary ("." + name + ".XXXXXX") stays locked until the rename; one
     // left by a writer that was killed is removed by the next write.
     static bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, ErrorOut error = nullptr);
+    // The same for a cache, a file fetched again when it is lost: nothing is
+    // flushed to disk. A crash of the program still leaves the old or the new
+    // contents; a power loss may leave an empty file, which readers take for
+    // a missing one.
+    static bool writeCacheAtomically(const std::filesystem::path& path, std::string_view bytes, ErrorOut error = nullptr);
+
+private:
+    enum class Durability { Synced, NotSynced };
+    static bool replace(const std::filesystem::path& path, std::string_view bytes, Durability durability, ErrorOut error);
 };
 
 }  // namespace ns
