@@ -196,7 +196,9 @@ void AppAdvert::advertLoadImageWithUrl(const std::string& url, ImageCompletion c
     }
     std::string fileName = cacheFileNameForURL(url);
     ns::logf(" fileName = %@", fileName);
-    if (auto cached = advertLoadImageWithFileName(fileName)) {
+    // An empty file (what a power loss can leave of one not flushed to disk)
+    // is fetched again.
+    if (auto cached = advertLoadImageWithFileName(fileName); cached && !cached->empty()) {
         if (completion)
             completion(*cached);
         return;
@@ -231,8 +233,9 @@ bool AppAdvert::writeCacheFile(const std::string& fileName, const ns::Data& data
         if (!error)
             ns::log(" createDirectoryAtPath success ");
     }
-    // Written whole to a temporary file and renamed over the old one.
-    bool saved = ns::Files::writeAtomically(directory / fileName,
+    // Written whole to a temporary file and renamed over the old one; not
+    // flushed to disk, as a picture lost with it is fetched again.
+    bool saved = ns::Files::writeCacheAtomically(directory / fileName,
         std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     ns::log(saved ? " save image success" : " save image error");
     return saved;

@@ -33,8 +33,8 @@ fs::path ensured(fs::path dir)
 
 // Why `folder` is not the user's own, or an empty text when it is. The
 // checks are made on the opened folder, so a link put in its place between
-// them changes nothing.
-std::string privateFolderProblem(fs::path folder)
+// them changes nothing. With `kept`, a folder that passes stays open there.
+std::string privateFolderProblem(fs::path folder, int* kept = nullptr)
 {
     // A trailing "/" would make the open follow a link.
     if (!folder.has_filename())
@@ -60,7 +60,10 @@ std::string privateFolderProblem(fs::path folder)
         problem = "may be written by other users";
     else if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0 && ::fchmod(fd, S_IRWXU) != 0)
         problem = std::string("cannot be closed to other users: ") + std::strerror(errno);
-    ::close(fd);
+    if (kept && problem.empty())
+        *kept = fd;
+    else
+        ::close(fd);
     return problem;
 }
 
@@ -87,9 +90,11 @@ std::optional<fs::path> userHome()
 
 }  // namespace
 
-bool AppHome::ensurePrivateFolder(const fs::path& folder)
+bool AppHome::ensurePrivateFolder(const fs::path& folder) { return openPrivateFolder(folder, nullptr); }
+
+bool AppHome::openPrivateFolder(const fs::path& folder, int* descriptor)
 {
-    std::string problem = privateFolderProblem(folder);
+    std::string problem = privateFolderProblem(folder, descriptor);
     if (!problem.empty())
         log("AppHome: refused " + folder.string() + ": it " + problem);
     return problem.empty();

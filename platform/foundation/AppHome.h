@@ -36,6 +36,10 @@ public:
     // checks it as above. False, with the reason logged, when it is not the
     // user's own.
     static bool ensurePrivateFolder(const std::filesystem::path& folder);
+    // The same, and the checked folder stays open in `descriptor` (when not
+    // null; the caller closes it), so files can be opened relative to the
+    // very folder that was checked.
+    static bool openPrivateFolder(const std::filesystem::path& folder, int* descriptor);
 
     // A new, empty, uniquely named folder inside temporaryDirectory(); the
     // caller removes it when done. Empty path when it cannot be created.

@@ -26,17 +26,13 @@ struct Descriptor {
     ~Descriptor() { if (fd >= 0) ::close(fd); }
 };
 
-std::optional<std::string> Files::read(const fs::path& path, ErrorOut error)
+// The rest of an open file's bytes.
+static std::optional<std::string> readRest(int fd, const fs::path& path, ErrorOut error)
 {
-    Descriptor file { ::open(path.c_str(), O_RDONLY | O_CLOEXEC) };
-    if (file.fd < 0) {
-        setError(error, posixError(errno, path));
-        return std::nullopt;
-    }
     std::string bytes;
     char buffer[64 * 1024];
     for (;;) {
-        ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n == 0)
             return bytes;
         if (n < 0 && errno == EINTR)
@@ -47,6 +43,28 @@ std::optional<std::string> Files::read(const fs::path& path, ErrorOut error)
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+std::optional<std::string> Files::read(const fs::path& path, ErrorOut error)
+{
+    Descriptor file { ::open(path.c_str(), O_RDONLY | O_CLOEXEC) };
+    if (file.fd < 0) {
+        setError(error, posixError(errno, path));
+        return std::nullopt;
+    }
+    return readRest(file.fd, path, error);
+}
+
+std::optional<std::string> Files::readInFolder(int folder, const std::string& name, ErrorOut error)
+{
+    Descriptor file { ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) };
+    struct stat status {};
+    if (file.fd >= 0 && (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)))
+        errno = EINVAL;
+    else if (file.fd >= 0)
+        return readRest(file.fd, name, error);
+    setError(error, posixError(errno, name));
+    return std::nullopt;
 }
 
 static bool writeAll(int fd, std::string_view bytes)
@@ -84,6 +102,17 @@ static void removeStaleTemporaries(const fs::path& folder, const std::string& pr
 
 bool Files::writeAtomically(const fs::path& path, std::string_view bytes, ErrorOut error)
 {
+    return replace(path, bytes, Durability::Synced, error);
+}
+
+bool Files::writeCacheAtomically(const fs::path& path, std::string_view bytes, ErrorOut error)
+{
+    return replace(path, bytes, Durability::NotSynced, error);
+}
+
+bool Files::replace(const fs::path& path, std::string_view bytes, Durability durability, ErrorOut error)
+{
+    const bool sync = durability == Durability::Synced;
     fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     std::string prefix = "." + path.filename().string() + ".";
     std::string pattern = (folder / (prefix + "XXXXXX")).string();
@@ -110,7 +139,7 @@ bool Files::writeAtomically(const fs::path& path, std::string_view bytes, ErrorO
         setError(error, posixError(EAGAIN, path));
         return false;
     }
-    bool written = writeAll(file.fd, bytes) && ::fsync(file.fd) == 0;
+    bool written = writeAll(file.fd, bytes) && (!sync || ::fsync(file.fd) == 0);
     int code = errno;
     // The descriptor (and the lock) stays open until the rename; once the
     // bytes are synced, closing has nothing left to report.
@@ -123,6 +152,8 @@ bool Files::writeAtomically(const fs::path& path, std::string_view bytes, ErrorO
     }
     // The new file is in place; flushing the folder only makes the rename
     // durable, so a failure here does not undo the write.
+    if (!sync)
+        return true;
     Descriptor dir { ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
     if (dir.fd >= 0)
         ::fsync(dir.fd);

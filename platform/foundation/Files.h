@@ -14,6 +14,9 @@ class Files {
 public:
     // The file's bytes; nullopt and a POSIX-domain error when it cannot be read.
     static std::optional<std::string> read(const std::filesystem::path& path, ErrorOut error = nullptr);
+    // The bytes of the plain file `name` in the open folder `folder`; a
+    // symbolic link there, or anything but a plain file, is not read.
+    static std::optional<std::string> readInFolder(int folder, const std::string& name, ErrorOut error = nullptr);
 
     // Replaces the file so that a crash at any moment leaves either the old
     // or the new contents, never a mix: the bytes go to a temporary file in
@@ -22,6 +25,15 @@ public:
     // temporary ("." + name + ".XXXXXX") stays locked until the rename; one
     // left by a writer that was killed is removed by the next write.
     static bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, ErrorOut error = nullptr);
+    // The same for a cache, a file fetched again when it is lost: nothing is
+    // flushed to disk. A crash of the program still leaves the old or the new
+    // contents; a power loss may leave an empty file, which readers take for
+    // a missing one.
+    static bool writeCacheAtomically(const std::filesystem::path& path, std::string_view bytes, ErrorOut error = nullptr);
+
+private:
+    enum class Durability { Synced, NotSynced };
+    static bool replace(const std::filesystem::path& path, std::string_view bytes, Durability durability, ErrorOut error);
 };
 
 }  // namespace ns

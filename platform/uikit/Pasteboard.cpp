@@ -61,14 +61,23 @@ fs::path fileFor(std::string_view name)
 
 // The pasteboard's items, or nullopt when it has no file. A file that does
 // not parse holds no items.
-std::optional<ns::Value> readItems(const fs::path& path)
+std::optional<ns::Value> itemsOf(const std::optional<std::string>& bytes)
 {
-    std::optional<std::string> bytes = ns::Files::read(path);
     if (!bytes)
         return std::nullopt;
     std::optional<ns::Value> contents = ns::PropertyList::propertyListWithData(*bytes);
     const ns::Value* items = contents ? ns::find(*contents, kItemsKey) : nullptr;
     return items && items->is_object() ? *items : ns::Value::object();
+}
+
+std::optional<ns::Value> readItems(const fs::path& path) { return itemsOf(ns::Files::read(path)); }
+
+std::optional<ns::Data> itemOfType(const std::optional<ns::Value>& items, std::string_view type)
+{
+    const ns::Value* item = items ? ns::find(*items, type) : nullptr;
+    if (!item || !item->is_binary())
+        return std::nullopt;
+    return ns::dataOf(*item);
 }
 
 bool writeItems(const fs::path& path, const ns::Value& items)
@@ -120,11 +129,26 @@ fs::path Pasteboard::storeDirectory() { return ns::AppHome::userPrivateDirectory
 
 std::optional<ns::Data> Pasteboard::dataForPasteboardType(std::string_view type) const
 {
-    std::optional<ns::Value> items = readItems(m_path);
-    const ns::Value* item = items ? ns::find(*items, type) : nullptr;
-    if (!item || !item->is_binary())
+    return itemOfType(readItems(m_path), type);
+}
+
+Pasteboard::OpenStore::OpenStore()
+{
+    if (fs::path folder = storeDirectory(); !folder.empty())
+        ns::AppHome::openPrivateFolder(folder, &m_folder);
+}
+
+Pasteboard::OpenStore::~OpenStore()
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+}
+
+std::optional<ns::Data> Pasteboard::OpenStore::dataForPasteboardType(std::string_view name, std::string_view type) const
+{
+    if (m_folder < 0)
         return std::nullopt;
-    return ns::dataOf(*item);
+    return itemOfType(itemsOf(ns::Files::readInFolder(m_folder, fileNameFor(name))), type);
 }
 
 bool Pasteboard::setData(const ns::Data& data, std::string_view type)

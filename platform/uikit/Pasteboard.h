@@ -32,6 +32,24 @@ public:
     // is not the user's own (ns::AppHome): then nothing is read or written.
     static std::filesystem::path storeDirectory();
 
+    // The store's folder checked once and held open, for reading many
+    // pasteboards in a row: each file is opened relative to the folder that
+    // was checked, and a link in its place is not followed.
+    class OpenStore {
+    public:
+        OpenStore();
+        ~OpenStore();
+        OpenStore(const OpenStore&) = delete;
+        OpenStore& operator=(const OpenStore&) = delete;
+
+        // As Pasteboard::dataForPasteboardType on the named pasteboard;
+        // nullopt too when the store was refused.
+        std::optional<ns::Data> dataForPasteboardType(std::string_view name, std::string_view type) const;
+
+    private:
+        int m_folder { -1 };
+    };
+
     const std::string& name() const { return m_name; }
 
     // nullopt when the pasteboard holds nothing of that type.

@@ -146,7 +146,7 @@ TEST_F(AppAdvertTest, HostileImageUrlsWriteNothingOutsideTheCache)
     EXPECT_FALSE(AppAdvert::manager()->saveWithName("..", { 1 }));
 }
 
-TEST_F(AppAdvertTest, CacheNamesDifferPerUrlAndAFailedDownloadKeepsTheOldFile)
+TEST_F(AppAdvertTest, CacheNamesDifferPerUrlAFailedDownloadKeepsTheOldFileAnEmptyOneIsFetchedAgain)
 {
     std::string a = "http://one.test/x/banner.gif", b = "http://two.test/y/banner.gif";
     EXPECT_NE(AppAdvert::cacheFileNameForURL(a), AppAdvert::cacheFileNameForURL(b));
@@ -170,6 +170,18 @@ TEST_F(AppAdvertTest, CacheNamesDifferPerUrlAndAFailedDownloadKeepsTheOldFile)
     AppAdvert::manager()->advertLoadImageWithUrl(url, [&](const ns::Data& d) { got.assign(d.begin(), d.end()); });
     EXPECT_EQ(got, "old");
     EXPECT_EQ(server.requests().size(), requests);
+
+    // An empty one, as a power loss can leave of a cache never flushed to
+    // disk, is fetched again and replaced whole.
+    server.setFault(fakes::FakePeer::Fault::None);
+    ASSERT_TRUE(ns::Files::writeAtomically(AppAdvert::cacheDirectory() / name, ""));
+    got.clear();
+    AppAdvert::manager()->advertLoadImageWithUrl(url, [&](const ns::Data& d) { got.assign(d.begin(), d.end()); });
+    ASSERT_TRUE(testsupport::waitFor([&] { return !got.empty(); }));
+    ASSERT_TRUE(testsupport::waitUntilIdle());
+    EXPECT_EQ(got, "png of ADVERT_LIVE");
+    EXPECT_EQ(ns::Files::read(AppAdvert::cacheDirectory() / name), "png of ADVERT_LIVE");
+    EXPECT_EQ(cachedFiles(), std::set<std::string>({ name }));
 }
 
 TEST(AppAdvertRefresh, BecomingActiveFetchesAgainOnlyAfterTheInterval)

@@ -48,10 +48,11 @@ std::string SharedUDID::valueWithError(ns::ErrorOut error)
     std::string freeSlot;
     std::map<std::string, int> sightings;
     std::vector<std::string> seenOrder;
+    // One check of the slots' folder for the whole scan.
+    const ui::Pasteboard::OpenStore slots;
     for (int n = 0; n < kSlotCount; ++n) {
         const std::string name = ns::format("%@%d", kSlotPrefix, n);
-        std::shared_ptr<ui::Pasteboard> slot = ui::Pasteboard::pasteboardWithName(name, false);
-        ns::Value dict = slot ? getDictFromPasteboard(*slot) : ns::Value::object();
+        ns::Value dict = dictFromData(slots.dataForPasteboardType(name, kPasteboardType));
         std::string seen = ns::stringForKey(dict, kIdentifierKey);
         if (!seen.empty()) {
             if (sightings[seen]++ == 0)
@@ -59,7 +60,7 @@ std::string SharedUDID::valueWithError(ns::ErrorOut error)
         } else if (freeSlot.empty()) {
             freeSlot = name;
         }
-        if (slot && ns::stringForKey(dict, kAppUIDKey) == appUID) {
+        if (ns::stringForKey(dict, kAppUIDKey) == appUID) {
             ownSlot = name;
             if (optedOut)
                 optedOut = ns::find(dict, kOptOutKey) != nullptr;
@@ -149,7 +150,11 @@ std::string SharedUDID::generateFreshSharedUDID()
 
 ns::Value SharedUDID::getDictFromPasteboard(const ui::Pasteboard& slot)
 {
-    std::optional<ns::Data> data = slot.dataForPasteboardType(kPasteboardType);
+    return dictFromData(slot.dataForPasteboardType(kPasteboardType));
+}
+
+ns::Value SharedUDID::dictFromData(const std::optional<ns::Data>& data)
+{
     std::optional<ns::Value> dict = data ? ns::KeyedUnarchiver::unarchivedValue(*data) : std::nullopt;
     return dict && dict->is_object() ? *dict : ns::Value::object();
 }

@@ -61,6 +61,7 @@ public:
 
 private:
     ns::UserDefaults& defaults() const;
+    static ns::Value dictFromData(const std::optional<ns::Data>& data);
     // This program's id ("SharedUDID_appUID" at the top level of the user
     // defaults), written on first use.
     static std::string applicationID(ns::UserDefaults& store, const ns::Value& local);

@@ -47,3 +47,26 @@ TEST(Files, AnAtomicWriteRemovesTheTemporariesOfDeadWritersOnly)
     ::close(live);
     fs::remove_all(folder);
 }
+
+// The synced write and the cache's unsynced one both replace the file whole:
+// a reader that opened the old one keeps reading it, never a mix.
+TEST(Files, BothWritersReplaceTheFileWhole)
+{
+    using Writer = bool (*)(const fs::path&, std::string_view, ns::ErrorOut);
+    for (Writer write : { Writer(&ns::Files::writeAtomically), Writer(&ns::Files::writeCacheAtomically) }) {
+        fs::path folder = ns::AppHome::makeTemporaryFolder("files");
+        fs::path file = folder / "picture.png";
+        ASSERT_TRUE(write(file, "old picture", nullptr));
+        int reader = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+
+        ASSERT_TRUE(write(file, "new", nullptr));
+        char bytes[32] {};
+        EXPECT_EQ(::read(reader, bytes, sizeof bytes), 11);
+        EXPECT_STREQ(bytes, "old picture");
+        EXPECT_EQ(ns::Files::read(file), "new");
+        EXPECT_EQ(namesIn(folder), std::set<std::string> { "picture.png" });
+        ::close(reader);
+        fs::remove_all(folder);
+    }
+}

@@ -114,6 +114,27 @@ TEST_F(SharedUDIDTest, NewcomerAdoptsTheMajorityAndDissentIsReported)
     EXPECT_EQ(SharedUDID(programDefaults("tie")).value(), a);
 }
 
+// A slot's file replaced by a link (to a file anyone could have put there)
+// is not read: only files in the checked folder itself count.
+TEST_F(SharedUDIDTest, ASlotThatIsALinkIsNotRead)
+{
+    const std::string planted(40, 'a'), genuine(40, 'b');
+    putInSlot(3, planted);
+    const fs::path folder = ui::Pasteboard::storeDirectory();
+    const fs::path elsewhere = ns::AppHome::temporaryDirectory() / "planted.pasteboard";
+    fs::path slotFile;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().find(".slot.3.") != std::string::npos)
+            slotFile = entry.path();
+    ASSERT_FALSE(slotFile.empty());
+    fs::rename(slotFile, elsewhere);
+    fs::create_symlink(elsewhere, slotFile);
+    putInSlot(5, genuine);
+
+    EXPECT_EQ(SharedUDID(programDefaults("reader")).value(), genuine);
+    fs::remove(elsewhere);
+}
+
 TEST_F(SharedUDIDTest, OptingOutAnswersZerosUntilOptingIn)
 {
     SharedUDID program(programDefaults("private"));
