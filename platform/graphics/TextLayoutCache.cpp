@@ -1,12 +1,14 @@
 #include "platform/graphics/TextLayoutCache.h"
 
+#include <functional>
 #include <utility>
 
 namespace cg {
 
-std::size_t TextLayoutCache::Hash::operator()(const Key& key) const
+std::size_t TextLayoutCache::Hash::operator()(const Asked& asked) const
 {
-    std::size_t h = std::hash<std::string>()(key.text);
+    const Key& key = asked.key;
+    std::size_t h = std::hash<std::string_view>()(asked.text);
     auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
     mix(std::hash<std::string>()(key.font.family()));
     mix(std::hash<double>()(key.font.pointSize()));
@@ -20,20 +22,32 @@ std::size_t TextLayoutCache::Hash::operator()(const Key& key) const
     return h;
 }
 
-const TextLayout& TextLayoutCache::get(Key key, const std::function<TextLayout()>& make)
+const TextLayout* TextLayoutCache::find(std::string_view text, const Key& key)
 {
-    if (auto found = m_newer.find(key); found != m_newer.end())
-        return found->second;
-    if (m_newer.size() >= kGeneration) {
-        m_older = std::move(m_newer);
-        m_newer.clear();
-    }
-    if (auto found = m_older.find(key); found != m_older.end()) {
-        TextLayout layout = found->second;
-        m_older.erase(found);
-        return m_newer.emplace(std::move(key), std::move(layout)).first->second;
-    }
-    return m_newer.emplace(std::move(key), make()).first->second;
+    const Asked asked { text, key };
+    if (auto found = m_newer.find(asked); found != m_newer.end())
+        return &found->second;
+    makeRoom();
+    auto found = m_older.find(asked);
+    if (found == m_older.end())
+        return nullptr;
+    // Asked for again: it moves to the newer generation.
+    auto node = m_older.extract(found);
+    return &m_newer.insert(std::move(node)).position->second;
+}
+
+const TextLayout& TextLayoutCache::keep(std::string_view text, const Key& key, TextLayout layout)
+{
+    makeRoom();
+    return m_newer.insert_or_assign(Kept { std::string(text), key }, std::move(layout)).first->second;
+}
+
+void TextLayoutCache::makeRoom()
+{
+    if (m_newer.size() < kGeneration)
+        return;
+    m_older = std::move(m_newer);
+    m_newer.clear();
 }
 
 void TextLayoutCache::clear()
