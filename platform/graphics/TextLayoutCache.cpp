@@ -1,5 +1,7 @@
 #include "platform/graphics/TextLayoutCache.h"
 
+#include <bit>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -10,15 +12,17 @@ std::size_t TextLayoutCache::Hash::operator()(const Asked& asked) const
     const Key& key = asked.key;
     std::size_t h = std::hash<std::string_view>()(asked.text);
     auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    // The numbers by their bits; 0 and -0 alike, as they compare equal.
+    auto bits = [](double v) { return v == 0 ? std::size_t(0) : std::size_t(std::bit_cast<std::uint64_t>(v)); };
     mix(std::hash<std::string>()(key.font.family()));
-    mix(std::hash<double>()(key.font.pointSize()));
+    mix(bits(key.font.pointSize()));
     mix(key.font.isBold());
-    mix(std::hash<double>()(key.bounds.width));
-    mix(std::hash<double>()(key.bounds.height));
+    mix(bits(key.bounds.width));
+    mix(bits(key.bounds.height));
     mix(std::size_t(key.mode));
     mix(std::size_t(key.alignment));
     for (double v : { key.a, key.b, key.c, key.d })
-        mix(std::hash<double>()(v));
+        mix(bits(v));
     return h;
 }
 

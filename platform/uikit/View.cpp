@@ -413,9 +413,16 @@ namespace {
 // others draw straight into their superview's context, which spares
 // allocating, zeroing and composing a layer per view (on the first frame,
 // every class is new).
-std::unordered_map<std::type_index, bool>& clearingByClass()
+// Hashed by where the class's name lies, one place per class in the
+// program: hashing the name's characters cost more than drawing a plain
+// view.
+struct ByNameAddress {
+    std::size_t operator()(const std::type_index& type) const { return std::hash<const void*>()(type.name()); }
+};
+
+std::unordered_map<std::type_index, bool, ByNameAddress>& clearingByClass()
 {
-    static std::unordered_map<std::type_index, bool> classes;
+    static std::unordered_map<std::type_index, bool, ByNameAddress> classes;
     return classes;
 }
 
