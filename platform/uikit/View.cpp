@@ -406,6 +406,12 @@ void View::setNeedsDisplay()
 
 namespace {
 
+// A class by where its name lies, one place per class in the program:
+// hashing the name's characters costs more than drawing a plain view.
+struct ByNameAddress {
+    std::size_t operator()(const std::type_index& type) const { return std::hash<const void*>()(type.name()); }
+};
+
 // Whether a view class's drawRect clears (clearRect), by what its drawing
 // did so far: such a view draws in a transparency layer of its own, so the
 // clearing shows its superview instead of wiping it. A class not yet seen
@@ -413,13 +419,6 @@ namespace {
 // others draw straight into their superview's context, which spares
 // allocating, zeroing and composing a layer per view (on the first frame,
 // every class is new).
-// Hashed by where the class's name lies, one place per class in the
-// program: hashing the name's characters cost more than drawing a plain
-// view.
-struct ByNameAddress {
-    std::size_t operator()(const std::type_index& type) const { return std::hash<const void*>()(type.name()); }
-};
-
 std::unordered_map<std::type_index, bool, ByNameAddress>& clearingByClass()
 {
     static std::unordered_map<std::type_index, bool, ByNameAddress> classes;

@@ -288,6 +288,13 @@ TEST(RasterContext, AClipLaidDownWhenReachedPaintsAsAClipAtOnce)
             [](Context& c) { c.drawText("Agy 行情", Point { 1, 0 }, Font::systemFont(12)); } },
         { "text inside", { 0, 0, 60, 30 },
             [](Context& c) { c.drawText("Agy 行情", Point { 4, 4 }, Font::systemFont(12)); } },
+        { "text on the left edge", { 4, 2, 40, 20 },
+            [](Context& c) { c.drawText("Wgy 行情", Point { 4, 4 }, Font::systemFont(12)); } },
+        { "text aligned to the right edge", { 4, 2, 40, 20 },
+            [](Context& c) {
+                c.drawText("-1.32%", Rect { 4, 4, 40, 16 }, Font::systemFont(15), LineBreakMode::TruncateTail,
+                    TextAlignment::Right);
+            } },
         { "nested clip on the edges, filled", { 2, 2, 30, 20 },
             [](Context& c) {
                 c.clipToRectIfReached({ 2, 2, 12, 20 });
