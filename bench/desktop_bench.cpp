@@ -550,6 +550,15 @@ private:
     std::vector<double> m_separators;
 };
 
+// One frame of a timed loop, out of line so that callgrind's
+// --toggle-collect counts the timed frames alone (not the check's first
+// frame, which lays the text out).
+template <class Frame>
+[[gnu::noinline]] void timedFrame(const Frame& frame)
+{
+    frame();
+}
+
 // The quotes tab's list as the window repaints it (the list's area of the
 // window, clipped to it), against the plain program; checked pixel-identical
 // first.
@@ -586,11 +595,15 @@ void quoteListRedraw(benchmark::State& state, Painter painter)
     }
     for (auto _ : state) {
         if (painter == Painter::ViewKit) {
-            drawWithTheViewKit();
-            benchmark::DoNotOptimize(frame->pixels().data);
+            timedFrame([&] {
+                drawWithTheViewKit();
+                benchmark::DoNotOptimize(frame->pixels().data);
+            });
         } else {
-            plain.paint();
-            cairo_surface_flush(plain.surface());
+            timedFrame([&] {
+                plain.paint();
+                cairo_surface_flush(plain.surface());
+            });
         }
     }
 }

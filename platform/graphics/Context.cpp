@@ -20,6 +20,19 @@ static Operation makeOperation(Kind kind, Path path = {}, FillRule rule = FillRu
     return op;
 }
 
+// How many pixels of antialiasing a kind of paint may put past its reach:
+// a fill covers no pixel past its path's edges, text and strokes may.
+static int spill(Kind kind)
+{
+    switch (kind) {
+    case Kind::FillPath:
+    case Kind::FillRect:
+    case Kind::ClearRect:
+    case Kind::Clip: return 0;
+    default: return 1;
+    }
+}
+
 Context::~Context()
 {
     if (m_textContext)
@@ -88,7 +101,7 @@ void Context::emit(Operation& operation)
     if (operation.kind == Kind::StrokePath || operation.kind == Kind::FillPath || operation.kind == Kind::Clip)
         operation.rect = operation.path.boundingBox();
     if (m_dueClip) {
-        const bool inside = reach(operation).staysInsidePixelsOf(*m_dueClip, pixelsPerPoint());
+        const bool inside = reach(operation).staysInsidePixelsOf(*m_dueClip, pixelsPerPoint(), spill(operation.kind));
         if (!inside)
             applyDueClip();
         else if (operation.kind == Kind::Clip)
@@ -215,7 +228,7 @@ void Context::clipToRectIfReached(const Rect& rect)
     }
     const Rect clip = t.apply(rect.standardized());
     // A clip inside the one due does that one's work too.
-    if (m_dueClip && !clip.staysInsidePixelsOf(*m_dueClip, pixelsPerPoint()))
+    if (m_dueClip && !clip.staysInsidePixelsOf(*m_dueClip, pixelsPerPoint(), spill(Kind::Clip)))
         applyDueClip();
     m_dueClip = clip;
 }
@@ -263,18 +276,16 @@ TextLayout Context::layoutText(std::string_view text, const Font& font, Size bou
 {
     PangoContext* context = textContext();
     const AffineTransform& t = m_state.transform;
-    TextLayoutCache::Key key { std::string(text), font, bounds, mode, alignment, t.a, t.b, t.c, t.d };
-    return m_layouts.get(std::move(key), [&] { return TextLayout(context, text, font, bounds, mode, alignment); });
+    const TextLayoutCache::Key key { font, bounds, mode, alignment, t.a, t.b, t.c, t.d };
+    if (const TextLayout* kept = m_layouts.find(text, key))
+        return *kept;
+    return m_layouts.keep(text, key, TextLayout(context, text, font, bounds, mode, alignment));
 }
 
 Rect Context::drawText(const TextLayout& layout, Point topLeft)
 {
     Operation op = makeOperation(Kind::DrawText);
     op.userRect = { topLeft, layout.bounds() };
-    op.text = layout.text();
-    op.font = layout.font();
-    op.lineBreak = layout.lineBreakMode();
-    op.alignment = layout.alignment();
     Rect frame = layout.frame().offsetBy(topLeft.x, topLeft.y);
     op.rect = m_state.transform.apply(frame);
     op.layout = layout;

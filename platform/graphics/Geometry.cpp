@@ -61,14 +61,14 @@ Rect Rect::integral() const
     return { x0, y0, std::ceil(maxX()) - x0, std::ceil(maxY()) - y0 };
 }
 
-bool Rect::staysInsidePixelsOf(const Rect& clip, double scale) const
+bool Rect::staysInsidePixelsOf(const Rect& clip, double scale, int spill) const
 {
     // The clip's wholly covered pixels, and the paint's pixels rounded out.
     constexpr double kSlack = 1e-9;
     const double left = std::ceil(clip.minX() * scale - kSlack), right = std::floor(clip.maxX() * scale + kSlack);
     const double top = std::ceil(clip.minY() * scale - kSlack), bottom = std::floor(clip.maxY() * scale + kSlack);
-    return std::floor(minX() * scale) - 1 >= left && std::ceil(maxX() * scale) + 1 <= right
-        && std::floor(minY() * scale) - 1 >= top && std::ceil(maxY() * scale) + 1 <= bottom;
+    return std::floor(minX() * scale) - spill >= left && std::ceil(maxX() * scale) + spill <= right
+        && std::floor(minY() * scale) - spill >= top && std::ceil(maxY() * scale) + spill <= bottom;
 }
 
 std::ostream& operator<<(std::ostream& out, const Point& p) { return out << '(' << p.x << ", " << p.y << ')'; }

@@ -67,8 +67,9 @@ struct Rect {
     // Whether paint inside this rectangle leaves alone every pixel a clip to
     // `clip` covers only in part or not at all, `scale` pixels to a unit
     // (both in the same upright space): the clip would change none of its
-    // pixels. A pixel of antialiasing around the paint is allowed for.
-    bool staysInsidePixelsOf(const Rect& clip, double scale) const;
+    // pixels. `spill` pixels of antialiasing around the paint are allowed
+    // for (none for a fill, whose coverage ends at its edges).
+    bool staysInsidePixelsOf(const Rect& clip, double scale, int spill = 1) const;
 
     bool operator==(const Rect&) const = default;
 };

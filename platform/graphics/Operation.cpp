@@ -32,7 +32,11 @@ std::string Operation::description() const
     case Kind::StrokePath:
     case Kind::FillPath:
     case Kind::Clip: out << ' ' << path.description(); break;
-    case Kind::DrawText: out << " \"" << text << "\" " << font.description() << ' ' << rect; break;
+    case Kind::DrawText:
+        if (layout)
+            out << " \"" << layout->text() << "\" " << layout->font().description();
+        out << ' ' << rect;
+        break;
     case Kind::DrawImage: out << ' ' << rect << " image=" << image.pixelWidth() << 'x' << image.pixelHeight(); break;
     default: out << ' ' << rect;
     }

@@ -4,7 +4,6 @@
 // after the current transform; the state keeps the transform for the line
 // width, dash and text that it scales.
 
-#include "platform/graphics/Font.h"
 #include "platform/graphics/GraphicsState.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/Path.h"
@@ -31,11 +30,8 @@ struct Operation {
     FillRule fillRule { FillRule::NonZero };
     GraphicsState state;
 
-    std::string text;
-    Font font;
-    LineBreakMode lineBreak { LineBreakMode::WordWrap };
-    TextAlignment alignment { TextAlignment::Left };
-    // The text as laid out for this context, which paints it.
+    // The text as laid out for this context, which paints it; it keeps the
+    // text, font, line break mode and alignment it was made from.
     std::optional<TextLayout> layout;
     Image image;
 

@@ -54,15 +54,23 @@ CachedFont& cachedFont(const Font& font)
 {
     using Key = std::tuple<std::string, double, bool>;
     thread_local std::map<Key, CachedFont> cache;
+    // Text comes mostly in runs of one font: the last one found is at hand.
+    thread_local Font lastFont;
+    thread_local CachedFont* last = nullptr;
+    if (last && font == lastFont)
+        return *last;
     Key key { font.family(), font.pointSize(), font.isBold() };
     auto found = cache.find(key);
-    if (found != cache.end())
-        return found->second;
-    if (cache.size() >= kMostCachedFonts) {
-        cache.clear();
-        releaseLoadedFonts();
+    if (found == cache.end()) {
+        if (cache.size() >= kMostCachedFonts) {
+            cache.clear();
+            releaseLoadedFonts();
+        }
+        found = cache.emplace(std::move(key), CachedFont { makeFontDescription(font) }).first;
     }
-    return cache.emplace(std::move(key), CachedFont { makeFontDescription(font) }).first->second;
+    lastFont = font;
+    last = &found->second;
+    return *last;
 }
 
 }  // namespace

@@ -42,6 +42,9 @@ void Path::close()
 
 void Path::addRect(const Rect& r, const AffineTransform& t)
 {
+    // Most paths are one rectangle: one allocation instead of four.
+    if (m_elements.empty())
+        m_elements.reserve(5);
     moveTo(t.apply(Point { r.origin.x, r.origin.y }));
     lineTo(t.apply(Point { r.origin.x + r.size.width, r.origin.y }));
     lineTo(t.apply(Point { r.origin.x + r.size.width, r.origin.y + r.size.height }));

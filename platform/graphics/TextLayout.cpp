@@ -121,8 +121,7 @@ Rect TextLayout::inkFrame() const
             any = true;
         } while (++line < impl.keptLines && pango_layout_iter_next_line(iter));
         pango_layout_iter_free(iter);
-        impl.ink = Rect { std::floor(left), std::floor(top), std::ceil(right) - std::floor(left),
-            std::ceil(bottom) - std::floor(top) };
+        impl.ink = Rect { left, top, right - left, bottom - top };
     }
     return *impl.ink;
 }

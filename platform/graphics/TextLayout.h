@@ -55,7 +55,8 @@ public:
     Rect frame() const;
     Size size() const { return frame().size; }
     // Where the kept lines' glyphs put ink, relative to the same top left,
-    // rounded out to whole points; it may reach past the frame.
+    // as the font's glyph boxes give it (painting may round each glyph to
+    // the nearest pixel); it may reach past the frame.
     Rect inkFrame() const;
     int lineCount() const;
     // What it was made from (bounds are zero for one line per paragraph).

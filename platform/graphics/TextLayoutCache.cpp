@@ -1,39 +1,57 @@
 #include "platform/graphics/TextLayoutCache.h"
 
+#include <bit>
+#include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace cg {
 
-std::size_t TextLayoutCache::Hash::operator()(const Key& key) const
+std::size_t TextLayoutCache::Hash::operator()(const Asked& asked) const
 {
-    std::size_t h = std::hash<std::string>()(key.text);
+    const Key& key = asked.key;
+    std::size_t h = std::hash<std::string_view>()(asked.text);
     auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2); };
+    // The numbers by their bits; 0 and -0 alike, as they compare equal.
+    auto bits = [](double v) { return v == 0 ? std::size_t(0) : std::size_t(std::bit_cast<std::uint64_t>(v)); };
     mix(std::hash<std::string>()(key.font.family()));
-    mix(std::hash<double>()(key.font.pointSize()));
+    mix(bits(key.font.pointSize()));
     mix(key.font.isBold());
-    mix(std::hash<double>()(key.bounds.width));
-    mix(std::hash<double>()(key.bounds.height));
+    mix(bits(key.bounds.width));
+    mix(bits(key.bounds.height));
     mix(std::size_t(key.mode));
     mix(std::size_t(key.alignment));
     for (double v : { key.a, key.b, key.c, key.d })
-        mix(std::hash<double>()(v));
+        mix(bits(v));
     return h;
 }
 
-const TextLayout& TextLayoutCache::get(Key key, const std::function<TextLayout()>& make)
+const TextLayout* TextLayoutCache::find(std::string_view text, const Key& key)
 {
-    if (auto found = m_newer.find(key); found != m_newer.end())
-        return found->second;
-    if (m_newer.size() >= kGeneration) {
-        m_older = std::move(m_newer);
-        m_newer.clear();
-    }
-    if (auto found = m_older.find(key); found != m_older.end()) {
-        TextLayout layout = found->second;
-        m_older.erase(found);
-        return m_newer.emplace(std::move(key), std::move(layout)).first->second;
-    }
-    return m_newer.emplace(std::move(key), make()).first->second;
+    const Asked asked { text, key };
+    if (auto found = m_newer.find(asked); found != m_newer.end())
+        return &found->second;
+    makeRoom();
+    auto found = m_older.find(asked);
+    if (found == m_older.end())
+        return nullptr;
+    // Asked for again: it moves to the newer generation.
+    auto node = m_older.extract(found);
+    return &m_newer.insert(std::move(node)).position->second;
+}
+
+const TextLayout& TextLayoutCache::keep(std::string_view text, const Key& key, TextLayout layout)
+{
+    makeRoom();
+    return m_newer.insert_or_assign(Kept { std::string(text), key }, std::move(layout)).first->second;
+}
+
+void TextLayoutCache::makeRoom()
+{
+    if (m_newer.size() < kGeneration)
+        return;
+    m_older = std::move(m_newer);
+    m_newer.clear();
 }
 
 void TextLayoutCache::clear()

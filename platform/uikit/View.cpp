@@ -406,6 +406,12 @@ void View::setNeedsDisplay()
 
 namespace {
 
+// A class by where its name lies, one place per class in the program:
+// hashing the name's characters costs more than drawing a plain view.
+struct ByNameAddress {
+    std::size_t operator()(const std::type_index& type) const { return std::hash<const void*>()(type.name()); }
+};
+
 // Whether a view class's drawRect clears (clearRect), by what its drawing
 // did so far: such a view draws in a transparency layer of its own, so the
 // clearing shows its superview instead of wiping it. A class not yet seen
@@ -413,9 +419,9 @@ namespace {
 // others draw straight into their superview's context, which spares
 // allocating, zeroing and composing a layer per view (on the first frame,
 // every class is new).
-std::unordered_map<std::type_index, bool>& clearingByClass()
+std::unordered_map<std::type_index, bool, ByNameAddress>& clearingByClass()
 {
-    static std::unordered_map<std::type_index, bool> classes;
+    static std::unordered_map<std::type_index, bool, ByNameAddress> classes;
     return classes;
 }
 
@@ -439,14 +445,21 @@ bool ClearingViews::contains(const View& view)
     return std::any_of(families.begin(), families.end(), [&](const Membership& isMember) { return isMember(view); });
 }
 
-void View::drawHierarchy(cg::Context& context) { drawSubtree(context, nullptr, nullptr); }
+void View::drawHierarchy(cg::Context& context)
+{
+    context.save();
+    drawSubtree(context, nullptr, nullptr);
+    context.restore();
+}
 
 void View::drawHierarchy(cg::Context& context, const Rect& area)
 {
     // A repaint of a changed area paints only what shows: an advert banner
     // stepping on the home screen is not painted over three backgrounds.
     const View* cover = context.state().alpha >= 1 ? topOpaqueCover(area) : nullptr;
+    context.save();
     drawSubtree(context, &area, &cover);
+    context.restore();
 }
 
 const View* View::topOpaqueCover(const Rect& area) const
@@ -479,6 +492,8 @@ bool View::ownContentIsOpaque() const
     return known != clearing.end() && !known->second;
 }
 
+// Draws in the caller's graphics state and leaves it changed: the caller
+// saves before and restores after, as it does for each subview anyway.
 void View::drawSubtree(cg::Context& context, const Rect* area, const View** cover)
 {
     if (m_hidden || m_alpha <= 0)
@@ -496,7 +511,6 @@ void View::drawSubtree(cg::Context& context, const Rect* area, const View** cove
     const bool drawsOwn = !area || area->intersects(box);
     if (!drawsOwn && m_subviews.empty())
         return;
-    context.save();
     context.setAlpha(context.state().alpha * m_alpha);
     if (m_layer.masksToBounds && m_layer.cornerRadius > 0) {
         context.beginPath();
@@ -514,13 +528,12 @@ void View::drawSubtree(cg::Context& context, const Rect* area, const View** cove
     else if (covered)
         m_needsDisplay = false;
 
-    context.save();
-    context.translate(-m_boundsOrigin.x, -m_boundsOrigin.y);
     // A subview may remove itself or others while drawing; keep them alive.
     auto subviews = m_subviews;
     for (auto& subview : subviews) {
         Rect subviewArea;
         context.save();
+        context.translate(-m_boundsOrigin.x, -m_boundsOrigin.y);
         if (subview->m_presentationTransform.isIdentity()) {
             Point at = subview->m_origin;
             if (area)
@@ -540,7 +553,6 @@ void View::drawSubtree(cg::Context& context, const Rect* area, const View** cove
         subview->drawSubtree(context, area ? &subviewArea : nullptr, cover);
         context.restore();
     }
-    context.restore();
 
     if (drawsOwn && m_layer.borderWidth > 0 && !(cover && *cover)) {
         double w = m_layer.borderWidth;
@@ -550,7 +562,6 @@ void View::drawSubtree(cg::Context& context, const Rect* area, const View** cove
         addRoundedRect(context, box.insetBy(w / 2, w / 2), std::max(0.0, m_layer.cornerRadius - w / 2));
         context.strokePath();
     }
-    context.restore();
 }
 
 void View::drawOwnContent(cg::Context& context)

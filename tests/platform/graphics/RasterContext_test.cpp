@@ -277,6 +277,8 @@ TEST(RasterContext, AClipLaidDownWhenReachedPaintsAsAClipAtOnce)
         { "fill inside", { 2, 2, 30, 20 }, [](Context& c) { c.fillRect({ 4, 4, 10, 10 }); } },
         { "fill across the edge", { 2, 2, 30, 20 }, [](Context& c) { c.fillRect({ 20, 10, 30, 30 }); } },
         { "fill beside a part-pixel edge", { 2.25, 2.25, 20.5, 10.5 }, [](Context& c) { c.fillRect({ 2.25, 3, 8, 5 }); } },
+        { "fill on the edges", { 2, 2, 30, 20 }, [](Context& c) { c.fillRect({ 2, 2, 30, 20 }); } },
+        { "fill on part-pixel edges", { 2.25, 2.25, 20.5, 10.5 }, [](Context& c) { c.fillRect({ 2.25, 2.25, 20.5, 10.5 }); } },
         { "stroke near the edge", { 2, 2, 30, 20 },
             [](Context& c) {
                 c.setLineWidth(3);
@@ -286,6 +288,18 @@ TEST(RasterContext, AClipLaidDownWhenReachedPaintsAsAClipAtOnce)
             [](Context& c) { c.drawText("Agy 行情", Point { 1, 0 }, Font::systemFont(12)); } },
         { "text inside", { 0, 0, 60, 30 },
             [](Context& c) { c.drawText("Agy 行情", Point { 4, 4 }, Font::systemFont(12)); } },
+        { "text on the left edge", { 4, 2, 40, 20 },
+            [](Context& c) { c.drawText("Wgy 行情", Point { 4, 4 }, Font::systemFont(12)); } },
+        { "text aligned to the right edge", { 4, 2, 40, 20 },
+            [](Context& c) {
+                c.drawText("-1.32%", Rect { 4, 4, 40, 16 }, Font::systemFont(15), LineBreakMode::TruncateTail,
+                    TextAlignment::Right);
+            } },
+        { "nested clip on the edges, filled", { 2, 2, 30, 20 },
+            [](Context& c) {
+                c.clipToRectIfReached({ 2, 2, 12, 20 });
+                c.fillRect({ 2, 2, 12, 20 });
+            } },
         { "nested clip, then past both", { 2, 2, 30, 20 },
             [](Context& c) {
                 c.save();

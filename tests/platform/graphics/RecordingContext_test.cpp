@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numbers>
 
 using namespace cg;
@@ -113,8 +114,9 @@ TEST(RecordingContext, TextKeepsItsFontColourAndMeasuredRect)
 
     std::vector<Operation> texts = context.operations(Kind::DrawText);
     ASSERT_EQ(texts.size(), 2u);
-    EXPECT_EQ(texts[0].text, "High 1832.50");
-    EXPECT_EQ(texts[0].font, font);
+    ASSERT_TRUE(texts[0].layout && texts[1].layout);
+    EXPECT_EQ(texts[0].layout->text(), "High 1832.50");
+    EXPECT_EQ(texts[0].layout->font(), font);
     EXPECT_EQ(texts[0].color(), Color::fromRGB(0xF5E87A));
     EXPECT_EQ(texts[0].rect, atPoint);
     EXPECT_EQ(atPoint.origin, (Point { 10, 5 }));
@@ -124,7 +126,37 @@ TEST(RecordingContext, TextKeepsItsFontColourAndMeasuredRect)
     EXPECT_NEAR(centred.midX(), 100, 1);
     EXPECT_EQ(centred.origin.y, 40);
     EXPECT_EQ(texts[1].userRect, Rect(0, 40, 200, 30));
-    EXPECT_EQ(texts[1].alignment, TextAlignment::Center);
+    EXPECT_EQ(texts[1].layout->alignment(), TextAlignment::Center);
+}
+
+// A clip asked for when reached is laid down (recorded) only before paint
+// that may change a pixel it takes away: a fill covers nothing past its
+// edges, text may put a pixel of antialiasing past its ink.
+TEST(RecordingContext, AClipIsLaidDownOnlyBeforePaintThatMayPassIt)
+{
+    const Rect clip { 10, 10, 80, 30 };
+    struct Case {
+        const char* name;
+        std::function<void(Context&)> paint;
+        bool laysClip;
+    } cases[] = {
+        { "fill on its edges", [&](Context& c) { c.fillRect(clip); }, false },
+        { "nested clip on its edges, filled", [](Context& c) {
+             c.clipToRectIfReached({ 10, 10, 40, 30 });
+             c.fillRect({ 10, 10, 40, 30 });
+         }, false },
+        { "text well inside", [](Context& c) { c.drawText("Agy", Point { 20, 14 }, Font::systemFont(12)); }, false },
+        { "fill a point past its edge", [](Context& c) { c.fillRect({ 9, 10, 20, 20 }); }, true },
+        { "text on its edge", [](Context& c) { c.drawText("Agy", Point { 10, 14 }, Font::systemFont(12)); }, true },
+    };
+    for (const Case& c : cases) {
+        RecordingContext context;
+        context.save();
+        context.clipToRectIfReached(clip);
+        c.paint(context);
+        context.restore();
+        EXPECT_EQ(context.operations(Kind::Clip).size(), c.laysClip ? 1u : 0u) << c.name << "\n" << context.dump();
+    }
 }
 
 TEST(RecordingContext, ArcsInAScaledContextBecomeEllipses)
