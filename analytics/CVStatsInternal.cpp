@@ -499,10 +499,16 @@ void CVStatsInternal::saveCacheFileLocked(CacheFile& file)
     put("error", records.errors);
     put("ekv", records.ekv);
     std::vector<ns::BinaryPropertyListWriter::Entry> root { { writer.string("body"), writer.dictionary(body) } };
-    if (!pending.empty())
-        root.emplace_back(writer.string("pending"), writer.string(pending));
-    if (openSession)
-        root.emplace_back(writer.string("session"), writeSession(writer, *openSession));
+    // Each value is added before its key, as files have always had them (the
+    // order of a call's arguments is the compiler's choice, so it is spelt out).
+    if (!pending.empty()) {
+        const auto value = writer.string(pending);
+        root.emplace_back(writer.string("pending"), value);
+    }
+    if (openSession) {
+        const auto value = writeSession(writer, *openSession);
+        root.emplace_back(writer.string("session"), value);
+    }
     auto bytes = writer.finish(writer.dictionary(root));
     if (bytes) {
         std::error_code ignored;
