@@ -875,6 +875,11 @@ BENCHMARK(BM_StartToFirstFrame)->Iterations(1)->UseManualTime()->Unit(benchmark:
 // the first screen written to a PNG: brenmoor --snapshot with a fresh home
 // against the simulator, and the plain program writing its frame; seven
 // starts of each, alternating. The figures are the medians and the least.
+//
+// Beside them, each program's loading alone: started with no work to do
+// (it loads its libraries, runs its static initialisers, prints its usage
+// and ends), so that the ratio after loading tells what the start costs
+// beyond the libraries each program links.
 void BM_StartToSnapshot(benchmark::State& state)
 {
     constexpr int kStarts = 7;
@@ -884,40 +889,55 @@ void BM_StartToSnapshot(benchmark::State& state)
     auto simulator = startSimulator(config);
     auto home = folder / "home";
     auto picture = (folder / "first.png").string();
-    auto processorSeconds = [&](Program program) -> std::optional<double> {
+    enum Run { Snapshot, LoadingOnly };
+    auto processorSeconds = [&](Program program, Run run) -> std::optional<double> {
         using testsupport::ChildProcess;
         std::filesystem::remove_all(home);
         std::filesystem::create_directory(home);
         std::filesystem::permissions(home, std::filesystem::perms::owner_all);
         ChildProcess::Options options;
         options.environment = { { "BRENMOOR_CONFIG", config.string() }, { "BRENMOOR_HOME", home.string() } };
-        auto process = program == Program::Brenmoor
-            ? ChildProcess::start({ BRENMOOR_PROGRAM, "--headless", "--snapshot", picture }, options)
-            : ChildProcess::start({ BRENMOOR_PLAIN_PROGRAM, "--snapshot", picture }, options);
-        if (!process || process->wait(60) != 0)
+        std::vector<std::string> arguments { program == Program::Brenmoor ? BRENMOOR_PROGRAM : BRENMOOR_PLAIN_PROGRAM };
+        if (run == LoadingOnly)
+            arguments.push_back("--usage");  // neither knows it: the usage, exit status 2
+        else if (program == Program::Brenmoor)
+            arguments.insert(arguments.end(), { "--headless", "--snapshot", picture });
+        else
+            arguments.insert(arguments.end(), { "--snapshot", picture });
+        auto process = ChildProcess::start(arguments, options);
+        if (!process || process->wait(60) != (run == LoadingOnly ? 2 : 0))
             return std::nullopt;
         return process->processorSeconds();
     };
     for (auto _ : state) {
-        std::vector<double> seconds[2];
+        std::vector<double> seconds[2][2];
         for (int i = 0; i < kStarts; ++i)
-            for (Program program : { Program::Brenmoor, Program::Plain }) {
-                std::optional<double> used = processorSeconds(program);
-                if (!used) {
-                    state.SkipWithError("a program wrote no snapshot");
-                    return;
+            for (Run run : { Snapshot, LoadingOnly })
+                for (Program program : { Program::Brenmoor, Program::Plain }) {
+                    std::optional<double> used = processorSeconds(program, run);
+                    if (!used) {
+                        state.SkipWithError(
+                            run == Snapshot ? "a program wrote no snapshot" : "a program did not end with its usage");
+                        return;
+                    }
+                    seconds[run][int(program)].push_back(*used);
                 }
-                seconds[int(program)].push_back(*used);
-            }
-        for (auto& list : seconds)
-            std::sort(list.begin(), list.end());
-        const double brenmoor = seconds[0][kStarts / 2], plain = seconds[1][kStarts / 2];
+        for (auto& runs : seconds)
+            for (auto& list : runs)
+                std::sort(list.begin(), list.end());
+        auto median = [&](Run run, Program program) { return seconds[run][int(program)][kStarts / 2]; };
+        const double brenmoor = median(Snapshot, Program::Brenmoor), plain = median(Snapshot, Program::Plain);
+        const double brenmoorLoading = median(LoadingOnly, Program::Brenmoor);
+        const double plainLoading = median(LoadingOnly, Program::Plain);
         state.counters["brenmoor_cpu_ms"] = brenmoor * 1000;
-        state.counters["brenmoor_cpu_min_ms"] = seconds[0].front() * 1000;
+        state.counters["brenmoor_cpu_min_ms"] = seconds[Snapshot][0].front() * 1000;
         state.counters["plain_cpu_ms"] = plain * 1000;
-        state.counters["plain_cpu_min_ms"] = seconds[1].front() * 1000;
+        state.counters["plain_cpu_min_ms"] = seconds[Snapshot][1].front() * 1000;
         state.counters["ratio"] = brenmoor / plain;
-        state.counters["ratio_of_least"] = seconds[0].front() / seconds[1].front();
+        state.counters["ratio_of_least"] = seconds[Snapshot][0].front() / seconds[Snapshot][1].front();
+        state.counters["brenmoor_loading_ms"] = brenmoorLoading * 1000;
+        state.counters["plain_loading_ms"] = plainLoading * 1000;
+        state.counters["ratio_after_loading"] = (brenmoor - brenmoorLoading) / (plain - plainLoading);
         state.SetIterationTime(brenmoor);
     }
 }
