@@ -1,6 +1,7 @@
 #include "platform/foundation/KeyedArchiver.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace ns {
 
@@ -32,20 +33,46 @@ KeyedArchiver::KeyedArchiver(BinaryPropertyListWriter& writer)
     m_writer.reset();
 }
 
-KeyedArchiver::Ref KeyedArchiver::name(std::string_view text, Name& known)
+template <class Add>
+KeyedArchiver::Ref KeyedArchiver::reuse(
+    Known& known, Known::Kind kind, std::uint64_t bits, std::string_view text, const Add& add)
 {
-    if (!known.ref || known.text != text)
-        known = { std::string(text), m_writer.string(text) };
+    if (!known.ref || known.kind != kind || known.bits != bits || known.text != text) {
+        known.kind = kind;
+        known.bits = bits;
+        known.text.assign(text);
+        known.ref = add();
+    }
     return *known.ref;
 }
 
-void KeyedArchiver::put(std::string_view key, Ref item)
+KeyedArchiver::Ref KeyedArchiver::name(std::string_view text, Known& known)
+{
+    return reuse(known, Known::Text, 0, text, [&] { return m_writer.string(text); });
+}
+
+KeyedArchiver::KeyBefore& KeyedArchiver::before(std::string_view key)
 {
     Level& level = m_levels[m_depth];
-    auto& keys = level.keys;
-    if (level.keysBefore.size() <= keys.size())
-        level.keysBefore.resize(keys.size() + 1);
-    const Ref keyRef = name(key, level.keysBefore[keys.size()]);
+    const std::size_t count = level.before.size(), expected = level.keys.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        KeyBefore& known = level.before[(expected + i) % count];
+        if (known.key.text == key)
+            return known;
+    }
+    KeyBefore& added = level.before.emplace_back();
+    added.key.text = key;
+    return added;
+}
+
+void KeyedArchiver::put(KeyBefore& known, Ref item)
+{
+    auto& keys = m_levels[m_depth].keys;
+    // A key goes into the writer after the first value put under it, as
+    // archives have always had them.
+    if (!known.key.ref)
+        known.key.ref = m_writer.string(known.key.text);
+    const Ref keyRef = *known.key.ref;
     // Equal keys are one object in the writer.
     auto same = std::find_if(keys.begin(), keys.end(), [&](const Entry& entry) { return entry.first == keyRef; });
     if (same != keys.end())
@@ -78,19 +105,28 @@ void KeyedArchiver::encodeValue(const Value& value, std::string_view key)
 
 void KeyedArchiver::encodeString(std::string_view value, std::string_view key)
 {
-    put(key, tagged(kValueTag, m_writer.string(value)));
+    KeyBefore& known = before(key);
+    put(known, tagged(kValueTag, name(value, known.value)));
 }
 void KeyedArchiver::encodeInt64(long long value, std::string_view key)
 {
-    put(key, tagged(kValueTag, m_writer.integer(value)));
+    KeyBefore& known = before(key);
+    const auto bits = static_cast<std::uint64_t>(value);
+    const Ref ref = reuse(known.value, Known::Integer, bits, {}, [&] { return m_writer.integer(value); });
+    put(known, tagged(kValueTag, ref));
 }
 void KeyedArchiver::encodeDouble(double value, std::string_view key)
 {
-    put(key, tagged(kValueTag, m_writer.real(value)));
+    KeyBefore& known = before(key);
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const Ref ref = reuse(known.value, Known::Real, bits, {}, [&] { return m_writer.real(value); });
+    put(known, tagged(kValueTag, ref));
 }
 void KeyedArchiver::encodeBool(bool value, std::string_view key)
 {
-    put(key, tagged(kValueTag, m_writer.boolean(value)));
+    KeyBefore& known = before(key);
+    const Ref ref = reuse(known.value, Known::Boolean, value, {}, [&] { return m_writer.boolean(value); });
+    put(known, tagged(kValueTag, ref));
 }
 void KeyedArchiver::encodeData(const Data& value, std::string_view key)
 {

@@ -20,6 +20,7 @@
 #include "platform/foundation/Value.h"
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,25 +85,41 @@ private:
     Ref item(const Coding& object);
     Ref tagged(Tag tag, Ref content);
     Ref tagName(Tag tag);
-    // Stores under `key` of the object being encoded, replacing what was there.
-    void put(std::string_view key, Ref item);
-    void encodeObjectList(const std::vector<const Coding*>& objects, std::string_view key);
-
-    // A string added to the writer, kept to be found again without it.
-    struct Name {
+    // A scalar added to the writer, kept to be found again without asking
+    // the writer (which finds an equal one only by hashing it and looking
+    // in a table as large as the archive's scalars).
+    struct Known {
+        enum Kind : std::uint8_t { Text, Integer, Real, Boolean };
+        Kind kind { Text };
+        std::uint64_t bits { 0 };  // a number's or a boolean's
         std::string text;
         std::optional<Ref> ref;
+    };
+    // A key an object at some level put, and the value it put last under it:
+    // the objects of a list put the same keys in (mostly) the same order,
+    // and most of their values are the ones the object before put.
+    struct KeyBefore {
+        Known key;
+        Known value;
     };
     // The top level or an object being encoded inside it.
     struct Level {
         std::vector<Entry> keys;
-        // The keys the object before at this level put, in order: the
-        // objects of a list put the same keys in the same order.
-        std::vector<Name> keysBefore;
+        std::vector<KeyBefore> before;
     };
-    // The key or class name `text` as an object of the writer: `known`
-    // when it says the same, else added and kept in `known`.
-    Ref name(std::string_view text, Name& known);
+    // What the objects before at this level put under `key` (looked up
+    // first where the object before put it), added when none did.
+    KeyBefore& before(std::string_view key);
+    // The scalar that `add` adds to the writer: `known` when it says the
+    // same, else added and kept in `known`.
+    template <class Add>
+    Ref reuse(Known& known, Known::Kind kind, std::uint64_t bits, std::string_view text, const Add& add);
+    // The text `text` (a key, a class name or a value) as a string object.
+    Ref name(std::string_view text, Known& known);
+    // Stores under the key of the object being encoded, replacing what was there.
+    void put(KeyBefore& known, Ref item);
+    void put(std::string_view key, Ref item) { put(before(key), item); }
+    void encodeObjectList(const std::vector<const Coding*>& objects, std::string_view key);
 
     // The archiver's own writer, unless it was given one.
     std::optional<BinaryPropertyListWriter> m_ownWriter;
@@ -112,7 +129,7 @@ private:
     // last; the levels below m_depth keep their capacity for reuse.
     std::vector<Level> m_levels;
     std::size_t m_depth { 0 };
-    Name m_classBefore;
+    Known m_classBefore;
 };
 
 }  // namespace ns

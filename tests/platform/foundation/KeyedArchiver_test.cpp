@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <variant>
+
 namespace {
 
 struct Point : ns::Coding {
@@ -90,6 +94,32 @@ struct Varying : ns::Coding {
         return v;
     }
     std::vector<std::pair<std::string, std::string>> values;
+};
+
+// Puts one value, of a kind of its own choosing, under "v".
+struct OneValue : ns::Coding {
+    using Kinds = std::variant<long long, double, bool, std::string>;
+    static constexpr std::string_view kCodingClassName = "OneValue";
+    std::string_view codingClassName() const override { return kCodingClassName; }
+    void encodeWithCoder(ns::KeyedArchiver& coder) const override
+    {
+        if (auto* integer = std::get_if<long long>(&value))
+            coder.encodeInt64(*integer, "v");
+        else if (auto* real = std::get_if<double>(&value))
+            coder.encodeDouble(*real, "v");
+        else if (auto* flag = std::get_if<bool>(&value))
+            coder.encodeBool(*flag, "v");
+        else
+            coder.encodeString(std::get<std::string>(value), "v");
+    }
+    static std::shared_ptr<OneValue> initWithCoder(ns::KeyedUnarchiver& coder)
+    {
+        auto one = std::make_shared<OneValue>();
+        one->read = coder.decodeValue("v");
+        return one;
+    }
+    Kinds value;
+    ns::Value read;
 };
 
 std::shared_ptr<Point> point(double x, long long y)
@@ -220,4 +250,27 @@ TEST(KeyedArchiver, KeysThatChangeFromObjectToObject)
         EXPECT_EQ(*archiver.encodedData(), ownBytes) << round;
         kept.reset();
     }
+}
+
+// Each object's value comes back as it was put, whatever the one before put
+// under the same key: equal bits of another kind, or other text.
+TEST(KeyedArchiver, ValuesThatRepeatFromObjectToObject)
+{
+    const double bitsOfFive = std::bit_cast<double>(std::int64_t(5));
+    const std::vector<OneValue::Kinds> values = { 5LL, bitsOfFive, 5LL, 1LL, true, 1LL, std::string("a"),
+        std::string("a"), std::string("ab"), std::string("a"), 0.5, 0.5, -0.0, 0.0, false, 0LL };
+    std::vector<std::shared_ptr<OneValue>> list;
+    std::vector<std::string> expected;
+    for (const auto& value : values) {
+        list.push_back(std::make_shared<OneValue>());
+        list.back()->value = value;
+        expected.push_back(std::visit([](const auto& v) { return ns::Value(v).dump(); }, value));
+    }
+    ns::KeyedArchiver archiver;
+    archiver.encodeObjects(list, ns::KeyedArchiver::kRootKey);
+    ns::KeyedUnarchiver coder(*archiver.encodedData());
+    std::vector<std::string> read;
+    for (const auto& object : coder.decodeObjectsOfClass<OneValue>(ns::KeyedUnarchiver::kRootKey))
+        read.push_back(object->read.dump());
+    EXPECT_EQ(read, expected);
 }
