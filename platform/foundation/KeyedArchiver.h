@@ -114,7 +114,7 @@ private:
     // same, else added and kept in `known`.
     template <class Add>
     Ref reuse(Known& known, Known::Kind kind, std::uint64_t bits, std::string_view text, const Add& add);
-    // The text `text` (a key, a class name or a value) as a string object.
+    // The text `text` (a class name or a value) as a string object.
     Ref name(std::string_view text, Known& known);
     // Stores under the key of the object being encoded, replacing what was there.
     void put(KeyBefore& known, Ref item);
