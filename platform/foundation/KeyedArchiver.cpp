@@ -103,30 +103,29 @@ void KeyedArchiver::encodeValue(const Value& value, std::string_view key)
     put(key, tagged(kValueTag, m_writer.value(value)));
 }
 
-void KeyedArchiver::encodeString(std::string_view value, std::string_view key)
+template <class Add>
+void KeyedArchiver::putScalar(
+    std::string_view key, Known::Kind kind, std::uint64_t bits, std::string_view text, const Add& add)
 {
     KeyBefore& known = before(key);
-    put(known, tagged(kValueTag, name(value, known.value)));
+    put(known, tagged(kValueTag, reuse(known.value, kind, bits, text, add)));
+}
+
+void KeyedArchiver::encodeString(std::string_view value, std::string_view key)
+{
+    putScalar(key, Known::Text, 0, value, [&] { return m_writer.string(value); });
 }
 void KeyedArchiver::encodeInt64(long long value, std::string_view key)
 {
-    KeyBefore& known = before(key);
-    const auto bits = static_cast<std::uint64_t>(value);
-    const Ref ref = reuse(known.value, Known::Integer, bits, {}, [&] { return m_writer.integer(value); });
-    put(known, tagged(kValueTag, ref));
+    putScalar(key, Known::Integer, static_cast<std::uint64_t>(value), {}, [&] { return m_writer.integer(value); });
 }
 void KeyedArchiver::encodeDouble(double value, std::string_view key)
 {
-    KeyBefore& known = before(key);
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    const Ref ref = reuse(known.value, Known::Real, bits, {}, [&] { return m_writer.real(value); });
-    put(known, tagged(kValueTag, ref));
+    putScalar(key, Known::Real, std::bit_cast<std::uint64_t>(value), {}, [&] { return m_writer.real(value); });
 }
 void KeyedArchiver::encodeBool(bool value, std::string_view key)
 {
-    KeyBefore& known = before(key);
-    const Ref ref = reuse(known.value, Known::Boolean, value, {}, [&] { return m_writer.boolean(value); });
-    put(known, tagged(kValueTag, ref));
+    putScalar(key, Known::Boolean, value, {}, [&] { return m_writer.boolean(value); });
 }
 void KeyedArchiver::encodeData(const Data& value, std::string_view key)
 {

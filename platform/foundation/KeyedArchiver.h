@@ -114,8 +114,12 @@ private:
     // same, else added and kept in `known`.
     template <class Add>
     Ref reuse(Known& known, Known::Kind kind, std::uint64_t bits, std::string_view text, const Add& add);
-    // The text `text` (a class name or a value) as a string object.
+    // The class name `text` as a string object.
     Ref name(std::string_view text, Known& known);
+    // Puts under `key` the scalar that `add` adds, or the one the object
+    // before put there when it says the same.
+    template <class Add>
+    void putScalar(std::string_view key, Known::Kind kind, std::uint64_t bits, std::string_view text, const Add& add);
     // Stores under the key of the object being encoded, replacing what was there.
     void put(KeyBefore& known, Ref item);
     void put(std::string_view key, Ref item) { put(before(key), item); }
