@@ -7,11 +7,12 @@ namespace desktop {
 
 namespace {
 
-// Pixels a length of points covers at a scale, as the frame's raster
-// counts them (a part of a pixel is a pixel), no more than a raster has.
-int coveredPixels(double points, double scale)
+// The whole pixels a length of points fills at a scale, no more than a
+// raster has. A last pixel the screen covers only in part is left out: shown,
+// it would be a dim line along the screen's edge.
+int wholePixels(double points, double scale)
 {
-    return static_cast<int>(std::clamp(std::ceil(points * scale - 1e-9), 0.0, 32767.0));
+    return static_cast<int>(std::clamp(std::floor(points * scale + 1e-6), 0.0, 32767.0));
 }
 
 // The scale at which the screen just fits the area.
@@ -29,7 +30,7 @@ double ContentFit::startScale(ui::Size points, double deviceScale, ui::Size usab
     for (double scale : kStartScales) {
         if (scale > deviceScale)
             continue;
-        if (coveredPixels(points.width, scale) <= usable.width && coveredPixels(points.height, scale) <= usable.height)
+        if (points.width * scale <= usable.width + 1e-6 && points.height * scale <= usable.height + 1e-6)
             return scale;
     }
     return std::min(deviceScale, scaleFilling(points, usable.width, usable.height));
@@ -44,8 +45,8 @@ ContentFit ContentFit::inWindow(ui::Size points, int windowWidth, int windowHeig
     if (!(points.width > 0 && points.height > 0) || windowWidth <= 0 || windowHeight <= 0)
         return fit;
     fit.m_scale = scaleFilling(points, windowWidth, windowHeight);
-    const int width = std::min(windowWidth, coveredPixels(points.width, fit.m_scale));
-    const int height = std::min(windowHeight, coveredPixels(points.height, fit.m_scale));
+    const int width = std::min(windowWidth, wholePixels(points.width, fit.m_scale));
+    const int height = std::min(windowHeight, wholePixels(points.height, fit.m_scale));
     fit.m_content = { double((windowWidth - width) / 2), double((windowHeight - height) / 2), double(width),
         double(height) };
     return fit;
@@ -58,8 +59,8 @@ ContentFit ContentFit::atScale(ui::Size points, double scale)
     if (!(points.width > 0 && points.height > 0) || !(scale > 0))
         return fit;
     fit.m_scale = scale;
-    fit.m_windowWidth = coveredPixels(points.width, scale);
-    fit.m_windowHeight = coveredPixels(points.height, scale);
+    fit.m_windowWidth = wholePixels(points.width, scale);
+    fit.m_windowHeight = wholePixels(points.height, scale);
     fit.m_content = { 0, 0, double(fit.m_windowWidth), double(fit.m_windowHeight) };
     return fit;
 }

@@ -210,7 +210,12 @@ void DesktopWindow::resize(int width, int height) { SDL_SetWindowSize(m_sdl->win
 
 void DesktopWindow::windowResized(int width, int height)
 {
-    setFit(ContentFit::inWindow(m_window ? m_window->bounds().size : m_fit.points(), width, height));
+    ui::Size points = m_window ? m_window->bounds().size : m_fit.points();
+    // The size this window asked for (it turned) keeps the scale it was
+    // asked at: fitted again to its whole pixels, the scale would creep
+    // down a little with each turn.
+    if (points != m_fit.points() || width != m_fit.windowWidth() || height != m_fit.windowHeight())
+        setFit(ContentFit::inWindow(points, width, height));
     showAgain();
 }
 

@@ -58,6 +58,7 @@ TEST(ContentFit, AResizedWindowShowsTheWholeScreenCentredBetweenBars)
         { "taller: bars above and below, the odd pixel below", 320, 601, 1, { 0, 16, 320, 568 } },
         { "larger than the device's scale", 960, 1704, 3, { 0, 0, 960, 1704 } },
         { "a scale between the start scales", 400, 1000, 1.25, { 0, 145, 400, 710 } },
+        { "a last column covered only in part is left out", 1200, 600, 600.0 / 568, { 431, 0, 338, 600 } },
         { "no room", 0, 568, 0, {} },
     };
     for (const auto& c : cases) {

@@ -63,7 +63,8 @@ TEST_F(DesktopWindowTest, WindowIsTheScreenTimesItsScale)
 }
 
 // A screen presented in landscape turns the window: the next frame is drawn
-// at the turned size, and dismissing it turns the window back.
+// at the turned size, at the scale the window showed the screen at, and
+// dismissing it turns the window back to the size it had.
 TEST_F(DesktopWindowTest, FollowsAPresentedScreenIntoLandscapeAndBack)
 {
     struct Landscape : ui::ViewController, ui::PresentationOrientation {
@@ -74,20 +75,43 @@ TEST_F(DesktopWindowTest, FollowsAPresentedScreenIntoLandscapeAndBack)
     };
     auto root = std::make_shared<ui::ViewController>();
     window->setRootViewController(root);
-    auto screen = std::make_shared<Landscape>();
-    root->presentViewController(screen, false);
-    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::LandscapeRight);
-    EXPECT_EQ(screen->view()->frame().size.width, 480);
-    EXPECT_EQ(screen->view()->frame().size.height, 320);
-    ns::RunLoop::main().advance(0.1);
-    EXPECT_EQ(desktop->pixelWidth(), 960);
-    EXPECT_EQ(desktop->pixelHeight(), 640);
+    auto& loop = ns::RunLoop::main();
+    struct Case {
+        const char* name;
+        int resizedWidth;  // 0: as it opened
+        double scale;
+        int portraitWidth, portraitHeight, landscapeWidth, landscapeHeight;
+    } cases[] = {
+        { "as it opened", 0, 2, 640, 960, 960, 640 },
+        // 505.5 x 337 pixels turned: the half pixel is not shown.
+        { "resized to a scale of no whole pixels", 337, 337.0 / 320, 337, 505, 505, 337 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.resizedWidth) {
+            desktop->resize(c.resizedWidth, 1000);
+            loop.advance(0.1);
+        }
+        // Twice round: a turn loses nothing of the scale.
+        for (int turn = 0; turn < 2; ++turn) {
+            auto screen = std::make_shared<Landscape>();
+            root->presentViewController(screen, false);
+            EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::LandscapeRight);
+            EXPECT_EQ(screen->view()->frame().size.width, 480);
+            EXPECT_EQ(screen->view()->frame().size.height, 320);
+            loop.advance(0.1);
+            EXPECT_EQ(desktop->pixelWidth(), c.landscapeWidth);
+            EXPECT_EQ(desktop->pixelHeight(), c.landscapeHeight);
+            EXPECT_EQ(desktop->scale(), c.scale);
 
-    screen->dismissViewController(false);
-    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
-    ns::RunLoop::main().advance(0.1);
-    EXPECT_EQ(desktop->pixelWidth(), 640);
-    EXPECT_EQ(desktop->pixelHeight(), 960);
+            screen->dismissViewController(false);
+            EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+            loop.advance(0.1);
+            EXPECT_EQ(desktop->pixelWidth(), c.portraitWidth);
+            EXPECT_EQ(desktop->pixelHeight(), c.portraitHeight);
+            EXPECT_EQ(desktop->scale(), c.scale);
+        }
+    }
 }
 
 TEST_F(DesktopWindowTest, DrawsOnlyWhenSomethingChanged)
@@ -153,7 +177,7 @@ int pixelsDifferingFromAFullDrawing(const desktop::DesktopWindow& desktop, ui::W
     cg::RasterContext::Pixels shown = desktop.shownPixels();
     const ui::Rect content = desktop.fit().content();
     if (shown.width != desktop.pixelWidth() || shown.height != desktop.pixelHeight()
-        || drawn.width != int(content.width()) || drawn.height != int(content.height()))
+        || drawn.width < int(content.width()) || drawn.height < int(content.height()))
         return -1;
     int differing = 0;
     for (int y = 0; y < shown.height; ++y) {
@@ -161,7 +185,7 @@ int pixelsDifferingFromAFullDrawing(const desktop::DesktopWindow& desktop, ui::W
         for (int x = 0; x < shown.width; ++x) {
             int cx = x - int(content.minX()), cy = y - int(content.minY());
             std::uint32_t want = 0;
-            if (cx >= 0 && cy >= 0 && cx < drawn.width && cy < drawn.height)
+            if (cx >= 0 && cy >= 0 && cx < int(content.width()) && cy < int(content.height()))
                 want = reinterpret_cast<const std::uint32_t*>(
                     static_cast<const char*>(drawn.data) + cy * drawn.stride)[cx];
             differing += (want & 0xFFFFFF) != (b[x] & 0xFFFFFF);
