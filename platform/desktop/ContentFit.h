@@ -12,7 +12,7 @@ namespace desktop {
 class ContentFit {
 public:
     // The scales a window starts at, largest first: whole and half pixels
-    // per point, at which the device's layout keeps its crisp edges.
+    // per point.
     static constexpr double kStartScales[] = { 2, 1.5, 1 };
 
     // The scale a window starts at on a display whose usable area is
