@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace desktop {
@@ -36,6 +37,43 @@ ns::Error sdlError(const std::string& what)
 constexpr double kPumpInterval = 1.0 / 60;
 // The shortest time between two frames: a display's refresh.
 constexpr double kFrameInterval = 1.0 / 60;
+
+// The area of the display windows may take (less its panels and docks);
+// empty where it is not known. The off-screen drivers make a display up
+// that no one sees: there is nothing to fit.
+ui::Size usableDisplayArea()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver)
+        return {};
+    for (const char* offscreen : { "dummy", "evdev", "offscreen" })
+        if (std::strcmp(driver, offscreen) == 0)
+            return {};
+    // The display a window opened at an undefined position goes to.
+    SDL_Rect area;
+    if (SDL_GetDisplayUsableBounds(0, &area) != 0)
+        return {};
+    return { double(area.w), double(area.h) };
+}
+
+// Copies these areas of the frame (its pixels) into the window's surface
+// where the screen is; the window's areas they went to.
+std::vector<SDL_Rect> blitFrame(
+    SDL_Surface* frame, SDL_Surface* shown, const ui::Rect& content, const std::vector<ui::Rect>& areas)
+{
+    std::vector<SDL_Rect> copied;
+    const SDL_Rect screen { 0, 0, int(content.width()), int(content.height()) };
+    for (const ui::Rect& a : areas) {
+        SDL_Rect from { int(a.minX()), int(a.minY()), int(a.width()), int(a.height()) };
+        if (!SDL_IntersectRect(&from, &screen, &from))
+            continue;
+        SDL_Rect into { from.x + int(content.minX()), from.y + int(content.minY()), from.w, from.h };
+        // Clipped to the surface: it may be a resize ahead of the screen.
+        if (SDL_BlitSurface(frame, &from, shown, &into) == 0 && into.w > 0 && into.h > 0)
+            copied.push_back(into);
+    }
+    return copied;
+}
 
 }  // namespace
 
@@ -80,10 +118,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, ns:
     }
     auto sdl = std::make_unique<Sdl>();
     ui::Screen screen = ui::Screen::main();
-    double scale = screen.scale();
-    int width = static_cast<int>(std::lround(screen.bounds().width() * scale));
-    int height = static_cast<int>(std::lround(screen.bounds().height() * scale));
-    sdl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width, height, 0);
+    ui::Size points = screen.bounds().size;
+    // No margin for the window manager's frame: one that keeps the window
+    // inside the usable area resizes it, and the screen follows.
+    ContentFit fit = ContentFit::atScale(points, ContentFit::startScale(points, screen.scale(), usableDisplayArea()));
+    sdl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, fit.windowWidth(),
+        fit.windowHeight(), SDL_WINDOW_RESIZABLE);
     if (!sdl->window) {
         ns::setError(error, sdlError("the display refused the window"));
         return nullptr;
@@ -97,14 +137,12 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, ns:
     if (SDL_GetWindowWMInfo(sdl->window, &info) && info.subsystem == SDL_SYSWM_X11)
         sdl->connection = ConnectionNumber(info.info.x11.display);
     SDL_StartTextInput();
-    return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(sdl), scale, width, height));
+    return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(sdl), fit));
 }
 
-DesktopWindow::DesktopWindow(std::unique_ptr<Sdl> sdl, double scale, int width, int height)
+DesktopWindow::DesktopWindow(std::unique_ptr<Sdl> sdl, const ContentFit& fit)
     : m_sdl(std::move(sdl))
-    , m_scale(scale)
-    , m_pixelWidth(width)
-    , m_pixelHeight(height)
+    , m_fit(fit)
 {
 }
 
@@ -124,7 +162,7 @@ DesktopWindow::~DesktopWindow()
 void DesktopWindow::show(std::shared_ptr<ui::Window> window)
 {
     m_window = std::move(window);
-    m_input = std::make_unique<EventTranslator>(m_window, m_scale);
+    m_input = std::make_unique<EventTranslator>(m_window, m_fit);
     std::weak_ptr<bool> alive = m_alive;
     ui::DisplayChanges::setObserver([this, alive] {
         if (alive.lock())
@@ -161,16 +199,59 @@ void DesktopWindow::scheduleFrame()
     });
 }
 
+void DesktopWindow::setFit(const ContentFit& fit)
+{
+    m_fit = fit;
+    if (m_input)
+        m_input->setFit(fit);
+}
+
+void DesktopWindow::resize(int width, int height) { SDL_SetWindowSize(m_sdl->window, width, height); }
+
+void DesktopWindow::windowResized(int width, int height)
+{
+    ui::Size points = m_window ? m_window->bounds().size : m_fit.points();
+    // The size this window asked for (it turned) keeps the scale it was
+    // asked at: fitted again to its whole pixels, the scale would creep
+    // down a little with each turn.
+    if (points != m_fit.points() || width != m_fit.windowWidth() || height != m_fit.windowHeight())
+        setFit(ContentFit::inWindow(points, width, height));
+    showAgain();
+}
+
+void DesktopWindow::showAgain()
+{
+    // A frame at the scale the window gives the screen goes where the
+    // screen now is; otherwise the next frame is drawn anew.
+    if (m_frame && m_frame->pixelScale() == m_fit.scale() && m_frame->size() == m_fit.points())
+        uploadWindow();
+    else if (m_window)
+        scheduleFrame();
+    else
+        uploadWindow();
+}
+
 bool DesktopWindow::fitToWindow()
 {
     ui::Size points = m_window->bounds().size;
-    int width = static_cast<int>(std::lround(points.width * m_scale));
-    int height = static_cast<int>(std::lround(points.height * m_scale));
-    if (width <= 0 || height <= 0)
+    if (points.width <= 0 || points.height <= 0)
         return false;
-    if (m_frame && m_frame->size() == points)
+    if (points != m_fit.points() && m_fit.scale() > 0) {
+        // The view kit's window turned: the desktop window turns with it,
+        // at the scale it shows the screen at.
+        ContentFit turned = ContentFit::atScale(points, m_fit.scale());
+        SDL_SetWindowSize(m_sdl->window, turned.windowWidth(), turned.windowHeight());
+        setFit(turned);
+    }
+    const double scale = m_fit.scale();
+    if (scale <= 0 || m_fit.content().isEmpty()) {
+        // No room for the screen: a frame is drawn anew when there is.
+        dropFrame();
         return false;
-    auto frame = cg::RasterContext::make(points, m_scale);
+    }
+    if (m_frame && m_frame->size() == points && m_frame->pixelScale() == scale)
+        return false;
+    auto frame = cg::RasterContext::make(points, scale);
     if (!frame)
         return false;
     cg::RasterContext::Pixels pixels = frame->pixels();
@@ -180,20 +261,22 @@ bool DesktopWindow::fitToWindow()
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<void*>(pixels.data), pixels.width, pixels.height, 32, pixels.stride, SDL_PIXELFORMAT_RGB888);
     if (!surface) {
-        ns::logf(" DesktopWindow: cannot make a frame of %@ x %@: %@", width, height, SDL_GetError());
+        ns::logf(" DesktopWindow: cannot make a frame of %@ x %@: %@", pixels.width, pixels.height, SDL_GetError());
         return false;
     }
     SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
-    if (m_sdl->frame)
-        SDL_FreeSurface(m_sdl->frame);
+    dropFrame();
     m_sdl->frame = surface;
     m_frame = std::move(frame);
-    if (width != m_pixelWidth || height != m_pixelHeight) {
-        SDL_SetWindowSize(m_sdl->window, width, height);
-        m_pixelWidth = width;
-        m_pixelHeight = height;
-    }
     return true;
+}
+
+void DesktopWindow::dropFrame()
+{
+    if (m_sdl->frame)
+        SDL_FreeSurface(m_sdl->frame);
+    m_sdl->frame = nullptr;
+    m_frame.reset();
 }
 
 void DesktopWindow::drawFrame()
@@ -201,8 +284,9 @@ void DesktopWindow::drawFrame()
     if (!m_window)
         return;
     m_window->layoutIfNeeded();
-    // The first frame, or the view kit's window turned (a landscape screen
-    // came or went): everything is new.
+    // The first frame, the view kit's window turned (a landscape screen
+    // came or went) or the window was resized to another scale: everything
+    // is new.
     bool fresh = fitToWindow();
     ui::DirtyRegion dirty = ui::DisplayChanges::takeDirtyRegion();
     if (!m_frame) {
@@ -210,16 +294,16 @@ void DesktopWindow::drawFrame()
         return;
     }
     // The changed areas in whole pixels, so the repaint's edges are exact.
+    const double scale = m_frame->pixelScale();
     const ui::Rect whole { 0, 0, double(m_frame->pixels().width), double(m_frame->pixels().height) };
     std::vector<ui::Rect> areas;
     if (fresh || dirty.isEverything()) {
         areas.push_back(whole);
     } else {
         for (const ui::Rect& r : dirty.rects()) {
-            ui::Rect pixels =
-                ui::Rect(r.minX() * m_scale, r.minY() * m_scale, r.width() * m_scale, r.height() * m_scale)
-                    .integral()
-                    .intersection(whole);
+            ui::Rect pixels = ui::Rect(r.minX() * scale, r.minY() * scale, r.width() * scale, r.height() * scale)
+                                  .integral()
+                                  .intersection(whole);
             if (!pixels.isEmpty())
                 areas.push_back(pixels);
         }
@@ -233,7 +317,7 @@ void DesktopWindow::drawFrame()
     frame.save();
     frame.beginPath();
     for (const ui::Rect& a : areas) {
-        ui::Rect points { a.minX() / m_scale, a.minY() / m_scale, a.width() / m_scale, a.height() / m_scale };
+        ui::Rect points { a.minX() / scale, a.minY() / scale, a.width() / scale, a.height() / scale };
         frame.addRect(points);
         repainted = repainted.united(points);
     }
@@ -245,7 +329,10 @@ void DesktopWindow::drawFrame()
     ++m_framesDrawn;
     m_lastFrameTime = ns::Clock::current().monotonic();
     m_lastFrameAreas = areas;
-    upload(areas);
+    if (fresh)
+        uploadWindow();
+    else
+        upload(areas);
     if (m_onFirstFrame)
         std::exchange(m_onFirstFrame, {})();
     ui::DisplayChanges::markDisplayed();
@@ -260,14 +347,34 @@ void DesktopWindow::upload(const std::vector<ui::Rect>& areas)
     if (!shown || !m_sdl->frame)
         return;
     m_frame->pixels();  // cairo's drawing is in memory
-    std::vector<SDL_Rect> rects;
-    for (const ui::Rect& a : areas) {
-        SDL_Rect r { int(a.minX()), int(a.minY()), int(a.width()), int(a.height()) };
-        SDL_Rect into = r;
-        SDL_BlitSurface(m_sdl->frame, &r, shown, &into);
-        rects.push_back(r);
+    std::vector<SDL_Rect> rects = blitFrame(m_sdl->frame, shown, m_fit.content(), areas);
+    if (!rects.empty())
+        SDL_UpdateWindowSurfaceRects(m_sdl->window, rects.data(), int(rects.size()));
+}
+
+void DesktopWindow::uploadWindow()
+{
+    SDL_Surface* shown = SDL_GetWindowSurface(m_sdl->window);
+    if (!shown)
+        return;
+    const ui::Rect content = m_fit.content();
+    if (m_sdl->frame) {
+        m_frame->pixels();
+        blitFrame(m_sdl->frame, shown, content, { { 0, 0, content.width(), content.height() } });
     }
-    SDL_UpdateWindowSurfaceRects(m_sdl->window, rects.data(), int(rects.size()));
+    // The bars, and the whole window while there is no frame to show.
+    const int left = m_sdl->frame ? int(content.minX()) : shown->w;
+    const int top = int(content.minY());
+    const int right = int(content.maxX());
+    const int bottom = int(content.maxY());
+    const SDL_Rect bars[] = {
+        { 0, 0, shown->w, top },
+        { 0, bottom, shown->w, shown->h - bottom },
+        { 0, top, left, bottom - top },
+        { right, top, shown->w - right, bottom - top },
+    };
+    SDL_FillRects(shown, bars, 4, SDL_MapRGB(shown->format, 0, 0, 0));
+    SDL_UpdateWindowSurface(m_sdl->window);
 }
 
 cg::RasterContext::Pixels DesktopWindow::shownPixels() const
@@ -309,10 +416,12 @@ void DesktopWindow::pumpEvents()
             }
             continue;
         }
-        if (event.type == SDL_WINDOWEVENT
-            && (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-            if (m_frame)
-                upload({ { 0, 0, double(m_frame->pixels().width), double(m_frame->pixels().height) } });
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            windowResized(event.window.data1, event.window.data2);
+            continue;
+        }
+        if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+            showAgain();
             continue;
         }
         // Input may change a control's look without the control saying so.

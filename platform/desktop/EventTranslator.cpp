@@ -10,40 +10,48 @@
 
 namespace desktop {
 
-EventTranslator::EventTranslator(std::shared_ptr<ui::Window> window, double scale)
+EventTranslator::EventTranslator(std::shared_ptr<ui::Window> window, const ContentFit& fit)
     : m_window(std::move(window))
-    , m_scale(scale > 0 ? scale : 1)
+    , m_fit(fit)
 {
 }
 
 bool EventTranslator::handle(const SDL_Event& event)
 {
     switch (event.type) {
-    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONDOWN: {
         if (event.button.button != SDL_BUTTON_LEFT)
             return false;
-        pressed(event.button.x, event.button.y);
+        ui::Point at = toPoints(event.button.x, event.button.y);
+        // A bar beside the screen is no part of it.
+        if (!insideWindow(at))
+            return false;
+        pressed(at);
         return true;
-    case SDL_MOUSEMOTION:
-        m_pointerX = event.motion.x / m_scale;
-        m_pointerY = event.motion.y / m_scale;
+    }
+    case SDL_MOUSEMOTION: {
+        ui::Point at = toPoints(event.motion.x, event.motion.y);
+        m_pointerX = at.x;
+        m_pointerY = at.y;
         if (!m_touching)
             return false;
         // While a button is held the pointer is captured: a position
-        // outside the window is the finger leaving the screen.
-        if (!insideWindow(event.motion.x, event.motion.y))
+        // outside the screen is the finger leaving it.
+        if (!insideWindow(at))
             cancel();
         else
-            moved(event.motion.x, event.motion.y);
+            moved(at);
         return true;
+    }
     case SDL_MOUSEBUTTONUP:
         if (event.button.button != SDL_BUTTON_LEFT || !m_touching)
             return false;
-        released(event.button.x, event.button.y);
+        released(toPoints(event.button.x, event.button.y));
         return true;
     case SDL_MOUSEWHEEL: {
-        // A finger that does not move would be a tap.
-        if (m_touching || (event.wheel.x == 0 && event.wheel.y == 0))
+        // A finger that does not move would be a tap; over a bar there is
+        // nothing to drag.
+        if (m_touching || (event.wheel.x == 0 && event.wheel.y == 0) || !insideWindow({ m_pointerX, m_pointerY }))
             return false;
         double direction = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
         wheel(event.wheel.x * direction, event.wheel.y * direction);
@@ -69,29 +77,26 @@ bool EventTranslator::handle(const SDL_Event& event)
     }
 }
 
-bool EventTranslator::insideWindow(double x, double y) const
+ui::Point EventTranslator::toPoints(int x, int y) const { return m_fit.toPoints({ double(x), double(y) }); }
+
+bool EventTranslator::insideWindow(ui::Point points) const
 {
     ui::Rect bounds = m_window->bounds();
-    double px = x / m_scale;
-    double py = y / m_scale;
-    return px >= 0 && py >= 0 && px < bounds.width() && py < bounds.height();
+    return points.x >= 0 && points.y >= 0 && points.x < bounds.width() && points.y < bounds.height();
 }
 
-void EventTranslator::pressed(double x, double y)
+void EventTranslator::pressed(ui::Point points)
 {
     m_touching = true;
-    m_window->touchDown({ x / m_scale, y / m_scale });
+    m_window->touchDown(points);
 }
 
-void EventTranslator::moved(double x, double y)
-{
-    m_window->touchMove({ x / m_scale, y / m_scale });
-}
+void EventTranslator::moved(ui::Point points) { m_window->touchMove(points); }
 
-void EventTranslator::released(double x, double y)
+void EventTranslator::released(ui::Point points)
 {
     m_touching = false;
-    m_window->touchUp({ x / m_scale, y / m_scale });
+    m_window->touchUp(points);
 }
 
 void EventTranslator::cancel()

@@ -6,8 +6,11 @@
 // Return and Tab go to the first responder, and Escape is the navigation
 // back action of the screen on top.
 //
-// Event positions are in window pixels; the view kit's are points, so they
-// are divided by the scale.
+// Event positions are in window pixels; the view kit's are points: they go
+// through the window's ContentFit (its bars and scale). A press in a bar is
+// no touch, and a finger dragged into one leaves the screen.
+
+#include "platform/desktop/ContentFit.h"
 
 #include <memory>
 
@@ -21,7 +24,10 @@ namespace desktop {
 
 class EventTranslator {
 public:
-    EventTranslator(std::shared_ptr<ui::Window> window, double scale);
+    EventTranslator(std::shared_ptr<ui::Window> window, const ContentFit& fit);
+
+    // Where the screen is in the window from now on (it was resized).
+    void setFit(const ContentFit& fit) { m_fit = fit; }
 
     // True when the event was one for the view kit (the display may change).
     bool handle(const SDL_Event& event);
@@ -32,10 +38,11 @@ public:
     static constexpr double kPointsPerWheelStep = 40;
 
 private:
-    bool insideWindow(double x, double y) const;
-    void pressed(double x, double y);
-    void moved(double x, double y);
-    void released(double x, double y);
+    ui::Point toPoints(int x, int y) const;
+    bool insideWindow(ui::Point points) const;
+    void pressed(ui::Point points);
+    void moved(ui::Point points);
+    void released(ui::Point points);
     void cancel();
     void wheel(double stepsX, double stepsY);
     bool key(int keycode);
@@ -43,7 +50,7 @@ private:
     bool navigateBack();
 
     std::shared_ptr<ui::Window> m_window;
-    double m_scale;
+    ContentFit m_fit;
     bool m_touching { false };
     double m_pointerX { 0 };  // last pointer position, in points
     double m_pointerY { 0 };

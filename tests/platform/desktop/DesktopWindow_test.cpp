@@ -1,7 +1,7 @@
 // The desktop window on SDL's display-less video driver: it draws a frame
 // when the view tree changes or input arrives, never while idle, repaints
-// only what changed, and its close button ends the application through the
-// close handler.
+// only what changed, shows the screen at the scale a resized window gives
+// it, and its close button ends the application through the close handler.
 #include "platform/desktop/DesktopWindow.h"
 
 #include "platform/foundation/Clock.h"
@@ -63,7 +63,8 @@ TEST_F(DesktopWindowTest, WindowIsTheScreenTimesItsScale)
 }
 
 // A screen presented in landscape turns the window: the next frame is drawn
-// at the turned size, and dismissing it turns the window back.
+// at the turned size, at the scale the window showed the screen at, and
+// dismissing it turns the window back to the size it had.
 TEST_F(DesktopWindowTest, FollowsAPresentedScreenIntoLandscapeAndBack)
 {
     struct Landscape : ui::ViewController, ui::PresentationOrientation {
@@ -74,20 +75,43 @@ TEST_F(DesktopWindowTest, FollowsAPresentedScreenIntoLandscapeAndBack)
     };
     auto root = std::make_shared<ui::ViewController>();
     window->setRootViewController(root);
-    auto screen = std::make_shared<Landscape>();
-    root->presentViewController(screen, false);
-    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::LandscapeRight);
-    EXPECT_EQ(screen->view()->frame().size.width, 480);
-    EXPECT_EQ(screen->view()->frame().size.height, 320);
-    ns::RunLoop::main().advance(0.1);
-    EXPECT_EQ(desktop->pixelWidth(), 960);
-    EXPECT_EQ(desktop->pixelHeight(), 640);
+    auto& loop = ns::RunLoop::main();
+    struct Case {
+        const char* name;
+        int resizedWidth;  // 0: as it opened
+        double scale;
+        int portraitWidth, portraitHeight, landscapeWidth, landscapeHeight;
+    } cases[] = {
+        { "as it opened", 0, 2, 640, 960, 960, 640 },
+        // 505.5 x 337 pixels turned: the half pixel is not shown.
+        { "resized to a scale of no whole pixels", 337, 337.0 / 320, 337, 505, 505, 337 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.resizedWidth) {
+            desktop->resize(c.resizedWidth, 1000);
+            loop.advance(0.1);
+        }
+        // Twice round: a turn loses nothing of the scale.
+        for (int turn = 0; turn < 2; ++turn) {
+            auto screen = std::make_shared<Landscape>();
+            root->presentViewController(screen, false);
+            EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::LandscapeRight);
+            EXPECT_EQ(screen->view()->frame().size.width, 480);
+            EXPECT_EQ(screen->view()->frame().size.height, 320);
+            loop.advance(0.1);
+            EXPECT_EQ(desktop->pixelWidth(), c.landscapeWidth);
+            EXPECT_EQ(desktop->pixelHeight(), c.landscapeHeight);
+            EXPECT_EQ(desktop->scale(), c.scale);
 
-    screen->dismissViewController(false);
-    EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
-    ns::RunLoop::main().advance(0.1);
-    EXPECT_EQ(desktop->pixelWidth(), 640);
-    EXPECT_EQ(desktop->pixelHeight(), 960);
+            screen->dismissViewController(false);
+            EXPECT_EQ(ui::Application::shared().statusBarOrientation(), ui::InterfaceOrientation::Portrait);
+            loop.advance(0.1);
+            EXPECT_EQ(desktop->pixelWidth(), c.portraitWidth);
+            EXPECT_EQ(desktop->pixelHeight(), c.portraitHeight);
+            EXPECT_EQ(desktop->scale(), c.scale);
+        }
+    }
 }
 
 TEST_F(DesktopWindowTest, DrawsOnlyWhenSomethingChanged)
@@ -143,20 +167,29 @@ TEST_F(DesktopWindowTest, DrawsOnlyWhenSomethingChanged)
 
 namespace {
 
-// The colours the window shows against those of the view tree drawn whole.
+// The colours the window shows against those of the view tree drawn whole
+// at the window's scale, where the window shows the screen; the bars
+// beside it are black.
 int pixelsDifferingFromAFullDrawing(const desktop::DesktopWindow& desktop, ui::Window& window)
 {
     auto full = ui::testing::render(window, desktop.scale());
     cg::RasterContext::Pixels drawn = full->pixels();
     cg::RasterContext::Pixels shown = desktop.shownPixels();
-    if (shown.width != drawn.width || shown.height != drawn.height)
+    const ui::Rect content = desktop.fit().content();
+    if (shown.width != desktop.pixelWidth() || shown.height != desktop.pixelHeight()
+        || drawn.width < int(content.width()) || drawn.height < int(content.height()))
         return -1;
     int differing = 0;
-    for (int y = 0; y < drawn.height; ++y) {
-        auto a = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(drawn.data) + y * drawn.stride);
+    for (int y = 0; y < shown.height; ++y) {
         auto b = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(shown.data) + y * shown.stride);
-        for (int x = 0; x < drawn.width; ++x)
-            differing += (a[x] & 0xFFFFFF) != (b[x] & 0xFFFFFF);
+        for (int x = 0; x < shown.width; ++x) {
+            int cx = x - int(content.minX()), cy = y - int(content.minY());
+            std::uint32_t want = 0;
+            if (cx >= 0 && cy >= 0 && cx < int(content.width()) && cy < int(content.height()))
+                want = reinterpret_cast<const std::uint32_t*>(
+                    static_cast<const char*>(drawn.data) + cy * drawn.stride)[cx];
+            differing += (want & 0xFFFFFF) != (b[x] & 0xFFFFFF);
+        }
     }
     return differing;
 }
@@ -209,6 +242,69 @@ TEST_F(DesktopWindowTest, RepaintsOnlyWhatChangedAndShowsWhatAFullDrawingShows)
         loop.advance(0.1);
         EXPECT_EQ(pixelsDifferingFromAFullDrawing(*desktop, *window), 0);
     }
+}
+
+// The user resizes the window: the screen is drawn anew at the scale the
+// window gives it, centred between black bars, and repaints what changes
+// at that scale; a resize that keeps the scale only moves it.
+TEST_F(DesktopWindowTest, AResizedWindowShowsTheScreenAtItsScaleBetweenBars)
+{
+    auto& loop = ns::RunLoop::main();
+    window->setBackgroundColor(ui::Color::white());
+    loop.advance(0.1);
+
+    desktop->resize(500, 1000);
+    loop.advance(0.1);
+    EXPECT_EQ(desktop->pixelWidth(), 500);
+    EXPECT_EQ(desktop->pixelHeight(), 1000);
+    EXPECT_EQ(desktop->scale(), 1.5625);
+    EXPECT_EQ(desktop->fit().content(), (ui::Rect { 0, 125, 500, 750 }));
+    EXPECT_EQ(pixelsDifferingFromAFullDrawing(*desktop, *window), 0);
+
+    label->setText("九州银");
+    loop.advance(0.1);
+    ASSERT_EQ(desktop->lastFrameAreas().size(), 1u);
+    EXPECT_LT(desktop->lastFrameAreas().front().height(), 100);
+    EXPECT_EQ(pixelsDifferingFromAFullDrawing(*desktop, *window), 0);
+
+    auto frames = desktop->framesDrawn();
+    desktop->resize(800, 750);
+    loop.advance(0.1);
+    EXPECT_EQ(desktop->scale(), 1.5625);
+    EXPECT_EQ(desktop->fit().content(), (ui::Rect { 150, 0, 500, 750 }));
+    EXPECT_EQ(desktop->framesDrawn(), frames);
+    EXPECT_EQ(pixelsDifferingFromAFullDrawing(*desktop, *window), 0);
+}
+
+// After a resize a click lands on the control the window shows under it,
+// not on what was under that pixel before.
+TEST_F(DesktopWindowTest, AfterAResizeAClickTapsTheControlShownUnderIt)
+{
+    auto& loop = ns::RunLoop::main();
+    int tapped = 0;
+    button->addAction([&] { ++tapped; }, ui::Control::TouchUpInside);
+    auto click = [&](ui::Point pixel) {
+        for (Uint32 type : { SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP }) {
+            SDL_Event event {};
+            event.type = type;
+            event.button.button = SDL_BUTTON_LEFT;
+            event.button.x = int(pixel.x);
+            event.button.y = int(pixel.y);
+            push(event);
+        }
+        loop.advance(0.1);
+    };
+    const ui::Point middle = button->convertPointToWindow(button->bounds().mid());
+    loop.advance(0.1);
+    click({ middle.x * 2, middle.y * 2 });
+    EXPECT_EQ(tapped, 1);
+
+    desktop->resize(500, 1000);  // 1.5625 pixels a point, 125 pixels below the top
+    loop.advance(0.1);
+    click({ middle.x * 2, middle.y * 2 });
+    EXPECT_EQ(tapped, 1);
+    click({ middle.x * 1.5625, 125 + middle.y * 1.5625 });
+    EXPECT_EQ(tapped, 2);
 }
 
 TEST_F(DesktopWindowTest, ClosingTheWindowCallsTheCloseHandler)

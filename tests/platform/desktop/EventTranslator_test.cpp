@@ -1,6 +1,6 @@
 // Desktop input as the view kit sees it: mouse positions in pixels become
-// touches in points, the wheel drags, keys reach the first responder and
-// Escape goes back.
+// touches in points (through the window's bars and scale), the wheel drags,
+// keys reach the first responder and Escape goes back.
 #include "platform/desktop/EventTranslator.h"
 
 #include "platform/foundation/Clock.h"
@@ -18,6 +18,7 @@
 
 #include <cstring>
 
+using desktop::ContentFit;
 using desktop::EventTranslator;
 
 namespace {
@@ -83,6 +84,13 @@ SDL_Event textInput(const char* text)
     return e;
 }
 
+// The 4-inch phone's screen filling a window at this scale.
+ContentFit filling(double scale) { return ContentFit::atScale({ 320, 568 }, scale); }
+
+// The same screen in a window taller than its shape: at 1.5, under a bar
+// of 142 pixels and over another.
+ContentFit betweenBars() { return ContentFit::inWindow({ 320, 568 }, 480, 1136); }
+
 class EventTranslatorTest : public ::testing::Test {
 protected:
     void SetUp() override { ui::Application::resetShared(); }
@@ -98,39 +106,46 @@ TEST_F(EventTranslatorTest, MouseButtonIsOneFingerInPointsAtTheScale)
 {
     struct Case {
         const char* name;
-        double scale;
+        ContentFit fit;
         std::vector<SDL_Event> events;
         std::vector<Recorded> expected;
     } cases[] = {
-        { "press, drag, release at scale 2",
-            2,
+        { "press, drag, release at scale 2", filling(2),
             { button(SDL_MOUSEBUTTONDOWN, 200, 100), motion(240, 160), button(SDL_MOUSEBUTTONUP, 260, 200) },
             { { ui::Touch::Phase::Began, { 100, 50 } }, { ui::Touch::Phase::Moved, { 120, 80 } },
                 { ui::Touch::Phase::Ended, { 130, 100 } } } },
-        { "scale 1 keeps pixels",
-            1,
+        { "scale 1 keeps pixels", filling(1),
             { button(SDL_MOUSEBUTTONDOWN, 100, 50), button(SDL_MOUSEBUTTONUP, 100, 50) },
             { { ui::Touch::Phase::Began, { 100, 50 } }, { ui::Touch::Phase::Ended, { 100, 50 } } } },
-        { "motion without a button and other buttons are no touch",
-            2,
+        { "motion without a button and other buttons are no touch", filling(2),
             { motion(100, 100), button(SDL_MOUSEBUTTONDOWN, 100, 100, SDL_BUTTON_RIGHT),
                 button(SDL_MOUSEBUTTONUP, 100, 100, SDL_BUTTON_RIGHT) },
             {} },
-        { "dragging out of the window cancels",
-            2,
+        { "dragging out of the window cancels", filling(2),
             { button(SDL_MOUSEBUTTONDOWN, 200, 100), motion(200, 2000), motion(200, 100),
                 button(SDL_MOUSEBUTTONUP, 200, 100) },
             { { ui::Touch::Phase::Began, { 100, 50 } }, { ui::Touch::Phase::Cancelled, { 100, 50 } } } },
-        { "the pointer leaving the window cancels",
-            2,
+        { "the pointer leaving the window cancels", filling(2),
             { button(SDL_MOUSEBUTTONDOWN, 200, 100), windowEvent(SDL_WINDOWEVENT_LEAVE) },
+            { { ui::Touch::Phase::Began, { 100, 50 } }, { ui::Touch::Phase::Cancelled, { 100, 50 } } } },
+        { "between bars: past the bar above, at the window's scale", betweenBars(),
+            { button(SDL_MOUSEBUTTONDOWN, 150, 217), motion(180, 262), button(SDL_MOUSEBUTTONUP, 195, 292) },
+            { { ui::Touch::Phase::Began, { 100, 50 } }, { ui::Touch::Phase::Moved, { 120, 80 } },
+                { ui::Touch::Phase::Ended, { 130, 100 } } } },
+        { "a press in a bar is no touch", betweenBars(),
+            { button(SDL_MOUSEBUTTONDOWN, 150, 100), motion(150, 217), button(SDL_MOUSEBUTTONDOWN, 240, 1000),
+                motion(150, 217) },
+            {} },
+        { "dragging into a bar cancels", betweenBars(),
+            { button(SDL_MOUSEBUTTONDOWN, 150, 217), motion(150, 1000), motion(150, 217),
+                button(SDL_MOUSEBUTTONUP, 150, 217) },
             { { ui::Touch::Phase::Began, { 100, 50 } }, { ui::Touch::Phase::Cancelled, { 100, 50 } } } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto recorder = std::make_shared<TouchRecorder>(ui::Rect { 0, 0, 320, 568 });
         window->addSubview(recorder);
-        EventTranslator input(window, c.scale);
+        EventTranslator input(window, c.fit);
         for (const auto& e : c.events)
             input.handle(e);
         EXPECT_FALSE(input.isTouching());
@@ -148,7 +163,7 @@ TEST_F(EventTranslatorTest, WheelDragsTheScrollViewUnderThePointer)
     auto scroll = std::make_shared<ui::ScrollView>(ui::Rect { 0, 0, 320, 568 });
     scroll->setContentSize({ 320, 2000 });
     window->addSubview(scroll);
-    EventTranslator input(window, 2);
+    EventTranslator input(window, filling(2));
     input.handle(motion(320, 600));
 
     SDL_Event wheel {};
@@ -162,6 +177,13 @@ TEST_F(EventTranslatorTest, WheelDragsTheScrollViewUnderThePointer)
     input.handle(wheel);
     EXPECT_LT(scroll->contentOffset().y, down);
     EXPECT_FALSE(input.isTouching());
+
+    // Over a bar beside the screen there is nothing to drag.
+    double before = scroll->contentOffset().y;
+    input.setFit(betweenBars());
+    input.handle(motion(240, 60));
+    EXPECT_FALSE(input.handle(wheel));
+    EXPECT_EQ(scroll->contentOffset().y, before);
 }
 
 TEST_F(EventTranslatorTest, TypingGoesToTheFirstResponder)
@@ -169,7 +191,7 @@ TEST_F(EventTranslatorTest, TypingGoesToTheFirstResponder)
     auto field = std::make_shared<ui::TextField>(ui::Rect { 10, 10, 200, 30 });
     window->addSubview(field);
     window->makeKeyAndVisible();
-    EventTranslator input(window, 2);
+    EventTranslator input(window, filling(2));
     // Nothing to type into yet: the keys are not taken.
     EXPECT_FALSE(input.handle(keyDown(SDLK_BACKSPACE)));
 
@@ -209,7 +231,7 @@ TEST_F(EventTranslatorTest, EscapePopsTheNearestStackThatCanGoBack)
     auto root = std::make_shared<ui::NavigationController>(tabs);
     window->setRootViewController(root);
     window->makeKeyAndVisible();
-    EventTranslator input(window, 2);
+    EventTranslator input(window, filling(2));
     auto& loop = ns::RunLoop::main();
 
     EXPECT_FALSE(input.handle(keyDown(SDLK_ESCAPE)));  // nowhere to go back to
