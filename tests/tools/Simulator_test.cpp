@@ -23,10 +23,12 @@
 #include "shell/web/EMViewKaihu.h"
 #include "tests/fakes/FakePeer.h"
 #include "tests/support/ChildProcess.h"
+#include "tools/simulator/Simulator.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -342,8 +344,13 @@ TEST(Simulator, TheDemoTradeAccountHoldsProductsItsExchangeQuotes)
         std::vector<std::string> price = ns::split(line, "|");  // code|buy|sell|...
         ASSERT_GE(price.size(), 8u) << line;
         quoted.insert(price[0]);
-        // A buy pays more than a sell gets: opening and closing at once loses the spread.
-        EXPECT_GT(ns::doubleValue(price[1]), ns::doubleValue(price[2])) << line;
+        // A buy pays four units of the last decimal more than a sell gets:
+        // opening and closing at once loses the spread.
+        std::size_t point = price[2].find('.');
+        int decimals = point == std::string::npos ? 0 : int(price[2].size() - point - 1);
+        EXPECT_EQ(std::llround((ns::doubleValue(price[1]) - ns::doubleValue(price[2])) * std::pow(10.0, decimals)),
+            Simulator::kSpreadUnits)
+            << line;
     }
     ASSERT_FALSE(quoted.empty());
     for (const char* type : { "1", "2", "3" }) {
@@ -356,6 +363,26 @@ TEST(Simulator, TheDemoTradeAccountHoldsProductsItsExchangeQuotes)
         }
     }
     ASSERT_EQ(simulator->stop(10), 0);
+}
+
+// A sell gets the last price and a buy four units of the last decimal more,
+// whatever the product's decimals.
+TEST(Simulator, ATradingPriceBuysFourUnitsOfTheLastDecimalAboveTheSell)
+{
+    const struct {
+        const char* last;
+        int decimals;
+        const char* line;  // code|buy|sell|high|low|time|limit point|...
+    } cases[] = {
+        { "5760", 0, "P|5764|5760|H|L|T|10|2\r\n" },
+        { "452.6", 2, "P|452.64|452.60|H|L|T|0.10|0.02\r\n" },
+        { "23.15", 3, "P|23.154|23.150|H|L|T|0.010|0.002\r\n" },
+    };
+    for (const auto& c : cases) {
+        ns::Value quote { { "Code", "P" }, { "Last", c.last }, { "Decimal", std::to_string(c.decimals) },
+            { "High", "H" }, { "Low", "L" }, { "QuoteTime", "T" } };
+        EXPECT_EQ(Simulator::tradingPriceLines(ns::Value::array({ quote })), c.line) << c.decimals << " decimals";
+    }
 }
 
 // A vote counts in the results, and a simulator started again on the same

@@ -334,26 +334,27 @@ void Simulator::seedTrading()
         server->setAccount(kDemoTradeUser, std::move(account));
         // Orders fill and stops trigger as the market moves.
         server->setFollowPrices(true);
-        // code|buy|sell|...: a sell gets the market's last price, a buy pays a
-        // few units of its last decimal more, so a position opened and closed
-        // at once loses the spread.
-        server->setPriceSource([market = m_market, code = std::string(excode)] {
-            std::string lines;
-            for (const ns::Value& quote : market->quotes(code)) {
-                int decimals = ns::intValue(ns::stringForKey(quote, "Decimal"));
-                std::string fixed = "%." + std::to_string(decimals) + "f";
-                double unit = std::pow(10.0, -decimals);
-                double last = ns::doubleValue(ns::stringForKey(quote, "Last"));
-                lines += ns::join({ ns::stringForKey(quote, "Code"), ns::format(fixed, last + 4 * unit),
-                                      ns::format(fixed, last), ns::stringForKey(quote, "High"),
-                                      ns::stringForKey(quote, "Low"), ns::stringForKey(quote, "QuoteTime"),
-                                      ns::format(fixed, 10 * unit), ns::format(fixed, 2 * unit) },
-                             "|")
-                    + "\r\n";
-            }
-            return lines;
-        });
+        server->setPriceSource(
+            [market = m_market, code = std::string(excode)] { return tradingPriceLines(market->quotes(code)); });
     }
+}
+
+std::string Simulator::tradingPriceLines(const ns::Value& quotes)
+{
+    std::string lines;
+    for (const ns::Value& quote : quotes) {
+        int decimals = ns::intValue(ns::stringForKey(quote, "Decimal"));
+        std::string fixed = "%." + std::to_string(decimals) + "f";
+        double unit = std::pow(10.0, -decimals);
+        double last = ns::doubleValue(ns::stringForKey(quote, "Last"));
+        lines += ns::join({ ns::stringForKey(quote, "Code"), ns::format(fixed, last + kSpreadUnits * unit),
+                              ns::format(fixed, last), ns::stringForKey(quote, "High"), ns::stringForKey(quote, "Low"),
+                              ns::stringForKey(quote, "QuoteTime"), ns::format(fixed, 10 * unit),
+                              ns::format(fixed, 2 * unit) },
+                     "|")
+            + "\r\n";
+    }
+    return lines;
 }
 
 // Whoever logs in to a platform with an @ list has a few friends to pick.
