@@ -144,15 +144,23 @@ TEST(Simulator, ServesEveryProductPageAndTheGameShareWhereTheAppAsks)
     }
 
     // The forms work without script: the booking refuses a missing name or
-    // phone number, the calculator computes what it is sent.
+    // a phone number that is not 11 digits, the calculator computes what it
+    // is sent, a question asked is listed (as text, not markup).
     const std::string site = ns::Configuration::shared().string("productSite.baseUrl") + "/index.php?m=wap&a=yykh_submit";
     const std::string tools = ns::Configuration::shared().string("toolsServer.baseUrl") + "/MobileToolCalculator/index.html";
+    const std::string answers = ns::Configuration::shared().string("answerServer.baseUrl") + "/Index.aspx";
     const std::pair<std::string, const char*> forms[] = {
-        { site + "&name=&phone=138", "请填写姓名" },
+        { site + "&name=&phone=13800000000", "请填写姓名" },
         { site + "&name=%E5%BC%A0&phone=", "请填写手机号" },
-        { site + "&name=%E5%BC%A0&phone=138", "预约成功" },
+        { site + "&name=%E5%BC%A0&phone=13800000000", "预约成功" },
+        { site + "&name=%E5%BC%A0&phone=-12abc%F0%9F%98%80", "手机号应为11位数字" },
+        { site + "&name=%E5%BC%A0&phone=1380000000", "手机号应为11位数字" },
+        { site + "&name=%E5%BC%A0&phone=1380000000a", "手机号应为11位数字" },
+        { site + "&name=%E5%BC%A0&phone=138000000000", "手机号应为11位数字" },
         { tools + "?principal=1000&rate=10&years=2", "<td>2</td><td>1,210</td>" },
         { tools + "?principal=1000&rate=10&years=x", "请输入有效" },
+        { answers + "?q=%E9%87%91%E4%BB%B7%3Cb%3E", "问：金价&lt;b&gt;" },
+        { answers + "?q=%20", "请输入您的问题" },
     };
     for (const auto& [address, says] : forms) {
         auto body = get(address);
