@@ -7,6 +7,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/net/TextEncoding.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLError.h"
@@ -113,6 +114,13 @@ void WebView::setScalesPageToFit(bool scales)
     layoutPage();
 }
 
+void WebView::setFailureMessage(std::string message)
+{
+    m_failureMessage = std::move(message);
+    if (m_failed)
+        setNeedsDisplay();
+}
+
 void WebView::loadRequest(const std::string& url)
 {
     start(url, WebViewNavigationType::Other, std::nullopt);
@@ -158,8 +166,7 @@ void WebView::followRedirect(std::string url)
     m_cancelFetch = nullptr;
     auto d = delegate();
     if (++m_redirects > kMaxRedirects) {
-        if (d)
-            d->didFailLoad(*this, net::URLError::make(net::URLError::HTTPTooManyRedirects, url));
+        fail(net::URLError::make(net::URLError::HTTPTooManyRedirects, url));
         return;
     }
     if (d && !d->shouldStartLoad(*this, url, WebViewNavigationType::Other)) {
@@ -181,6 +188,7 @@ void WebView::begin(std::string url, std::optional<Page> page, bool announce)
     m_fetched = !page;
     m_page = page ? std::move(*page) : Page();
     m_document.reset();
+    m_failed = false;
     for (auto& cancel : std::exchange(m_imageFetches, {})) {
         if (cancel)
             cancel();
@@ -231,18 +239,24 @@ void WebView::finish(std::uint64_t generation, std::optional<Page> page, const n
     }
     m_loading = false;
     m_cancelFetch = nullptr;
+    if (error) {
+        fail(*error);
+        return;
+    }
     if (page)
         m_page = std::move(*page);
-    if (!error)
-        makeDocument();
+    makeDocument();
     setNeedsDisplay();
-    auto d = delegate();
-    if (error) {
-        if (d)
-            d->didFailLoad(*this, *error);
-    } else if (d) {
+    if (auto d = delegate())
         d->webViewDidFinishLoad(*this);
-    }
+}
+
+void WebView::fail(const ns::Error& error)
+{
+    m_failed = true;
+    setNeedsDisplay();
+    if (auto d = delegate())
+        d->didFailLoad(*this, error);
 }
 
 void WebView::makeDocument()
@@ -338,8 +352,12 @@ std::string WebView::pageTitle() const { return m_document ? m_document->title()
 
 void WebView::handleTap()
 {
-    if (!m_document)
+    if (!m_document) {
+        // The server may answer again by now.
+        if (m_failed)
+            reload();
         return;
+    }
     Point at = m_tap->locationInView(this);
     Point inPage { at.x / m_pageScale, at.y / m_pageScale };
     if (auto field = m_document->textFieldAt(inPage)) {
@@ -438,6 +456,10 @@ std::string WebView::textFieldText(const std::string& name) const
 
 void WebView::drawRect(cg::Context& context, const Rect& rect)
 {
+    if (m_failed) {
+        drawFailure(context);
+        return;
+    }
     if (m_url.empty())
         return;
     if (m_document) {
@@ -466,6 +488,18 @@ void WebView::drawRect(cg::Context& context, const Rect& rect)
     context.fillRect(box);
     context.setFillColor(Color::fromRGB(0x808080));
     context.drawText(m_url, box.insetBy(8, 8), cg::Font::systemFont(12), cg::LineBreakMode::CharWrap);
+}
+
+void WebView::drawFailure(cg::Context& context)
+{
+    if (m_failureMessage.empty())
+        return;
+    // In the middle of what shows, wherever the view is scrolled to.
+    Rect box = bounds().insetBy(16, 16);
+    cg::TextLayout message = context.layoutText(
+        m_failureMessage, cg::Font::systemFont(14), box.size, cg::LineBreakMode::WordWrap, cg::TextAlignment::Center);
+    context.setFillColor(Color::fromRGB(0x808080));
+    context.drawText(message, { box.minX(), box.midY() - message.size().height / 2 });
 }
 
 }  // namespace ui

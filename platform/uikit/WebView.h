@@ -24,6 +24,10 @@
 // ends the editing. What was typed is what the form sends. Text that is not
 // HTML shows as plain text, other content its address. No script runs.
 //
+// A load that fails (the network's error, or too many redirects) leaves no
+// page: the view shows its failure message, never the address, and a tap
+// loads the same address again. A refused navigation is no failure.
+//
 // With scalesPageToFit a page wider than the view is drawn smaller to fit
 // its width; without, it scrolls sideways.
 
@@ -102,6 +106,11 @@ public:
     const std::string& mimeType() const { return m_page.mimeType; }
     const std::string& textEncodingName() const { return m_page.textEncodingName; }
     bool isLoading() const { return m_loading; }
+    // The last load failed and nothing has been loaded since.
+    bool loadFailed() const { return m_failed; }
+    // What the view shows after a failed load; nothing when empty.
+    const std::string& failureMessage() const { return m_failureMessage; }
+    void setFailureMessage(std::string message);
     bool scalesPageToFit() const { return m_scalesPageToFit; }
     void setScalesPageToFit(bool scales);
 
@@ -147,6 +156,8 @@ private:
     void followRedirect(std::string url);
     void finish(std::uint64_t generation, std::optional<Page> page, const ns::Error* error);
     void cancelFetch();
+    void fail(const ns::Error& error);
+    void drawFailure(cg::Context& context);
 
     std::weak_ptr<WebViewDelegate> m_delegate;
     std::string m_url;
@@ -154,6 +165,8 @@ private:
     CancelFetch m_cancelFetch;
     bool m_fetched { false };
     bool m_loading { false };
+    bool m_failed { false };
+    std::string m_failureMessage;
     int m_redirects { 0 };
     bool m_scalesPageToFit { false };
     std::uint64_t m_generation { 0 };

@@ -81,4 +81,9 @@ void EMViewKaihu::viewDidLoad()
     m_indicator->startAnimating();
 }
 
+void EMViewKaihu::webViewDidStartLoad(ui::WebView&) { m_indicator->startAnimating(); }
+
 void EMViewKaihu::webViewDidFinishLoad(ui::WebView&) { m_indicator->stopAnimating(); }
+
+// The web view shows the failure message in the spinner's place.
+void EMViewKaihu::didFailLoad(ui::WebView&, const ns::Error&) { m_indicator->stopAnimating(); }

@@ -2,9 +2,10 @@
 // The product site's pages shown in the app, one per page number ("flag"):
 // live calls, indicators, simulated trading, strategy, reports and the
 // service pages; page 13 shows any address with its own title (the home
-// tab's advert strip). The strategy tab is page 3. A spinner turns until
-// the page has loaded. Inside the tab bar the web view stops 49 points
-// short of the bottom, above the bar.
+// tab's advert strip). The strategy tab is page 3. A spinner turns while
+// the page loads; a failed load shows the failure message instead. Inside
+// the tab bar the web view stops 49 points short of the bottom, above the
+// bar.
 
 #include "platform/uikit/WebView.h"
 #include "shell/web/WebPageScreen.h"
@@ -30,7 +31,9 @@ public:
     void viewDidLoad() override;
     std::string pageUrl() const override;
     std::string pageTitle() const override;
+    void webViewDidStartLoad(ui::WebView&) override;
     void webViewDidFinishLoad(ui::WebView&) override;
+    void didFailLoad(ui::WebView&, const ns::Error&) override;
 
     // The title and product-site path of a page number; null for 13 and
     // for numbers outside 0 to 12.

@@ -24,6 +24,8 @@ void WebPageScreen::viewDidLoad()
     AppViewController::viewDidLoad();
     if (m_webView && m_setup.scalesPageToFit)
         m_webView->setScalesPageToFit(true);
+    if (m_webView)
+        m_webView->setFailureMessage(kNetworkFailure);
     if (m_setup.loadTime == LoadTime::ViewDidLoad)
         loadPage();
 }
@@ -32,7 +34,9 @@ void WebPageScreen::viewWillAppear(bool animated)
 {
     ns::requireMainThread();
     AppViewController::viewWillAppear(animated);
-    if (m_setup.loadTime == LoadTime::ViewWillAppear)
+    // A page loaded once is tried again after a failure: the server may
+    // answer by now.
+    if (m_setup.loadTime == LoadTime::ViewWillAppear || (m_webView && m_webView->loadFailed()))
         loadPage();
 }
 

@@ -3,7 +3,8 @@
 // optional title label, and a back button. A subclass names its layout, its
 // outlets and its back action, says where its page lives and whether it
 // loads once (when the view loads) or every time it comes to the front.
-// Main thread only.
+// A page that failed to load shows the app's failure message and loads
+// again when it next comes to the front (or is tapped). Main thread only.
 
 #include "shell/AppViewController.h"
 

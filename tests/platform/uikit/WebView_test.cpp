@@ -3,8 +3,12 @@
 // its place.
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/RecordingContext.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/net/URLError.h"
+#include "platform/uikit/Testing.h"
 #include "platform/uikit/WebView.h"
+#include "platform/uikit/Window.h"
 #include "tests/fakes/FakeHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +40,15 @@ protected:
     void runLoop()
     {
         while (ns::RunLoop::main().runOnce()) { }
+    }
+
+    // The texts the view draws.
+    Log drawnTexts()
+    {
+        Log texts;
+        for (const auto& operation : ui::testing::record(*web)->operations(cg::Operation::Kind::DrawText))
+            texts.push_back(operation.layout->text());
+        return texts;
     }
 
     std::shared_ptr<WebView> web = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
@@ -129,4 +142,66 @@ TEST_F(WebViewTest, TheNetworkLoadsPagesAndErrorPagesButFailsWithoutAnAnswer)
         EXPECT_EQ(web->textEncodingName(), c.textEncodingName);
     }
     EXPECT_EQ(server.requests("/page").size(), 1u);
+}
+
+TEST_F(WebViewTest, AFailedLoadShowsTheFailureMessageNotItsAddressAndATapLoadsItAgain)
+{
+    const std::string message = "网络请求异常，请稍后再试!";
+    bool down = true;
+    WebView::setFetcher([&](const std::string& url, WebView::FetchCompletion done) -> WebView::CancelFetch {
+        if (url.ends_with("/loop"))
+            done(WebView::Page { "", "text/html", "", url }, ns::Error());
+        else if (url.ends_with("/moved"))
+            done(WebView::Page { "", "text/html", "", "http://127.0.0.1/blocked" }, ns::Error());
+        else if (url.ends_with(".png"))
+            done(WebView::Page { "\x89PNG", "image/png", "" }, ns::Error());
+        else if (down)
+            done(std::nullopt, net::URLError::make(net::URLError::CannotConnectToHost, url));
+        else
+            done(WebView::Page { "<p>策略</p>", "text/html", "utf-8" }, ns::Error());
+        return nullptr;
+    });
+    web->setFailureMessage(message);
+    const struct {
+        std::string url;
+        bool failed;
+    } cases[] = {
+        { "http://127.0.0.1/index.php?m=wap&a=jycl", true },
+        { "http://127.0.0.1/loop", true },  // too many redirects
+        // A redirect the delegate refused is its own choice.
+        { "http://127.0.0.1/moved", false },
+        // Content that is not text shows its address.
+        { "http://127.0.0.1/logo.png", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        web->loadRequest(c.url);
+        runLoop();
+        EXPECT_EQ(web->loadFailed(), c.failed);
+        Log drawn = drawnTexts();
+        EXPECT_EQ(std::ranges::count(drawn, message), c.failed ? 1 : 0);
+        if (c.failed) {
+            EXPECT_EQ(drawn, Log { message });
+        }
+    }
+    EXPECT_EQ(drawnTexts(), Log { "http://127.0.0.1/logo.png" });
+
+    // Without a message a failed view stays blank.
+    web->setFailureMessage("");
+    web->loadRequest("http://127.0.0.1/index.php?m=wap&a=jycl");
+    runLoop();
+    ASSERT_TRUE(web->loadFailed());
+    EXPECT_EQ(drawnTexts(), Log {});
+
+    // Once the server answers, a tap loads the same address again.
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
+    window->addSubview(web);
+    down = false;
+    recorder->log.clear();
+    ASSERT_TRUE(ui::testing::tap(*web));
+    runLoop();
+    EXPECT_EQ(recorder->log,
+        (Log { "should start http://127.0.0.1/index.php?m=wap&a=jycl", "did start", "did finish <p>策略</p>" }));
+    EXPECT_FALSE(web->loadFailed());
+    EXPECT_EQ(web->pageText(), "策略");
 }

@@ -3,6 +3,8 @@
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/RecordingContext.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
@@ -38,6 +40,8 @@
 #include "shell/web/apnsWebView.h"
 #include "shell/web/mingleView.h"
 #include "shell/web/zhuanjiayuyueView.h"
+#include "tests/fakes/FakeHttpServer.h"
+#include "tests/fakes/PortPlan.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/PngPath.h"
 #include "tests/support/standins/RecordingStats.h"
@@ -45,6 +49,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -142,6 +147,61 @@ TEST_F(WebPagesTest, InsideTheTabBarTheProductSitePageReachesDownToTheBar)
     EXPECT_EQ(web.width(), 320);
     EXPECT_EQ(web.minY(), 64);
     EXPECT_EQ(web.maxY(), tabs->tabBar()->convertRect(tabs->tabBar()->bounds(), nullptr).minY());
+}
+
+TEST_F(WebPagesTest, TheWebTabsShowTheFailureMessageAndLoadAgainOnceTheSiteAnswers)
+{
+    ui::WebView::setFetcher(nullptr);  // over loopback to a real server
+    auto site = std::make_unique<fakes::FakeHttpServer>();
+    const int port = site->port();
+    ns::Configuration::shared().set("productSite.baseUrl", site->url(""));
+    site->stop();
+
+    auto strategy = std::make_shared<EMViewKaihu>();
+    strategy->setFlag(EMViewKaihu::kStrategyPage);
+    auto account = std::make_shared<EMViewYuyuekaihu>();
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({ std::make_shared<ui::ViewController>(), strategy, account });
+    window->setRootViewController(tabs);
+    auto drawn = [](WebPageScreen& page) {
+        std::vector<std::string> texts;
+        for (const auto& operation : ui::testing::record(*page.webView())->operations(cg::Operation::Kind::DrawText))
+            texts.push_back(operation.layout->text());
+        return texts;
+    };
+    auto shows = [](WebPageScreen& page, const std::string& text) {
+        return testsupport::waitFor([&] { return page.webView()->pageText().find(text) != std::string::npos; });
+    };
+
+    // With the site stopped each tab shows the app's failure message, not
+    // its address, and no spinner.
+    for (auto [index, page] : { std::pair<std::size_t, WebPageScreen*> { 2, account.get() }, { 1, strategy.get() } }) {
+        tabs->setSelectedIndex(index);
+        ASSERT_TRUE(page->webView());
+        ASSERT_TRUE(testsupport::waitFor([&] { return page->webView()->loadFailed(); })) << index;
+        EXPECT_EQ(drawn(*page), std::vector<std::string> { AppViewController::kNetworkFailure }) << index;
+    }
+    EXPECT_FALSE(strategy->indicator()->isAnimating());
+
+    // The site back on the same port: a tap on the shown tab loads it (the
+    // spinner turns meanwhile), the other loads when it comes to the front.
+    fakes::PortPlan::prefer({ port });
+    site = std::make_unique<fakes::FakeHttpServer>();
+    ASSERT_EQ(site->port(), port);
+    site->on("GET", "/index.php", [](const fakes::FakeHttpServer::Request& request) {
+        return fakes::FakeHttpServer::Reply("<p>page " + request.query + "</p>")
+            .type("text/html; charset=utf-8")
+            .holdAt(0);
+    });
+    ASSERT_TRUE(ui::testing::tap(strategy->webView()));
+    EXPECT_TRUE(testsupport::waitFor([&] { return strategy->indicator()->isAnimating(); }));
+    site->release();
+    EXPECT_TRUE(shows(*strategy, "a=jycl"));
+    EXPECT_FALSE(strategy->indicator()->isAnimating());
+    EXPECT_EQ(std::ranges::count(drawn(*strategy), AppViewController::kNetworkFailure), 0);
+    tabs->setSelectedIndex(2);
+    EXPECT_TRUE(shows(*account, "a=yykh"));
+    EXPECT_FALSE(account->webView()->loadFailed());
 }
 
 TEST_F(WebPagesTest, TheBackButtonsGoWhereEachPageSays)
