@@ -34,8 +34,12 @@ void EMViewJYCLNewsDetail::viewDidLoad()
     ns::logf("Str=%@", m_address);
     // The address comes from the server: only web pages are loaded.
     bool webPage = ns::hasPrefix(m_address, "http://") || ns::hasPrefix(m_address, "https://");
-    if (m_newsdetailview && webPage)
-        m_newsdetailview->loadRequest(m_address);
+    if (m_newsdetailview) {
+        // A page that cannot load says so rather than stay blank.
+        m_newsdetailview->setFailureMessage(kNetworkFailure);
+        if (webPage)
+            m_newsdetailview->loadRequest(m_address);
+    }
     if (m_titlelabel)
         m_titlelabel->setText(m_title);
     if (m_timelabel)

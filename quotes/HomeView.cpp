@@ -652,6 +652,7 @@ void HomeView::homeWebLoadWithUrl(const std::string& url, const std::string& tit
         m_homeBbView->setHidden(false);
     if (m_homeBbWeb) {
         m_homeBbWeb->setScalesPageToFit(true);
+        m_homeBbWeb->setFailureMessage(kNetworkFailure);
         m_homeBbWeb->loadRequest(url);
     }
 }

@@ -158,6 +158,7 @@ TEST_F(EMViewJiaoyicelueTest, ArticleWithoutChildrenReadsEmptyAndPageLoadsOnlyWe
     detail.initData({ { "ID", "file:///etc/passwd" }, { "title", "t" } });
     detail.view();
     EXPECT_TRUE(detail.newsdetailview()->url().empty());
+    EXPECT_EQ(detail.newsdetailview()->failureMessage(), "网络请求异常，请稍后再试!");
     EXPECT_EQ(detail.timelabel()->text(), "");
 }
 

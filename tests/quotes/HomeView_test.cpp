@@ -413,6 +413,7 @@ TEST_F(HomeViewTest, TheGridIndicatorFollowsTheGridAndThePanelShowsAWebPage)
     EXPECT_FALSE(home->homeBbView()->isHidden());
     EXPECT_EQ(home->homeBbl()->text(), "盘面");
     EXPECT_EQ(home->homeBbWeb()->url(), "http://panel.test/");
+    EXPECT_EQ(home->homeBbWeb()->failureMessage(), "网络请求异常，请稍后再试!");
     home->homeTopButAction();
     EXPECT_TRUE(home->homeBbView()->isHidden());
 }
