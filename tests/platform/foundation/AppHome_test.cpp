@@ -223,7 +223,9 @@ TEST(AppHome, PrivateDirectoryUnderALinkIsRefusedAndNothingIsMade)
 // written into it.
 TEST(AppHomeDeathTest, HomeThatIsNotTheUsersOwnStopsTheProgram)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A forked child shares this test's home; a started one would make a
+    // home of its own that its exit leaves behind.
+    GTEST_FLAG_SET(death_test_style, "fast");
     const fs::path base = ns::AppHome::makeTemporaryFolder("homes");
     const fs::path open = folderWithMode(base / "open", fs::perms(0777));
     const fs::path stranger = folderWithMode(base / "stranger", fs::perms(0755));
