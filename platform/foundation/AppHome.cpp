@@ -187,9 +187,13 @@ std::string privateFolderProblem(const fs::path& folder, uid_t owner, int* kept 
     if (name.empty()) {
         fd = ::openat(walked.last(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     } else {
-        if (::mkdirat(walked.last(), name.c_str(), 0700) != 0 && errno != EEXIST)
-            return "cannot be made: " + errorText();
-        fd = ::openat(walked.last(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        fd = ::openat(walked.last(), name.c_str(), kFlags);
+        if (fd < 0 && errno == ENOENT) {
+            if (::mkdirat(walked.last(), name.c_str(), 0700) != 0 && errno != EEXIST)
+                return "cannot be made: " + errorText();
+            fd = ::openat(walked.last(), name.c_str(), kFlags);
+        }
     }
     if (fd < 0) {
         if (errno == ELOOP || errno == ENOTDIR)
@@ -263,11 +267,11 @@ fs::path homeFolder(std::initializer_list<const char*> names)
         folder /= name;
         if (at < 0)
             continue;
-        if (::mkdirat(at, name, 0700) != 0 && errno != EEXIST)
-            log("AppHome: cannot create " + folder.string() + ": " + errorText());
-        const int next = ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        int next = ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (next < 0 && errno == ENOENT && (::mkdirat(at, name, 0700) == 0 || errno == EEXIST))
+            next = ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (next < 0)
-            log("AppHome: cannot open " + folder.string() + ": " + errorText());
+            log("AppHome: cannot create or open " + folder.string() + ": " + errorText());
         ::close(at);
         at = next;
     }
