@@ -68,7 +68,7 @@ QVCalendarView::QVCalendarView()
 
 QVCalendarView::~QVCalendarView() = default;
 
-std::string QVCalendarView::eventLocation() { return ns::Configuration::shared().string("app.displayName") + "-财经日历"; }
+std::string QVCalendarView::eventLocation() { return ns::Configuration::shared().string("app.latinName") + "-财经日历"; }
 
 std::shared_ptr<QVCalendarView> QVCalendarView::self()
 {

@@ -6,8 +6,8 @@
 // pending ones ("待公布"); a day after today opens on the pending ones.
 //
 // A pending row's button adds a reminder to the device calendar through
-// the system's event editor: the event "<country><item>" at "<the app's
-// name>-财经日历" (setting "app.displayName"), in the year of the chosen day, an hour long, with an alarm 15
+// the system's event editor: the event "<country><item>" at "<the product's
+// latin name>-财经日历" (setting "app.latinName"), in the year of the chosen day, an hour long, with an alarm 15
 // minutes before. Without calendar access the editor is not offered (an
 // alert says why); the row says "     已加提醒" only once the event was
 // saved. Main thread only.
@@ -41,7 +41,7 @@ public:
     static constexpr const char* kPageName = "Calendar";
     static constexpr const char* kEventId = "M_CALENDAR";
     static constexpr const char* kAdvertKey = "ADVERT_CALENDAR";
-    // Where a reminder is: the app's name followed by "-财经日历".
+    // Where a reminder is: the product's latin name followed by "-财经日历".
     static std::string eventLocation();
     static constexpr double kEventDuration = 3600;
     static constexpr double kAlarmOffset = -15 * 60;

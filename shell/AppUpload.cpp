@@ -95,11 +95,11 @@ void AppUpload::serverShareUrlCreateWithUploadImage(const ns::Data& jpeg, const 
     ns::requireMainThread();
     std::weak_ptr<AppUpload> weak = manager();
     uploadImage(jpeg, "image", "share", shareImageName(), [weak, text, completion](int code, const std::string& path) {
+        // Any failed upload, a transport failure too, is a failed upload:
+        // only the share-page request's own transport failure gives -1.
         auto self = weak.lock();
         if (code == 0 && self)
             self->serverShareUrl(path, text, completion);
-        else if (code == -1)
-            completion(-1, path);
         else
             completion(1, "");
     });

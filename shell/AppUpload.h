@@ -6,7 +6,9 @@
 // completion, so overlapping shares each get their own answer:
 //   upload:      (0, relative path), (1, the server's "msg" or ""), (-1, error text)
 //   share page:  (0, share URL), (1, "") refused or unreadable, (-1, error text)
-// A transport failure of the upload reaches the share completion as -1.
+// Any failed upload, a transport failure included, reaches the share
+// completion as (1, ""); -1 there is the share-page request's own transport
+// failure.
 // Completions run on the main queue. Call on the main thread.
 
 #include "platform/foundation/ValueFwd.h"

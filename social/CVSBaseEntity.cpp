@@ -1,11 +1,27 @@
 #include "social/CVSBaseEntity.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
 #include "social/CVProtocolData.h"
 #include "social/CVSProtocol.h"
-#include "social/CVUtils.h"
 
 #include <cmath>
+
+namespace {
+
+// The server splits the deciphered query at "&" and "=" and reads the values
+// as they are. A value may therefore hold neither, nor what a query reader
+// cuts or changes ("#", "%", "+", blanks), nor control or non-ASCII bytes.
+bool fitsTheQuery(std::string_view value)
+{
+    for (unsigned char c : value) {
+        if (c <= 0x20 || c >= 0x7F || c == '&' || c == '=' || c == '#' || c == '%' || c == '+')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 CVSBaseEntity::CVSBaseEntity()
 {
@@ -22,13 +38,19 @@ CVSBaseEntity::CVSBaseEntity()
 
 std::string CVSBaseEntity::toString() const
 {
-    // The server splits the deciphered query at "&" and "=": a value (a
-    // title, an id) must not be able to add pairs of its own.
+    // The values are the device's own texts and ids the server issued, put
+    // in without escapes. One that would break the query, and so could add
+    // pairs of its own, is left out rather than sent changed.
     std::string text;
     auto add = [&text](std::string_view key, const std::string& value) {
+        if (!fitsTheQuery(value)) {
+            ns::log("CVSBaseEntity: \"" + std::string(key) + "\" left out of the common parameters: its value holds "
+                "a character that would break the query");
+            return;
+        }
         if (!text.empty())
             text += '&';
-        text.append(key).append("=").append(CVUtils::urlEncode(value));
+        text.append(key).append("=").append(value);
     };
     for (const auto& [key, value] : m_device.items())
         add(key, value.get<std::string>());

@@ -13,7 +13,10 @@ public:
     CVSBaseEntity();
 
     // "mac=..&sharedudid=..&pcv=2.0&en=..&de=..&os=..&dt=..&tp=..&ak=.." and
-    // then ek, uid, cuid, sdkv where set; every value percent-escaped.
+    // then ek, uid, cuid, sdkv where set; every value as it is, without
+    // escapes. A pair whose value holds "&", "=", "#", "%", "+", a blank, a
+    // control or a non-ASCII byte is left out (logged): it would break the
+    // query.
     std::string toString() const;
     // The device part with "sdkv", then "tp", "uid", "ek", "ak", "wid" where set.
     CVJsonValue toDictionary() const;

@@ -30,7 +30,8 @@ public:
     std::optional<std::string> wid;
     std::optional<std::string> cuid;
 
-    // The common parameters as query text, values percent-escaped.
+    // The common parameters as query text, values as they are (see
+    // CVSBaseEntity::toString).
     std::string baseString();
     // The same as a dictionary, for request bodies.
     CVJsonValue baseDictionary();

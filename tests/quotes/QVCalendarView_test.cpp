@@ -287,7 +287,7 @@ TEST_F(QVCalendarViewTest, AReminderIsSavedWithAnAlarmInTheYearOfTheChosenDay)
     ASSERT_TRUE(editor);
     const svc::CalendarEvent& event = editor->event();
     EXPECT_EQ(event.title, "美国非农就业人数");
-    EXPECT_EQ(event.location, "Brenmoor财经-财经日历");
+    EXPECT_EQ(event.location, "Brenmoor-财经日历");
     EXPECT_EQ(event.startDate.timeIntervalSince1970(), shanghai("2026-12-31 20:30"));
     EXPECT_EQ(event.endDate.timeIntervalSince(event.startDate), 3600);
     EXPECT_EQ(event.alarmOffsets, std::vector<double> { -900 });

@@ -81,7 +81,8 @@ TEST_F(AppUploadTest, SharePagesWithoutAUserAndTheirFailures)
     upload->serverShareUrlCreateWithUploadImage(kJpeg, "", into(answers, "upload unreachable"));
     ASSERT_TRUE(waitFor(answers, 2));
     EXPECT_EQ(answers["server error"].first, -1);
-    EXPECT_EQ(answers["upload unreachable"].first, -1) << "a transport failure, not a refusal";
+    EXPECT_EQ(answers["upload unreachable"], (std::pair<int, std::string> { 1, "" }))
+        << "a failed upload, whatever its cause, not a failed share-page request";
 }
 
 TEST_F(AppUploadTest, ASharePageOfAUserCarriesItsIdAndToken)

@@ -1,12 +1,16 @@
 #include "platform/foundation/AppHome.h"
 
+#include "platform/foundation/Log.h"
+
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace {
@@ -62,13 +66,133 @@ TEST(AppHome, PrivateFoldersAreTheUsersOwnOrRefused)
     EXPECT_TRUE(isEmptyFolder(stranger));
 }
 
-TEST(AppHome, FolderOfAnotherUserIsRefused)
+// A folder, and a link to it, that belong to someone other than the user
+// the check is made for. As root they are given to another id; otherwise
+// the check stands in for another user, to whom the test's own folders
+// belong to someone else. Both sit in the system's temporary folder, whose
+// parents belong to root, and go with the fixture.
+class StrangersFolder {
+public:
+    StrangersFolder()
+    {
+        std::string pattern = (fs::temp_directory_path() / "brenmoor-stranger-XXXXXX").string();
+        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
+        m_folder = pattern;
+        m_link = pattern + "-link";
+        fs::create_directory_symlink(m_folder, m_link);
+        if (::geteuid() == 0) {
+            EXPECT_EQ(::chown(m_folder.c_str(), kOtherId, kOtherId), 0);
+            EXPECT_EQ(::lchown(m_link.c_str(), kOtherId, kOtherId), 0);
+            m_checkedFor = 0;
+        } else {
+            m_checkedFor = ::geteuid() == kOtherId ? kOtherId - 1 : kOtherId;
+        }
+    }
+    ~StrangersFolder()
+    {
+        std::error_code ignored;
+        fs::remove(m_link, ignored);
+        fs::remove_all(m_folder, ignored);
+    }
+    const fs::path& folder() const { return m_folder; }
+    const fs::path& link() const { return m_link; }
+    uid_t checkedFor() const { return m_checkedFor; }
+
+private:
+    static constexpr uid_t kOtherId = 65534;
+    fs::path m_folder, m_link;
+    uid_t m_checkedFor { 0 };
+};
+
+// Nobody but the user and root may be able to put something else in place of
+// any folder on the way to a private one.
+TEST(AppHome, FoldersAboveAPrivateOneAreTheUsersOrRootsAndStickyWhereOthersMayWrite)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs to give a folder to another user";
-    const fs::path folder = folderWithMode(ns::AppHome::makeTemporaryFolder("owner") / "theirs", fs::perms(0700));
-    ASSERT_EQ(::chown(folder.c_str(), 65534, 65534), 0);
-    EXPECT_FALSE(ns::AppHome::ensurePrivateFolder(folder));
+    const fs::path base = ns::AppHome::makeTemporaryFolder("parents");
+    const StrangersFolder stranger;
+    const uid_t me = ::geteuid();
+    const fs::path open = folderWithMode(base / "open", fs::perms(0777));
+    const fs::path group = folderWithMode(base / "group", fs::perms(0770));
+    const fs::path sticky = folderWithMode(base / "sticky", fs::perms(01777));
+    fs::create_directory_symlink(folderWithMode(base / "own", fs::perms(0755)), base / "ownLink");
+    fs::create_directory_symlink(folderWithMode(open / "inner", fs::perms(0755)), base / "intoOpen");
+    const std::string openParent =
+        "lies in " + open.string() + ", which may be written by other users and is not sticky";
+    struct Row {
+        const char* name;
+        fs::path folder;
+        uid_t owner;
+        std::string refusal;  // a part of the reason logged; empty: accepted
+    } rows[] = {
+        { "folder of another user", stranger.folder(), stranger.checkedFor(), "it belongs to another user" },
+        { "parent of another user", stranger.folder() / "home", stranger.checkedFor(),
+            "lies in " + stranger.folder().string() + ", which belongs to another user" },
+        { "link of another user", stranger.link() / "home", stranger.checkedFor(),
+            "lies under " + stranger.link().string() + ", a link of another user" },
+        { "parent others may write into", open / "home", me, openParent },
+        { "parent its group may write into", group / "home", me,
+            "lies in " + group.string() + ", which may be written by other users and is not sticky" },
+        { "sticky parent others may write into", sticky / "home", me, "" },
+        { "missing parents are made", base / "made" / "inner" / "home", me, "" },
+        { "link of the user's own", base / "ownLink" / "home", me, "" },
+        { "link into a parent others may write into", base / "intoOpen" / "home", me, openParent },
+        { "'..' after a link leaves the link's target", base / "intoOpen" / ".." / "home", me, openParent },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ns::LogCapture log;
+        EXPECT_EQ(ns::AppHome::openPrivateFolder(row.folder, row.owner, nullptr), row.refusal.empty());
+        if (!row.refusal.empty()) {
+            EXPECT_TRUE(log.contains(row.refusal)) << (log.lines().empty() ? "" : log.lines().front());
+        }
+    }
+    // Nothing was made where it was refused; what was made is closed.
+    EXPECT_TRUE(fs::is_empty(stranger.folder()));
+    EXPECT_FALSE(fs::exists(open / "home"));
+    EXPECT_FALSE(fs::exists(group / "home"));
+    EXPECT_EQ(modeOf(base / "made"), 0700u);
+    EXPECT_EQ(modeOf(base / "own" / "home"), 0700u);
+    fs::remove_all(base);
+}
+
+// Where the home is: BRENMOOR_HOME, else .brenmoor in HOME, else in the
+// password database's home folder. An empty variable names no folder (an
+// empty HOME would put the home in the working folder).
+TEST(AppHome, LocationFollowsTheEnvironment)
+{
+    struct Saved {
+        const char* name;
+        std::optional<std::string> value;
+        explicit Saved(const char* variable)
+            : name(variable)
+        {
+            if (const char* text = std::getenv(variable))
+                value = text;
+        }
+        ~Saved() { value ? setenv(name, value->c_str(), 1) : unsetenv(name); }
+    } savedHome("HOME"), savedAppHome("BRENMOOR_HOME");
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_TRUE(entry && entry->pw_dir && *entry->pw_dir) << "the user has a home folder in the password database";
+    const fs::path database = fs::path(entry->pw_dir) / ".brenmoor";
+
+    struct Row {
+        const char* name;
+        const char* appHome;  // nullptr: unset
+        const char* home;
+        fs::path location;
+    } rows[] = {
+        { "BRENMOOR_HOME", "/srv/brenmoor", "/home/someone", "/srv/brenmoor" },
+        { "HOME", nullptr, "/home/someone", "/home/someone/.brenmoor" },
+        { "empty BRENMOOR_HOME", "", "/home/someone", "/home/someone/.brenmoor" },
+        { "empty HOME", nullptr, "", database },
+        { "unset HOME", nullptr, nullptr, database },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        row.appHome ? setenv("BRENMOOR_HOME", row.appHome, 1) : unsetenv("BRENMOOR_HOME");
+        row.home ? setenv("HOME", row.home, 1) : unsetenv("HOME");
+        EXPECT_EQ(ns::AppHome::location(), row.location);
+    }
 }
 
 TEST(AppHome, PrivateDirectoryUnderALinkIsRefusedAndNothingIsMade)
@@ -84,13 +208,24 @@ TEST(AppHome, PrivateDirectoryUnderALinkIsRefusedAndNothingIsMade)
     EXPECT_EQ(own, ns::AppHome::home() / "Library" / "Own" / std::to_string(::getuid()));
     EXPECT_EQ(modeOf(own), 0700u);
     EXPECT_EQ(modeOf(own.parent_path()), 0700u);
+
+    // Others could put a link in place of a private folder in a Library
+    // they may write into.
+    const fs::path library = ns::AppHome::home() / "Library";
+    const mode_t libraryMode = modeOf(library);
+    fs::permissions(library, fs::perms(0777), fs::perm_options::replace);
+    EXPECT_EQ(ns::AppHome::userPrivateDirectory("Opened"), fs::path());
+    EXPECT_FALSE(fs::exists(library / "Opened"));
+    fs::permissions(library, fs::perms(libraryMode), fs::perm_options::replace);
 }
 
 // A home that is not the user's own ends the program before anything is
 // written into it.
 TEST(AppHomeDeathTest, HomeThatIsNotTheUsersOwnStopsTheProgram)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // A forked child shares this test's home; a started one would make a
+    // home of its own that its exit leaves behind.
+    GTEST_FLAG_SET(death_test_style, "fast");
     const fs::path base = ns::AppHome::makeTemporaryFolder("homes");
     const fs::path open = folderWithMode(base / "open", fs::perms(0777));
     const fs::path stranger = folderWithMode(base / "stranger", fs::perms(0755));
@@ -109,6 +244,13 @@ TEST(AppHomeDeathTest, HomeThatIsNotTheUsersOwnStopsTheProgram)
             ns::AppHome::userPrivateDirectory("Pasteboards");
         },
         ::testing::ExitedWithCode(EXIT_FAILURE), "home folder .*link is a symbolic link");
+    EXPECT_EXIT(
+        {
+            setenv("BRENMOOR_HOME", (open / "home").c_str(), 1);
+            ns::AppHome::documentsDirectory();
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE),
+        "home folder .*open/home lies in .*open, which may be written by other users and is not sticky");
     EXPECT_TRUE(isEmptyFolder(open));
     EXPECT_TRUE(isEmptyFolder(stranger));
     EXPECT_EQ(modeOf(stranger), 0755u);

@@ -61,7 +61,9 @@ TEST(Keychain, FolderThatIsNotTheUsersOwnIsNeitherReadNorWritten)
     fs::create_directory(stranger);
     fs::create_directory_symlink(stranger, base / "link");
 
-    for (const fs::path& folder : { open, base / "link" }) {
+    // A folder of the user's own inside one others may write into is no
+    // better: they could put their own in its place.
+    for (const fs::path& folder : { open, base / "link", open / "inner" }) {
         SCOPED_TRACE(folder);
         sec::Keychain store(folder / "secrets.json");
         EXPECT_FALSE(store.setSecret("token", "svc", "acct"));
@@ -69,6 +71,7 @@ TEST(Keychain, FolderThatIsNotTheUsersOwnIsNeitherReadNorWritten)
     }
     EXPECT_EQ(ns::Files::read(open / "secrets.json"), R"({"svc":{"acct":"planted"}})");
     EXPECT_EQ(modeOf(open), 0777u);
+    EXPECT_FALSE(fs::exists(open / "inner"));
     EXPECT_TRUE(fs::is_empty(stranger));
 }
 
