@@ -42,7 +42,7 @@ std::string AppUpload::shareImageName()
 }
 
 void AppUpload::post(const std::string& url, std::vector<Part> parts, const ns::Data* file, const std::string& fileName,
-    std::function<void(std::optional<ns::Value>)> answered, std::function<void(const std::string&)> failed)
+    std::function<void(std::optional<ns::Value>)> answered, std::function<void()> failed)
 {
     auto manager = QLHTTPRequestOperationManager::manager();
     manager->setResponseSerializer(QLHTTPResponseSerializer::serializer());
@@ -62,7 +62,7 @@ void AppUpload::post(const std::string& url, std::vector<Part> parts, const ns::
         },
         [failed](QLHTTPRequestOperation&, const ns::Error& error) {
             ns::log(" error = " + error.localizedDescription());
-            failed(error.localizedDescription());
+            failed();
         });
 }
 
@@ -87,7 +87,7 @@ void AppUpload::uploadImage(const ns::Data& jpeg, const std::string& fileKind, c
             ns::log(" file_relative_path = " + textOf(*reply, "file_relative_path"));
             completion(0, textOf(*reply, "file_relative_path"));
         },
-        [completion](const std::string& error) { completion(-1, error); });
+        [completion] { completion(-1, ""); });
 }
 
 void AppUpload::serverShareUrlCreateWithUploadImage(const ns::Data& jpeg, const std::string& text, Completion completion)
@@ -127,5 +127,5 @@ void AppUpload::serverShareUrl(const std::string& relativePath, const std::strin
                 completion(1, "");
             }
         },
-        [completion](const std::string& error) { completion(-1, error); });
+        [completion] { completion(-1, ""); });
 }

@@ -4,8 +4,8 @@
 // then a share page for the uploaded file from the data server
 // ("/society/share/gkline_create.php"). Every request has its own
 // completion, so overlapping shares each get their own answer:
-//   upload:      (0, relative path), (1, the server's "msg" or ""), (-1, error text)
-//   share page:  (0, share URL), (1, "") refused or unreadable, (-1, error text)
+//   upload:      (0, relative path), (1, the server's "msg" or ""), (-1, "") transport failure
+//   share page:  (0, share URL), (1, "") refused or unreadable, (-1, "") transport failure
 // Any failed upload, a transport failure included, reaches the share
 // completion as (1, ""); -1 there is the share-page request's own transport
 // failure.
@@ -37,5 +37,5 @@ public:
 private:
     using Part = std::pair<std::string, std::string>;
     static void post(const std::string& url, std::vector<Part> parts, const ns::Data* file, const std::string& fileName,
-        std::function<void(std::optional<ns::Value> reply)> answered, std::function<void(const std::string&)> failed);
+        std::function<void(std::optional<ns::Value> reply)> answered, std::function<void()> failed);
 };

@@ -55,8 +55,7 @@ TEST_F(AppUploadTest, OverlappingUploadsEachGetTheirOwnAnswer)
     ASSERT_TRUE(waitFor(answers, 3));
     EXPECT_EQ(answers["accepted"], (std::pair<int, std::string> { 0, "/upload/a.jpg" }));
     EXPECT_EQ(answers["refused"], (std::pair<int, std::string> { 1, "文件过大" }));
-    EXPECT_EQ(answers["unreachable"].first, -1);
-    EXPECT_FALSE(answers["unreachable"].second.empty()) << "the failure's message";
+    EXPECT_EQ(answers["unreachable"], (std::pair<int, std::string> { -1, "" })) << "the failure is logged, not passed on";
 }
 
 TEST_F(AppUploadTest, SharePagesWithoutAUserAndTheirFailures)
@@ -80,7 +79,7 @@ TEST_F(AppUploadTest, SharePagesWithoutAUserAndTheirFailures)
     ns::Configuration::shared().set("upload.baseUrl", "http://127.0.0.1:1");
     upload->serverShareUrlCreateWithUploadImage(kJpeg, "", into(answers, "upload unreachable"));
     ASSERT_TRUE(waitFor(answers, 2));
-    EXPECT_EQ(answers["server error"].first, -1);
+    EXPECT_EQ(answers["server error"], (std::pair<int, std::string> { -1, "" }));
     EXPECT_EQ(answers["upload unreachable"], (std::pair<int, std::string> { 1, "" }))
         << "a failed upload, whatever its cause, not a failed share-page request";
 }
