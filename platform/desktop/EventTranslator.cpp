@@ -1,7 +1,7 @@
 #include "platform/desktop/EventTranslator.h"
 
+#include "platform/uikit/BackAction.h"
 #include "platform/uikit/KeyInput.h"
-#include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Responder.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
@@ -136,19 +136,6 @@ void EventTranslator::text(const char* utf8)
         input->insertText(utf8);
 }
 
-bool EventTranslator::navigateBack()
-{
-    // The nearest navigation stack around the screen on top that has
-    // somewhere to go back to.
-    auto top = ui::testing::visibleViewController(*m_window);
-    for (auto* navigation = top ? top->navigationController() : nullptr; navigation;
-         navigation = navigation->navigationController()) {
-        if (navigation->viewControllers().size() > 1) {
-            navigation->popViewController(true);
-            return true;
-        }
-    }
-    return false;
-}
+bool EventTranslator::navigateBack() { return ui::performBackAction(*m_window); }
 
 }  // namespace desktop

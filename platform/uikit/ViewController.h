@@ -102,6 +102,8 @@ public:
     void beginAppearanceTransition(bool appearing, bool animated);
     void endAppearanceTransition();
     bool isVisible() const { return m_appearance == Appearance::Appeared; }
+    // From the start to the end of its leaving (a pop or a dismissal).
+    bool isDisappearing() const { return m_appearance == Appearance::Disappearing; }
 
     // ---- Rotation ------------------------------------------------------
     // Asked of the screen on top when the device turns: portrait only

@@ -5,13 +5,13 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
-#include "platform/uikit/Device.h"
 #include "platform/uikit/ImageView.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -26,8 +26,34 @@ std::shared_ptr<ui::Window> firstWindow()
     return windows.empty() ? nullptr : windows.front();
 }
 
-// The phone's system version as a number (8.1 for "8.1.2").
-double systemVersion() { return std::atof(ui::Device::current().systemVersion().c_str()); }
+// The view of the screen on top (what the root presents, down to the
+// screen its containers show): the toast is about what that screen shows,
+// so it goes above its content and leaves with it, not over the screen
+// that comes next. The window itself when no screen shows.
+std::shared_ptr<ui::View> hostIn(const std::shared_ptr<ui::Window>& window)
+{
+    auto shown = window->rootViewController();
+    if (!shown)
+        return window;
+    // A screen on its way out is not the one the toast is about.
+    while (auto presented = shown->presentedViewController()) {
+        if (presented->isDisappearing())
+            break;
+        shown = presented;
+    }
+    ui::ViewController& top = shown->shownTopViewController();
+    if (!top.isViewLoaded() || top.view()->window() != window.get())
+        return window;
+    return top.view();
+}
+
+// The frame moved as little as needed to lie inside the area.
+ui::Rect keptInside(ui::Rect frame, const ui::Rect& area)
+{
+    frame.origin.x = std::max(area.minX(), std::min(frame.minX(), area.maxX() - frame.width()));
+    frame.origin.y = std::max(area.minY(), std::min(frame.minY(), area.maxY() - frame.height()));
+    return frame;
+}
 
 }  // namespace
 
@@ -105,36 +131,20 @@ ui::Rect CVSocialToast::toastFrame(ui::Size textSize, ui::Size imageSize, bool h
 
 ui::Point CVSocialToast::centreIn(const ui::Window& window, const CVSocialToastSettings& settings) const
 {
+    // The window turns with the interface (its bounds are the turned
+    // screen's), so the phone's placement for an older system in landscape,
+    // the box turned along the upright window's edge, is the upright one
+    // here: top is the top as the person reads the screen.
     const double width = window.bounds().size.width;
     const double height = window.bounds().size.height;
-    const auto orientation = ui::Application::shared().statusBarOrientation();
     ui::Point centre;
-    auto pick = [&](ui::Point top, ui::Point bottom) {
-        switch (settings.gravity) {
-        case CVSocialToastSettings::kGravityTop: return top;
-        case CVSocialToastSettings::kGravityBottom: return bottom;
-        case CVSocialToastSettings::kGravityCenter: return ui::Point { width / 2, height / 2 };
-        default: return settings.postition;
-        }
-    };
-    // The stand-in draws no rotated boxes: an older system's landscape
-    // places the box as the phone would, unrotated.
-    if (orientation == ui::InterfaceOrientation::Portrait || systemVersion() >= 8.0) {
-        centre = pick({ width / 2, kEdgeDistance }, { width / 2, height - kEdgeDistance });
-        return { centre.x + m_offsetLeft, centre.y + m_offsetTop };
+    switch (settings.gravity) {
+    case CVSocialToastSettings::kGravityTop: centre = { width / 2, kEdgeDistance }; break;
+    case CVSocialToastSettings::kGravityBottom: centre = { width / 2, height - kEdgeDistance }; break;
+    case CVSocialToastSettings::kGravityCenter: centre = { width / 2, height / 2 }; break;
+    default: centre = settings.postition; break;
     }
-    switch (orientation) {
-    case ui::InterfaceOrientation::LandscapeRight:
-        centre = pick({ width - kEdgeDistance, height / 2 }, { kEdgeDistance, height / 2 });
-        return { centre.x - m_offsetTop, centre.y - m_offsetLeft };
-    case ui::InterfaceOrientation::LandscapeLeft:
-        centre = pick({ kEdgeDistance, height / 2 }, { width - kEdgeDistance, height / 2 });
-        return { centre.x + m_offsetTop, centre.y + m_offsetLeft };
-    case ui::InterfaceOrientation::PortraitUpsideDown:
-        centre = pick({ width / 2, height - kEdgeDistance }, { width / 2, kEdgeDistance });
-        return { centre.x - m_offsetLeft, centre.y - m_offsetTop };
-    default: return {};
-    }
+    return { centre.x + m_offsetLeft, centre.y + m_offsetTop };
 }
 
 void CVSocialToast::show(int type)
@@ -184,7 +194,18 @@ void CVSocialToast::show(int type)
     box->addSubview(label);
     box->setBackgroundColor(ui::Color(0, 0, 0, 0.6));
     box->layer().cornerRadius = 8;
-    box->setCenter(centreIn(*window, settings));
+    // Placed in the window's points, inside the part of the screen's view
+    // the window shows.
+    auto host = hostIn(window);
+    ui::Rect area = window->bounds();
+    if (host.get() != window.get())
+        area = area.intersection(host->convertRect(host->bounds(), nullptr));
+    const ui::Point centre = centreIn(*window, settings);
+    ui::Rect frame = keptInside(
+        { centre.x - boxFrame.width() / 2, centre.y - boxFrame.height() / 2, boxFrame.width(), boxFrame.height() },
+        area);
+    frame.origin = host->convertPointFromWindow(frame.origin);
+    box->setFrame(frame);
 
     // While it shows, the toast is kept by its timer (the run loop's), and
     // while it fades by the fade's completion: nothing of it outlives both.
@@ -197,7 +218,7 @@ void CVSocialToast::show(int type)
     if (auto old = window->viewWithTag(kToastTag))
         old->removeFromSuperview();
     box->setAlpha(0);
-    window->addSubview(box);
+    host->addSubview(box);
     ui::View::animate(kFadeDuration, [box] { box->setAlpha(1); });
     m_view = box;
     box->addAction(

@@ -1,8 +1,9 @@
 #pragma once
-// A short white text in a rounded translucent black box over the first
-// window: fades in, fades out after its duration or when tapped, and goes
-// from the window once faded. One toast at a time: a new one replaces the
-// box of the old at once. Main thread only.
+// A short white text in a rounded translucent black box over the screen on
+// top of the first window, inside the window: fades in, fades out after its
+// duration or when tapped, and goes once faded, or with its screen. One
+// toast at a time: a new one replaces the box of the old at once. Main
+// thread only.
 
 #include "social/platforms/CVSocialToastSettings.h"
 

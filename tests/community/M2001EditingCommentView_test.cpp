@@ -56,6 +56,9 @@ TEST(M2001EditingCommentRules, EditsStayWithin140AndDeletionsAlwaysGoThrough)
         { "a paste of family, flag and skin tone cut between them", repeated("a", 138), { 138, 0 },
           "👨‍👩‍👧🇨🇳👍🏽", repeated("a", 138) + "👨‍👩‍👧🇨🇳" },
         { "a 141st emoji", repeated("👍🏽", 140), { 560, 0 }, "🇨🇳", std::nullopt },
+        // The text held counts in characters too, not in its UTF-16 units.
+        { "a paste after 100 emoji cut to 40", repeated("😀", 100), { 200, 0 }, repeated("a", 41),
+          repeated("😀", 100) + repeated("a", 40) },
         { "a combining accent joins the last character", repeated("e", 140), { 140, 0 }, "\u0301",
           repeated("e", 139) + "e\u0301" },
     };

@@ -14,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/BackAction.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Dialog.h"
 #include "platform/uikit/Label.h"
@@ -160,6 +161,21 @@ TEST_F(M2002MainViewTest, ARefusedVoteIsNotRememberedAndABlankCommentIsNotSent)
     EXPECT_EQ(game.usdVotes().size(), 1u);
     EXPECT_EQ(stored(M2002MainView::kVoteDateKey), "");
     EXPECT_TRUE(service.requests(M2002MainView::kCommentPath).empty());
+}
+
+// Going back from the results (Escape) leaves the game as their 返回 does:
+// one screen back, the vote would only open them again.
+TEST_F(M2002MainViewTest, GoingBackFromTheResultsLeavesTheGame)
+{
+    open();
+    vote("upBut", "");
+    ASSERT_TRUE(testsupport::waitFor([&] { return onResults(); }));
+    ns::RunLoop::main().advance(1);
+    EXPECT_TRUE(ui::performBackAction(*window));
+    ns::RunLoop::main().advance(1);
+    ASSERT_TRUE(testsupport::waitUntilIdle());
+    ns::RunLoop::main().advance(1);
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
 }
 
 // The service refuses the voting state: its message, and the game is left.

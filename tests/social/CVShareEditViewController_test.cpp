@@ -297,9 +297,11 @@ TEST_F(CVShareEditViewControllerTest, TheToolBarRestsOnTheKeyboardTheViewKitRepo
     const double height = screen->view()->bounds().height();
     EXPECT_DOUBLE_EQ(screen->textView()->frame().height(), height - 44 - ui::Keyboard::restingFrame().height());
     for (double depth : { 253.0, 180.0 }) {
+        // Where the keyboard comes from is another depth: only its end counts.
+        const ui::Rect begin { 0, 568, 320, 300 };
         const ui::Rect end { 0, 568 - depth, 320, depth };
         ns::NotificationCenter::defaultCenter().post(
-            ui::Keyboard::kWillShowNotification, nullptr, ui::Keyboard::userInfo(end, end));
+            ui::Keyboard::kWillShowNotification, nullptr, ui::Keyboard::userInfo(begin, end));
         EXPECT_DOUBLE_EQ(screen->textView()->frame().height(), height - 44 - depth) << depth;
     }
     // Gone from view, the screen leaves another screen's keyboard alone.

@@ -137,6 +137,45 @@ TEST_F(QVTradeHoldViewTest, SummaryRowsAndTheDetailRowKeptByTicket)
     EXPECT_TRUE(tab->listTableView()->isScrollEnabled());
 }
 
+// Each value of the detail row sits beside the caption of its own field: a
+// market position's limit price of 0 does not read as its opening price.
+TEST_F(QVTradeHoldViewTest, EachDetailValueSitsBesideTheCaptionOfItsField)
+{
+    setPositions({ "4|T1|P4|0|2026-12-12 10:03:00|OIL|0|3|0|505|540|518|521|9.00|1|156.00" });
+    refresh();
+    t::tap(*cell(0));
+    ASSERT_EQ(tab->insertRow(), 1);
+    auto detail = cell(1);
+    ASSERT_TRUE(detail);
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* caption;
+    } cases[] = {
+        { "ticketid", "P4", "单号" },
+        { "buysell", "买", "方向" },
+        { "units", "3", "手数" },
+        { "limitprice", "0", "指价" },
+        { "keepprice", "518", "持仓价" },
+        { "lastprice", "521", "最新价" },
+        { "sl", "505", "止损" },
+        { "tp", "540", "止盈" },
+        { "floatpl", "9.00", "浮动盈亏" },
+        { "usedmargin", "156.00", "占用保证金" },
+        { "opentime", "2026-12-12 10:03:00", "开仓时间" },
+    };
+    auto labels = t::findAllOfClass<ui::Label>(detail);
+    for (const Case& c : cases) {
+        auto value = t::findByText(detail, c.value);
+        ASSERT_TRUE(value) << c.field;
+        std::string caption = "(none)";
+        for (const auto& label : labels)
+            if (label->frame().maxX() == value->frame().minX() && label->frame().minY() == value->frame().minY())
+                caption = label->text();
+        EXPECT_EQ(caption, c.caption) << c.field;
+    }
+}
+
 TEST_F(QVTradeHoldViewTest, OneChainAtATimeAndFailuresKeepTheList)
 {
     // A held account reply: ticks meanwhile and showing again start nothing.

@@ -17,6 +17,7 @@
 #include "platform/services/MailComposer.h"
 #include "platform/services/URLOpener.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/BackAction.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Dialog.h"
 #include "platform/uikit/Label.h"
@@ -32,6 +33,7 @@
 #include "quotes/EMViewJYCLNewsDetail.h"
 #include "quotes/M1005Udp.h"
 #include "quotes/MarketDetailView.h"
+#include "quotes/QVNewsViewDetail.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
 #include "shell/AppViewController.h"
@@ -326,6 +328,9 @@ const Control kControls[] = {
     { "MarketDetailView", "footTimeHandBut", Who::Anyone, "same: the tick page" },
     { "MarketDetailView", "footKlineTypeBut", Who::Anyone, "same: disabled off the K-line page" },
     { "MarketDetailView", "footKlineKpiBut", Who::Anyone, "same: disabled off the K-line page" },
+    { "QVNewsViewDetail", "backAction:", Who::Anyone, "back" },
+    { "QVNewsViewDetail", "collectionBut", Who::Anyone, "same: the article saved or not" },
+    { "QVNewsViewDetail", "shareBut", Who::Anyone, "same: the share panel" },
     { "EMViewJYCLNewsDetail", "backbutton:", Who::Anyone, "back" },
     { "EMViewJYCLNewsDetail", "ZJBut:", Who::Anyone, "screen zhuanjiayuyueView" },
 };
@@ -512,6 +517,13 @@ protected:
                     { "LastClose", "399.00" } });
             push(detail);
         });
+        // The news list presents its articles.
+        all.emplace_back("QVNewsViewDetail", [this] {
+            auto article = std::make_shared<QVNewsViewDetail>();
+            article->initDataWithNewsColumn("NEWS_YAO_WEN",
+                { { "NewsID", "NEWS_YAO_WEN-1" }, { "NewsTitle", "要闻" }, { "NewsTime", "2026-12-13 09:00" } });
+            app->navigationController()->presentViewController(article, false);
+        });
         all.emplace_back("EMViewJYCLNewsDetail", [this] {
             auto article = std::make_shared<EMViewJYCLNewsDetail>("EMViewJYCLNewsDetail");
             article->initData({ { "title", "策略" }, { "pubDate", "2026-12-13" }, { "ID", "http://127.0.0.1:1/a" } });
@@ -541,13 +553,20 @@ protected:
         auto control = locate();
         if (!control)
             return "gone";
+        scrollIntoView(*control);
+        return actAndSee([&] { return uitest::tap(*control); });
+    }
+
+    // What the act did, in the words of the table ("untappable" when it
+    // could not act).
+    std::string actAndSee(const std::function<bool()>& act)
+    {
         auto window = app->window();
         auto before = uitest::visibleViewController(*window);
         std::size_t tab = app->tabBarController()->selectedIndex();
         std::size_t opened = svc::URLOpener::shared().opened().size();
         std::size_t dialogs = ownDialogs();
-        scrollIntoView(*control);
-        if (!uitest::tap(*control))
+        if (!act())
             return "untappable";
         settle();
         if (ownDialogs() > dialogs) {
@@ -621,6 +640,27 @@ TEST_F(ScreenControlsTest, EveryControlOfEveryScreenDoesWhatItsRowSaysForAGuest)
 {
     ns::UserDefaults::standard().setObject("NO", "MYFLAGTAG");
     walk(Who::Guest);
+}
+
+// Going back (the desktop's Escape) does on every screen what its back
+// button does: pushed or presented, the screen goes.
+TEST_F(ScreenControlsTest, GoingBackLeavesEveryScreenWithABackButton)
+{
+    ns::UserDefaults::standard().setObject("NO", "MYFLAGTAG");
+    std::set<std::string> withBackButton;
+    for (const Control& row : kControls)
+        if (std::string_view(row.does) == "back")
+            withBackButton.insert(row.screen);
+    launch();
+    for (auto& [name, open] : screens()) {
+        if (!withBackButton.contains(name))
+            continue;
+        SCOPED_TRACE(name);
+        launch();
+        open();
+        settle();
+        EXPECT_EQ(actAndSee([&] { return ui::performBackAction(*app->window()); }), "back");
+    }
 }
 
 TEST_F(ScreenControlsTest, EveryControlOfEveryScreenDoesWhatItsRowSaysForAProductSiteUser)

@@ -5,6 +5,7 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/PresentationOrientation.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
@@ -134,6 +135,69 @@ TEST_F(CVSocialToastTest, TheBoxIsPlacedByGravityAndSizedByItsText)
     // The frames with an image beside or above the text.
     EXPECT_EQ(CVSocialToast::toastFrame({ 100, 20 }, { 30, 30 }, true, 0), (ui::Rect { 0, 0, 116, 74 }));
     EXPECT_EQ(CVSocialToast::toastFrame({ 100, 20 }, { 30, 30 }, true, 1), (ui::Rect { 0, 0, 154, 46 }));
+}
+
+// The window turns with the interface: in landscape, as for an older
+// system on the phone, the box lies upright along the edge the person
+// reads as top or bottom, inside the window; a position near an edge is
+// kept inside too.
+TEST_F(CVSocialToastTest, TheBoxStaysInsideTheWindowTurnedOrNot)
+{
+    using Size = ui::Size;
+    struct Case {
+        ui::InterfaceOrientation orientation;
+        int gravity;
+        ui::Point position;
+        // Of a box of no text (40 x 16), in the turned window of that size.
+        ui::Point (*centre)(Size);
+    } cases[] = {
+        { ui::InterfaceOrientation::LandscapeRight, CVSocialToastSettings::kGravityTop, {},
+            [](Size w) { return ui::Point { w.width / 2, 45 }; } },
+        { ui::InterfaceOrientation::LandscapeLeft, CVSocialToastSettings::kGravityBottom, {},
+            [](Size w) { return ui::Point { w.width / 2, w.height - 45 }; } },
+        { ui::InterfaceOrientation::Portrait, 0, { 318, 566 },
+            [](Size w) { return ui::Point { w.width - 20, w.height - 8 }; } },
+    };
+    for (const Case& c : cases) {
+        ui::turnWindow(*window, c.orientation);
+        SCOPED_TRACE(static_cast<int>(c.orientation));
+        auto empty = CVSocialToast::makeText("");
+        empty->setGravity(c.gravity).setPostion(c.position).show();
+        ASSERT_TRUE(box());
+        EXPECT_EQ(box()->convertPoint(box()->bounds().mid(), nullptr), c.centre(window->bounds().size));
+
+        auto worded = CVSocialToast::makeText("发送成功");
+        worded->setGravity(c.gravity).setPostion(c.position).show();
+        const ui::Rect shown = box()->convertRect(box()->bounds(), nullptr);
+        EXPECT_EQ(shown.intersection(window->bounds()), shown) << "clipped";
+    }
+    if (const char* folder = std::getenv("BRENMOOR_PNG_DIR"))
+        ui::testing::writePNG(*window, std::string(folder) + "/toast-landscape.png", 2);
+}
+
+// The toast belongs to the screen on top: it shows above that screen's
+// content and leaves with it, so it is not drawn over the screen that
+// comes next; one shown while a screen leaves goes to the screen beneath.
+TEST_F(CVSocialToastTest, AToastLeavesWithTheScreenItWasShownOver)
+{
+    auto root = window->rootViewController();
+    auto game = std::make_shared<ui::ViewController>();
+    root->presentViewController(game, false);
+    game->view()->addSubview(std::make_shared<ui::View>(game->view()->bounds()));
+    CVSocialToast::makeText("发送成功")->show();
+    ASSERT_TRUE(box());
+    EXPECT_EQ(game->view()->subviews().back(), box()) << "above the screen's content";
+    game->dismissViewController(true);
+    ns::RunLoop::main().advance(ui::ViewController::kTransitionDuration);
+    EXPECT_FALSE(box());
+
+    auto share = std::make_shared<ui::ViewController>();
+    root->presentViewController(share, false);
+    share->dismissViewController(true);
+    CVSocialToast::makeText("发送成功")->show();
+    ns::RunLoop::main().advance(ui::ViewController::kTransitionDuration);
+    ASSERT_TRUE(box());
+    EXPECT_EQ(box()->superview(), root->view().get());
 }
 
 }  // namespace
