@@ -89,16 +89,16 @@ struct OpenSession {
     std::string id;
     double start { 0 };
     double end { 0 };  // the time of the save
-    std::vector<std::pair<std::string, double>> pages;
 };
 
 // {"id", "start", "end", "pages": [[name, seconds], ...]}, what
 // interruptedSession reads back.
-ns::BinaryPropertyListWriter::Ref writeSession(ns::BinaryPropertyListWriter& writer, const OpenSession& session)
+ns::BinaryPropertyListWriter::Ref writeSession(ns::BinaryPropertyListWriter& writer, const OpenSession& session,
+    const std::vector<std::pair<std::string, double>>& sessionPages)
 {
     std::vector<ns::BinaryPropertyListWriter::Ref> pages;
-    pages.reserve(session.pages.size());
-    for (const auto& [name, seconds] : session.pages) {
+    pages.reserve(sessionPages.size());
+    for (const auto& [name, seconds] : sessionPages) {
         const ns::BinaryPropertyListWriter::Ref page[] = { writer.string(name), writer.real(seconds) };
         pages.push_back(writer.array(page));
     }
@@ -454,16 +454,21 @@ void CVStatsInternal::saveCacheFileLocked(CacheFile& file)
 {
     if (file.closed || !file.loaded)
         return;
-    Records records;
+    if (!file.writers)
+        file.writers = std::make_unique<SaveWriters>();
+    SaveWriters& writers = *file.writers;
+    // Copied into the memory the last save's copies took.
+    Records& records = writers.records;
+    auto& pages = writers.pages;
     std::string pending;
     std::optional<OpenSession> openSession;
     if (launchHasBegan() && !appInBackground())
-        openSession = OpenSession { sessionID(), lastLaunchTime(), ns::Clock::current().now(), {} };
+        openSession = OpenSession { sessionID(), lastLaunchTime(), ns::Clock::current().now() };
     m_state.with([&](const State& state) {
         records = state.records;
         pending = state.pendingGuid;
         if (openSession)
-            openSession->pages = state.pageViews;
+            pages = state.pageViews;
         for (const auto& record : state.holding) {
             if (auto event = std::dynamic_pointer_cast<CVANEvent>(record))
                 records.events.push_back(event);
@@ -480,9 +485,6 @@ void CVStatsInternal::saveCacheFileLocked(CacheFile& file)
         return;
     }
     // Straight into the file's bytes, each list's archive too.
-    if (!file.writers)
-        file.writers = std::make_unique<SaveWriters>();
-    SaveWriters& writers = *file.writers;
     ns::BinaryPropertyListWriter& writer = writers.file;
     writer.reset(std::move(writers.fileBytes));
     std::vector<ns::BinaryPropertyListWriter::Entry> body;
@@ -506,7 +508,7 @@ void CVStatsInternal::saveCacheFileLocked(CacheFile& file)
         root.emplace_back(writer.string("pending"), value);
     }
     if (openSession) {
-        const auto value = writeSession(writer, *openSession);
+        const auto value = writeSession(writer, *openSession, pages);
         root.emplace_back(writer.string("session"), value);
     }
     auto bytes = writer.finish(writer.dictionary(root));
@@ -522,8 +524,13 @@ void CVStatsInternal::saveCacheFileLocked(CacheFile& file)
     } else {
         cvanLog("the record cache could not be archived; the last saved file stays");
     }
-    if (!openSession)
+    if (!openSession) {
         releaseSaveWriters(file);
+        return;
+    }
+    // The records go with the store, not with the next save.
+    forEachList(records, records, [](auto& list, const auto&) { list.clear(); });
+    pages.clear();
 }
 
 void CVStatsInternal::releaseSaveWriters(CacheFile& file)

@@ -203,6 +203,10 @@ private:
         ns::BinaryPropertyListWriter file;
         ns::BinaryPropertyListWriter archive;
         ns::Data fileBytes;  // the last save's, written into by the next
+        // What a save copies from the state (emptied after it, keeping
+        // their memory).
+        Records records;
+        std::vector<std::pair<std::string, double>> pages;
     };
     // The cache file's flags. Its lock is held across each read or write of
     // the file and each change of the pending envelope, and taken before the

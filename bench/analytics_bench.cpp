@@ -16,6 +16,11 @@
 // saves in the foreground, so that save follows one in the background,
 // which let them go: its peak and what it keeps are those of the first save
 // of a run. "free_held_KiB" is what the allocator keeps free after it.
+//
+// The save as the app makes it in the foreground, after a new record came
+// (BM_SaveAfterNewRecords), each save followed by the write of the same
+// bytes: the ratio of their medians, wall and processor time, and the
+// pages the save touched for the first time.
 
 #include "analytics/CVANEkv.h"
 #include "analytics/CVANEvent.h"
@@ -34,13 +39,16 @@
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <plist/plist.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -180,13 +188,45 @@ ns::VirtualClock& benchClock()
     return clock.clock();
 }
 
+constexpr int kRecordsPerHour = kEventsPerHour + kEkvPerHour + kPageViewsPerHour + kLaunchesPerHour;
+
+// The day's records so far; the next one continues them.
+int g_recordsAdded = 0;
+// Whether the store holds exactly a day of `g_filledHours` hours.
+int g_filledHours = -1;
+
+// The next record of the day, after its share of an hour on the clock.
+void addRecord(CVStatsInternal& store)
+{
+    static const char* const kPages[] = { "Market", "Custom", "News", "QuoteDetail", "Calendar", "Home", "Me" };
+    static const char* const kCodes[] = { "XAUUSD", "XAGUSD", "AU9999", "USDCNH", "EURUSD", "UKOIL", "HSI", "DXY" };
+    const int i = g_recordsAdded++;
+    benchClock().advance(3600.0 / kRecordsPerHour);
+    const int slot = i % kRecordsPerHour;
+    const std::string code = kCodes[i % 8];
+    if (slot < kLaunchesPerHour) {
+        store.addLaunch(std::make_shared<CVANLaunch>());
+    } else if (slot % 4 == 0 && slot < 4 * kEkvPerHour) {
+        store.addEkv(std::make_shared<CVANEkv>("quote_action", "",
+            ns::Value { { "code", code }, { "market", "spot" }, { "action", i % 3 ? "refresh" : "open" } }));
+    } else if (slot % 4 == 1 && slot < 4 * kPageViewsPerHour) {
+        store.addPageView(kPages[i % 7], 3 + i % 50);
+    } else {
+        auto event = std::make_shared<CVANEvent>();
+        event->setEvent_id(i % 5 ? "M_MARKET_" + code : "M_GOLD_PRICE");
+        if (i % 3)
+            event->setLabel(code + ".quote");
+        event->setAcc(1);
+        store.addEvent(event);
+    }
+}
+
 // Fills a fresh store with `hours` of records; the store's file is gone.
 void fillDay(int hours)
 {
-    static int filled = -1;
-    if (filled == hours)
+    if (g_filledHours == hours)
         return;
-    filled = hours;
+    g_filledHours = hours;
     auto& clock = benchClock();
     CVStatsInternal::resetShared();
     std::error_code ignored;
@@ -197,30 +237,9 @@ void fillDay(int hours)
     store.setLaunchHasBegan(true);
     store.setAppInBackground(false);
     store.setLastLaunchTime(clock.now());
-    static const char* const kPages[] = { "Market", "Custom", "News", "QuoteDetail", "Calendar", "Home", "Me" };
-    static const char* const kCodes[] = { "XAUUSD", "XAGUSD", "AU9999", "USDCNH", "EURUSD", "UKOIL", "HSI", "DXY" };
-    const int perHour = kEventsPerHour + kEkvPerHour + kPageViewsPerHour + kLaunchesPerHour;
-    const double step = 3600.0 / perHour;
-    for (int i = 0, n = hours * perHour; i < n; ++i) {
-        clock.advance(step);
-        const int slot = i % perHour;
-        const std::string code = kCodes[i % 8];
-        if (slot < kLaunchesPerHour) {
-            store.addLaunch(std::make_shared<CVANLaunch>());
-        } else if (slot % 4 == 0 && slot < 4 * kEkvPerHour) {
-            store.addEkv(std::make_shared<CVANEkv>("quote_action", "",
-                ns::Value { { "code", code }, { "market", "spot" }, { "action", i % 3 ? "refresh" : "open" } }));
-        } else if (slot % 4 == 1 && slot < 4 * kPageViewsPerHour) {
-            store.addPageView(kPages[i % 7], 3 + i % 50);
-        } else {
-            auto event = std::make_shared<CVANEvent>();
-            event->setEvent_id(i % 5 ? "M_MARKET_" + code : "M_GOLD_PRICE");
-            if (i % 3)
-                event->setLabel(code + ".quote");
-            event->setAcc(1);
-            store.addEvent(event);
-        }
-    }
+    g_recordsAdded = 0;
+    for (int i = 0, n = hours * kRecordsPerHour; i < n; ++i)
+        addRecord(store);
 }
 
 // The most heap `work` held at once above what was held before it, and
@@ -285,6 +304,77 @@ void BM_WriteSameBytes(benchmark::State& state)
     for (auto _ : state)
         writeSameBytes(path, bytes);
     reportSave(state, bytes.size(), heapOf([&] { writeSameBytes(path, bytes); }));
+}
+
+// Pages this thread has touched for the first time since it started.
+double threadPageFaults()
+{
+    rusage usage {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_minflt + usage.ru_majflt);
+}
+
+double threadProcessorSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The save as the app makes it in the foreground: a record has come since
+// the last save (the store saves a second after records arrive, at a day's
+// pace about one), so the file is a little longer than the last one. Each
+// save is followed by the write of the bytes it wrote (atomically, synced),
+// so both sides of the ratio share the machine's load of the moment; the
+// figures are medians, wall and processor time (of this thread, the one
+// that saves and writes). The day grows by one record a save, a fixed
+// number of saves. The heap figures are those of one more such save.
+void BM_SaveAfterNewRecords(benchmark::State& state)
+{
+    fillDay(static_cast<int>(state.range(0)));
+    g_filledHours = -1;  // the records added here make it another day
+    auto& store = CVStatsInternal::shared();
+    save(store);
+    const auto samePath = store.cacheFile().parent_path() / "same-bytes.plist";
+    std::vector<double> saveWall, saveProcessor, saveFaults, writeWall, writeProcessor, writeFaults;
+    using Clock = std::chrono::steady_clock;
+    for (auto _ : state) {
+        addRecord(store);
+        const auto begun = Clock::now();
+        const double faultsBegun = threadPageFaults();
+        const double processorBegun = threadProcessorSeconds();
+        save(store);
+        const double processorSaved = threadProcessorSeconds();
+        saveFaults.push_back(threadPageFaults() - faultsBegun);
+        const auto saved = Clock::now();
+        const std::string bytes = ns::Files::read(store.cacheFile()).value_or("");
+        const auto writeBegun = Clock::now();
+        const double processorWriteBegun = threadProcessorSeconds();
+        const double writeFaultsBegun = threadPageFaults();
+        writeSameBytes(samePath, bytes);
+        writeFaults.push_back(threadPageFaults() - writeFaultsBegun);
+        writeProcessor.push_back(threadProcessorSeconds() - processorWriteBegun);
+        writeWall.push_back(std::chrono::duration<double>(Clock::now() - writeBegun).count());
+        saveProcessor.push_back(processorSaved - processorBegun);
+        saveWall.push_back(std::chrono::duration<double>(saved - begun).count());
+        state.SetIterationTime(saveWall.back());
+    }
+    auto median = [](std::vector<double>& values) {
+        std::sort(values.begin(), values.end());
+        return values.empty() ? 0.0 : values[values.size() / 2];
+    };
+    auto medianMs = [&](std::vector<double>& seconds) { return median(seconds) * 1000; };
+    const double saveMs = medianMs(saveWall), writeMs = medianMs(writeWall);
+    addRecord(store);
+    const HeapUse heap = heapOf([&] { save(store); });
+    reportSave(state, std::filesystem::file_size(store.cacheFile()), heap);
+    state.counters["save_ms"] = saveMs;
+    state.counters["write_ms"] = writeMs;
+    state.counters["save_cpu_ms"] = medianMs(saveProcessor);
+    state.counters["write_cpu_ms"] = medianMs(writeProcessor);
+    state.counters["save_page_faults"] = median(saveFaults);
+    state.counters["write_page_faults"] = median(writeFaults);
+    state.counters["ratio"] = writeMs > 0 ? saveMs / writeMs : 0;
 }
 
 // The records as a plain program keeping them in libplist's trees would
@@ -403,5 +493,6 @@ BENCHMARK(BM_IndependentSerialiser)->Arg(4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveAfterDay)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteSameBytes)->Arg(8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IndependentSerialiser)->Arg(8)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAfterNewRecords)->Arg(8)->Iterations(60)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) { return benchsupport::runInOwnHome(argc, argv, "analytics-bench"); }

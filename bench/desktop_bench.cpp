@@ -19,9 +19,13 @@
 //   plain program;
 // - the processor time from start to the first screen written to a PNG
 //   (brenmoor --snapshot with a fresh home), against a plain SDL2 + cairo +
-//   pango program that paints a frame and writes its PNG.
+//   pango program that paints a frame and writes its PNG, and against one
+//   that does the first screen's work itself, its PNG checked against
+//   brenmoor's.
 // The plain programs are bench_plain_start (plain_start.cpp), which loads
-// only SDL2, cairo and pango.
+// only SDL2, cairo and pango, and bench_plain_first_screen
+// (plain_first_screen.cpp), which loads libcurl, libpng, libjpeg, cairo and
+// pango.
 
 #include "AFLib/AFQuote.h"
 #include "AFLib/AFTimeQuartzView.h"
@@ -871,24 +875,51 @@ void BM_StartToFirstFrame(benchmark::State& state)
 }
 BENCHMARK(BM_StartToFirstFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// Pixels that differ between two PNG files of one size (-1 when they are
+// not both pictures of one size).
+long differingPixels(const std::string& one, const std::string& other)
+{
+    cairo_surface_t* a = cairo_image_surface_create_from_png(one.c_str());
+    cairo_surface_t* b = cairo_image_surface_create_from_png(other.c_str());
+    long differing = -1;
+    const int width = cairo_image_surface_get_width(a), height = cairo_image_surface_get_height(a);
+    if (cairo_surface_status(a) == CAIRO_STATUS_SUCCESS && cairo_surface_status(b) == CAIRO_STATUS_SUCCESS
+        && width == cairo_image_surface_get_width(b) && height == cairo_image_surface_get_height(b)) {
+        differing = 0;
+        for (int y = 0; y < height; ++y) {
+            auto* rowA = cairo_image_surface_get_data(a) + y * cairo_image_surface_get_stride(a);
+            auto* rowB = cairo_image_surface_get_data(b) + y * cairo_image_surface_get_stride(b);
+            for (int x = 0; x < width; ++x)
+                differing += std::memcmp(rowA + 4 * x, rowB + 4 * x, 4) != 0;
+        }
+    }
+    cairo_surface_destroy(a);
+    cairo_surface_destroy(b);
+    return differing;
+}
+
 // The processor time (user and system, of the ended process) from start to
 // the first screen written to a PNG: brenmoor --snapshot with a fresh home
-// against the simulator, and the plain program writing its frame; seven
+// against the simulator, and a plain program writing its frame; seven
 // starts of each, alternating. The figures are the medians and the least.
 //
 // Beside them, each program's loading alone: started with no work to do
 // (it loads its libraries, runs its static initialisers, prints its usage
 // and ends), so that the ratio after loading tells what the start costs
 // beyond the libraries each program links.
-void BM_StartToSnapshot(benchmark::State& state)
+//
+// With `sameScreen`, the plain program's PNG is checked against brenmoor's:
+// the pixels that differ are reported, and more than a hundredth of them
+// stop the benchmark.
+void startToSnapshot(benchmark::State& state, const char* plainProgram, bool sameScreen)
 {
     constexpr int kStarts = 7;
-    auto folder = scratch() / "snapshot";
+    auto folder = scratch() / (sameScreen ? "first-screen" : "snapshot");
     std::filesystem::create_directories(folder);
     auto config = folder / "sim.json";
     auto simulator = startSimulator(config);
     auto home = folder / "home";
-    auto picture = (folder / "first.png").string();
+    const std::string pictures[2] = { (folder / "first.png").string(), (folder / "plain.png").string() };
     enum Run { Snapshot, LoadingOnly };
     auto processorSeconds = [&](Program program, Run run) -> std::optional<double> {
         using testsupport::ChildProcess;
@@ -897,13 +928,13 @@ void BM_StartToSnapshot(benchmark::State& state)
         std::filesystem::permissions(home, std::filesystem::perms::owner_all);
         ChildProcess::Options options;
         options.environment = { { "BRENMOOR_CONFIG", config.string() }, { "BRENMOOR_HOME", home.string() } };
-        std::vector<std::string> arguments { program == Program::Brenmoor ? BRENMOOR_PROGRAM : BRENMOOR_PLAIN_PROGRAM };
+        std::vector<std::string> arguments { program == Program::Brenmoor ? BRENMOOR_PROGRAM : plainProgram };
         if (run == LoadingOnly)
             arguments.push_back("--usage");  // neither knows it: the usage, exit status 2
         else if (program == Program::Brenmoor)
-            arguments.insert(arguments.end(), { "--headless", "--snapshot", picture });
+            arguments.insert(arguments.end(), { "--headless", "--snapshot", pictures[0] });
         else
-            arguments.insert(arguments.end(), { "--snapshot", picture });
+            arguments.insert(arguments.end(), { "--snapshot", pictures[1] });
         auto process = ChildProcess::start(arguments, options);
         if (!process || process->wait(60) != (run == LoadingOnly ? 2 : 0))
             return std::nullopt;
@@ -922,6 +953,15 @@ void BM_StartToSnapshot(benchmark::State& state)
                     }
                     seconds[run][int(program)].push_back(*used);
                 }
+        if (sameScreen) {
+            const long differing = differingPixels(pictures[0], pictures[1]);
+            state.counters["differing_pixels"] = double(differing);
+            if (differing < 0 || differing > 640 * 1136 / 100) {
+                state.SkipWithError(("the plain program's screen differs in " + std::to_string(differing)
+                    + " pixels from brenmoor's").c_str());
+                return;
+            }
+        }
         for (auto& runs : seconds)
             for (auto& list : runs)
                 std::sort(list.begin(), list.end());
@@ -941,7 +981,19 @@ void BM_StartToSnapshot(benchmark::State& state)
         state.SetIterationTime(brenmoor);
     }
 }
+
+// Against a program that paints one line.
+void BM_StartToSnapshot(benchmark::State& state) { startToSnapshot(state, BRENMOOR_PLAIN_PROGRAM, false); }
+
+// Against bench_plain_first_screen (plain_first_screen.cpp), which does the
+// first screen's work itself: the same requests and replies, pictures,
+// texts and PNG.
+void BM_StartToFirstScreen(benchmark::State& state)
+{
+    startToSnapshot(state, BRENMOOR_PLAIN_FIRST_SCREEN, true);
+}
 BENCHMARK(BM_StartToSnapshot)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstScreen)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

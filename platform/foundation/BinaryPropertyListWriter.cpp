@@ -162,59 +162,66 @@ std::uint8_t* putMarker(std::uint8_t* at, std::uint8_t type, std::uint64_t count
 std::size_t markerLength(std::uint32_t count) { return count < 0xF ? 1 : 2 + widthFor(count); }
 
 // `count` indexes of `width` bytes each, the i-th index(i); past them. A
-// width known when compiled makes each one store: a 3-byte one is stored as
-// 4, whose last byte the next index (or the trailer, which ends every list)
-// writes over.
-template <std::size_t Width, class Index>
-std::uint8_t* putIndexesOf(std::uint8_t* at, std::size_t count, const Index& index)
+// width known when compiled (a std::integral_constant) makes each one
+// store: a 3-byte one is stored as 4, whose last byte the next index (or
+// the trailer, which ends every list) writes over.
+template <class Width, class Index>
+std::uint8_t* putIndexes(std::uint8_t* at, std::size_t count, Width width, const Index& index)
 {
-    if constexpr (std::endian::native == std::endian::little && (Width == 2 || Width == 3 || Width == 4 || Width == 8)) {
-        using Word = std::conditional_t<Width == 2, std::uint16_t,
-            std::conditional_t<Width <= 4, std::uint32_t, std::uint64_t>>;
-        for (std::size_t i = 0; i < count; ++i, at += Width) {
-            const auto word = static_cast<Word>(std::uint64_t(index(i)) << (8 * (sizeof(Word) - Width)));
-            Word stored;
-            if constexpr (sizeof(Word) == 2)
-                stored = __builtin_bswap16(word);
-            else if constexpr (sizeof(Word) == 4)
-                stored = __builtin_bswap32(word);
-            else
-                stored = __builtin_bswap64(word);
-            std::memcpy(at, &stored, sizeof stored);
+    if constexpr (!std::is_integral_v<Width>) {
+        constexpr std::size_t kWidth = Width::value;
+        if constexpr (std::endian::native == std::endian::little
+            && (kWidth == 2 || kWidth == 3 || kWidth == 4 || kWidth == 8)) {
+            using Word = std::conditional_t<kWidth == 2, std::uint16_t,
+                std::conditional_t<kWidth <= 4, std::uint32_t, std::uint64_t>>;
+            for (std::size_t i = 0; i < count; ++i, at += kWidth) {
+                const auto word = static_cast<Word>(std::uint64_t(index(i)) << (8 * (sizeof(Word) - kWidth)));
+                Word stored;
+                if constexpr (sizeof(Word) == 2)
+                    stored = __builtin_bswap16(word);
+                else if constexpr (sizeof(Word) == 4)
+                    stored = __builtin_bswap32(word);
+                else
+                    stored = __builtin_bswap64(word);
+                std::memcpy(at, &stored, sizeof stored);
+            }
+            return at;
         }
-        return at;
     }
     for (std::size_t i = 0; i < count; ++i)
-        at = putBigEndian(at, index(i), Width);
+        at = putBigEndian(at, index(i), width);
     return at;
 }
 
-template <class Index>
-std::uint8_t* putIndexes(std::uint8_t* at, std::size_t count, std::size_t width, const Index& index)
+template <std::size_t Width>
+using WidthOf = std::integral_constant<std::size_t, Width>;
+
+// `put(width)` with the width as a constant where a list's indexes mostly
+// take that many bytes (1 to 4), so that its loops store each index
+// without asking again how wide it is.
+template <class Put>
+auto withWidth(std::size_t width, const Put& put)
 {
     switch (width) {
-    case 1: return putIndexesOf<1>(at, count, index);
-    case 2: return putIndexesOf<2>(at, count, index);
-    case 3: return putIndexesOf<3>(at, count, index);
-    case 4: return putIndexesOf<4>(at, count, index);
-    default:
-        for (std::size_t i = 0; i < count; ++i)
-            at = putBigEndian(at, index(i), width);
-        return at;
+    case 1: return put(WidthOf<1>());
+    case 2: return put(WidthOf<2>());
+    case 3: return put(WidthOf<3>());
+    case 4: return put(WidthOf<4>());
+    default: return put(width);
     }
 }
 
-// Grows a buffer that is used up to `used` so that `more` fit after it,
-// never past the format's limit: by half at least, unless `exactly`. A
-// writer kept for reuse keeps what its buffers grew to, so they grow by
-// less than twice.
+// Makes room for `needed` items in `buffer`, never past the format's
+// limit: when its memory is too small, it moves to `grown` items at least.
+// Its whole memory is then in use, so that a writer kept for reuse writes a
+// list a little longer than its last into the memory it has, not moving it
+// to one a few bytes longer at every list.
 template <class Buffer>
-void growFor(Buffer& buffer, std::size_t used, std::size_t more, bool exactly = false)
+void growTo(Buffer& buffer, std::size_t needed, std::size_t grown)
 {
-    const std::size_t least = exactly ? 0 : buffer.size() + buffer.size() / 2;
-    const std::size_t size = std::min(kLimit, std::max(least, used + more));
-    buffer.reserve(size);  // resize alone would double the capacity
-    buffer.resize(size);
+    if (needed > buffer.capacity())
+        buffer.reserve(std::min(kLimit, std::max(needed, grown)));  // resize alone would double it
+    buffer.resize(std::min(kLimit, buffer.capacity()));
 }
 
 }  // namespace
@@ -233,15 +240,22 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::fail(std::string problem
 }
 
 template <class Buffer>
-auto* BinaryPropertyListWriter::roomIn(Buffer& buffer, std::size_t used, std::size_t count)
+inline auto* BinaryPropertyListWriter::roomIn(Buffer& buffer, std::size_t used, std::size_t count)
 {
-    if (count <= buffer.size() - used)
+    if (count <= buffer.size() - used) [[likely]]
         return buffer.data() + used;
+    return grownRoomIn(buffer, used, count);
+}
+
+template <class Buffer>
+auto* BinaryPropertyListWriter::grownRoomIn(Buffer& buffer, std::size_t used, std::size_t count)
+{
     if (count >= kLimit - used) {
         fail("too large");
         return static_cast<decltype(buffer.data())>(nullptr);
     }
-    growFor(buffer, used, count);
+    // By half, so that a long list moves its bytes a few times only.
+    growTo(buffer, used + count, buffer.size() + buffer.size() / 2);
     return buffer.data() + used;
 }
 
@@ -305,13 +319,16 @@ void BinaryPropertyListWriter::growTable()
 void BinaryPropertyListWriter::reserveRepeats(const Extent& since, std::size_t times)
 {
     auto more = [times](std::size_t now, std::size_t had) { return (now - std::min(had, now)) * times; };
+    // An eighth more than the estimate: the next list of a writer kept for
+    // reuse is mostly a few items longer.
+    auto withHeadroom = [](std::size_t needed) { return needed + needed / 8; };
     if (const std::size_t objects = m_objects.size() + more(m_objects.size(), since.objects);
         objects > m_objects.capacity())
-        m_objects.reserve(objects);
-    if (const std::size_t refs = more(m_refCount, since.refs); refs > m_refs.size() - m_refCount)
-        growFor(m_refs, m_refCount, refs, true);
-    if (const std::size_t bytes = more(m_length, since.bytes); bytes > m_bytes.size() - m_length)
-        growFor(m_bytes, m_length, bytes, true);
+        m_objects.reserve(withHeadroom(objects));
+    if (const std::size_t refs = m_refCount + more(m_refCount, since.refs); refs > m_refs.size())
+        growTo(m_refs, refs, withHeadroom(refs));
+    if (const std::size_t bytes = m_length + more(m_length, since.bytes); bytes > m_bytes.size())
+        growTo(m_bytes, bytes, withHeadroom(bytes));
 }
 
 BinaryPropertyListWriter::Ref BinaryPropertyListWriter::string(std::string_view text)
@@ -365,7 +382,7 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::eightBytes(std::uint8_t 
     if (!at)
         return 0;
     *at = marker;
-    putIndexesOf<8>(at + 1, 1, [bits](std::size_t) { return bits; });
+    putIndexes(at + 1, 1, WidthOf<8>(), [bits](std::size_t) { return bits; });
     return scalar(9);
 }
 
@@ -431,19 +448,28 @@ BinaryPropertyListWriter::Ref BinaryPropertyListWriter::list(BinaryPropertyListW
     });
 }
 
-BinaryPropertyListWriter::Ref BinaryPropertyListWriter::container(std::uint8_t type, std::size_t size, std::size_t keys)
+// In each of its two callers: the keyed archiver adds a dictionary for
+// every value it holds.
+[[gnu::always_inline]] inline BinaryPropertyListWriter::Ref BinaryPropertyListWriter::container(
+    std::uint8_t type, std::size_t size, std::size_t keys)
 {
     if (full())
         return 0;
     const Ref* refs = m_refs.data() + m_refCount;
-    std::uint16_t tallest = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (refs[i] >= m_objects.size())
+    const Object* objects = m_objects.data();
+    const std::size_t count = m_objects.size();
+    // Keys are strings, whose height is 0.
+    for (std::size_t i = 0; i < keys; ++i) {
+        if (refs[i] >= count)
             return fail("a reference to no object");
-        const Object& child = m_objects[refs[i]];
-        if (i < keys && (child.marker >> 4) != kAscii && (child.marker >> 4) != kUtf16)
+        if (const std::uint8_t kind = objects[refs[i]].marker >> 4; kind != kAscii && kind != kUtf16)
             return fail("a key is not a string");
-        tallest = std::max(tallest, child.height);
+    }
+    std::uint16_t tallest = 0;
+    for (std::size_t i = keys; i < size; ++i) {
+        if (refs[i] >= count)
+            return fail("a reference to no object");
+        tallest = std::max(tallest, objects[refs[i]].height);
     }
     if (tallest >= PropertyList::kMaxDepth)
         return fail("nested too deeply");
@@ -548,17 +574,22 @@ std::optional<BinaryPropertyListWriter::Layout> BinaryPropertyListWriter::layOut
 void BinaryPropertyListWriter::writeTail(const Layout& layout, Ref top, std::uint8_t* out)
 {
     // Each container's place replaces where its references were.
-    std::uint8_t* at = out + m_length;
-    for (Object& object : m_objects) {
-        const std::uint8_t type = object.marker >> 4;
-        if (type != kArray && type != kDictionary)
-            continue;
-        const Ref* refs = m_refs.data() + object.at;
-        object.at = static_cast<std::uint32_t>(at - out);
-        at = putMarker(at, type, type == kDictionary ? object.size / 2 : object.size);
-        at = putIndexes(at, object.size, layout.refWidth, [refs](std::size_t i) { return refs[i]; });
-    }
-    at = putIndexes(at, m_objects.size(), layout.offsetWidth, [this](std::size_t i) { return m_objects[i].at; });
+    std::uint8_t* at = withWidth(layout.refWidth, [&](auto width) {
+        std::uint8_t* to = out + m_length;
+        for (Object& object : m_objects) {
+            const std::uint8_t type = object.marker >> 4;
+            if (type != kArray && type != kDictionary)
+                continue;
+            const Ref* refs = m_refs.data() + object.at;
+            object.at = static_cast<std::uint32_t>(to - out);
+            to = putMarker(to, type, type == kDictionary ? object.size / 2 : object.size);
+            to = putIndexes(to, object.size, width, [refs](std::size_t i) { return refs[i]; });
+        }
+        return to;
+    });
+    at = withWidth(layout.offsetWidth, [&](auto width) {
+        return putIndexes(at, m_objects.size(), width, [this](std::size_t i) { return m_objects[i].at; });
+    });
     at = std::fill_n(at, 6, 0);
     *at++ = layout.offsetWidth;
     *at++ = layout.refWidth;
@@ -574,7 +605,11 @@ std::optional<Data> BinaryPropertyListWriter::finish(Ref top, ErrorOut error)
         setError(error, PropertyList::writeError(m_problem));
         return std::nullopt;
     }
-    m_bytes.reserve(layout->size);  // resize alone would double the capacity
+    // Exactly the list's size, unless the bytes will come back to be
+    // written into again: then an eighth more, so that the next list, a
+    // little longer, fits.
+    if (layout->size > m_bytes.capacity())
+        m_bytes.reserve(m_reusesBytes ? layout->size + layout->size / 8 : layout->size);
     m_bytes.resize(layout->size);
     writeTail(*layout, top, m_bytes.data());
     return std::move(m_bytes);
@@ -582,10 +617,10 @@ std::optional<Data> BinaryPropertyListWriter::finish(Ref top, ErrorOut error)
 
 void BinaryPropertyListWriter::reset(Data reuse)
 {
-    if (reuse.size() > m_bytes.size())
+    m_reusesBytes = reuse.capacity() > 0;
+    if (reuse.capacity() > m_bytes.capacity())
         m_bytes = std::move(reuse);
-    if (m_bytes.size() < kHeader.size())
-        m_bytes.resize(kHeader.size());
+    m_bytes.resize(std::max(kHeader.size(), m_bytes.capacity()));
     std::copy(kHeader.begin(), kHeader.end(), m_bytes.begin());
     m_length = kHeader.size();
     m_objects.clear();

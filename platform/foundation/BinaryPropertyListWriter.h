@@ -100,6 +100,9 @@ private:
     // 32-bit places.
     template <class Buffer>
     auto* roomIn(Buffer& buffer, std::size_t used, std::size_t count);
+    // roomIn when the buffer must grow first.
+    template <class Buffer>
+    auto* grownRoomIn(Buffer& buffer, std::size_t used, std::size_t count);
     // Room for bytes after the m_length written ones.
     std::uint8_t* room(std::size_t count);
     // Room for references after the m_refCount kept ones (nullptr for none
@@ -148,6 +151,8 @@ private:
     std::vector<Slot> m_table;
     std::size_t m_scalars { 0 };
     std::string m_problem;
+    // reset() was given bytes to write into: the list's bytes come back.
+    bool m_reusesBytes { false };
 };
 
 }  // namespace ns

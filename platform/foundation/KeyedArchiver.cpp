@@ -54,31 +54,39 @@ KeyedArchiver::Ref KeyedArchiver::name(std::string_view text, Known& known)
 KeyedArchiver::KeyBefore& KeyedArchiver::before(std::string_view key)
 {
     Level& level = m_levels[m_depth];
-    const std::size_t count = level.before.size(), expected = level.keys.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        KeyBefore& known = level.before[(expected + i) % count];
-        if (known.key.text == key)
-            return known;
+    auto& list = level.before;
+    // From the one after the key found last, round the list.
+    std::size_t at = level.nextBefore;
+    for (std::size_t i = 0, count = list.size(); i < count; ++i, ++at) {
+        if (at >= count)
+            at = 0;
+        if (list[at].key.text == key) {
+            level.nextBefore = at + 1;
+            return list[at];
+        }
     }
-    KeyBefore& added = level.before.emplace_back();
+    level.nextBefore = list.size() + 1;
+    KeyBefore& added = list.emplace_back();
     added.key.text = key;
     return added;
 }
 
 void KeyedArchiver::put(KeyBefore& known, Ref item)
 {
-    auto& keys = m_levels[m_depth].keys;
+    Level& level = m_levels[m_depth];
     // A key goes into the writer after the first value put under it, as
     // archives have always had them.
     if (!known.key.ref)
         known.key.ref = m_writer.string(known.key.text);
-    const Ref keyRef = *known.key.ref;
-    // Equal keys are one object in the writer.
-    auto same = std::find_if(keys.begin(), keys.end(), [&](const Entry& entry) { return entry.first == keyRef; });
-    if (same != keys.end())
-        same->second = item;
-    else
-        keys.emplace_back(keyRef, item);
+    // Equal keys are one key of the object: before() finds one KeyBefore
+    // per text.
+    if (known.object == level.object) {
+        level.keys[known.index].second = item;
+        return;
+    }
+    known.object = level.object;
+    known.index = level.keys.size();
+    level.keys.emplace_back(*known.key.ref, item);
 }
 
 KeyedArchiver::Ref KeyedArchiver::tagName(Tag tag)
@@ -161,7 +169,10 @@ KeyedArchiver::Ref KeyedArchiver::item(const Coding& object)
 {
     if (++m_depth == m_levels.size())
         m_levels.emplace_back();
-    m_levels[m_depth].keys.clear();
+    Level& level = m_levels[m_depth];
+    level.keys.clear();
+    level.nextBefore = 0;
+    ++level.object;
     object.encodeWithCoder(*this);
     Ref keys = m_writer.dictionary(m_levels[m_depth].keys);
     --m_depth;

@@ -57,6 +57,7 @@ public:
     void encodeObjects(const std::vector<std::shared_ptr<T>>& objects, std::string_view key)
     {
         std::vector<const Coding*> list;
+        list.reserve(objects.size());
         for (const auto& object : objects)
             list.push_back(object.get());
         encodeObjectList(list, key);
@@ -101,14 +102,25 @@ private:
     struct KeyBefore {
         Known key;
         Known value;
+        // The object (Level::object) that put it last, and where in its
+        // keys: a key put again replaces its value without a search.
+        std::size_t object { 0 };
+        std::size_t index { 0 };
     };
     // The top level or an object being encoded inside it.
     struct Level {
         std::vector<Entry> keys;
         std::vector<KeyBefore> before;
+        // Counts the objects encoded at this level, the one being encoded
+        // included (the top level is object 1).
+        std::size_t object { 1 };
+        // Where in `before` the next key is looked up first: after the one
+        // found last.
+        std::size_t nextBefore { 0 };
     };
     // What the objects before at this level put under `key` (looked up
-    // first where the object before put it), added when none did.
+    // first after the key found last, where the object before put the
+    // next one), added when none did.
     KeyBefore& before(std::string_view key);
     // The scalar that `add` adds to the writer: `known` when it says the
     // same, else added and kept in `known`.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 using ns::BinaryPropertyListWriter;
 using ns::PropertyList;
@@ -158,6 +159,44 @@ TEST(BinaryPropertyListWriter, AWriterStartedAnewAndAListWrittenIntoAnother)
     ns::Error error;
     EXPECT_FALSE(failing.finish(failing.string("x"), &error));
     EXPECT_EQ(error.code(), PropertyList::kWriteInvalidError);
+}
+
+// A writer kept for reuse writes a list a little longer than its last
+// (a list of records saved again after one more came) into the memory it
+// has: once the bytes it was given back have grown with room to spare, they
+// are written into, not moved to a copy a few bytes larger at every list,
+// and the list reads back whole.
+TEST(BinaryPropertyListWriter, AKeptWriterWritesALongerListWhereItsLastWas)
+{
+    BinaryPropertyListWriter file, archive;
+    ns::Data bytes;
+    const std::uint8_t* last = nullptr;
+    for (int count = 2000; count < 2006; ++count) {
+        file.reset(std::move(bytes));
+        archive.reset();
+        std::vector<BinaryPropertyListWriter::Ref> items;
+        for (int i = 0; i < count; ++i) {
+            const auto before = archive.extent();
+            const BinaryPropertyListWriter::Entry entry { archive.string("n"), archive.integer(i) };
+            items.push_back(archive.dictionary({ &entry, 1 }));
+            if (items.size() == 2)
+                archive.reserveRepeats(before, count - 2);
+        }
+        const auto list = file.list(archive, archive.array(items));
+        auto written = file.finish(file.array({ &list, 1 }));
+        ASSERT_TRUE(written);
+        if (count > 2001) {
+            EXPECT_EQ(written->data(), last) << count;
+        }
+        last = written->data();
+        auto read = PropertyList::propertyListWithData(*written);
+        ASSERT_TRUE(read);
+        auto inner = PropertyList::propertyListWithData(ns::dataOf((*read)[0]));
+        ASSERT_TRUE(inner);
+        ASSERT_EQ(inner->size(), static_cast<std::size_t>(count));
+        EXPECT_EQ((*inner)[count - 1]["n"], count - 1);
+        bytes = std::move(*written);
+    }
 }
 
 TEST(BinaryPropertyListWriter, WhatCannotBeWrittenIsAnError)
