@@ -581,10 +581,9 @@ void WebPage::setImage(const std::string& url, std::optional<cg::Image> image)
 
 int WebPage::boxNesting() const
 {
-    return m_document ? walkBoxes(m_document->root(), [](litehtml::element& element, int) {
-        return laysOutContentAgain(element);
-    })
-                      : 0;
+    return m_document
+        ? walkBoxes(m_document->root(), [](litehtml::element& element, int) { return laysOutContentAgain(element); })
+        : 0;
 }
 
 const std::string& WebPage::title() const { return m_container->title(); }

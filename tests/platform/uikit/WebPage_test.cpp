@@ -466,8 +466,8 @@ TEST(WebPage, BoundedMarkupReadsTagsAsTheParserReadsThem)
         { "<p x\"y=z>", "<div>" },  // in an attribute's name
         { "", "<b x=a\"b>" },  // in a value without quotes
         { "<!-->", "<div>" },  // comments the tokenizer ends at once
-        { "<!--->", "<div>" },
-        { "<!-- x --!>", "<div>" },
+        { "<!--->", "<div>" },  // and at "-->" in its opening
+        { "<!-- x --!>", "<div>" },  // or at "--!>"
         { "<svg><style>", "<div>" },  // no text element in SVG
         { "", "<div/>" },  // the slash means nothing on a <div>
         { "", "<div:x></div>" },  // "</div>" does not end a <div:x>
@@ -504,8 +504,8 @@ TEST(WebPage, BoxesThatLayTheirContentOutAgainNestNoDeeperThanTheBound)
         { "floats", "<style>div{float:left}</style>" + repeated("<div>x", 40) + "深处" },
         { "important", "<style>div{display:table !important}</style>" + repeated("<div>x", 40) + "深处" },
         // Styles the width at the layout brings in, after the parse.
-        { "by the media", "<style>@media (max-width: 300px) { div { float: left } }</style>"
-                + repeated("<div>x", 40) + "深处" },
+        { "by the media",
+            "<style>@media (max-width: 300px) { div { float: left } }</style>" + repeated("<div>x", 40) + "深处" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
