@@ -406,11 +406,13 @@ std::string WebPage::boundedMarkup(std::string_view html)
         }
         // In SVG and MathML a "/>" ends an element and a <style> holds tags;
         // elsewhere the parser ignores the '/' and reads the style as text.
-        const bool foreign = std::find_if(open.begin(), open.end(), [](const std::string& o) {
-            return o == "svg" || o == "math";
-        }) != open.end();
-        const bool empty = isOneOf(name, kVoidElements) || (foreign && tag.ends_with("/>"));
-        if (!foreign && isOneOf(name, kRawTextElements)) {
+        auto inForeignContent = [&open] {
+            return std::find_if(open.begin(), open.end(), [](const std::string& o) {
+                return o == "svg" || o == "math";
+            }) != open.end();
+        };
+        const bool empty = isOneOf(name, kVoidElements) || (tag.ends_with("/>") && inForeignContent());
+        if (isOneOf(name, kRawTextElements) && !inForeignContent()) {
             // Their content is text up to their end tag, whatever it holds.
             std::size_t close = i;
             while (true) {
