@@ -1,7 +1,8 @@
 // The web view's costs: one scroll step of a long article at scale 2 (the
 // visible part painted again, the layout kept), to set against the K-line
 // pan step run in the same program (chartview_bench.cpp); the layout of a
-// 200 KB article; and a tab's page from markup to its first paint.
+// 200 KB article and of a few hundred bytes of nested tables; and a tab's
+// page from markup to its first paint.
 #include "platform/foundation/Format.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/WebPage.h"
@@ -93,6 +94,23 @@ void BM_WebArticleLayout(benchmark::State& state)
     state.counters["bytes"] = double(html.size());
 }
 BENCHMARK(BM_WebArticleLayout)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// A few hundred bytes of tables nested without end tags, behind a tag with
+// a quote in its name. Argument: the levels.
+void BM_WebNestedTablesLayout(benchmark::State& state)
+{
+    std::string html = "<a\"b>";
+    for (int level = 0; level < state.range(0); ++level)
+        html += "<table><tr><td>";
+    html += "\n";
+    for (auto _ : state) {
+        ui::WebPage page(html, "http://127.0.0.1/page", nullptr);
+        page.layout(kWidth, kHeight);
+        benchmark::DoNotOptimize(page.height());
+    }
+    state.counters["bytes"] = double(html.size());
+}
+BENCHMARK(BM_WebNestedTablesLayout)->Arg(17)->Arg(19)->Unit(benchmark::kMillisecond);
 
 // From the page's markup to its first screen painted at scale 2.
 void BM_WebTabFirstPaint(benchmark::State& state)

@@ -123,32 +123,91 @@ bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The end of a tag that starts at `open` ('<'), quotes respected; npos when
-// it never ends.
+bool isTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The end ('>') of a tag that starts at `open` ('<'), found as the parser's
+// tokenizer finds it: a quote counts only where an attribute's value starts
+// (`<a"b>` is a whole tag); npos when it never ends.
 std::size_t tagEnd(std::string_view html, std::size_t open)
 {
-    char quote = 0;
+    enum class State { Name, BeforeAttribute, Attribute, AfterAttribute, BeforeValue, Unquoted };
+    State state = State::Name;
     for (std::size_t i = open + 1; i < html.size(); ++i) {
         char c = html[i];
-        if (quote) {
-            if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
+        if (c == '>' && state != State::BeforeValue)
             return i;
+        bool space = isTagSpace(c);
+        switch (state) {
+        case State::Name:
+            if (space || c == '/')
+                state = State::BeforeAttribute;
+            break;
+        case State::Unquoted:
+            // Quotes and '/' are part of such a value.
+            if (space)
+                state = State::BeforeAttribute;
+            break;
+        case State::BeforeAttribute:
+            // A '=' here starts a name, not a value.
+            if (!space && c != '/')
+                state = State::Attribute;
+            break;
+        case State::Attribute:
+            if (c == '=')
+                state = State::BeforeValue;
+            else if (space)
+                state = State::AfterAttribute;
+            else if (c == '/')
+                state = State::BeforeAttribute;
+            break;
+        case State::AfterAttribute:
+            if (c == '=')
+                state = State::BeforeValue;
+            else if (c == '/')
+                state = State::BeforeAttribute;
+            else if (!space)
+                state = State::Attribute;
+            break;
+        case State::BeforeValue:
+            if (c == '>')
+                return i;
+            if (c == '"' || c == '\'') {
+                i = html.find(c, i + 1);
+                if (i == std::string_view::npos)
+                    return i;
+                state = State::BeforeAttribute;
+            } else if (!space) {
+                state = State::Unquoted;
+            }
+            break;
         }
     }
     return std::string_view::npos;
 }
 
+// A tag's name as the tokenizer reads it: from an ASCII letter up to a
+// space, '/' or '>', whatever else it holds; empty when no letter starts it.
 std::string lowercaseName(std::string_view html, std::size_t start)
 {
     std::string name;
-    for (std::size_t i = start;
-         i < html.size() && (std::isalnum(static_cast<unsigned char>(html[i])) || html[i] == '-'); ++i)
+    if (start >= html.size() || !std::isalpha(static_cast<unsigned char>(html[start])))
+        return name;
+    for (std::size_t i = start; i < html.size() && !isTagSpace(html[i]) && html[i] != '/' && html[i] != '>'; ++i)
         name += char(std::tolower(static_cast<unsigned char>(html[i])));
     return name;
+}
+
+// Where a comment that starts at `open` ("<!--") ends, past its end, as the
+// tokenizer ends it: "<!-->" and "<!--->" are whole comments, and "--!>"
+// ends one too.
+std::size_t commentEnd(std::string_view html, std::size_t open)
+{
+    std::size_t dashes = html.find("-->", open + 2);
+    // Only as far as the dashes: each comment is read once.
+    std::size_t bang = html.substr(0, dashes == std::string_view::npos ? html.size() : dashes).find("--!>", open + 4);
+    if (bang != std::string_view::npos)
+        return bang + 4;
+    return dashes == std::string_view::npos ? html.size() : dashes + 3;
 }
 
 // A cell's colspan and rowspan at most kMaxSpan: the layout engine makes a
@@ -210,6 +269,95 @@ void collectTooWideWords(litehtml::element& element, std::unordered_set<std::str
             collectTooWideWords(*child, words);
 }
 
+// A box whose content the layout engine lays out more than once: a table
+// its cells (for its columns' widths, then for their heights), a float or an
+// inline block its content (for its own width, then at that width). Each
+// such box around content doubles the work or more; an empty one (an
+// image) has nothing to lay out again.
+bool laysOutContentAgain(const litehtml::element& element)
+{
+    litehtml::style_display display = element.get_display();
+    return (display == litehtml::display_table || display == litehtml::display_inline_table
+               || display == litehtml::display_inline_block || element.get_float() != litehtml::float_none)
+        && element.get_children_count() > 0;
+}
+
+bool isTablePart(litehtml::style_display display)
+{
+    return display >= litehtml::display_table_caption && display <= litehtml::display_table_row_group;
+}
+
+// A row, cell or the like whose table is a block now.
+bool isPartOfFlattenedTable(const litehtml::element& element)
+{
+    if (!isTablePart(element.get_display()))
+        return false;
+    auto parent = element.parent();
+    litehtml::style_display around = parent ? parent->get_display() : litehtml::display_block;
+    return around != litehtml::display_table && around != litehtml::display_inline_table && !isTablePart(around);
+}
+
+// Walks the element tree (words and spaces are elements too) without
+// recursion, parents before their children; `visit` gets each element with
+// the number of boxes around it that lay their content out again, and
+// answers whether it is such a box itself.
+template <typename Visit>
+int walkBoxes(const litehtml::element::ptr& root, Visit visit)
+{
+    int deepest = 0;
+    std::vector<std::pair<litehtml::element::ptr, int>> pending { { root, 0 } };
+    while (!pending.empty()) {
+        auto [element, around] = std::move(pending.back());
+        pending.pop_back();
+        if (!element)
+            continue;
+        int nesting = around + (visit(*element, around) ? 1 : 0);
+        deepest = std::max(deepest, nesting);
+        for (std::size_t k = element->get_children_count(); k > 0; --k)
+            pending.emplace_back(element->get_child(int(k - 1)), nesting);
+    }
+    return deepest;
+}
+
+// How deep boxes may nest in this page: kMaxBoxNesting, or less when the
+// page holds so much that its layout would cost more than kLayoutBudget,
+// an element inside n boxes costing 2^n; never less than one.
+int allowedBoxNesting(const litehtml::element::ptr& root)
+{
+    static constexpr int kMax = WebPage::kMaxBoxNesting;
+    std::array<std::int64_t, kMax + 1> inside {};  // elements by the boxes around them, the deepest together
+    walkBoxes(root, [&inside](litehtml::element& element, int around) {
+        ++inside[std::size_t(std::min(around, kMax))];
+        return laysOutContentAgain(element);
+    });
+    for (int allowed = kMax; allowed > 1; --allowed) {
+        std::int64_t cost = 0;
+        for (int around = 0; around <= kMax; ++around)
+            cost += inside[std::size_t(around)] << std::min(around, allowed);
+        if (cost <= WebPage::kLayoutBudget)
+            return allowed;
+    }
+    return 1;
+}
+
+// Lays boxes nested deeper than allowed out as plain blocks, with the rows
+// and cells of their tables: their content stays, in one column. A cell
+// comes after its row, so it sees the row flattened.
+void flattenDeepBoxes(const litehtml::element::ptr& root)
+{
+    const int allowed = allowedBoxNesting(root);
+    walkBoxes(root, [allowed](litehtml::element& element, int around) {
+        bool again = laysOutContentAgain(element);
+        if (around >= allowed && (again || isPartOfFlattenedTable(element))) {
+            // Above whatever the page's style says, even with !important.
+            element.add_style("display: block !important; float: none !important", "");
+            element.parse_styles(true);
+            again = laysOutContentAgain(element);
+        }
+        return again;
+    });
+}
+
 }  // namespace
 
 std::string WebPage::boundedMarkup(std::string_view html)
@@ -228,8 +376,7 @@ std::string WebPage::boundedMarkup(std::string_view html)
             break;
         i = lt;
         if (html.substr(i, 4) == "<!--") {
-            std::size_t end = html.find("-->", i + 4);
-            end = end == std::string_view::npos ? html.size() : end + 3;
+            std::size_t end = commentEnd(html, i);
             out.append(html.substr(i, end - i));
             i = end;
             continue;
@@ -257,7 +404,15 @@ std::string WebPage::boundedMarkup(std::string_view html)
             out.append(tag);
             continue;
         }
-        if (isOneOf(name, kRawTextElements)) {
+        // In SVG and MathML a "/>" ends an element and a <style> holds tags;
+        // elsewhere the parser ignores the '/' and reads the style as text.
+        auto inForeignContent = [&open] {
+            return std::find_if(open.begin(), open.end(), [](const std::string& o) {
+                return o == "svg" || o == "math";
+            }) != open.end();
+        };
+        const bool empty = isOneOf(name, kVoidElements) || (tag.ends_with("/>") && inForeignContent());
+        if (isOneOf(name, kRawTextElements) && !inForeignContent()) {
             // Their content is text up to their end tag, whatever it holds.
             std::size_t close = i;
             while (true) {
@@ -273,12 +428,12 @@ std::string WebPage::boundedMarkup(std::string_view html)
             continue;
         }
         if (elements >= std::size_t(kMaxElements)) {
-            if (!isOneOf(name, kVoidElements) && !tag.ends_with("/>"))
+            if (!empty)
                 ++dropped[name];
             continue;
         }
         ++elements;
-        if (isOneOf(name, kVoidElements) || tag.ends_with("/>")) {
+        if (empty) {
             out.append(tag);
             continue;
         }
@@ -293,9 +448,7 @@ std::string WebPage::boundedMarkup(std::string_view html)
                     break;
             }
         }
-        bool tooDeep = open.size() >= std::size_t(kMaxDepth)
-            || (name == "table" && std::count(open.begin(), open.end(), "table") >= kMaxTableDepth);
-        if (tooDeep) {
+        if (open.size() >= std::size_t(kMaxDepth)) {
             ++dropped[name];
             continue;
         }
@@ -320,6 +473,8 @@ void WebPage::parse()
     m_document.reset();
     m_container->startParse();
     m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
+    if (m_document && m_document->root())
+        flattenDeepBoxes(m_document->root());
 }
 
 WebPage::~WebPage()
@@ -334,7 +489,9 @@ void WebPage::layout(double width, double viewportHeight)
     if (!m_document || (!m_needsLayout && w == m_laidOutWidth))
         return;
     m_container->setViewport(w, std::max(1, int(viewportHeight)));
-    m_document->media_changed();
+    // The media's styles, when they change, may make boxes again.
+    if (m_document->media_changed())
+        flattenDeepBoxes(m_document->root());
     m_document->render(w);
     // A word wider than its box (a long link) breaks at the line end: the
     // page is parsed again with such words cut into characters.
@@ -343,7 +500,8 @@ void WebPage::layout(double width, double viewportHeight)
     if (!tooWide.empty()) {
         m_container->breakWords(tooWide);
         parse();
-        m_document->media_changed();
+        if (m_document->media_changed())
+            flattenDeepBoxes(m_document->root());
         m_document->render(w);
     }
     ++m_layouts;
@@ -421,6 +579,13 @@ void WebPage::setImage(const std::string& url, std::optional<cg::Image> image)
 {
     m_container->setImage(url, std::move(image));
     m_needsLayout = true;
+}
+
+int WebPage::boxNesting() const
+{
+    return m_document
+        ? walkBoxes(m_document->root(), [](litehtml::element& element, int) { return laysOutContentAgain(element); })
+        : 0;
 }
 
 const std::string& WebPage::title() const { return m_container->title(); }

@@ -4,14 +4,17 @@
 // laid out for a width once and again only when the width changes or an
 // image arrives; drawing paints just the part asked for.
 //
-// Outside markup is bounded before the parser sees it: at most kMaxInput
-// bytes and kMaxElements elements (styles match each element against its
-// ancestors, so time grows with both), and elements nested deeper than
-// kMaxDepth are flattened into their ancestor, since the layout engine
-// recurses once per level; tables nest at
-// most kMaxTableDepth deep, since each level lays its cells out several
-// times over, and a cell spans at most kMaxSpan rows or columns. No script
-// runs.
+// Outside markup is bounded before the parser sees it, its tags read as the
+// parser's tokenizer reads them: at most kMaxInput bytes and kMaxElements
+// elements (styles match each element against its ancestors, so time grows
+// with both), and elements nested deeper than kMaxDepth are flattened into
+// their ancestor, since the layout engine recurses once per level; a cell
+// spans at most kMaxSpan rows or columns. Once parsed and styled, before
+// each layout, tables, floats and inline blocks nested deeper than
+// kMaxBoxNesting are laid out as plain blocks: each such box lays out what
+// it holds twice or more, so each level of them multiplies the time. A page
+// with much inside such boxes is flattened shallower still, so that its
+// layout stays within kLayoutBudget. No script runs.
 
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Geometry.h"
@@ -42,7 +45,10 @@ public:
     static constexpr std::size_t kMaxInput = 4 * 1024 * 1024;
     static constexpr int kMaxDepth = 48;
     static constexpr int kMaxElements = 20000;
-    static constexpr int kMaxTableDepth = 5;
+    // Tables, floats and inline blocks around each other, as laid out; and
+    // what a layout may cost, an element inside n of them counting 2^n.
+    static constexpr int kMaxBoxNesting = 6;
+    static constexpr std::int64_t kLayoutBudget = 200000;
     static constexpr int kMaxSpan = 20;  // a table cell's colspan and rowspan
 
     // Called once for each image the page shows, by its absolute URL.
@@ -102,6 +108,10 @@ public:
     // An image that was asked for arrived (or failed: none); the next
     // layout places it.
     void setImage(const std::string& url, std::optional<cg::Image> image);
+
+    // The deepest nesting of tables, floats and inline blocks in the page
+    // as it is laid out: at most kMaxBoxNesting.
+    int boxNesting() const;
 
     const std::string& title() const;
     // The page's readable text, white space collapsed.

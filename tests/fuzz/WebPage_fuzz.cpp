@@ -15,7 +15,7 @@ BRENMOOR_FUZZ_TARGET(WebPage)
             std::abort();
     });
     page.layout(320, 480);
-    if (page.width() < 320 || page.height() < 0)
+    if (page.width() < 320 || page.height() < 0 || page.boxNesting() > ui::WebPage::kMaxBoxNesting)
         std::abort();
     static auto context = cg::RasterContext::make({ 320, 480 });
     page.draw(*context, { 0, 0, 320, 480 });

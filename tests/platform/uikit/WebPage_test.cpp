@@ -440,3 +440,146 @@ TEST(WebPage, BoundedMarkupKeepsNestingWithinTheBound)
         list += "<p>段落<li>项";
     EXPECT_EQ(WebPage::boundedMarkup(list), list);
 }
+
+namespace {
+
+std::string repeated(std::string_view piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+}  // namespace
+
+TEST(WebPage, BoundedMarkupReadsTagsAsTheParserReadsThem)
+{
+    // Each case nests its piece a thousand times, for the parser; the
+    // bounded markup keeps no more of them than the nesting bound.
+    struct Case {
+        std::string_view before;
+        std::string_view piece;
+    };
+    const Case cases[] = {
+        { "<a\"b>", "<div>" },  // a quote in a tag's name
+        { "<p x\"y=z>", "<div>" },  // in an attribute's name
+        { "", "<b x=a\"b>" },  // in a value without quotes
+        { "<!-->", "<div>" },  // comments the tokenizer ends at once
+        { "<!--->", "<div>" },  // and at "-->" in its opening
+        { "<!-- x --!>", "<div>" },  // or at "--!>"
+        { "<svg><style>", "<div>" },  // no text element in SVG
+        { "", "<div/>" },  // the slash means nothing on a <div>
+        { "", "<div:x></div>" },  // "</div>" does not end a <div:x>
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.before) + std::string(c.piece));
+        std::string bounded = WebPage::boundedMarkup(std::string(c.before) + repeated(c.piece, 1000) + "文字");
+        std::string opening(c.piece.substr(0, c.piece.find('>') + 1));
+        std::size_t kept = 0;
+        for (std::size_t at = bounded.find(opening); at != std::string::npos; at = bounded.find(opening, at + 1))
+            ++kept;
+        EXPECT_LE(kept, std::size_t(WebPage::kMaxDepth));
+        EXPECT_NE(bounded.find("文字"), std::string::npos);
+    }
+}
+
+TEST(WebPage, BoxesThatLayTheirContentOutAgainNestNoDeeperThanTheBound)
+{
+    // Each level of these lays out what it holds twice or more: unbounded,
+    // 17 levels of tables took seconds and each further one twice as long.
+    struct Case {
+        const char* name;
+        std::string html;
+    };
+    const std::string tables = "<table><tr><td>";
+    const Case cases[] = {
+        { "the 261 bytes", "<a\"b>" + repeated(tables, 17) + "\n" },
+        { "19 tables", "<a\"b>" + repeated(tables, 19) + "深处" },
+        { "40 tables", repeated(tables, 40) + "深处" },
+        { "tables by style", "<style>div{display:table}</style>" + repeated("<div>x", 40) + "深处" },
+        { "cells by style", "<style>div{display:table-cell}</style>" + repeated("<div>x", 40) + "深处" },
+        { "inline tables", "<style>div{display:inline-table}</style>" + repeated("<div>x", 40) + "深处" },
+        { "inline blocks", "<style>div{display:inline-block}</style>" + repeated("<div>x", 40) + "深处" },
+        { "floats", "<style>div{float:left}</style>" + repeated("<div>x", 40) + "深处" },
+        { "important", "<style>div{display:table !important}</style>" + repeated("<div>x", 40) + "深处" },
+        // Styles the width at the layout brings in, after the parse.
+        { "by the media",
+            "<style>@media (max-width: 300px) { div { float: left } }</style>" + repeated("<div>x", 40) + "深处" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebPage page(c.html, "http://127.0.0.1/", nullptr);
+        ASSERT_LE(page.boxNesting(), WebPage::kMaxBoxNesting);
+        for (double width : { 320, 280 }) {
+            page.layout(width, 480);
+            EXPECT_LE(page.boxNesting(), WebPage::kMaxBoxNesting);
+        }
+        EXPECT_GE(page.boxNesting(), 1);
+        if (c.name != std::string_view("the 261 bytes")) {
+            EXPECT_NE(page.text().find("深处"), std::string::npos);
+        }
+    }
+}
+
+namespace {
+
+// The first place, row by row, where a tap finds the link.
+std::optional<Point> whereTheLinkIs(const WebPage& page, const std::string& url)
+{
+    for (double y = 0; y < page.height(); y += 2)
+        for (double x = 0; x < page.width(); x += 2)
+            if (auto tap = page.navigationAt({ x, y }); tap && tap->url == url)
+                return Point { x, y };
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(WebPage, BoxesWithinTheBoundKeepTheirLayoutAndDeeperOnesStack)
+{
+    // Two cells, or two images, side by side at the bottom of nested tables.
+    const std::string cells = "<table><tr><td><a href='http://h/a'>甲</a></td><td><a href='http://h/b'>乙</a></td></tr>"
+                              "</table>";
+    const std::string images =
+        "<a href='http://h/a'><img width=30 height=30></a><a href='http://h/b'><img width=30 height=30></a>";
+    struct Case {
+        std::string html;
+        bool sideBySide;
+        int nesting;
+    };
+    const Case cases[] = {
+        { repeated("<table><tr><td>", 5) + cells, true, 6 },
+        { repeated("<table><tr><td>", 6) + cells, false, 6 },
+        // An image has nothing inside to lay out again.
+        { repeated("<table><tr><td>", 6) + images, true, 6 },
+        { repeated("<div style='float:left'>", 5) + cells, true, 6 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        WebPage page(c.html, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        EXPECT_EQ(page.boxNesting(), c.nesting);
+        auto a = whereTheLinkIs(page, "http://h/a");
+        auto b = whereTheLinkIs(page, "http://h/b");
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->y == b->y && a->x < b->x, c.sideBySide);
+    }
+}
+
+TEST(WebPage, MuchContentDeepInBoxesFlattensTheDeepestOnes)
+{
+    // Each box around an element doubles what its layout costs: thousands
+    // of words in five tables would take seconds.
+    std::string words;
+    for (int i = 0; i < 4000; ++i)
+        words += "词 ";
+    WebPage page(repeated("<table><tr><td>", 5) + words, "http://127.0.0.1/", nullptr);
+    page.layout(320, 480);
+    EXPECT_LT(page.boxNesting(), 5);
+    EXPECT_GE(page.boxNesting(), 1);
+    // A page of the same words with fewer boxes keeps them.
+    WebPage shallow(repeated("<table><tr><td>", 2) + words, "http://127.0.0.1/", nullptr);
+    shallow.layout(320, 480);
+    EXPECT_EQ(shallow.boxNesting(), 2);
+}
