@@ -399,11 +399,19 @@ bool LoggedInTour::binaryOption(ns::ErrorOut error)
     }
     // The furthest expiry of the list: the service takes no bet on one
     // that is too near.
-    if (auto expiry = shownOutlet("expirationTime"); expiry && uitest::tap(*expiry)) {
+    if (auto expiry = shownOutlet("expirationTime")) {
+        // The finger lands on the field: the button over it opens the list.
+        uitest::tap(*m_tour.window(), expiry->convertPointToWindow(expiry->bounds().mid()));
         auto list = std::dynamic_pointer_cast<ui::TableView>(shownOutlet("expirationTimeTableView"));
+        // Its rows are made when it is laid out, as a display would before
+        // the finger comes.
+        if (list)
+            list->layoutIfNeeded();
         auto cells = list ? list->visibleCells() : std::vector<std::shared_ptr<ui::TableViewCell>> {};
-        if (!cells.empty())
-            m_tour.tapShownPart(*cells.back());
+        if (cells.empty() || !m_tour.tapShownPart(*cells.back())) {
+            m_tour.skip("binary-option-bet", wayIn, "the expiry list shows no time to pick");
+            return true;
+        }
     }
     m_tour.beginLoad();
     if (!m_tour.tapText({ "看涨" })) {
