@@ -1,11 +1,11 @@
 #include "tests/fakes/FakeGameService.h"
 
 #include "platform/foundation/Date.h"
-#include "platform/foundation/DateFormatter.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Text.h"
+#include "tests/fakes/BeijingTime.h"
 #include "tests/fakes/FakeCommunityService.h"
 #include "tests/fakes/FakeProductSite.h"
 
@@ -30,11 +30,7 @@ bool isDigits(std::string_view text)
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// The service writes its times in Beijing time.
-std::string timeText(double secondsSince1970)
-{
-    return ns::DateFormatter::format(ns::Date(secondsSince1970), "yyyy-MM-dd HH:mm:ss", "Asia/Shanghai");
-}
+std::string timeText(double secondsSince1970) { return BeijingTime::format(secondsSince1970, "yyyy-MM-dd HH:mm:ss"); }
 
 const char* levelName(int scoreTotals)
 {

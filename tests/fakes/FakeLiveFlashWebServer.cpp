@@ -6,7 +6,32 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Text.h"
 
+#include <ctime>
+#include <set>
+
 namespace fakes {
+
+namespace {
+
+constexpr long long kWestmostOffset = -12 * 3600;
+constexpr long long kEastmostOffset = 14 * 3600;
+constexpr long long kOffsetStep = 15 * 60;  // zones lie whole quarter hours apart
+constexpr long long kLastSecond = 253402300799;  // 9999-12-31 23:59:59 UTC
+
+// The ten-minute stamp of the instant at a fixed offset from UTC; none for
+// an instant no clock shows.
+std::string stampAt(long long secondsSince1970, long long offset)
+{
+    if (secondsSince1970 < 0 || secondsSince1970 > kLastSecond)
+        return {};
+    std::time_t at = static_cast<std::time_t>(secondsSince1970 + offset);
+    std::tm wall {};
+    if (!gmtime_r(&at, &wall))
+        return {};
+    return ns::format("%02d%02d%d0", wall.tm_mday, wall.tm_hour, wall.tm_min / 10);
+}
+
+}  // namespace
 
 FakeLiveFlashWebServer::FakeLiveFlashWebServer()
 {
@@ -44,10 +69,19 @@ bool FakeLiveFlashWebServer::signatureHolds(const Request& request, const ns::Va
         zone = m_timeZone;
     }
     std::string url = "http://" + *host + request.path + "?" + request.query.substr(0, keyAt);
-    std::string stamp
-        = ns::DateFormatter::format(ns::Date(static_cast<double>(ns::longLongValue(time))), "ddHHmm", zone).substr(0, 5)
-        + "0";
-    return fields["key"] == signature({ url, stamp, ns::Configuration::shared().string("liveFlash.signingKey") });
+    long long seconds = ns::longLongValue(time);
+    std::set<std::string> stamps;
+    if (!zone.empty())
+        stamps.insert(
+            ns::DateFormatter::format(ns::Date(static_cast<double>(seconds)), "ddHHmm", zone).substr(0, 5) + "0");
+    else
+        for (long long offset = kWestmostOffset; offset <= kEastmostOffset; offset += kOffsetStep)
+            stamps.insert(stampAt(seconds, offset));
+    std::string salt = ns::Configuration::shared().string("liveFlash.signingKey");
+    for (const std::string& stamp : stamps)
+        if (!stamp.empty() && fields["key"] == signature({ url, stamp, salt }))
+            return true;
+    return false;
 }
 
 void FakeLiveFlashWebServer::setItems(ns::Value items)

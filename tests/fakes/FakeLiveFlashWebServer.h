@@ -4,9 +4,11 @@
 // for last_id "0", else the page after that id. The key must be the
 // lower-case md5 of the request's own URL up to "&key" ("http://", the
 // Host header, the path and the query as sent), the ten-minute stamp of
-// `time` in the server's time zone ("ddHHmm" cut to 5 characters, then
+// `time` in the device's time zone ("ddHHmm" cut to 5 characters, then
 // "0") and the "liveFlash.signingKey" setting; anything else is refused
-// with 403.
+// with 403. The request does not name the device's zone, so the stamp of
+// `time` in any zone a device can be in (UTC-12:00 to UTC+14:00, in
+// quarter hours) is taken: a phone outside China signs in its own zone.
 
 #include "platform/foundation/Value.h"
 #include "tests/fakes/FakePeer.h"
@@ -27,7 +29,8 @@ public:
 
     // The items, newest first.
     void setItems(ns::Value items);
-    // The zone the server reads `time` in ("" = the process's local zone).
+    // Takes the stamp of this zone only ("" = of any zone), for a test
+    // that knows the device's zone.
     void setTimeZone(std::string zone);
     // The host:port the client names, e.g. for the "liveFlash.webHost" setting.
     std::string hostAndPort() const;

@@ -1,6 +1,7 @@
 #include "tests/fakes/FakeMarketSimulation.h"
 
 #include "platform/foundation/Value.h"
+#include "tests/fakes/BeijingTime.h"
 #include "tests/fakes/FakeUdpQuoteServer.h"
 
 #include "platform/foundation/Clock.h"
@@ -29,11 +30,12 @@ struct Listing {
 struct Hours {
     int utcOffsetHours, startHour, minutes;
 };
-constexpr Hours kBeijingDay { 8, 6, 1440 };
+constexpr int kBeijing = BeijingTime::kSecondsEastOfUtc / 3600;
+constexpr Hours kBeijingDay { kBeijing, 6, 1440 };
 constexpr Hours kLondon { 0, 1, 1440 };
 constexpr Hours kNewYork { -5, 18, 1440 };
-constexpr Hours kShanghai { 8, 21, 600 };
-constexpr Hours kSpotHours { 8, 6, 1320 };
+constexpr Hours kShanghai { kBeijing, 21, 600 };
+constexpr Hours kSpotHours { kBeijing, 6, 1320 };
 
 struct Exchange {
     const char* excode;

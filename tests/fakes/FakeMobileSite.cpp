@@ -1,7 +1,7 @@
 #include "tests/fakes/FakeMobileSite.h"
 
 #include "platform/foundation/Configuration.h"
-#include "platform/foundation/DateFormatter.h"
+#include "tests/fakes/BeijingTime.h"
 
 namespace fakes {
 
@@ -18,7 +18,7 @@ FakeMobileSite::FakeMobileSite()
     serve("GET", "/Calendar.aspx", [this](const Request& request) {
         auto fields = exactly(decodeFields(request.query), { "date" });
         // The day as "yyyy-MM-dd", as the calendar screen sends it.
-        if (!fields || !ns::DateFormatter("yyyy-MM-dd").dateFromString((*fields)["date"].get<std::string>()))
+        if (!fields || !BeijingTime::parse((*fields)["date"].get<std::string>(), "yyyy-MM-dd"))
             return text("missing or malformed date", 400);
         std::lock_guard lock(m_mutex);
         auto day = m_calendar.find((*fields)["date"].get<std::string>());

@@ -2,12 +2,10 @@
 
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Text.h"
-
-#include "platform/foundation/Clock.h"
+#include "tests/fakes/BeijingTime.h"
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 namespace fakes {
 
@@ -83,15 +81,7 @@ std::string wholeUnits(const std::string& units) { return ns::format("%i", ns::i
 std::string money(double value) { return ns::format("%.2f", value); }
 std::string amount(double value) { return ns::format("%g", value); }
 
-std::string now()
-{
-    auto seconds = static_cast<std::time_t>(ns::Clock::current().now());
-    std::tm local {};
-    localtime_r(&seconds, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
-}
+std::string now() { return BeijingTime::now("yyyy-MM-dd HH:mm:ss"); }
 
 // What a position earns at `close`: the price difference in its favour, per unit.
 double profit(const std::vector<std::string>& position, double close)

@@ -23,10 +23,12 @@
 #include "shell/web/EMViewKaihu.h"
 #include "tests/fakes/FakePeer.h"
 #include "tests/support/ChildProcess.h"
+#include "tools/simulator/Simulator.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -142,15 +144,23 @@ TEST(Simulator, ServesEveryProductPageAndTheGameShareWhereTheAppAsks)
     }
 
     // The forms work without script: the booking refuses a missing name or
-    // phone number, the calculator computes what it is sent.
+    // a phone number that is not 11 digits, the calculator computes what it
+    // is sent, a question asked is listed (as text, not markup).
     const std::string site = ns::Configuration::shared().string("productSite.baseUrl") + "/index.php?m=wap&a=yykh_submit";
     const std::string tools = ns::Configuration::shared().string("toolsServer.baseUrl") + "/MobileToolCalculator/index.html";
+    const std::string answers = ns::Configuration::shared().string("answerServer.baseUrl") + "/Index.aspx";
     const std::pair<std::string, const char*> forms[] = {
-        { site + "&name=&phone=138", "请填写姓名" },
+        { site + "&name=&phone=13800000000", "请填写姓名" },
         { site + "&name=%E5%BC%A0&phone=", "请填写手机号" },
-        { site + "&name=%E5%BC%A0&phone=138", "预约成功" },
+        { site + "&name=%E5%BC%A0&phone=13800000000", "预约成功" },
+        { site + "&name=%E5%BC%A0&phone=-12abc%F0%9F%98%80", "手机号应为11位数字" },
+        { site + "&name=%E5%BC%A0&phone=1380000000", "手机号应为11位数字" },
+        { site + "&name=%E5%BC%A0&phone=1380000000a", "手机号应为11位数字" },
+        { site + "&name=%E5%BC%A0&phone=138000000000", "手机号应为11位数字" },
         { tools + "?principal=1000&rate=10&years=2", "<td>2</td><td>1,210</td>" },
         { tools + "?principal=1000&rate=10&years=x", "请输入有效" },
+        { answers + "?q=%E9%87%91%E4%BB%B7%3Cb%3E", "问：金价&lt;b&gt;" },
+        { answers + "?q=%20", "请输入您的问题" },
     };
     for (const auto& [address, says] : forms) {
         auto body = get(address);
@@ -342,8 +352,13 @@ TEST(Simulator, TheDemoTradeAccountHoldsProductsItsExchangeQuotes)
         std::vector<std::string> price = ns::split(line, "|");  // code|buy|sell|...
         ASSERT_GE(price.size(), 8u) << line;
         quoted.insert(price[0]);
-        // A buy pays more than a sell gets: opening and closing at once loses the spread.
-        EXPECT_GT(ns::doubleValue(price[1]), ns::doubleValue(price[2])) << line;
+        // A buy pays four units of the last decimal more than a sell gets:
+        // opening and closing at once loses the spread.
+        std::size_t point = price[2].find('.');
+        int decimals = point == std::string::npos ? 0 : int(price[2].size() - point - 1);
+        EXPECT_EQ(std::llround((ns::doubleValue(price[1]) - ns::doubleValue(price[2])) * std::pow(10.0, decimals)),
+            Simulator::kSpreadUnits)
+            << line;
     }
     ASSERT_FALSE(quoted.empty());
     for (const char* type : { "1", "2", "3" }) {
@@ -356,6 +371,26 @@ TEST(Simulator, TheDemoTradeAccountHoldsProductsItsExchangeQuotes)
         }
     }
     ASSERT_EQ(simulator->stop(10), 0);
+}
+
+// A sell gets the last price and a buy four units of the last decimal more,
+// whatever the product's decimals.
+TEST(Simulator, ATradingPriceBuysFourUnitsOfTheLastDecimalAboveTheSell)
+{
+    const struct {
+        const char* last;
+        int decimals;
+        const char* line;  // code|buy|sell|high|low|time|limit point|...
+    } cases[] = {
+        { "5760", 0, "P|5764|5760|H|L|T|10|2\r\n" },
+        { "452.6", 2, "P|452.64|452.60|H|L|T|0.10|0.02\r\n" },
+        { "23.15", 3, "P|23.154|23.150|H|L|T|0.010|0.002\r\n" },
+    };
+    for (const auto& c : cases) {
+        ns::Value quote { { "Code", "P" }, { "Last", c.last }, { "Decimal", std::to_string(c.decimals) },
+            { "High", "H" }, { "Low", "L" }, { "QuoteTime", "T" } };
+        EXPECT_EQ(Simulator::tradingPriceLines(ns::Value::array({ quote })), c.line) << c.decimals << " decimals";
+    }
 }
 
 // A vote counts in the results, and a simulator started again on the same

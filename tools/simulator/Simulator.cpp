@@ -1,17 +1,16 @@
 #include "tools/simulator/Simulator.h"
 
 #include "AFLib/AFNewsData.h"
-#include "AFLib/AFUtils.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Timer.h"
 #include "platform/security/Digest.h"
+#include "tests/fakes/BeijingTime.h"
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <set>
 #include <tuple>
@@ -290,11 +289,11 @@ void Simulator::seedHomeNews()
 
 void Simulator::seedCalendar()
 {
-    long long today = static_cast<long long>(ns::Clock::current().now());
+    double now = ns::Clock::current().now();
     const char* countries[] = { "美国", "中国", "欧元区", "日本", "英国", "德国" };
     const char* importance[] = { "高", "中", "低" };
     for (int day = -kCalendarDays; day <= kCalendarDays; ++day) {
-        std::string date = AFUtils::unixTimePoint(std::to_string(today + day * 86400LL));
+        std::string date = fakes::BeijingTime::format(now + day * 86400.0, "yyyy-MM-dd");
         ns::Value rows = ns::Value::array();
         for (int i = 0; i < 6; ++i) {
             // Today's first half is out, its second half pending.
@@ -335,26 +334,27 @@ void Simulator::seedTrading()
         server->setAccount(kDemoTradeUser, std::move(account));
         // Orders fill and stops trigger as the market moves.
         server->setFollowPrices(true);
-        // code|buy|sell|...: a sell gets the market's last price, a buy pays a
-        // few units of its last decimal more, so a position opened and closed
-        // at once loses the spread.
-        server->setPriceSource([market = m_market, code = std::string(excode)] {
-            std::string lines;
-            for (const ns::Value& quote : market->quotes(code)) {
-                int decimals = ns::intValue(ns::stringForKey(quote, "Decimal"));
-                std::string fixed = "%." + std::to_string(decimals) + "f";
-                double unit = std::pow(10.0, -decimals);
-                double last = ns::doubleValue(ns::stringForKey(quote, "Last"));
-                lines += ns::join({ ns::stringForKey(quote, "Code"), ns::format(fixed, last + 4 * unit),
-                                      ns::format(fixed, last), ns::stringForKey(quote, "High"),
-                                      ns::stringForKey(quote, "Low"), ns::stringForKey(quote, "QuoteTime"),
-                                      ns::format(fixed, 10 * unit), ns::format(fixed, 2 * unit) },
-                             "|")
-                    + "\r\n";
-            }
-            return lines;
-        });
+        server->setPriceSource(
+            [market = m_market, code = std::string(excode)] { return tradingPriceLines(market->quotes(code)); });
     }
+}
+
+std::string Simulator::tradingPriceLines(const ns::Value& quotes)
+{
+    std::string lines;
+    for (const ns::Value& quote : quotes) {
+        int decimals = ns::intValue(ns::stringForKey(quote, "Decimal"));
+        std::string fixed = "%." + std::to_string(decimals) + "f";
+        double unit = std::pow(10.0, -decimals);
+        double last = ns::doubleValue(ns::stringForKey(quote, "Last"));
+        lines += ns::join({ ns::stringForKey(quote, "Code"), ns::format(fixed, last + kSpreadUnits * unit),
+                              ns::format(fixed, last), ns::stringForKey(quote, "High"), ns::stringForKey(quote, "Low"),
+                              ns::stringForKey(quote, "QuoteTime"), ns::format(fixed, 10 * unit),
+                              ns::format(fixed, 2 * unit) },
+                     "|")
+            + "\r\n";
+    }
+    return lines;
 }
 
 // Whoever logs in to a platform with an @ list has a few friends to pick.
@@ -391,13 +391,9 @@ void Simulator::seedGame()
     });
 
     // The dollar vote is on the next day, so the voting date moves on at
-    // midnight (UTC) and a new vote opens every day.
-    m_game.setUsdDateSource([] {
-        std::time_t tomorrow = static_cast<std::time_t>(ns::Clock::current().now()) + 24 * 3600;
-        std::tm day {};
-        gmtime_r(&tomorrow, &day);
-        return ns::format("%04d-%02d-%02d", day.tm_year + 1900, day.tm_mon + 1, day.tm_mday);
-    });
+    // midnight (Beijing time) and a new vote opens every day.
+    m_game.setUsdDateSource(
+        [] { return fakes::BeijingTime::format(ns::Clock::current().now() + 24 * 3600.0, "yyyy-MM-dd"); });
     m_game.setUsdCounts(128, 96);
     m_game.addUsdComment("900001", "金融小白", "非农数据强劲，美元还会继续走强。", "2026-01-04 21:35:12");
     m_game.addUsdComment("900002", "老K", "欧洲央行 下周议息，我看美元 短线回调。", "2026-01-04 22:10:48");
@@ -444,7 +440,7 @@ void Simulator::pushLiveFlash()
     std::string id = ns::format("20261212%010d", n);
     auto story = m_stories.story(n);
     ns::Value item = fakes::FakeLiveFlashServer::item(id, story.title, levels[n % 3], types[n % 3]);
-    item["publishtime"] = AFUtils::unixTimePointYYYYMMDDHHMM(std::to_string(static_cast<long long>(ns::Clock::current().now()))) + ":00";
+    item["publishtime"] = fakes::BeijingTime::now("yyyy-MM-dd HH:mm") + ":00";
     if (n % 3 == 2) {
         item["currentvalue"] = "1.4%";
         item["previousvalue"] = "1.2%";
@@ -604,9 +600,6 @@ void Simulator::injectFault()
         detail = ns::format("to version sim-%d", m_advertVersion);
         break;
     }
-    std::time_t now = static_cast<std::time_t>(ns::Clock::current().now());
-    char time[16];
-    std::strftime(time, sizeof time, "%H:%M:%S", std::localtime(&now));
-    std::printf("%s fault %s: %s\n", time, faultName(fault), detail.c_str());
+    std::printf("%s fault %s: %s\n", fakes::BeijingTime::now("HH:mm:ss").c_str(), faultName(fault), detail.c_str());
     std::fflush(stdout);
 }

@@ -108,6 +108,12 @@ public:
     std::string unserved() const;
 
     static const char* faultName(Fault fault);
+    // The trading servers' price lines (code|buy|sell|high|low|time|limit
+    // point|...) of an exchange's quotes: a sell gets the market's last
+    // price, a buy pays kSpreadUnits of the product's last decimal more, so
+    // a position opened and closed at once loses the spread.
+    static constexpr int kSpreadUnits = 4;
+    static std::string tradingPriceLines(const ns::Value& quotes);
     // Every HTTP peer but the market server (whose pages take their faults
     // reply by reply), with its name for the log.
     std::vector<std::pair<std::string, fakes::FakePeer*>> peers();

@@ -3,9 +3,9 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Text.h"
+#include "tests/fakes/BeijingTime.h"
 #include "tests/fakes/FakeMarketSimulation.h"
 
-#include <ctime>
 #include <iterator>
 
 namespace {
@@ -67,11 +67,7 @@ ns::Value SimulatorStories::newsItems(const std::string& column, int count) cons
 
 std::string SimulatorStories::timeAgo(int minutes)
 {
-    std::time_t at = static_cast<std::time_t>(ns::Clock::current().now()) - minutes * 60;
-    std::tm local {};
-    localtime_r(&at, &local);
-    return ns::format(
-        "%04d-%02d-%02d %02d:%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
+    return fakes::BeijingTime::format(ns::Clock::current().now() - minutes * 60.0, "yyyy-MM-dd HH:mm");
 }
 
 std::string SimulatorStories::articlePage(const Story& story, const std::string& time, const std::string& imageUrl)

@@ -1,8 +1,8 @@
 #pragma once
 // The simulator's news in Chinese, written from its own market: headlines
 // and bodies about the instruments' moves since the last close, dated
-// today, for the news columns, the live flash and its history, and the
-// names of the calendar's releases.
+// today in Beijing time, for the news columns, the live flash and its
+// history, and the names of the calendar's releases.
 
 #include "platform/foundation/Value.h"
 
@@ -25,7 +25,7 @@ public:
     Story story(int n) const;
     // A news column's items, the newest first, minutes apart up to now.
     ns::Value newsItems(const std::string& column, int count) const;
-    // "YYYY-MM-DD HH:MM" of now minus the minutes, in local time.
+    // "YYYY-MM-DD HH:MM" of now minus the minutes, in Beijing time.
     static std::string timeAgo(int minutes);
     // The article page of a story, with an image of the given address.
     static std::string articlePage(const Story& story, const std::string& time, const std::string& imageUrl);

@@ -8,6 +8,7 @@
 #include "tests/fakes/FakeMarketSimulation.h"
 #include "tests/fakes/FakeShareUploadService.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -30,11 +31,25 @@ std::string queryField(const std::string& query, const std::string& name)
     return {};
 }
 
+bool hasField(const std::string& query, const std::string& name)
+{
+    for (const auto& field : fakes::FakePeer::decodeFields(query).value_or(fakes::FakePeer::Fields {}))
+        if (field.first == name)
+            return true;
+    return false;
+}
+
 // A text field of a form, holding what was sent in it.
 std::string textInput(const std::string& name, const std::string& value, const std::string& placeholder)
 {
     return "<input type=\"text\" name=\"" + name + "\" value=\"" + ns::markupEscape(value) + "\" placeholder=\""
         + placeholder + "\">";
+}
+
+// A mobile number as a booking takes it: 11 digits and nothing else.
+bool isMobileNumber(const std::string& text)
+{
+    return text.size() == 11 && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 std::string notice(const std::string& title, const std::string& text)
@@ -131,16 +146,25 @@ SimulatorWebPages::SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation
         return html(
             page("分析师直播", rows + "<div class=\"card\"><h3>国际黄金</h3>" + pricesTable("WGJS") + "</div>"));
     });
-    m_server.on("GET", "/Index.aspx", [](const Request&) {
-        return html(page("在线问答",
-            "<div "
-            "class=\"card\"><h3>问：黄金什么时候适合买入？</"
-            "h3><p>答：关注美元走势与避险情绪，回调至支撑位附近分批建仓。</p></div>"
-            "<div class=\"card\"><h3>问：止损应该设多少？</h3><p>答：一般以单笔亏损不超过总资金的 2% 为宜。</p></div>"
+    m_server.on("GET", "/Index.aspx", [](const Request& request) {
+        // A question asked with the form is listed first, awaiting its answer.
+        std::string question = ns::trimWhitespaceAndNewlines(queryField(request.query, "q"));
+        std::string asked;
+        if (!question.empty())
+            asked = "<div class=\"card\"><h3>问：" + ns::markupEscape(question)
+                + "</h3><p>答：问题已提交，分析师将尽快为您解答。</p></div>";
+        else if (hasField(request.query, "q"))
+            asked = notice("提问未提交", "请输入您的问题。");
+        const std::string answered =
+            "<div class=\"card\"><h3>问：黄金什么时候适合买入？</h3>"
+            "<p>答：关注美元走势与避险情绪，回调至支撑位附近分批建仓。</p></div>"
+            "<div class=\"card\"><h3>问：止损应该设多少？</h3><p>答：一般以单笔亏损不超过总资金的 2% 为宜。</p></div>";
+        const std::string form =
             "<div class=\"card\"><img src=\"/img/analyst.png\" width=\"48\" height=\"48\" "
             "style=\"float:left;margin-right:10px\"><h3>分析师在线</h3><p>交易日 9:00-23:00 为您解答。</p>"
-            "<form action=\"/Index.aspx\"><p><input type=\"text\" name=\"q\" placeholder=\"输入您的问题\"> "
-            "<input type=\"submit\" value=\"提问\"></p></form></div>"));
+            "<form action=\"/Index.aspx\"><p><input type=\"text\" name=\"q\" "
+            "placeholder=\"输入您的问题\"> <input type=\"submit\" value=\"提问\"></p></form></div>";
+        return html(page("在线问答", asked + answered + form));
     });
     m_server.on("GET", "/web/M_AdReg.aspx", [](const Request&) {
         return html(page("理财开户",
@@ -346,12 +370,14 @@ std::string SimulatorWebPages::productPage(const std::string& query) const
                 + "</div><div class=\"card\"><p><a href=\"/index.php?m=wap&a=fxts\">风险提示</a> · "
                   "<a href=\"/index.php?m=wap&a=yykh\">预约开户</a></p></div>");
     if (action == "yykh" || action == "yykh_submit") {
-        // A booking needs a name and a phone number; one without is refused
-        // and the form keeps what was typed.
+        // A booking needs a name and a mobile number; one without is
+        // refused and the form keeps what was typed.
         std::string name = queryField(query, "name"), phone = queryField(query, "phone");
         std::string answer;
         if (action == "yykh_submit" && (name.empty() || phone.empty()))
             answer = notice("预约未提交", name.empty() ? "请填写姓名。" : "请填写手机号。");
+        else if (action == "yykh_submit" && !isMobileNumber(phone))
+            answer = notice("预约未提交", "手机号应为11位数字。");
         else if (action == "yykh_submit")
             answer = notice("预约成功", ns::markupEscape(name) + "，客户经理将在一个工作日内与您联系。");
         return page("预约开户",

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# scripts/run --restart-simulator when the simulator its run folder recorded
+# has ended: it starts a new one and says nothing on stderr about the old
+# one. Runs a copy of scripts/run whose install and build steps do nothing,
+# on the build this test belongs to.
+#
+#   RunRestart_test.sh SOURCE_DIR BUILD_DIR
+set -euo pipefail
+source_dir=$1
+build_dir=$2
+work=$(mktemp -d)
+run_pid=
+finish() {
+  if [ -n "$run_pid" ]; then kill "$run_pid" 2>/dev/null || true; wait "$run_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap finish EXIT
+
+mkdir -p "$work/scripts" "$work/run"
+cp "$source_dir/scripts/run" "$work/scripts/run"
+for step in install-deps build; do
+  printf '#!/bin/sh\n' >"$work/scripts/$step"
+  chmod +x "$work/scripts/$step"
+done
+# Above any process id the kernel hands out (at most 2^22).
+echo 99999999 >"$work/run/simulator.pid"
+
+BUILD_DIR="$build_dir" BRENMOOR_RUN_FOLDER="$work/run" "$work/scripts/run" --restart-simulator \
+  >"$work/out" 2>"$work/err" &
+run_pid=$!
+# A generous deadline: a sanitized simulator on a loaded machine starts slowly.
+for _ in $(seq 1200); do
+  if grep -q "simulator running again" "$work/out" || ! kill -0 "$run_pid" 2>/dev/null; then break; fi
+  sleep 0.1
+done
+if ! grep -q "simulator running again" "$work/out"; then
+  echo "FAIL: the simulator did not start again"; cat "$work/out" "$work/err"
+  echo "0 passed, 1 failed"; exit 1
+fi
+kill -TERM "$run_pid"
+wait "$run_pid" || true
+run_pid=
+if [ -s "$work/err" ]; then
+  echo "FAIL: scripts/run wrote on stderr:"; cat "$work/err"
+  echo "0 passed, 1 failed"; exit 1
+fi
+echo "1 passed, 0 failed"

@@ -1,0 +1,179 @@
+// The simulator keeps Beijing time, as the platform's servers do, whatever
+// zone the machine and the client are in. It runs here in the test's own
+// process, on a machine in UTC, at 20:00 on 14 December (UTC), when Beijing
+// is at 04:00 on the 15th.
+#include "AFLib/AFNetManager.h"
+#include "AFLib/AFNewsData.h"
+#include "platform/foundation/AppHome.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Format.h"
+#include "platform/foundation/JsonSerialization.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
+#include "platform/net/URL.h"
+#include "quotes/M1005MainView.h"
+#include "tests/fakes/FakePeer.h"
+#include "tests/support/ScopedTimeZone.h"
+#include "tools/simulator/Simulator.h"
+#include "trading/QVTradeQueryEncoding.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <cstdlib>
+
+namespace {
+
+constexpr long long kInstant = 1797278400;  // 2026-12-14 20:00 UTC, 2026-12-15 04:00 in Beijing
+
+struct Reply {
+    int status { 0 };
+    std::string body;
+};
+
+Reply get(const std::string& address, const httplib::Headers& headers = {})
+{
+    auto url = net::URL::fromString(address);
+    if (!url)
+        return {};
+    httplib::Client client(url->host(), url->effectivePort());
+    auto reply = client.Get(url->path() + (url->query() ? "?" + *url->query() : ""), headers);
+    return reply ? Reply { reply->status, reply->body } : Reply {};
+}
+
+struct NewsScreen final : AFNewsDataDelegate {
+    void newsDataLoadEnd(const std::optional<ns::Error>&) override { ++loads; }
+    int loads { 0 };
+};
+
+class SimulatorClockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Simulator::Options options;
+        options.pushPort = 0;
+        options.liveFlashPort = 0;
+        simulator = std::make_unique<Simulator>(options);
+        const std::filesystem::path settings = ns::AppHome::temporaryDirectory() / "clock.json";
+        ASSERT_TRUE(ns::Files::writeAtomically(settings, simulator->clientSettings().dump()));
+        setenv("BRENMOOR_CONFIG", settings.c_str(), 1);
+        ns::Configuration::shared().reload();
+    }
+
+    void TearDown() override
+    {
+        AFNewsData::resetManager();
+        simulator.reset();
+        unsetenv("BRENMOOR_CONFIG");
+        ns::Configuration::shared().reload();
+    }
+
+    testsupport::ScopedTimeZone machineZone { "UTC" };
+    ns::ScopedVirtualClock clock { double(kInstant) };
+    std::unique_ptr<Simulator> simulator;
+};
+
+}  // namespace
+
+// The client signs its live-flash history request with the ten-minute stamp
+// of its own zone, which the request does not name: the server takes it
+// from a client in any zone, from the westmost to the eastmost, and refuses
+// a key made for another time.
+TEST_F(SimulatorClockTest, TakesTheLiveFlashHistorySignedInAnyZoneAndDatesItInBeijingTime)
+{
+    for (const char* device :
+        { "Asia/Shanghai", "UTC", "America/St_Johns", "Asia/Kathmandu", "Etc/GMT+12", "Pacific/Kiritimati" }) {
+        SCOPED_TRACE(device);
+        machineZone.set(device);
+        std::string url = M1005MainView::historyUrl("0", kInstant);
+        machineZone.set("UTC");
+        Reply reply = get(url);
+        ASSERT_EQ(reply.status, 200) << url;
+        auto items = ns::JsonSerialization::JSONObjectWithData(reply.body);
+        ASSERT_TRUE(items && items->is_array() && !items->empty()) << reply.body;
+        EXPECT_EQ(ns::stringForKey((*items)[0], "publishtime"), "2026-12-15 03:56:00");
+    }
+    std::string later = M1005MainView::historyUrl("0", kInstant + 2 * 86400);
+    std::string forged = ns::replaceAll(later, std::to_string(kInstant + 2 * 86400), std::to_string(kInstant));
+    ASSERT_NE(forged, later);
+    EXPECT_EQ(get(forged).status, 403);
+}
+
+// The client asks for its today as Beijing's (scripts/run starts it in that
+// zone): the 15th has its published releases beside its pending ones, and
+// the news is of the small hours of the 15th.
+TEST_F(SimulatorClockTest, TheCalendarAndTheNewsAreOfBeijingsDay)
+{
+    Reply calendar = get(ns::Configuration::shared().string("mobileSite.baseUrl") + "/Calendar.aspx?date=2026-12-15");
+    ASSERT_EQ(calendar.status, 200);
+    auto rows = ns::JsonSerialization::JSONObjectWithData(calendar.body);
+    ASSERT_TRUE(rows && rows->is_array()) << calendar.body;
+    int published = 0, pending = 0;
+    for (const ns::Value& row : *rows)
+        ++(ns::stringForKey(row, "Actual") == "待公布" ? pending : published);
+    EXPECT_EQ(published, 3) << calendar.body;
+    EXPECT_EQ(pending, 3) << calendar.body;
+
+    auto screen = std::make_shared<NewsScreen>();
+    AFNewsData::manager()->setNewsDelegate(screen);
+    AFNewsData::manager()->newsDataLoadWithNewsColumn("NEWS_YAO_WEN", 1, "0");
+    ASSERT_TRUE(ns::RunLoop::main().runUntil([&] { return screen->loads == 1; }, 30));
+    ns::Value news = AFNewsData::manager()->newsDataWithNewsColumn("NEWS_YAO_WEN");
+    ASSERT_FALSE(news.empty());
+    EXPECT_EQ(ns::stringForKey(news[0], "NewsTime"), "2026-12-15 03:49");
+}
+
+// A position opened now is opened on the 15th, and the dollar vote asks
+// about the day after Beijing's today.
+TEST_F(SimulatorClockTest, ANewPositionAndTheDollarVoteGoByBeijingsDate)
+{
+    auto& settings = ns::Configuration::shared();
+    // "127.0.0.1:8078:127.0.0.1:PORT": the first exchange, both of its ports on one.
+    int port = 0;
+    for (const ns::Value& entry : settings.value("net.connectTo").value_or(ns::Value::array())) {
+        std::vector<std::string> parts = ns::split(entry.get<std::string>(), ":");
+        if (parts.size() == 4 && parts[0] == "127.0.0.1" && parts[1] == "8078")
+            port = ns::intValue(parts[3]);
+    }
+    ASSERT_NE(port, 0);
+    const std::string user = settings.string("simulator.tradeAccount.user");
+    const std::string base = ns::format("http://127.0.0.1:%d", port);
+    const httplib::Headers orders { { "Host", "127.0.0.1:8078" } }, data { { "Host", "127.0.0.1:8086" } };
+    Reply login = get(base + "/index.aspx?login="
+            + QVTradeQueryEncoding::queryValue({ user, settings.string("simulator.tradeAccount.password") }),
+        orders);
+    ASSERT_EQ(login.body.substr(0, 3), "OK|") << login.body;
+    Reply order = get(base + "/index.aspx?placeorder="
+            + QVTradeQueryEncoding::queryValue({ "MarketOpen", "TJPMEAG", "1", "1", "0", user, login.body.substr(3) }),
+        orders);
+    ASSERT_EQ(order.body, "-1018");  // accepted
+    Reply positions = get(base + "/getorderdata.aspx?userid=" + user + "&type=1&from=1", data);
+    std::vector<std::string> lines = ns::split(positions.body, "\r\n");
+    ASSERT_GE(lines.size(), 2u) << positions.body;
+    std::vector<std::string> opened = ns::split(lines.back(), "|");
+    ASSERT_GT(opened.size(), 5u) << lines.back();
+    EXPECT_EQ(opened[4], "2026-12-15 04:00:00") << lines.back();
+
+    auto account = AFNetManager().httpPostLoginWithName(
+        settings.string("simulator.account.mobile"), settings.string("simulator.account.password"));
+    ASSERT_TRUE(account);
+    auto member = ns::JsonSerialization::JSONObjectWithData(*account);
+    ASSERT_TRUE(member) << *account;
+    const std::string token = ns::stringForKey(*member, "token"), time = std::to_string(kInstant);
+    auto community = net::URL::fromString(settings.string("community.baseUrl"));
+    ASSERT_TRUE(community);
+    httplib::Client client(community->host(), community->effectivePort());
+    auto state = client.Post("/society/game_usd/statistic_show.php",
+        httplib::MultipartFormDataItems { { "user_id", ns::stringForKey(*member, "user_id"), "", "" },
+            { "token", token, "", "" }, { "time", time, "", "" },
+            { "key",
+                fakes::FakePeer::signature(
+                    { token, time.substr(time.size() - 6), settings.string("community.signingKey") }),
+                "", "" } });
+    ASSERT_TRUE(state && state->status == 200);
+    auto vote = ns::JsonSerialization::JSONObjectWithData(state->body);
+    ASSERT_TRUE(vote) << state->body;
+    EXPECT_EQ(ns::stringForKey(vote->value("usd", ns::Value::object()), "usd_date"), "2026-12-16") << state->body;
+}
