@@ -15,6 +15,11 @@ extern char* program_invocation_short_name;  // glibc
 namespace ns {
 
 struct LogCapture::State {
+    explicit State(Mode mode)
+        : mode(mode)
+    {
+    }
+    const Mode mode;
     mutable std::mutex mutex;
     std::vector<std::string> lines;
 };
@@ -104,13 +109,14 @@ void log(std::string_view raw)
     Sink& s = sink();
     {
         std::lock_guard lock(s.mutex);
-        if (!s.captures.empty()) {
-            for (LogCapture::State* c : s.captures) {
-                std::lock_guard inner(c->mutex);
-                c->lines.emplace_back(line);
-            }
-            return;
+        bool diverted = false;
+        for (LogCapture::State* c : s.captures) {
+            std::lock_guard inner(c->mutex);
+            c->lines.emplace_back(line);
+            diverted = diverted || c->mode == LogCapture::Mode::Divert;
         }
+        if (diverted)
+            return;
     }
     std::string text = prefix();
     text.append(line);
@@ -119,8 +125,8 @@ void log(std::string_view raw)
     writeAll(STDERR_FILENO, text);
 }
 
-LogCapture::LogCapture()
-    : m_state(std::make_shared<State>())
+LogCapture::LogCapture(Mode mode)
+    : m_state(std::make_shared<State>(mode))
 {
     Sink& s = sink();
     std::lock_guard lock(s.mutex);

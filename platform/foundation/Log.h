@@ -24,10 +24,13 @@ void logf(std::string_view fmt, const Args&... args);
 // live capture receives every line (an inner one does not hide lines from an
 // outer one), and stderr gets lines again once the last one is gone. A
 // captured line is the text given to log(), escaped, without the stderr
-// prefix.
+// prefix. A capture that passes lines on leaves stderr its lines: a tool
+// watches the log the application keeps writing.
 class LogCapture {
 public:
-    LogCapture();
+    enum class Mode { Divert, PassOn };
+
+    explicit LogCapture(Mode mode = Mode::Divert);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
     LogCapture& operator=(const LogCapture&) = delete;

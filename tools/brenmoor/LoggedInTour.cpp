@@ -66,9 +66,9 @@ LoggedInTour::LoggedInTour(ScreenTour& tour)
 
 bool LoggedInTour::run(ns::ErrorOut error)
 {
-    for (auto step : { &LoggedInTour::logIn, &LoggedInTour::liveCallPages, &LoggedInTour::bookingForm,
-             &LoggedInTour::priceWarning, &LoggedInTour::trade, &LoggedInTour::binaryOption, &LoggedInTour::kLineGame,
-             &LoggedInTour::vote, &LoggedInTour::share, &LoggedInTour::logOut }) {
+    for (auto step : { &LoggedInTour::logIn, &LoggedInTour::registeredForUsers, &LoggedInTour::liveCallPages,
+             &LoggedInTour::bookingForm, &LoggedInTour::priceWarning, &LoggedInTour::trade, &LoggedInTour::binaryOption,
+             &LoggedInTour::kLineGame, &LoggedInTour::vote, &LoggedInTour::share, &LoggedInTour::logOut }) {
         // What a step left showing (a service's message) would take the
         // next step's taps.
         dismissAlerts();
@@ -88,6 +88,7 @@ bool LoggedInTour::logIn(ns::ErrorOut error)
     std::string password = settings.string(std::string(kAccountKey) + ".password");
     m_tour.backToRoot();
     auto tab = m_tour.tabTitled("我");
+    m_tour.beginLoad();
     if (!tab || !m_tour.selectTab(*tab)) {
         m_tour.skip("login", wayIn, "no tab titled \"我\"");
         return true;
@@ -102,6 +103,7 @@ bool LoggedInTour::logIn(ns::ErrorOut error)
         return true;
     }
     ScreenTour::waitForLoad(m_tour.timeout());
+    m_tour.beginLoad();
     if (!m_tour.opensScreen([&] { return m_tour.tapText({ "登录" }); })) {
         m_tour.skip("login", wayIn, "tab 我 shows no 登录");
         return true;
@@ -114,6 +116,7 @@ bool LoggedInTour::logIn(ns::ErrorOut error)
     if (!m_tour.shoot("login", wayIn + " (filled in)", {}, error))
         return false;
     auto button = shownOutlet("loginBut");
+    m_tour.beginLoad();
     if (!button || !uitest::tap(*button)) {
         m_tour.skip("me-tab-logged-in", wayIn, "the login screen has no 登录 button");
         return true;
@@ -130,6 +133,15 @@ bool LoggedInTour::logIn(ns::ErrorOut error)
         return true;
     }
     return m_tour.shoot("me-tab-logged-in", wayIn + " → back, logged in", {}, error);
+}
+
+bool LoggedInTour::registeredForUsers(ns::ErrorOut error)
+{
+    if (m_loggedIn)
+        return m_tour.tourRegisteredForUsers(error);
+    for (const std::string& name : m_tour.registeredForUsers())
+        m_tour.skip(name, "--screen " + name + ", logged in", "not logged in");
+    return true;
 }
 
 // A warning a unit of the price either side of the last, set in the editor
@@ -206,6 +218,7 @@ bool LoggedInTour::priceWarning(ns::ErrorOut error)
     waitUntil([&] { return alert() != nullptr; }, 2);
     dismissAlerts();
     m_tour.backToRoot();
+    m_tour.beginLoad();
     if (!ScreenTour::openRegisteredScreen("M1004Message")) {
         m_tour.skip("price-warnings-fired", listWay, "no list of fired warnings");
         return true;
@@ -237,6 +250,7 @@ std::string LoggedInTour::openWarningEditor()
     if (cells.empty() || !m_tour.opensScreen([&] { return m_tour.tapShownPart(*cells.front()); }))
         return "no quote to open";
     ScreenTour::waitForLoad(m_tour.timeout());
+    m_tour.beginLoad();
     if (!m_tour.opensScreen([&] { return tapButton("预警"); }))
         return "the quote has no 预警 button";
     // Until the editor has slid in, a finger lands on the quote under it.
@@ -252,9 +266,10 @@ bool LoggedInTour::trade(ns::ErrorOut error)
     std::string wayIn = "--screen MainView → 外汇交易";
     m_tour.backToRoot();
     bool opened = ScreenTour::openRegisteredScreen("MainView") && ScreenTour::waitForLoad(m_tour.timeout())
-        && m_tour.opensScreen([&] { return m_tour.tapText({ "外汇交易" }); });
+        && (m_tour.beginLoad(), m_tour.opensScreen([&] { return m_tour.tapText({ "外汇交易" }); }));
     if (!opened) {
         m_tour.backToRoot();
+        m_tour.beginLoad();
         wayIn = "--screen QVTradeMainView";
         if (!ScreenTour::openRegisteredScreen("QVTradeMainView")) {
             m_tour.skip("trade-login", wayIn, "the trading client's screens cannot be made here");
@@ -273,6 +288,7 @@ bool LoggedInTour::trade(ns::ErrorOut error)
         return true;
     }
     wayIn += " → 模拟账户 → 登录";
+    m_tour.beginLoad();
     if (!m_tour.tapText({ "登录" })) {
         m_tour.skip("trade-products", wayIn, "the trading login has no 登录 button");
         return true;
@@ -290,6 +306,8 @@ bool LoggedInTour::trade(ns::ErrorOut error)
     }
     auto bar = tabs->tabBar();
     for (std::size_t i = 0; bar && i < bar->items().size() && i < kTradeTabs.size(); ++i) {
+        if (i > 0)
+            m_tour.beginLoad();
         tabs->setSelectedIndex(i);
         std::string tabWay = wayIn + " → tab " + bar->items()[i].title;
         // Loaded once idle: a tab may have no rows (no pending order).
@@ -308,6 +326,7 @@ bool LoggedInTour::openAndClosePosition(const std::string& tabsWay, ns::ErrorOut
     tabs->setSelectedIndex(0);
     ScreenTour::waitForLoad(m_tour.timeout());
     std::string wayIn = tabsWay + " → tab 1 → 买入";
+    m_tour.beginLoad();
     if (!m_tour.opensScreen([&] { return tapButton("买入"); })) {
         m_tour.skip("trade-open-ticket", wayIn, "the products tab has no 买入 button");
         return true;
@@ -319,6 +338,7 @@ bool LoggedInTour::openAndClosePosition(const std::string& tabsWay, ns::ErrorOut
         return false;
 
     // Close: the holdings tab's first 交易, 市价平仓.
+    m_tour.beginLoad();
     tabs->setSelectedIndex(2);
     wayIn = tabsWay + " → tab 3 → 交易 → 市价平仓";
     if (!m_tour.shoot("trade-holdings-after-open", tabsWay + " → tab 3", {}, error))
@@ -328,6 +348,7 @@ bool LoggedInTour::openAndClosePosition(const std::string& tabsWay, ns::ErrorOut
         return true;
     }
     auto holdings = m_tour.visible();
+    m_tour.beginLoad();
     if (!answerAlert({ "市价平仓" }) || !waitUntil([&] { return m_tour.visible() != holdings; })) {
         m_tour.skip("trade-close-ticket", wayIn, "the position's sheet has no 市价平仓");
         dismissAlerts();
@@ -339,6 +360,7 @@ bool LoggedInTour::openAndClosePosition(const std::string& tabsWay, ns::ErrorOut
         return false;
     tabs->setSelectedIndex(4);
     ScreenTour::waitForLoad(m_tour.timeout());
+    m_tour.beginLoad();
     tapButton("刷新");
     return m_tour.shoot("trade-history-after-close", tabsWay + " → tab 5 → 刷新", {}, error);
 }
@@ -346,6 +368,7 @@ bool LoggedInTour::openAndClosePosition(const std::string& tabsWay, ns::ErrorOut
 bool LoggedInTour::sendTicket(const std::string& screen, const std::string& wayIn, ns::ErrorOut error)
 {
     auto ticket = m_tour.visible();
+    m_tour.beginLoad();
     if (!m_tour.tapText({ "确定" })) {
         m_tour.skip(screen, wayIn, "the ticket has no 确定 button");
         return true;
@@ -376,12 +399,21 @@ bool LoggedInTour::binaryOption(ns::ErrorOut error)
     }
     // The furthest expiry of the list: the service takes no bet on one
     // that is too near.
-    if (auto expiry = shownOutlet("expirationTime"); expiry && uitest::tap(*expiry)) {
+    if (auto expiry = shownOutlet("expirationTime")) {
+        // The finger lands on the field: the button over it opens the list.
+        uitest::tap(*m_tour.window(), expiry->convertPointToWindow(expiry->bounds().mid()));
         auto list = std::dynamic_pointer_cast<ui::TableView>(shownOutlet("expirationTimeTableView"));
+        // Its rows are made when it is laid out, as a display would before
+        // the finger comes.
+        if (list)
+            list->layoutIfNeeded();
         auto cells = list ? list->visibleCells() : std::vector<std::shared_ptr<ui::TableViewCell>> {};
-        if (!cells.empty())
-            m_tour.tapShownPart(*cells.back());
+        if (cells.empty() || !m_tour.tapShownPart(*cells.back())) {
+            m_tour.skip("binary-option-bet", wayIn, "the expiry list shows no time to pick");
+            return true;
+        }
     }
+    m_tour.beginLoad();
     if (!m_tour.tapText({ "看涨" })) {
         m_tour.skip("binary-option-bet", wayIn, "the game has no 看涨 button");
         return true;
@@ -394,6 +426,7 @@ bool LoggedInTour::binaryOption(ns::ErrorOut error)
     if (!m_tour.shoot("binary-option-bet", wayIn + " → 看涨", {}, error))
         return false;
     dismissAlerts();
+    m_tour.beginLoad();
     if (!m_tour.opensScreen([&] { return tapInWindow({ "我的持仓" }); })) {
         m_tour.skip("binary-option-positions", wayIn + " → 我的持仓", "no way to the positions");
         return true;
@@ -410,6 +443,7 @@ bool LoggedInTour::kLineGame(ns::ErrorOut error)
     if (!opened)
         return true;
     wayIn += " → 开始游戏";
+    m_tour.beginLoad();
     if (!m_tour.opensScreen([&] { return m_tour.tapText({ "开始游戏" }); })) {
         m_tour.skip("kline-game", wayIn, "the game's home has no 开始游戏");
         return true;
@@ -428,7 +462,9 @@ bool LoggedInTour::kLineGame(ns::ErrorOut error)
         tapInWindow({ "开始游戏" }, game);
         return buttonShows("做多") || !message().empty();
     };
-    if (!waitUntil(started, kLongWaitSeconds) || !tapInWindow({ "做多" }, game)) {
+    bool ready = waitUntil(started, kLongWaitSeconds);
+    m_tour.beginLoad();
+    if (!ready || !tapInWindow({ "做多" }, game)) {
         m_tour.skip("kline-game-playing", wayIn,
             message().empty() ? "the round did not start (no 做多)" : "the game says: " + message());
         return true;
@@ -456,6 +492,8 @@ bool LoggedInTour::kLineGame(ns::ErrorOut error)
         m_tour.skip("kline-game-result", wayIn, "the round did not end");
         return true;
     }
+    // The result comes with the round's last bar, not with a tap.
+    m_tour.beginLoad();
     if (!m_tour.shoot("kline-game-result", wayIn, {}, error))
         return false;
     return kLineGameShare(wayIn + " → 分享", error);
@@ -472,12 +510,14 @@ bool LoggedInTour::kLineGameShare(const std::string& wayIn, ns::ErrorOut error)
                 return true;
         return false;
     };
+    m_tour.beginLoad();
     if (!tapInWindow({ "分享" }, game) || !waitUntil(peerShows)) {
         m_tour.skip("kline-game-share", wayIn, "the result's 分享 shows no peer to share with");
         return true;
     }
     if (!m_tour.shoot("kline-game-share-panel", wayIn, {}, error))
         return false;
+    m_tour.beginLoad();
     auto peer = std::find_if(peers.begin(), peers.end(), [&](const std::string& p) { return tapCaption(p); });
     // The picture is uploaded and its link made; a failure shows the
     // game's message.
@@ -503,6 +543,7 @@ bool LoggedInTour::liveCallPages(ns::ErrorOut error)
              Road { "home-live-calls", "首页 → 喊单直播", 0, "喊单直播" } }) {
         bool shown = road.tab < 0 ? m_tour.showQuoteList() : (m_tour.backToRoot(), m_tour.selectTab(0));
         ScreenTour::waitForLoad(m_tour.timeout());
+        m_tour.beginLoad();
         if (!shown || !m_tour.opensScreen([&] { return tapButton(road.button); })) {
             m_tour.skip(road.screen, road.wayIn, std::string("no ") + road.button + " to tap");
             continue;
@@ -554,6 +595,7 @@ bool LoggedInTour::bookingForm(ns::ErrorOut error)
         m_tour.skip("kaihu-booking-typed", wayIn, "the tab shows no booking form");
         return true;
     }
+    m_tour.beginLoad();
     if (!typeIntoWebField("name", kBookingName) || !typeIntoWebField("phone", kBookingPhone)) {
         m_tour.skip("kaihu-booking-typed", wayIn, "the form's fields take no typing");
         return true;
@@ -561,6 +603,7 @@ bool LoggedInTour::bookingForm(ns::ErrorOut error)
     if (!m_tour.shoot("kaihu-booking-typed", wayIn, {}, error))
         return false;
     auto web = shownWebView();
+    m_tour.beginLoad();
     uitest::type(web, "\n");
     auto answered = [&] {
         auto page = shownWebView();
@@ -595,6 +638,7 @@ bool LoggedInTour::logOut(ns::ErrorOut error)
             table->setContentOffset({ 0, std::max(0.0, table->contentSize().height - table->bounds().size.height) });
             table->layoutIfNeeded();
         }
+    m_tour.beginLoad();
     if (!tapButton("退出登录") || !waitUntil([&] { return alert() != nullptr; }) || !answerAlert({ "确定" })) {
         m_tour.skip("me-tab-logged-out", wayIn, "the 我 tab has no 退出登录 to confirm");
         return true;
@@ -626,6 +670,7 @@ bool LoggedInTour::vote(ns::ErrorOut error)
         return false;
     if (!opened)
         return true;
+    m_tour.beginLoad();
     if (!m_tour.tapText({ "看涨" })) {
         // One vote a day: the home and the simulator's run folder remember
         // this user's vote from an earlier walk, and the screen opens on
@@ -652,6 +697,7 @@ bool LoggedInTour::vote(ns::ErrorOut error)
         return false;
     auto before = m_tour.visible();
     auto buttons = uitest::findAllOfClass<ui::Button>(dialog());
+    m_tour.beginLoad();
     auto submit = std::find_if(buttons.begin(), buttons.end(), [](const auto& b) { return b->tag() == 0; });
     if (submit == buttons.end() || !uitest::tap(**submit)) {
         m_tour.skip("dollar-vote-results", wayIn + " → 看涨", "the comment dialog has no submit button");
@@ -693,6 +739,7 @@ bool LoggedInTour::share(ns::ErrorOut error)
         return true;
     }
     ScreenTour::waitForLoad(m_tour.timeout());
+    m_tour.beginLoad();
     if (!tapButton("分享")) {
         m_tour.skip("share-panel", wayIn, "the article has no 分享 button");
         return true;
@@ -723,6 +770,7 @@ bool LoggedInTour::shareByMailAndSms(ns::ErrorOut error)
     bool first = true;
     for (const auto& [icon, screen] : { std::pair { "邮件", "share-mail" }, std::pair { "短信", "share-sms" } }) {
         const std::string iconWay = wayIn + " → " + icon;
+        m_tour.beginLoad();
         if (!tapButton("分享") || !waitUntil([&] { return sheetShows(icon); })) {
             m_tour.skip(
                 first ? "share-sheet" : screen, iconWay, "the 分享 button shows no sheet with " + std::string(icon));
@@ -733,6 +781,7 @@ bool LoggedInTour::shareByMailAndSms(ns::ErrorOut error)
         if (first && !m_tour.shoot("share-sheet", wayIn, {}, error))
             return false;
         first = false;
+        m_tour.beginLoad();
         if (!m_tour.opensScreen([&] { return tapCaption(icon); })) {
             m_tour.skip(screen, iconWay, "the sheet's icon " + std::string(icon) + " opens no composer");
             continue;
@@ -778,6 +827,7 @@ bool LoggedInTour::openFromMeTab(const std::string& row)
             table->layoutIfNeeded();
         }
     // The finger lands on the row's cell (its label takes no touches).
+    m_tour.beginLoad();
     return m_tour.opensScreen([&] {
         auto label = uitest::findByText(m_tour.visibleView(), row);
         const ui::View* cell = label.get();

@@ -1,7 +1,8 @@
 #pragma once
 // The second half of the screen tour: what a logged-in user reaches. Logs
 // in through the app's own login screen with the simulator's account (the
-// settings the simulator writes name it), sets a price warning on a quote
+// settings the simulator writes name it), opens the registered screens that
+// showed the guest the login (the games), sets a price warning on a quote
 // and shows it fired, then trades with the demo account
 // (the trading login, its five tabs, a position opened from the products
 // tab and closed from the holdings tab), places a binary-option bet, plays
@@ -43,6 +44,8 @@ public:
 
 private:
     bool logIn(ns::ErrorOut error);
+    // The registered screens that showed the guest the login, logged in.
+    bool registeredForUsers(ns::ErrorOut error);
     bool priceWarning(ns::ErrorOut error);
     // The first quote's warning editor, from the quote list; what is
     // missing on the way, or "" once it shows.

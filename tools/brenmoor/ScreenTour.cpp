@@ -6,7 +6,9 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/InFlight.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Text.h"
 #include "platform/foundation/TypeName.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/ActivityIndicatorView.h"
@@ -22,8 +24,10 @@
 #include "shell/ScreenRegistry.h"
 #include "ui/PullToRefreshView.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <typeinfo>
 
 namespace {
@@ -31,6 +35,7 @@ namespace {
 namespace uitest = ui::testing;
 
 std::string className(const ui::View& view) { return ns::typeName(typeid(view)); }
+std::string className(const ui::ViewController& screen) { return ns::typeName(typeid(screen)); }
 
 std::shared_ptr<ui::View> shownViewOfClass(const std::shared_ptr<ui::View>& root, const std::string& part)
 {
@@ -39,16 +44,36 @@ std::shared_ptr<ui::View> shownViewOfClass(const std::shared_ptr<ui::View>& root
     return found.empty() ? nullptr : found.front();
 }
 
+// The screen a guest is shown in place of one that needs a user.
+constexpr const char* kLoginScreen = "M0001MainView";
+
+// Steps whose lists are rightly empty against the simulator with a new
+// home: nothing there to show yet.
+const std::set<std::string>& emptyByDesign()
+{
+    static const std::set<std::string> steps {
+        "MarketSelfView",  // the quotes the user picked: none in a new home
+        "M1004Message",  // the fired price warnings: none before the logged-in walk sets one
+        "CVSocialFriendViewController",  // the friends come with a Blipper sign-in, which --screen does not make
+    };
+    return steps;
+}
+
 }  // namespace
 
 std::string ScreenTour::Entry::line() const
 {
+    std::string loaded;
     switch (outcome) {
-    case Outcome::Shown: return ns::format("%@\t%@\t%.2f s\t%@", screen, file, loadSeconds, wayIn);
-    case Outcome::TimedOut: return ns::format("%@\t%@\ttimed out after %.1f s\t%@", screen, file, loadSeconds, wayIn);
-    case Outcome::Skipped: break;
+    case Outcome::Shown: loaded = ns::format(empty.empty() ? "%.2f s" : "EMPTY after %.2f s", loadSeconds); break;
+    case Outcome::TimedOut:
+        loaded = ns::format(empty.empty() ? "timed out after %.1f s" : "EMPTY, timed out after %.1f s", loadSeconds);
+        break;
+    case Outcome::Skipped: return screen + "\t-\tskipped: " + note + "\t" + wayIn;
     }
-    return screen + "\t-\tskipped: " + note + "\t" + wayIn;
+    if (!empty.empty())
+        loaded += ": " + empty;
+    return screen + "\t" + file + "\t" + loaded + "\t" + wayIn;
 }
 
 ScreenTour::ScreenTour(std::filesystem::path directory, double timeout, Options options)
@@ -56,6 +81,31 @@ ScreenTour::ScreenTour(std::filesystem::path directory, double timeout, Options 
     , m_timeout(timeout)
     , m_options(options)
 {
+}
+
+ScreenTour::~ScreenTour() = default;
+
+bool ScreenTour::passed() const
+{
+    return std::all_of(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.empty.empty(); });
+}
+
+int ScreenTour::shownRows(ui::TableView& table)
+{
+    // Sections and rows are counted when the table is laid out.
+    table.layoutIfNeeded();
+    int rows = 0;
+    for (int section = 0; section < table.numberOfSections(); ++section)
+        for (int row = 0; row < table.numberOfRows(section); ++row)
+            rows += table.rectForRow({ section, row }).size.height > 0;
+    return rows;
+}
+
+bool ScreenTour::isFailureLine(std::string_view line)
+{
+    // "Request failed: forbidden (403)" is a refused status's description;
+    // the services log "<what> failed: <why>" for any request that failed.
+    return line.find("Request failed") != std::string_view::npos || line.find(" failed: ") != std::string_view::npos;
 }
 
 bool ScreenTour::isShown(const ui::View& view)
@@ -131,6 +181,9 @@ bool ScreenTour::run(ns::ErrorOut error)
         std::filesystem::create_directories(m_directory, ec);
     m_entries.clear();
     m_shots = 0;
+    m_forUsers.clear();
+    m_log = std::make_unique<ns::LogCapture>(ns::LogCapture::Mode::PassOn);
+    m_loadStart = ns::Clock::current().monotonic();
     if (!window()) {
         ns::setError(error, ns::Error("ScreenTour", 1, { { ns::Error::kDescriptionKey, "the application shows no window" } }));
         return false;
@@ -139,6 +192,7 @@ bool ScreenTour::run(ns::ErrorOut error)
         && tourNews(error) && tourFrom("MainView", "live-flash", { "直播", "快讯", "快讯直播", "24小时直播" }, error)
         && tourFrom("", "calendar", { "财经日历", "日历" }, error) && tourTab("me-tab", "我", error)
         && (!m_options.registered || tourRegistered(error)) && (!m_options.loggedIn || LoggedInTour(*this).run(error));
+    m_log.reset();
     if (m_directory.empty())
         return written;
     std::string index = "# screen\tfile\tload time\tway in\n";
@@ -147,14 +201,33 @@ bool ScreenTour::run(ns::ErrorOut error)
     return written && ns::Files::writeAtomically(m_directory / kIndexFile, index, error);
 }
 
+void ScreenTour::beginLoad() { m_loadStart = ns::Clock::current().monotonic(); }
+
+void ScreenTour::endStep()
+{
+    if (m_log)
+        m_log->clear();
+    beginLoad();
+}
+
 bool ScreenTour::shoot(const std::string& screen, const std::string& wayIn, const Ready& ready, ns::ErrorOut error)
 {
     Entry entry;
     entry.screen = screen;
     entry.wayIn = wayIn;
-    std::optional<double> seconds = waitForLoad(ready, m_timeout);
-    entry.outcome = seconds ? Entry::Outcome::Shown : Entry::Outcome::TimedOut;
-    entry.loadSeconds = seconds.value_or(m_timeout);
+    // Loaded, then its lists fill: until both, or the time-out. A screen
+    // that loaded but shows no rows by then is drawn and judged as it is.
+    bool loaded = false;
+    auto withContent = [&] {
+        if (ready && !ready())
+            return false;
+        loaded = true;
+        return emptyByDesign().contains(screen) || listsWithoutRows().empty();
+    };
+    bool shown = waitForLoad(withContent, m_timeout) || loaded;
+    entry.outcome = shown ? Entry::Outcome::Shown : Entry::Outcome::TimedOut;
+    entry.loadSeconds = shown ? ns::Clock::current().monotonic() - m_loadStart : m_timeout;
+    entry.empty = whatShowsNoContent(screen);
     if (!m_directory.empty()) {
         entry.file = ns::format("%02d-%@.png", ++m_shots, screen);
         if (!uitest::writePNG(*window(), (m_directory / entry.file).string(), 0, error))
@@ -162,7 +235,44 @@ bool ScreenTour::shoot(const std::string& screen, const std::string& wayIn, cons
         std::printf("%s\n", entry.line().c_str());
     }
     m_entries.push_back(std::move(entry));
-    return !m_afterShot || m_afterShot(m_entries.back(), ready, error);
+    bool walked = !m_afterShot || m_afterShot(m_entries.back(), ready, error);
+    endStep();
+    return walked;
+}
+
+std::vector<std::string> ScreenTour::listsWithoutRows() const
+{
+    std::vector<std::string> lists;
+    auto w = window();
+    auto root = visibleView();
+    if (!w || !root)
+        return lists;
+    for (auto& table : uitest::findAllOfClass<ui::TableView>(root)) {
+        ui::Point origin = table->convertPointToWindow(table->bounds().origin);
+        bool inWindow = !ui::Rect { origin, table->bounds().size }.intersection(w->bounds()).isEmpty();
+        if (isShown(*table) && inWindow && shownRows(*table) == 0)
+            lists.push_back(table->identifier().empty() ? className(*table) : table->identifier());
+    }
+    return lists;
+}
+
+std::string ScreenTour::whatShowsNoContent(const std::string& screen) const
+{
+    std::vector<std::string> what;
+    if (!emptyByDesign().contains(screen))
+        for (const auto& list : listsWithoutRows())
+            what.push_back("the list " + list + " shows no rows");
+    if (std::find(m_forUsers.begin(), m_forUsers.end(), screen) != m_forUsers.end() && visible()
+        && className(*visible()) == kLoginScreen)
+        what.push_back("the login shows in its place, logged in");
+    if (m_log)
+        for (const auto& line : m_log->lines())
+            if (isFailureLine(line))
+                what.push_back("the log: " + line);
+    std::string text = ns::join(what, "; ");
+    // The index keeps a line a screen, its fields between tabs.
+    std::replace(text.begin(), text.end(), '\t', ' ');
+    return text;
 }
 
 void ScreenTour::skip(const std::string& screen, const std::string& wayIn, std::string why)
@@ -175,6 +285,7 @@ void ScreenTour::skip(const std::string& screen, const std::string& wayIn, std::
     if (!m_directory.empty())
         std::printf("%s\n", entry.line().c_str());
     m_entries.push_back(std::move(entry));
+    endStep();
 }
 
 bool ScreenTour::tourTabs(ns::ErrorOut error)
@@ -187,6 +298,7 @@ bool ScreenTour::tourTabs(ns::ErrorOut error)
     }
     for (std::size_t i = 0; i < bar->items().size(); ++i) {
         std::string wayIn = "tab " + bar->items()[i].title;
+        beginLoad();
         if (!selectTab(i)) {
             skip(ns::format("tab-%d", static_cast<int>(i + 1)), wayIn, "its tab bar item cannot be tapped");
             continue;
@@ -205,6 +317,7 @@ bool ScreenTour::tourQuotes(ns::ErrorOut error)
     backToRoot();
     // Without a tab bar, the first screen may be the list itself.
     std::optional<std::size_t> tab = tabTitled("行情");
+    beginLoad();
     if (tab)
         selectTab(*tab);
     std::optional<std::string> missing;
@@ -226,6 +339,7 @@ bool ScreenTour::tourQuotes(ns::ErrorOut error)
         skip("quote-k-line", kKLine, "no quote in the list to open");
         return true;
     }
+    beginLoad();
     bool opened = opensScreen([&] {
         auto cells = table->visibleCells();
         return !cells.empty() && tapShownPart(*cells.front());
@@ -248,6 +362,7 @@ bool ScreenTour::tourQuotes(ns::ErrorOut error)
             return false;
         skip("quote-time-share", kDetail, "the detail screen has no time-share chart yet");
     }
+    beginLoad();
     if (!tapText({ "日K", "日线", "K线" })) {
         skip("quote-k-line", kKLine, "the detail screen has no K-line button yet");
         return true;
@@ -277,6 +392,7 @@ bool ScreenTour::tourNews(ns::ErrorOut error)
         return true;
     }
     auto table = shownTableWithRows();
+    beginLoad();
     bool opened = table && opensScreen([&] {
         auto cells = table->visibleCells();
         return !cells.empty() && tapShownPart(*cells.front());
@@ -300,6 +416,7 @@ bool ScreenTour::tourFrom(
         return true;
     }
     waitForLoad(m_timeout);
+    beginLoad();
     if (!opensScreen([&] { return tapText(texts); })) {
         skip(screen, wayIn, "no way to it from " + (start.empty() ? std::string("the first tab") : start) + " yet");
         return true;
@@ -312,6 +429,7 @@ bool ScreenTour::tourTab(const std::string& screen, const std::string& title, ns
 {
     backToRoot();
     auto tab = tabTitled(title);
+    beginLoad();
     if (!tab || !selectTab(*tab)) {
         skip(screen, "tab " + title, "no tab titled \"" + title + "\" yet");
         return true;
@@ -320,17 +438,41 @@ bool ScreenTour::tourTab(const std::string& screen, const std::string& title, ns
 }
 
 // Every registered screen, opened as --screen opens it; the index names the
-// taps that lead there too.
+// taps that lead there too. Those that show a guest the login are left for
+// the logged-in walk.
 bool ScreenTour::tourRegistered(ns::ErrorOut error)
 {
     for (const ScreenRegistry::Entry& entry : ScreenRegistry::shared().entries()) {
         backToRoot();
         std::string wayIn = "--screen " + entry.name + "; " + entry.wayIn;
+        beginLoad();
         if (!openRegisteredScreen(entry.name)) {
             skip(entry.name, wayIn, "it cannot be made here");
             continue;
         }
+        if (m_options.loggedIn && entry.name != kLoginScreen && visible() && className(*visible()) == kLoginScreen) {
+            m_forUsers.push_back(entry.name);
+            continue;
+        }
         if (!shoot(entry.name, wayIn, {}, error))
+            return false;
+    }
+    backToRoot();
+    return true;
+}
+
+bool ScreenTour::tourRegisteredForUsers(ns::ErrorOut error)
+{
+    for (const std::string& name : m_forUsers) {
+        backToRoot();
+        const ScreenRegistry::Entry* entry = ScreenRegistry::shared().find(name);
+        std::string wayIn = "--screen " + name + ", logged in; " + (entry ? entry->wayIn : std::string());
+        beginLoad();
+        if (!openRegisteredScreen(name)) {
+            skip(name, wayIn, "it cannot be made here");
+            continue;
+        }
+        if (!shoot(name, wayIn, {}, error))
             return false;
     }
     backToRoot();
@@ -455,7 +597,7 @@ bool ScreenTour::opensScreen(const std::function<bool()>& tap)
 std::shared_ptr<ui::TableView> ScreenTour::shownTableWithRows() const
 {
     for (auto& table : uitest::findAllOfClass<ui::TableView>(visibleView()))
-        if (isShown(*table) && table->numberOfRows(0) > 0)
+        if (isShown(*table) && shownRows(*table) > 0)
             return table;
     return nullptr;
 }

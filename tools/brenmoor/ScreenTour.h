@@ -8,8 +8,11 @@
 // loading, and writes one PNG per screen and an index (screen, file, load
 // time, the way in). A screen that cannot be reached is skipped with a line
 // saying why; one that does not finish
-// loading in time is drawn as it is and marked as timed out. Runs on the
-// main run loop with the real clock.
+// loading in time is drawn as it is and marked as timed out. A screen that
+// shows no content fails the tour: a list on it without rows, or a line of
+// the application's log during the step saying a request failed. The screens
+// a guest is shown the login in place of are taken once logged in. Runs on
+// the main run loop with the real clock.
 
 #include "platform/foundation/Error.h"
 
@@ -18,7 +21,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace ns {
+class LogCapture;
+}
 
 namespace ui {
 class TableView;
@@ -37,6 +45,9 @@ public:
         double loadSeconds { 0 };
         std::string note;  // why it was skipped
         std::string wayIn;  // the taps or the option that lead there
+        // What shows no content (lists without rows, failure lines of the
+        // log); empty when the screen shows its content.
+        std::string empty;
 
         // One line of the index: screen, file, load time or what happened,
         // the way in.
@@ -63,10 +74,13 @@ public:
         : ScreenTour(std::move(directory), timeout, Options {})
     {
     }
+    ~ScreenTour();
 
     // Walks every screen; false (with the error) only when a PNG or the
     // index cannot be written.
     bool run(ns::ErrorOut error = nullptr);
+    // No screen of the last walk showed an empty list or a failure line.
+    bool passed() const;
     void setAfterShot(AfterShot afterShot) { m_afterShot = std::move(afterShot); }
     const std::vector<Entry>& entries() const { return m_entries; }
     // Goes back to the quote list tab and waits for it to load; false when
@@ -89,6 +103,11 @@ public:
     // Something on screen says it is still loading (the network activity
     // indicator, a spinner, a waiting view).
     static bool isBusy();
+    // The rows of the table that show (a row of no height shows nothing).
+    static int shownRows(ui::TableView& table);
+    // A line of the log that says a request failed (a refused status, a
+    // connection that failed).
+    static bool isFailureLine(std::string_view line);
     // What a person does to see a screen's data anew, without opening it
     // again: the screen on top appears again (a screen pushed over it and
     // closed, so it goes through its will- and did-appear once more) and its
@@ -96,10 +115,19 @@ public:
     static void refresh();
 
     // ---- Steps, for the walks built on the tour (LoggedInTour) ----
-    // Waits for the screen on top to load and draws it into the next PNG;
-    // false only when the PNG cannot be written.
+    // The tap or the opening that brings the next screen: its load time
+    // counts from here (else from the end of the step before).
+    void beginLoad();
+    // Waits for the screen on top to load and show its content, draws it
+    // into the next PNG and judges its content; false only when the PNG
+    // cannot be written. A step ends with its shot or its skip: the log's
+    // lines until then are the next step's.
     bool shoot(const std::string& screen, const std::string& wayIn, const Ready& ready, ns::ErrorOut error);
     void skip(const std::string& screen, const std::string& wayIn, std::string why);
+    // The registered screens that showed the login to the guest, each
+    // opened again as --screen opens it; for a logged-in user.
+    bool tourRegisteredForUsers(ns::ErrorOut error);
+    const std::vector<std::string>& registeredForUsers() const { return m_forUsers; }
     double timeout() const { return m_timeout; }
     const Options& options() const { return m_options; }
     std::shared_ptr<ui::Window> window() const;
@@ -127,6 +155,11 @@ private:
         const std::string& start, const std::string& screen, const std::vector<std::string>& texts, ns::ErrorOut error);
     bool tourTab(const std::string& screen, const std::string& title, ns::ErrorOut error);
     bool tourRegistered(ns::ErrorOut error);
+    void endStep();
+    // The lists of the screen on top that show no rows, by their outlet.
+    std::vector<std::string> listsWithoutRows() const;
+    // What shows no content on the screen of the step: "" when it shows it.
+    std::string whatShowsNoContent(const std::string& screen) const;
 
     std::filesystem::path m_directory;
     double m_timeout;
@@ -134,4 +167,8 @@ private:
     std::vector<Entry> m_entries;
     int m_shots { 0 };  // PNGs written
     AfterShot m_afterShot;
+    double m_loadStart { 0 };
+    // The log while the tour walks; cleared as each step ends.
+    std::unique_ptr<ns::LogCapture> m_log;
+    std::vector<std::string> m_forUsers;
 };

@@ -22,6 +22,9 @@
 // FILE; it fails when memory or descriptors grow, a screen stays busy past
 // the time-out, or the quote feed does not come back.
 //
+// The tour fails (exit status 1) when a screen shows no content: a list
+// without rows, or a failure line in the log while it was taken.
+//
 // --fault-tour starts the simulator PROGRAM itself (run folder DIR/simulator)
 // and walks the tour with it stopped or hung under each screen, then back
 // on the same ports (FaultTour); it fails when a screen stays busy past its
@@ -259,6 +262,15 @@ int runHeadless(const Arguments& arguments, SimulatorProcess* simulator)
             return 1;
         }
         std::printf("index in %s/%s\n", arguments.tourDirectory.c_str(), ScreenTour::kIndexFile);
+        if (!tour.passed()) {
+            std::vector<std::string> empty;
+            for (const auto& entry : tour.entries())
+                if (!entry.empty.empty())
+                    empty.push_back(entry.screen);
+            std::fprintf(stderr, "brenmoor: the tour failed: no content on %s (the index says why)\n",
+                ns::join(empty, ", ").c_str());
+            return 1;
+        }
     }
     if (arguments.soakMinutes > 0) {
         SoakRun soak(arguments.soakMinutes, arguments.timeout, arguments.soakProfile);

@@ -59,6 +59,23 @@ TEST(Log, WritesToStderrWithoutCapture)
     EXPECT_NE(err.find("] plain line\n"), std::string::npos) << err;
 }
 
+TEST(Log, APassingCaptureLeavesStderrItsLines)
+{
+    testing::internal::CaptureStderr();
+    {
+        ns::LogCapture watch(ns::LogCapture::Mode::PassOn);
+        ns::log("seen twice");
+        EXPECT_EQ(watch.lines(), std::vector<std::string> { "seen twice" });
+        // A diverting capture beside it still takes the lines from stderr.
+        ns::LogCapture test;
+        ns::log("captured only");
+        EXPECT_EQ(watch.lines(), (std::vector<std::string> { "seen twice", "captured only" }));
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("] seen twice\n"), std::string::npos) << err;
+    EXPECT_EQ(err.find("captured only"), std::string::npos) << err;
+}
+
 TEST(Log, ControlCharactersCannotForgeLinesOrDriveTheTerminal)
 {
     const std::pair<std::string, std::string> cases[] = {

@@ -77,6 +77,15 @@ TEST(Brenmoor, HeadlessTourWritesAPNGPerScreenAndAnIndex)
         EXPECT_TRUE(
             std::any_of(rows.begin(), rows.end(), [&](const auto& row) { return row[0] == screen && row[1] != "-"; }))
             << screen << " was not drawn";
+    // The games show a guest the login: the tour takes them logged in.
+    for (const char* game : { "M2005MainView", "M2001MainView", "M2001RankingView", "M2001PersonalView",
+             "M2001EditingCommentView", "M2002MainView" })
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+            [&](const auto& row) {
+                return row[0] == game && row[1] != "-"
+                    && row[3].starts_with(std::string("--screen ") + game + ", logged in;");
+            }))
+            << game << " was not taken logged in";
     // The simulator had a route for every request of the tour.
     std::string simulator = harness.stopSimulator();
     EXPECT_NE(simulator.find("quotes sent: "), std::string::npos) << simulator;

@@ -1,13 +1,19 @@
 // The tour over a small app of tabs: screens are drawn, unreachable ones
 // are skipped lines, and a screen that never finishes loading times out in
-// the index while the tour goes on.
+// the index while the tour goes on. A screen that shows no content (a list
+// without rows, a failure line in the log while it was taken) fails the
+// tour, and the load time runs until the content came.
 #include "tools/brenmoor/ScreenTour.h"
 
 #include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Timer.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/TabBarController.h"
+#include "platform/uikit/TableView.h"
+#include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/Window.h"
 #include "shell/ScreenRegistry.h"
 
@@ -23,6 +29,57 @@ std::shared_ptr<ui::ViewController> screen(const std::string& title)
     controller->setTitle(title);
     return controller;
 }
+
+// A screen with one list: its rows (their heights) come `delay` seconds
+// after it appears, and it logs `logLine` as it appears.
+class ListScreen : public ui::ViewController, public ui::TableViewDataSource, public ui::TableViewDelegate {
+public:
+    ListScreen(std::string title, std::vector<double> heights, double delay = 0, std::string logLine = {})
+        : m_heights(std::move(heights))
+        , m_delay(delay)
+        , m_logLine(std::move(logLine))
+    {
+        setTitle(std::move(title));
+    }
+    void viewDidLoad() override
+    {
+        m_table = std::make_shared<ui::TableView>(view()->bounds());
+        m_table->setIdentifier("listTableView");
+        view()->addSubview(m_table);
+        auto self = std::static_pointer_cast<ListScreen>(sharedSelf());
+        m_table->setDataSource(self);
+        m_table->setDelegate(self);
+    }
+    void viewDidAppear(bool) override
+    {
+        if (!m_logLine.empty())
+            ns::log(m_logLine);
+        std::weak_ptr<ListScreen> weak = std::static_pointer_cast<ListScreen>(sharedSelf());
+        m_fill = ns::Timer::scheduled(m_delay, false, [weak](ns::Timer&) {
+            if (auto self = weak.lock()) {
+                self->m_shown = self->m_heights;
+                self->m_table->reloadData();
+            }
+        });
+    }
+    int numberOfRows(ui::TableView&, int) override { return static_cast<int>(m_shown.size()); }
+    std::shared_ptr<ui::TableViewCell> cellForRow(ui::TableView&, const ui::IndexPath&) override
+    {
+        return std::make_shared<ui::TableViewCell>();
+    }
+    std::optional<double> heightForRow(ui::TableView&, const ui::IndexPath& path) override
+    {
+        return m_shown.at(static_cast<std::size_t>(path.row));
+    }
+
+private:
+    std::vector<double> m_heights;
+    std::vector<double> m_shown;
+    double m_delay;
+    std::string m_logLine;
+    std::shared_ptr<ui::TableView> m_table;
+    std::shared_ptr<ns::Timer> m_fill;
+};
 
 }  // namespace
 
@@ -66,6 +123,66 @@ TEST(ScreenTour, DrawsWhatIsBuiltSkipsTheRestAndTimesOutWhatNeverLoads)
     auto index = ns::Files::read(directory / ScreenTour::kIndexFile);
     ASSERT_TRUE(index);
     EXPECT_NE(index->find(lines["tab-3"] + "\n"), std::string::npos);
+    ScreenRegistry::shared().clear();
+    ui::Application::resetShared();
+}
+
+TEST(ScreenTour, FailsAStepWhoseScreenShowsNoContent)
+{
+    constexpr double kListDelay = 0.3;
+    struct Case {
+        const char* screen;
+        std::shared_ptr<ui::ViewController> make;
+        const char* empty;  // what the index says, "" for content
+    } cases[] = {
+        // The live flash's history refused: only its "more" row, of no height.
+        { "tab-1", std::make_shared<ListScreen>("直播", std::vector<double> { 0 }),
+            "the list listTableView shows no rows" },
+        { "tab-2", std::make_shared<ListScreen>("行情", std::vector<double> { 44, 44, 44 }, kListDelay), "" },
+        // A calendar day without events.
+        { "tab-3", std::make_shared<ListScreen>("日历", std::vector<double> {}),
+            "the list listTableView shows no rows" },
+        { "tab-4",
+            std::make_shared<ListScreen>(
+                "新闻", std::vector<double> { 44 }, 0, " error= Request failed: forbidden (403)"),
+            "the log:  error= Request failed: forbidden (403)" },
+        // The user's own picks: none in a new home, and rightly so.
+        { "MarketSelfView", std::make_shared<ListScreen>("自选", std::vector<double> {}), "" },
+    };
+    std::vector<std::shared_ptr<ui::ViewController>> tabScreens;
+    for (const auto& c : cases)
+        if (std::string(c.screen).starts_with("tab-"))
+            tabScreens.push_back(c.make);
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers(tabScreens);
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(std::make_shared<ui::NavigationController>(tabs));
+    window->makeKeyAndVisible();
+    ScreenRegistry::shared().add("MarketSelfView", "MainView → 自选", [&] { return cases[4].make; });
+
+    auto directory = std::filesystem::path(std::getenv("BRENMOOR_HOME")) / "empty-tour";
+    ScreenTour tour(directory, 0.6, ScreenTour::Options { .registered = true, .loggedIn = false });
+    ns::Error error;
+    ASSERT_TRUE(tour.run(&error)) << error.localizedDescription();
+    EXPECT_FALSE(tour.passed());
+
+    auto entryOf = [&](const std::string& name) {
+        return std::find_if(
+            tour.entries().begin(), tour.entries().end(), [&](const auto& e) { return e.screen == name; });
+    };
+    auto index = ns::Files::read(directory / ScreenTour::kIndexFile);
+    ASSERT_TRUE(index);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.screen);
+        auto entry = entryOf(c.screen);
+        ASSERT_NE(entry, tour.entries().end());
+        EXPECT_EQ(entry->empty, c.empty);
+        EXPECT_EQ(entry->line().find("EMPTY") != std::string::npos, !std::string(c.empty).empty()) << entry->line();
+        EXPECT_NE(index->find(entry->line() + "\n"), std::string::npos);
+    }
+    // The list's rows came after the screen was idle: its load time runs
+    // until they came, not until the first idle moment.
+    EXPECT_GE(entryOf("tab-2")->loadSeconds, kListDelay) << entryOf("tab-2")->line();
     ScreenRegistry::shared().clear();
     ui::Application::resetShared();
 }
