@@ -117,6 +117,22 @@ constexpr std::array<std::string_view, 10> kSelfClosingSiblings { "p", "li", "dt
 constexpr std::array<std::string_view, 14> kScopeBoundaries { "ul", "ol", "dl", "table", "div", "select", "blockquote",
     "body", "html", "td", "th", "li", "dd", "dt" };
 
+// The parser keeps these open past the end of the block around them and
+// opens them again in each block that follows, until their own end tag.
+constexpr std::array<std::string_view, 14> kFormattingElements { "a", "b", "big", "code", "em", "font", "i", "nobr",
+    "s", "small", "strike", "strong", "tt", "u" };
+// Where the parser's list of those starts afresh, and ends with them.
+constexpr std::array<std::string_view, 7> kFormattingScopes { "td", "th", "caption", "applet", "object", "marquee",
+    "template" };
+// Blocks that a formatting element's end tag leaves open: the parser moves
+// them out of it, with the element opened again inside.
+constexpr std::array<std::string_view, 58> kBlocksPastFormatting { "address", "applet", "article", "aside",
+    "blockquote", "button", "caption", "center", "colgroup", "dd", "details", "dialog", "dir", "div", "dl", "dt",
+    "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hgroup",
+    "iframe", "li", "listing", "main", "marquee", "menu", "nav", "noembed", "noframes", "noscript", "object", "ol", "p",
+    "plaintext", "pre", "section", "select", "summary", "table", "tbody", "td", "template", "textarea", "tfoot", "th",
+    "thead", "tr", "ul", "xmp" };
+
 template <std::size_t N>
 bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names)
 {
@@ -366,6 +382,24 @@ std::string WebPage::boundedMarkup(std::string_view html)
     std::string out;
     out.reserve(html.size());
     std::vector<std::string> open;
+    std::vector<std::uint64_t> openIds;  // beside `open`: which element each is
+    std::uint64_t nextId = 1;
+    // The formatting elements the parser would open again in each block,
+    // each with the cell (or the like) it was opened in (0: none), whose end
+    // ends it too. Left unbounded, a few kilobytes of unclosed <b> in
+    // paragraphs make the parser build millions of elements.
+    struct Formatting {
+        std::string name;
+        std::uint64_t scope;
+    };
+    std::vector<Formatting> formatting;
+    auto eraseOpen = [&](std::size_t from, std::size_t to) {
+        open.erase(open.begin() + std::ptrdiff_t(from), open.begin() + std::ptrdiff_t(to));
+        openIds.erase(openIds.begin() + std::ptrdiff_t(from), openIds.begin() + std::ptrdiff_t(to));
+        std::erase_if(formatting, [&openIds](const Formatting& f) {
+            return f.scope != 0 && std::find(openIds.begin(), openIds.end(), f.scope) == openIds.end();
+        });
+    };
     std::map<std::string, int> dropped;  // start tags left out, by name: their end tags go too
     std::size_t elements = 0;
     std::size_t i = 0;
@@ -395,8 +429,28 @@ std::string WebPage::boundedMarkup(std::string_view html)
         i = end + 1;
         if (closing) {
             auto at = std::find(open.rbegin(), open.rend(), name);
+            auto listed = std::find_if(
+                formatting.rbegin(), formatting.rend(), [&name](const Formatting& f) { return f.name == name; });
             if (at != open.rend()) {
-                open.erase(std::next(at).base(), open.end());
+                const std::size_t k = std::size_t(open.rend() - at) - 1;
+                auto block = isOneOf(name, kFormattingElements)
+                    ? std::find_if(open.begin() + std::ptrdiff_t(k) + 1, open.end(),
+                          [](const std::string& o) { return isOneOf(o, kBlocksPastFormatting); })
+                    : open.end();
+                if (block == open.end()) {
+                    if (listed != formatting.rend())
+                        formatting.erase(std::next(listed).base());
+                    eraseOpen(k, open.size());
+                } else {
+                    // The block stays open with the element again inside it,
+                    // which stays among those opened again.
+                    const std::uint64_t id = openIds[k];
+                    eraseOpen(k, std::size_t(block - open.begin()));
+                    open.push_back(name);
+                    openIds.push_back(id);
+                }
+            } else if (listed != formatting.rend()) {
+                formatting.erase(std::next(listed).base());
             } else if (auto d = dropped.find(name); d != dropped.end() && d->second > 0) {
                 --d->second;
                 continue;
@@ -441,18 +495,26 @@ std::string WebPage::boundedMarkup(std::string_view html)
             // The parser ends the open one; so does the count.
             for (std::size_t k = open.size(); k > 0 && open.size() - k < 4; --k) {
                 if (open[k - 1] == name) {
-                    open.resize(k - 1);
+                    eraseOpen(k - 1, open.size());
                     break;
                 }
                 if (isOneOf(open[k - 1], kScopeBoundaries))
                     break;
             }
         }
-        if (open.size() >= std::size_t(kMaxDepth)) {
+        const bool formats = isOneOf(name, kFormattingElements);
+        if (open.size() >= std::size_t(kMaxDepth)
+            || (formats && formatting.size() >= std::size_t(kMaxFormattingElements))) {
             ++dropped[name];
             continue;
         }
         open.push_back(name);
+        openIds.push_back(nextId++);
+        if (formats) {
+            auto scope = std::find_if(
+                open.rbegin(), open.rend(), [](const std::string& o) { return isOneOf(o, kFormattingScopes); });
+            formatting.push_back({ name, scope == open.rend() ? 0 : openIds[std::size_t(open.rend() - scope) - 1] });
+        }
         if (name == "td" || name == "th")
             out.append(clampedSpans(tag));
         else
@@ -586,6 +648,25 @@ int WebPage::boxNesting() const
     return m_document
         ? walkBoxes(m_document->root(), [](litehtml::element& element, int) { return laysOutContentAgain(element); })
         : 0;
+}
+
+WebPage::TreeShape WebPage::treeShape() const
+{
+    TreeShape shape;
+    if (!m_document)
+        return shape;
+    std::vector<std::pair<litehtml::element::ptr, int>> pending { { m_document->root(), 1 } };
+    while (!pending.empty()) {
+        auto [element, depth] = std::move(pending.back());
+        pending.pop_back();
+        if (!element)
+            continue;
+        ++shape.elements;
+        shape.depth = std::max(shape.depth, depth);
+        for (std::size_t k = 0; k < element->get_children_count(); ++k)
+            pending.emplace_back(element->get_child(int(k)), depth + 1);
+    }
+    return shape;
 }
 
 const std::string& WebPage::title() const { return m_container->title(); }

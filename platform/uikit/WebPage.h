@@ -8,7 +8,10 @@
 // parser's tokenizer reads them: at most kMaxInput bytes and kMaxElements
 // elements (styles match each element against its ancestors, so time grows
 // with both), and elements nested deeper than kMaxDepth are flattened into
-// their ancestor, since the layout engine recurses once per level; a cell
+// their ancestor, since the layout engine recurses once per level (the
+// nesting counted as the parser builds it: an inline element's end tag
+// leaves the blocks opened inside it open), at most kMaxFormattingElements
+// unclosed formatting elements are carried from block to block; a cell
 // spans at most kMaxSpan rows or columns. Once parsed and styled, before
 // each layout, tables, floats and inline blocks nested deeper than
 // kMaxBoxNesting are laid out as plain blocks: each such box lays out what
@@ -45,6 +48,9 @@ public:
     static constexpr std::size_t kMaxInput = 4 * 1024 * 1024;
     static constexpr int kMaxDepth = 48;
     static constexpr int kMaxElements = 20000;
+    // Unclosed <b>, <i>, <a> and the like that the parser opens again in
+    // every block that follows.
+    static constexpr int kMaxFormattingElements = 12;
     // Tables, floats and inline blocks around each other, as laid out; and
     // what a layout may cost, an element inside n of them counting 2^n.
     static constexpr int kMaxBoxNesting = 6;
@@ -112,6 +118,14 @@ public:
     // The deepest nesting of tables, floats and inline blocks in the page
     // as it is laid out: at most kMaxBoxNesting.
     int boxNesting() const;
+
+    // The parsed page's elements (words and spaces among them) and how
+    // deep they nest: what parsing built, bounded by the markup's bounds.
+    struct TreeShape {
+        std::size_t elements { 0 };
+        int depth { 0 };
+    };
+    TreeShape treeShape() const;
 
     const std::string& title() const;
     // The page's readable text, white space collapsed.

@@ -484,6 +484,40 @@ TEST(WebPage, BoundedMarkupReadsTagsAsTheParserReadsThem)
     }
 }
 
+TEST(WebPage, WhatTheParserBuildsOfMisnestedInlineElementsStaysWithinTheBounds)
+{
+    // Inline elements left open are carried into every block after them, and
+    // an inline element's end tag leaves the blocks inside it open: a few
+    // kilobytes of either made the parser build millions of elements, or
+    // thousands of levels, for tens of seconds.
+    std::string attributed;
+    for (int i = 0; i < 1000; ++i)
+        attributed += "<p><b a=" + std::to_string(i) + "></p>";
+    struct Case {
+        const char* name;
+        std::string html;
+    };
+    const Case cases[] = {
+        { "blocks in inline elements", repeated("<b><div></b>", 6000) },
+        { "inline elements left open", attributed },
+        { "both", repeated("<i><p><u x=1><div></i>", 2000) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebPage page(c.html, "http://127.0.0.1/", nullptr);
+        WebPage::TreeShape shape = page.treeShape();
+        EXPECT_LE(shape.elements, std::size_t(2 * WebPage::kMaxElements));
+        EXPECT_LE(shape.depth, 2 * WebPage::kMaxDepth + WebPage::kMaxFormattingElements);
+    }
+
+    // Ordinary sloppy markup keeps its inline elements: each cell's own, and
+    // those closed after a block.
+    std::string cells = "<table><tr>" + repeated("<td><b>粗</td>", 100) + "</tr></table>";
+    std::string spans = repeated("<p><i>斜<div>块</div></i></p>", 100);
+    for (const std::string& html : { cells, spans })
+        EXPECT_EQ(WebPage::boundedMarkup(html), html);
+}
+
 TEST(WebPage, BoxesThatLayTheirContentOutAgainNestNoDeeperThanTheBound)
 {
     // Each level of these lays out what it holds twice or more: unbounded,
