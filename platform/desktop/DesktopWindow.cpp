@@ -1,6 +1,7 @@
 #include "platform/desktop/DesktopWindow.h"
 
 #include "platform/desktop/EventTranslator.h"
+#include "platform/desktop/SdlLibrary.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
@@ -27,10 +28,7 @@ ns::Error windowError(const std::string& text)
     return ns::Error("DesktopWindow", 1, { { ns::Error::kDescriptionKey, text } });
 }
 
-ns::Error sdlError(const std::string& what)
-{
-    return windowError(what + ": " + SDL_GetError());
-}
+ns::Error sdlError(const SdlLibrary& api, const std::string& what) { return windowError(what + ": " + api.GetError()); }
 
 // Where the video driver has no descriptor to watch, events are looked
 // for this often.
@@ -41,9 +39,9 @@ constexpr double kFrameInterval = 1.0 / 60;
 // The area of the display windows may take (less its panels and docks);
 // empty where it is not known. The off-screen drivers make a display up
 // that no one sees: there is nothing to fit.
-ui::Size usableDisplayArea()
+ui::Size usableDisplayArea(const SdlLibrary& api)
 {
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = api.GetCurrentVideoDriver();
     if (!driver)
         return {};
     for (const char* offscreen : { "dummy", "evdev", "offscreen" })
@@ -51,25 +49,25 @@ ui::Size usableDisplayArea()
             return {};
     // The display a window opened at an undefined position goes to.
     SDL_Rect area;
-    if (SDL_GetDisplayUsableBounds(0, &area) != 0)
+    if (api.GetDisplayUsableBounds(0, &area) != 0)
         return {};
     return { double(area.w), double(area.h) };
 }
 
 // Copies these areas of the frame (its pixels) into the window's surface
 // where the screen is; the window's areas they went to.
-std::vector<SDL_Rect> blitFrame(
-    SDL_Surface* frame, SDL_Surface* shown, const ui::Rect& content, const std::vector<ui::Rect>& areas)
+std::vector<SDL_Rect> blitFrame(const SdlLibrary& api, SDL_Surface* frame, SDL_Surface* shown, const ui::Rect& content,
+    const std::vector<ui::Rect>& areas)
 {
     std::vector<SDL_Rect> copied;
     const SDL_Rect screen { 0, 0, int(content.width()), int(content.height()) };
     for (const ui::Rect& a : areas) {
         SDL_Rect from { int(a.minX()), int(a.minY()), int(a.width()), int(a.height()) };
-        if (!SDL_IntersectRect(&from, &screen, &from))
+        if (!api.IntersectRect(&from, &screen, &from))
             continue;
         SDL_Rect into { from.x + int(content.minX()), from.y + int(content.minY()), from.w, from.h };
         // Clipped to the surface: it may be a resize ahead of the screen.
-        if (SDL_BlitSurface(frame, &from, shown, &into) == 0 && into.w > 0 && into.h > 0)
+        if (api.UpperBlit(frame, &from, shown, &into) == 0 && into.w > 0 && into.h > 0)
             copied.push_back(into);
     }
     return copied;
@@ -78,6 +76,12 @@ std::vector<SDL_Rect> blitFrame(
 }  // namespace
 
 struct DesktopWindow::Sdl {
+    explicit Sdl(const SdlLibrary& api)
+        : api(api)
+    {
+    }
+
+    const SdlLibrary& api;
     SDL_Window* window { nullptr };
     SDL_Surface* frame { nullptr };  // the frame's pixels, for blitting
     int connection { -1 };  // the X display's descriptor, when there is one
@@ -85,10 +89,10 @@ struct DesktopWindow::Sdl {
     ~Sdl()
     {
         if (frame)
-            SDL_FreeSurface(frame);
+            api.FreeSurface(frame);
         if (window)
-            SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            api.DestroyWindow(window);
+        api.QuitSubSystem(SDL_INIT_VIDEO);
     }
 };
 
@@ -96,6 +100,7 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, ns:
 {
     // A desktop display only (X11, else Wayland), never a console or
     // off-screen driver, unless SDL_VIDEODRIVER asks for one.
+    const char* driver = nullptr;
     if (!std::getenv("SDL_VIDEODRIVER")) {
         bool x11 = std::getenv("DISPLAY") && *std::getenv("DISPLAY");
         bool wayland = std::getenv("WAYLAND_DISPLAY") && *std::getenv("WAYLAND_DISPLAY");
@@ -103,40 +108,49 @@ std::unique_ptr<DesktopWindow> DesktopWindow::open(const std::string& title, ns:
             ns::setError(error, windowError("no display (DISPLAY is not set)"));
             return nullptr;
         }
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland");
+        driver = x11 && wayland ? "x11,wayland" : x11 ? "x11" : "wayland";
     }
+    // SDL is loaded only now, so that a program that opens no window never
+    // loads it.
+    const SdlLibrary* library = SdlLibrary::shared(error);
+    if (!library)
+        return nullptr;
+    const SdlLibrary& api = *library;
+    if (driver)
+        api.SetHint(SDL_HINT_VIDEODRIVER, driver);
     // The frame is made by cairo: it goes into the window's own surface and
     // from there to the display, area by area (shared memory on X). No 3D
     // renderer: it would load a GL driver whose threads slow every frame
     // and the window's closing (seconds on a busy machine), and it uploads
     // the whole window each time.
-    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        ns::setError(error, sdlError("cannot open the display"));
+    api.SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
+    api.SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (api.InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        ns::setError(error, sdlError(api, "cannot open the display"));
         return nullptr;
     }
-    auto sdl = std::make_unique<Sdl>();
+    auto sdl = std::make_unique<Sdl>(api);
     ui::Screen screen = ui::Screen::main();
     ui::Size points = screen.bounds().size;
     // No margin for the window manager's frame: one that keeps the window
     // inside the usable area resizes it, and the screen follows.
-    ContentFit fit = ContentFit::atScale(points, ContentFit::startScale(points, screen.scale(), usableDisplayArea()));
-    sdl->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, fit.windowWidth(),
+    ContentFit fit =
+        ContentFit::atScale(points, ContentFit::startScale(points, screen.scale(), usableDisplayArea(api)));
+    sdl->window = api.CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, fit.windowWidth(),
         fit.windowHeight(), SDL_WINDOW_RESIZABLE);
     if (!sdl->window) {
-        ns::setError(error, sdlError("the display refused the window"));
+        ns::setError(error, sdlError(api, "the display refused the window"));
         return nullptr;
     }
-    if (!SDL_GetWindowSurface(sdl->window)) {
-        ns::setError(error, sdlError("cannot draw in the window"));
+    if (!api.GetWindowSurface(sdl->window)) {
+        ns::setError(error, sdlError(api, "cannot draw in the window"));
         return nullptr;
     }
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(sdl->window, &info) && info.subsystem == SDL_SYSWM_X11)
+    if (api.GetWindowWMInfo(sdl->window, &info) && info.subsystem == SDL_SYSWM_X11)
         sdl->connection = ConnectionNumber(info.info.x11.display);
-    SDL_StartTextInput();
+    api.StartTextInput();
     return std::unique_ptr<DesktopWindow>(new DesktopWindow(std::move(sdl), fit));
 }
 
@@ -206,7 +220,7 @@ void DesktopWindow::setFit(const ContentFit& fit)
         m_input->setFit(fit);
 }
 
-void DesktopWindow::resize(int width, int height) { SDL_SetWindowSize(m_sdl->window, width, height); }
+void DesktopWindow::resize(int width, int height) { m_sdl->api.SetWindowSize(m_sdl->window, width, height); }
 
 void DesktopWindow::windowResized(int width, int height)
 {
@@ -240,7 +254,7 @@ bool DesktopWindow::fitToWindow()
         // The view kit's window turned: the desktop window turns with it,
         // at the scale it shows the screen at.
         ContentFit turned = ContentFit::atScale(points, m_fit.scale());
-        SDL_SetWindowSize(m_sdl->window, turned.windowWidth(), turned.windowHeight());
+        m_sdl->api.SetWindowSize(m_sdl->window, turned.windowWidth(), turned.windowHeight());
         setFit(turned);
     }
     const double scale = m_fit.scale();
@@ -258,13 +272,14 @@ bool DesktopWindow::fitToWindow()
     // cairo's ARGB32 is one native-endian word per pixel, as is this format,
     // whose top byte is not looked at: the window shows the colours as they
     // are, so clear parts stay black, as on a device.
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+    const SdlLibrary& api = m_sdl->api;
+    SDL_Surface* surface = api.CreateRGBSurfaceWithFormatFrom(
         const_cast<void*>(pixels.data), pixels.width, pixels.height, 32, pixels.stride, SDL_PIXELFORMAT_RGB888);
     if (!surface) {
-        ns::logf(" DesktopWindow: cannot make a frame of %@ x %@: %@", pixels.width, pixels.height, SDL_GetError());
+        ns::logf(" DesktopWindow: cannot make a frame of %@ x %@: %@", pixels.width, pixels.height, api.GetError());
         return false;
     }
-    SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+    api.SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
     dropFrame();
     m_sdl->frame = surface;
     m_frame = std::move(frame);
@@ -274,7 +289,7 @@ bool DesktopWindow::fitToWindow()
 void DesktopWindow::dropFrame()
 {
     if (m_sdl->frame)
-        SDL_FreeSurface(m_sdl->frame);
+        m_sdl->api.FreeSurface(m_sdl->frame);
     m_sdl->frame = nullptr;
     m_frame.reset();
 }
@@ -343,24 +358,26 @@ void DesktopWindow::drawFrame()
 
 void DesktopWindow::upload(const std::vector<ui::Rect>& areas)
 {
-    SDL_Surface* shown = SDL_GetWindowSurface(m_sdl->window);
+    const SdlLibrary& api = m_sdl->api;
+    SDL_Surface* shown = api.GetWindowSurface(m_sdl->window);
     if (!shown || !m_sdl->frame)
         return;
     m_frame->pixels();  // cairo's drawing is in memory
-    std::vector<SDL_Rect> rects = blitFrame(m_sdl->frame, shown, m_fit.content(), areas);
+    std::vector<SDL_Rect> rects = blitFrame(api, m_sdl->frame, shown, m_fit.content(), areas);
     if (!rects.empty())
-        SDL_UpdateWindowSurfaceRects(m_sdl->window, rects.data(), int(rects.size()));
+        api.UpdateWindowSurfaceRects(m_sdl->window, rects.data(), int(rects.size()));
 }
 
 void DesktopWindow::uploadWindow()
 {
-    SDL_Surface* shown = SDL_GetWindowSurface(m_sdl->window);
+    const SdlLibrary& api = m_sdl->api;
+    SDL_Surface* shown = api.GetWindowSurface(m_sdl->window);
     if (!shown)
         return;
     const ui::Rect content = m_fit.content();
     if (m_sdl->frame) {
         m_frame->pixels();
-        blitFrame(m_sdl->frame, shown, content, { { 0, 0, content.width(), content.height() } });
+        blitFrame(api, m_sdl->frame, shown, content, { { 0, 0, content.width(), content.height() } });
     }
     // The bars, and the whole window while there is no frame to show.
     const int left = m_sdl->frame ? int(content.minX()) : shown->w;
@@ -373,13 +390,13 @@ void DesktopWindow::uploadWindow()
         { 0, top, left, bottom - top },
         { right, top, shown->w - right, bottom - top },
     };
-    SDL_FillRects(shown, bars, 4, SDL_MapRGB(shown->format, 0, 0, 0));
-    SDL_UpdateWindowSurface(m_sdl->window);
+    api.FillRects(shown, bars, 4, api.MapRGB(shown->format, 0, 0, 0));
+    api.UpdateWindowSurface(m_sdl->window);
 }
 
 cg::RasterContext::Pixels DesktopWindow::shownPixels() const
 {
-    SDL_Surface* shown = SDL_GetWindowSurface(m_sdl->window);
+    SDL_Surface* shown = m_sdl->api.GetWindowSurface(m_sdl->window);
     if (!shown)
         return {};
     return { shown->pixels, shown->w, shown->h, shown->pitch };
@@ -388,7 +405,7 @@ cg::RasterContext::Pixels DesktopWindow::shownPixels() const
 void DesktopWindow::pumpEvents()
 {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (m_sdl->api.PollEvent(&event)) {
         // Ctrl-C typed in the window ends the program as it does in a terminal.
         bool interrupt =
             event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_c && (event.key.keysym.mod & KMOD_CTRL) != 0;

@@ -44,8 +44,9 @@ class EventTranslator;
 class DesktopWindow {
 public:
     // Opens a window showing the main screen at the scale it starts at. None,
-    // with an error saying why, when there is no display or it refuses the
-    // window.
+    // with an error saying why, when there is no display, SDL2 cannot be
+    // loaded (SdlLibrary: the first window loads it) or the display refuses
+    // the window.
     static std::unique_ptr<DesktopWindow> open(const std::string& title, ns::ErrorOut error = nullptr);
     ~DesktopWindow();
     DesktopWindow(const DesktopWindow&) = delete;

@@ -1,6 +1,7 @@
 // The brenmoor program against the simulator, headless: the tour writes a
 // PNG per screen it reaches and an index, the snapshot writes the first
-// screen, and a missing display or a bad flag is one clear line.
+// screen without loading the window library, and a missing display or a bad
+// flag is one clear line.
 #include "tests/tools/brenmoor/ProgramHarness.h"
 
 #include "platform/foundation/Files.h"
@@ -131,6 +132,30 @@ TEST(Brenmoor, SnapshotWritesTheFirstScreen)
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << brenmoor->output();
     EXPECT_TRUE(isPNG(png));
+}
+
+TEST(Brenmoor, AHeadlessRunLoadsNoWindowLibrary)
+{
+    // SDL2 brings some forty libraries: the program loads it when a window
+    // opens, so neither its needs nor a headless run may load it. The
+    // dynamic loader lists every library it loads, linked or loaded later.
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.startSimulator());
+    auto png = harness.directory() / "first.png";
+    testsupport::ChildProcess::Options options;
+    options.environment["LD_DEBUG"] = "files";
+    options.environment["LD_DEBUG_OUTPUT"] = (harness.directory() / "loader").string();
+    auto brenmoor = harness.startBrenmoor({ "--headless", "--snapshot", png.string() }, options);
+    ASSERT_TRUE(brenmoor);
+    auto status = brenmoor->wait(60);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 0) << brenmoor->output();
+    EXPECT_TRUE(isPNG(png));
+    auto loaded = ns::Files::read(harness.directory() / ("loader." + std::to_string(brenmoor->pid())));
+    ASSERT_TRUE(loaded);
+    // The list is the loader's: the drawing library is on it.
+    EXPECT_NE(loaded->find("file=libcairo.so"), std::string::npos);
+    EXPECT_EQ(loaded->find("file=libSDL2"), std::string::npos);
 }
 
 TEST(Brenmoor, BadStartsSayWhyInOneLine)
