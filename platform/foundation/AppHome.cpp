@@ -8,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,12 +42,20 @@ public:
             ::close(folder);
     }
 
+    bool empty() const { return m_folders.empty(); }
     int last() const { return m_folders.back(); }
     const fs::path& path() const { return m_path; }
+    // Where the walk sets out: "/", or a folder checked with all those above
+    // it (taken over: closed with the others).
+    void start(int folder, const fs::path& path)
+    {
+        m_folders.push_back(folder);
+        m_path = path;
+    }
     void enter(int folder, const std::string& name)
     {
         m_folders.push_back(folder);
-        m_path = m_folders.size() == 1 ? fs::path("/") : m_path / name;
+        m_path /= name;
     }
     void up()
     {
@@ -59,6 +69,13 @@ public:
     {
         while (m_folders.size() > 1)
             up();
+    }
+    void clear()
+    {
+        for (int folder : m_folders)
+            ::close(folder);
+        m_folders.clear();
+        m_path.clear();
     }
 
 private:
@@ -106,19 +123,29 @@ std::deque<std::string> namesOf(const fs::path& path)
 // back to the folder it came from, a link's target goes on in its place),
 // making a missing folder (0700) only in one already checked. Why the path
 // cannot be trusted, or an empty text with `walked` at its end.
-std::string walk(std::deque<std::string> names, uid_t owner, WalkedFolders& walked)
+//
+// When `walked` has set out from a checked folder below "/", the names are
+// those below it; a ".." or a link on the way may lead above it, so the walk
+// stops there with `*leftStart` set, to be made again from "/".
+std::string walk(std::deque<std::string> names, uid_t owner, WalkedFolders& walked, bool* leftStart = nullptr)
 {
-    const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (root < 0)
-        return "lies under /, which cannot be opened: " + errorText();
-    walked.enter(root, "/");
-    if (std::string problem = parentProblem(root, owner); !problem.empty())
-        return "lies in /, which " + problem;
+    if (walked.empty()) {
+        const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (root < 0)
+            return "lies under /, which cannot be opened: " + errorText();
+        walked.start(root, "/");
+        if (std::string problem = parentProblem(root, owner); !problem.empty())
+            return "lies in /, which " + problem;
+    }
 
     int links = 0;
     while (!names.empty()) {
         const std::string name = std::move(names.front());
         names.pop_front();
+        if (name == ".." && leftStart) {
+            *leftStart = true;
+            return {};
+        }
         if (name == "..") {
             walked.up();
             continue;
@@ -140,6 +167,10 @@ std::string walk(std::deque<std::string> names, uid_t owner, WalkedFolders& walk
             // and root's say where the path goes.
             if (status.st_uid != owner && status.st_uid != 0)
                 return "lies under " + here.string() + ", a link of another user";
+            if (leftStart) {
+                *leftStart = true;
+                return {};
+            }
             std::optional<std::string> target = linkTarget(at, name);
             if (!target)
                 return "lies under " + here.string() + ", a link that cannot be read";
@@ -160,11 +191,63 @@ std::string walk(std::deque<std::string> names, uid_t owner, WalkedFolders& walk
     return {};
 }
 
+// The home as last checked, the folder kept open, so that the folders inside
+// it are walked from there and not from "/" each time. What lies above it
+// needs no second look: each folder there belongs to the user or to root,
+// and only they can change what it lets others do.
+struct CheckedHome {
+    fs::path path;
+    int folder { -1 };
+    uid_t owner { 0 };
+};
+
+// Left to the end of the program: other threads may still ask for a folder.
+std::mutex& checkedHomeMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+CheckedHome& checkedHomeState()
+{
+    static auto* state = new CheckedHome;
+    return *state;
+}
+
+// Whether the checked home is still what its path leads to, the user's own
+// and closed to others (the user may have changed it since).
+bool stillChecked(const CheckedHome& home)
+{
+    struct stat kept {}, named {};
+    return home.folder >= 0 && ::fstat(home.folder, &kept) == 0 && ::stat(home.path.c_str(), &named) == 0
+        && kept.st_dev == named.st_dev && kept.st_ino == named.st_ino && kept.st_uid == home.owner
+        && (kept.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
+// Sets `walked` out from the checked home when the names lead inside it,
+// with the names below it left in `names`; false when they do not.
+bool setOutFromHome(const CheckedHome* home, uid_t owner, std::deque<std::string>& names, WalkedFolders& walked)
+{
+    if (!home || home->owner != owner || !stillChecked(*home))
+        return false;
+    const std::deque<std::string> homeNames = namesOf(home->path);
+    if (names.size() <= homeNames.size() || !std::equal(homeNames.begin(), homeNames.end(), names.begin())
+        || std::find(homeNames.begin(), homeNames.end(), "..") != homeNames.end())
+        return false;
+    const int folder = ::fcntl(home->folder, F_DUPFD_CLOEXEC, 0);
+    if (folder < 0)
+        return false;
+    walked.start(folder, home->path);
+    names.erase(names.begin(), names.begin() + std::ptrdiff_t(homeNames.size()));
+    return true;
+}
+
 // Why `folder` is not a private folder of `owner`, or an empty text when it
 // is. The checks are made on the opened folders, so a link put in place of
 // one of them between the checks changes nothing. With `kept`, a folder that
-// passes stays open there.
-std::string privateFolderProblem(const fs::path& folder, uid_t owner, int* kept = nullptr)
+// passes stays open there. A folder inside the checked `home` is walked to
+// from there.
+std::string privateFolderProblem(
+    const fs::path& folder, uid_t owner, int* kept = nullptr, const CheckedHome* home = nullptr)
 {
     std::error_code ec;
     std::deque<std::string> names = folder.empty() ? std::deque<std::string>() : namesOf(fs::absolute(folder, ec));
@@ -178,8 +261,18 @@ std::string privateFolderProblem(const fs::path& folder, uid_t owner, int* kept 
         names.pop_back();
     }
     WalkedFolders walked;
-    if (std::string problem = walk(std::move(names), owner, walked); !problem.empty())
-        return problem;
+    std::deque<std::string> belowHome = names;
+    bool leftHome = false;
+    if (setOutFromHome(home, owner, belowHome, walked)) {
+        if (std::string problem = walk(std::move(belowHome), owner, walked, &leftHome); !problem.empty())
+            return problem;
+        if (leftHome)
+            walked.clear();
+    }
+    if (walked.empty()) {
+        if (std::string problem = walk(std::move(names), owner, walked); !problem.empty())
+            return problem;
+    }
     if (name.empty() && walked.path() == "/")
         return "is the root folder";
 
@@ -239,7 +332,8 @@ std::optional<fs::path> userHome()
     std::_Exit(EXIT_FAILURE);
 }
 
-// The home, checked; with `kept`, it stays open there.
+// The home, checked (once while it stays what its path leads to); with
+// `kept`, it stays open there.
 fs::path checkedHome(int* kept)
 {
     const fs::path location = AppHome::location();
@@ -250,8 +344,19 @@ fs::path checkedHome(int* kept)
     const fs::path folder = fs::absolute(location, ec);
     if (ec)
         refuse("the home folder " + location.string() + " cannot be found: " + ec.message());
-    if (std::string problem = privateFolderProblem(folder, ::geteuid(), kept); !problem.empty())
-        refuse("the home folder " + folder.string() + " " + problem);
+    std::lock_guard lock(checkedHomeMutex());
+    CheckedHome& home = checkedHomeState();
+    const uid_t owner = ::geteuid();
+    if (home.path != folder || home.owner != owner || !stillChecked(home)) {
+        int opened = -1;
+        if (std::string problem = privateFolderProblem(folder, owner, &opened); !problem.empty())
+            refuse("the home folder " + folder.string() + " " + problem);
+        if (home.folder >= 0)
+            ::close(home.folder);
+        home = CheckedHome { folder, opened, owner };
+    }
+    if (kept)
+        *kept = ::fcntl(home.folder, F_DUPFD_CLOEXEC, 0);
     return folder;
 }
 
@@ -291,7 +396,11 @@ bool AppHome::openPrivateFolder(const fs::path& folder, int* descriptor)
 
 bool AppHome::openPrivateFolder(const fs::path& folder, uid_t owner, int* descriptor)
 {
-    std::string problem = privateFolderProblem(folder, owner, descriptor);
+    std::string problem;
+    {
+        std::lock_guard lock(checkedHomeMutex());
+        problem = privateFolderProblem(folder, owner, descriptor, &checkedHomeState());
+    }
     if (!problem.empty())
         log("AppHome: refused " + folder.string() + ": it " + problem);
     return problem.empty();

@@ -2,6 +2,7 @@
 
 #include "platform/graphics/Font.h"
 
+#include <hb.h>
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
@@ -77,14 +78,26 @@ CachedFont& cachedFont(const Font& font)
 
 const PangoFontDescription* cachedFontDescription(const Font& font) { return cachedFont(font).description.get(); }
 
+// The ascent and descent of the font the family list starts with, which is
+// what pango's own metrics give, read from the font's extents: those metrics
+// would first lay out sample texts in each font of the list (loading their
+// glyphs) to work out average widths that nothing here uses.
 double cachedLineHeight(const Font& font)
 {
     CachedFont& entry = cachedFont(font);
     if (entry.lineHeight < 0) {
-        PangoFontMetrics* metrics = pango_context_get_metrics(measuringPangoContext(), entry.description.get(), nullptr);
-        entry.lineHeight
-            = double(pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics)) / PANGO_SCALE;
-        pango_font_metrics_unref(metrics);
+        PangoContext* context = measuringPangoContext();
+        PangoFontset* fonts = pango_font_map_load_fontset(pango_context_get_font_map(context), context,
+            entry.description.get(), pango_context_get_language(context));
+        PangoFont* first = fonts ? pango_fontset_get_font(fonts, ' ') : nullptr;
+        hb_font_extents_t extents {};
+        if (first)
+            hb_font_get_h_extents(pango_font_get_hb_font(first), &extents);
+        entry.lineHeight = double(extents.ascender - extents.descender) / PANGO_SCALE;
+        if (first)
+            g_object_unref(first);
+        if (fonts)
+            g_object_unref(fonts);
     }
     return entry.lineHeight;
 }

@@ -69,7 +69,7 @@ std::optional<std::string> deviceMacString()
 
 std::string UUIDString() { return sec::Random::uuidString(); }
 std::string UUIDMD5String() { return md5Value(UUIDString()); }
-std::string deviceModelString() { return DeviceProfile::current().machine; }
+std::string deviceModelString() { return DeviceProfile::withoutInterfaces().machine; }
 
 std::string resolutionString()
 {
@@ -83,7 +83,7 @@ std::string osVersionString() { return ui::Device::current().systemVersion(); }
 
 std::string orientationString()
 {
-    const int orientation = DeviceProfile::current().orientation;
+    const int orientation = DeviceProfile::withoutInterfaces().orientation;
     return orientation == 1 || orientation == 2 ? "0" : "1";
 }
 
@@ -100,14 +100,14 @@ std::string accessString()
     return std::find(names.begin(), names.end(), "en0") != names.end() ? "WiFi" : "CellNetwork";
 }
 
-std::string advertisingIdentifierString() { return DeviceProfile::current().advertisingIdentifier; }
-std::string carrierString() { return DeviceProfile::current().carrier; }
+std::string advertisingIdentifierString() { return DeviceProfile::withoutInterfaces().advertisingIdentifier; }
+std::string carrierString() { return DeviceProfile::withoutInterfaces().carrier; }
 std::string appPackageNameString() { return infoString("CFBundleIdentifier"); }
 std::string appDisplayNameString() { return infoString("CFBundleDisplayName"); }
 std::string appBundleVersionString() { return infoString("CFBundleVersion"); }
 std::string appShortVersionString() { return infoString("CFBundleShortVersionString"); }
-std::string countryString() { return DeviceProfile::current().country; }
-std::string languageString() { return DeviceProfile::current().language; }
+std::string countryString() { return DeviceProfile::withoutInterfaces().country; }
+std::string languageString() { return DeviceProfile::withoutInterfaces().language; }
 
 std::string timezoneString()
 {

@@ -14,38 +14,33 @@
 
 namespace {
 
-std::vector<std::string> hostIpv4Interfaces()
-{
-    std::vector<std::string> names;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return names;
-    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || (entry->ifa_flags & IFF_LOOPBACK))
-            continue;
-        if (std::find(names.begin(), names.end(), entry->ifa_name) == names.end())
-            names.emplace_back(entry->ifa_name);
-    }
-    freeifaddrs(list);
-    return names;
-}
+// The host's interfaces with an IPv4 address and the one that stands for
+// the phone's "en0", from one read of the host's list. Host names such as
+// "eth0" stand for "en0": without one the client would ask for an interface
+// that no host has.
+struct HostInterfaces {
+    std::vector<std::string> ipv4;
+    std::string wifi;
+};
 
-// Host names such as "eth0" stand for the phone's "en0": without one the
-// client would ask for an interface that no host has.
-std::string hostWifiInterface()
+HostInterfaces hostInterfaces()
 {
-    std::string name;
+    HostInterfaces found;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
-        return name;
-    for (ifaddrs* entry = list; entry && name.empty(); entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || (entry->ifa_flags & IFF_LOOPBACK))
+        return found;
+    for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
+        if (!entry->ifa_addr || (entry->ifa_flags & IFF_LOOPBACK))
             continue;
-        if (reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr)->sll_halen == 6)
-            name = entry->ifa_name;
+        const int family = entry->ifa_addr->sa_family;
+        if (family == AF_INET && std::find(found.ipv4.begin(), found.ipv4.end(), entry->ifa_name) == found.ipv4.end())
+            found.ipv4.emplace_back(entry->ifa_name);
+        if (family == AF_PACKET && found.wifi.empty()
+            && reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr)->sll_halen == 6)
+            found.wifi = entry->ifa_name;
     }
     freeifaddrs(list);
-    return name;
+    return found;
 }
 
 // "zh_CN.UTF-8" -> language "zh", country "CN".
@@ -63,7 +58,7 @@ void localeFromEnvironment(std::string& language, std::string& country)
 
 }  // namespace
 
-DeviceProfile DeviceProfile::current()
+DeviceProfile DeviceProfile::withoutInterfaces()
 {
     const ns::Configuration& config = ns::Configuration::shared();
     DeviceProfile profile;
@@ -71,21 +66,31 @@ DeviceProfile DeviceProfile::current()
     profile.machine = config.string("device.machine", uname(&host) == 0 ? host.machine : "");
     profile.carrier = config.string("device.carrier");
     profile.orientation = int(ui::Device::current().orientation());
-    if (std::optional<ns::Value> interfaces = config.value("device.interfaces"); interfaces && interfaces->is_array()) {
+    std::string language, country;
+    localeFromEnvironment(language, country);
+    profile.language = config.string("device.language", language);
+    profile.country = config.string("device.country", country);
+    return profile;
+}
+
+DeviceProfile DeviceProfile::current()
+{
+    const ns::Configuration& config = ns::Configuration::shared();
+    DeviceProfile profile = withoutInterfaces();
+    std::optional<ns::Value> interfaces = config.value("device.interfaces");
+    std::optional<ns::Value> wifi = config.value("device.wifiInterface");
+    const bool setInterfaces = interfaces && interfaces->is_array(), setWifi = wifi && wifi->is_string();
+    HostInterfaces host;
+    if (!setInterfaces || !setWifi)
+        host = hostInterfaces();
+    if (setInterfaces) {
         for (const ns::Value& name : *interfaces) {
             if (name.is_string())
                 profile.ipv4Interfaces.push_back(name.get<std::string>());
         }
     } else {
-        profile.ipv4Interfaces = hostIpv4Interfaces();
+        profile.ipv4Interfaces = std::move(host.ipv4);
     }
-    if (std::optional<ns::Value> wifi = config.value("device.wifiInterface"); wifi && wifi->is_string())
-        profile.wifiInterface = wifi->get<std::string>();
-    else
-        profile.wifiInterface = hostWifiInterface();
-    std::string language, country;
-    localeFromEnvironment(language, country);
-    profile.language = config.string("device.language", language);
-    profile.country = config.string("device.country", country);
+    profile.wifiInterface = setWifi ? wifi->get<std::string>() : std::move(host.wifi);
     return profile;
 }

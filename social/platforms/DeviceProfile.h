@@ -30,5 +30,10 @@ struct DeviceProfile {
     std::string language;
     std::string advertisingIdentifier;
 
+    // All of it; the host's interfaces are read once per call.
     static DeviceProfile current();
+    // The same with the interfaces left empty, for what is asked on every
+    // request (the model, carrier, orientation, country and language) and
+    // needs no walk through the host's interfaces.
+    static DeviceProfile withoutInterfaces();
 };

@@ -251,9 +251,31 @@ TEST(AppHomeDeathTest, HomeThatIsNotTheUsersOwnStopsTheProgram)
         },
         ::testing::ExitedWithCode(EXIT_FAILURE),
         "home folder .*open/home lies in .*open, which may be written by other users and is not sticky");
+    // A home is checked once and then kept, but only while it stays what
+    // its path leads to and closed to others.
+    const fs::path swapped = base / "swapped", opened = base / "opened";
+    EXPECT_EXIT(
+        {
+            setenv("BRENMOOR_HOME", swapped.c_str(), 1);
+            ns::AppHome::preferencesDirectory();
+            fs::rename(swapped, base / "before");
+            fs::create_directory_symlink(stranger, swapped);
+            ns::AppHome::documentsDirectory();
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "home folder .*swapped is a symbolic link");
+    EXPECT_EXIT(
+        {
+            setenv("BRENMOOR_HOME", opened.c_str(), 1);
+            ns::AppHome::preferencesDirectory();
+            fs::permissions(opened, fs::perms(0777), fs::perm_options::replace);
+            ns::AppHome::userPrivateDirectory("Pasteboards");
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "home folder .*opened may be written by other users");
     EXPECT_TRUE(isEmptyFolder(open));
     EXPECT_TRUE(isEmptyFolder(stranger));
     EXPECT_EQ(modeOf(stranger), 0755u);
+    EXPECT_FALSE(fs::exists(base / "before" / "Documents"));
+    EXPECT_FALSE(fs::exists(opened / "Library" / "Pasteboards"));
     EXPECT_EQ(std::getenv("BRENMOOR_HOME"), home);
 }
 

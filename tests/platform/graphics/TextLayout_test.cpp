@@ -1,5 +1,6 @@
 // Fonts and text with pango: measuring, wrapping, and Chinese that renders
 // as glyphs.
+#include "platform/graphics/PangoSupport.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/graphics/TextLayout.h"
 
@@ -28,6 +29,19 @@ TEST(Font, SystemAndNamedFonts)
     EXPECT_GT(line, 12);
     EXPECT_LT(line, 18);
     EXPECT_NEAR(Font::systemFont(24).lineHeight(), 2 * line, 0.5);
+
+    // A line is as high as pango's own metrics say, for every family list,
+    // weight and size (the first family's font, or the fallback's).
+    PangoContextPtr context = makePangoContext();
+    for (const char* family : { "DejaVu Sans", "DejaVu Serif", "WenQuanYi Zen Hei" })
+        for (bool bold : { false, true })
+            for (double size : { 8.5, 10.0, 12.0, 14.0, 15.0, 17.0, 20.0, 31.5 }) {
+                const Font font = Font::named(std::string(family) + (bold ? "-Bold" : ""), size);
+                PangoFontMetrics* metrics = pango_context_get_metrics(context.get(), cachedFontDescription(font), nullptr);
+                const int ascentAndDescent = pango_font_metrics_get_ascent(metrics) + pango_font_metrics_get_descent(metrics);
+                pango_font_metrics_unref(metrics);
+                EXPECT_EQ(font.lineHeight(), double(ascentAndDescent) / PANGO_SCALE) << family << " " << bold << " " << size;
+            }
 }
 
 TEST(Font, FontsOfEverySizeKeepTheHeapBounded)
