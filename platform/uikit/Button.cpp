@@ -5,6 +5,7 @@
 #include "platform/uikit/Label.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace ui {
 
@@ -125,5 +126,7 @@ void Button::drawRect(cg::Context& context, const Rect&)
 {
     currentBackgroundImage().drawInRect(context, bounds());
 }
+
+bool Button::drawingOnlyPaints() const { return typeid(*this) == typeid(Button); }
 
 }  // namespace ui

@@ -44,6 +44,7 @@ public:
     Size sizeThatFits(Size size) const override;
     void layoutSubviews() override;
     void drawRect(cg::Context& context, const Rect& rect) override;
+    bool drawingOnlyPaints() const override;
 
 protected:
     void stateDidChange() override;

@@ -3,6 +3,7 @@
 #include "platform/graphics/Context.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace ui {
 
@@ -58,5 +59,7 @@ void ImageView::drawRect(cg::Context& context, const Rect&)
         return;
     image.drawInRect(context, placement(image.size(), bounds(), contentMode()));
 }
+
+bool ImageView::drawingOnlyPaints() const { return typeid(*this) == typeid(ImageView); }
 
 }  // namespace ui

@@ -22,6 +22,7 @@ public:
 
     Size sizeThatFits(Size size) const override { return m_image.size(); }
     void drawRect(cg::Context& context, const Rect& rect) override;
+    bool drawingOnlyPaints() const override;
 
     // Where an image of `imageSize` lands in `box` for a content mode.
     static Rect placement(Size imageSize, const Rect& box, ContentMode mode);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 namespace ui {
 
@@ -152,5 +153,7 @@ void Label::drawRect(cg::Context& context, const Rect& rect)
     double top = box.minY() + std::max(0.0, (box.height() - layout.size().height) / 2);
     context.drawText(layout, Point { box.minX(), top });
 }
+
+bool Label::drawingOnlyPaints() const { return typeid(*this) == typeid(Label); }
 
 }  // namespace ui

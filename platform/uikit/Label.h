@@ -51,6 +51,7 @@ public:
 
     Size sizeThatFits(Size size) const override;
     void drawRect(cg::Context& context, const Rect& rect) override;
+    bool drawingOnlyPaints() const override;
 
 private:
     double maximumTextHeight(double available) const;

@@ -448,7 +448,7 @@ bool ClearingViews::contains(const View& view)
 void View::drawHierarchy(cg::Context& context)
 {
     context.save();
-    drawSubtree(context, nullptr, nullptr);
+    drawSubtree(context, nullptr, nullptr, nullptr);
     context.restore();
 }
 
@@ -458,7 +458,7 @@ void View::drawHierarchy(cg::Context& context, const Rect& area)
     // stepping on the home screen is not painted over three backgrounds.
     const View* cover = context.state().alpha >= 1 ? topOpaqueCover(area) : nullptr;
     context.save();
-    drawSubtree(context, &area, &cover);
+    drawSubtree(context, &area, &area, &cover);
     context.restore();
 }
 
@@ -494,22 +494,32 @@ bool View::ownContentIsOpaque() const
 
 // Draws in the caller's graphics state and leaves it changed: the caller
 // saves before and restores after, as it does for each subview anyway.
-void View::drawSubtree(cg::Context& context, const Rect* area, const View** cover)
+void View::drawSubtree(cg::Context& context, const Rect* area, const Rect* shown, const View** cover)
 {
     if (m_hidden || m_alpha <= 0)
         return;
     if (m_transition && m_transition->drawInstead(*this, context))
         return;
     const Rect box { {}, m_size };
-    Rect masked;
-    if (area && m_layer.masksToBounds) {
-        masked = area->intersection(box);
-        if (masked.isEmpty())
-            return;
-        area = &masked;
+    Rect masked, maskedShown;
+    if (m_layer.masksToBounds) {
+        if (area) {
+            masked = area->intersection(box);
+            if (masked.isEmpty())
+                return;
+            area = &masked;
+        }
+        maskedShown = shown ? shown->intersection(box) : box;
+        shown = &maskedShown;
     }
     const bool drawsOwn = !area || area->intersects(box);
-    if (!drawsOwn && m_subviews.empty())
+    // Outside what can show, its paint would be clipped away; a drawing
+    // that does more than paint still runs.
+    const bool showsOwn = drawsOwn && (!shown || shown->intersects(box));
+    const bool leftOut = !showsOwn && drawingOnlyPaints();
+    if (drawsOwn && leftOut)
+        m_needsDisplay = false;  // drawn as far as anyone can see
+    if ((!drawsOwn || leftOut) && m_subviews.empty())
         return;
     context.setAlpha(context.state().alpha * m_alpha);
     if (m_layer.masksToBounds && m_layer.cornerRadius > 0) {
@@ -523,7 +533,7 @@ void View::drawSubtree(cg::Context& context, const Rect* area, const View** cove
         *cover = nullptr;
     // Under the cover its content would not show.
     const bool covered = cover && *cover;
-    if (drawsOwn && !covered)
+    if (drawsOwn && !covered && !leftOut)
         drawOwnContent(context);
     else if (covered)
         m_needsDisplay = false;
@@ -531,13 +541,17 @@ void View::drawSubtree(cg::Context& context, const Rect* area, const View** cove
     // A subview may remove itself or others while drawing; keep them alive.
     auto subviews = m_subviews;
     for (auto& subview : subviews) {
-        Rect subviewArea;
+        // The areas in the subview's frame space.
+        Rect subviewArea, subviewShown;
         context.save();
         context.translate(-m_boundsOrigin.x, -m_boundsOrigin.y);
         if (subview->m_presentationTransform.isIdentity()) {
             Point at = subview->m_origin;
+            const double dx = m_boundsOrigin.x - at.x, dy = m_boundsOrigin.y - at.y;
             if (area)
-                subviewArea = area->offsetBy(m_boundsOrigin.x - at.x, m_boundsOrigin.y - at.y);
+                subviewArea = area->offsetBy(dx, dy);
+            if (shown)
+                subviewShown = shown->offsetBy(dx, dy);
             context.translate(at.x, at.y);
         } else {
             const AffineTransform toSuperview = subview->frameToSuperview();
@@ -548,13 +562,15 @@ void View::drawSubtree(cg::Context& context, const Rect* area, const View** cove
             }
             if (area)
                 subviewArea = inverse->apply(area->offsetBy(m_boundsOrigin.x, m_boundsOrigin.y));
+            if (shown)
+                subviewShown = inverse->apply(shown->offsetBy(m_boundsOrigin.x, m_boundsOrigin.y));
             context.concat(toSuperview);
         }
-        subview->drawSubtree(context, area ? &subviewArea : nullptr, cover);
+        subview->drawSubtree(context, area ? &subviewArea : nullptr, shown ? &subviewShown : nullptr, cover);
         context.restore();
     }
 
-    if (drawsOwn && m_layer.borderWidth > 0 && !(cover && *cover)) {
+    if (showsOwn && m_layer.borderWidth > 0 && !(cover && *cover)) {
         double w = m_layer.borderWidth;
         context.setStrokeColor(m_layer.borderColor);
         context.setLineWidth(w);
@@ -563,6 +579,8 @@ void View::drawSubtree(cg::Context& context, const Rect* area, const View** cove
         context.strokePath();
     }
 }
+
+bool View::drawingOnlyPaints() const { return typeid(*this) == typeid(View); }
 
 void View::drawOwnContent(cg::Context& context)
 {

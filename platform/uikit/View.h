@@ -130,6 +130,12 @@ public:
     // Draws this view's own content in its bounds space; `rect` is the
     // part to draw (the bounds).
     virtual void drawRect(cg::Context& context, const Rect& rect) {}
+    // Whether drawRect does nothing but paint. Such a view is not drawn
+    // where none of its paint would show: wholly outside the clip of a view
+    // above it. A class answers for itself alone (a class derived from it
+    // may draw otherwise); a plain view, which paints only its background,
+    // answers yes.
+    virtual bool drawingOnlyPaints() const;
     // Draws the view and its subviews with the view's frame at the
     // context's origin.
     void drawHierarchy(cg::Context& context);
@@ -187,9 +193,12 @@ private:
     void detachSubview(View& view);
     // Tells this view and its superviews that a view below needs layout.
     void noteLayoutBelow();
-    // `cover`, while it points at a view, is the view whose own content
-    // covers the area and the views drawn before it are left out.
-    void drawSubtree(cg::Context& context, const Rect* area, const View** cover);
+    // `area`, while given, bounds what is drawn (this view's frame space).
+    // `shown`, while given, bounds what can show there, inside the clips
+    // of the views above. `cover`, while it points at a view, is the view
+    // whose own content covers the area and the views drawn before it are
+    // left out.
+    void drawSubtree(cg::Context& context, const Rect* area, const Rect* shown, const View** cover);
     void drawOwnContent(cg::Context& context);
     // The last view, in drawing order, whose own content paints all of
     // `area` (this view's frame space) opaque; none when no view surely does.

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
 
 using namespace ui;
 
@@ -219,6 +222,108 @@ TEST(ViewDrawing, DrawingWithoutLayersGivesTheSamePixels)
     auto again = ui::testing::render(*root, 3);
     ASSERT_TRUE(first && again);
     EXPECT_EQ(pixelsOf(*first), pixelsOf(*again));
+}
+
+namespace {
+
+// Fills its bounds in its colour and counts its drawings; it says whether
+// its drawing only paints.
+class TallyView : public ui::View {
+public:
+    TallyView(ui::Rect frame, cg::Color color, bool onlyPaints)
+        : ui::View(frame)
+        , m_color(color)
+        , m_onlyPaints(onlyPaints)
+    {
+    }
+    int drawings { 0 };
+    void drawRect(cg::Context& context, const ui::Rect& rect) override
+    {
+        ++drawings;
+        context.setFillColor(m_color);
+        context.fillRect(rect);
+    }
+    bool drawingOnlyPaints() const override { return m_onlyPaints; }
+
+private:
+    cg::Color m_color;
+    bool m_onlyPaints;
+};
+
+}  // namespace
+
+// A view that clips leaves out the subviews wholly outside its box whose
+// drawing only paints (a scroll view's pages out of sight are not drawn),
+// and the pixels stay those the clip gives. A drawing that does more than
+// paint still runs; what reaches into the box is drawn, however it gets
+// there: across the edge, scrolled in, moved in by a transform, as the
+// subview of a view outside; a view that does not clip leaves out
+// nothing. A window's repaint of its whole area draws the same pixels.
+TEST(ViewDrawing, AViewThatClipsLeavesOutWhatOnlyPaintsWhollyOutsideIt)
+{
+    const cg::Color red = cg::Color::red(), green = cg::Color::green(), blue = cg::Color::blue();
+    const cg::Color white = cg::Color::white();
+    struct Case {
+        const char* name;
+        bool clips;
+        ui::Point scrolled;  // the pane's bounds origin
+        ui::Rect probe;  // in the pane's bounds space
+        bool probeOnlyPaints;
+        ui::AffineTransform transform;
+        std::optional<ui::Rect> inner;  // a subview of the probe, in its bounds
+        int probeDrawings;
+        int innerDrawings;
+        std::vector<std::pair<ui::Point, cg::Color>> pixels;  // in the root
+    } cases[] = {
+        { "wholly past the right edge", true, {}, { 120, 10, 30, 20 }, true, {}, {}, 0, 0,
+            { { { 130, 20 }, white }, { { 95, 20 }, blue } } },
+        { "past the edge, drawing more than paint", true, {}, { 120, 10, 30, 20 }, false, {}, {}, 1, 0,
+            { { { 130, 20 }, white }, { { 95, 20 }, blue } } },
+        { "touching the edge from outside", true, {}, { 100, 10, 20, 20 }, true, {}, {}, 0, 0,
+            { { { 99.75, 20 }, blue }, { { 100.25, 20 }, white } } },
+        { "across the edge", true, {}, { 90, 10, 30, 20 }, true, {}, {}, 1, 0,
+            { { { 95, 20 }, red }, { { 99.75, 20 }, red }, { { 105, 20 }, white } } },
+        { "scrolled into view", true, { 100, 0 }, { 120, 10, 30, 20 }, true, {}, {}, 1, 0,
+            { { { 25, 20 }, red }, { { 125, 20 }, white } } },
+        { "scrolled out of view", true, { 100, 0 }, { 10, 10, 30, 20 }, true, {}, {}, 0, 0, { { { 15, 20 }, blue } } },
+        { "moved into view by its transform", true, {}, { 120, 10, 30, 20 }, true,
+            ui::AffineTransform::translation(-60, 0), {}, 1, 0, { { { 65, 20 }, red }, { { 125, 20 }, white } } },
+        { "outside, with a subview reaching back in", true, {}, { 120, 10, 30, 20 }, true, {},
+            ui::Rect { -100, 0, 30, 20 }, 0, 1, { { { 25, 20 }, green }, { { 125, 20 }, white } } },
+        { "outside a pane that does not clip", false, {}, { 120, 10, 30, 20 }, true, {}, {}, 1, 0,
+            { { { 130, 20 }, red }, { { 95, 20 }, blue } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = std::make_shared<ui::View>(ui::Rect { 0, 0, 200, 60 });
+        root->setBackgroundColor(white);
+        auto pane = std::make_shared<ui::View>(ui::Rect { 0, 0, 100, 60 });
+        pane->setBackgroundColor(blue);
+        pane->setClipsToBounds(c.clips);
+        pane->setBounds({ c.scrolled, { 100, 60 } });
+        auto probe = std::make_shared<TallyView>(c.probe, red, c.probeOnlyPaints);
+        probe->setTransform(c.transform);
+        std::shared_ptr<TallyView> inner;
+        if (c.inner) {
+            inner = std::make_shared<TallyView>(*c.inner, green, true);
+            probe->addSubview(inner);
+        }
+        pane->addSubview(probe);
+        root->addSubview(pane);
+
+        auto whole = ui::testing::render(*root, 2);
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(probe->drawings, c.probeDrawings);
+        EXPECT_EQ(inner ? inner->drawings : 0, c.innerDrawings);
+        EXPECT_FALSE(probe->needsDisplay()) << "drawn, or as good as drawn";
+        for (const auto& [at, color] : c.pixels)
+            EXPECT_EQ(whole->colorAt(at), color) << at;
+
+        auto repaint = cg::RasterContext::make(root->bounds().size, 2);
+        ASSERT_TRUE(repaint);
+        root->drawHierarchy(*repaint, root->bounds());
+        EXPECT_EQ(pixelsOf(*repaint), pixelsOf(*whole));
+    }
 }
 
 // A view whose class drew without clearing and that clears later wipes
