@@ -6,9 +6,13 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -69,4 +73,59 @@ TEST(Files, BothWritersReplaceTheFileWhole)
         ::close(reader);
         fs::remove_all(folder);
     }
+}
+
+// Nothing planted in the folder is followed: a link at the target's name is
+// replaced by the new file, one named like a temporary is not the writer's to
+// open, and the file a link points to keeps its bytes. A pipe named like a
+// temporary does not hold the writer up. The new file is the user's alone.
+TEST(Files, AnAtomicWriteFollowsNoLinkAndKeepsTheFileToTheUser)
+{
+    using Writer = bool (*)(const fs::path&, std::string_view, ns::ErrorOut);
+    for (Writer write : { Writer(&ns::Files::writeAtomically), Writer(&ns::Files::writeCacheAtomically) }) {
+        fs::path folder = ns::AppHome::makeTemporaryFolder("files");
+        fs::path elsewhere = ns::AppHome::makeTemporaryFolder("elsewhere") / "victim";
+        ASSERT_TRUE(ns::Files::writeAtomically(elsewhere, "victim"));
+        fs::path file = folder / "secrets.json";
+        fs::create_symlink(elsewhere, file);
+        fs::create_symlink(elsewhere, folder / ".secrets.json.Ab3xYz");
+        ASSERT_EQ(::mkfifo((folder / ".secrets.json.pipe01").c_str(), 0600), 0);
+
+        ASSERT_TRUE(write(file, "new", nullptr));
+        EXPECT_FALSE(fs::is_symlink(file));
+        EXPECT_EQ(ns::Files::read(file), "new");
+        EXPECT_EQ(ns::Files::read(elsewhere), "victim");
+        struct stat status {};
+        ASSERT_EQ(::lstat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+        EXPECT_EQ(status.st_uid, ::getuid());
+        fs::remove_all(folder);
+        fs::remove_all(elsewhere.parent_path());
+    }
+}
+
+// Writers of one file at once clean up each other's temporaries: one may
+// take another's new temporary for a dead writer's before it is locked. The
+// writer whose temporary went makes another, so every write lands whole and
+// nothing is left behind.
+TEST(Files, WritersOfOneFileAtOnceAllLand)
+{
+    fs::path folder = ns::AppHome::makeTemporaryFolder("files");
+    fs::path file = folder / "shared.plist";
+    constexpr int kWriters = 6, kWrites = 200;
+    std::vector<int> failures(kWriters, 0);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kWrites; ++i)
+                failures[w] += ns::Files::writeCacheAtomically(file, "writer " + std::to_string(w)) ? 0 : 1;
+        });
+    }
+    for (auto& writer : writers)
+        writer.join();
+    for (int w = 0; w < kWriters; ++w)
+        EXPECT_EQ(failures[w], 0) << "writer " << w;
+    EXPECT_TRUE(ns::Files::read(file).value_or("").starts_with("writer "));
+    EXPECT_EQ(namesIn(folder), std::set<std::string> { "shared.plist" });
+    fs::remove_all(folder);
 }
