@@ -25,10 +25,11 @@ public:
     // temporary ("." + name + ".XXXXXX") stays locked until the rename; one
     // left by a writer that was killed is removed by the next write.
     static bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, ErrorOut error = nullptr);
-    // The same for a cache, a file fetched again when it is lost: nothing is
-    // flushed to disk. A crash of the program still leaves the old or the new
-    // contents; a power loss may leave an empty file, which readers take for
-    // a missing one.
+    // The same for a file whose loss costs nothing (a cache, fetched again;
+    // a pasteboard that holds nothing yet): nothing is flushed to disk. A
+    // crash of the program still leaves the old or the new contents; a power
+    // loss may leave an empty file, which its readers take for one holding
+    // nothing.
     static bool writeCacheAtomically(const std::filesystem::path& path, std::string_view bytes, ErrorOut error = nullptr);
 
 private:

@@ -80,6 +80,9 @@ std::optional<ns::Data> itemOfType(const std::optional<ns::Value>& items, std::s
     return ns::dataOf(*item);
 }
 
+// Items are flushed to disk. A file without any (a new pasteboard) is not:
+// what a power loss can leave of it, no file or an empty one, holds no items
+// either; the first item set in it flushes the file and the folder.
 bool writeItems(const fs::path& path, const ns::Value& items)
 {
     if (path.empty())
@@ -87,7 +90,9 @@ bool writeItems(const fs::path& path, const ns::Value& items)
     ns::Value contents = ns::Value::object();
     contents[kItemsKey] = items;
     std::optional<std::string> bytes = ns::PropertyList::dataWithPropertyList(contents, ns::PropertyList::Format::Binary);
-    return bytes && ns::Files::writeAtomically(path, *bytes);
+    if (!bytes)
+        return false;
+    return items.empty() ? ns::Files::writeCacheAtomically(path, *bytes) : ns::Files::writeAtomically(path, *bytes);
 }
 
 }  // namespace

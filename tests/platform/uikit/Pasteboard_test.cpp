@@ -1,5 +1,7 @@
 #include "platform/uikit/Pasteboard.h"
 
+#include "platform/foundation/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -89,14 +91,24 @@ TEST(Pasteboard, ConcurrentWritersKeepEachOthersItems)
         EXPECT_EQ(pasteboard->dataForPasteboardType("type." + std::to_string(w)), bytes("19")) << w;
 }
 
+// Also what a power loss can leave of a new pasteboard, which is not flushed
+// to disk: an empty file, or the start of one.
 TEST(Pasteboard, UnreadableFileCountsAsEmpty)
 {
-    auto pasteboard = Pasteboard::pasteboardWithName("org.example.garbage", true);
-    ASSERT_NE(pasteboard, nullptr);
-    std::ofstream(Pasteboard::storeDirectory() / "org.example.garbage.pasteboard", std::ios::trunc) << "not a list";
-    EXPECT_EQ(pasteboard->string(), std::nullopt);
-    EXPECT_TRUE(pasteboard->setString("fresh"));
-    EXPECT_EQ(pasteboard->string(), "fresh");
+    auto made = Pasteboard::pasteboardWithName("org.example.new", true);
+    ASSERT_NE(made, nullptr);
+    const std::string whole = ns::Files::read(Pasteboard::storeDirectory() / "org.example.new.pasteboard").value_or("");
+    ASSERT_FALSE(whole.empty());
+    for (const std::string& contents : { std::string("not a list"), std::string(), whole.substr(0, whole.size() / 2) }) {
+        auto pasteboard = Pasteboard::pasteboardWithName("org.example.garbage", true);
+        ASSERT_NE(pasteboard, nullptr);
+        std::ofstream(Pasteboard::storeDirectory() / "org.example.garbage.pasteboard", std::ios::trunc) << contents;
+        EXPECT_EQ(pasteboard->string(), std::nullopt) << contents;
+        EXPECT_NE(Pasteboard::pasteboardWithName("org.example.garbage", false), nullptr) << contents;
+        EXPECT_TRUE(pasteboard->setString("fresh")) << contents;
+        EXPECT_EQ(pasteboard->string(), "fresh") << contents;
+        Pasteboard::removePasteboardWithName("org.example.garbage");
+    }
 }
 
 // Another program that made the store's folder a link (to a folder of its
