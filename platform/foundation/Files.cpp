@@ -84,32 +84,42 @@ static bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-// A writer holds a lock on its temporary file until the rename. One of the
-// target's temporaries that nobody holds was left by a writer that died (a
-// full copy of the contents, perhaps secrets): it is removed. Names are read
-// from the open folder itself; a link or a name that changes hands between
-// the checks is left alone.
-static void removeStaleTemporaries(int folder, const std::string& prefix, std::size_t length)
+std::optional<std::vector<std::string>> Files::namesInFolder(int folder)
 {
+    std::vector<std::string> names;
     alignas(dirent64) char buffer[32 * 1024];
     for (;;) {
         ssize_t filled = ::getdents64(folder, buffer, sizeof buffer);
-        if (filled <= 0)
-            return;
+        if (filled == 0)
+            return names;
+        if (filled < 0)
+            return std::nullopt;
         for (ssize_t offset = 0; offset < filled;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
             offset += entry->d_reclen;
             std::string_view name = entry->d_name;
-            if (name.size() != length || !name.starts_with(prefix))
-                continue;
-            Descriptor file { ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) };
-            if (file.fd < 0 || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
-                continue;
-            struct stat opened {}, named {};
-            if (::fstat(file.fd, &opened) == 0 && ::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0
-                && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev)
-                ::unlinkat(folder, entry->d_name, 0);
+            if (name != "." && name != "..")
+                names.emplace_back(name);
         }
+    }
+}
+
+// A writer holds a lock on its temporary file until the rename. One of the
+// target's temporaries that nobody holds was left by a writer that died (a
+// full copy of the contents, perhaps secrets): it is removed. A link, or a
+// name that changes hands between the checks, is left alone.
+static void removeStaleTemporaries(int folder, const std::string& prefix, std::size_t length)
+{
+    for (const std::string& name : Files::namesInFolder(folder).value_or(std::vector<std::string> {})) {
+        if (name.size() != length || !name.starts_with(prefix))
+            continue;
+        Descriptor file { ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) };
+        if (file.fd < 0 || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
+            continue;
+        struct stat opened {}, named {};
+        if (::fstat(file.fd, &opened) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev)
+            ::unlinkat(folder, name.c_str(), 0);
     }
 }
 

@@ -141,6 +141,10 @@ Pasteboard::OpenStore::OpenStore()
 {
     if (fs::path folder = storeDirectory(); !folder.empty())
         ns::AppHome::openPrivateFolder(folder, &m_folder);
+    if (m_folder < 0)
+        return;
+    if (auto names = ns::Files::namesInFolder(m_folder))
+        m_names.emplace(std::make_move_iterator(names->begin()), std::make_move_iterator(names->end()));
 }
 
 Pasteboard::OpenStore::~OpenStore()
@@ -151,9 +155,10 @@ Pasteboard::OpenStore::~OpenStore()
 
 std::optional<ns::Data> Pasteboard::OpenStore::dataForPasteboardType(std::string_view name, std::string_view type) const
 {
-    if (m_folder < 0)
+    std::string fileName = fileNameFor(name);
+    if (m_folder < 0 || (m_names && !m_names->contains(fileName)))
         return std::nullopt;
-    return itemOfType(itemsOf(ns::Files::readInFolder(m_folder, fileNameFor(name))), type);
+    return itemOfType(itemsOf(ns::Files::readInFolder(m_folder, fileName)), type);
 }
 
 bool Pasteboard::setData(const ns::Data& data, std::string_view type)

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -127,5 +128,35 @@ TEST(Files, WritersOfOneFileAtOnceAllLand)
         EXPECT_EQ(failures[w], 0) << "writer " << w;
     EXPECT_TRUE(ns::Files::read(file).value_or("").starts_with("writer "));
     EXPECT_EQ(namesIn(folder), std::set<std::string> { "shared.plist" });
+    fs::remove_all(folder);
+}
+
+// Every name of the folder, however many take more than one read of it, and
+// of any kind (a link is a name, not its target); nothing of a descriptor
+// that is not a readable folder.
+TEST(Files, NamesInFolderListsEveryNameOnce)
+{
+    fs::path folder = ns::AppHome::makeTemporaryFolder("files");
+    std::set<std::string> made;
+    for (int n = 0; n < 1500; ++n) {
+        std::string name = "pasteboard " + std::to_string(n) + std::string(n % 40, 'x');
+        std::ofstream(folder / name).put('x');
+        made.insert(name);
+    }
+    fs::create_directory(folder / "inner");
+    fs::create_symlink("/nowhere", folder / "link");
+    made.insert({ "inner", "link" });
+
+    int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    auto names = ns::Files::namesInFolder(descriptor);
+    ::close(descriptor);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->size(), made.size());
+    EXPECT_EQ(std::set<std::string>(names->begin(), names->end()), made);
+
+    int file = ::open((folder / "inner").c_str(), O_PATH | O_CLOEXEC);
+    EXPECT_EQ(ns::Files::namesInFolder(file), std::nullopt);
+    ::close(file);
     fs::remove_all(folder);
 }

@@ -111,6 +111,27 @@ TEST(Pasteboard, UnreadableFileCountsAsEmpty)
     }
 }
 
+// An open store reads the pasteboards its folder held when it opened, as
+// their own handles do; one made after it opened is not looked for.
+TEST(Pasteboard, AnOpenStoreReadsThePasteboardsThereWhenItOpened)
+{
+    auto before = Pasteboard::pasteboardWithName("org.example.before", true);
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(before->setData(bytes("kept"), "org.example.type"));
+    const Pasteboard::OpenStore store;
+    auto after = Pasteboard::pasteboardWithName("org.example.after", true);
+    ASSERT_NE(after, nullptr);
+    ASSERT_TRUE(after->setData(bytes("late"), "org.example.type"));
+
+    EXPECT_EQ(store.dataForPasteboardType("org.example.before", "org.example.type"), bytes("kept"));
+    EXPECT_EQ(store.dataForPasteboardType("org.example.before", "other.type"), std::nullopt);
+    EXPECT_EQ(store.dataForPasteboardType("org.example.absent", "org.example.type"), std::nullopt);
+    EXPECT_EQ(store.dataForPasteboardType("org.example.after", "org.example.type"), std::nullopt);
+    EXPECT_EQ(after->dataForPasteboardType("org.example.type"), bytes("late"));
+    Pasteboard::removePasteboardWithName("org.example.before");
+    Pasteboard::removePasteboardWithName("org.example.after");
+}
+
 // Another program that made the store's folder a link (to a folder of its
 // choosing) gets nothing written there, and no pasteboard is handed out.
 TEST(Pasteboard, StoreThatIsALinkIsRefused)
