@@ -11,7 +11,6 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/SharedInstance.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/graphics/Image.h"
 #include "platform/net/URL.h"
 #include "platform/net/URLRequest.h"
 #include "platform/security/Digest.h"
@@ -31,15 +30,6 @@ std::string textOf(const ns::Value& object, const char* key)
 {
     auto found = object.find(key);
     return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-// What a power loss can leave of a picture that was not flushed to disk:
-// an empty file, or the start of a PNG, JPEG or GIF, which no longer decodes.
-// Such a file is fetched again; any other bytes are handed out as they are.
-bool isLeftByAPowerLoss(const ns::Data& cached)
-{
-    ns::Error error;
-    return cached.empty() || (!cg::Image::decode(cached, 1, &error) && error.code() == cg::Image::Corrupt);
 }
 
 // Starts a GET; `reply` runs on the main queue with the body, or nullopt
@@ -206,7 +196,9 @@ void AppAdvert::advertLoadImageWithUrl(const std::string& url, ImageCompletion c
     }
     std::string fileName = cacheFileNameForURL(url);
     ns::logf(" fileName = %@", fileName);
-    if (auto cached = advertLoadImageWithFileName(fileName); cached && !isLeftByAPowerLoss(*cached)) {
+    // An empty file (what a power loss can leave of one not flushed to disk)
+    // is fetched again.
+    if (auto cached = advertLoadImageWithFileName(fileName); cached && !cached->empty()) {
         if (completion)
             completion(*cached);
         return;
