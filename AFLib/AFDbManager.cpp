@@ -1,6 +1,7 @@
 #include "AFLib/AFDbManager.h"
 
 #include "AFLib/libs/sqldb/SqlDatabase.h"
+#include "AFLib/libs/sqldb/SqlTransaction.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
@@ -45,10 +46,14 @@ void AFDbManager::openDb()
 void AFDbManager::createTable()
 {
     // From the second start on these fail because the tables exist; that is
-    // expected and leaves the rows alone.
+    // expected and leaves the rows alone. One transaction for the three: a
+    // first start writes and syncs the new file once, and a failed statement
+    // does not undo the others.
+    SqlTransaction transaction(*m_db, SqlTransaction::Kind::Deferred);
     m_db->executeUpdate("CREATE TABLE UserCustom (excode text, code text)");
     m_db->executeUpdate("CREATE TABLE NewsCollecting (ncolumn text, nid text, title text, time text, imageurl text)");
     m_db->executeUpdate("CREATE TABLE QVAdvert (kind text, key text, title text, url text, type text, imageurl text)");
+    transaction.commit();
 }
 
 bool AFDbManager::exists(const char* sql, std::string_view value)

@@ -117,8 +117,9 @@ bool CVANWorker::hasThriftResponse(const std::string& data, int milliseconds)
     if (CVStatsThrift::shared().isResponseOK(data)) {
         cvanLog("(Response Applog) {\"success\": \"ok\"}");
         store.incrementRequest(true, milliseconds);
-        store.markJobDone();
+        // Marked before the envelope goes, which puts both on disk at once.
         CVStatsThrift::shared().setActivateMsgFlag();
+        store.markJobDone();
         return true;
     }
     // Refused: this envelope is finished with; its records stay and go into

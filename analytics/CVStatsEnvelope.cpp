@@ -69,10 +69,11 @@ std::string CVStatsEnvelope::generateChecksum(const std::string& signatureHex, i
     return ns::asciiLowercase(CVANUtil::md5(ns::format("%@%d%d%d%@", signatureHex, serial, timestamp, length, guidHex)));
 }
 
+// Every caller removes the envelope that had the old number next, and the
+// removal puts the new number on disk first.
 void CVStatsEnvelope::advanceSerialNum(int n)
 {
     defaults().setInteger(defaults().integerForKey(kSerialNumKey) + n, kSerialNumKey);
-    defaults().synchronize();
 }
 
 int CVStatsEnvelope::buildSerialNum()
@@ -81,7 +82,6 @@ int CVStatsEnvelope::buildSerialNum()
     if (!stored.is_null())
         return static_cast<int>(defaults().integerForKey(kSerialNumKey));
     defaults().setInteger(1, kSerialNumKey);
-    defaults().synchronize();
     return 1;
 }
 
@@ -98,7 +98,6 @@ std::optional<std::string> CVStatsEnvelope::toDataWithEntity(const std::string& 
             // the signature for good.
             signature = buildGUID(entityMD5, identityMD5, timestamp, nullptr);
             defaults().setObject(ns::Value::binary(ns::Data(signature->begin(), signature->end())), kSignatureKey);
-            defaults().synchronize();
         }
         auto guid = buildGUID(entityMD5, identityMD5, timestamp, &*signature);
         auto guidHex = ns::hexEncode(guid);
@@ -132,6 +131,11 @@ void CVStatsEnvelope::saveEnvelopeFile()
     auto path = envelopeFile();
     if (!data || std::filesystem::exists(path))
         return;
+    // The signature and serial number the envelope carries, and the defaults
+    // its entry was built from, reach the disk before it can go out: a run
+    // killed after this never sends another signature, nor this number on
+    // another envelope.
+    defaults().synchronize();
     std::error_code ignored;
     std::filesystem::create_directories(path.parent_path(), ignored);
     ns::Files::writeAtomically(path, *data);
@@ -139,6 +143,10 @@ void CVStatsEnvelope::saveEnvelopeFile()
 
 void CVStatsEnvelope::removePendingFile()
 {
+    // What its answer changed (the serial number past this envelope's, the
+    // activation, the identities) reaches the disk before the envelope goes:
+    // until then a killed run sends the same envelope again.
+    defaults().synchronize();
     std::error_code ignored;
     std::filesystem::remove(envelopeFile(), ignored);
     m_envelopeData.set(std::nullopt);

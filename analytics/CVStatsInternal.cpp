@@ -654,7 +654,6 @@ void CVStatsInternal::setLastPostDate()
 {
     defaults().setObject(CVANUtil::dateString(), kLastPostDateKey);
     defaults().setDouble(ns::Clock::current().now(), kLastPostIntervalKey);
-    defaults().synchronize();
 }
 
 void CVStatsInternal::incrementRequest(bool success, int milliseconds)
@@ -667,7 +666,6 @@ void CVStatsInternal::incrementRequestNumber(bool success)
 {
     const char* key = success ? kSuccessfulRequestsKey : kFailedRequestsKey;
     defaults().setInteger(defaults().integerForKey(key) + 1, key);
-    defaults().synchronize();
 }
 
 void CVStatsInternal::logLastRequestTime(int milliseconds)
@@ -675,7 +673,6 @@ void CVStatsInternal::logLastRequestTime(int milliseconds)
     if (milliseconds < 1)
         return;
     defaults().setInteger(milliseconds, kLastRequestSpentKey);
-    defaults().synchronize();
 }
 
 // ---- Diagnostics -------------------------------------------------------------------

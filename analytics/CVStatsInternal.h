@@ -124,12 +124,13 @@ public:
     void endJob();
     // After an accepted upload: serial + 1, identity tracking saved, last post
     // date; the sent records go and the cache file is rewritten, then the
-    // pending file goes.
+    // defaults are written and the pending file goes.
     void markJobDone();
     // The pending envelope is finished with; its records go into the next.
     void removeEnvelopeData();
 
-    // ---- Counters in the user defaults -----------------------------------
+    // ---- Counters in the user defaults ----------------------------------------
+    // Written behind; the removal of a pending envelope writes them at once.
     void updateSerialNum(int n);
     void setLastPostDate();
     void incrementRequest(bool success, int milliseconds);

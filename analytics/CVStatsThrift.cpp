@@ -95,8 +95,8 @@ void store(const CVTRecord& record, const char* key)
         cvanLog("Exception occurred: %@, %@", error, key);
         return;
     }
+    // Written with the envelope that carries it (CVStatsEnvelope), or behind.
     defaults().setObject(ns::Value::binary(ns::Data(bytes->begin(), bytes->end())), key);
-    defaults().synchronize();
 }
 
 // Instant messages as they are built: each message with the events it
@@ -472,10 +472,8 @@ void CVStatsThrift::setActivateMsgFlag()
     m_state.with([&](State& state) {
         if (!state.activateMsg)
             return;
-        if (defaults().objectForKey(kActivateMsgKey).is_null()) {
+        if (defaults().objectForKey(kActivateMsgKey).is_null())
             defaults().setInteger(state.activateMsg->ts(), kActivateMsgKey);
-            defaults().synchronize();
-        }
         state.activateMsg.reset();
     });
 }

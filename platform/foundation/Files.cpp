@@ -2,8 +2,12 @@
 
 #include "platform/foundation/Value.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -80,24 +84,62 @@ static bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
+std::optional<std::vector<std::string>> Files::namesInFolder(int folder)
+{
+    std::vector<std::string> names;
+    alignas(dirent64) char buffer[32 * 1024];
+    for (;;) {
+        ssize_t filled = ::getdents64(folder, buffer, sizeof buffer);
+        if (filled == 0)
+            return names;
+        if (filled < 0)
+            return std::nullopt;
+        for (ssize_t offset = 0; offset < filled;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(buffer + offset);
+            offset += entry->d_reclen;
+            std::string_view name = entry->d_name;
+            if (name != "." && name != "..")
+                names.emplace_back(name);
+        }
+    }
+}
+
 // A writer holds a lock on its temporary file until the rename. One of the
 // target's temporaries that nobody holds was left by a writer that died (a
-// full copy of the contents, perhaps secrets): it is removed.
-static void removeStaleTemporaries(const fs::path& folder, const std::string& prefix, std::size_t length)
+// full copy of the contents, perhaps secrets): it is removed. A link, or a
+// name that changes hands between the checks, is left alone.
+static void removeStaleTemporaries(int folder, const std::string& prefix, std::size_t length)
 {
-    std::error_code ec;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        std::string name = it->path().filename().string();
+    for (const std::string& name : Files::namesInFolder(folder).value_or(std::vector<std::string> {})) {
         if (name.size() != length || !name.starts_with(prefix))
             continue;
-        Descriptor file { ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) };
+        Descriptor file { ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) };
         if (file.fd < 0 || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
             continue;
         struct stat opened {}, named {};
-        if (::fstat(file.fd, &opened) == 0 && ::lstat(it->path().c_str(), &named) == 0 && opened.st_ino == named.st_ino
-            && opened.st_dev == named.st_dev)
-            ::unlink(it->path().c_str());
+        if (::fstat(file.fd, &opened) == 0 && ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev)
+            ::unlinkat(folder, name.c_str(), 0);
     }
+}
+
+// Six letters or digits, as mkstemp makes them, from a generator seeded once
+// per process: the name only has to be new, which O_EXCL checks.
+static std::string temporarySuffix()
+{
+    static std::atomic<std::uint64_t> state { static_cast<std::uint64_t>(
+        std::chrono::steady_clock::now().time_since_epoch().count()) ^ (std::uint64_t(::getpid()) << 32) };
+    std::uint64_t bits = state.fetch_add(0x9E3779B97F4A7C15ULL, std::memory_order_relaxed) + 0x9E3779B97F4A7C15ULL;
+    bits = (bits ^ (bits >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    bits = (bits ^ (bits >> 27)) * 0x94D049BB133111EBULL;
+    bits ^= bits >> 31;
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix(6, '\0');
+    for (char& c : suffix) {
+        c = kLetters[bits % 62];
+        bits /= 62;
+    }
+    return suffix;
 }
 
 bool Files::writeAtomically(const fs::path& path, std::string_view bytes, ErrorOut error)
@@ -110,29 +152,44 @@ bool Files::writeCacheAtomically(const fs::path& path, std::string_view bytes, E
     return replace(path, bytes, Durability::NotSynced, error);
 }
 
+// Every step works in the folder opened once, so its path is resolved once:
+// the scan, the temporary, the rename and the flush all act on that folder.
 bool Files::replace(const fs::path& path, std::string_view bytes, Durability durability, ErrorOut error)
 {
     const bool sync = durability == Durability::Synced;
-    fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    std::string prefix = "." + path.filename().string() + ".";
-    std::string pattern = (folder / (prefix + "XXXXXX")).string();
-    removeStaleTemporaries(folder, prefix, prefix.size() + 6);
+    fs::path folderPath = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    Descriptor folder { ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
+    // A folder that may be written in but not listed is written in all the
+    // same, without the scan and the flush.
+    if (folder.fd < 0 && errno == EACCES)
+        folder.fd = ::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder.fd < 0) {
+        setError(error, posixError(errno, path));
+        return false;
+    }
+    std::string name = path.filename().string();
+    std::string prefix = "." + name + ".";
+    removeStaleTemporaries(folder.fd, prefix, prefix.size() + 6);
     std::string temporary;
     Descriptor file;
     // Between creating and locking, a cleaner of another writer may take the
-    // new temporary for a stale one and remove it: then it is made again.
-    for (int attempt = 0; attempt < 5 && file.fd < 0; ++attempt) {
-        temporary = pattern;
-        file.fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    // new temporary for a stale one and remove it (its link count is then
+    // zero): then it is made again. A name already taken is drawn again.
+    for (int attempt = 0, removed = 0; attempt < 100 && removed < 5 && file.fd < 0; ++attempt) {
+        temporary = prefix + temporarySuffix();
+        file.fd = ::openat(folder.fd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file.fd < 0 && errno == EEXIST)
+            continue;
         if (file.fd < 0) {
             setError(error, posixError(errno, path));
             return false;
         }
         while (::flock(file.fd, LOCK_EX) != 0 && errno == EINTR) { }
-        struct stat opened {}, named {};
-        if (::fstat(file.fd, &opened) != 0 || ::lstat(temporary.c_str(), &named) != 0 || opened.st_ino != named.st_ino) {
+        struct stat opened {};
+        if (::fstat(file.fd, &opened) != 0 || opened.st_nlink == 0) {
             ::close(file.fd);
             file.fd = -1;
+            ++removed;
         }
     }
     if (file.fd < 0) {
@@ -143,20 +200,17 @@ bool Files::replace(const fs::path& path, std::string_view bytes, Durability dur
     int code = errno;
     // The descriptor (and the lock) stays open until the rename; once the
     // bytes are synced, closing has nothing left to report.
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (!written || ::renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) != 0) {
         if (written)
             code = errno;
-        ::unlink(temporary.c_str());
+        ::unlinkat(folder.fd, temporary.c_str(), 0);
         setError(error, posixError(code, path));
         return false;
     }
     // The new file is in place; flushing the folder only makes the rename
     // durable, so a failure here does not undo the write.
-    if (!sync)
-        return true;
-    Descriptor dir { ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) };
-    if (dir.fd >= 0)
-        ::fsync(dir.fd);
+    if (sync)
+        ::fsync(folder.fd);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ns {
 
@@ -17,6 +18,10 @@ public:
     // The bytes of the plain file `name` in the open folder `folder`; a
     // symbolic link there, or anything but a plain file, is not read.
     static std::optional<std::string> readInFolder(int folder, const std::string& name, ErrorOut error = nullptr);
+    // The names in the open folder `folder` but "." and "..", read from its
+    // descriptor (which is left at the end of the folder, so a descriptor is
+    // listed once); nullopt when it cannot be read.
+    static std::optional<std::vector<std::string>> namesInFolder(int folder);
 
     // Replaces the file so that a crash at any moment leaves either the old
     // or the new contents, never a mix: the bytes go to a temporary file in
@@ -25,10 +30,11 @@ public:
     // temporary ("." + name + ".XXXXXX") stays locked until the rename; one
     // left by a writer that was killed is removed by the next write.
     static bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, ErrorOut error = nullptr);
-    // The same for a cache, a file fetched again when it is lost: nothing is
-    // flushed to disk. A crash of the program still leaves the old or the new
-    // contents; a power loss may leave an empty file, which readers take for
-    // a missing one.
+    // The same for a file whose loss costs nothing (a cache, fetched again;
+    // a pasteboard that holds nothing yet): nothing is flushed to disk. A
+    // crash of the program still leaves the old or the new contents; a power
+    // loss may leave an empty file, which its readers take for one holding
+    // nothing.
     static bool writeCacheAtomically(const std::filesystem::path& path, std::string_view bytes, ErrorOut error = nullptr);
 
 private:

@@ -131,6 +131,11 @@ bool Keychain::update(std::string_view service, std::string_view account,
             stored[serviceKey] = ns::Value::object();
         }
         if (secret) {
+            // The secret it already holds leaves the file as it is.
+            const ns::Value* accounts = ns::find(stored, service);
+            const ns::Value* held = accounts ? ns::find(*accounts, account) : nullptr;
+            if (held && held->is_string() && held->get_ref<const std::string&>() == *secret)
+                return true;
             stored[serviceKey][accountKey] = std::string(*secret);
         } else {
             const ns::Value* accounts = ns::find(stored, service);

@@ -80,6 +80,9 @@ std::optional<ns::Data> itemOfType(const std::optional<ns::Value>& items, std::s
     return ns::dataOf(*item);
 }
 
+// Items are flushed to disk. A file without any (a new pasteboard) is not:
+// what a power loss can leave of it, no file or an empty one, holds no items
+// either; the first item set in it flushes the file and the folder.
 bool writeItems(const fs::path& path, const ns::Value& items)
 {
     if (path.empty())
@@ -87,7 +90,9 @@ bool writeItems(const fs::path& path, const ns::Value& items)
     ns::Value contents = ns::Value::object();
     contents[kItemsKey] = items;
     std::optional<std::string> bytes = ns::PropertyList::dataWithPropertyList(contents, ns::PropertyList::Format::Binary);
-    return bytes && ns::Files::writeAtomically(path, *bytes);
+    if (!bytes)
+        return false;
+    return items.empty() ? ns::Files::writeCacheAtomically(path, *bytes) : ns::Files::writeAtomically(path, *bytes);
 }
 
 }  // namespace
@@ -136,6 +141,10 @@ Pasteboard::OpenStore::OpenStore()
 {
     if (fs::path folder = storeDirectory(); !folder.empty())
         ns::AppHome::openPrivateFolder(folder, &m_folder);
+    if (m_folder < 0)
+        return;
+    if (auto names = ns::Files::namesInFolder(m_folder))
+        m_names.emplace(std::make_move_iterator(names->begin()), std::make_move_iterator(names->end()));
 }
 
 Pasteboard::OpenStore::~OpenStore()
@@ -146,9 +155,10 @@ Pasteboard::OpenStore::~OpenStore()
 
 std::optional<ns::Data> Pasteboard::OpenStore::dataForPasteboardType(std::string_view name, std::string_view type) const
 {
-    if (m_folder < 0)
+    std::string fileName = fileNameFor(name);
+    if (m_folder < 0 || (m_names && !m_names->contains(fileName)))
         return std::nullopt;
-    return itemOfType(itemsOf(ns::Files::readInFolder(m_folder, fileNameFor(name))), type);
+    return itemOfType(itemsOf(ns::Files::readInFolder(m_folder, fileName)), type);
 }
 
 bool Pasteboard::setData(const ns::Data& data, std::string_view type)

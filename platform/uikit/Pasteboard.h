@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -34,7 +35,9 @@ public:
 
     // The store's folder checked once and held open, for reading many
     // pasteboards in a row: each file is opened relative to the folder that
-    // was checked, and a link in its place is not followed.
+    // was checked, and a link in its place is not followed. The folder is
+    // listed when the store opens, and only the pasteboards it held then
+    // are read (a scan of many names opens only those that are there).
     class OpenStore {
     public:
         OpenStore();
@@ -48,6 +51,9 @@ public:
 
     private:
         int m_folder { -1 };
+        // The folder's file names; nullopt when it could not be listed (every
+        // pasteboard is then looked for).
+        std::optional<std::set<std::string, std::less<>>> m_names;
     };
 
     const std::string& name() const { return m_name; }

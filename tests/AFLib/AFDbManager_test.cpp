@@ -2,6 +2,7 @@
 
 #include "AFLib/libs/sqldb/SqlDatabase.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,60 @@ TEST_F(AFDbManagerTest, RowsOfAllThreeTablesSurviveAReopen)
     ASSERT_TRUE(raw.open());
     for (const char* table : { "UserCustom", "NewsCollecting", "QVAdvert" })
         EXPECT_TRUE(raw.tableExists(table)) << table;
+}
+
+// The schema is written in one transaction whatever the file already had:
+// the tables it lacked are made (a table that is there makes its statement
+// fail, not the others), its rows stay, and the file's change counter (the
+// header's bytes 24-27, one more per committed write) moves by one at most.
+TEST_F(AFDbManagerTest, TheTablesAFileLacksAreMadeInOneTransaction)
+{
+    struct Table {
+        const char* name;
+        const char* create;
+    };
+    const Table tables[] = {
+        { "UserCustom", "CREATE TABLE UserCustom (excode text, code text)" },
+        { "NewsCollecting", "CREATE TABLE NewsCollecting (ncolumn text, nid text, title text, time text, imageurl text)" },
+        { "QVAdvert", "CREATE TABLE QVAdvert (kind text, key text, title text, url text, type text, imageurl text)" },
+    };
+    auto changeCounter = [] {
+        std::string header = ns::Files::read(file()).value_or("").substr(0, 28);
+        if (header.size() < 28)
+            return -1L;
+        long counter = 0;
+        for (int i = 24; i < 28; ++i)
+            counter = counter << 8 | static_cast<unsigned char>(header[i]);
+        return counter;
+    };
+    // Which of the tables the file has before the start (bit n: tables[n]);
+    // 8 is no file at all.
+    for (int had : { 8, 0, 1, 2, 5, 7 }) {
+        AFDbManager::resetDbManager();
+        std::filesystem::remove(file());
+        if (had != 8) {
+            SqlDatabase raw(file().string());
+            ASSERT_TRUE(raw.open());
+            ASSERT_TRUE(raw.executeUpdate("CREATE TABLE Other (x text)"));
+            ASSERT_TRUE(raw.executeUpdate("INSERT INTO Other VALUES ('kept')"));
+            for (int n = 0; n < 3; ++n)
+                ASSERT_TRUE(!(had & 1 << n) || raw.executeUpdate(tables[n].create));
+        }
+        long before = had == 8 ? 0 : changeCounter();
+
+        AFDbManager::dbManager();
+        AFDbManager::resetDbManager();
+        EXPECT_EQ(changeCounter() - before, had == 7 ? 0 : 1) << "had " << had;
+        SqlDatabase raw(file().string());
+        ASSERT_TRUE(raw.open());
+        for (const Table& table : tables)
+            EXPECT_TRUE(raw.tableExists(table.name)) << table.name << ", had " << had;
+        if (had != 8) {
+            auto rows = raw.executeQuery("SELECT x FROM Other");
+            ASSERT_TRUE(rows && rows->next()) << "had " << had;
+            EXPECT_EQ(rows->stringForColumn("x"), "kept");
+        }
+    }
 }
 
 TEST_F(AFDbManagerTest, WatchListKeepsDuplicatesAndDeletesEveryRowOfACode)

@@ -264,13 +264,35 @@ std::map<std::string, int> deliveredEvents(const FakeAnalyticsCollector& collect
     return seen;
 }
 
+// What the accepted uploads say of the installation: its signatures, the
+// serial numbers of its envelopes (how many carried each) and how many
+// carried the activation.
+struct Installation {
+    std::set<std::string> signatures;
+    std::map<int, int> serials;
+    int activations { 0 };
+};
+
+Installation installationOf(const FakeAnalyticsCollector& collector)
+{
+    Installation seen;
+    for (const auto& upload : collector.accepted()) {
+        seen.signatures.insert(upload.decoded.envelope->signature().value_or(""));
+        ++seen.serials[upload.decoded.envelope->serial_num()];
+        seen.activations += upload.decoded.entry->activate_msgIsSet() ? 1 : 0;
+    }
+    return seen;
+}
+
 }  // namespace
 
 // Runs of the program, each a process of its own: it starts (the launch sends
 // what an earlier run left), records two events, saves, ends its session
 // (an upload) and terminates. Run n is killed at the n-th step of that path,
 // until a run gets through; two whole runs follow. Every event that a run
-// saved reaches the collector exactly once, and no event arrives twice.
+// saved reaches the collector exactly once, and no event arrives twice. The
+// analytics' own state outlives every kill as well: one signature for good,
+// a serial number never given to two envelopes, the activation sent once.
 TEST_F(CVStatsSessionTest, KillAtEachStepOfTheUploadPathDeliversEveryRecordOnce)
 {
     std::set<std::string> saved;
@@ -308,6 +330,12 @@ TEST_F(CVStatsSessionTest, KillAtEachStepOfTheUploadPathDeliversEveryRecordOnce)
         EXPECT_TRUE(name.starts_with("run")) << name;
     }
     EXPECT_GE(saved.size(), 2u * static_cast<std::size_t>(run - killAt));
+
+    auto installation = installationOf(m_primary);
+    EXPECT_EQ(installation.signatures.size(), 1u);
+    for (const auto& [serial, envelopes] : installation.serials)
+        EXPECT_EQ(envelopes, 1) << "serial number " << serial;
+    EXPECT_EQ(installation.activations, 1);
 }
 
 TEST(CVStatsSessionChild, StartRecordEndTerminate)

@@ -1,13 +1,17 @@
 // The brenmoor program ended as a person ends it, again and again, against a
 // collector half a second away: each run's exit waits for the upload it
-// queued, so no envelope is posted twice and every session arrives once.
+// queued, so no envelope is posted twice and every session arrives once; and
+// each run goes on from what the one before kept in its preferences.
 #include "analytics/CVEnvelope.h"
+#include "analytics/CVStatsEnvelope.h"
+#include "analytics/CVStatsThrift.h"
 #include "analytics/CVTSession.h"
 #include "analytics/CVTUALogEntry.h"
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/JsonSerialization.h"
+#include "platform/foundation/PropertyList.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
 #include "tests/support/ChildProcess.h"
 
@@ -16,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <set>
 
 TEST(ProgramExit, EveryRunsSessionsArriveOnceFromASlowCollector)
 {
@@ -67,6 +72,31 @@ TEST(ProgramExit, EveryRunsSessionsArriveOnceFromASlowCollector)
     for (std::size_t i = 0; i + 1 < byStart.size(); ++i)
         EXPECT_EQ(byStart[i].second, 2) << "run " << i + 1;
     EXPECT_LE(byStart.back().second, 2);
+
+    // One signature, a new serial number for every envelope, the activation
+    // once; and the preferences the last run left hold its counts.
+    std::set<std::string> signatures;
+    std::set<int> serials;
+    int activations = 0;
+    for (const auto& upload : accepted) {
+        signatures.insert(upload.decoded.envelope->signature().value_or(""));
+        EXPECT_TRUE(serials.insert(upload.decoded.envelope->serial_num()).second)
+            << "serial number " << upload.decoded.envelope->serial_num();
+        activations += upload.decoded.entry->activate_msgIsSet() ? 1 : 0;
+    }
+    EXPECT_EQ(signatures.size(), 1u);
+    EXPECT_EQ(activations, 1);
+    std::filesystem::path preferences;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "home" / "Library" / "Preferences"))
+        if (entry.path().extension() == ".plist")
+            preferences = entry.path();
+    auto stored = ns::PropertyList::propertyListWithData(ns::Files::read(preferences).value_or(""));
+    ASSERT_TRUE(stored && stored->is_object()) << preferences;
+    ASSERT_FALSE(serials.empty());
+    EXPECT_EQ(ns::integerValue((*stored)[CVStatsEnvelope::kSerialNumKey]), *serials.rbegin() + 1);
+    EXPECT_EQ(ns::integerValue((*stored)[CVStatsThrift::kSuccessfulRequestsKey]), static_cast<long long>(accepted.size()));
+    EXPECT_TRUE(stored->contains(CVStatsThrift::kActivateMsgKey));
+    EXPECT_TRUE(stored->contains(CVStatsEnvelope::kSignatureKey));
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
 }

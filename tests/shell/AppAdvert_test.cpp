@@ -155,6 +155,7 @@ TEST_F(AppAdvertTest, CacheNamesDifferPerUrlAFailedDownloadKeepsTheOldFileAnEmpt
 
     std::string url = server.imageUrl("ADVERT_LIVE.png");
     std::string name = AppAdvert::cacheFileNameForURL(url);
+    std::filesystem::create_directories(AppAdvert::cacheDirectory());
     ASSERT_TRUE(ns::Files::writeAtomically(AppAdvert::cacheDirectory() / name, "old"));
     server.setFault(fakes::FakePeer::Fault::Cut);
     bool called = false;

@@ -6,9 +6,14 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -69,4 +74,89 @@ TEST(Files, BothWritersReplaceTheFileWhole)
         ::close(reader);
         fs::remove_all(folder);
     }
+}
+
+// Nothing planted in the folder is followed: a link at the target's name is
+// replaced by the new file, one named like a temporary is not the writer's to
+// open, and the file a link points to keeps its bytes. A pipe named like a
+// temporary does not hold the writer up. The new file is the user's alone.
+TEST(Files, AnAtomicWriteFollowsNoLinkAndKeepsTheFileToTheUser)
+{
+    using Writer = bool (*)(const fs::path&, std::string_view, ns::ErrorOut);
+    for (Writer write : { Writer(&ns::Files::writeAtomically), Writer(&ns::Files::writeCacheAtomically) }) {
+        fs::path folder = ns::AppHome::makeTemporaryFolder("files");
+        fs::path elsewhere = ns::AppHome::makeTemporaryFolder("elsewhere") / "victim";
+        ASSERT_TRUE(ns::Files::writeAtomically(elsewhere, "victim"));
+        fs::path file = folder / "secrets.json";
+        fs::create_symlink(elsewhere, file);
+        fs::create_symlink(elsewhere, folder / ".secrets.json.Ab3xYz");
+        ASSERT_EQ(::mkfifo((folder / ".secrets.json.pipe01").c_str(), 0600), 0);
+
+        ASSERT_TRUE(write(file, "new", nullptr));
+        EXPECT_FALSE(fs::is_symlink(file));
+        EXPECT_EQ(ns::Files::read(file), "new");
+        EXPECT_EQ(ns::Files::read(elsewhere), "victim");
+        struct stat status {};
+        ASSERT_EQ(::lstat(file.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0600u);
+        EXPECT_EQ(status.st_uid, ::getuid());
+        fs::remove_all(folder);
+        fs::remove_all(elsewhere.parent_path());
+    }
+}
+
+// Writers of one file at once clean up each other's temporaries: one may
+// take another's new temporary for a dead writer's before it is locked. The
+// writer whose temporary went makes another, so every write lands whole and
+// nothing is left behind.
+TEST(Files, WritersOfOneFileAtOnceAllLand)
+{
+    fs::path folder = ns::AppHome::makeTemporaryFolder("files");
+    fs::path file = folder / "shared.plist";
+    constexpr int kWriters = 6, kWrites = 200;
+    std::vector<int> failures(kWriters, 0);
+    std::vector<std::thread> writers;
+    for (int w = 0; w < kWriters; ++w) {
+        writers.emplace_back([&, w] {
+            for (int i = 0; i < kWrites; ++i)
+                failures[w] += ns::Files::writeCacheAtomically(file, "writer " + std::to_string(w)) ? 0 : 1;
+        });
+    }
+    for (auto& writer : writers)
+        writer.join();
+    for (int w = 0; w < kWriters; ++w)
+        EXPECT_EQ(failures[w], 0) << "writer " << w;
+    EXPECT_TRUE(ns::Files::read(file).value_or("").starts_with("writer "));
+    EXPECT_EQ(namesIn(folder), std::set<std::string> { "shared.plist" });
+    fs::remove_all(folder);
+}
+
+// Every name of the folder, however many take more than one read of it, and
+// of any kind (a link is a name, not its target); nothing of a descriptor
+// that is not a readable folder.
+TEST(Files, NamesInFolderListsEveryNameOnce)
+{
+    fs::path folder = ns::AppHome::makeTemporaryFolder("files");
+    std::set<std::string> made;
+    for (int n = 0; n < 1500; ++n) {
+        std::string name = "pasteboard " + std::to_string(n) + std::string(n % 40, 'x');
+        std::ofstream(folder / name).put('x');
+        made.insert(name);
+    }
+    fs::create_directory(folder / "inner");
+    fs::create_symlink("/nowhere", folder / "link");
+    made.insert({ "inner", "link" });
+
+    int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(descriptor, 0);
+    auto names = ns::Files::namesInFolder(descriptor);
+    ::close(descriptor);
+    ASSERT_TRUE(names);
+    EXPECT_EQ(names->size(), made.size());
+    EXPECT_EQ(std::set<std::string>(names->begin(), names->end()), made);
+
+    int file = ::open((folder / "inner").c_str(), O_PATH | O_CLOEXEC);
+    EXPECT_EQ(ns::Files::namesInFolder(file), std::nullopt);
+    ::close(file);
+    fs::remove_all(folder);
 }

@@ -35,6 +35,41 @@ TEST(Keychain, SecretsAreKeptPerServiceAndAccountAcrossHandles)
     EXPECT_EQ(store.secret("product-site", "QV_USER"), "other");
 }
 
+// An update that changes nothing does not write the file again (every write
+// puts a new file in its place).
+TEST(Keychain, UpdatesThatChangeNothingLeaveTheFileAlone)
+{
+    fs::path folder = ns::AppHome::makeTemporaryFolder("keychain");
+    sec::Keychain store(folder / "secrets.json");
+    ASSERT_TRUE(store.setSecret("token", "svc", "acct"));
+    auto inode = [&] {
+        struct stat st {};
+        return ::stat(store.file().c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    struct Case {
+        const char* secret;  // nullptr: removed
+        const char* service;
+        const char* account;
+        bool written;
+    };
+    const Case cases[] = {
+        { "token", "svc", "acct", false },
+        { "token", "svc", "other", true },
+        { "token2", "svc", "acct", true },
+        { "token2", "svc", "acct", false },
+        { nullptr, "svc", "absent", false },
+        { nullptr, "svc", "other", true },
+    };
+    for (const Case& c : cases) {
+        auto before = inode();
+        EXPECT_TRUE(c.secret ? store.setSecret(c.secret, c.service, c.account) : store.removeSecret(c.service, c.account));
+        EXPECT_EQ(inode() != before, c.written) << (c.secret ? c.secret : "removed") << " " << c.account;
+    }
+    EXPECT_EQ(store.secret("svc", "acct"), "token2");
+    EXPECT_EQ(store.secret("svc", "other"), std::nullopt);
+    fs::remove_all(folder);
+}
+
 TEST(Keychain, FileIsPrivateToTheUser)
 {
     sec::Keychain store;

@@ -1,5 +1,7 @@
 #include "platform/uikit/Pasteboard.h"
 
+#include "platform/foundation/Files.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -89,14 +91,45 @@ TEST(Pasteboard, ConcurrentWritersKeepEachOthersItems)
         EXPECT_EQ(pasteboard->dataForPasteboardType("type." + std::to_string(w)), bytes("19")) << w;
 }
 
+// Also what a power loss can leave of a new pasteboard, which is not flushed
+// to disk: an empty file, or the start of one.
 TEST(Pasteboard, UnreadableFileCountsAsEmpty)
 {
-    auto pasteboard = Pasteboard::pasteboardWithName("org.example.garbage", true);
-    ASSERT_NE(pasteboard, nullptr);
-    std::ofstream(Pasteboard::storeDirectory() / "org.example.garbage.pasteboard", std::ios::trunc) << "not a list";
-    EXPECT_EQ(pasteboard->string(), std::nullopt);
-    EXPECT_TRUE(pasteboard->setString("fresh"));
-    EXPECT_EQ(pasteboard->string(), "fresh");
+    auto made = Pasteboard::pasteboardWithName("org.example.new", true);
+    ASSERT_NE(made, nullptr);
+    const std::string whole = ns::Files::read(Pasteboard::storeDirectory() / "org.example.new.pasteboard").value_or("");
+    ASSERT_FALSE(whole.empty());
+    for (const std::string& contents : { std::string("not a list"), std::string(), whole.substr(0, whole.size() / 2) }) {
+        auto pasteboard = Pasteboard::pasteboardWithName("org.example.garbage", true);
+        ASSERT_NE(pasteboard, nullptr);
+        std::ofstream(Pasteboard::storeDirectory() / "org.example.garbage.pasteboard", std::ios::trunc) << contents;
+        EXPECT_EQ(pasteboard->string(), std::nullopt) << contents;
+        EXPECT_NE(Pasteboard::pasteboardWithName("org.example.garbage", false), nullptr) << contents;
+        EXPECT_TRUE(pasteboard->setString("fresh")) << contents;
+        EXPECT_EQ(pasteboard->string(), "fresh") << contents;
+        Pasteboard::removePasteboardWithName("org.example.garbage");
+    }
+}
+
+// An open store reads the pasteboards its folder held when it opened, as
+// their own handles do; one made after it opened is not looked for.
+TEST(Pasteboard, AnOpenStoreReadsThePasteboardsThereWhenItOpened)
+{
+    auto before = Pasteboard::pasteboardWithName("org.example.before", true);
+    ASSERT_NE(before, nullptr);
+    ASSERT_TRUE(before->setData(bytes("kept"), "org.example.type"));
+    const Pasteboard::OpenStore store;
+    auto after = Pasteboard::pasteboardWithName("org.example.after", true);
+    ASSERT_NE(after, nullptr);
+    ASSERT_TRUE(after->setData(bytes("late"), "org.example.type"));
+
+    EXPECT_EQ(store.dataForPasteboardType("org.example.before", "org.example.type"), bytes("kept"));
+    EXPECT_EQ(store.dataForPasteboardType("org.example.before", "other.type"), std::nullopt);
+    EXPECT_EQ(store.dataForPasteboardType("org.example.absent", "org.example.type"), std::nullopt);
+    EXPECT_EQ(store.dataForPasteboardType("org.example.after", "org.example.type"), std::nullopt);
+    EXPECT_EQ(after->dataForPasteboardType("org.example.type"), bytes("late"));
+    Pasteboard::removePasteboardWithName("org.example.before");
+    Pasteboard::removePasteboardWithName("org.example.after");
 }
 
 // Another program that made the store's folder a link (to a folder of its
