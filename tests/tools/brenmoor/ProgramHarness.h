@@ -40,7 +40,11 @@ public:
         options.outputFile = (m_directory / "simulator.log").string();
         m_simulator = testsupport::ChildProcess::start(
             { program("BRENMOOR_SIMULATOR"), "--config", config().string(), "--seed", "7" }, options);
-        for (int i = 0; m_simulator && i < 1000; ++i) {
+        // Under the sanitizers, beside a full parallel test run, the
+        // simulator's start (its price history and news) has taken more
+        // than ten seconds.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (m_simulator && std::chrono::steady_clock::now() < deadline) {
             if (std::filesystem::exists(config()))
                 return true;
             if (!m_simulator->isRunning())
