@@ -190,7 +190,12 @@ TEST(CVStatsCrashChild, RecordEventsThenCrash)
     ns::NotificationCenter::defaultCenter().post(ui::Application::kDidBecomeActiveNotification);
     CVStatsSession::shared().drain();
     CVStats::beginLogPageView("Market");
-    ns::RunLoop::main().advance(3);
+    // The save a second after the start is over before the clock moves on:
+    // one that the clock passes while it runs counts as a long save, which
+    // puts the next one off past the crash.
+    ns::RunLoop::main().advance(CVStatsInternal::kSaveDelaySeconds);
+    CVStatsInternal::shared().waitForScheduledSave();
+    ns::RunLoop::main().advance(3 - CVStatsInternal::kSaveDelaySeconds);
     CVStats::endLogPageView("Market");
     CVStats::event("quote");
     CVStats::event("buy");
