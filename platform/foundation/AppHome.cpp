@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -332,9 +333,9 @@ std::optional<fs::path> userHome()
     std::_Exit(EXIT_FAILURE);
 }
 
-// The home, checked (once while it stays what its path leads to); with
-// `kept`, it stays open there.
-fs::path checkedHome(int* kept)
+// The home, checked (once while it stays what its path leads to). `use`
+// runs with the kept folder, which stays open until it returns.
+fs::path checkedHome(const std::function<void(int folder, const fs::path& path)>& use = {})
 {
     const fs::path location = AppHome::location();
     if (location.empty())
@@ -355,8 +356,8 @@ fs::path checkedHome(int* kept)
             ::close(home.folder);
         home = CheckedHome { folder, opened, owner };
     }
-    if (kept)
-        *kept = ::fcntl(home.folder, F_DUPFD_CLOEXEC, 0);
+    if (use)
+        use(home.folder, folder);
     return folder;
 }
 
@@ -366,23 +367,33 @@ fs::path checkedHome(int* kept)
 // with an error that names the path.
 fs::path homeFolder(std::initializer_list<const char*> names)
 {
-    int at = -1;
-    fs::path folder = checkedHome(&at);
-    for (const char* name : names) {
-        folder /= name;
-        if (at < 0)
-            continue;
-        int next = ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (next < 0 && errno == ENOENT && (::mkdirat(at, name, 0700) == 0 || errno == EEXIST))
-            next = ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (next < 0)
-            log("AppHome: cannot create or open " + folder.string() + ": " + errorText());
-        ::close(at);
-        at = next;
-    }
-    if (at >= 0)
-        ::close(at);
-    return folder;
+    fs::path below;
+    for (const char* name : names)
+        below /= name;
+    const fs::path home = checkedHome([&](int folder, const fs::path& path) {
+        // Once made, the folders are found with one look.
+        struct stat status {};
+        if (::fstatat(folder, below.c_str(), &status, 0) == 0 && S_ISDIR(status.st_mode))
+            return;
+        int at = folder;
+        fs::path made = path;
+        for (const char* name : names) {
+            made /= name;
+            int next = ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (next < 0 && errno == ENOENT && (::mkdirat(at, name, 0700) == 0 || errno == EEXIST))
+                next = ::openat(at, name, O_PATH | O_DIRECTORY | O_CLOEXEC);
+            if (next < 0)
+                log("AppHome: cannot create or open " + made.string() + ": " + errorText());
+            if (at != folder)
+                ::close(at);
+            at = next;
+            if (at < 0)
+                return;
+        }
+        if (at != folder)
+            ::close(at);
+    });
+    return home / below;
 }
 
 }  // namespace
@@ -415,7 +426,7 @@ fs::path AppHome::location()
     return {};
 }
 
-fs::path AppHome::home() { return checkedHome(nullptr); }
+fs::path AppHome::home() { return checkedHome(); }
 
 fs::path AppHome::documentsDirectory() { return homeFolder({ "Documents" }); }
 fs::path AppHome::cachesDirectory() { return homeFolder({ "Library", "Caches" }); }

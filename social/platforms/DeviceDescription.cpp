@@ -10,8 +10,6 @@
 #include "platform/uikit/Screen.h"
 #include "social/platforms/DeviceProfile.h"
 
-#include <ifaddrs.h>
-#include <linux/if_packet.h>
 #include <net/if.h>
 
 #include <algorithm>
@@ -41,30 +39,20 @@ std::string deviceIDVendorString() { return ui::Device::current().identifierForV
 
 std::optional<std::string> deviceMacString()
 {
-    const std::string wifi = DeviceProfile::current().wifiInterface;
-    if (if_nametoindex(wifi.c_str()) == 0) {
+    const DeviceProfile profile = DeviceProfile::current();
+    if (if_nametoindex(profile.wifiInterface.c_str()) == 0) {
         std::printf("Error: if_nametoindex error\n");
         return std::nullopt;
     }
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) {
+    if (!profile.interfacesRead) {
         std::printf("Error: sysctl, take 1\n");
         return std::nullopt;
     }
-    std::optional<std::string> address;
-    for (ifaddrs* entry = list; entry && !address; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_PACKET || entry->ifa_name != wifi)
-            continue;
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-        if (link->sll_halen == 6) {
-            const unsigned char* b = link->sll_addr;
-            address = ns::format("%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
-        }
-    }
-    freeifaddrs(list);
-    if (!address)
+    if (profile.wifiHardwareAddress.empty()) {
         std::printf("Error: sysctl, take 2\n");
-    return address;
+        return std::nullopt;
+    }
+    return profile.wifiHardwareAddress;
 }
 
 std::string UUIDString() { return sec::Random::uuidString(); }
@@ -91,10 +79,12 @@ bool isPad() { return ui::Device::current().userInterfaceIdiom() == ui::Device::
 
 std::string accessString()
 {
-    const DeviceProfile profile = DeviceProfile::current();
-    if (ui::Device::current().model() == "iPhone Simulator" || profile.machine == "x86_64" || profile.machine == "i386")
+    // An emulator is always on the wireless network: its interfaces are not
+    // read at all.
+    const std::string machine = DeviceProfile::withoutInterfaces().machine;
+    if (ui::Device::current().model() == "iPhone Simulator" || machine == "x86_64" || machine == "i386")
         return "WiFi";
-    const std::vector<std::string>& names = profile.ipv4Interfaces;
+    const std::vector<std::string> names = DeviceProfile::current().ipv4Interfaces;
     if (names.empty())
         return "";
     return std::find(names.begin(), names.end(), "en0") != names.end() ? "WiFi" : "CellNetwork";

@@ -10,17 +10,21 @@
 #include <sys/utsname.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 
 namespace {
 
-// The host's interfaces with an IPv4 address and the one that stands for
-// the phone's "en0", from one read of the host's list. Host names such as
-// "eth0" stand for "en0": without one the client would ask for an interface
-// that no host has.
+// The host's interfaces with an IPv4 address, the one that stands for the
+// phone's "en0" and every Ethernet-size hardware address (loopback's too),
+// from one read of the host's list. Host names such as "eth0" stand for
+// "en0": without one the client would ask for an interface that no host has.
 struct HostInterfaces {
+    bool read { false };
     std::vector<std::string> ipv4;
     std::string wifi;
+    std::map<std::string, std::string> hardwareAddresses;
 };
 
 HostInterfaces hostInterfaces()
@@ -29,14 +33,23 @@ HostInterfaces hostInterfaces()
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0)
         return found;
+    found.read = true;
     for (ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        if (!entry->ifa_addr || (entry->ifa_flags & IFF_LOOPBACK))
+        if (!entry->ifa_addr)
             continue;
         const int family = entry->ifa_addr->sa_family;
+        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+        if (family == AF_PACKET && link->sll_halen == 6) {
+            const unsigned char* b = link->sll_addr;
+            char text[18];
+            std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
+            found.hardwareAddresses.emplace(entry->ifa_name, text);
+        }
+        if (entry->ifa_flags & IFF_LOOPBACK)
+            continue;
         if (family == AF_INET && std::find(found.ipv4.begin(), found.ipv4.end(), entry->ifa_name) == found.ipv4.end())
             found.ipv4.emplace_back(entry->ifa_name);
-        if (family == AF_PACKET && found.wifi.empty()
-            && reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr)->sll_halen == 6)
+        if (family == AF_PACKET && found.wifi.empty() && link->sll_halen == 6)
             found.wifi = entry->ifa_name;
     }
     freeifaddrs(list);
@@ -80,9 +93,8 @@ DeviceProfile DeviceProfile::current()
     std::optional<ns::Value> interfaces = config.value("device.interfaces");
     std::optional<ns::Value> wifi = config.value("device.wifiInterface");
     const bool setInterfaces = interfaces && interfaces->is_array(), setWifi = wifi && wifi->is_string();
-    HostInterfaces host;
-    if (!setInterfaces || !setWifi)
-        host = hostInterfaces();
+    HostInterfaces host = hostInterfaces();
+    profile.interfacesRead = host.read;
     if (setInterfaces) {
         for (const ns::Value& name : *interfaces) {
             if (name.is_string())
@@ -92,5 +104,7 @@ DeviceProfile DeviceProfile::current()
         profile.ipv4Interfaces = std::move(host.ipv4);
     }
     profile.wifiInterface = setWifi ? wifi->get<std::string>() : std::move(host.wifi);
+    if (auto address = host.hardwareAddresses.find(profile.wifiInterface); address != host.hardwareAddresses.end())
+        profile.wifiHardwareAddress = address->second;
     return profile;
 }

@@ -26,11 +26,15 @@ struct DeviceProfile {
     int orientation { 1 };
     std::vector<std::string> ipv4Interfaces;  // loopback excluded
     std::string wifiInterface;  // "" when the host has none
+    // The Wi-Fi interface's hardware address, "%02X:..:%02X"; "" when the
+    // interface has none, or the list could not be read (interfacesRead).
+    std::string wifiHardwareAddress;
+    bool interfacesRead { false };
     std::string country;
     std::string language;
     std::string advertisingIdentifier;
 
-    // All of it; the host's interfaces are read once per call.
+    // All of it; the host's list of interfaces is read once per call.
     static DeviceProfile current();
     // The same with the interfaces left empty, for what is asked on every
     // request (the model, carrier, orientation, country and language) and
