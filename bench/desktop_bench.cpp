@@ -900,8 +900,11 @@ long differingPixels(const std::string& one, const std::string& other)
 
 // The processor time (user and system, of the ended process) from start to
 // the first screen written to a PNG: brenmoor --snapshot with a fresh home
-// against the simulator, and a plain program writing its frame; seven
+// against the simulator, and a plain program writing its frame; fifteen
 // starts of each, alternating. The figures are the medians and the least.
+// One start's processor time varies by a fifth from the next on this kind
+// of machine (more under load): with seven, the ratio of the medians moved
+// by a tenth from one run to the next.
 //
 // Beside them, each program's loading alone: started with no work to do
 // (it loads its libraries, runs its static initialisers, prints its usage
@@ -913,7 +916,7 @@ long differingPixels(const std::string& one, const std::string& other)
 // stop the benchmark.
 void startToSnapshot(benchmark::State& state, const char* plainProgram, bool sameScreen)
 {
-    constexpr int kStarts = 7;
+    constexpr int kStarts = 15;
     auto folder = scratch() / (sameScreen ? "first-screen" : "snapshot");
     std::filesystem::create_directories(folder);
     auto config = folder / "sim.json";
