@@ -37,11 +37,7 @@ public:
     WalkedFolders() = default;
     WalkedFolders(const WalkedFolders&) = delete;
     WalkedFolders& operator=(const WalkedFolders&) = delete;
-    ~WalkedFolders()
-    {
-        for (int folder : m_folders)
-            ::close(folder);
-    }
+    ~WalkedFolders() { clear(); }
 
     bool empty() const { return m_folders.empty(); }
     int last() const { return m_folders.back(); }
