@@ -902,8 +902,11 @@ long differingPixels(const std::string& one, const std::string& other)
 
 // The processor time (user and system, all threads) from start to the
 // first screen written to a PNG: brenmoor --snapshot with a fresh home
-// against the simulator, and a plain program writing its frame; fifteen
-// starts of each, alternating. The figures are the medians and the least.
+// against the simulator, and a plain program writing its frame; twenty-five
+// starts of each, alternating. The figures are the medians and the least,
+// and the median of the ratios of each start of brenmoor to the plain start
+// right after it (under a load that comes and goes, the two of a pair ran
+// under the same load).
 // Each program sends a byte on BRENMOOR_FIRST_FRAME_FD once its PNG is
 // written, and the process's CPU clock is read then: what brenmoor does
 // after its first screen (it ends as a phone application does, saving and
@@ -911,7 +914,7 @@ long differingPixels(const std::string& one, const std::string& other)
 // run, to the end of the process, is reported beside it.
 // One start's processor time varies by a fifth from the next on this kind
 // of machine (more under load): with seven, the ratio of the medians moved
-// by a tenth from one run to the next.
+// by a tenth from one run to the next, with fifteen by 0.07 under load.
 //
 // Beside them, each program's loading alone: started with no work to do
 // (it loads its libraries, runs its static initialisers, prints its usage
@@ -923,7 +926,7 @@ long differingPixels(const std::string& one, const std::string& other)
 // stop the benchmark.
 void startToSnapshot(benchmark::State& state, const char* plainProgram, bool sameScreen)
 {
-    constexpr int kStarts = 15;
+    constexpr int kStarts = 25;
     auto folder = scratch() / (sameScreen ? "first-screen" : "snapshot");
     std::filesystem::create_directories(folder);
     auto config = folder / "sim.json";
@@ -998,8 +1001,6 @@ void startToSnapshot(benchmark::State& state, const char* plainProgram, bool sam
                 return;
             }
         }
-        // Each start of brenmoor beside the plain start right after it: under
-        // load the two share the machine's state of the moment.
         std::vector<double> paired;
         for (int i = 0; i < kStarts; ++i)
             paired.push_back(seconds[Snapshot][int(Program::Brenmoor)][i] / seconds[Snapshot][int(Program::Plain)][i]);

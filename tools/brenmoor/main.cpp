@@ -196,7 +196,7 @@ bool fontsInstalled()
 
 // For start-up measurements (bench/desktop_bench.cpp): a byte on the
 // descriptor BRENMOOR_FIRST_FRAME_FD names once the first frame is on the
-// display, or written to the snapshot's file when headless.
+// display or, headless, once the snapshot's PNG is written.
 void signalFirstFrame()
 {
     const char* named = std::getenv("BRENMOOR_FIRST_FRAME_FD");
