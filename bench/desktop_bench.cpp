@@ -56,6 +56,7 @@
 #include <pango/pangocairo.h>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -68,6 +69,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -898,13 +900,21 @@ long differingPixels(const std::string& one, const std::string& other)
     return differing;
 }
 
-// The processor time (user and system, of the ended process) from start to
-// the first screen written to a PNG: brenmoor --snapshot with a fresh home
-// against the simulator, and a plain program writing its frame; fifteen
-// starts of each, alternating. The figures are the medians and the least.
+// The processor time (user and system, all threads) from start to the
+// first screen written to a PNG: brenmoor --snapshot with a fresh home
+// against the simulator, and a plain program writing its frame; twenty-five
+// starts of each, alternating. The figures are the medians and the least,
+// and the median of the ratios of each start of brenmoor to the plain start
+// right after it (under a load that comes and goes, the two of a pair ran
+// under the same load).
+// Each program sends a byte on BRENMOOR_FIRST_FRAME_FD once its PNG is
+// written, and the process's CPU clock is read then: what brenmoor does
+// after its first screen (it ends as a phone application does, saving and
+// sending its analytics on the way out) is no part of the start. The whole
+// run, to the end of the process, is reported beside it.
 // One start's processor time varies by a fifth from the next on this kind
 // of machine (more under load): with seven, the ratio of the medians moved
-// by a tenth from one run to the next.
+// by a tenth from one run to the next, with fifteen by 0.07 under load.
 //
 // Beside them, each program's loading alone: started with no work to do
 // (it loads its libraries, runs its static initialisers, prints its usage
@@ -916,7 +926,7 @@ long differingPixels(const std::string& one, const std::string& other)
 // stop the benchmark.
 void startToSnapshot(benchmark::State& state, const char* plainProgram, bool sameScreen)
 {
-    constexpr int kStarts = 15;
+    constexpr int kStarts = 25;
     auto folder = scratch() / (sameScreen ? "first-screen" : "snapshot");
     std::filesystem::create_directories(folder);
     auto config = folder / "sim.json";
@@ -924,13 +934,22 @@ void startToSnapshot(benchmark::State& state, const char* plainProgram, bool sam
     auto home = folder / "home";
     const std::string pictures[2] = { (folder / "first.png").string(), (folder / "plain.png").string() };
     enum Run { Snapshot, LoadingOnly };
-    auto processorSeconds = [&](Program program, Run run) -> std::optional<double> {
+    struct Used {
+        double toFirstScreen;  // the whole run when loading only
+        double wholeRun;
+    };
+    auto processorSeconds = [&](Program program, Run run) -> std::optional<Used> {
         using testsupport::ChildProcess;
         std::filesystem::remove_all(home);
         std::filesystem::create_directory(home);
         std::filesystem::permissions(home, std::filesystem::perms::owner_all);
+        int signal[2];
+        if (pipe2(signal, O_CLOEXEC) != 0)
+            return std::nullopt;
         ChildProcess::Options options;
-        options.environment = { { "BRENMOOR_CONFIG", config.string() }, { "BRENMOOR_HOME", home.string() } };
+        options.environment = { { "BRENMOOR_CONFIG", config.string() }, { "BRENMOOR_HOME", home.string() },
+            { "BRENMOOR_FIRST_FRAME_FD", "3" } };
+        options.passFd = signal[1];
         std::vector<std::string> arguments { program == Program::Brenmoor ? BRENMOOR_PROGRAM : plainProgram };
         if (run == LoadingOnly)
             arguments.push_back("--usage");  // neither knows it: the usage, exit status 2
@@ -939,22 +958,39 @@ void startToSnapshot(benchmark::State& state, const char* plainProgram, bool sam
         else
             arguments.insert(arguments.end(), { "--snapshot", pictures[1] });
         auto process = ChildProcess::start(arguments, options);
-        if (!process || process->wait(60) != (run == LoadingOnly ? 2 : 0))
+        close(signal[1]);
+        clockid_t clock;
+        std::optional<double> toFirstScreen;
+        if (process && run == Snapshot && clock_getcpuclockid(process->pid(), &clock) == 0) {
+            pollfd written { signal[0], POLLIN, 0 };
+            char byte;
+            timespec used;
+            if (poll(&written, 1, 60000) == 1 && read(signal[0], &byte, 1) == 1 && clock_gettime(clock, &used) == 0)
+                toFirstScreen = double(used.tv_sec) + double(used.tv_nsec) / 1e9;
+        }
+        close(signal[0]);
+        if (!process || process->wait(60) != (run == LoadingOnly ? 2 : 0) || !process->processorSeconds())
             return std::nullopt;
-        return process->processorSeconds();
+        if (run == LoadingOnly)
+            toFirstScreen = process->processorSeconds();
+        if (!toFirstScreen)
+            return std::nullopt;
+        return Used { *toFirstScreen, *process->processorSeconds() };
     };
     for (auto _ : state) {
-        std::vector<double> seconds[2][2];
+        std::vector<double> seconds[2][2], wholeRuns[2];
         for (int i = 0; i < kStarts; ++i)
             for (Run run : { Snapshot, LoadingOnly })
                 for (Program program : { Program::Brenmoor, Program::Plain }) {
-                    std::optional<double> used = processorSeconds(program, run);
+                    std::optional<Used> used = processorSeconds(program, run);
                     if (!used) {
-                        state.SkipWithError(
-                            run == Snapshot ? "a program wrote no snapshot" : "a program did not end with its usage");
+                        state.SkipWithError(run == Snapshot ? "a program wrote no snapshot or sent no byte once written"
+                                                            : "a program did not end with its usage");
                         return;
                     }
-                    seconds[run][int(program)].push_back(*used);
+                    seconds[run][int(program)].push_back(used->toFirstScreen);
+                    if (run == Snapshot)
+                        wholeRuns[int(program)].push_back(used->wholeRun);
                 }
         if (sameScreen) {
             const long differing = differingPixels(pictures[0], pictures[1]);
@@ -965,22 +1001,34 @@ void startToSnapshot(benchmark::State& state, const char* plainProgram, bool sam
                 return;
             }
         }
+        std::vector<double> paired;
+        for (int i = 0; i < kStarts; ++i)
+            paired.push_back(seconds[Snapshot][int(Program::Brenmoor)][i] / seconds[Snapshot][int(Program::Plain)][i]);
+        std::sort(paired.begin(), paired.end());
         for (auto& runs : seconds)
             for (auto& list : runs)
                 std::sort(list.begin(), list.end());
+        for (auto& list : wholeRuns)
+            std::sort(list.begin(), list.end());
         auto median = [&](Run run, Program program) { return seconds[run][int(program)][kStarts / 2]; };
         const double brenmoor = median(Snapshot, Program::Brenmoor), plain = median(Snapshot, Program::Plain);
         const double brenmoorLoading = median(LoadingOnly, Program::Brenmoor);
         const double plainLoading = median(LoadingOnly, Program::Plain);
+        const double brenmoorRun = wholeRuns[int(Program::Brenmoor)][kStarts / 2];
+        const double plainRun = wholeRuns[int(Program::Plain)][kStarts / 2];
         state.counters["brenmoor_cpu_ms"] = brenmoor * 1000;
         state.counters["brenmoor_cpu_min_ms"] = seconds[Snapshot][0].front() * 1000;
         state.counters["plain_cpu_ms"] = plain * 1000;
         state.counters["plain_cpu_min_ms"] = seconds[Snapshot][1].front() * 1000;
         state.counters["ratio"] = brenmoor / plain;
         state.counters["ratio_of_least"] = seconds[Snapshot][0].front() / seconds[Snapshot][1].front();
+        state.counters["ratio_of_pairs"] = paired[kStarts / 2];
         state.counters["brenmoor_loading_ms"] = brenmoorLoading * 1000;
         state.counters["plain_loading_ms"] = plainLoading * 1000;
         state.counters["ratio_after_loading"] = (brenmoor - brenmoorLoading) / (plain - plainLoading);
+        state.counters["brenmoor_run_cpu_ms"] = brenmoorRun * 1000;
+        state.counters["plain_run_cpu_ms"] = plainRun * 1000;
+        state.counters["ratio_whole_run"] = brenmoorRun / plainRun;
         state.SetIterationTime(brenmoor);
     }
 }

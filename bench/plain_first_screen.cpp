@@ -12,8 +12,11 @@
 //     placeholder from the resources; the home screen painted at scale 2
 //     with cairo, its texts laid out with pango at the app's fonts, both
 //     grid pages as the app paints them (the second clipped away); the
-//     frame written as a PNG with cairo's encoder.
+//     frame written as a PNG with cairo's encoder; a byte on
+//     BRENMOOR_FIRST_FRAME_FD once it is written, as brenmoor sends.
 // Anything else (no argument) prints the usage and exits with 2.
+
+#include "bench/PlainFirstFrame.h"
 
 #include <cairo.h>
 #include <curl/curl.h>
@@ -435,7 +438,7 @@ int snapshot(const char* path)
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(png.data(), std::streamsize(png.size()));
     file.close();
-    if (!encoded || !file)
+    if (!encoded || !file || !benchsupport::signalFirstFrame())
         return 1;
     std::printf("%s\n", path);
     return 0;

@@ -9,8 +9,10 @@
 //     once the frame is on the display, as brenmoor sends.
 //   bench_plain_start --snapshot FILE.png
 //     the same frame painted into an SDL surface and written to FILE.png,
-//     as brenmoor --snapshot writes its first screen.
+//     as brenmoor --snapshot writes its first screen; the byte once it is
+//     written.
 
+#include "bench/PlainFirstFrame.h"
 #include "bench/PlainPangoText.h"
 
 #include <SDL.h>
@@ -66,12 +68,8 @@ int window()
     paintFrame(frame->pixels, frame->pitch);
     SDL_BlitSurface(frame, nullptr, shown, nullptr);
     SDL_UpdateWindowSurface(window);
-    if (const char* fd = std::getenv("BRENMOOR_FIRST_FRAME_FD")) {
-        char done = '1';
-        if (write(std::atoi(fd), &done, 1) < 0)
-            return 1;
-        close(std::atoi(fd));
-    }
+    if (!benchsupport::signalFirstFrame())
+        return 1;
     SDL_Event event;
     while (SDL_WaitEvent(&event))
         if (event.type == SDL_QUIT)
@@ -90,7 +88,7 @@ int snapshot(const char* path)
     bool written = cairo_surface_write_to_png(surface, path) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(surface);
     SDL_FreeSurface(frame);
-    if (!written)
+    if (!written || !benchsupport::signalFirstFrame())
         return 1;
     std::printf("%s\n", path);
     return 0;

@@ -194,6 +194,21 @@ bool fontsInstalled()
     return true;
 }
 
+// For start-up measurements (bench/desktop_bench.cpp): a byte on the
+// descriptor BRENMOOR_FIRST_FRAME_FD names once the first frame is on the
+// display or, headless, once the snapshot's PNG is written.
+void signalFirstFrame()
+{
+    const char* named = std::getenv("BRENMOOR_FIRST_FRAME_FD");
+    const int descriptor = named ? std::atoi(named) : -1;
+    if (descriptor <= 2)
+        return;
+    char done = '1';
+    if (::write(descriptor, &done, 1) < 0)
+        std::perror("brenmoor: BRENMOOR_FIRST_FRAME_FD");
+    ::close(descriptor);
+}
+
 // SIGINT and SIGTERM end the application the same way, on the main loop.
 int watchStopSignals()
 {
@@ -253,6 +268,7 @@ int runHeadless(const Arguments& arguments, SimulatorProcess* simulator)
                 window ? error.localizedDescription().c_str() : "the application shows no window");
             return 1;
         }
+        signalFirstFrame();
         std::printf("%s\n", arguments.snapshot.c_str());
     }
     if (!arguments.tourDirectory.empty()) {
@@ -373,18 +389,7 @@ int main(int argc, char** argv)
             else
                 application.enterBackground();
         });
-        // For start-up measurements (bench/desktop_bench.cpp): a byte on
-        // this descriptor once the first frame is on the display.
-        if (const char* fd = std::getenv("BRENMOOR_FIRST_FRAME_FD")) {
-            int descriptor = std::atoi(fd);
-            if (descriptor > 2)
-                desktopWindow->setFirstFrameHandler([descriptor] {
-                    char done = '1';
-                    if (::write(descriptor, &done, 1) < 0)
-                        std::perror("brenmoor: BRENMOOR_FIRST_FRAME_FD");
-                    ::close(descriptor);
-                });
-        }
+        desktopWindow->setFirstFrameHandler(signalFirstFrame);
         desktopWindow->show(window);
         ns::RunLoop::main().run();
     } else {

@@ -8,6 +8,9 @@
 #include "platform/foundation/Text.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -18,6 +21,15 @@ bool isPNG(const std::filesystem::path& path)
 {
     auto bytes = ns::Files::read(path);
     return bytes && bytes->size() > 8 && bytes->compare(0, 8, "\x89PNG\r\n\x1a\n") == 0;
+}
+
+// Its signature and, at the end, the closing chunk.
+bool isWholePNG(const std::filesystem::path& path)
+{
+    static constexpr std::string_view kEnd { "IEND\xae\x42\x60\x82", 8 };
+    auto bytes = ns::Files::read(path);
+    return isPNG(path) && bytes->size() > 8 + kEnd.size()
+        && bytes->compare(bytes->size() - kEnd.size(), kEnd.size(), kEnd) == 0;
 }
 
 std::vector<std::vector<std::string>> indexRows(const std::filesystem::path& file)
@@ -123,15 +135,29 @@ TEST(Brenmoor, ScreensAreListedAndOneOpensByName)
 
 TEST(Brenmoor, SnapshotWritesTheFirstScreen)
 {
+    // The start-up benchmark reads the processor time at the byte on
+    // BRENMOOR_FIRST_FRAME_FD: it comes once the PNG is whole.
     ProgramHarness harness;
     ASSERT_TRUE(harness.startSimulator());
     auto png = harness.directory() / "first.png";
-    auto brenmoor = harness.startBrenmoor({ "--snapshot", png.string(), "--device", "phone-480" });
+    int signal[2];
+    ASSERT_EQ(pipe2(signal, O_CLOEXEC), 0);
+    testsupport::ChildProcess::Options options;
+    options.passFd = signal[1];
+    options.environment["BRENMOOR_FIRST_FRAME_FD"] = "3";
+    auto brenmoor = harness.startBrenmoor({ "--snapshot", png.string(), "--device", "phone-480" }, options);
+    close(signal[1]);
     ASSERT_TRUE(brenmoor);
+    pollfd written { signal[0], POLLIN, 0 };
+    char byte = 0;
+    const bool signalled = poll(&written, 1, 60000) == 1 && read(signal[0], &byte, 1) == 1;
+    const bool wholeThen = isWholePNG(png);
+    close(signal[0]);
     auto status = brenmoor->wait(60);
     ASSERT_TRUE(status);
     EXPECT_EQ(*status, 0) << brenmoor->output();
-    EXPECT_TRUE(isPNG(png));
+    EXPECT_TRUE(signalled);
+    EXPECT_TRUE(wholeThen);
 }
 
 TEST(Brenmoor, AHeadlessRunLoadsNoWindowLibrary)
