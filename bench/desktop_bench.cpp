@@ -756,6 +756,15 @@ struct Started {
     double secondsToFirstFrame { -1 };
 };
 
+// Waits up to `milliseconds` for the byte a program sends on
+// BRENMOOR_FIRST_FRAME_FD (the pipe's read end): true once it came.
+bool firstFrameSignalled(int readEnd, int milliseconds)
+{
+    pollfd ready { readEnd, POLLIN, 0 };
+    char byte;
+    return poll(&ready, 1, milliseconds) == 1 && read(readEnd, &byte, 1) == 1;
+}
+
 // Starts the program on the display and waits for its first frame.
 Started startProgram(
     Program program, const std::string& display, const std::filesystem::path& config, const std::filesystem::path& home)
@@ -775,9 +784,7 @@ Started startProgram(
         ? ChildProcess::start({ BRENMOOR_PROGRAM }, options)
         : ChildProcess::start({ BRENMOOR_PLAIN_PROGRAM, "--window" }, options);
     close(fds[1]);
-    pollfd ready { fds[0], POLLIN, 0 };
-    char c;
-    if (started.process && poll(&ready, 1, 20000) > 0 && read(fds[0], &c, 1) == 1)
+    if (started.process && firstFrameSignalled(fds[0], 20000))
         started.secondsToFirstFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     close(fds[0]);
     return started;
@@ -962,10 +969,8 @@ void startToSnapshot(benchmark::State& state, const char* plainProgram, bool sam
         clockid_t clock;
         std::optional<double> toFirstScreen;
         if (process && run == Snapshot && clock_getcpuclockid(process->pid(), &clock) == 0) {
-            pollfd written { signal[0], POLLIN, 0 };
-            char byte;
             timespec used;
-            if (poll(&written, 1, 60000) == 1 && read(signal[0], &byte, 1) == 1 && clock_gettime(clock, &used) == 0)
+            if (firstFrameSignalled(signal[0], 60000) && clock_gettime(clock, &used) == 0)
                 toFirstScreen = double(used.tv_sec) + double(used.tv_nsec) / 1e9;
         }
         close(signal[0]);

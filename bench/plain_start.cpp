@@ -19,10 +19,7 @@
 #include <cairo.h>
 #include <pango/pangocairo.h>
 
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 namespace {
