@@ -12,6 +12,10 @@ namespace {
 // Buttons without a value read as on the platform in Chinese.
 constexpr const char* kSubmitLabel = "提交";
 constexpr const char* kResetLabel = "重置";
+// A field's width in characters when its page gives none (HTML's default
+// `size`), and the most a page's own `size` is taken at.
+constexpr int kDefaultSize = 20;
+constexpr int kMaxSize = 1000;
 
 std::string lowercase(std::string text)
 {
@@ -47,6 +51,69 @@ bool WebFormInput::takesTyping() const
 }
 
 std::string WebFormInput::value() const { return m_typed.value_or(get_attr("value", "")); }
+
+int WebFormInput::sizeInCharacters() const
+{
+    // HTML's rule: a valid integer above zero, else the default.
+    const char* size = get_attr("size");
+    if (!size)
+        return kDefaultSize;
+    std::string text = size;
+    auto first = text.find_first_not_of(" \t\n\f\r");
+    if (first == std::string::npos)
+        return kDefaultSize;
+    long value = 0;
+    std::size_t i = first;
+    if (text[i] == '+')
+        ++i;
+    std::size_t digits = i;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i)
+        value = std::min<long>(value * 10 + (text[i] - '0'), kMaxSize);
+    if (i == digits || value <= 0)
+        return kDefaultSize;
+    return int(value);
+}
+
+void WebFormInput::parse_styles(bool is_reparse)
+{
+    litehtml::html_tag::parse_styles(is_reparse);
+    if (!takesTyping())
+        return;
+    // Without a CSS width the field is `size` characters wide, not as wide
+    // as its text.
+    if (m_css_width.is_predefined()) {
+        auto doc = get_document();
+        int ch = doc && m_font ? doc->container()->text_width("0", m_font) : m_font_size / 2;
+        int width = sizeInCharacters() * std::max(ch, 1);
+        if (m_box_sizing == litehtml::box_sizing_border_box)
+            width += m_css_padding.left.calc_percent(0) + m_css_padding.right.calc_percent(0)
+                + m_css_borders.left.width.calc_percent(0) + m_css_borders.right.width.calc_percent(0);
+        m_css_width.set_value(float(width), litehtml::css_units_px);
+    }
+    // Its text stays inside its box, and so out of the page's width.
+    m_overflow = litehtml::overflow_hidden;
+}
+
+int WebFormInput::render(int x, int y, int max_width, bool second_pass)
+{
+    int width = litehtml::html_tag::render(x, y, max_width, second_pass);
+    if (!takesTyping() || m_children.empty())
+        return width;
+    // The text scrolls: a value shows its end, where the caret stands,
+    // against the field's right edge; a placeholder its start.
+    litehtml::position& text = m_children.front()->get_position();
+    if (text.width > m_pos.width)
+        text.x = value().empty() ? 0 : m_pos.width - text.width;
+    return width;
+}
+
+int WebFormInput::caretOffset() const
+{
+    if (value().empty() || m_children.empty())
+        return 0;
+    const litehtml::position& text = m_children.front()->get_position();
+    return text.x + text.width;
+}
 
 std::string WebFormInput::type() const
 {

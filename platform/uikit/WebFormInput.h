@@ -5,6 +5,14 @@
 // the page's style sheet draws it as a box. A text field the user typed
 // into is made with what was typed, which stands for the page's value in
 // what it shows and what its form sends. Internal to WebPage.
+//
+// A field one types into is as wide as HTML makes it whatever it holds:
+// its CSS width when the page gives one, else `size` characters (20 when
+// the page names none or no valid number), a character being the width of
+// "0" in the field's font (the CSS `ch`). Its text is clipped to its box
+// and scrolls inside it: a value (the page's or what the user typed) too
+// long for it shows its end, where the caret stands and typing goes; a
+// placeholder shows its start.
 
 #include <litehtml/litehtml.h>
 
@@ -20,6 +28,8 @@ public:
     WebFormInput(const std::shared_ptr<litehtml::document>& doc, int index, std::optional<std::string> typed);
 
     void parse_attributes() override;
+    void parse_styles(bool is_reparse = false) override;
+    int render(int x, int y, int max_width, bool second_pass = false) override;
     void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* value) override;
 
     int index() const { return m_index; }
@@ -34,6 +44,13 @@ public:
     // Whether the field goes with its form: named, not a button, and a
     // check box or radio button only when it is checked.
     bool isSubmitted() const;
+
+    // The field's width in characters: its `size`, else 20.
+    int sizeInCharacters() const;
+    // Where the caret stands, from the left of the field's content box, as
+    // laid out: after the value once there is one, before the placeholder
+    // otherwise.
+    int caretOffset() const;
 
 private:
     int m_index;

@@ -261,6 +261,9 @@ std::string clampedSpans(std::string_view tag)
 // (the nearest element laid out as a block); one character cannot break.
 void collectTooWideWords(litehtml::element& element, std::unordered_set<std::string>& words)
 {
+    // A form field's text scrolls inside it instead.
+    if (dynamic_cast<WebFormInput*>(&element))
+        return;
     if (auto* text = dynamic_cast<litehtml::el_text*>(&element)) {
         auto isBox = [](const litehtml::element& e) {
             litehtml::style_display d = e.get_display();
@@ -883,14 +886,7 @@ std::optional<Rect> WebPage::caretRect(int field) const
     if (!input || m_laidOutWidth < 0)
         return std::nullopt;
     litehtml::position box = input->get_placement();
-    double x = box.x;
-    // The shown text is the field's one child: the caret stands after it
-    // once there is text, before the placeholder otherwise.
-    if (!input->value().empty() && input->get_children_count() > 0) {
-        litehtml::position text = input->get_child(0)->get_placement();
-        x = std::min(text.x + text.width, box.x + box.width);
-    }
-    return Rect { x, double(box.y), 1.5, double(box.height) };
+    return Rect { double(box.x + input->caretOffset()), double(box.y), 1.5, double(box.height) };
 }
 
 std::optional<WebPage::Navigation> WebPage::submission(int field) const

@@ -3,7 +3,9 @@
 // or never, and hostile markup.
 #include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/RasterContext.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebView.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -273,6 +276,130 @@ TEST_F(WebPageTest, ATappedTextFieldTakesTypingAndItsFormSendsIt)
     EXPECT_EQ(recorder->log,
         (Log { "form http://127.0.0.1/book/send?name=%E5%BC%A0%E4%B8%89&phone=1389",
             "form http://127.0.0.1/book/send?name=%E5%BC%A0%E4%B8%89&phone=1389" }));
+}
+
+// A field is as wide as HTML makes it, not as its text: `size` characters
+// of its font ("0" wide, the CSS ch), 20 when the page names no valid size,
+// or its CSS width; an empty field so, and a tap right of its text hits it.
+// A value longer than its field shows its end, where typing goes.
+TEST_F(WebPageTest, AFieldTakesTheWidthHTMLGivesIt)
+{
+    const std::string html = "<body style='margin:0;font-size:15px'><form action='/send'>"
+                             "<p>手机号 <input type='text' name='plain' value=''></p>"
+                             "<p><input type='text' name='ten' size='10' value='1'></p>"
+                             "<p><input type='text' name='bad' size='0'></p>"
+                             "<p><input type='password' name='wide' size='25'></p>"
+                             "<p><input type='text' name='css' size='5' style='width:150px'></p>"
+                             "<p><input type='text' name='full' style='width:50%'></p>"
+                             "<p><input type='text' name='border' style='box-sizing:border-box'></p>"
+                             "<p><input type='text' name='long' value='"
+        + std::string(40, '8') + "'></p><p><input type='submit' value='提交'></p></form></body>";
+    server.pages["http://127.0.0.1/widths"] = { html, "text/html", "" };
+    load("http://127.0.0.1/widths");
+    const double ch = std::ceil(cg::TextLayout("0", cg::Font::named(cg::Font::kSystemFamily, 15)).size().width);
+    // The style's padding (5 a side) and border (1 a side) around the text.
+    const double around = 2 * 5 + 2 * 1;
+    auto width = [&](const char* name) {
+        auto frame = web->textFieldFrame(name);
+        return frame ? frame->width() : -1;
+    };
+    EXPECT_EQ(width("plain"), 20 * ch + around) << "no size: 20 characters";
+    EXPECT_EQ(width("ten"), 10 * ch + around);
+    EXPECT_EQ(width("bad"), 20 * ch + around) << "a size of 0 is no valid size";
+    EXPECT_EQ(width("wide"), 25 * ch + around);
+    EXPECT_EQ(width("css"), 150 + around) << "a CSS width wins over the size";
+    EXPECT_EQ(width("full"), 160 + around);
+    EXPECT_EQ(width("border"), 20 * ch + around) << "20 characters inside, whatever the box sizing";
+    EXPECT_EQ(width("long"), 20 * ch + around) << "a long value does not widen its field";
+    EXPECT_EQ(web->contentSize().width, 320);
+
+    // The empty field, tapped well right of its (empty) text, takes typing.
+    auto plain = web->textFieldFrame("plain");
+    ASSERT_TRUE(plain);
+    ui::testing::tap(*window, { plain->maxX() - 10, plain->midY() });
+    ASSERT_TRUE(web->isFirstResponder());
+    ui::testing::type(web, "1");
+    EXPECT_EQ(web->textFieldText("plain"), "1");
+    EXPECT_EQ(width("plain"), 20 * ch + around) << "typing does not change the width";
+
+    // The page's long value shows its end, where the caret stands.
+    auto longField = web->textFieldFrame("long");
+    ASSERT_TRUE(longField);
+    ui::testing::tap(*window, longField->mid());
+    ASSERT_TRUE(web->isFirstResponder());
+    auto caret = web->page()->caretRect(*web->editedField());
+    ASSERT_TRUE(caret);
+    EXPECT_GT(caret->minX(), longField->maxX() - 12);
+    EXPECT_LE(caret->maxX(), longField->maxX());
+}
+
+// A text longer than its field scrolls inside it: the page keeps its width
+// (nor is it scaled to fit), the caret stays inside the field after the
+// last character typed, nothing is drawn past the field's box, and a tap
+// on the label before the field does not reach the text scrolled under it.
+TEST_F(WebPageTest, ALongTextScrollsInsideItsFieldWithTheCaretInView)
+{
+    server.pages["http://127.0.0.1/book"] = {
+        "<body style='margin:0;font-size:15px;background-color:#f4f4f4'><form action='/book/send'>"
+        "<p style='margin:10px'>姓名 <input type='text' name='name' placeholder='请输入姓名'></p>"
+        "<p><input type='submit' value='提交预约'></p></form></body>",
+        "text/html", ""
+    };
+    web->setScalesPageToFit(true);
+    load("http://127.0.0.1/book");
+    auto field = web->textFieldFrame("name");
+    ASSERT_TRUE(field);
+    ui::testing::tap(*window, field->mid());
+    ASSERT_TRUE(web->isFirstResponder());
+    std::string typed;
+    for (int i = 0; i < 130; ++i) {
+        std::string c = i % 10 == 9 ? "王" : std::string(1, char('a' + i % 26));
+        ASSERT_TRUE(ui::testing::type(web, c));
+        typed += c;
+    }
+    EXPECT_EQ(web->textFieldText("name"), typed);
+    EXPECT_EQ(web->contentSize().width, 320);
+    EXPECT_EQ(web->page()->width(), 320);
+    EXPECT_EQ(web->pageScale(), 1);
+    auto after = web->textFieldFrame("name");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, *field) << "the field keeps its box";
+    auto caret = web->page()->caretRect(*web->editedField());
+    ASSERT_TRUE(caret);
+    EXPECT_GT(caret->minX(), field->maxX() - 12) << "after the last character, at the field's right";
+    EXPECT_LE(caret->maxX(), field->maxX());
+    EXPECT_GE(caret->minY(), field->minY());
+    EXPECT_LE(caret->maxY(), field->maxY());
+
+    // Drawn: the caret, typed text left of it, and nothing but the page's
+    // background right of the field or left of the label (in the
+    // paragraph's margin, where text scrolled out of the field would show).
+    auto rendered = ui::testing::render(*window, 1);
+    ASSERT_TRUE(rendered);
+    EXPECT_EQ(rendered->colorAt({ caret->midX(), caret->midY() }), Color::fromRGB(0x1A5FB4));
+    bool text = false;
+    for (double x = field->minX() + 6; x < caret->minX() - 1; x += 1)
+        for (double y = field->minY() + 4; y < field->maxY() - 4; y += 1)
+            text |= rendered->colorAt({ x, y }) != Color::white();
+    EXPECT_TRUE(text) << "the text before the caret shows";
+    for (double x = field->maxX() + 1; x < 320; x += 3)
+        EXPECT_EQ(rendered->colorAt({ x, field->midY() }), Color::fromRGB(0xF4F4F4)) << x;
+    long drawnLeft = 0;
+    for (double x = 0.5; x < 10; x += 1)
+        for (double y = field->minY(); y < field->maxY(); y += 1)
+            drawnLeft += rendered->colorAt({ x, y }) != Color::fromRGB(0xF4F4F4);
+    EXPECT_EQ(drawnLeft, 0);
+
+    ui::testing::tap(*window, { field->minX() - 30, field->midY() });
+    EXPECT_FALSE(web->isFirstResponder()) << "the label is not the field";
+    // Backspace brings the text back within the field.
+    ui::testing::tap(*window, field->mid());
+    for (int i = 0; i < 127; ++i)
+        web->deleteBackward();
+    EXPECT_EQ(web->textFieldText("name"), "abc");
+    caret = web->page()->caretRect(*web->editedField());
+    ASSERT_TRUE(caret);
+    EXPECT_LT(caret->minX(), field->minX() + 6 + 3 * 12);
 }
 
 TEST_F(WebPageTest, ALongPageScrollsAndAWidePageScalesToFit)
