@@ -22,7 +22,7 @@ public:
     // The device part with "sdkv", then "tp", "uid", "ek", "ak", "wid" where set.
     CVJsonValue toDictionary() const;
 
-    // The rule of the query's values (Part 9.121: put in as they are): the
+    // The rule of the query's values (put in as they are): the
     // server splits the deciphered query at "&" and "=" and reads the values
     // as they are, so a value may hold neither, nor what a query reader cuts
     // or changes ("#", "%", "+", blanks), nor control or non-ASCII bytes.

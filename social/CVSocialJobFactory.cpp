@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::string_view kSource = "CVSocialJobFactory";
 
-// Appends "&key=value", the value as it is (Part 9.121), by the common
+// Appends "&key=value", the value as it is, by the common
 // parameters' rule: a value that would break the query is left out, logged.
 void addPair(std::string& query, std::string_view key, std::string_view value)
 {
@@ -28,7 +28,7 @@ void addPair(std::string& query, std::string_view key, std::string_view value)
 
 // An id in the path goes in as it is, and must stay one segment: the
 // common parameters' rule, and neither "/" nor "?". A missing one is
-// "(null)", as the format of the Part writes nil.
+// "(null)", as the request format writes nil.
 std::optional<std::string> segment(std::string_view name, const std::optional<std::string>& value)
 {
     if (!value)

@@ -194,7 +194,7 @@ void CVSocialToast::show(int type)
     box->addSubview(label);
     box->setBackgroundColor(ui::Color(0, 0, 0, 0.6));
     box->layer().cornerRadius = 8;
-    // Placed in the window's points (Part 10.124: a top toast's centre is
+    // Placed in the window's points (a top toast's centre is
     // 45 points below the window's top, whatever bar a screen shows
     // there), kept inside the window only.
     const ui::Point centre = centreIn(*window, settings);

@@ -400,7 +400,7 @@ FakeSharingServer::Entity* FakeSharingServer::entityByKey(const std::string& ek)
 
 FakeHttpServer::Reply FakeSharingServer::handle(const Request& request)
 {
-    // The ids in the path are as the client has them (Part 9.121), not escaped.
+    // The ids in the path are as the client has them, not escaped.
     if (request.rawPath.find('%') != std::string::npos) {
         std::lock_guard lock(m_mutex);
         m_refusals.push_back("an escaped path: " + request.rawPath);
@@ -444,9 +444,9 @@ FakeHttpServer::Reply FakeSharingServer::handle(const Request& request)
         std::optional<std::string> plain = decipher(request.query.substr(7));
         if (!plain)
             return refuse("ud_get does not decipher (raw Base64 expected)");
-        // The query is read as the Part writes it: pairs key=value joined
+        // The query is read as the client writes it: pairs key=value joined
         // by "&", the values as they are. Two values come escaped: the
-        // descriptor (Part 9.123 escapes it) and the bar's title (free text,
+        // descriptor (the data manager escapes it) and the bar's title (free text,
         // which the client sends in the escaped form to keep it whole).
         if (!decodeFields(*plain))
             return refuse("deciphered query is malformed: " + *plain);

@@ -184,7 +184,7 @@ TEST_F(CVSocialJobTest, EveryActionRoundTripsWithItsPathMethodAndFields)
     EXPECT_EQ(server->exchanges().back().fields["via"], "blipper");
 }
 
-// Part 9.121: the pairs the factory adds and the ids of its paths go in as
+// The pairs the factory adds and the ids of its paths go in as
 // they are, as the common parameters do (the service refuses an escaped
 // one; its ids hold a ":" and the platform list a ","). A value that would
 // break the query is left out by the common parameters' rule, logged; an

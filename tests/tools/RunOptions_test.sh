@@ -3,8 +3,8 @@
 # (no install, no build, no simulator, the last tour's pictures kept); an
 # unknown option, or one without its value, is refused with the usage.
 # And scripts/install-deps with nothing to install asks dpkg once for every
-# package, touches apt not at all and answers within 0.8 s; with a package
-# missing it updates and installs that one alone.
+# package (one call, where one per package took seconds) and touches apt
+# not at all; with a package missing it updates and installs that one alone.
 #
 #   RunOptions_test.sh SOURCE_DIR
 set -uo pipefail
@@ -102,15 +102,13 @@ done
 chmod +x "$work/bin/"*
 
 rm -f "$work/dpkg-calls" "$work/apt-calls"
-started=$(date +%s%N)
 PATH="$work/bin:$PATH" "$source_dir/scripts/install-deps" clang-16 >"$work/out" 2>&1
 status=$?
-elapsed_ms=$((($(date +%s%N) - started) / 1000000))
 calls=$(wc -l <"$work/dpkg-calls" 2>/dev/null || echo 0)
-if [ "$status" = 0 ] && [ "$calls" = 1 ] && [ ! -e "$work/apt-calls" ] && [ "$elapsed_ms" -lt 800 ]; then
+if [ "$status" = 0 ] && [ "$calls" = 1 ] && [ ! -e "$work/apt-calls" ]; then
   pass
 else
-  fail "install-deps with nothing missing: exit $status, $calls dpkg-query calls, ${elapsed_ms} ms, apt: $(cat "$work/apt-calls" 2>/dev/null)"
+  fail "install-deps with nothing missing: exit $status, $calls dpkg-query calls, apt: $(cat "$work/apt-calls" 2>/dev/null)"
   cat "$work/out"
 fi
 

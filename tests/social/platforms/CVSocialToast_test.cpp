@@ -139,11 +139,11 @@ TEST_F(CVSocialToastTest, TheBoxIsPlacedByGravityAndSizedByItsText)
     EXPECT_EQ(CVSocialToast::toastFrame({ 100, 20 }, { 30, 30 }, true, 1), (ui::Rect { 0, 0, 154, 46 }));
 }
 
-// Part 10.124: a top toast's centre is 45 points below the window's top
+// A top toast's centre is 45 points below the window's top
 // edge (plus offsetTop), kept inside the window only: a screen under a
 // visible navigation bar does not push it down below the bar, and it shows
 // over the bar, not under it.
-TEST_F(CVSocialToastTest, ATopToastOverANavigationBarSitsWhereThePartSays)
+TEST_F(CVSocialToastTest, ATopToastOverANavigationBarSits45PointsDown)
 {
     auto screen = std::make_shared<ui::ViewController>();
     auto navigation = std::make_shared<ui::NavigationController>(screen);
