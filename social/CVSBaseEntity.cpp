@@ -7,12 +7,7 @@
 
 #include <cmath>
 
-namespace {
-
-// The server splits the deciphered query at "&" and "=" and reads the values
-// as they are. A value may therefore hold neither, nor what a query reader
-// cuts or changes ("#", "%", "+", blanks), nor control or non-ASCII bytes.
-bool fitsTheQuery(std::string_view value)
+bool CVSBaseEntity::fitsTheQuery(std::string_view value)
 {
     for (unsigned char c : value) {
         if (c <= 0x20 || c >= 0x7F || c == '&' || c == '=' || c == '#' || c == '%' || c == '+')
@@ -21,7 +16,18 @@ bool fitsTheQuery(std::string_view value)
     return true;
 }
 
-}  // namespace
+bool CVSBaseEntity::appendPair(std::string& query, std::string_view key, std::string_view value, std::string_view source)
+{
+    if (!fitsTheQuery(value)) {
+        ns::log(std::string(source) + ": \"" + std::string(key)
+            + "\" left out of the query: its value holds a character that would break the query");
+        return false;
+    }
+    if (!query.empty())
+        query += '&';
+    query.append(key).append("=").append(value);
+    return true;
+}
 
 CVSBaseEntity::CVSBaseEntity()
 {
@@ -43,14 +49,7 @@ std::string CVSBaseEntity::toString() const
     // pairs of its own, is left out rather than sent changed.
     std::string text;
     auto add = [&text](std::string_view key, const std::string& value) {
-        if (!fitsTheQuery(value)) {
-            ns::log("CVSBaseEntity: \"" + std::string(key) + "\" left out of the common parameters: its value holds "
-                "a character that would break the query");
-            return;
-        }
-        if (!text.empty())
-            text += '&';
-        text.append(key).append("=").append(value);
+        appendPair(text, key, value, "CVSBaseEntity (the common parameters)");
     };
     for (const auto& [key, value] : m_device.items())
         add(key, value.get<std::string>());

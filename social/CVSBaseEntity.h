@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 class CVSBaseEntity {
 public:
@@ -20,6 +21,16 @@ public:
     std::string toString() const;
     // The device part with "sdkv", then "tp", "uid", "ek", "ak", "wid" where set.
     CVJsonValue toDictionary() const;
+
+    // The rule of the query's values (put in as they are): the
+    // server splits the deciphered query at "&" and "=" and reads the values
+    // as they are, so a value may hold neither, nor what a query reader cuts
+    // or changes ("#", "%", "+", blanks), nor control or non-ASCII bytes.
+    static bool fitsTheQuery(std::string_view value);
+    // Appends "key=value" to the query (after an "&" unless it is empty),
+    // the value as it is; one that does not fit the query is left out and
+    // logged, naming `source` (who adds the pair). False when left out.
+    static bool appendPair(std::string& query, std::string_view key, std::string_view value, std::string_view source);
 
     std::optional<std::string> type, entityKey, uid, appkey, cuid, wid, sdkVersion;
 

@@ -4,6 +4,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
+#include "social/CVSBaseEntity.h"
 #include "social/CVSDataManager.h"
 #include "social/CVSDataManagerSet.h"
 #include "social/CVSProtocol.h"
@@ -16,13 +17,28 @@
 
 namespace {
 
-// A path segment: ids come from the server and must stay one segment.
-std::string segment(const std::optional<std::string>& value) { return value ? CVUtils::urlEncode(*value) : "(null)"; }
+constexpr std::string_view kSource = "CVSocialJobFactory";
 
-// Appends "&key=value" with the value escaped.
+// Appends "&key=value", the value as it is, by the common
+// parameters' rule: a value that would break the query is left out, logged.
 void addPair(std::string& query, std::string_view key, std::string_view value)
 {
-    query.append("&").append(key).append("=").append(CVUtils::urlEncode(value));
+    CVSBaseEntity::appendPair(query, key, value, kSource);
+}
+
+// An id in the path goes in as it is, and must stay one segment: the
+// common parameters' rule, and neither "/" nor "?". A missing one is
+// "(null)", as the request format writes nil.
+std::optional<std::string> segment(std::string_view name, const std::optional<std::string>& value)
+{
+    if (!value)
+        return "(null)";
+    if (value->empty() || !CVSBaseEntity::fitsTheQuery(*value) || value->find_first_of("/?") != std::string::npos) {
+        ns::log(std::string(kSource) + ": no request: the " + std::string(name)
+            + " in its path holds a character that would break the path");
+        return std::nullopt;
+    }
+    return *value;
 }
 
 std::string nowInMilliseconds()
@@ -246,13 +262,23 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
     CVUtils::outLog("createSocialAction uid is %@", uid.value_or("(null)"));
 
     CVSDataManager& manager = *CVSDataManager::currentDataManager();
+    const std::string platform = parameters.displayName.value_or("");
+    // The ids of the path, as they are; a request whose path an id would
+    // break is not made (logged).
+    const bool uidInPath = action == 10 || action == 14;
+    const bool usidInPath = action >= 11 && action <= 13;
+    const bool ekInPath = action == 0 || action == 1 || action == 2 || action == 4 || action == 5 || action == 9;
+    const std::optional<std::string> ak = segment("app key", appKey);
+    const std::optional<std::string> ek = ekInPath ? segment("entity key", entityKey) : std::optional<std::string>("");
+    const std::optional<std::string> uidSegment = uidInPath ? segment("user id", uid) : std::optional<std::string>("");
+    const std::optional<std::string> usid =
+        usidInPath ? segment("platform user id", storedUsid(platform)) : std::optional<std::string>("");
+    if (!ak || !ek || !uidSegment || !usid)
+        return nullptr;
     std::shared_ptr<CVSocialJob> job = CVSocialJob::make();
     job->actionType = action;
     job->dataManagerHash = manager.identifier();
     job->completion = parameters.completion;
-    const std::string ak = CVUtils::urlEncode(appKey);
-    const std::string ek = CVUtils::urlEncode(entityKey);
-    const std::string platform = parameters.displayName.value_or("");
     auto body = [&protocol] { return protocol.baseDictionary(); };
     auto postWith = [&job](CVJsonValue fields) {
         job->baseDic = std::move(fields);
@@ -265,14 +291,14 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
 
     switch (action) {
     case 0: {
-        job->pathString = ns::format("comment/add/%@/%@/", ak, ek);
+        job->pathString = ns::format("comment/add/%@/%@/", *ak, *ek);
         CVJsonValue fields = body();
         commentFields(fields, manager, *job);
         postWith(std::move(fields));
         break;
     }
     case 1: {
-        job->pathString = ns::format("like/update/%@/%@/", ak, ek);
+        job->pathString = ns::format("like/update/%@/%@/", *ak, *ek);
         CVJsonValue fields = body();
         fields["opid"] = "6";
         if (auto session = manager.barEntity()->sessionId)
@@ -288,33 +314,36 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
             addPair(query, "sid", *session);
         addPair(query, "lct", parameters.lastCommentTime.value_or("-1"));
         addPair(query, "opid", "2");
-        getWith(ns::format("comment/get/%@/%@/?%@", ak, ek, query));
+        getWith(ns::format("comment/get/%@/%@/?%@", *ak, *ek, query));
         break;
     case 3:
         // The descriptor comes escaped already.
         query.append("&dc=").append(parameters.descriptor.value_or(""));
         addPair(query, "ni", protocol.firstUse());
         addPair(query, "opid", "1");
+        // The title is free text (Chinese, blanks, "&"): it keeps its
+        // percent escapes, the one value sent in a safe form rather than as
+        // it is, so that a title is never lost.
         if (parameters.title)
-            addPair(query, "name", *parameters.title);
-        getWith(ns::format("bar/get/%@/?%@", ak, query));
+            query.append("&name=").append(CVUtils::urlEncode(*parameters.title));
+        getWith(ns::format("bar/get/%@/?%@", *ak, query));
         break;
     case 4: {
-        job->pathString = ns::format("share/add/%@/%@/", ak, ek);
+        job->pathString = ns::format("share/add/%@/%@/", *ak, *ek);
         CVJsonValue fields = body();
         singleShareFields(fields, manager, *job, parameters.snsType.value_or(""));
         postWith(std::move(fields));
         break;
     }
     case 5: {
-        job->pathString = ns::format("share/multi_add/%@/%@/", ak, ek);
+        job->pathString = ns::format("share/multi_add/%@/%@/", *ak, *ek);
         CVJsonValue fields = body();
         multiShareFields(fields, manager, *job, parameters.snsNames);
         postWith(std::move(fields));
         break;
     }
     case 6: {
-        job->pathString = ns::format("comment/binding/%@/", ak);
+        job->pathString = ns::format("comment/binding/%@/", *ak);
         CVJsonValue fields = body();
         fields["opid"] = "13";
         if (uid)
@@ -325,7 +354,7 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
         break;
     }
     case 7: {
-        job->pathString = ns::format("comment/unbinding/%@/", ak);
+        job->pathString = ns::format("comment/unbinding/%@/", *ak);
         CVJsonValue fields = body();
         if (uid)
             fields["uid"] = *uid;
@@ -334,7 +363,7 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
         break;
     }
     case 8: {
-        job->pathString = ns::format("share/auth_delete/%@/", ak);
+        job->pathString = ns::format("share/auth_delete/%@/", *ak);
         CVJsonValue fields = body();
         fields["opid"] = "15";
         if (uid)
@@ -346,22 +375,22 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
     case 9:
         addPair(query, "via", platform);
         addPair(query, "opid", "10");
-        job->pathString = ns::format("share/auth/%@/%@?%@", ak, ek, query);
+        job->pathString = ns::format("share/auth/%@/%@?%@", *ak, *ek, query);
         job->baseDic = body();
         job->networkType = CVSocialJob::NoRequest;
         break;
-    case 10: getWith(ns::format("user/profile/get/%@/%@/?%@", ak, segment(uid), query)); break;
+    case 10: getWith(ns::format("user/profile/get/%@/%@/?%@", *ak, *uidSegment, query)); break;
     case 11:
         addPair(query, "sns", platform);
         addPair(query, "opid", "12");
-        getWith(ns::format("share/userinfo/%@/%@/?%@", ak, segment(storedUsid(platform)), query));
+        getWith(ns::format("share/userinfo/%@/%@/?%@", *ak, *usid, query));
         break;
     case 12:
         addPair(query, "to", platform);
-        getWith(ns::format("share/friends/%@/%@/?%@", ak, segment(storedUsid(platform)), query));
+        getWith(ns::format("share/friends/%@/%@/?%@", *ak, *usid, query));
         break;
     case 13: {
-        job->pathString = ns::format("share/follow/%@/%@/", ak, segment(storedUsid(platform)));
+        job->pathString = ns::format("share/follow/%@/%@/", *ak, *usid);
         CVJsonValue fields = body();
         fields["fusid"] = parameters.fusid.value_or("");
         fields["to"] = platform;
@@ -369,7 +398,7 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
         break;
     }
     case 14: {
-        job->pathString = ns::format("/user/custom_account/%@/%@/", ak, segment(uid));
+        job->pathString = ns::format("/user/custom_account/%@/%@/", *ak, *uidSegment);
         CVJsonValue fields = body();
         if (parameters.customAccount)
             customAccountFields(fields, *parameters.customAccount);
@@ -377,20 +406,20 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
         break;
     }
     case 15: {
-        job->pathString = ns::format("/share/token/%@/", ak);
+        job->pathString = ns::format("/share/token/%@/", *ak);
         CVJsonValue fields = body();
         if (parameters.snsAccount)
             tokenFields(fields, *parameters.snsAccount);
         postWith(std::move(fields));
         break;
     }
-    case 16: getWith(ns::format("/share/keysecret/%@/?%@", ak, query)); break;
+    case 16: getWith(ns::format("/share/keysecret/%@/?%@", *ak, query)); break;
     case 17:
         addPair(query, "platforms", parameters.platforms.value_or(""));
-        getWith(ns::format("share/validate_token/%@/?%@", ak, query));
+        getWith(ns::format("share/validate_token/%@/?%@", *ak, query));
         break;
     case 18: {
-        job->pathString = ns::format("/app/oper/%@/", ak);
+        job->pathString = ns::format("/app/oper/%@/", *ak);
         CVJsonValue fields = CVJsonValue::object();
         fields["param"] = jsonText(parameters.opDic.value_or(CVJsonValue::object()));
         if (uid)
@@ -399,7 +428,7 @@ std::shared_ptr<CVSocialJob> CVSocialJobFactory::createSocialJob(std::int32_t ac
         break;
     }
     case 19: {
-        job->pathString = ns::format("/share/keysecret/%@/", ak);
+        job->pathString = ns::format("/share/keysecret/%@/", *ak);
         CVJsonValue fields = body();
         if (parameters.appInfo && parameters.appInfo->is_object()) {
             for (const auto& [key, value] : parameters.appInfo->items())

@@ -24,7 +24,12 @@
 // 19 app keys upload  POST   /share/keysecret/<ak>/
 //
 // Q is the common parameters as query text plus the action's pairs; POST
-// actions carry the common parameters and theirs as a dictionary.
+// actions carry the common parameters and theirs as a dictionary. Pairs and
+// path ids go as they are, by the common parameters' rule (CVSBaseEntity::
+// appendPair): a pair that would break the query is left out, a path id
+// that would break the path makes no job (both logged); the bar's title
+// alone keeps its percent escapes (free text), and the descriptor comes
+// escaped.
 // Main thread only.
 
 #include "social/CVSocialJob.h"

@@ -194,16 +194,19 @@ void CVSocialToast::show(int type)
     box->addSubview(label);
     box->setBackgroundColor(ui::Color(0, 0, 0, 0.6));
     box->layer().cornerRadius = 8;
-    // Placed in the window's points, inside the part of the screen's view
-    // the window shows.
-    auto host = hostIn(window);
-    ui::Rect area = window->bounds();
-    if (host.get() != window.get())
-        area = area.intersection(host->convertRect(host->bounds(), nullptr));
+    // Placed in the window's points (a top toast's centre is
+    // 45 points below the window's top, whatever bar a screen shows
+    // there), kept inside the window only.
     const ui::Point centre = centreIn(*window, settings);
     ui::Rect frame = keptInside(
         { centre.x - boxFrame.width() / 2, centre.y - boxFrame.height() / 2, boxFrame.width(), boxFrame.height() },
-        area);
+        window->bounds());
+    // In the screen's view when it lies there, else in the nearest view
+    // around it that holds it (the container whose bar it then covers).
+    auto host = hostIn(window);
+    while (host.get() != window.get() && host->superview()
+        && !host->convertRect(host->bounds(), nullptr).contains(frame))
+        host = std::static_pointer_cast<ui::View>(host->superview()->shared_from_this());
     frame.origin = host->convertPointFromWindow(frame.origin);
     box->setFrame(frame);
 

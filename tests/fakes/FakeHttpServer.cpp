@@ -64,12 +64,13 @@ struct FakeHttpServer::State {
     void handle(const httplib::Request& in, httplib::Response& out, std::optional<std::string> body = {},
                 std::vector<Request::Part> parts = {})
     {
-        Request request { in.method, in.path, {}, {}, body ? std::move(*body) : in.body, std::move(parts) };
+        Request request { in.method, in.path, {}, {}, body ? std::move(*body) : in.body, std::move(parts), 0, {} };
         if (auto question = in.target.find('?'); question != std::string::npos)
             request.query = in.target.substr(question + 1);
         for (const auto& [name, value] : in.headers)
             request.headers.emplace_back(name, value);
         request.remotePort = in.remote_port;
+        request.rawPath = in.target.substr(0, in.target.find('?'));
         Handler handler;
         ReplyFilter filtered;
         {

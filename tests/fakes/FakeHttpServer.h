@@ -39,6 +39,8 @@ public:
         // The client's end of the connection: the same for requests that
         // came over one kept-alive connection.
         int remotePort { 0 };
+        // The path as sent, its escapes not decoded (path has them decoded).
+        std::string rawPath;
 
         std::optional<std::string> header(std::string_view name) const;  // any case
     };

@@ -20,8 +20,18 @@ FakeMobileSite::FakeMobileSite()
         // The day as "yyyy-MM-dd", as the calendar screen sends it.
         if (!fields || !BeijingTime::parse((*fields)["date"].get<std::string>(), "yyyy-MM-dd"))
             return text("missing or malformed date", 400);
+        const std::string date = (*fields)["date"].get<std::string>();
+        CalendarSource source;
+        {
+            std::lock_guard lock(m_mutex);
+            source = m_calendarSource;
+        }
+        if (source) {
+            if (std::optional<ns::Value> rows = source(date))
+                return json(std::move(*rows));
+        }
         std::lock_guard lock(m_mutex);
-        auto day = m_calendar.find((*fields)["date"].get<std::string>());
+        auto day = m_calendar.find(date);
         return json(day == m_calendar.end() ? ns::Value::array() : day->second);
     });
     for (auto [path, document] : { std::pair { "/ios/ad.xml", &m_appWall }, std::pair { "/actity/nolb.xml", &m_activities } })
@@ -74,6 +84,12 @@ void FakeMobileSite::setUpgradeReply(std::string reply)
 {
     std::lock_guard lock(m_mutex);
     m_upgradeReply = std::move(reply);
+}
+
+void FakeMobileSite::setCalendarSource(CalendarSource source)
+{
+    std::lock_guard lock(m_mutex);
+    m_calendarSource = std::move(source);
 }
 
 void FakeMobileSite::setCalendar(std::string date, ns::Value rows)

@@ -7,6 +7,7 @@
 
 #include "tests/fakes/FakePeer.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,10 @@ public:
     void setUpgradeReply(std::string reply);
     // A day's rows; other days answer an empty array.
     void setCalendar(std::string date, ns::Value rows);
+    // The rows of a day made when it is asked for (a calendar that moves
+    // with the clock); a day it gives none for answers as setCalendar's.
+    using CalendarSource = std::function<std::optional<ns::Value>(const std::string& date)>;
+    void setCalendarSource(CalendarSource source);
 
     // The documents as served (the tests shape them); until set, 404.
     void setAppWall(std::string xml);
@@ -39,6 +44,7 @@ private:
     std::optional<std::string> m_activities;
     std::string m_upgradeReply { "0" };
     std::map<std::string, ns::Value> m_calendar;
+    CalendarSource m_calendarSource;
 };
 
 }  // namespace fakes

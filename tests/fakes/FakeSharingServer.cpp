@@ -400,7 +400,13 @@ FakeSharingServer::Entity* FakeSharingServer::entityByKey(const std::string& ek)
 
 FakeHttpServer::Reply FakeSharingServer::handle(const Request& request)
 {
-    const std::vector<std::string> segments = split(request.path);
+    // The ids in the path are as the client has them, not escaped.
+    if (request.rawPath.find('%') != std::string::npos) {
+        std::lock_guard lock(m_mutex);
+        m_refusals.push_back("an escaped path: " + request.rawPath);
+        return envelope({ { "st", 400 }, { "msg", m_refusals.back() } }, 400);
+    }
+    const std::vector<std::string> segments = split(request.rawPath);
     auto refuse = [this](std::string reason) {
         std::lock_guard lock(m_mutex);
         m_refusals.push_back(reason);
@@ -438,12 +444,28 @@ FakeHttpServer::Reply FakeSharingServer::handle(const Request& request)
         std::optional<std::string> plain = decipher(request.query.substr(7));
         if (!plain)
             return refuse("ud_get does not decipher (raw Base64 expected)");
-        std::optional<Fields> pairs = decodeFields(*plain);
-        if (!pairs)
+        // The query is read as the client writes it: pairs key=value joined
+        // by "&", the values as they are. Two values come escaped: the
+        // descriptor (the data manager escapes it) and the bar's title (free text,
+        // which the client sends in the escaped form to keep it whole).
+        if (!decodeFields(*plain))
             return refuse("deciphered query is malformed: " + *plain);
-        for (const auto& [name, value] : *pairs) {
+        for (const std::string& pair : ns::split(*plain, "&")) {
+            const std::size_t equals = pair.find('=');
+            if (equals == std::string::npos || equals == 0)
+                return refuse("deciphered query has a pair without key=value: " + pair);
+            const std::string name = pair.substr(0, equals);
+            std::string value = pair.substr(equals + 1);
             if (fields.contains(name))
                 return refuse("field " + name + " twice");
+            if (name == "dc" || name == "name") {
+                std::optional<std::string> plainValue = ns::percentUnescape(value);
+                if (!plainValue)
+                    return refuse("field " + name + " is not escaped text: " + value);
+                value = *plainValue;
+            } else if (value.find_first_of("%+") != std::string::npos) {
+                return refuse("field " + name + " is escaped (values go as they are): " + value);
+            }
             fields[name] = value;
         }
     } else {
@@ -558,7 +580,7 @@ FakeHttpServer::Reply FakeSharingServer::handle(const Request& request)
         else
             reply = answer(action, idSegment, fields, reason);
         if (reason.empty())
-            m_exchanges.push_back({ action, request.method, request.path, fields, pictureFileName });
+            m_exchanges.push_back({ action, request.method, request.rawPath, fields, pictureFileName });
     }
     if (!reason.empty())
         return refuse(reason);
@@ -664,10 +686,10 @@ FakeSharingServer::Json FakeSharingServer::answer(
         Entity& entity = m_entities[descriptor];
         if (entity.ek.empty()) {
             do  // past the keys adopted from an earlier run
-                entity.ek = "ek" + std::to_string(m_nextId++);
+                entity.ek = "ek:" + std::to_string(m_nextId++);
             while (std::any_of(m_entities.begin(), m_entities.end(),
                 [&](const auto& other) { return &other.second != &entity && other.second.ek == entity.ek; }));
-            entity.sid = "sid" + std::to_string(m_nextId++);
+            entity.sid = "sid:" + std::to_string(m_nextId++);
         }
         ++entity.pv;
         ok["data"] = { { "cm", entity.comments.size() }, { "lk", entity.likedBy.size() }, { "pv", entity.pv },

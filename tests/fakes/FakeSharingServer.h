@@ -11,7 +11,12 @@
 // and method of the action, the application key in the path and the
 // fields, the common fields (device, versions, time), the action's own
 // fields with nothing unknown, and the entity key and user id in the path
-// against the fields. A refused request gets HTTP 400 and its reason is
+// against the fields. It reads a GET's deciphered query and the ids of the
+// path as the client writes them, as they are: a percent escape (or "+")
+// in a value or in the path is refused, but in the two values sent
+// escaped, the descriptor "dc" and the bar's title "name"
+// (free text, sent in its safe escaped form), which it reads unescaped.
+// The ids it issues hold a ":" ("ek:7", "sid:8"), which an escape changes. A refused request gets HTTP 400 and its reason is
 // kept. It keeps users (one per device, made at its first bar request),
 // content entities with their counters and likes, platform accounts,
 // friends, the application information and the operation counters posted.

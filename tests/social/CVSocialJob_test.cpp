@@ -1,6 +1,8 @@
 #include "social/CVSocialJob.h"
 
 #include "platform/foundation/Clock.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
 #include "social/CVSocialAccountManager.h"
 #include "social/CVSocialData.h"
@@ -31,9 +33,9 @@ protected:
     {
         ASSERT_EQ(respond([&](CVSocialCompletion done) { data().requestBarInfo(done); })->responseCode, 200);
         ASSERT_TRUE(users().uid());
-        server->addAccount(*users().uid(), "blipper", "b-42", "陈小明");
+        server->addAccount(*users().uid(), "blipper", "b:42", "陈小明");
         ASSERT_EQ(respond([&](CVSocialCompletion done) { users().requestSnsAccount(done); })->responseCode, 200);
-        ASSERT_EQ(CVSocialAccountManager::socialAccountDictionary().at("blipper")->usid, "b-42");
+        ASSERT_EQ(CVSocialAccountManager::socialAccountDictionary().at("blipper")->usid, "b:42");
     }
 
     Json lastFields() { return server->exchanges().back().fields; }
@@ -77,7 +79,7 @@ TEST_F(CVSocialJobTest, EveryActionRoundTripsWithItsPathMethodAndFields)
             { { "lct", "1700000000123" }, { "sid", sid }, { "opid", "2" } },
             [&](CVSocialCompletion done) { data().requestCommentList(1700000000123, done); } },
         { 4, "POST", "/share/add/" + ak + "/" + ek + "/",
-            { { "to", "blipper" }, { "usid", "b-42" }, { "ct", "看行情" }, { "opid", "9" } },
+            { { "to", "blipper" }, { "usid", "b:42" }, { "ct", "看行情" }, { "opid", "9" } },
             [&](CVSocialCompletion done) {
                 data().setSnsEntity(11, "看行情", {}, std::nullopt, nullptr);
                 CVSocialJobParameters parameters;
@@ -86,7 +88,7 @@ TEST_F(CVSocialJobTest, EveryActionRoundTripsWithItsPathMethodAndFields)
                 data().doActionWithType(4, parameters);
             } },
         { 5, "POST", "/share/multi_add/" + ak + "/" + ek + "/",
-            { { "sns", "{\"blipper\":\"b-42\"}" }, { "type", "common" }, { "ct", "看行情" }, { "opid", "17" },
+            { { "sns", "{\"blipper\":\"b:42\"}" }, { "type", "common" }, { "ct", "看行情" }, { "opid", "17" },
                 { "lc", "(121.470000,31.230000)" } },
             [&](CVSocialCompletion done) {
                 data().postSNSWithTypes(
@@ -98,11 +100,11 @@ TEST_F(CVSocialJobTest, EveryActionRoundTripsWithItsPathMethodAndFields)
             [&](CVSocialCompletion done) { users().requestSnsAccount(done); } },
         { 7, "POST", "/comment/unbinding/" + ak + "/", { { "uid", uid }, { "opid", "16" } },
             [&](CVSocialCompletion done) { users().requestUnBindingSNS(done); } },
-        { 11, "GET", "/share/userinfo/" + ak + "/b-42/", { { "sns", "blipper" }, { "opid", "12" } },
+        { 11, "GET", "/share/userinfo/" + ak + "/b:42/", { { "sns", "blipper" }, { "opid", "12" } },
             [&](CVSocialCompletion done) { users().requestSnsInformation("blipper", done); } },
-        { 12, "GET", "/share/friends/" + ak + "/b-42/", { { "to", "blipper" } },
+        { 12, "GET", "/share/friends/" + ak + "/b:42/", { { "to", "blipper" } },
             [&](CVSocialCompletion done) { users().requestGetFriends("blipper", done); } },
-        { 13, "POST", "/share/follow/" + ak + "/b-42/", { { "fusid", "f1,f2" }, { "to", "blipper" } },
+        { 13, "POST", "/share/follow/" + ak + "/b:42/", { { "fusid", "f1,f2" }, { "to", "blipper" } },
             [&](CVSocialCompletion done) {
                 users().requestAddFollow("blipper", { "f1", "f2" }, done);
             } },
@@ -182,6 +184,82 @@ TEST_F(CVSocialJobTest, EveryActionRoundTripsWithItsPathMethodAndFields)
     EXPECT_EQ(server->exchanges().back().fields["via"], "blipper");
 }
 
+// The pairs the factory adds and the ids of its paths go in as
+// they are, as the common parameters do (the service refuses an escaped
+// one; its ids hold a ":" and the platform list a ","). A value that would
+// break the query is left out by the common parameters' rule, logged; an
+// id that would break the path makes no request, logged.
+TEST_F(CVSocialJobTest, TheFactorysPairsAndPathIdsGoAsTheyAre)
+{
+    signIn();
+    const std::string ak = sharingtest::appKey();
+    const std::string ek = *data().barEntity()->entityKey;
+    const std::string sid = *data().barEntity()->sessionId;
+    ASSERT_NE(ek.find(':'), std::string::npos);
+    ASSERT_NE(sid.find(':'), std::string::npos);
+    auto plainQuery = [](const std::shared_ptr<CVSocialJob>& job) {
+        return job ? job->pathString.substr(job->pathString.find('?') + 1) : std::string("<no job>");
+    };
+    auto pairs = [&](const std::shared_ptr<CVSocialJob>& job) {
+        std::vector<std::string> all = ns::split(plainQuery(job), "&");
+        return std::vector<std::string>(all.begin() + std::min<std::size_t>(all.size(), 9), all.end());
+    };
+
+    CVSocialJobParameters list;
+    list.lastCommentTime = "1700000000123";
+    auto comments = CVSocialJobFactory::createSocialJob(2, list);
+    ASSERT_TRUE(comments);
+    EXPECT_EQ(comments->pathString.substr(0, comments->pathString.find('?')), "comment/get/" + ak + "/" + ek + "/");
+    EXPECT_NE(plainQuery(comments).find("&sid=" + sid + "&lct=1700000000123&opid=2"), std::string::npos)
+        << plainQuery(comments);
+    CVSocialJobParameters platforms;
+    platforms.platforms = "blipper,tencent";
+    auto check = CVSocialJobFactory::createSocialJob(17, platforms);
+    EXPECT_TRUE(plainQuery(check).ends_with("&platforms=blipper,tencent")) << plainQuery(check);
+    CVSocialJobParameters blipper;
+    blipper.displayName = "blipper";
+    auto profile = CVSocialJobFactory::createSocialJob(11, blipper);
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->pathString.substr(0, profile->pathString.find('?')), "share/userinfo/" + ak + "/b:42/");
+    EXPECT_TRUE(plainQuery(profile).ends_with("&sns=blipper&opid=12")) << plainQuery(profile);
+    // And the service takes them as they came.
+    ASSERT_EQ(respond([&](CVSocialCompletion done) { data().requestCommentList(1700000000123, done); })->responseCode,
+        200);
+    EXPECT_EQ(lastFields()["sid"], sid);
+    ASSERT_EQ(respond([&](CVSocialCompletion done) {
+        users().requestIsTokenValid({ "blipper", "tencent" }, done);
+    })->responseCode,
+        200);
+    EXPECT_EQ(lastFields()["platforms"], "blipper,tencent");
+
+    // A session id that would add a pair is left out, the rest stays.
+    data().barEntity()->sessionId = "s1&uid=999";
+    {
+        ns::LogCapture log;
+        auto broken = CVSocialJobFactory::createSocialJob(2, list);
+        ASSERT_TRUE(broken);
+        const std::vector<std::string> added = pairs(broken);
+        EXPECT_EQ(std::count(added.begin(), added.end(), "lct=1700000000123"), 1) << plainQuery(broken);
+        EXPECT_EQ(plainQuery(broken).find("sid="), std::string::npos) << plainQuery(broken);
+        EXPECT_EQ(plainQuery(broken).find("999"), std::string::npos) << plainQuery(broken);
+        EXPECT_TRUE(log.contains("\"sid\" left out")) << ::testing::PrintToString(log.lines());
+    }
+    data().barEntity()->sessionId = sid;
+
+    // A platform user id that would add a segment to the path: no request.
+    server->addAccount(*users().uid(), "tencent", "t/7", "陈小明");
+    ASSERT_EQ(respond([&](CVSocialCompletion done) { users().requestSnsAccount(done); })->responseCode, 200);
+    CVSocialJobParameters tencent;
+    tencent.displayName = "tencent";
+    ns::LogCapture log;
+    EXPECT_FALSE(CVSocialJobFactory::createSocialJob(12, tencent));
+    EXPECT_TRUE(log.contains("platform user id in its path")) << ::testing::PrintToString(log.lines());
+    const std::size_t sent = server->exchanges().size();
+    users().requestGetFriends("tencent", nullptr);
+    EXPECT_TRUE(idle());
+    EXPECT_EQ(server->exchanges().size(), sent);
+}
+
 // Unbinding ends the login to the service itself: the platform accounts stay.
 TEST_F(CVSocialJobTest, UnbindingForgetsOnlyTheServiceLogins)
 {
@@ -246,12 +324,12 @@ TEST_F(CVSocialJobTest, SharesAndCommentsCarryTheirContent)
 
     // Shared to Blipper it carries the picture, the template and the account.
     ASSERT_EQ(respond([&](CVSocialCompletion done) {
-        data().postCommentWithContent("有图", gif, "模板", std::nullopt, { { "blipper", "b-42" } }, done);
+        data().postCommentWithContent("有图", gif, "模板", std::nullopt, { { "blipper", "b:42" } }, done);
     })->responseCode,
         200);
     EXPECT_EQ(server->exchanges().back().pictureFileName, "pic.gif");
     EXPECT_EQ(lastFields()["tpt"], "模板");
-    EXPECT_EQ(lastFields()["sns"], "{\"blipper\":\"b-42\"}");
+    EXPECT_EQ(lastFields()["sns"], "{\"blipper\":\"b:42\"}");
     // Any other platform stops the comment before it is sent.
     const std::size_t before = server->exchanges().size();
     EXPECT_FALSE(data().postCommentWithContent("x", {}, std::nullopt, std::nullopt, { { "mgsession", "1" } }, nullptr));
@@ -323,7 +401,7 @@ TEST_F(CVSocialJobTest, BadRepliesGiveAnErrorAndChangeNothing)
         EXPECT_EQ(users().uid(), uid);
         server->script(10, c.reply);
         respond([&](CVSocialCompletion done) { users().requestSnsAccount(done); });
-        EXPECT_EQ(CVSocialAccountManager::socialAccountDictionary().at("blipper")->usid, "b-42");
+        EXPECT_EQ(CVSocialAccountManager::socialAccountDictionary().at("blipper")->usid, "b:42");
         ASSERT_TRUE(idle());
     }
 }

@@ -14,6 +14,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
 #include "quotes/M1005MainView.h"
+#include "tests/fakes/BeijingTime.h"
 #include "tests/fakes/FakePeer.h"
 #include "tests/support/ScopedTimeZone.h"
 #include "tools/simulator/Simulator.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -101,20 +103,48 @@ TEST_F(SimulatorClockTest, TakesTheLiveFlashHistorySignedInAnyZoneAndDatesItInBe
     EXPECT_EQ(get(forged).status, 403);
 }
 
+// The calendar of a Beijing date as the client gets it: its rows' times
+// ("MM-dd HH:mm") with their Actual, and their names.
+struct CalendarDay {
+    std::vector<std::pair<std::string, std::string>> actuals;
+    std::vector<std::string> items;
+    // The releases published (with a value) and pending.
+    int published() const
+    {
+        return int(std::count_if(actuals.begin(), actuals.end(), [](const auto& row) { return row.second != "待公布"; }));
+    }
+    int pending() const { return int(actuals.size()) - published(); }
+};
+
+CalendarDay calendarOf(const std::string& date)
+{
+    Reply calendar = get(ns::Configuration::shared().string("mobileSite.baseUrl") + "/Calendar.aspx?date=" + date);
+    EXPECT_EQ(calendar.status, 200);
+    auto rows = ns::JsonSerialization::JSONObjectWithData(calendar.body);
+    EXPECT_TRUE(rows && rows->is_array()) << calendar.body;
+    CalendarDay day;
+    if (!rows || !rows->is_array())
+        return day;
+    for (const ns::Value& row : *rows) {
+        day.actuals.emplace_back(ns::stringForKey(row, "Time"), ns::stringForKey(row, "Actual"));
+        day.items.push_back(ns::stringForKey(row, "Item"));
+    }
+    return day;
+}
+
 // The client asks for its today as Beijing's (scripts/run starts it in that
-// zone): the 15th has its published releases beside its pending ones, and
-// the news is of the small hours of the 15th.
+// zone): at 04:00 on the 15th only the 15th's midnight release is out (the
+// others are at 08:30 to 21:30), all of the 14th's are; the news is of the
+// small hours of the 15th.
 TEST_F(SimulatorClockTest, TheCalendarAndTheNewsAreOfBeijingsDay)
 {
-    Reply calendar = get(ns::Configuration::shared().string("mobileSite.baseUrl") + "/Calendar.aspx?date=2026-12-15");
-    ASSERT_EQ(calendar.status, 200);
-    auto rows = ns::JsonSerialization::JSONObjectWithData(calendar.body);
-    ASSERT_TRUE(rows && rows->is_array()) << calendar.body;
-    int published = 0, pending = 0;
-    for (const ns::Value& row : *rows)
-        ++(ns::stringForKey(row, "Actual") == "待公布" ? pending : published);
-    EXPECT_EQ(published, 3) << calendar.body;
-    EXPECT_EQ(pending, 3) << calendar.body;
+    CalendarDay today = calendarOf("2026-12-15");
+    ASSERT_EQ(today.actuals.size(), 6u);
+    EXPECT_EQ(today.actuals[0], (std::pair<std::string, std::string> { "12-15 00:00", "1.4%" }));
+    EXPECT_EQ(today.actuals[1], (std::pair<std::string, std::string> { "12-15 08:30", "待公布" }));
+    EXPECT_EQ(today.published(), 1);
+    EXPECT_EQ(calendarOf("2026-12-14").published(), 6);
+    EXPECT_EQ(calendarOf("2026-12-16").pending(), 6);
 
     auto screen = std::make_shared<NewsScreen>();
     AFNewsData::manager()->setNewsDelegate(screen);
@@ -123,6 +153,56 @@ TEST_F(SimulatorClockTest, TheCalendarAndTheNewsAreOfBeijingsDay)
     ns::Value news = AFNewsData::manager()->newsDataWithNewsColumn("NEWS_YAO_WEN");
     ASSERT_FALSE(news.empty());
     EXPECT_EQ(ns::stringForKey(news[0], "NewsTime"), "2026-12-15 03:49");
+}
+
+// A release is published once its Beijing time has passed and pending
+// before, as the clock moves on (not as it was when the simulator started).
+TEST_F(SimulatorClockTest, AReleaseIsPublishedOnceItsBeijingTimeHasPassed)
+{
+    // 07:30 in Beijing on the 15th: an hour before the 08:30 release.
+    clock.clock().setNow(double(kInstant) + 3.5 * 3600);
+    CalendarDay before = calendarOf("2026-12-15");
+    ASSERT_EQ(before.actuals.size(), 6u);
+    EXPECT_EQ(before.actuals[1], (std::pair<std::string, std::string> { "12-15 08:30", "待公布" }));
+    EXPECT_EQ(before.published(), 1);
+    // 09:30: an hour after it; the 10:30 one is still to come.
+    clock.clock().advance(2 * 3600);
+    CalendarDay after = calendarOf("2026-12-15");
+    ASSERT_EQ(after.actuals.size(), 6u);
+    EXPECT_EQ(after.actuals[1], (std::pair<std::string, std::string> { "12-15 08:30", "1.4%" }));
+    EXPECT_EQ(after.actuals[2], (std::pair<std::string, std::string> { "12-15 10:30", "待公布" }));
+    EXPECT_EQ(after.published(), 2);
+    EXPECT_EQ(after.items, before.items);
+    // 21:29, then 21:31: the day's last release comes out.
+    clock.clock().setNow(double(kInstant) + 17 * 3600 + 29 * 60);
+    EXPECT_EQ(calendarOf("2026-12-15").published(), 5);
+    clock.clock().advance(2 * 60);
+    EXPECT_EQ(calendarOf("2026-12-15").published(), 6);
+}
+
+// Across Beijing's midnight (16:00 UTC) the calendar's today moves on: the
+// 16th's midnight release comes out, its days reach a day further, and a
+// date keeps its releases' names.
+TEST_F(SimulatorClockTest, TheCalendarMovesOnAtBeijingsMidnight)
+{
+    // 23:30 on the 15th in Beijing, 15:30 UTC: the dates are the same.
+    clock.clock().setNow(double(kInstant) + 19.5 * 3600);
+    CalendarDay fifteenth = calendarOf("2026-12-15");
+    EXPECT_EQ(fifteenth.published(), 6);
+    EXPECT_EQ(calendarOf("2026-12-16").published(), 0);
+    EXPECT_TRUE(calendarOf("2027-01-16").actuals.empty()) << "32 days ahead";
+    // 00:30 on the 16th in Beijing, still the 15th in UTC.
+    clock.clock().advance(3600);
+    CalendarDay sixteenth = calendarOf("2026-12-16");
+    ASSERT_EQ(sixteenth.actuals.size(), 6u);
+    EXPECT_EQ(sixteenth.actuals[0], (std::pair<std::string, std::string> { "12-16 00:00", "1.4%" }));
+    EXPECT_EQ(sixteenth.actuals[1], (std::pair<std::string, std::string> { "12-16 08:30", "待公布" }));
+    EXPECT_EQ(sixteenth.published(), 1);
+    EXPECT_EQ(calendarOf("2026-12-15").items, fifteenth.items);
+    EXPECT_EQ(calendarOf("2027-01-16").actuals.size(), 6u) << "31 days ahead now";
+    // 08:31 on the 16th: its morning release is out too.
+    clock.clock().advance(8 * 3600 + 60);
+    EXPECT_EQ(calendarOf("2026-12-16").published(), 2);
 }
 
 // A position opened now is opened on the 15th, and the dollar vote asks
@@ -176,4 +256,25 @@ TEST_F(SimulatorClockTest, ANewPositionAndTheDollarVoteGoByBeijingsDate)
     auto vote = ns::JsonSerialization::JSONObjectWithData(state->body);
     ASSERT_TRUE(vote) << state->body;
     EXPECT_EQ(ns::stringForKey(vote->value("usd", ns::Value::object()), "usd_date"), "2026-12-16") << state->body;
+
+    // The comments under it were written in the days before it, by now.
+    auto shown = client.Post("/society/game_usd/comment_show.php",
+        httplib::MultipartFormDataItems { { "user_id", ns::stringForKey(*member, "user_id"), "", "" },
+            { "last_id", "0", "", "" }, { "token", token, "", "" }, { "time", time, "", "" },
+            { "key",
+                fakes::FakePeer::signature(
+                    { token, time.substr(time.size() - 6), settings.string("community.signingKey") }),
+                "", "" } });
+    ASSERT_TRUE(shown && shown->status == 200);
+    auto comments = ns::JsonSerialization::JSONObjectWithData(shown->body);
+    ASSERT_TRUE(comments && comments->value("comments", ns::Value()).is_array()) << shown->body;
+    ASSERT_FALSE((*comments)["comments"].empty()) << shown->body;
+    const double voteDay = *fakes::BeijingTime::parse("2026-12-16", "yyyy-MM-dd");
+    for (const ns::Value& comment : (*comments)["comments"]) {
+        const std::string written = ns::stringForKey(comment, "created_time");
+        std::optional<double> at = fakes::BeijingTime::parse(written, "yyyy-MM-dd HH:mm:ss");
+        ASSERT_TRUE(at) << written;
+        EXPECT_LE(*at, double(kInstant)) << written << ": after now";
+        EXPECT_GE(*at, voteDay - 3 * 86400.0) << written << ": long before the vote of 2026-12-16";
+    }
 }

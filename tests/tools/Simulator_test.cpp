@@ -149,7 +149,18 @@ TEST(Simulator, ServesEveryProductPageAndTheGameShareWhereTheAppAsks)
     const std::string site = ns::Configuration::shared().string("productSite.baseUrl") + "/index.php?m=wap&a=yykh_submit";
     const std::string tools = ns::Configuration::shared().string("toolsServer.baseUrl") + "/MobileToolCalculator/index.html";
     const std::string answers = ns::Configuration::shared().string("answerServer.baseUrl") + "/Index.aspx";
+    // The 财经 page's 立即注册 and the 专家预约 form answer as the booking does.
+    const std::string registration =
+        ns::Configuration::shared().string("adPartner.baseUrl") + "/web/M_AdReg.aspx?kind=qvcjappssjp";
+    const std::string expert = ns::Configuration::shared().string("linkServer.baseUrl") + "/?linkid=28";
     const std::pair<std::string, const char*> forms[] = {
+        { registration + "&phone=13800000000", "注册成功" },
+        { registration + "&phone=", "请填写手机号" },
+        { registration + "&phone=1380000000", "手机号应为11位数字" },
+        { registration + "&phone=%3Cb%3E", "手机号应为11位数字" },
+        { expert + "&phone=13900000000", "预约成功" },
+        { expert + "&phone=", "请填写手机号" },
+        { expert + "&phone=139000000001", "手机号应为11位数字" },
         { site + "&name=&phone=13800000000", "请填写姓名" },
         { site + "&name=%E5%BC%A0&phone=", "请填写手机号" },
         { site + "&name=%E5%BC%A0&phone=13800000000", "预约成功" },
@@ -166,8 +177,23 @@ TEST(Simulator, ServesEveryProductPageAndTheGameShareWhereTheAppAsks)
         auto body = get(address);
         ASSERT_TRUE(body) << address;
         EXPECT_NE(body->find(says), std::string::npos) << address << "\n" << *body;
-        EXPECT_EQ(body->find("预约成功") != std::string::npos, std::string(says) == "预约成功") << address;
+        const bool confirmed = std::string(says).ends_with("成功");
+        EXPECT_EQ(body->find("成功") != std::string::npos, confirmed) << address;
+        // The form keeps what was typed, as text.
+        EXPECT_EQ(body->find("<b>"), std::string::npos) << address;
     }
+    // Not yet sent: the forms alone, no answer.
+    for (const std::string& address : { registration, expert }) {
+        auto body = get(address);
+        ASSERT_TRUE(body) << address;
+        EXPECT_EQ(body->find("未提交"), std::string::npos) << address;
+        EXPECT_EQ(body->find("成功"), std::string::npos) << address;
+        EXPECT_NE(body->find("name=\"phone\""), std::string::npos) << address;
+    }
+    auto kept = get(registration + "&phone=1380000000");
+    ASSERT_TRUE(kept);
+    EXPECT_NE(kept->find("value=\"1380000000\""), std::string::npos) << *kept;
+    EXPECT_NE(kept->find("name=\"kind\" value=\"qvcjappssjp\""), std::string::npos) << *kept;
 
     MUserData::manager()->setUserDict(nullptr);
     auto picture = cg::RasterContext::make({ 40, 20 });

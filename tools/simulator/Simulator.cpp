@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <tuple>
@@ -19,6 +20,12 @@ namespace {
 
 constexpr int kNewsPerColumn = 60;
 constexpr int kCalendarDays = 31;  // before and after today
+
+// Days since 1970 of the Beijing date of an instant.
+long long beijingDayNumber(double instant)
+{
+    return static_cast<long long>(std::floor((instant + fakes::BeijingTime::kSecondsEastOfUtc) / 86400.0));
+}
 constexpr int kLiveFlashHistory = 60;  // items of history before the first live one
 constexpr double kLiveFlashEvery = 8;  // seconds between live-flash items
 // The simulated phone's push token (32 bytes, hexadecimal).
@@ -277,9 +284,10 @@ void Simulator::seedHomeNews()
     }
     ns::Value remind = ns::Value::array();
     const char* countries[] = { "美国", "欧元区", "英国" };
+    const long long today = beijingDayNumber(ns::Clock::current().now());
     for (int i = 0; i < 3; ++i)
-        remind.push_back({ { "country", countries[i] }, { "remind_time", ns::format("%02d:30", 16 + 2 * i) },
-            { "content", SimulatorStories::releaseName(kCalendarDays + 3 + i) } });
+        remind.push_back({ { "country", countries[i] }, { "remind_time", releaseTime(3 + i) },
+            { "content", releaseName(today, 3 + i) } });
     m_dataServer.setHomeNews({ { "code", 0 },
         { "notice",
             { { "title", "模拟行情服务已开启，数据仅供演示" },
@@ -287,24 +295,43 @@ void Simulator::seedHomeNews()
         { "top_news", std::move(top) }, { "remind", std::move(remind) } });
 }
 
-void Simulator::seedCalendar()
+std::optional<ns::Value> Simulator::calendarDay(const std::string& date, double now)
 {
-    double now = ns::Clock::current().now();
+    std::optional<double> midnight = fakes::BeijingTime::parse(date, "yyyy-MM-dd");
+    if (!midnight)
+        return std::nullopt;
+    const long long day = beijingDayNumber(*midnight);
+    if (std::llabs(day - beijingDayNumber(now)) > kCalendarDays)
+        return std::nullopt;
     const char* countries[] = { "美国", "中国", "欧元区", "日本", "英国", "德国" };
     const char* importance[] = { "高", "中", "低" };
-    for (int day = -kCalendarDays; day <= kCalendarDays; ++day) {
-        std::string date = fakes::BeijingTime::format(now + day * 86400.0, "yyyy-MM-dd");
-        ns::Value rows = ns::Value::array();
-        for (int i = 0; i < 6; ++i) {
-            // Today's first half is out, its second half pending.
-            bool pending = day > 0 || (day == 0 && i >= 3);
-            rows.push_back({ { "Time", ns::format("%@ %02d:30", date.substr(5), 8 + 2 * i) },
-                { "Country", countries[i] }, { "Item", SimulatorStories::releaseName(i + day + kCalendarDays) },
-                { "Importance", importance[i % 3] }, { "LastValue", "1.2%" }, { "Prediction", "1.3%" },
-                { "Actual", pending ? "待公布" : "1.4%" } });
-        }
-        m_mobileSite.setCalendar(date, std::move(rows));
+    ns::Value rows = ns::Value::array();
+    for (int i = 0; i < kReleasesPerDay; ++i) {
+        // Published once its Beijing time has passed, pending before.
+        const bool pending = *midnight + kReleaseMinutes[i] * 60.0 > now;
+        rows.push_back({ { "Time", date.substr(5) + " " + releaseTime(i) }, { "Country", countries[i] },
+            { "Item", releaseName(day, i) }, { "Importance", importance[i % 3] }, { "LastValue", "1.2%" },
+            { "Prediction", "1.3%" }, { "Actual", pending ? "待公布" : "1.4%" } });
     }
+    return rows;
+}
+
+std::string Simulator::releaseTime(int release)
+{
+    return ns::format("%02d:%02d", kReleaseMinutes[release] / 60, kReleaseMinutes[release] % 60);
+}
+
+std::string Simulator::releaseName(long long day, int release)
+{
+    return SimulatorStories::releaseName(static_cast<int>(day % 1000) + release);
+}
+
+void Simulator::seedCalendar()
+{
+    // Made when asked, so the split between the published and the pending
+    // releases moves with the clock, across Beijing's midnight too.
+    m_mobileSite.setCalendarSource(
+        [](const std::string& date) { return calendarDay(date, ns::Clock::current().now()); });
 }
 
 void Simulator::seedTrading()
@@ -395,9 +422,15 @@ void Simulator::seedGame()
     m_game.setUsdDateSource(
         [] { return fakes::BeijingTime::format(ns::Clock::current().now() + 24 * 3600.0, "yyyy-MM-dd"); });
     m_game.setUsdCounts(128, 96);
-    m_game.addUsdComment("900001", "金融小白", "非农数据强劲，美元还会继续走强。", "2026-01-04 21:35:12");
-    m_game.addUsdComment("900002", "老K", "欧洲央行 下周议息，我看美元 短线回调。", "2026-01-04 22:10:48");
-    m_game.addUsdComment("900003", "Grace", "观望", "2026-01-05 08:02:33");
+    // The comments under the vote were written in the hours before it (the
+    // vote is on tomorrow's close): the last evening and this morning.
+    const double now = ns::Clock::current().now();
+    const auto before = [now](double hours) {
+        return fakes::BeijingTime::format(now - hours * 3600.0, "yyyy-MM-dd HH:mm:ss");
+    };
+    m_game.addUsdComment("900001", "金融小白", "非农数据强劲，美元还会继续走强。", before(11.4));
+    m_game.addUsdComment("900002", "老K", "欧洲央行 下周议息，我看美元 短线回调。", before(10.8));
+    m_game.addUsdComment("900003", "Grace", "观望", before(2.6));
     auto demo = *m_productSite.userByMobile(kDemoPhone);
     m_game.seedBoards(demo.userId, demo.name);
 }

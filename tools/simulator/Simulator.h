@@ -129,6 +129,25 @@ private:
     };
     std::shared_ptr<Unserved> m_unserved { std::make_shared<Unserved>() };
     void seedCalendar();
+
+public:
+    // The calendar's rows of a Beijing date ("yyyy-MM-dd") at the instant
+    // `now`: six releases (00:00, then 08:30 to 21:30 Beijing time), each
+    // published (已公布, with its value) once its time has passed and
+    // pending (待公布) before; none for a date more than kCalendarDays from
+    // today. (The one at midnight, as a US release in the northern winter,
+    // gives the small hours a published row.)
+    static std::optional<ns::Value> calendarDay(const std::string& date, double now);
+    static constexpr int kReleasesPerDay = 6;
+    // Minutes after Beijing's midnight of each release.
+    static constexpr int kReleaseMinutes[kReleasesPerDay] = { 0, 8 * 60 + 30, 10 * 60 + 30, 14 * 60 + 30,
+        16 * 60 + 30, 21 * 60 + 30 };
+    // "HH:mm" of a release.
+    static std::string releaseTime(int release);
+    // The name of a day's release, the same for that date whenever asked.
+    static std::string releaseName(long long day, int release);
+
+private:
     void seedAdverts();
     void seedGame();
     void seedFriends();

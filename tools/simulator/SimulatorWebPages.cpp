@@ -57,6 +57,38 @@ std::string notice(const std::string& title, const std::string& text)
     return "<div class=\"card\"><h3>" + title + "</h3><p>" + text + "</p></div>";
 }
 
+// The answer of a form that takes a mobile number (the 开户 booking, the
+// 财经 page's registration, the expert booking), once sent: refused with the
+// reason (a name when the form asks for one, a phone number of 11 digits),
+// else the confirmation. `what` names the act ("预约", "注册"); the
+// confirmation is told the name and the number, both as text.
+struct PhoneFormAnswer {
+    const char* what;
+    bool asksName;
+    std::string (*confirmation)(const std::string& name, const std::string& phone);
+};
+
+std::string phoneFormAnswer(const PhoneFormAnswer& form, const std::string& name, const std::string& phone)
+{
+    const std::string refused = std::string(form.what) + "未提交";
+    if (form.asksName && name.empty())
+        return notice(refused, "请填写姓名。");
+    if (phone.empty())
+        return notice(refused, "请填写手机号。");
+    if (!isMobileNumber(phone))
+        return notice(refused, "手机号应为11位数字。");
+    return notice(std::string(form.what) + "成功", form.confirmation(ns::markupEscape(name), ns::markupEscape(phone)));
+}
+
+const PhoneFormAnswer kAccountBooking { "预约", true,
+    [](const std::string& name, const std::string&) { return name + "，客户经理将在一个工作日内与您联系。"; } };
+const PhoneFormAnswer kRegistration { "注册", false, [](const std::string&, const std::string& phone) {
+    return "手机号 " + phone + " 已注册，10 万元模拟资金已发放至您的账户。";
+} };
+const PhoneFormAnswer kExpertBooking { "预约", false, [](const std::string&, const std::string& phone) {
+    return "分析师将在一个工作日内致电 " + phone + "，为您一对一解答。";
+} };
+
 // "114,117": a whole number with thousands separators.
 std::string grouped(double value)
 {
@@ -134,7 +166,7 @@ SimulatorWebPages::SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation
     m_server.on("GET", "/img/banner.png", Reply(bannerPng("Brenmoor 行情资讯", 640, 200, 0x37474F)).type("image/png"));
     m_server.on("GET", "/img/analyst.png", Reply(bannerPng("分析师", 160, 160, 0x1565C0)).type("image/png"));
     m_server.on(
-        "GET", "/", [this](const Request& request) { return html(linkPage(queryField(request.query, "linkid"))); });
+        "GET", "/", [this](const Request& request) { return html(linkPage(request.query)); });
     m_server.on("GET", "/index/livetrade/mobile/analyst_list.html", [this](const Request&) {
         std::string rows;
         const char* names[] = { "王分析师", "李分析师", "张分析师" };
@@ -166,12 +198,22 @@ SimulatorWebPages::SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation
             "placeholder=\"输入您的问题\"> <input type=\"submit\" value=\"提问\"></p></form></div>";
         return html(page("在线问答", asked + answered + form));
     });
-    m_server.on("GET", "/web/M_AdReg.aspx", [](const Request&) {
+    m_server.on("GET", "/web/M_AdReg.aspx", [](const Request& request) {
+        // Sent (the form's "phone" is there): answered as the booking is;
+        // the form keeps what was typed, and the page's "kind" stays.
+        const std::string phone = queryField(request.query, "phone");
+        const std::string kind = queryField(request.query, "kind");
+        const std::string answer =
+            hasField(request.query, "phone") ? phoneFormAnswer(kRegistration, {}, phone) : std::string();
         return html(page("理财开户",
-            "<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><h3>注册即送模拟金</h3>"
-            "<p>注册账户即可获得 10 万元模拟资金，体验实盘行情下的交易。</p>"
-            "<form action=\"/web/M_AdReg.aspx\"><p>手机号 <input type=\"text\" name=\"phone\" value=\"\"></p>"
-            "<p><input type=\"submit\" value=\"立即注册\"></p></form></div>"));
+            "<img src=\"/img/banner.png\" width=\"100%\">" + answer
+                + "<div class=\"card\"><h3>注册即送模拟金</h3>"
+                  "<p>注册账户即可获得 10 万元模拟资金，体验实盘行情下的交易。</p>"
+                  "<form action=\"/web/M_AdReg.aspx\">"
+                + (kind.empty() ? std::string()
+                                : "<input type=\"hidden\" name=\"kind\" value=\"" + ns::markupEscape(kind) + "\">")
+                + "<p>手机号 " + textInput("phone", phone, "请输入手机号")
+                + "</p><p><input type=\"submit\" value=\"立即注册\"></p></form></div>"));
     });
     for (int n = 1; n <= 6; ++n) {
         std::string name = std::to_string(n);
@@ -373,13 +415,7 @@ std::string SimulatorWebPages::productPage(const std::string& query) const
         // A booking needs a name and a mobile number; one without is
         // refused and the form keeps what was typed.
         std::string name = queryField(query, "name"), phone = queryField(query, "phone");
-        std::string answer;
-        if (action == "yykh_submit" && (name.empty() || phone.empty()))
-            answer = notice("预约未提交", name.empty() ? "请填写姓名。" : "请填写手机号。");
-        else if (action == "yykh_submit" && !isMobileNumber(phone))
-            answer = notice("预约未提交", "手机号应为11位数字。");
-        else if (action == "yykh_submit")
-            answer = notice("预约成功", ns::markupEscape(name) + "，客户经理将在一个工作日内与您联系。");
+        std::string answer = action == "yykh_submit" ? phoneFormAnswer(kAccountBooking, name, phone) : std::string();
         return page("预约开户",
             "<img src=\"/img/banner.png\" width=\"100%\">" + answer
                 + "<div class=\"card\"><h3>三步开户</h3><ol><li>填写姓名与手机号</li><li>客户经理电话回访</li>"
@@ -399,17 +435,23 @@ std::string SimulatorWebPages::productPage(const std::string& query) const
     return page("Brenmoor", "<div class=\"card\"><p>页面建设中。</p></div>");
 }
 
-std::string SimulatorWebPages::linkPage(const std::string& linkId) const
+std::string SimulatorWebPages::linkPage(const std::string& query) const
 {
+    const std::string linkId = queryField(query, "linkid");
     auto found = linkPages().find(linkId);
     const char* title = found != linkPages().end() ? found->second.first : "Brenmoor";
     const char* text = found != linkPages().end() ? found->second.second : "欢迎使用 Brenmoor。";
+    // The expert booking, once sent, answers as the 开户 booking does.
+    std::string answer;
+    if (linkId == "28" && hasField(query, "phone"))
+        answer = phoneFormAnswer(kExpertBooking, {}, queryField(query, "phone"));
     std::string extra = linkId == "28"
-        ? "<form action=\"/\"><input type=\"hidden\" name=\"linkid\" value=\"28\"><p>手机 <input type=\"text\" "
-          "name=\"phone\" placeholder=\"请输入手机号\"></p><p><input type=\"submit\" value=\"预约\"></p></form>"
+        ? "<form action=\"/\"><input type=\"hidden\" name=\"linkid\" value=\"28\"><p>手机 "
+            + textInput("phone", queryField(query, "phone"), "请输入手机号")
+            + "</p><p><input type=\"submit\" value=\"预约\"></p></form>"
         : linkId == "27" ? pricesTable("WGJS")
                          : "<p><a href=\"/?linkid=28\">预约专家</a></p>";
     return page(title,
-        std::string("<img src=\"/img/banner.png\" width=\"100%\"><div class=\"card\"><h3>") + title + "</h3><p>" + text
+        "<img src=\"/img/banner.png\" width=\"100%\">" + answer + "<div class=\"card\"><h3>" + title + "</h3><p>" + text
             + "</p>" + extra + "</div>");
 }

@@ -56,7 +56,9 @@ private:
     std::string pricesTable(const std::string& excode) const;
     // The product site's page for the query of "/index.php" (its "a").
     std::string productPage(const std::string& query) const;
-    std::string linkPage(const std::string& linkId) const;
+    // The link server's page for a query ("linkid", and the expert
+    // booking's "phone" once sent).
+    std::string linkPage(const std::string& query) const;
 
     std::shared_ptr<fakes::FakeMarketSimulation> m_market;
     fakes::FakePeer m_server;

@@ -5,6 +5,8 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/NavigationBar.h"
+#include "platform/uikit/NavigationController.h"
 #include "platform/uikit/PresentationOrientation.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/ViewController.h"
@@ -135,6 +137,46 @@ TEST_F(CVSocialToastTest, TheBoxIsPlacedByGravityAndSizedByItsText)
     // The frames with an image beside or above the text.
     EXPECT_EQ(CVSocialToast::toastFrame({ 100, 20 }, { 30, 30 }, true, 0), (ui::Rect { 0, 0, 116, 74 }));
     EXPECT_EQ(CVSocialToast::toastFrame({ 100, 20 }, { 30, 30 }, true, 1), (ui::Rect { 0, 0, 154, 46 }));
+}
+
+// A top toast's centre is 45 points below the window's top
+// edge (plus offsetTop), kept inside the window only: a screen under a
+// visible navigation bar does not push it down below the bar, and it shows
+// over the bar, not under it.
+TEST_F(CVSocialToastTest, ATopToastOverANavigationBarSits45PointsDown)
+{
+    auto screen = std::make_shared<ui::ViewController>();
+    auto navigation = std::make_shared<ui::NavigationController>(screen);
+    navigation->setNavigationBarHidden(false, false);
+    window->setRootViewController(navigation);
+    ASSERT_EQ(screen->view()->convertRect(screen->view()->bounds(), nullptr).minY(), ui::NavigationBar::kHeight);
+
+    CVSocialToast::makeText("发送成功")->setGravity(CVSocialToastSettings::kGravityTop).show();
+    ASSERT_TRUE(box());
+    const ui::Rect shown = box()->convertRect(box()->bounds(), nullptr);
+    EXPECT_EQ(shown.mid(), (ui::Point { 160, 45 }));
+    EXPECT_LT(shown.minY(), ui::NavigationBar::kHeight);
+    // Seen: what a tap at its centre meets is the toast, not the bar.
+    auto hit = window->hitTest({ 160, shown.minY() + 1 });
+    ASSERT_TRUE(hit);
+    const ui::View* inside = hit.get();
+    while (inside && inside != box().get())
+        inside = inside->superview();
+    EXPECT_TRUE(inside) << "the toast is under the bar";
+
+    CVSocialToast::makeText("")->setGravity(CVSocialToastSettings::kGravityTop, 0, 10).show();
+    EXPECT_EQ(box()->convertPoint(box()->bounds().mid(), nullptr), (ui::Point { 160, 55 }));
+    // The bottom and the centre are the window's too.
+    CVSocialToast::makeText("发送成功")->setGravity(CVSocialToastSettings::kGravityBottom).show();
+    EXPECT_EQ(box()->convertPoint(box()->bounds().mid(), nullptr), (ui::Point { 160, 568 - 45 }));
+    CVSocialToast::makeText("发送成功")->setGravity(CVSocialToastSettings::kGravityCenter).show();
+    EXPECT_EQ(box()->convertPoint(box()->bounds().mid(), nullptr), (ui::Point { 160, 284 }));
+    // A toast that lies in the screen's view goes with the screen.
+    EXPECT_EQ(box()->superview(), screen->view().get());
+    if (const char* folder = std::getenv("BRENMOOR_PNG_DIR")) {
+        CVSocialToast::makeText("发送成功")->setGravity(CVSocialToastSettings::kGravityTop).show();
+        ui::testing::writePNG(*window, std::string(folder) + "/toast-navigation-bar.png", 2);
+    }
 }
 
 // The window turns with the interface: in landscape, as for an older
