@@ -10,7 +10,7 @@
 #include "social/CVSocialAccountManager.h"
 #include "social/CVSocialData.h"
 #include "tests/social/SharingTestSupport.h"
-#include "tests/support/ChildProcess.h"
+#include "tools/process/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -81,11 +81,11 @@ TEST(SharingPersistence, ASecondProcessReadsWhatTheFirstWrote)
 {
     fakes::FakeSharingServer server(sharingtest::appKey(), sharingtest::envelopeIV());
     server.setFriends("blipper", "b-42", { { "f-1", { { "name", "王五" }, { "pinyin", "wangwu" } } } });
-    testsupport::ChildProcess::Options options;
+    ChildProcess::Options options;
     options.environment[kHomeVariable] = ns::AppHome::home().string();
     options.environment[kServiceVariable] = server.url("/");
     options.outputFile = (ns::AppHome::temporaryDirectory() / "child.log").string();
-    auto child = testsupport::ChildProcess::start(
+    auto child = ChildProcess::start(
         { std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=SharingPersistenceChild.*" },
         options);
     ASSERT_TRUE(child);
