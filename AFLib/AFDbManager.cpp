@@ -3,9 +3,14 @@
 #include "AFLib/libs/sqldb/SqlDatabase.h"
 #include "AFLib/libs/sqldb/SqlTransaction.h"
 #include "platform/foundation/AppHome.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/SharedInstance.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -34,13 +39,47 @@ void AFDbManager::initDb()
 
 void AFDbManager::openDb()
 {
-    m_db = SqlDatabase::databaseWithPath((ns::AppHome::documentsDirectory() / "QVAFV201.db").string());
+    const std::filesystem::path file = ns::AppHome::documentsDirectory() / "QVAFV201.db";
+    // SQLite would wait for good on a FIFO in the file's place: one there is
+    // set aside unread (a folder, which cannot be opened, is left as it is).
+    struct stat status { };
+    if (::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        setAside(file, "not a plain file");
+    m_db = SqlDatabase::databaseWithPath(file.string());
+    // A damaged file would read as empty and lose whatever is added: it is
+    // set aside for a look and a new one made.
+    if (m_db->open()) {
+        if (std::string damage = m_db->damage(); !damage.empty()) {
+            m_db->close();
+            setAside(file, damage);
+            m_db = SqlDatabase::databaseWithPath(file.string());
+            m_db->open();
+        }
+    }
     // Carry on unopened: every later statement then fails quietly.
-    if (!m_db->open())
+    if (!m_db->sqliteHandle())
         ns::log("Could not open db.");
     // Every statement here is fixed text run again and again: keep each
     // prepared.
     m_db->setShouldCacheStatements(true);
+}
+
+void AFDbManager::setAside(const std::filesystem::path& file, const std::string& why)
+{
+    ns::Error error;
+    std::optional<std::filesystem::path> aside = ns::Files::moveAside(file, &error);
+    if (!aside) {
+        ns::log("AFDbManager: " + file.string() + " is damaged (" + why
+            + ") and cannot be moved aside: " + error.localizedDescription());
+        return;
+    }
+    // A rollback journal left beside it belongs to the damaged file: played
+    // into the new one it would damage that too.
+    const std::filesystem::path journal = std::filesystem::path(file).concat("-journal");
+    if (ns::Files::exists(journal))
+        ns::Files::moveAside(journal);
+    ns::log("AFDbManager: " + file.string() + " is damaged (" + why + "); moved aside to " + aside->string()
+        + ", and a new database is made");
 }
 
 void AFDbManager::createTable()

@@ -3,12 +3,17 @@
 // list, the news favourites and a cache of adverts, each a table of text
 // columns read and written with fixed statements.
 //
-// Updates answer whether they were done (an unopened or damaged file makes
+// A file that SQLite reports as damaged or as no database (or a FIFO or
+// device in its place) is moved aside as the settings file is, "QVAFV201.db.corrupt"
+// and up, a new one is made, and the log says so.
+//
+// Updates answer whether they were done (an unopened file makes
 // them fail rather than seem to succeed); queries answer empty results on a
 // failure. The database wrapper logs failures. Main thread only.
 
 #include "platform/foundation/ValueFwd.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -66,6 +71,9 @@ public:
 private:
     void initDb();
     void openDb();
+    // Moves a file SQLite cannot use out of the way (and its journal), and
+    // logs why.
+    static void setAside(const std::filesystem::path& file, const std::string& why);
     void createTable();
     bool exists(const char* sql, std::string_view value);
 

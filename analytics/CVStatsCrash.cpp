@@ -267,18 +267,21 @@ void CVStatsCrash::collectPendingCrash()
         int fd;
     };
     std::vector<Report> reports;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        auto name = entry.path().filename().string();
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        auto name = entry->path().filename().string();
         if (!ns::hasPrefix(name, prefix) || name == g_reportName)
             continue;
-        int fd = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC);
+        // Only a plain file is a report: a FIFO of that name would block.
+        int fd = ::open(entry->path().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        struct stat opened { };
+        if (fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd);
             continue;
         }
-        reports.push_back({ entry.path(), fd });
+        reports.push_back({ entry->path(), fd });
     }
     auto& store = CVStatsInternal::shared();
     auto known = store.snapshot().errors;

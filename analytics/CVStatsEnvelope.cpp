@@ -129,7 +129,7 @@ void CVStatsEnvelope::saveEnvelopeFile()
 {
     std::optional<std::string> data = m_envelopeData.get();
     auto path = envelopeFile();
-    if (!data || std::filesystem::exists(path))
+    if (!data || ns::Files::exists(path))
         return;
     // The signature and serial number the envelope carries, and the defaults
     // its entry was built from, reach the disk before it can go out: a run
@@ -152,7 +152,7 @@ void CVStatsEnvelope::removePendingFile()
     m_envelopeData.set(std::nullopt);
 }
 
-bool CVStatsEnvelope::hasPendingFile() const { return std::filesystem::exists(envelopeFile()); }
+bool CVStatsEnvelope::hasPendingFile() const { return ns::Files::exists(envelopeFile()); }
 
 std::string CVStatsEnvelope::guidOf(const std::string& body)
 {

@@ -160,7 +160,7 @@ CVStatsInternal::CVStatsInternal()
     // Set without taking its lock: the store is made under the creation lock,
     // and a cache load takes the creation lock (its records ask for the
     // store) while it holds this one.
-    , m_cacheFile(CacheFile { .loaded = !std::filesystem::exists(cacheFile()) })
+    , m_cacheFile(CacheFile { .loaded = !ns::Files::exists(cacheFile()) })
     , m_saveQueue(gcd::Queue::serial("analytics.save"))
     , m_sendLogQueue(gcd::Queue::serial("analytics.send"))
     , m_otherQueue(gcd::Queue::concurrent("analytics.other"))

@@ -48,7 +48,7 @@
 #include "quotes/MarketView.h"
 #include "shell/app/AppDelegate.h"
 #include "shell/app/BrenmoorApp.h"
-#include "tests/support/ChildProcess.h"
+#include "tools/process/ChildProcess.h"
 #include "tests/support/XServer.h"
 #include "tools/brenmoor/ScreenTour.h"
 
@@ -91,9 +91,9 @@ const std::filesystem::path& scratch()
 }
 
 // The simulator, once its settings file is written (its path).
-std::unique_ptr<testsupport::ChildProcess> startSimulator(const std::filesystem::path& config)
+std::unique_ptr<ChildProcess> startSimulator(const std::filesystem::path& config)
 {
-    auto simulator = testsupport::ChildProcess::start({ BRENMOOR_SIMULATOR, "--config", config.string() });
+    auto simulator = ChildProcess::start({ BRENMOOR_SIMULATOR, "--config", config.string() });
     for (int i = 0; simulator && i < 500 && !std::filesystem::exists(config); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return simulator;
@@ -114,7 +114,7 @@ ScreenTour& walks()
 std::shared_ptr<ui::Window> application()
 {
     static std::shared_ptr<AppDelegate> delegate;
-    static std::unique_ptr<testsupport::ChildProcess> simulator;
+    static std::unique_ptr<ChildProcess> simulator;
     if (!delegate) {
         auto config = scratch() / "app.json";
         simulator = startSimulator(config);
@@ -752,7 +752,7 @@ constexpr double kCpuSeconds = 60;
 enum class Program { Brenmoor, Plain };
 
 struct Started {
-    std::unique_ptr<testsupport::ChildProcess> process;
+    std::unique_ptr<ChildProcess> process;
     double secondsToFirstFrame { -1 };
 };
 
@@ -769,7 +769,6 @@ bool firstFrameSignalled(int readEnd, int milliseconds)
 Started startProgram(
     Program program, const std::string& display, const std::filesystem::path& config, const std::filesystem::path& home)
 {
-    using testsupport::ChildProcess;
     Started started;
     int fds[2];
     if (pipe(fds) != 0)
@@ -805,12 +804,12 @@ void cpuOverAMinute(benchmark::State& state, Program program)
             break;
         }
         auto config = home / "sim.json";
-        std::unique_ptr<testsupport::ChildProcess> simulator;
+        std::unique_ptr<ChildProcess> simulator;
         if (program == Program::Brenmoor) {
             std::vector<std::string> arguments { BRENMOOR_SIMULATOR, "--config", config.string() };
             if (quotesPerSecond > 0)
                 arguments.insert(arguments.end(), { "--quotes", std::to_string(quotesPerSecond) });
-            simulator = testsupport::ChildProcess::start(arguments);
+            simulator = ChildProcess::start(arguments);
             for (int i = 0; simulator && i < 500 && !std::filesystem::exists(config); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -946,7 +945,6 @@ void startToSnapshot(benchmark::State& state, const char* plainProgram, bool sam
         double wholeRun;
     };
     auto processorSeconds = [&](Program program, Run run) -> std::optional<Used> {
-        using testsupport::ChildProcess;
         std::filesystem::remove_all(home);
         std::filesystem::create_directory(home);
         std::filesystem::permissions(home, std::filesystem::perms::owner_all);

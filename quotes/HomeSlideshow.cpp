@@ -107,7 +107,7 @@ bool HomeSlideshow::downloadImages(const Document& document, bool tall, const Fe
     std::filesystem::path old = folder;
     old += ".old";
     std::filesystem::remove_all(old, error);
-    if (std::filesystem::exists(folder))
+    if (std::filesystem::exists(folder, error))
         std::filesystem::rename(folder, old, error);
     std::filesystem::rename(fresh, folder, error);
     if (error) {

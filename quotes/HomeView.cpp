@@ -6,6 +6,7 @@
 #include "AFLib/libs/http/views/ButtonQuillane.h"
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Configuration.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/MainThread.h"
@@ -43,7 +44,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 namespace {
 
@@ -387,7 +387,7 @@ void HomeView::imageJudgmentAndLoad()
     auto& defaults = ns::UserDefaults::standard();
     ns::logf("imagePath = %@", HomeSlideshow::imageFolder().string());
     std::optional<std::string> stored = defaults.stringForKey("STR");
-    bool cached = std::filesystem::exists(HomeSlideshow::imageFolder());
+    bool cached = ns::Files::exists(HomeSlideshow::imageFolder());
     if (cached && stored) {
         if (auto document = HomeSlideshow::parse(*stored))
             m_slideFrames = document->frames;
@@ -428,7 +428,7 @@ void HomeView::slideshowFetched(const std::optional<std::string>& text, bool ima
     // The stamp is kept only with its images, so a failed download retries.
     if (imagesSwapped)
         defaults.setObject(document->updatetime, "updatetime");
-    if (defaults.stringForKey("STR") == *text || !std::filesystem::exists(HomeSlideshow::imageFolder()))
+    if (defaults.stringForKey("STR") == *text || !ns::Files::exists(HomeSlideshow::imageFolder()))
         return;
     defaults.setObject(*text, "STR");
     defaults.setObject(ns::format("%d", int(document->frames.size()) + 1), "ImageNumber");

@@ -260,9 +260,10 @@ void AppAdvert::deleteAdvertDirectoryImage()
     if (!std::filesystem::is_directory(directory, error))
         return;
     // Only what lies in the folder; links are removed, never followed.
-    for (const auto& entry : std::filesystem::directory_iterator(directory, error)) {
+    for (std::filesystem::directory_iterator entry(directory, error), end; !error && entry != end;
+         entry.increment(error)) {
         std::error_code removeError;
-        std::filesystem::remove_all(entry.path(), removeError);
+        std::filesystem::remove_all(entry->path(), removeError);
         if (!removeError)
             ns::log(" fileName is exist, delete file success ");
     }

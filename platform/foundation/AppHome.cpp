@@ -27,6 +27,11 @@ namespace {
 
 // More links than the kernel itself follows in one path is a loop.
 constexpr int kMaxLinks = 40;
+// The room a home's path must leave below the system's path limit for the
+// files kept in it: the deepest, a cache entry's temporary file
+// (Library/Caches/<program>/CVCache/.<64 hex digits>.XXXXXX), takes 104
+// bytes for this program, and other programs of the system have longer names.
+constexpr std::size_t kRoomForFiles = 256;
 
 std::string errorText() { return std::strerror(errno); }
 
@@ -341,6 +346,12 @@ fs::path checkedHome(const std::function<void(int folder, const fs::path& path)>
     const fs::path folder = fs::absolute(location, ec);
     if (ec)
         refuse("the home folder " + location.string() + " cannot be found: " + ec.message());
+    // Past the limit every call that names a file there would fail: say so
+    // before anything is made.
+    if (folder.native().size() + kRoomForFiles >= PATH_MAX)
+        refuse("the home folder " + folder.string() + " is " + std::to_string(folder.native().size())
+            + " bytes long, which leaves no room for the files kept in it within the system's path limit of "
+            + std::to_string(PATH_MAX) + " bytes");
     std::lock_guard lock(checkedHomeMutex());
     CheckedHome& home = checkedHomeState();
     const uid_t owner = ::geteuid();

@@ -18,9 +18,10 @@
 // on the way is followed only when it belongs to the user or to root. Another
 // user could otherwise have made the folder first, or put a link there, and
 // read or replace what the programs keep in it. A home that fails this (or
-// no home at all) ends the program with a message saying why: nothing can
-// work without it, and nothing may be written into a folder someone else
-// controls.
+// no home at all, or one whose path leaves no room below the system's path
+// limit for the files kept in it) ends the program with a message saying
+// why, before anything is made: nothing can work without it, and nothing may
+// be written into a folder someone else controls.
 
 #include <sys/types.h>
 

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -49,25 +50,54 @@ static std::optional<std::string> readRest(int fd, const fs::path& path, ErrorOu
     }
 }
 
-std::optional<std::string> Files::read(const fs::path& path, ErrorOut error)
+bool Files::exists(const fs::path& path)
 {
-    Descriptor file { ::open(path.c_str(), O_RDONLY | O_CLOEXEC) };
-    if (file.fd < 0) {
+    std::error_code unseen;
+    return fs::exists(path, unseen);
+}
+
+// The bytes of a file opened without blocking: only a plain file is read,
+// as a FIFO or a device put in a file's place could block its reader for good.
+static std::optional<std::string> readPlainFile(const Descriptor& file, const fs::path& path, ErrorOut error)
+{
+    struct stat status {};
+    if (file.fd < 0 || ::fstat(file.fd, &status) != 0) {
         setError(error, posixError(errno, path));
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        Error e = Error::make(Error::kPOSIXDomain, EINVAL, "Not a regular file: " + path.string());
+        e.userInfo()[Error::kFilePathKey] = path.string();
+        setError(error, std::move(e));
         return std::nullopt;
     }
     return readRest(file.fd, path, error);
 }
 
+std::optional<std::string> Files::read(const fs::path& path, ErrorOut error)
+{
+    return readPlainFile(Descriptor { ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC) }, path, error);
+}
+
 std::optional<std::string> Files::readInFolder(int folder, const std::string& name, ErrorOut error)
 {
-    Descriptor file { ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) };
-    struct stat status {};
-    if (file.fd >= 0 && (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)))
-        errno = EINVAL;
-    else if (file.fd >= 0)
-        return readRest(file.fd, name, error);
-    setError(error, posixError(errno, name));
+    return readPlainFile(
+        Descriptor { ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) }, name, error);
+}
+
+std::optional<fs::path> Files::moveAside(const fs::path& path, ErrorOut error)
+{
+    const fs::path first = fs::path(path).concat(".corrupt");
+    for (int copy = 1; copy <= kMaxAsideCopies; ++copy) {
+        const fs::path aside = copy == 1 ? first : fs::path(first).concat("." + std::to_string(copy));
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST) {
+            setError(error, posixError(errno, path));
+            return std::nullopt;
+        }
+    }
+    setError(error, posixError(EEXIST, first));
     return std::nullopt;
 }
 

@@ -13,7 +13,13 @@ namespace ns {
 
 class Files {
 public:
-    // The file's bytes; nullopt and a POSIX-domain error when it cannot be read.
+    // Whether something is at `path` (a link is followed); false also when
+    // it cannot be looked at (a path too long, a loop of links), which never
+    // throws: the caller's next step on it fails with its reason.
+    static bool exists(const std::filesystem::path& path);
+    // The file's bytes; nullopt and a POSIX-domain error when it cannot be
+    // read. Only a plain file is read (a FIFO or a device is refused, with
+    // EINVAL, and never waited on).
     static std::optional<std::string> read(const std::filesystem::path& path, ErrorOut error = nullptr);
     // The bytes of the plain file `name` in the open folder `folder`; a
     // symbolic link there, or anything but a plain file, is not read.
@@ -22,6 +28,11 @@ public:
     // descriptor (which is left at the end of the folder, so a descriptor is
     // listed once); nullopt when it cannot be read.
     static std::optional<std::vector<std::string>> namesInFolder(int folder);
+    // Moves a damaged file out of the way so that a new one can be made, and
+    // keeps it for a look: "<name>.corrupt", or "<name>.corrupt.2" and up
+    // when an earlier damaged copy is there, which is never replaced. The
+    // name it was given; nullopt and a POSIX-domain error when it stays.
+    static std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path, ErrorOut error = nullptr);
 
     // Replaces the file so that a crash at any moment leaves either the old
     // or the new contents, never a mix: the bytes go to a temporary file in
@@ -38,6 +49,7 @@ public:
     static bool writeCacheAtomically(const std::filesystem::path& path, std::string_view bytes, ErrorOut error = nullptr);
 
 private:
+    static constexpr int kMaxAsideCopies = 1000;
     enum class Durability { Synced, NotSynced };
     static bool replace(const std::filesystem::path& path, std::string_view bytes, Durability durability, ErrorOut error);
 };

@@ -192,12 +192,13 @@ std::optional<Value> UserDefaults::load(Stamp& stamp)
     auto values = PropertyList::propertyListWithData(*bytes, nullptr, &error);
     if (values && values->is_object())
         return values;
-    fs::path aside = m_file;
-    aside += ".corrupt";
-    std::error_code ec;
-    fs::rename(m_file, aside, ec);
-    log("UserDefaults: " + m_file.string() + " is unreadable (" + (values ? "not a dictionary" : error.localizedFailureReason())
-        + "); moved aside to " + aside.string());
+    const std::string why = values ? "not a dictionary" : error.localizedFailureReason();
+    Error moveError;
+    if (std::optional<fs::path> aside = Files::moveAside(m_file, &moveError))
+        log("UserDefaults: " + m_file.string() + " is unreadable (" + why + "); moved aside to " + aside->string());
+    else
+        log("UserDefaults: " + m_file.string() + " is unreadable (" + why
+            + ") and cannot be moved aside: " + moveError.localizedDescription());
     stamp = {};
     return std::nullopt;
 }

@@ -12,7 +12,10 @@
 // advisory lock on <file>.lock keeps two processes' synchronize() apart.
 //
 // A file that cannot be read as a dictionary is moved aside to
-// <file>.corrupt (and logged); the store then starts empty. Registered
+// <file>.corrupt, or <file>.corrupt.2 and up when an earlier damaged copy
+// is kept there (Files::moveAside), and logged; the store then starts
+// empty. One that is not a plain file (a FIFO) is not read, and is replaced
+// at the next write. Registered
 // defaults answer for absent keys and are never written. Thread-safe.
 
 #include "platform/foundation/Value.h"

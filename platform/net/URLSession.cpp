@@ -89,10 +89,22 @@ std::shared_ptr<URLSessionTask> URLSession::uploadTaskWithStreamedRequest(URLReq
 
 namespace {
 
+// Where downloads go: the system's temporary folder (TMPDIR), or "" when
+// that names no folder.
+std::string downloadPrefix()
+{
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    return ec ? std::string() : (folder / "download-").string();
+}
+
 // An empty file of our own in the temporary folder.
 std::string makeDownloadFile()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "download-XXXXXX").string();
+    std::string prefix = downloadPrefix();
+    if (prefix.empty())
+        return {};
+    std::string pattern = prefix + "XXXXXX";
     int fd = ::mkstemp(pattern.data());
     if (fd < 0)
         return {};
@@ -126,8 +138,8 @@ std::shared_ptr<URLSessionTask> URLSession::downloadTaskWithResumeData(const ns:
     std::error_code ec;
     // Only a partial file of ours, still as long as the resume data says.
     auto size = std::filesystem::file_size(path, ec);
-    std::string prefix = (std::filesystem::temp_directory_path() / "download-").string();
-    if (ec || offset <= 0 || size != static_cast<std::uintmax_t>(offset) || !path.starts_with(prefix)
+    std::string prefix = downloadPrefix();
+    if (ec || prefix.empty() || offset <= 0 || size != static_cast<std::uintmax_t>(offset) || !path.starts_with(prefix)
         || path.find('/', prefix.size()) != std::string::npos)
         return nullptr;
     auto url = URL::fromString(value["url"].get<std::string>());

@@ -31,7 +31,9 @@ std::mutex& storeMutex()
 std::optional<ns::Value> load(const fs::path& file, ns::ErrorOut error = nullptr)
 {
     std::error_code ec;
-    if (!fs::exists(file, ec))
+    // Only a file that is not there is an empty store: one that cannot be
+    // looked at is not read below, with its reason.
+    if (!fs::exists(file, ec) && !ec)
         return ns::Value::object();
     auto bytes = ns::Files::read(file, error);
     if (!bytes)
@@ -39,8 +41,10 @@ std::optional<ns::Value> load(const fs::path& file, ns::ErrorOut error = nullptr
     ns::Value stored = ns::Value::parse(*bytes, nullptr, /*allow_exceptions=*/false);
     if (stored.is_object())
         return stored;
-    fs::rename(file, fs::path(file).concat(".corrupt"), ec);
-    ns::log("Keychain: unreadable secrets file moved aside");
+    if (ns::Files::moveAside(file))
+        ns::log("Keychain: unreadable secrets file moved aside");
+    else
+        ns::log("Keychain: unreadable secrets file cannot be moved aside");
     return ns::Value::object();
 }
 

@@ -182,6 +182,12 @@ std::shared_ptr<Dialog> topAlert()
     return dialogs.empty() ? nullptr : dialogs.back();
 }
 
+void dismissDialogs()
+{
+    for (const auto& dialog : Dialog::visibleDialogs())
+        dialog->dismissWithClickedButtonIndex(dialog->cancelButtonIndex(), false);
+}
+
 std::shared_ptr<ViewController> visibleViewController(const Window& window)
 {
     auto controller = window.rootViewController();

@@ -78,6 +78,9 @@ std::shared_ptr<T> findByClass(const std::shared_ptr<View>& root)
 
 // The alert or action sheet on top, if one is showing.
 std::shared_ptr<Dialog> topAlert();
+// Takes down every dialog still showing (by its cancel button, from code),
+// so that none stands over what comes next.
+void dismissDialogs();
 // The screen a person sees in the window: through presented screens, the
 // top of navigation stacks and the selected tab.
 std::shared_ptr<ViewController> visibleViewController(const Window& window);

@@ -7,7 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <string>
 
 namespace {
 
@@ -212,4 +217,46 @@ TEST_F(AFDbManagerTest, UnopenableFileMakesUpdatesFailInsteadOfSeemingDone)
     EXPECT_TRUE(db->appAdvertIsExistWithKey("k").is_null());
     AFDbManager::resetDbManager();
     std::filesystem::remove(file());
+}
+
+// A file SQLite cannot use is set aside for a look, a new one is made and
+// used, and the log says so: nothing added afterwards is lost in silence.
+TEST_F(AFDbManagerTest, ADamagedFileIsMovedAsideAndANewOneMade)
+{
+    const std::filesystem::path aside = std::filesystem::path(file()).concat(".corrupt");
+    const auto damagePages = [] {
+        auto db = AFDbManager::dbManager();
+        for (int i = 0; i < 400; ++i)
+            db->insertDataWithExCode("SGE", "code-" + std::to_string(i));
+        AFDbManager::resetDbManager();
+        // The second page onwards: the tables' own pages.
+        std::string bytes = ns::Files::read(file()).value_or("");
+        ASSERT_GT(bytes.size(), 3u * 4096);
+        std::fill(bytes.begin() + 4096, bytes.begin() + 3 * 4096, '\xa5');
+        ASSERT_TRUE(ns::Files::writeAtomically(file(), bytes));
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        const char* says;
+    } cases[] = {
+        { "not a database", [] { ASSERT_TRUE(ns::Files::writeAtomically(file(), std::string(8192, 'x'))); },
+            "file is not a database" },
+        { "damaged pages", damagePages, "is damaged" },
+        { "a FIFO in its place", [] { ASSERT_EQ(mkfifo(file().c_str(), 0600), 0); }, "not a plain file" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.damage();
+        ns::LogCapture log;
+        auto db = reopen();
+        EXPECT_TRUE(log.contains(c.says));
+        EXPECT_TRUE(log.contains("moved aside to " + aside.string() + ", and a new database is made"));
+        EXPECT_TRUE(db->insertDataWithExCode("TJPME", "A"));
+        EXPECT_EQ(reopen()->selectAllData(), (ns::Value { { { "excode", "TJPME" }, { "code", "A" } } }));
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(aside)));
+        std::filesystem::remove(aside);
+        AFDbManager::resetDbManager();
+        std::filesystem::remove(file());
+    }
 }

@@ -17,7 +17,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/UserDefaults.h"
-#include "tests/support/ChildProcess.h"
+#include "tools/process/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +127,7 @@ public:
     static int run(const std::string& childTest, int killAt, const std::map<std::string, std::string>& values = {},
         int crashSignal = 0)
     {
-        testsupport::ChildProcess::Options options;
+        ChildProcess::Options options;
         options.environment["ANALYTICS_CHILD_HOME"] = ns::AppHome::home().string();
         options.environment["ANALYTICS_CHILD_KILL_AT"] = std::to_string(killAt);
         for (const auto& [name, value] : values)
@@ -135,7 +135,7 @@ public:
         options.outputFile = (ns::AppHome::temporaryDirectory() / "child.log").string();
         // Written at exit: let the child read what this process stored.
         ns::UserDefaults::standard().synchronize();
-        auto child = testsupport::ChildProcess::start(
+        auto child = ChildProcess::start(
             { std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=" + childTest }, options);
         if (!child)
             return -1;

@@ -13,7 +13,7 @@
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/PropertyList.h"
 #include "tests/fakes/FakeAnalyticsCollector.h"
-#include "tests/support/ChildProcess.h"
+#include "tools/process/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -36,13 +36,13 @@ TEST(ProgramExit, EveryRunsSessionsArriveOnceFromASlowCollector)
 
     const int runs = 3;
     for (int run = 1; run <= runs; ++run) {
-        testsupport::ChildProcess::Options options;
+        ChildProcess::Options options;
         options.environment["BRENMOOR_CONFIG"] = config.string();
         options.environment["BRENMOOR_HOME"] = (folder / "home").string();
         options.outputFile = (folder / ("run" + std::to_string(run) + ".log")).string();
         auto png = folder / "first.png";
         auto brenmoor =
-            testsupport::ChildProcess::start({ program, "--snapshot", png.string(), "--timeout", "1" }, options);
+            ChildProcess::start({ program, "--snapshot", png.string(), "--timeout", "1" }, options);
         ASSERT_TRUE(brenmoor);
         auto status = brenmoor->wait(120);
         ASSERT_TRUE(status) << "run " << run << " did not end";

@@ -59,9 +59,8 @@ protected:
         auto& settings = ns::Configuration::shared();
         testsupport::sendUdpFeedsTo({ "liveFlash.host" }, udp);
         settings.set("liveFlash.webHost", web.hostAndPort());
+        forgetSettings();
         auto& defaults = ns::UserDefaults::standard();
-        for (const char* key : { "LIVE_REFRESH_LOW", "LIVE_REFRESH_MIDDLE", "LIVE_REFRESH_HIGH", "QV_SERVER_UNIXTIME" })
-            defaults.removeObjectForKey(key);
         defaults.setObject("1", "Flage");
         defaults.setObject("1005", "MUSIC_KEY");
         svc::SystemSound::clearPlayed();
@@ -74,7 +73,18 @@ protected:
         SharedActions::setManager(nullptr);
         screen.reset();
         M1005Udp::resetUdpManager();
+        // A level switched off would keep the next test's live items away.
+        forgetSettings();
         ScreenTest::TearDown();
+    }
+
+    // The levels the user hears and the clocks the history is signed with.
+    static void forgetSettings()
+    {
+        auto& defaults = ns::UserDefaults::standard();
+        for (const char* key : { "LIVE_REFRESH_LOW", "LIVE_REFRESH_MIDDLE", "LIVE_REFRESH_HIGH", "QV_SERVER_UNIXTIME",
+                 "QV_LOCAL_UNIXTIME" })
+            defaults.removeObjectForKey(key);
     }
 
     // Shows the screen and waits for its first page of history.
@@ -133,6 +143,23 @@ TEST_F(M1005MainViewTest, HistoryIsSignedWithTheServerClockAndTheTenMinuteStampO
     ASSERT_TRUE(screentest::pullAndWaitForTheLoad(*screen->newsTableview()));
     EXPECT_EQ(web.requests("/index.php").size(), 2u);
     EXPECT_EQ(screen->newsArray().size(), FakeLiveFlashWebServer::kPageSize);
+}
+
+// A device outside China, in a zone neither Beijing's nor UTC's (half an
+// hour off the full hours too), signs with its own zone's stamp: the server
+// is set to take that zone's stamp only.
+TEST_F(M1005MainViewTest, HistoryIsSignedInTheZoneTheDeviceIsIn)
+{
+    testsupport::ScopedTimeZone zone("Asia/Kolkata");
+    web.setTimeZone("Asia/Kolkata");
+    showScreen();
+    EXPECT_EQ(ids().front(), id18(100));
+
+    zone.set("America/St_Johns");
+    web.setTimeZone("America/St_Johns");
+    web.setItems(FakeLiveFlashWebServer::makeItems(300, 60));
+    ASSERT_TRUE(screentest::pullAndWaitForTheLoad(*screen->newsTableview()));
+    EXPECT_EQ(ids().front(), id18(300));
 }
 
 TEST_F(M1005MainViewTest, LoadMoreAppendsOlderPagesAndPullDownReplacesTheList)

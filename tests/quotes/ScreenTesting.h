@@ -85,6 +85,8 @@ protected:
 
     void TearDown() override
     {
+        // An alert a test left up would stand over the next test's screen.
+        ui::testing::dismissDialogs();
         // The screens go first: a fixture's servers may outlive them.
         window->setRootViewController(nullptr);
         navigation.reset();

@@ -1,6 +1,7 @@
 // What the sharing client stores survives the process: a second process
 // reads the user id, the bar, the accounts (with their tokens), the user
-// name, the friends and the counters that the first one wrote.
+// name, the friends and the counters that the first one wrote. Both are
+// started afresh in a new home, whatever ran before in the test program.
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/PropertyList.h"
@@ -10,10 +11,11 @@
 #include "social/CVSocialAccountManager.h"
 #include "social/CVSocialData.h"
 #include "tests/social/SharingTestSupport.h"
-#include "tests/support/ChildProcess.h"
+#include "tools/process/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -33,19 +35,28 @@ bool indexLists(const std::vector<std::string>& keys)
     });
 }
 
-// The first process: signs in, stores an account with its token, reads the
-// accounts and friends, counts five operations. Runs only when started by
-// the test below.
-TEST(SharingPersistenceChild, WritesItsState)
+// The child processes of the test below, each in the home it names; they
+// skip in any other run. What a test before them in the same process left
+// (open singletons, a home with another server's user) cannot reach them.
+bool startedInAHomeOfItsOwn()
 {
     const char* home = std::getenv(kHomeVariable);
     if (!home)
-        GTEST_SKIP() << "started by SharingPersistence only";
+        return false;
     setenv("BRENMOOR_HOME", home, 1);
     ns::UserDefaults::resetStandard();
     ns::Configuration::shared().set("sharing.baseUrl", std::getenv(kServiceVariable));
     CVSocialCryptor::setAppKey(sharingtest::appKey());
     CVSDataManagerSet::shareInstance().setAppkey(sharingtest::appKey());
+    return true;
+}
+
+// The first process: signs in, stores an account with its token, reads the
+// accounts and friends, counts five operations.
+TEST(SharingPersistenceChild, WritesItsState)
+{
+    if (!startedInAHomeOfItsOwn())
+        GTEST_SKIP() << "started by SharingPersistence only";
     CVSDataManager& data = *CVSDataManager::currentDataManager();
     CVSUserManager& users = CVSUserManager::shareInstance();
 
@@ -77,26 +88,14 @@ TEST(SharingPersistenceChild, WritesItsState)
     }));
 }
 
-TEST(SharingPersistence, ASecondProcessReadsWhatTheFirstWrote)
+// The second process reads it all back, and names the user id it read.
+TEST(SharingPersistenceChild, ReadsItsState)
 {
-    fakes::FakeSharingServer server(sharingtest::appKey(), sharingtest::envelopeIV());
-    server.setFriends("blipper", "b-42", { { "f-1", { { "name", "王五" }, { "pinyin", "wangwu" } } } });
-    testsupport::ChildProcess::Options options;
-    options.environment[kHomeVariable] = ns::AppHome::home().string();
-    options.environment[kServiceVariable] = server.url("/");
-    options.outputFile = (ns::AppHome::temporaryDirectory() / "child.log").string();
-    auto child = testsupport::ChildProcess::start(
-        { std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_filter=SharingPersistenceChild.*" },
-        options);
-    ASSERT_TRUE(child);
-    ASSERT_EQ(child->wait(120), 0) << child->output();
-    ASSERT_TRUE(server.refusals().empty()) << server.refusals().front();
-
-    ns::UserDefaults::resetStandard();
-    CVSDataManagerSet::shareInstance().setAppkey(sharingtest::appKey());
+    if (!startedInAHomeOfItsOwn())
+        GTEST_SKIP() << "started by SharingPersistence only";
     CVSUserManager& users = CVSUserManager::shareInstance();
     ASSERT_TRUE(users.uid());
-    EXPECT_EQ(server.accounts(*users.uid())["blipper"]["usid"], "b-42");
+    std::printf("uid: %s\n", users.uid()->c_str());
     auto bar = CVSDataManager::currentDataManager()->barEntity();
     EXPECT_TRUE(bar->entityKey);
     EXPECT_TRUE(bar->sessionId);
@@ -111,6 +110,31 @@ TEST(SharingPersistence, ASecondProcessReadsWhatTheFirstWrote)
     EXPECT_EQ(friends.at("f-1")->name, "王五");
     EXPECT_EQ(CVSocialOpAnalytics::shareInstance().count(), 5);
     EXPECT_EQ(CVSocialOpAnalytics::shareInstance().opDictionary().at("15"), "5");
+}
+
+TEST(SharingPersistence, ASecondProcessReadsWhatTheFirstWrote)
+{
+    fakes::FakeSharingServer server(sharingtest::appKey(), sharingtest::envelopeIV());
+    server.setFriends("blipper", "b-42", { { "f-1", { { "name", "王五" }, { "pinyin", "wangwu" } } } });
+    ChildProcess::Options options;
+    options.environment[kHomeVariable] = ns::AppHome::makeTemporaryFolder("sharing-home").string();
+    options.environment[kServiceVariable] = server.url("/");
+    std::string uid;
+    for (const char* child : { "WritesItsState", "ReadsItsState" }) {
+        SCOPED_TRACE(child);
+        options.outputFile = (ns::AppHome::temporaryDirectory() / (std::string(child) + ".log")).string();
+        auto process = ChildProcess::start({ std::filesystem::read_symlink("/proc/self/exe").string(),
+                                               std::string("--gtest_filter=SharingPersistenceChild.") + child },
+            options);
+        ASSERT_TRUE(process);
+        ASSERT_EQ(process->wait(120), 0) << process->output();
+        ASSERT_TRUE(server.refusals().empty()) << server.refusals().front();
+        const std::string output = process->output();
+        if (auto at = output.find("uid: "); at != std::string::npos)
+            uid = output.substr(at + 5, output.find('\n', at) - at - 5);
+    }
+    ASSERT_FALSE(uid.empty());
+    EXPECT_EQ(server.accounts(uid)["blipper"]["usid"], "b-42");
 }
 
 TEST(SharingDocuments, TheOlderFileIsTakenOverOnce)

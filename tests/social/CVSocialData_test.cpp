@@ -40,8 +40,12 @@ TEST_F(CVSocialDataTest, RecordsWithOneIdentifierShareContentAndCounters)
 
     EXPECT_EQ(&CVSocialData::defaultData(), &CVSocialData::defaultData());
     EXPECT_EQ(CVSocialData::defaultData().identifier(), "CVSocialDefault");
-    ASSERT_TRUE(testsupport::waitFor(
-        [] { return CVSDataManagerSet::shareInstance().existingDataManager("CVSocialDefault")->actionArray.empty(); }));
+    // Its bar request, when this test made it, has gone; made by an earlier
+    // test of the program, it queued nothing in this test's managers.
+    ASSERT_TRUE(testsupport::waitFor([] {
+        const CVSDataManager* manager = CVSDataManagerSet::shareInstance().existingDataManager("CVSocialDefault");
+        return !manager || manager->actionArray.empty();
+    }));
     auto config = first.extConfig();
     ASSERT_TRUE(config);
     EXPECT_EQ(config->snsDataDictionary().size(), 18u);

@@ -105,8 +105,7 @@ protected:
             ns::Configuration::shared().set(key, ns::Value());
         CVSocialConfigInternal::resetSharedInstance();
         window->setRootViewController(nullptr);
-        for (const auto& dialog : ui::Dialog::visibleDialogs())
-            dialog->dismissWithClickedButtonIndex(dialog->cancelButtonIndex(), false);
+        ui::testing::dismissDialogs();
         ui::Dialog::clearShownDialogs();
         ui::Application::resetShared();
         SharingTest::TearDown();

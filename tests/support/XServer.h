@@ -2,7 +2,7 @@
 // An X server of our own (Xvfb, 800 x 1300 at 24 bits) on the first free
 // display, for the life of the object: for the window tests and benchmarks.
 
-#include "tests/support/ChildProcess.h"
+#include "tools/process/ChildProcess.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,7 +2,7 @@
 // PNG that decodes and shows more than one colour.
 #include "platform/foundation/AppHome.h"
 #include "platform/graphics/Image.h"
-#include "tests/support/ChildProcess.h"
+#include "tools/process/ChildProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 TEST(RenderCharts, WritesEveryChartOfBothPhoneHeights)
 {
     const std::filesystem::path out = ns::AppHome::temporaryDirectory() / "charts";
-    testsupport::ChildProcess::Options options;
+    ChildProcess::Options options;
     options.outputFile = (ns::AppHome::temporaryDirectory() / "render.out").string();
-    auto render = testsupport::ChildProcess::start(
-        { testsupport::ChildProcess::programNamed("BRENMOOR_RENDER_CHARTS"), out.string(), "1" }, options);
+    auto render = ChildProcess::start(
+        { ChildProcess::programNamed("BRENMOOR_RENDER_CHARTS"), out.string(), "1" }, options);
     ASSERT_TRUE(render);
     std::optional<int> status = render->wait(60);
     ASSERT_TRUE(status) << "render-charts did not end";

@@ -22,7 +22,7 @@
 #include "shell/AppUpload.h"
 #include "shell/web/EMViewKaihu.h"
 #include "tests/fakes/FakePeer.h"
-#include "tests/support/ChildProcess.h"
+#include "tools/process/ChildProcess.h"
 #include "tools/simulator/Simulator.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +54,10 @@ TEST(Simulator, ServesEveryKindOfRequestAndStopsOnSigterm)
 {
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
     const std::filesystem::path config = folder / "sim.json", output = folder / "sim.out";
-    testsupport::ChildProcess::Options options;
+    ChildProcess::Options options;
     options.outputFile = output.string();
     auto simulator =
-        testsupport::ChildProcess::start({ testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--config",
+        ChildProcess::start({ ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--config",
                                              config.string(), "--push-port", "0", "--rate", "20" },
             options);
     ASSERT_TRUE(simulator);
@@ -117,9 +117,9 @@ TEST(Simulator, ServesEveryProductPageAndTheGameShareWhereTheAppAsks)
 {
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
     const std::filesystem::path config = folder / "pages.json", output = folder / "pages.out";
-    testsupport::ChildProcess::Options options;
+    ChildProcess::Options options;
     options.outputFile = output.string();
-    auto simulator = testsupport::ChildProcess::start({ testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"),
+    auto simulator = ChildProcess::start({ ChildProcess::programNamed("BRENMOOR_SIMULATOR"),
                                                           "--config", config.string(), "--push-port", "0" },
         options);
     ASSERT_TRUE(simulator);
@@ -223,12 +223,12 @@ TEST(Simulator, StartedAgainWithItsRunFolderTakesTheSamePorts)
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory() / "run";
     const std::filesystem::path settings = folder / "settings.json", output = folder.parent_path() / "run.out";
     std::string first;
-    testsupport::ChildProcess::Options options;
+    ChildProcess::Options options;
     options.outputFile = output.string();
     for (int run = 0; run < 2; ++run) {
         std::filesystem::remove(settings);
-        auto simulator = testsupport::ChildProcess::start(
-            { testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--run-folder", folder.string() },
+        auto simulator = ChildProcess::start(
+            { ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--run-folder", folder.string() },
             options);
         ASSERT_TRUE(simulator);
         ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(settings) || !simulator->isRunning(); }));
@@ -257,10 +257,10 @@ TEST(Simulator, OneRoundOfReplyFaultsReachesEveryPeer)
 {
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
     const std::filesystem::path config = folder / "faults.json", output = folder / "faults.out";
-    testsupport::ChildProcess::Options options;
+    ChildProcess::Options options;
     options.outputFile = output.string();
     auto simulator =
-        testsupport::ChildProcess::start({ testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--config",
+        ChildProcess::start({ ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--config",
                                              config.string(), "--push-port", "0", "--faults-every", "1" },
             options);
     ASSERT_TRUE(simulator);
@@ -296,10 +296,10 @@ TEST(Simulator, ASetQuoteRateIsWhatASubscriberOfOneExchangeGets)
 {
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
     const std::filesystem::path config = folder / "rate.json", output = folder / "rate.out";
-    testsupport::ChildProcess::Options options;
+    ChildProcess::Options options;
     options.outputFile = output.string();
     auto simulator =
-        testsupport::ChildProcess::start({ testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--config",
+        ChildProcess::start({ ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--config",
                                              config.string(), "--push-port", "0", "--quotes", "50" },
             options);
     ASSERT_TRUE(simulator);
@@ -346,9 +346,9 @@ TEST(Simulator, TheDemoTradeAccountHoldsProductsItsExchangeQuotes)
 {
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
     const std::filesystem::path config = folder / "trade.json", output = folder / "trade.out";
-    testsupport::ChildProcess::Options options;
+    ChildProcess::Options options;
     options.outputFile = output.string();
-    auto simulator = testsupport::ChildProcess::start({ testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"),
+    auto simulator = ChildProcess::start({ ChildProcess::programNamed("BRENMOOR_SIMULATOR"),
                                                           "--config", config.string(), "--push-port", "0" },
         options);
     ASSERT_TRUE(simulator);
@@ -426,14 +426,14 @@ TEST(Simulator, ADollarVoteIsKeptAcrossARestartAndGameSeriesComeOnPeriodsThePlay
 {
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory() / "votes";
     const std::filesystem::path settingsFile = folder / "settings.json", output = folder.parent_path() / "votes.out";
-    testsupport::ChildProcess::Options options;
+    ChildProcess::Options options;
     options.outputFile = output.string();
     std::optional<int> firstUp;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(testing::Message() << "run " << run);
         std::filesystem::remove(settingsFile);
-        auto simulator = testsupport::ChildProcess::start(
-            { testsupport::ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--run-folder", folder.string() },
+        auto simulator = ChildProcess::start(
+            { ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--run-folder", folder.string() },
             options);
         ASSERT_TRUE(simulator);
         ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(settingsFile) || !simulator->isRunning(); }));

@@ -44,15 +44,15 @@ bool SimulatorProcess::start(std::string* why)
     stop();
     std::error_code ignored;
     std::filesystem::create_directories(m_runFolder, ignored);
-    if (!std::filesystem::exists(m_runFolder / "ports.json"))
+    if (!std::filesystem::exists(m_runFolder / "ports.json", ignored))
         preferPortsOutsideTheEphemeralRange();
     // Written (atomically) at every start: its presence says this start is done.
     std::filesystem::remove(settingsFile(), ignored);
     std::vector<std::string> arguments { m_program, "--run-folder", m_runFolder.string() };
     arguments.insert(arguments.end(), m_arguments.begin(), m_arguments.end());
-    testsupport::ChildProcess::Options options;
+    ChildProcess::Options options;
     options.outputFile = (m_runFolder / ("simulator-" + std::to_string(++m_starts) + ".log")).string();
-    m_process = testsupport::ChildProcess::start(arguments, options);
+    m_process = ChildProcess::start(arguments, options);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kStartSeconds);
     while (m_process && m_process->isRunning() && std::chrono::steady_clock::now() < deadline) {
         std::error_code missing;

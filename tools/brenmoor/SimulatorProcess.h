@@ -6,7 +6,7 @@
 // answers (connections are refused); hung (SIGSTOP), connections are taken
 // but nothing is read or answered, as on a frozen host.
 
-#include "tests/support/ChildProcess.h"
+#include "tools/process/ChildProcess.h"
 
 #include <filesystem>
 #include <memory>
@@ -37,7 +37,7 @@ private:
     std::string m_program;
     std::filesystem::path m_runFolder;
     std::vector<std::string> m_arguments;
-    std::unique_ptr<testsupport::ChildProcess> m_process;
+    std::unique_ptr<ChildProcess> m_process;
     bool m_hung { false };
     int m_starts { 0 };
 };

@@ -42,6 +42,7 @@
 #include "ScreenTour.h"
 #include "SimulatorProcess.h"
 #include "SoakRun.h"
+#include "StopSignals.h"
 
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/DeviceProfile.h"
@@ -61,10 +62,8 @@
 #include "shell/app/BrenmoorApp.h"
 
 #include <malloc.h>
-#include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -209,25 +208,6 @@ void signalFirstFrame()
     ::close(descriptor);
 }
 
-// SIGINT and SIGTERM end the application the same way, on the main loop.
-int watchStopSignals()
-{
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    int fd = signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK);
-    if (fd >= 0)
-        ns::RunLoop::main().addWatch(fd, ns::RunLoop::kReadable, [fd](unsigned) {
-            signalfd_siginfo info;
-            while (::read(fd, &info, sizeof info) == sizeof info) {
-            }
-            endApplication();
-        });
-    return fd;
-}
-
 // The registered screens and the way to each, one a line.
 int listScreens()
 {
@@ -307,6 +287,8 @@ int runHeadless(const Arguments& arguments, SimulatorProcess* simulator)
 
 int main(int argc, char** argv)
 {
+    // First, before any thread starts.
+    StopSignals stopSignals;
     // Whole lines on stdout also into a pipe: the log on stderr goes to the
     // same place and must not land in the middle of a line.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -346,7 +328,7 @@ int main(int argc, char** argv)
     arguments->device->apply();
     if (!fontsInstalled())
         return 1;
-    int signals = watchStopSignals();
+    stopSignals.handOverToMainLoop(endApplication);
 
     // The window first: without one there is nothing to start.
     std::unique_ptr<desktop::DesktopWindow> desktopWindow;
@@ -398,8 +380,6 @@ int main(int argc, char** argv)
     }
     trim->invalidate();
     desktopWindow.reset();
-    if (signals >= 0)
-        ::close(signals);
     // The program ends as a phone application does: what it keeps was saved
     // when it terminated, and the process stops without destroying the
     // shared services under the dispatch, socket and network threads that

@@ -32,10 +32,11 @@ const std::vector<ns::Data>& QLSecurityPolicy::defaultPinnedCertificates()
 {
     static const std::vector<ns::Data> certificates = [] {
         std::vector<std::filesystem::path> paths;
-        std::error_code ignored;
-        for (const auto& entry : std::filesystem::directory_iterator(ns::Bundle::main().resourcePath(), ignored)) {
-            if (entry.path().extension() == ".cer")
-                paths.push_back(entry.path());
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(ns::Bundle::main().resourcePath(), error), end;
+             !error && entry != end; entry.increment(error)) {
+            if (entry->path().extension() == ".cer")
+                paths.push_back(entry->path());
         }
         std::ranges::sort(paths);
         std::vector<ns::Data> read;

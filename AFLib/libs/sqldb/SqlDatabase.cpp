@@ -195,6 +195,17 @@ bool SqlDatabase::close()
     return true;
 }
 
+std::string SqlDatabase::damage()
+{
+    auto verdict = executeQuery("PRAGMA quick_check");
+    if (verdict && verdict->next()) {
+        std::string text = verdict->stringForColumnIndex(0).value_or("");
+        return text == "ok" ? std::string() : text;
+    }
+    const int code = lastErrorCode() & 0xff;
+    return code == SQLITE_NOTADB || code == SQLITE_CORRUPT ? lastErrorMessage() : std::string();
+}
+
 bool SqlDatabase::goodConnection()
 {
     if (!m_db)

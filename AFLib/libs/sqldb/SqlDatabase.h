@@ -74,6 +74,11 @@ public:
     // with the connection still open, when SQLite cannot close it.
     bool close();
     bool goodConnection();
+    // Why SQLite cannot use the open database: the file is not a database,
+    // or its pages are damaged (SQLite's quick check reads every page).
+    // Empty when it can, or when the check itself could not run for another
+    // reason (a busy file is not a damaged one).
+    std::string damage();
     const std::optional<std::string>& databasePath() const { return m_databasePath; }
     sqlite3* sqliteHandle() const { return m_db; }
     std::string description() const;

@@ -118,6 +118,17 @@ TEST(AppHome, FoldersAboveAPrivateOneAreTheUsersOrRootsAndStickyWhereOthersMayWr
     fs::create_directory_symlink(folderWithMode(open / "inner", fs::perms(0755)), base / "intoOpen");
     const std::string openParent =
         "lies in " + open.string() + ", which may be written by other users and is not sticky";
+    // Two links that lead to each other, and chains of links to a folder:
+    // one of as many links as the kernel follows in a path, one of more.
+    fs::create_directory_symlink("loopB", base / "loopA");
+    fs::create_directory_symlink("loopA", base / "loopB");
+    const fs::path target = folderWithMode(base / "target", fs::perms(0700));
+    const auto chain = [&](const std::string& name, int links) {
+        for (int i = 0; i < links; ++i)
+            fs::create_directory_symlink(i + 1 < links ? name + std::to_string(i + 1) : "target",
+                base / (name + std::to_string(i)));
+        return base / (name + "0");
+    };
     struct Row {
         const char* name;
         fs::path folder;
@@ -137,6 +148,10 @@ TEST(AppHome, FoldersAboveAPrivateOneAreTheUsersOrRootsAndStickyWhereOthersMayWr
         { "link of the user's own", base / "ownLink" / "home", me, "" },
         { "link into a parent others may write into", base / "intoOpen" / "home", me, openParent },
         { "'..' after a link leaves the link's target", base / "intoOpen" / ".." / "home", me, openParent },
+        { "'..' after a folder goes back to its parent", base / "a" / ".." / "b", me, "" },
+        { "a loop of links", base / "loopA" / "home", me, "lies under too many links" },
+        { "a chain of 40 links", chain("atLimit", 40) / "home", me, "" },
+        { "a chain of 41 links", chain("pastLimit", 41) / "home", me, "lies under too many links" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -152,6 +167,10 @@ TEST(AppHome, FoldersAboveAPrivateOneAreTheUsersOrRootsAndStickyWhereOthersMayWr
     EXPECT_FALSE(fs::exists(group / "home"));
     EXPECT_EQ(modeOf(base / "made"), 0700u);
     EXPECT_EQ(modeOf(base / "own" / "home"), 0700u);
+    // "a/../b" is "b", as the kernel reads it: nothing is made under "a".
+    EXPECT_EQ(modeOf(base / "b"), 0700u);
+    EXPECT_TRUE(isEmptyFolder(base / "a"));
+    EXPECT_EQ(modeOf(target / "home"), 0700u);
     fs::remove_all(base);
 }
 
@@ -271,6 +290,18 @@ TEST(AppHomeDeathTest, HomeThatIsNotTheUsersOwnStopsTheProgram)
             ns::AppHome::userPrivateDirectory("Pasteboards");
         },
         ::testing::ExitedWithCode(EXIT_FAILURE), "home folder .*opened may be written by other users");
+    // A home whose path leaves no room below the system's limit for the
+    // files kept in it: refused before any of its folders is made.
+    fs::path tooLong = base / "long";
+    for (int i = 0; i < 20; ++i)
+        tooLong /= std::string(200, 'd');
+    EXPECT_EXIT(
+        {
+            setenv("BRENMOOR_HOME", tooLong.c_str(), 1);
+            ns::AppHome::cachesDirectory();
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), "home folder .* is 4[0-9]+ bytes long, which leaves no room for the files");
+    EXPECT_FALSE(fs::exists(base / "long"));
     EXPECT_TRUE(isEmptyFolder(open));
     EXPECT_TRUE(isEmptyFolder(stranger));
     EXPECT_EQ(modeOf(stranger), 0755u);

@@ -160,3 +160,47 @@ TEST(Files, NamesInFolderListsEveryNameOnce)
     ::close(file);
     fs::remove_all(folder);
 }
+
+// A FIFO, or anything else that is not a plain file, is refused with its
+// reason and never waited on (nobody writes into this FIFO).
+TEST(Files, OnlyAPlainFileIsReadAndNothingElseIsWaitedOn)
+{
+    const fs::path folder = ns::AppHome::makeTemporaryFolder("read");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    fs::create_directory(folder / "folder");
+    ASSERT_TRUE(ns::Files::writeAtomically(folder / "plain", "bytes"));
+    EXPECT_EQ(ns::Files::read(folder / "plain"), "bytes");
+    const int opened = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(opened, 0);
+    EXPECT_EQ(ns::Files::readInFolder(opened, "plain"), "bytes");
+    for (const char* name : { "fifo", "folder" }) {
+        SCOPED_TRACE(name);
+        ns::Error error;
+        EXPECT_EQ(ns::Files::read(folder / name, &error), std::nullopt);
+        EXPECT_EQ(error.code(), EINVAL);
+        EXPECT_NE(error.localizedDescription().find("Not a regular file"), std::string::npos)
+            << error.localizedDescription();
+        EXPECT_EQ(ns::Files::readInFolder(opened, name), std::nullopt);
+    }
+    ::close(opened);
+    fs::remove_all(folder);
+}
+
+// Each damaged copy is kept: a later one never replaces an earlier one.
+TEST(Files, EveryDamagedCopyMovedAsideIsKept)
+{
+    const fs::path folder = ns::AppHome::makeTemporaryFolder("aside");
+    const fs::path file = folder / "store.plist";
+    for (const char* contents : { "first", "second", "third" }) {
+        ASSERT_TRUE(ns::Files::writeAtomically(file, contents));
+        EXPECT_TRUE(ns::Files::moveAside(file));
+    }
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(ns::Files::read(folder / "store.plist.corrupt"), "first");
+    EXPECT_EQ(ns::Files::read(folder / "store.plist.corrupt.2"), "second");
+    EXPECT_EQ(ns::Files::read(folder / "store.plist.corrupt.3"), "third");
+    ns::Error error;
+    EXPECT_EQ(ns::Files::moveAside(file, &error), std::nullopt) << "nothing there";
+    EXPECT_EQ(error.code(), ENOENT);
+    fs::remove_all(folder);
+}

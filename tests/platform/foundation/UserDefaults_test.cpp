@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,16 +181,35 @@ TEST(UserDefaults, AProcessKilledWhileWritingLeavesTheOldOrTheNewFile)
     }
 }
 
-TEST(UserDefaults, AnUnreadableFileIsMovedAside)
+TEST(UserDefaults, AnUnreadableFileIsMovedAsideAndEachDamagedCopyKept)
 {
     fs::path file = freshFile();
-    ASSERT_TRUE(ns::Files::writeAtomically(file, "not a property list"));
+    for (const char* damaged : { "not a property list", "damaged again" }) {
+        SCOPED_TRACE(damaged);
+        ASSERT_TRUE(ns::Files::writeAtomically(file, damaged));
+        ns::LogCapture log;
+        ns::UserDefaults defaults(file);
+        EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
+        EXPECT_TRUE(log.contains("moved aside"));
+
+        defaults.setBool(true, "IS_ACTIVE");
+        ASSERT_TRUE(defaults.synchronize());
+        EXPECT_EQ(onDisk(file), ns::Value({ { "IS_ACTIVE", true } }));
+    }
+    EXPECT_EQ(ns::Files::read(fs::path(file.string() + ".corrupt")), "not a property list");
+    EXPECT_EQ(ns::Files::read(fs::path(file.string() + ".corrupt.2")), "damaged again");
+}
+
+// A FIFO in the settings file's place is not read (nobody writes into it,
+// so a read would wait for good): the store starts empty and says why.
+TEST(UserDefaults, AFifoForTheFileIsNotWaitedOn)
+{
+    fs::path file = freshFile();
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
     ns::LogCapture log;
     ns::UserDefaults defaults(file);
     EXPECT_TRUE(defaults.dictionaryRepresentation().empty());
-    EXPECT_TRUE(log.contains("moved aside"));
-    EXPECT_EQ(ns::Files::read(fs::path(file.string() + ".corrupt")), "not a property list");
-
+    EXPECT_TRUE(log.contains("Not a regular file")) << (log.lines().empty() ? "" : log.lines().front());
     defaults.setBool(true, "IS_ACTIVE");
     ASSERT_TRUE(defaults.synchronize());
     EXPECT_EQ(onDisk(file), ns::Value({ { "IS_ACTIVE", true } }));

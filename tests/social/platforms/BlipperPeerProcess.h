@@ -5,7 +5,7 @@
 
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/Text.h"
-#include "tests/support/ChildProcess.h"
+#include "tools/process/ChildProcess.h"
 #include "tests/support/MainLoopTest.h"
 
 #include <memory>
@@ -16,19 +16,19 @@ namespace blippertest {
 
 // Started with `options` and one "--answer" per answer; null when it did
 // not come up.
-inline std::unique_ptr<testsupport::ChildProcess> startBlipperPeer(std::vector<std::string> options,
+inline std::unique_ptr<ChildProcess> startBlipperPeer(std::vector<std::string> options,
     const std::vector<std::string>& answers)
 {
-    testsupport::ChildProcess::Options child;
+    ChildProcess::Options child;
     child.environment["BRENMOOR_HOME"] = ns::AppHome::home().string();
     child.outputFile = (ns::AppHome::temporaryDirectory() / "brenmoor-blipper-peer.log").string();
-    std::vector<std::string> arguments { testsupport::ChildProcess::programNamed("BRENMOOR_BLIPPER_PEER") };
+    std::vector<std::string> arguments { ChildProcess::programNamed("BRENMOOR_BLIPPER_PEER") };
     arguments.insert(arguments.end(), options.begin(), options.end());
     for (const std::string& answer : answers) {
         arguments.push_back("--answer");
         arguments.push_back(answer);
     }
-    auto peer = testsupport::ChildProcess::start(arguments, child);
+    auto peer = ChildProcess::start(arguments, child);
     if (!peer || !testsupport::waitFor([&] { return ns::hasPrefix(peer->output(), "ready"); }, 30))
         return nullptr;
     return peer;

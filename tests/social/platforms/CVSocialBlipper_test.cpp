@@ -115,7 +115,7 @@ protected:
     std::shared_ptr<Router> m_router;
     std::shared_ptr<Recorder> m_recorder;
     std::shared_ptr<CVSocialBlipper> m_blipper;
-    std::unique_ptr<testsupport::ChildProcess> m_peer;
+    std::unique_ptr<ChildProcess> m_peer;
 };
 
 TEST(BlipperURLs, TheSignOnURLAndItsEscapes)

@@ -5,7 +5,7 @@
 #include "platform/foundation/AppHome.h"
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/uikit/URLSchemeExchange.h"
-#include "tests/support/ChildProcess.h"
+#include "tools/process/ChildProcess.h"
 #include "tests/support/MainLoopTest.h"
 
 #include <fstream>
@@ -28,9 +28,9 @@ public:
     {
         std::vector<std::string> arguments = { m_program, "--record", m_recordFile };
         arguments.insert(arguments.end(), options.begin(), options.end());
-        testsupport::ChildProcess::Options childOptions;
+        ChildProcess::Options childOptions;
         childOptions.outputFile = m_recordFile + ".log";
-        m_process = testsupport::ChildProcess::start(arguments, childOptions);
+        m_process = ChildProcess::start(arguments, childOptions);
         return m_process && testsupport::waitFor([] { return ui::URLSchemeExchange::isAnswered("mingle"); }, 20);
     }
     void stop()
@@ -55,7 +55,7 @@ public:
 private:
     std::string m_program;
     std::string m_recordFile;
-    std::unique_ptr<testsupport::ChildProcess> m_process;
+    std::unique_ptr<ChildProcess> m_process;
 };
 
 }  // namespace mingletest

@@ -64,7 +64,7 @@ protected:
 
     RecordingDelegate delegate;
     std::shared_ptr<HandBack> handBack;
-    mingletest::MinglePeerProcess peer { testsupport::ChildProcess::programNamed("BRENMOOR_MINGLE_PEER") };
+    mingletest::MinglePeerProcess peer { ChildProcess::programNamed("BRENMOOR_MINGLE_PEER") };
 };
 
 std::shared_ptr<SendMessageToMGReq> webPageShare()

@@ -104,7 +104,7 @@ TEST(BrenmoorWindow, AClickOnTheTabBarUnderXvfbShowsTheQuotesTabAsTheHeadlessRen
 
     ProgramHarness harness;
     ASSERT_TRUE(harness.startSimulator());
-    testsupport::ChildProcess::Options options;
+    ChildProcess::Options options;
     options.environment["DISPLAY"] = server.display;
     options.unsetEnvironment = { "WAYLAND_DISPLAY", "SDL_VIDEODRIVER" };
     auto brenmoor = harness.startBrenmoor({}, options);
@@ -150,9 +150,9 @@ TEST(BrenmoorWindow, AClickOnTheTabBarUnderXvfbShowsTheQuotesTabAsTheHeadlessRen
     EXPECT_TRUE(showsWithin(display, shown, *before, *after, topBar, 10, share)) << "differing share " << share;
     EXPECT_FALSE(loadsGlDriver(brenmoor->pid()));
 
-    testsupport::ChildProcess::Options click;
+    ChildProcess::Options click;
     click.environment["DISPLAY"] = server.display;
-    auto xdotool = testsupport::ChildProcess::start({ "xdotool", "mousemove", "--window", std::to_string(shown),
+    auto xdotool = ChildProcess::start({ "xdotool", "mousemove", "--window", std::to_string(shown),
                                                         std::to_string(int(target.x * 2)), std::to_string(int(target.y * 2)),
                                                         "click", "1" },
         click);

@@ -1,7 +1,8 @@
 // The brenmoor program against the simulator, headless: the tour writes a
 // PNG per screen it reaches and an index, the snapshot writes the first
 // screen without loading the window library, and a missing display or a bad
-// flag is one clear line.
+// flag is one clear line; a home it cannot use is refused, odd files in one
+// it can are survived, and SIGTERM ends it while it starts.
 #include "tests/tools/brenmoor/ProgramHarness.h"
 
 #include "platform/foundation/Files.h"
@@ -10,9 +11,11 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <fstream>
 
 namespace {
@@ -142,7 +145,7 @@ TEST(Brenmoor, SnapshotWritesTheFirstScreen)
     auto png = harness.directory() / "first.png";
     int signal[2];
     ASSERT_EQ(pipe2(signal, O_CLOEXEC), 0);
-    testsupport::ChildProcess::Options options;
+    ChildProcess::Options options;
     options.passFd = signal[1];
     options.environment["BRENMOOR_FIRST_FRAME_FD"] = "3";
     auto brenmoor = harness.startBrenmoor({ "--snapshot", png.string(), "--device", "phone-480" }, options);
@@ -168,7 +171,7 @@ TEST(Brenmoor, AHeadlessRunLoadsNoWindowLibrary)
     ProgramHarness harness;
     ASSERT_TRUE(harness.startSimulator());
     auto png = harness.directory() / "first.png";
-    testsupport::ChildProcess::Options options;
+    ChildProcess::Options options;
     options.environment["LD_DEBUG"] = "files";
     options.environment["LD_DEBUG_OUTPUT"] = (harness.directory() / "loader").string();
     auto brenmoor = harness.startBrenmoor({ "--headless", "--snapshot", png.string() }, options);
@@ -208,7 +211,7 @@ TEST(Brenmoor, BadStartsSayWhyInOneLine)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        testsupport::ChildProcess::Options options;
+        ChildProcess::Options options;
         options.unsetEnvironment = c.unset;
         options.environment = c.environment;
         auto brenmoor = harness.startBrenmoor(c.arguments, options);
@@ -223,4 +226,70 @@ TEST(Brenmoor, BadStartsSayWhyInOneLine)
             EXPECT_EQ(std::count(output.begin(), output.end(), '\n'), 1) << output;
         }
     }
+}
+
+// Without the simulator: each start ends at once, its servers unreachable.
+TEST(Brenmoor, AHomeItCannotUseIsRefusedAndOddFilesInOneAreSurvived)
+{
+    ProgramHarness harness;
+    const std::filesystem::path base = harness.directory();
+    // Twenty folders of 200 letters: past the system's path limit.
+    std::filesystem::path tooLong = base / "long";
+    for (int i = 0; i < 20; ++i)
+        tooLong /= std::string(200, 'd');
+    const std::filesystem::path fifoHome = base / "fifo", loopHome = base / "loop";
+    std::filesystem::create_directories(fifoHome / "Library" / "Preferences");
+    ASSERT_EQ(mkfifo((fifoHome / "Library" / "Preferences" / "com.brenmoor.client.plist").c_str(), 0600), 0);
+    std::filesystem::create_directories(loopHome / "Library");
+    std::filesystem::create_directory_symlink("Caches", loopHome / "Library" / "Loop");
+    std::filesystem::create_directory_symlink("Loop", loopHome / "Library" / "Caches");
+    for (const auto& home : { fifoHome, loopHome })
+        for (const auto& folder : { home, home / "Library", home / "Library" / "Preferences" })
+            chmod(folder.c_str(), 0700);
+    struct Case {
+        const char* name;
+        std::filesystem::path home;
+        int status;
+        const char* says;
+    } cases[] = {
+        { "a home past the path limit", tooLong, 1, "leaves no room for the files kept in it" },
+        { "a FIFO for the settings file", fifoHome, 0, "Not a regular file" },
+        { "a loop of links for the caches", loopHome, 0, "Too many levels of symbolic links" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildProcess::Options options;
+        options.environment["BRENMOOR_HOME"] = c.home.string();
+        auto brenmoor = harness.startBrenmoor(
+            { "--snapshot", (base / "first.png").string(), "--timeout", "1" }, options);
+        ASSERT_TRUE(brenmoor);
+        auto status = brenmoor->wait(60);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, c.status) << brenmoor->output();
+        EXPECT_NE(brenmoor->output().find(c.says), std::string::npos) << brenmoor->output();
+    }
+    // Nothing was made for the home that was refused.
+    EXPECT_FALSE(std::filesystem::exists(base / "long"));
+
+    // A start that waits (here on its settings, a FIFO nobody writes into)
+    // still ends on SIGTERM. It waits in the read once this side opens the
+    // FIFO: the program is then well into its start.
+    const auto settings = base / "settings.fifo";
+    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+    ChildProcess::Options options;
+    options.environment["BRENMOOR_CONFIG"] = settings.string();
+    auto waiting = harness.startBrenmoor({ "--snapshot", (base / "first.png").string() }, options);
+    ASSERT_TRUE(waiting);
+    int writer = -1;
+    for (int i = 0; i < 6000 && writer < 0 && waiting->isRunning(); ++i) {
+        writer = open(settings.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer < 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(writer, 0) << "the program never opened its settings";
+    auto status = waiting->stop(10);
+    close(writer);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(*status, 128 + SIGTERM) << waiting->output();
+    EXPECT_NE(waiting->output().find("stopped by signal 15 while starting"), std::string::npos) << waiting->output();
 }

@@ -3,7 +3,7 @@
 // in a temporary folder that goes with the harness; every process started
 // here is stopped by its pid.
 
-#include "tests/support/ChildProcess.h"
+#include "tools/process/ChildProcess.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -31,14 +31,14 @@ public:
     const std::filesystem::path& directory() const { return m_directory; }
     std::filesystem::path config() const { return m_directory / "sim.json"; }
 
-    static std::string program(const char* variable) { return testsupport::ChildProcess::programNamed(variable); }
+    static std::string program(const char* variable) { return ChildProcess::programNamed(variable); }
 
     // True once the simulator has written its settings file.
     bool startSimulator()
     {
-        testsupport::ChildProcess::Options options;
+        ChildProcess::Options options;
         options.outputFile = (m_directory / "simulator.log").string();
-        m_simulator = testsupport::ChildProcess::start(
+        m_simulator = ChildProcess::start(
             { program("BRENMOOR_SIMULATOR"), "--config", config().string(), "--seed", "7" }, options);
         // Under the sanitizers, beside a full parallel test run, the
         // simulator's start (its price history and news) has taken more
@@ -64,21 +64,23 @@ public:
         return m_simulator->output();
     }
 
-    std::unique_ptr<testsupport::ChildProcess> startBrenmoor(std::vector<std::string> arguments,
-        testsupport::ChildProcess::Options options = {})
+    std::unique_ptr<ChildProcess> startBrenmoor(std::vector<std::string> arguments,
+        ChildProcess::Options options = {})
     {
         arguments.insert(arguments.begin(), program("BRENMOOR_PROGRAM"));
-        options.environment["BRENMOOR_CONFIG"] = config().string();
-        options.environment["BRENMOOR_HOME"] = (m_directory / "home").string();
+        // The simulator's settings and a home in the harness's folder, unless
+        // the test names its own.
+        options.environment.try_emplace("BRENMOOR_CONFIG", config().string());
+        options.environment.try_emplace("BRENMOOR_HOME", (m_directory / "home").string());
         // The zone scripts/run starts the program in.
         if (!options.environment.contains("TZ"))
             options.environment["TZ"] = std::getenv("TZ") ? std::getenv("TZ") : "Asia/Shanghai";
         if (options.outputFile.empty())
             options.outputFile = (m_directory / "brenmoor.log").string();
-        return testsupport::ChildProcess::start(arguments, options);
+        return ChildProcess::start(arguments, options);
     }
 
 private:
     std::filesystem::path m_directory;
-    std::unique_ptr<testsupport::ChildProcess> m_simulator;
+    std::unique_ptr<ChildProcess> m_simulator;
 };

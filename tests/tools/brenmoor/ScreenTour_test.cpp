@@ -146,6 +146,15 @@ TEST(ScreenTour, FailsAStepWhoseScreenShowsNoContent)
             std::make_shared<ListScreen>(
                 "新闻", std::vector<double> { 44 }, 0, " error= Request failed: forbidden (403)"),
             "the log:  error= Request failed: forbidden (403)" },
+        // The services' own "<what> failed: <why>" lines.
+        { "tab-5",
+            std::make_shared<ListScreen>("日历", std::vector<double> { 44 }, 0,
+                "calendar load failed: The request timed out."),
+            "the log: calendar load failed: The request timed out." },
+        { "tab-6",
+            std::make_shared<ListScreen>("社区", std::vector<double> { 44 }, 0,
+                " community request /vote/list failed: Could not connect to the server."),
+            "the log:  community request /vote/list failed: Could not connect to the server." },
         // The user's own picks: none in a new home, and rightly so.
         { "MarketSelfView", std::make_shared<ListScreen>("自选", std::vector<double> {}), "" },
     };
@@ -158,7 +167,7 @@ TEST(ScreenTour, FailsAStepWhoseScreenShowsNoContent)
     auto window = std::make_shared<ui::Window>();
     window->setRootViewController(std::make_shared<ui::NavigationController>(tabs));
     window->makeKeyAndVisible();
-    ScreenRegistry::shared().add("MarketSelfView", "MainView → 自选", [&] { return cases[4].make; });
+    ScreenRegistry::shared().add("MarketSelfView", "MainView → 自选", [&] { return std::end(cases)[-1].make; });
 
     auto directory = std::filesystem::path(std::getenv("BRENMOOR_HOME")) / "empty-tour";
     ScreenTour tour(directory, 0.6, ScreenTour::Options { .registered = true, .loggedIn = false });

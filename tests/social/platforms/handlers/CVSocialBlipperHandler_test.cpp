@@ -79,7 +79,7 @@ protected:
     }
 
     std::shared_ptr<AppDelegate> m_appDelegate = std::make_shared<AppDelegate>();
-    std::unique_ptr<testsupport::ChildProcess> m_peer;
+    std::unique_ptr<ChildProcess> m_peer;
 };
 
 TEST_F(BlipperHandlerTest, SignOnThroughTheBlipperAppUploadsTheAccount)

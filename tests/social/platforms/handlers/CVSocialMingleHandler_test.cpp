@@ -112,7 +112,7 @@ protected:
 
     std::shared_ptr<AppHandBack> handBack;
     std::unique_ptr<fakes::FakeMingleOpenPlatform> platform;
-    mingletest::MinglePeerProcess peer { testsupport::ChildProcess::programNamed("BRENMOOR_MINGLE_PEER") };
+    mingletest::MinglePeerProcess peer { ChildProcess::programNamed("BRENMOOR_MINGLE_PEER") };
 };
 
 TEST_F(CVSocialMingleHandlerTest, StartUpAddsThePlatformsAndRegistersTheApp)

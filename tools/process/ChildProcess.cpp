@@ -1,4 +1,4 @@
-#include "tests/support/ChildProcess.h"
+#include "tools/process/ChildProcess.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,8 +14,6 @@
 #include <thread>
 
 extern char** environ;
-
-namespace testsupport {
 
 std::string ChildProcess::programNamed(const char* variable)
 {
@@ -126,5 +124,3 @@ std::string ChildProcess::output() const
     text << in.rdbuf();
     return text.str();
 }
-
-}  // namespace testsupport

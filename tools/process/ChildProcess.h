@@ -1,7 +1,9 @@
 #pragma once
-// A program a test (or benchmark) starts: its output goes to a file, and
-// it is stopped by its pid when the object goes (SIGTERM, then SIGKILL),
-// so no test leaves a process behind.
+// A program that another starts (the fault tour its simulator, a test or a
+// benchmark the program under test): its output goes to a file, and it is
+// stopped by its pid when the object goes (SIGTERM, then SIGKILL), so
+// nothing is left running behind it. A library of its own, free of the test
+// framework, so that the shipped program carries none of it.
 
 #include <sys/types.h>
 
@@ -10,8 +12,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace testsupport {
 
 class ChildProcess {
 public:
@@ -56,5 +56,3 @@ private:
     std::optional<int> m_status;
     std::optional<double> m_processorSeconds;
 };
-
-}  // namespace testsupport
