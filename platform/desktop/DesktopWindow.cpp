@@ -337,9 +337,7 @@ void DesktopWindow::drawFrame()
         repainted = repainted.united(points);
     }
     frame.clip();
-    if (!m_window->coversOpaquely(repainted))
-        frame.clearRect(repainted);
-    m_window->drawHierarchy(frame, repainted);
+    m_window->repaintHierarchy(frame, repainted);
     frame.restore();
     ++m_framesDrawn;
     m_lastFrameTime = ns::Clock::current().monotonic();

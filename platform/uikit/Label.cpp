@@ -16,18 +16,23 @@ Label::Label(Rect frame)
     setOpaque(false);
 }
 
+// A setter given what the label already has changes nothing on screen: no
+// repaint is asked for (a quote row sets all its figures, and their fonts
+// and colours, at each pushed quote, most of them as they were).
 void Label::setText(std::string text)
 {
-    if (text != m_text)
-        forgetFittedFont();
+    if (text == m_text)
+        return;
+    forgetFittedFont();
     m_text = std::move(text);
     setNeedsDisplay();
 }
 
 void Label::setFont(const Font& font)
 {
-    if (!(font == m_font))
-        forgetFittedFont();
+    if (font == m_font)
+        return;
+    forgetFittedFont();
     m_font = font;
     setNeedsDisplay();
 }
@@ -40,6 +45,10 @@ void Label::forgetFittedFont()
 
 void Label::setTextColor(const Color& color)
 {
+    // Exactly the same components: Color's == allows an 8-bit step.
+    if (color.r() == m_textColor.r() && color.g() == m_textColor.g() && color.b() == m_textColor.b()
+        && color.a() == m_textColor.a())
+        return;
     m_textColor = color;
     setNeedsDisplay();
 }

@@ -462,6 +462,18 @@ void View::drawHierarchy(cg::Context& context, const Rect& area)
     context.restore();
 }
 
+void View::repaintHierarchy(cg::Context& context, const Rect& area)
+{
+    const View* cover = topOpaqueCover(area);
+    if (!cover)
+        context.clearRect(area);
+    if (context.state().alpha < 1)
+        cover = nullptr;
+    context.save();
+    drawSubtree(context, &area, &area, &cover);
+    context.restore();
+}
+
 const View* View::topOpaqueCover(const Rect& area) const
 {
     if (m_hidden || m_alpha < 1 || m_transition)

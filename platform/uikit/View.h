@@ -146,6 +146,12 @@ public:
     // Whether drawing `area` (as above) lays opaque pixels over all of it,
     // whatever was there: a view of an opaque background covers it.
     bool coversOpaquely(const Rect& area) const { return topOpaqueCover(area) != nullptr; }
+    // Paints `area` anew over what a context kept from an earlier drawing
+    // (a window's frame): cleared first where no opaque view covers it,
+    // then drawn as drawHierarchy(context, area) draws it. One look for
+    // the cover serves both, so a window's repaint walks the tree for it
+    // once.
+    void repaintHierarchy(cg::Context& context, const Rect& area);
 
     // ---- Layout --------------------------------------------------------
     void setNeedsLayout();

@@ -1,5 +1,7 @@
 // A label's text shrunk to fit its width.
+#include "platform/uikit/DisplayChanges.h"
 #include "platform/uikit/Label.h"
+#include "platform/uikit/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -42,4 +44,44 @@ TEST(Label, TheFittedFontFollowsTheTextFontWidthAndSmallestScale)
         ASSERT_NE(fresh(label), before);  // the change matters
         EXPECT_DOUBLE_EQ(label.fittedFont().pointSize(), fresh(label));
     }
+}
+
+// A quote row sets each of its figures, their font and their colour at
+// every pushed quote, most of them as they were: a setter given what the
+// label already shows asks for no repaint, and one given anything else
+// does.
+TEST(Label, SettingWhatItAlreadyShowsAsksForNoRepaint)
+{
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
+    auto label = std::make_shared<Label>(Rect { 200, 10, 100, 20 });
+    label->setText("1801.25");
+    label->setFont(Font::systemFont(15));
+    label->setTextColor(Color::red());
+    window->addSubview(label);
+    const Rect shown { 200, 10, 100, 20 };
+    const struct {
+        const char* name;
+        std::function<void()> set;
+        bool repainted;
+    } cases[] = {
+        { "the same text", [&] { label->setText("1801.25"); }, false },
+        { "the same font", [&] { label->setFont(Font::systemFont(15)); }, false },
+        { "the same colour", [&] { label->setTextColor(Color::red()); }, false },
+        { "another text", [&] { label->setText("1801.75"); }, true },
+        { "another font", [&] { label->setFont(Font::systemFont(14)); }, true },
+        { "another colour", [&] { label->setTextColor(Color::green()); }, true },
+        { "a colour within an 8-bit step", [&] { label->setTextColor(Color(0, 1 - 0.5 / 255, 0)); }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DisplayChanges::takeDirtyRegion();
+        c.set();
+        DirtyRegion dirty = DisplayChanges::takeDirtyRegion();
+        if (c.repainted)
+            EXPECT_EQ(dirty.rects(), std::vector<Rect> { shown });
+        else
+            EXPECT_TRUE(dirty.isEmpty());
+    }
+    EXPECT_EQ(label->text(), "1801.75");
+    EXPECT_EQ(label->font(), Font::systemFont(14));
 }

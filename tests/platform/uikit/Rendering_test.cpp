@@ -118,6 +118,19 @@ TEST(Rendering, AnAreaDrawnOverAnOldPictureLeavesOutOnlyWhatAnOpaqueViewCovers)
             for (double x = c.area.minX() + 0.25; x < c.area.maxX(); x += 0.5)
                 ASSERT_EQ(part->colorAt({ x, y }), whole->colorAt({ x, y })) << x << ", " << y;
 
+        // The window's repaint: one look for the cover, the same pixels.
+        auto repainted = cg::RasterContext::make(root->bounds().size, 2);
+        ASSERT_TRUE(repainted);
+        repainted->setFillColor(Color(1, 0, 1, 1));
+        repainted->fillRect(root->bounds());
+        repainted->beginPath();
+        repainted->addRect(c.area);
+        repainted->clip();
+        root->repaintHierarchy(*repainted, c.area);
+        for (double y = c.area.minY() + 0.25; y < c.area.maxY(); y += 0.5)
+            for (double x = c.area.minX() + 0.25; x < c.area.maxX(); x += 0.5)
+                ASSERT_EQ(repainted->colorAt({ x, y }), whole->colorAt({ x, y })) << x << ", " << y;
+
         cg::RecordingContext recording;
         root->drawHierarchy(recording, c.area);
         bool belowPainted = false;
