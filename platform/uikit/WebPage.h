@@ -28,6 +28,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cg {
 class Context;
@@ -127,12 +128,22 @@ public:
     };
     TreeShape treeShape() const;
 
+    // The markers of the page's numbered list items, in document order, as
+    // they are drawn ("3.", "iv.", "2147483603.").
+    std::vector<std::string> listMarkers() const;
+
     const std::string& title() const;
     // The page's readable text, white space collapsed.
     std::string text() const;
 
-    // The markup as the parser gets it: cut to kMaxInput, nesting bounded.
-    static std::string boundedMarkup(std::string_view html);
+    // The markup as the parser gets it: cut to kMaxInput, nesting bounded,
+    // its style sheets bounded (WebPageStyle.h); with how many selectors
+    // of its style sheets were kept and how many left out.
+    struct StyleCounts {
+        int kept { 0 };
+        int leftOut { 0 };
+    };
+    static std::string boundedMarkup(std::string_view html, StyleCounts* style = nullptr);
 
 private:
     struct Tile {
