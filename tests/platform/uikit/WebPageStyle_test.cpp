@@ -100,6 +100,10 @@ TEST(WebPageStyle, SelectorsThatBacktrackOrGrowAsASquareAreLeftOut)
         { "a chain of children", "<style>" + repeated("a>", 3999) + "a{color:red}</style>" + repeated("<a>x</a>", 10) },
         { "nested :not(", "<style>p" + repeated(":not(", 2048) + "a" + repeated(")", 2048) + "{color:red}</style><p>x" },
         { "a compound of many parts", "<style>p" + repeated(".a", 200) + "{color:red}</style><p class=a>x" },
+        // Short ones just past each bound, however cheap on the page.
+        { "9 combinators", "<style>" + repeated("a>", 9) + "a{color:red}</style><a>x</a>" },
+        { "9 parts", "<style>p" + repeated(".a", 8) + "{color:red}</style><p class=a>x" },
+        { "a :not( in a :not(", "<style>p:not(:not(.a)){color:red}</style><p>x" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -115,6 +119,7 @@ TEST(WebPageStyle, SelectorsThatBacktrackOrGrowAsASquareAreLeftOut)
         "<style>b i~i{color:red}</style><b>" + repeated("<i></i>", 60),
         "<style>a>a>a>a>a>a>a>a>a{color:red}</style>" + repeated("<a>x</a>", 10),
         "<style>p:not(.a){color:red}</style><p>x",
+        "<style>p" + repeated(".a", 7) + "{color:red}</style><p class=a>x",
     };
     for (const auto& html : kept) {
         SCOPED_TRACE(html.substr(0, 40));
