@@ -17,7 +17,15 @@
 // kMaxBoxNesting are laid out as plain blocks: each such box lays out what
 // it holds twice or more, so each level of them multiplies the time. A page
 // with much inside such boxes is flattened shallower still, so that its
-// layout stays within kLayoutBudget. No script runs.
+// layout stays within kLayoutBudget. The page's style sheets are bounded
+// as the engine would match them against this page's shape: a selector
+// with more than 8 combinators or 8 parts in a compound, or a :not( in a
+// :not(, is left out, and so is every rule past a cost of 10,000,000
+// steps (about a quarter of a second); see WebPageStyle.h and the
+// architecture note for the costs measured. A list's numbers are ours
+// (WebListItem): 64 bits from a start kept within an int, roman only up
+// to 3999. A table's parts outside a table are dropped, as the parser
+// ignores them. No script runs.
 
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Geometry.h"
