@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -632,12 +633,24 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
     return styled;
 }
 
-WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage)
+WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop, Given given)
     : m_container(std::make_unique<WebPageContainer>(std::move(baseURL), std::move(requestImage)))
 {
+    m_container->setStopFlag(std::move(stop));
+    m_container->take(std::move(given));
     m_markup = boundedMarkup(html);
     parse();
 }
+
+WebPage::Given WebPage::given() const { return m_container->given(); }
+
+namespace {
+std::atomic<std::size_t> g_alive { 0 };
+}  // namespace
+
+WebPage::Counted::Counted() { ++g_alive; }
+WebPage::Counted::~Counted() { --g_alive; }
+std::size_t WebPage::alive() { return g_alive.load(); }
 
 void WebPage::parse()
 {
@@ -659,6 +672,7 @@ void WebPage::layout(double width, double viewportHeight)
     int w = std::max(1, int(std::floor(width)));
     if (!m_document || (!m_needsLayout && w == m_laidOutWidth))
         return;
+    const auto started = std::chrono::steady_clock::now();
     m_container->setViewport(w, std::max(1, int(viewportHeight)));
     // The media's styles, when they change, may make boxes again.
     if (m_document->media_changed())
@@ -680,6 +694,7 @@ void WebPage::layout(double width, double viewportHeight)
     m_needsLayout = false;
     m_width = std::max(m_document->width(), w);
     m_height = std::max(m_document->height(), 0);
+    m_lastLayoutSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::Color> backdrop) const

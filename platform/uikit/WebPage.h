@@ -30,8 +30,10 @@
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Geometry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +53,11 @@ namespace ui {
 
 class WebFormInput;
 class WebPageContainer;
+
+// Thrown out of a page's making or layout once its stop flag is set: from
+// the container's font and measuring calls, which the layout engine makes
+// only after the parser's tree is freed.
+struct WebPageStopped { };
 
 class WebPage {
 public:
@@ -77,7 +84,28 @@ public:
         bool operator==(const Navigation&) const = default;
     };
 
-    WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage);
+    // Set (from any thread) to give the page up: its making or layout then
+    // throws WebPageStopped.
+    using StopFlag = std::shared_ptr<const std::atomic<bool>>;
+    // What a page was given after it was made: the images asked for (and
+    // those that arrived, or failed) and the text typed into its fields;
+    // a page made again of the same markup starts from it.
+    struct Given {
+        struct Image {
+            bool arrived { false };
+            std::optional<cg::Image> image;
+        };
+        std::map<std::string, Image> images;
+        std::map<int, std::string> typed;
+    };
+
+    WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop = nullptr,
+        Given given = {});
+    Given given() const;
+    // Pages alive in the process, on any thread.
+    static std::size_t alive();
+    // Whether something given since the last layout asks for another.
+    bool needsLayout() const { return m_needsLayout; }
     ~WebPage();
     WebPage(const WebPage&) = delete;
     WebPage& operator=(const WebPage&) = delete;
@@ -88,6 +116,8 @@ public:
     // The laid-out size: at least the width it was laid out for.
     double width() const { return m_width; }
     double height() const { return m_height; }
+    // The real time the last layout that did something took, in seconds.
+    double lastLayoutSeconds() const { return m_lastLayoutSeconds; }
 
     // Paints the laid-out page from its top left at the origin, the part
     // within `visible` (page coordinates). Into pixels it paints from a
@@ -171,6 +201,14 @@ private:
     std::optional<Navigation> formSubmission(
         const std::shared_ptr<litehtml::element>& inside, const std::shared_ptr<litehtml::element>& submitter) const;
 
+    // Counts the page among those alive from before its other members are
+    // made until after they go, a making given up half way too.
+    struct Counted {
+        Counted();
+        ~Counted();
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+    } m_counted;
     std::unique_ptr<WebPageContainer> m_container;
     std::string m_markup;  // bounded, parsed again when a word must break
     std::shared_ptr<litehtml::document> m_document;
@@ -179,6 +217,7 @@ private:
     int m_laidOutWidth { -1 };
     bool m_needsLayout { true };
     std::uint64_t m_layouts { 0 };  // layouts done, so a tile knows its own
+    double m_lastLayoutSeconds { 0 };
     mutable std::optional<Tile> m_tile;
 };
 

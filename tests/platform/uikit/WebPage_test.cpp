@@ -10,6 +10,8 @@
 #include "platform/uikit/Window.h"
 #include "tests/support/PngPath.h"
 
+#include "tests/support/MainLoopTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -122,7 +124,8 @@ protected:
     }
     void runLoop()
     {
-        while (ns::RunLoop::main().runOnce()) { }
+        // Pages are made on another thread: until nothing is left to do.
+        testsupport::waitUntilIdle();
     }
 
     PageServer server;
