@@ -59,13 +59,17 @@ std::string page(int family)
     }
     case 8: return "<style>" + repeated("*{color:red}", 4095) + "</style>" + repeated("<br>", 4095);
     case 9: return "<a\"b>" + repeated("<table><tr><td>", 19) + "\n";
+    // What ten minutes of fuzzing found slowest: list items deep in tables
+    // (the layout budget flattens them; the engine still looks for floats
+    // line by line).
+    case 10: return "<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200);
     default: return {};
     }
 }
 
 const char* const kNames[] = { "ordinary article", "descendant selectors", "sibling selectors", "roman list numbers",
     "<b><td> outside a table", "a chain of 4000 children", "2048 nested :not(", "nth-child rules x siblings",
-    "4095 rules x 4095 elements", "nested tables" };
+    "4095 rules x 4095 elements", "nested tables", "list items in tables" };
 
 // Argument: the family. One iteration is one child process.
 void BM_HostilePage(benchmark::State& state)
@@ -97,7 +101,7 @@ void BM_HostilePage(benchmark::State& state)
     state.counters["bytes"] = double(html.size());
     state.counters["within"] = cpu <= 1.5 && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 9)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();
