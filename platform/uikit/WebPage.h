@@ -26,6 +26,11 @@
 // (WebListItem): 64 bits from a start kept within an int, roman only up
 // to 3999. A table's parts outside a table are dropped, as the parser
 // ignores them. No script runs.
+//
+// A page may be made and laid out on any thread, one at a time (it measures
+// with that thread's fonts), and then handed whole to another: the web
+// view makes it away from the main run loop. Given a stop flag, it stops
+// at the layout engine's next font or measuring call once the flag is set.
 
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Geometry.h"
