@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -381,19 +382,43 @@ int walkBoxes(const litehtml::element::ptr& root, Visit visit)
 
 // How deep boxes may nest in this page: kMaxBoxNesting, or less when the
 // page holds so much that its layout would cost more than kLayoutBudget,
-// an element inside n boxes costing 2^n; never less than one.
+// an element inside n boxes costing 3^n (measured: each level of tables
+// took 2.8 to 3 times the one inside it), once more for every 16 levels of
+// the tree above it; never less than one.
 int allowedBoxNesting(const litehtml::element::ptr& root)
 {
     static constexpr int kMax = WebPage::kMaxBoxNesting;
-    std::array<std::int64_t, kMax + 1> inside {};  // elements by the boxes around them, the deepest together
-    walkBoxes(root, [&inside](litehtml::element& element, int around) {
-        ++inside[std::size_t(std::min(around, kMax))];
-        return laysOutContentAgain(element);
-    });
+    static constexpr int kDepthPerCost = 16;
+    // 3^n: each level of boxes costs about three times the one inside it.
+    static constexpr std::array<std::int64_t, kMax + 1> kLevelCost = [] {
+        std::array<std::int64_t, kMax + 1> costs {};
+        std::int64_t cost = 1;
+        for (auto& c : costs) {
+            c = cost;
+            cost *= 3;
+        }
+        return costs;
+    }();
+    // Elements by the boxes around them (the deepest together), each
+    // counting more the deeper it stands in the tree: the engine looks up
+    // inherited style and the floats around each line through every
+    // ancestor.
+    std::array<std::int64_t, kMax + 1> inside {};
+    std::vector<std::tuple<litehtml::element::ptr, int, int>> pending { { root, 0, 0 } };
+    while (!pending.empty()) {
+        auto [element, around, depth] = std::move(pending.back());
+        pending.pop_back();
+        if (!element)
+            continue;
+        inside[std::size_t(std::min(around, kMax))] += 1 + depth / kDepthPerCost;
+        const int nesting = around + (laysOutContentAgain(*element) ? 1 : 0);
+        for (std::size_t k = element->get_children_count(); k > 0; --k)
+            pending.emplace_back(element->get_child(int(k - 1)), nesting, depth + 1);
+    }
     for (int allowed = kMax; allowed > 1; --allowed) {
         std::int64_t cost = 0;
         for (int around = 0; around <= kMax; ++around)
-            cost += inside[std::size_t(around)] << std::min(around, allowed);
+            cost += inside[std::size_t(around)] * kLevelCost[std::size_t(std::min(around, allowed))];
         if (cost <= WebPage::kLayoutBudget)
             return allowed;
     }

@@ -73,9 +73,10 @@ public:
     // every block that follows.
     static constexpr int kMaxFormattingElements = 12;
     // Tables, floats and inline blocks around each other, as laid out; and
-    // what a layout may cost, an element inside n of them counting 2^n.
+    // what a layout may cost, an element inside n of them counting 3^n,
+    // once more for every 16 levels of the tree above it.
     static constexpr int kMaxBoxNesting = 6;
-    static constexpr std::int64_t kLayoutBudget = 200000;
+    static constexpr std::int64_t kLayoutBudget = 600000;
     static constexpr int kMaxSpan = 20;  // a table cell's colspan and rowspan
 
     // Called once for each image the page shows, by its absolute URL.

@@ -625,10 +625,11 @@ TEST(WebPage, MuchContentDeepInBoxesFlattensTheDeepestOnes)
         words += "词 ";
     WebPage page(repeated("<table><tr><td>", 5) + words, "http://127.0.0.1/", nullptr);
     page.layout(320, 480);
-    // 8,000 words and spaces inside five tables cost 8,000 x 2^5 = 256,000,
-    // over the budget of 200,000; inside four, 128,000: the fifth goes, and
-    // only the fifth.
-    EXPECT_EQ(page.boxNesting(), 4);
+    // 8,000 words and spaces 22 levels down (counting twice) inside five
+    // tables cost 16,000 x 3^5 = 3,888,000, inside four 1,296,000, both
+    // over the budget of 600,000; inside three 432,000: the fourth and
+    // fifth go, and only those.
+    EXPECT_EQ(page.boxNesting(), 3);
     // A page of the same words with fewer boxes keeps them.
     WebPage shallow(repeated("<table><tr><td>", 2) + words, "http://127.0.0.1/", nullptr);
     shallow.layout(320, 480);
