@@ -679,11 +679,13 @@ std::size_t WebPage::alive() { return g_alive.load(); }
 
 void WebPage::parse()
 {
+    const auto started = std::chrono::steady_clock::now();
     m_document.reset();
     m_container->startParse();
     m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
     if (m_document && m_document->root())
         flattenDeepBoxes(m_document->root());
+    m_lastParseSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 WebPage::~WebPage()

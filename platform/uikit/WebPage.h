@@ -122,8 +122,10 @@ public:
     // The laid-out size: at least the width it was laid out for.
     double width() const { return m_width; }
     double height() const { return m_height; }
-    // The real time the last layout that did something took, in seconds.
+    // The real time the last layout that did something took, and the last
+    // parse (typed text parses the page again), in seconds.
     double lastLayoutSeconds() const { return m_lastLayoutSeconds; }
+    double lastParseSeconds() const { return m_lastParseSeconds; }
 
     // Paints the laid-out page from its top left at the origin, the part
     // within `visible` (page coordinates). Into pixels it paints from a
@@ -224,6 +226,7 @@ private:
     bool m_needsLayout { true };
     std::uint64_t m_layouts { 0 };  // layouts done, so a tile knows its own
     double m_lastLayoutSeconds { 0 };
+    double m_lastParseSeconds { 0 };
     mutable std::optional<Tile> m_tile;
 };
 

@@ -595,7 +595,7 @@ void WebView::setEditedText(std::string text)
 {
     // A page too slow to parse again here takes the text when it is made
     // again away from the main run loop.
-    if (m_document->lastLayoutSeconds() > kMainThreadLayout) {
+    if (m_document->lastParseSeconds() + m_document->lastLayoutSeconds() > kMainThreadLayout) {
         m_typedWhileMaking[*m_editedField] = std::move(text);
         layoutPage();
         return;

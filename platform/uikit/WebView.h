@@ -38,7 +38,8 @@
 // domain's time-out (-1001), the view shows its failure message, and the
 // page's making stops at its next font or measuring call, freeing what it
 // made. A page whose layout took longer than kMainThreadLayout is laid out
-// again (for a new width, an image's arrival, a typed field) the same way:
+// again (for a new width, an image's arrival) the same way, and one whose
+// parse and layout together took longer takes typed text the same way:
 // made again away from the main run loop, the page it replaces shown
 // until then.
 

@@ -295,3 +295,31 @@ TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoop)
     EXPECT_GT(web->page()->height(), height);
     EXPECT_EQ(web->contentSize().width, 240);
 }
+
+TEST_F(WebViewTest, TypingIntoASlowPageGoesOnWhileItIsMadeAgain)
+{
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    window->addSubview(web);
+    web->loadHTMLString("<input type='text' name='q' style='display:block;width:200px'>" + longArticle(1024 * 1024),
+        "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    const WebPage* first = web->page();
+    ASSERT_TRUE(first);
+    if (first->lastParseSeconds() + first->lastLayoutSeconds() <= WebView::kMainThreadLayout)
+        GTEST_SKIP() << "this machine made the page in " << first->lastParseSeconds() + first->lastLayoutSeconds() << " s";
+    auto box = web->textFieldFrame("q");
+    ASSERT_TRUE(box);
+    ui::testing::tap(*window, web->convertPointToWindow(box->mid()));
+    ASSERT_TRUE(web->editedField());
+    // Each key is taken at once; the page shown stays until it is made again.
+    web->insertText("金");
+    web->insertText("价");
+    EXPECT_EQ(web->page(), first);
+    EXPECT_EQ(web->textFieldText("q"), "金价");
+    web->deleteBackward();
+    EXPECT_EQ(web->textFieldText("q"), "金");
+    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != first; }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    EXPECT_EQ(web->page()->fieldText(*web->editedField()), "金");
+    EXPECT_EQ(web->textFieldText("q"), "金");
+}
