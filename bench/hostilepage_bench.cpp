@@ -1,6 +1,6 @@
-// One page of each hostile family of issue 86 (selectors that backtrack,
+// One page of each hostile family (selectors that backtrack,
 // list numbers, formatting elements around table cells outside a table,
-// style work that grows as a square) and last turn's nested tables, made,
+// style work that grows as a square) and nested tables, made,
 // laid out at a phone's width and drawn, each in a child process of its
 // own: its processor time and peak memory, beside an ordinary article's.
 // Each must stay within 1.5 s and 300 MB.

@@ -30,8 +30,8 @@ std::string repeated(std::string_view piece, int times)
 }
 
 // What the bounds leave slow: a long article, with list items deep in
-// tables (last turn's shape the layout budget flattens, still a second of
-// layout), style that matches much, and every family of issue 86 after it.
+// tables (a shape the layout budget flattens, still a second of
+// layout), style that matches much, and every hostile family after it.
 std::string hostileArticle()
 {
     std::string html = "<html><head><meta charset=\"utf-8\"><style>"

@@ -1,5 +1,5 @@
 // What the bound leaves of a page's style and list numbers, and of table
-// parts outside a table: each hostile family of issue 86 left with what
+// parts outside a table: each hostile family left with what
 // costs little, and ordinary pages' style whole. Counts, not times.
 #include "platform/foundation/Format.h"
 #include "platform/uikit/WebPage.h"
