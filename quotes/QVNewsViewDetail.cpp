@@ -76,6 +76,8 @@ void QVNewsViewDetail::initView()
         ui::Rect bar = m_bottomView->frame();
         m_bottomView->setFrame({ bar.origin.x, bar.origin.y - 88, bar.width(), bar.height() });
     }
+    // An article whose page is not made in time says so, as the web tabs do.
+    m_detailWebView->setFailureMessage(kNetworkFailure);
     m_advertWebView->setBackgroundColor(ui::Color::clear());
     m_advertWebView->setHidden(true);
     m_advertWebViewBut->setHidden(true);

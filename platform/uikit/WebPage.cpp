@@ -5,6 +5,7 @@
 #include "platform/net/FormEncoder.h"
 #include "platform/uikit/WebFormInput.h"
 #include "platform/uikit/WebPageContainer.h"
+#include "platform/uikit/WebPageStyle.h"
 
 #include <litehtml/el_text.h>
 #include <litehtml/litehtml.h>
@@ -12,9 +13,11 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <unordered_set>
 #include <vector>
 
@@ -113,6 +116,19 @@ constexpr std::array<std::string_view, 6> kRawTextElements { "script", "style", 
 constexpr std::array<std::string_view, 10> kSelfClosingSiblings { "p", "li", "dt", "dd", "tr", "td", "th", "option",
     "thead", "tbody" };
 
+// HTML start tags that end SVG and MathML content (unless inside an
+// integration point, where HTML goes on).
+constexpr std::array<std::string_view, 43> kForeignBreakouts { "b", "big", "blockquote", "body", "br", "center",
+    "code", "dd", "div", "dl", "dt", "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "img", "li",
+    "listing", "menu", "meta", "nobr", "ol", "p", "pre", "ruby", "s", "small", "span", "strong", "strike", "sub", "sup",
+    "table", "tt", "u", "ul" };
+constexpr std::array<std::string_view, 9> kIntegrationPoints { "foreignobject", "desc", "title", "annotation-xml", "mi",
+    "mo", "mn", "ms", "mtext" };
+
+// A table's parts: outside a table the parser ignores them.
+constexpr std::array<std::string_view, 8> kTableParts { "caption", "colgroup", "tbody", "td", "tfoot", "th", "thead",
+    "tr" };
+
 // Containers an implied end does not reach past.
 constexpr std::array<std::string_view, 14> kScopeBoundaries { "ul", "ol", "dl", "table", "div", "select", "blockquote",
     "body", "html", "td", "th", "li", "dd", "dt" };
@@ -137,6 +153,22 @@ template <std::size_t N>
 bool isOneOf(std::string_view name, const std::array<std::string_view, N>& names)
 {
     return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Whether text here lands in a <style> of SVG or MathML (the only kind
+// left open: an HTML one is read whole as text).
+bool insideForeignStyle(const std::vector<std::string>& open)
+{
+    auto style = std::find(open.rbegin(), open.rend(), "style");
+    if (style == open.rend())
+        return false;
+    bool integrated = false;
+    for (auto at = style.base(); at != open.end(); ++at) {
+        integrated |= isOneOf(*at, kIntegrationPoints);
+        if (!integrated && isOneOf(*at, kForeignBreakouts))
+            return false;
+    }
+    return true;
 }
 
 bool isTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
@@ -224,6 +256,19 @@ std::size_t commentEnd(std::string_view html, std::size_t open)
     if (bang != std::string_view::npos)
         return bang + 4;
     return dashes == std::string_view::npos ? html.size() : dashes + 3;
+}
+
+// The tag with any attribute named list_index renamed: the layout engine
+// takes a list marker's number from it, and a page must not name it.
+std::string withoutListIndex(std::string_view tag)
+{
+    std::string out(tag);
+    static constexpr std::string_view kName = "list_index";
+    for (std::size_t at = 0; at + kName.size() <= out.size(); ++at) {
+        if (equalsIgnoringCase(std::string_view(out).substr(at, kName.size()), kName))
+            out[at + 4] = '-';
+    }
+    return out;
 }
 
 // A cell's colspan and rowspan at most kMaxSpan: the layout engine makes a
@@ -340,19 +385,43 @@ int walkBoxes(const litehtml::element::ptr& root, Visit visit)
 
 // How deep boxes may nest in this page: kMaxBoxNesting, or less when the
 // page holds so much that its layout would cost more than kLayoutBudget,
-// an element inside n boxes costing 2^n; never less than one.
+// an element inside n boxes costing 3^n (measured: each level of tables
+// took 2.8 to 3 times the one inside it), once more for every 16 levels of
+// the tree above it; never less than one.
 int allowedBoxNesting(const litehtml::element::ptr& root)
 {
     static constexpr int kMax = WebPage::kMaxBoxNesting;
-    std::array<std::int64_t, kMax + 1> inside {};  // elements by the boxes around them, the deepest together
-    walkBoxes(root, [&inside](litehtml::element& element, int around) {
-        ++inside[std::size_t(std::min(around, kMax))];
-        return laysOutContentAgain(element);
-    });
+    static constexpr int kDepthPerCost = 16;
+    // 3^n: each level of boxes costs about three times the one inside it.
+    static constexpr std::array<std::int64_t, kMax + 1> kLevelCost = [] {
+        std::array<std::int64_t, kMax + 1> costs {};
+        std::int64_t cost = 1;
+        for (auto& c : costs) {
+            c = cost;
+            cost *= 3;
+        }
+        return costs;
+    }();
+    // Elements by the boxes around them (the deepest together), each
+    // counting more the deeper it stands in the tree: the engine looks up
+    // inherited style and the floats around each line through every
+    // ancestor.
+    std::array<std::int64_t, kMax + 1> inside {};
+    std::vector<std::tuple<litehtml::element::ptr, int, int>> pending { { root, 0, 0 } };
+    while (!pending.empty()) {
+        auto [element, around, depth] = std::move(pending.back());
+        pending.pop_back();
+        if (!element)
+            continue;
+        inside[std::size_t(std::min(around, kMax))] += 1 + depth / kDepthPerCost;
+        const int nesting = around + (laysOutContentAgain(*element) ? 1 : 0);
+        for (std::size_t k = element->get_children_count(); k > 0; --k)
+            pending.emplace_back(element->get_child(int(k - 1)), nesting, depth + 1);
+    }
     for (int allowed = kMax; allowed > 1; --allowed) {
         std::int64_t cost = 0;
         for (int around = 0; around <= kMax; ++around)
-            cost += inside[std::size_t(around)] << std::min(around, allowed);
+            cost += inside[std::size_t(around)] * kLevelCost[std::size_t(std::min(around, allowed))];
         if (cost <= WebPage::kLayoutBudget)
             return allowed;
     }
@@ -379,7 +448,7 @@ void flattenDeepBoxes(const litehtml::element::ptr& root)
 
 }  // namespace
 
-std::string WebPage::boundedMarkup(std::string_view html)
+std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
 {
     html = html.substr(0, kMaxInput);
     std::string out;
@@ -405,10 +474,32 @@ std::string WebPage::boundedMarkup(std::string_view html)
     };
     std::map<std::string, int> dropped;  // start tags left out, by name: their end tags go too
     std::size_t elements = 0;
+    // What the style bound needs: the page's shape, and where its style
+    // sheets stand in `out`.
+    PageShape shape;
+    std::vector<std::int64_t> children { 0 };  // beside `open`, with the root's first
+    auto addChildren = [&](std::int64_t count) {
+        std::int64_t& n = children[std::min(open.size(), children.size() - 1)];
+        n += count;
+        shape.siblings = std::max(shape.siblings, n);
+    };
+    std::vector<std::pair<std::size_t, std::size_t>> sheets;
     std::size_t i = 0;
     while (i < html.size()) {
         std::size_t lt = html.find('<', i);
-        out.append(html.substr(i, lt == std::string_view::npos ? std::string_view::npos : lt - i));
+        std::string_view text = html.substr(i, lt == std::string_view::npos ? std::string_view::npos : lt - i);
+        // In SVG or MathML a <style> holds markup, whose text the engine
+        // takes for a style sheet: it goes, unless an HTML tag took the
+        // parser out of the SVG first.
+        if (insideForeignStyle(open))
+            text = {};
+        out.append(text);
+        // Each word and each space is an element of the engine's.
+        std::int64_t words = 0;
+        for (std::size_t k = 0; k < text.size(); ++k)
+            words += !isTagSpace(text[k]) && (k == 0 || isTagSpace(text[k - 1]));
+        if (words > 0)
+            addChildren(2 * words);
         if (lt == std::string_view::npos)
             break;
         i = lt;
@@ -468,8 +559,9 @@ std::string WebPage::boundedMarkup(std::string_view html)
                 return o == "svg" || o == "math";
             }) != open.end();
         };
-        const bool empty = isOneOf(name, kVoidElements) || (tag.ends_with("/>") && inForeignContent());
-        if (isOneOf(name, kRawTextElements) && !inForeignContent()) {
+        const bool foreign = inForeignContent();
+        const bool empty = isOneOf(name, kVoidElements) || (tag.ends_with("/>") && foreign);
+        if (isOneOf(name, kRawTextElements) && !foreign) {
             // Their content is text up to their end tag, whatever it holds.
             std::size_t close = i;
             while (true) {
@@ -480,10 +572,19 @@ std::string WebPage::boundedMarkup(std::string_view html)
             }
             close = close == std::string_view::npos ? html.size() : close;
             out.append(tag);
-            out.append(html.substr(i, close - i));
+            std::string_view content = html.substr(i, close - i);
+            // A style sheet is bounded once the page's shape is known.
+            if (name == "style")
+                sheets.emplace_back(out.size(), out.size() + content.size());
+            out.append(content);
             i = close;
             continue;
         }
+        // Outside a table the parser ignores a table's parts, so they close
+        // nothing: they go.
+        if (!foreign && isOneOf(name, kTableParts)
+            && std::find(open.begin(), open.end(), "table") == open.end())
+            continue;
         if (elements >= std::size_t(kMaxElements)) {
             if (!empty)
                 ++dropped[name];
@@ -491,10 +592,12 @@ std::string WebPage::boundedMarkup(std::string_view html)
         }
         ++elements;
         if (empty) {
-            out.append(tag);
+            addChildren(1);
+            shape.count(name, tag.substr(1 + name.size()));
+            out.append(withoutListIndex(tag));
             continue;
         }
-        if (isOneOf(name, kSelfClosingSiblings)) {
+        if (isOneOf(name, kSelfClosingSiblings) && !foreign) {
             // The parser ends the open one; so does the count.
             for (std::size_t k = open.size(); k > 0 && open.size() - k < 4; --k) {
                 if (open[k - 1] == name) {
@@ -511,35 +614,81 @@ std::string WebPage::boundedMarkup(std::string_view html)
             ++dropped[name];
             continue;
         }
+        addChildren(1);
+        // The parser opens the formatting elements it carries again in
+        // each block: so many more elements the style is matched against.
+        shape.count(name, tag.substr(1 + name.size()));
+        for (const auto& f : formatting)
+            shape.count(f.name, {});
         open.push_back(name);
         openIds.push_back(nextId++);
+        children.resize(open.size());
+        children.push_back(0);
+        shape.depth = std::max(shape.depth, std::int64_t(open.size()));
         if (formats) {
             auto scope = std::find_if(
                 open.rbegin(), open.rend(), [](const std::string& o) { return isOneOf(o, kFormattingScopes); });
             formatting.push_back({ name, scope == open.rend() ? 0 : openIds[std::size_t(open.rend() - scope) - 1] });
         }
         if (name == "td" || name == "th")
-            out.append(clampedSpans(tag));
+            out.append(withoutListIndex(clampedSpans(tag)));
         else
-            out.append(tag);
+            out.append(withoutListIndex(tag));
     }
-    return out;
+    if (sheets.empty())
+        return out;
+    // The parser makes html, head and body around whatever it gets.
+    shape.depth += 3;
+    for (const char* made : { "html", "head", "body" }) {
+        if (shape.names[made] == 0)
+            shape.count(made, {});
+    }
+    // A table's body and rows the parser makes when the page leaves them out.
+    shape.count("tbody", {}, shape.names["table"]);
+    shape.count("tr", {}, shape.names["td"] + shape.names["th"]);
+    StyleBound bound(shape);
+    std::string styled;
+    styled.reserve(out.size());
+    std::size_t from = 0;
+    for (auto [start, end] : sheets) {
+        styled.append(out, from, start - from);
+        styled += bound.sheet(std::string_view(out).substr(start, end - start));
+        from = end;
+    }
+    styled.append(out, from);
+    if (style)
+        *style = { bound.selectorsKept(), bound.selectorsLeftOut() };
+    return styled;
 }
 
-WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage)
+WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop, Given given)
     : m_container(std::make_unique<WebPageContainer>(std::move(baseURL), std::move(requestImage)))
 {
+    m_container->setStopFlag(std::move(stop));
+    m_container->take(std::move(given));
     m_markup = boundedMarkup(html);
     parse();
 }
 
+WebPage::Given WebPage::given() const { return m_container->given(); }
+
+namespace {
+std::atomic<std::size_t> g_alive { 0 };
+}  // namespace
+
+WebPage::Counted::Counted() { ++g_alive; }
+WebPage::Counted::~Counted() { --g_alive; }
+std::size_t WebPage::alive() { return g_alive.load(); }
+
 void WebPage::parse()
 {
+    const auto started = std::chrono::steady_clock::now();
     m_document.reset();
     m_container->startParse();
     m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
     if (m_document && m_document->root())
         flattenDeepBoxes(m_document->root());
+    m_lastParseSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 WebPage::~WebPage()
@@ -553,6 +702,7 @@ void WebPage::layout(double width, double viewportHeight)
     int w = std::max(1, int(std::floor(width)));
     if (!m_document || (!m_needsLayout && w == m_laidOutWidth))
         return;
+    const auto started = std::chrono::steady_clock::now();
     m_container->setViewport(w, std::max(1, int(viewportHeight)));
     // The media's styles, when they change, may make boxes again.
     if (m_document->media_changed())
@@ -574,6 +724,7 @@ void WebPage::layout(double width, double viewportHeight)
     m_needsLayout = false;
     m_width = std::max(m_document->width(), w);
     m_height = std::max(m_document->height(), 0);
+    m_lastLayoutSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::Color> backdrop) const
@@ -670,6 +821,23 @@ WebPage::TreeShape WebPage::treeShape() const
             pending.emplace_back(element->get_child(int(k)), depth + 1);
     }
     return shape;
+}
+
+std::vector<std::string> WebPage::listMarkers() const
+{
+    std::vector<std::string> markers;
+    if (!m_document)
+        return markers;
+    std::vector<litehtml::element::ptr> pending { m_document->root() };
+    while (!pending.empty()) {
+        auto element = std::move(pending.back());
+        pending.pop_back();
+        if (auto* item = dynamic_cast<WebListItem*>(element.get()); item && item->isNumbered())
+            markers.push_back(item->markerText());
+        for (std::size_t k = element ? element->get_children_count() : 0; k > 0; --k)
+            pending.push_back(element->get_child(int(k - 1)));
+    }
+    return markers;
 }
 
 const std::string& WebPage::title() const { return m_container->title(); }

@@ -17,17 +17,33 @@
 // kMaxBoxNesting are laid out as plain blocks: each such box lays out what
 // it holds twice or more, so each level of them multiplies the time. A page
 // with much inside such boxes is flattened shallower still, so that its
-// layout stays within kLayoutBudget. No script runs.
+// layout stays within kLayoutBudget. The page's style sheets are bounded
+// as the engine would match them against this page's shape: a selector
+// with more than 8 combinators or 8 parts in a compound, or a :not( in a
+// :not(, is left out, and so is every rule past a cost of 10,000,000
+// steps (about a quarter of a second); see WebPageStyle.h and the
+// architecture note for the costs measured. A list's numbers are ours
+// (WebListItem): 64 bits from a start kept within an int, roman only up
+// to 3999. A table's parts outside a table are dropped, as the parser
+// ignores them. No script runs.
+//
+// A page may be made and laid out on any thread, one at a time (it measures
+// with that thread's fonts), and then handed whole to another: the web
+// view makes it away from the main run loop. Given a stop flag, it stops
+// at the layout engine's next font or measuring call once the flag is set.
 
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Geometry.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cg {
 class Context;
@@ -43,6 +59,11 @@ namespace ui {
 class WebFormInput;
 class WebPageContainer;
 
+// Thrown out of a page's making or layout once its stop flag is set: from
+// the container's font and measuring calls, which the layout engine makes
+// only after the parser's tree is freed.
+struct WebPageStopped { };
+
 class WebPage {
 public:
     static constexpr std::size_t kMaxInput = 4 * 1024 * 1024;
@@ -52,9 +73,10 @@ public:
     // every block that follows.
     static constexpr int kMaxFormattingElements = 12;
     // Tables, floats and inline blocks around each other, as laid out; and
-    // what a layout may cost, an element inside n of them counting 2^n.
+    // what a layout may cost, an element inside n of them counting 3^n,
+    // once more for every 16 levels of the tree above it.
     static constexpr int kMaxBoxNesting = 6;
-    static constexpr std::int64_t kLayoutBudget = 200000;
+    static constexpr std::int64_t kLayoutBudget = 600000;
     static constexpr int kMaxSpan = 20;  // a table cell's colspan and rowspan
 
     // Called once for each image the page shows, by its absolute URL.
@@ -68,7 +90,28 @@ public:
         bool operator==(const Navigation&) const = default;
     };
 
-    WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage);
+    // Set (from any thread) to give the page up: its making or layout then
+    // throws WebPageStopped.
+    using StopFlag = std::shared_ptr<const std::atomic<bool>>;
+    // What a page was given after it was made: the images asked for (and
+    // those that arrived, or failed) and the text typed into its fields;
+    // a page made again of the same markup starts from it.
+    struct Given {
+        struct Image {
+            bool arrived { false };
+            std::optional<cg::Image> image;
+        };
+        std::map<std::string, Image> images;
+        std::map<int, std::string> typed;
+    };
+
+    WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop = nullptr,
+        Given given = {});
+    Given given() const;
+    // Pages alive in the process, on any thread.
+    static std::size_t alive();
+    // Whether something given since the last layout asks for another.
+    bool needsLayout() const { return m_needsLayout; }
     ~WebPage();
     WebPage(const WebPage&) = delete;
     WebPage& operator=(const WebPage&) = delete;
@@ -79,6 +122,10 @@ public:
     // The laid-out size: at least the width it was laid out for.
     double width() const { return m_width; }
     double height() const { return m_height; }
+    // The real time the last layout that did something took, and the last
+    // parse (typed text parses the page again), in seconds.
+    double lastLayoutSeconds() const { return m_lastLayoutSeconds; }
+    double lastParseSeconds() const { return m_lastParseSeconds; }
 
     // Paints the laid-out page from its top left at the origin, the part
     // within `visible` (page coordinates). Into pixels it paints from a
@@ -127,12 +174,22 @@ public:
     };
     TreeShape treeShape() const;
 
+    // The markers of the page's numbered list items, in document order, as
+    // they are drawn ("3.", "iv.", "2147483603.").
+    std::vector<std::string> listMarkers() const;
+
     const std::string& title() const;
     // The page's readable text, white space collapsed.
     std::string text() const;
 
-    // The markup as the parser gets it: cut to kMaxInput, nesting bounded.
-    static std::string boundedMarkup(std::string_view html);
+    // The markup as the parser gets it: cut to kMaxInput, nesting bounded,
+    // its style sheets bounded (WebPageStyle.h); with how many selectors
+    // of its style sheets were kept and how many left out.
+    struct StyleCounts {
+        int kept { 0 };
+        int leftOut { 0 };
+    };
+    static std::string boundedMarkup(std::string_view html, StyleCounts* style = nullptr);
 
 private:
     struct Tile {
@@ -152,6 +209,14 @@ private:
     std::optional<Navigation> formSubmission(
         const std::shared_ptr<litehtml::element>& inside, const std::shared_ptr<litehtml::element>& submitter) const;
 
+    // Counts the page among those alive from before its other members are
+    // made until after they go, a making given up half way too.
+    struct Counted {
+        Counted();
+        ~Counted();
+        Counted(const Counted&) = delete;
+        Counted& operator=(const Counted&) = delete;
+    } m_counted;
     std::unique_ptr<WebPageContainer> m_container;
     std::string m_markup;  // bounded, parsed again when a word must break
     std::shared_ptr<litehtml::document> m_document;
@@ -160,6 +225,8 @@ private:
     int m_laidOutWidth { -1 };
     bool m_needsLayout { true };
     std::uint64_t m_layouts { 0 };  // layouts done, so a tile knows its own
+    double m_lastLayoutSeconds { 0 };
+    double m_lastParseSeconds { 0 };
     mutable std::optional<Tile> m_tile;
 };
 

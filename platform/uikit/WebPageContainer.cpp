@@ -4,6 +4,8 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/URL.h"
 #include "platform/uikit/WebFormInput.h"
+#include "platform/uikit/WebPage.h"
+#include "platform/uikit/WebPageStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -184,9 +186,33 @@ const cg::Font& WebPageContainer::fontOf(litehtml::uint_ptr handle)
     return reinterpret_cast<const LoadedFont*>(handle)->font;
 }
 
+WebPage::Given WebPageContainer::given() const
+{
+    WebPage::Given given;
+    for (const auto& [url, slot] : m_images)
+        given.images[url] = { slot.arrived, slot.image };
+    given.typed = m_typed;
+    return given;
+}
+
+void WebPageContainer::take(WebPage::Given given)
+{
+    for (auto& [url, image] : given.images)
+        m_images[url] = ImageSlot { image.arrived, std::move(image.image) };
+    for (auto& [field, text] : given.typed)
+        m_typed[field] = std::move(text);
+}
+
+void WebPageContainer::stopWhenAsked() const
+{
+    if (m_stop && m_stop->load(std::memory_order_relaxed))
+        throw WebPageStopped {};
+}
+
 litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* faceName, int size, int weight,
     litehtml::font_style, unsigned int decoration, litehtml::font_metrics* fm)
 {
+    stopWhenAsked();
     std::string name = familyFor(faceName);
     if (weight >= 600)
         name += "-Bold";
@@ -219,6 +245,7 @@ void WebPageContainer::delete_font(litehtml::uint_ptr hFont)
 
 int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont)
 {
+    stopWhenAsked();
     std::string key = std::to_string(reinterpret_cast<const LoadedFont*>(hFont)->serial);
     key += '\n';
     key += text;
@@ -495,6 +522,9 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(
         int index = m_inputsMade++;
         return std::make_shared<WebFormInput>(doc, index, typedText(index));
     }
+    // Numbered and its marker drawn by us (WebPageStyle.h).
+    if (tag_name && std::strcmp(tag_name, "li") == 0)
+        return std::make_shared<WebListItem>(doc);
     return nullptr;
 }
 

@@ -11,9 +11,11 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/uikit/WebPage.h"
 
 #include <litehtml/litehtml.h>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -72,6 +74,15 @@ public:
     }
     // Called before each parse: the inputs are counted from the first.
     void startParse() { m_inputsMade = 0; }
+
+    // The images and typed text a page was given (WebPage::Given), and a
+    // page made again taking them.
+    WebPage::Given given() const;
+    void take(WebPage::Given given);
+
+    // Once the flag is set, the engine's next font or measuring call throws
+    // WebPageStopped (WebPage.h).
+    void setStopFlag(std::shared_ptr<const std::atomic<bool>> stop) { m_stop = std::move(stop); }
 
     // set_clip comes without a drawing context: the page names the one it
     // draws in, and any clip left open is closed at the end.
@@ -153,6 +164,8 @@ private:
     cg::Context* m_drawing { nullptr };
     int m_viewportWidth { 320 };
     int m_viewportHeight { 480 };
+    std::shared_ptr<const std::atomic<bool>> m_stop;
+    void stopWhenAsked() const;
 };
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 #include "platform/uikit/WebView.h"
 
+#include "platform/dispatch/Queue.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/MarkupEscape.h"
 #include "platform/foundation/RunLoop.h"
@@ -81,7 +82,38 @@ WebView::Fetcher& fetcher()
     return installed;
 }
 
+double& makingTimeout()
+{
+    static double seconds = WebView::kPageMakingTimeout;
+    return seconds;
+}
+
+// One page made at a time: each worker thread keeps its own fonts (the
+// graphics layer's pango contexts and caches are per thread).
+const std::shared_ptr<gcd::Queue>& makingQueue()
+{
+    static const std::shared_ptr<gcd::Queue> queue = gcd::Queue::serial("web page making");
+    return queue;
+}
+
+// Lays the page out for a view of the size; the scale it is drawn at.
+double layOut(WebPage& page, Size size, bool scalesToFit)
+{
+    page.layout(size.width, size.height);
+    double scale = 1;
+    if (scalesToFit && page.width() > size.width && size.width > 0) {
+        scale = size.width / page.width();
+        page.layout(page.width(), size.height / scale);
+    }
+    return scale;
+}
+
 }  // namespace
+
+void WebView::setPageMakingTimeout(double seconds)
+{
+    makingTimeout() = seconds < 0 ? kPageMakingTimeout : seconds;
+}
 
 void WebView::setFetcher(Fetcher f)
 {
@@ -101,6 +133,7 @@ WebView::WebView(Rect frame)
 
 WebView::~WebView()
 {
+    stopMaking();
     cancelFetch();
     for (auto& cancel : m_imageFetches) {
         if (cancel)
@@ -147,6 +180,7 @@ void WebView::reload()
 
 void WebView::stopLoading()
 {
+    stopMaking();
     cancelFetch();
     ++m_generation;
     m_loading = false;
@@ -187,7 +221,13 @@ void WebView::begin(std::string url, std::optional<Page> page, bool announce)
     m_url = std::move(url);
     m_fetched = !page;
     m_page = page ? std::move(*page) : Page();
+    stopMaking();
     m_document.reset();
+    m_html.clear();
+    m_imagesWhileMaking.clear();
+    m_typedWhileMaking.clear();
+    m_madeAwayGaveUp = false;
+    m_makeAgain = false;
     m_failed = false;
     for (auto& cancel : std::exchange(m_imageFetches, {})) {
         if (cancel)
@@ -237,15 +277,18 @@ void WebView::finish(std::uint64_t generation, std::optional<Page> page, const n
         followRedirect(std::move(page->redirectURL));
         return;
     }
-    m_loading = false;
     m_cancelFetch = nullptr;
     if (error) {
+        m_loading = false;
         fail(*error);
         return;
     }
     if (page)
         m_page = std::move(*page);
-    makeDocument();
+    // A page finishes the load once it is made (pageMade).
+    if (makeDocument())
+        return;
+    m_loading = false;
     setNeedsDisplay();
     if (auto d = delegate())
         d->webViewDidFinishLoad(*this);
@@ -259,7 +302,7 @@ void WebView::fail(const ns::Error& error)
         d->didFailLoad(*this, error);
 }
 
-void WebView::makeDocument()
+bool WebView::makeDocument()
 {
     m_document.reset();
     std::string text = m_page.content;
@@ -274,18 +317,104 @@ void WebView::makeDocument()
     if (ns::hasPrefix(m_page.mimeType, "text/plain"))
         text = "<pre style=\"white-space: pre-wrap\">" + ns::markupEscape(text) + "</pre>";
     else if (!ns::hasPrefix(m_page.mimeType, "text/html"))
-        return;
+        return false;
+    m_html = std::move(text);
+    makeAway({});
+    return true;
+}
+
+void WebView::makeAway(WebPage::Given given)
+{
     std::weak_ptr<Responder> weak = weak_from_this();
-    std::uint64_t generation = m_generation;
-    m_document = std::make_unique<WebPage>(text, m_url, [weak, generation](const std::string& url) {
-        // Asked while the page is parsed or laid out: fetched a turn later.
+    const std::uint64_t generation = m_generation;
+    const std::uint64_t making = ++m_makings;
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_making = making;
+    m_makingStop = stop;
+    m_makingSize = bounds().size;
+    m_makingScales = m_scalesPageToFit;
+    WebPage::ImageRequest request = [weak, generation](const std::string& url) {
+        // Asked while the page is made: fetched on the main run loop.
         ns::RunLoop::main().post([weak, generation, url] {
             auto self = std::static_pointer_cast<WebView>(weak.lock());
             if (self && self->m_generation == generation)
                 self->requestImage(url);
         });
+    };
+    makingQueue()->async([weak, making, html = m_html, url = m_url, stop, size = m_makingSize,
+                             scales = m_scalesPageToFit, given = std::move(given), request]() mutable {
+        std::shared_ptr<WebPage> page;
+        try {
+            page = std::make_shared<WebPage>(html, url, request, stop, std::move(given));
+            layOut(*page, size, scales);
+        } catch (const WebPageStopped&) {
+            page.reset();
+        }
+        ns::RunLoop::main().post([weak, making, page = std::move(page)]() mutable {
+            if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
+                self->pageMade(making, std::move(page));
+        });
     });
+    m_makingTimer = ns::performAfterDelay(makingTimeout(), [weak, making] {
+        if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
+            self->makingTimedOut(making);
+    });
+}
+
+void WebView::stopMaking()
+{
+    if (m_makingStop)
+        m_makingStop->store(true);
+    m_makingStop.reset();
+    if (m_making)
+        ns::RunLoop::main().cancelTimer(m_makingTimer);
+    m_making = 0;
+}
+
+void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page)
+{
+    if (making != m_making)
+        return;  // given up: it goes
+    ns::RunLoop::main().cancelTimer(m_makingTimer);
+    m_making = 0;
+    m_makingStop.reset();
+    if (!page)
+        return;
+    const bool loaded = !m_document;
+    m_document = std::move(page);
+    m_laidOutFor = m_makingSize;
+    m_laidOutScales = m_makingScales;
+    // What came for it while it was made.
+    for (auto& [url, image] : std::exchange(m_imagesWhileMaking, {}))
+        m_document->setImage(url, std::move(image));
+    std::map<int, std::string> typed = std::move(m_typedWhileMaking);
+    m_typedWhileMaking.clear();
+    for (auto& [field, text] : typed) {
+        if (m_document->fieldText(field) != text)
+            m_typedWhileMaking[field] = std::move(text);
+    }
+    m_makeAgain = m_makeAgain || !m_typedWhileMaking.empty();
     layoutPage();
+    if (!loaded)
+        return;
+    m_loading = false;
+    setNeedsDisplay();
+    if (auto d = delegate())
+        d->webViewDidFinishLoad(*this);
+}
+
+void WebView::makingTimedOut(std::uint64_t making)
+{
+    if (making != m_making)
+        return;
+    stopMaking();
+    if (m_document) {
+        // Made again for a new layout: the page shown stays as it is.
+        m_madeAwayGaveUp = true;
+        return;
+    }
+    m_loading = false;
+    fail(net::URLError::make(net::URLError::TimedOut, m_url));
 }
 
 void WebView::requestImage(const std::string& url)
@@ -304,13 +433,18 @@ void WebView::requestImage(const std::string& url)
 
 void WebView::imageArrived(std::uint64_t generation, const std::string& url, std::optional<Page> reply)
 {
-    if (generation != m_generation || !m_document)
+    if (generation != m_generation || (!m_document && !m_making))
         return;
     std::optional<cg::Image> image;
     if (reply) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(reply->content.data());
         image = cg::Image::decode(std::span(bytes, reply->content.size()));
     }
+    // The page being made gets it when it is made.
+    if (m_making)
+        m_imagesWhileMaking.emplace_back(url, image);
+    if (!m_document)
+        return;
     m_document->setImage(url, std::move(image));
     // Images that arrive together are placed by one layout.
     if (m_relayoutPosted)
@@ -330,14 +464,33 @@ void WebView::layoutPage()
     if (!m_document)
         return;
     Rect b = bounds();
-    m_document->layout(b.width(), b.height());
-    m_pageScale = 1;
-    if (m_scalesPageToFit && m_document->width() > b.width() && b.width() > 0) {
-        m_pageScale = b.width() / m_document->width();
-        m_document->layout(m_document->width(), b.height() / m_pageScale);
+    const bool changed = m_document->needsLayout() || !m_typedWhileMaking.empty() || b.size != m_laidOutFor
+        || m_scalesPageToFit != m_laidOutScales;
+    if (changed && m_document->lastLayoutSeconds() > kMainThreadLayout) {
+        // Too slow for the main run loop: made again away from it, the page
+        // shown until then.
+        if (m_madeAwayGaveUp)
+            return;
+        if (m_making) {
+            m_makeAgain = true;
+            return;
+        }
+        m_makeAgain = false;
+        WebPage::Given given = m_document->given();
+        for (const auto& [field, text] : m_typedWhileMaking)
+            given.typed[field] = text;
+        makeAway(std::move(given));
+        return;
     }
+    m_laidOutFor = b.size;
+    m_laidOutScales = m_scalesPageToFit;
+    m_pageScale = layOut(*m_document, b.size, m_scalesPageToFit);
     setContentSize({ m_document->width() * m_pageScale, m_document->height() * m_pageScale });
     setNeedsDisplay();
+    if (m_makeAgain && !m_making) {
+        m_makeAgain = false;
+        layoutPage();
+    }
 }
 
 void WebView::layoutSubviews()
@@ -416,22 +569,37 @@ void WebView::insertText(std::string_view text)
     }
     if (text == "\t")
         return;
-    setEditedText(m_document->fieldText(*m_editedField) + std::string(text));
+    setEditedText(fieldText(*m_editedField) + std::string(text));
+}
+
+std::string WebView::fieldText(int field) const
+{
+    auto typed = m_typedWhileMaking.find(field);
+    if (typed != m_typedWhileMaking.end())
+        return typed->second;
+    return m_document ? m_document->fieldText(field) : std::string();
 }
 
 void WebView::deleteBackward()
 {
     if (!m_editedField || !isFirstResponder() || !m_document)
         return;
-    std::string text = m_document->fieldText(*m_editedField);
+    std::string text = fieldText(*m_editedField);
     if (!text.empty())
         setEditedText(replacing(text, rangeOfLastCharacter(text), {}));
 }
 
-bool WebView::hasText() const { return m_editedField && m_document && !m_document->fieldText(*m_editedField).empty(); }
+bool WebView::hasText() const { return m_editedField && m_document && !fieldText(*m_editedField).empty(); }
 
 void WebView::setEditedText(std::string text)
 {
+    // A page too slow to parse again here takes the text when it is made
+    // again away from the main run loop.
+    if (m_document->lastParseSeconds() + m_document->lastLayoutSeconds() > kMainThreadLayout) {
+        m_typedWhileMaking[*m_editedField] = std::move(text);
+        layoutPage();
+        return;
+    }
     m_document->setFieldText(*m_editedField, std::move(text));
     layoutPage();
 }
@@ -449,7 +617,7 @@ std::optional<Rect> WebView::textFieldFrame(const std::string& name) const
 std::string WebView::textFieldText(const std::string& name) const
 {
     auto field = m_document ? m_document->textFieldNamed(name) : std::nullopt;
-    return field ? m_document->fieldText(*field) : std::string();
+    return field ? fieldText(*field) : std::string();
 }
 
 // ---- Drawing -----------------------------------------------------------------

@@ -30,12 +30,27 @@
 //
 // With scalesPageToFit a page wider than the view is drawn smaller to fit
 // its width; without, it scrolls sideways.
+//
+// A page is made (parsed, styled and laid out) away from the main run loop,
+// on a serial dispatch queue, so that drawing, input and timers go on
+// meanwhile; the load finishes when it is made. One not made within
+// kPageMakingTimeout seconds is given up: the load fails with the URL
+// domain's time-out (-1001), the view shows its failure message, and the
+// page's making stops at its next font or measuring call, freeing what it
+// made. A page whose layout took longer than kMainThreadLayout is laid out
+// again (for a new width, an image's arrival) the same way, and one whose
+// parse and layout together took longer takes typed text the same way:
+// made again away from the main run loop, the page it replaces shown
+// until then.
 
 #include "platform/uikit/KeyInput.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/WebPage.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +99,11 @@ public:
     using Fetcher = std::function<CancelFetch(const std::string& url, FetchCompletion completion)>;
     // Replaces the network fetcher; nullptr puts it back.
     static void setFetcher(Fetcher fetcher);
+
+    static constexpr double kPageMakingTimeout = 5;
+    static constexpr double kMainThreadLayout = 0.05;
+    // Tests: another time-out (a negative one puts the default back).
+    static void setPageMakingTimeout(double seconds);
 
     explicit WebView(Rect frame = {});
     ~WebView() override;
@@ -144,7 +164,15 @@ protected:
 private:
     void edit(std::optional<int> field);
     void setEditedText(std::string text);
-    void makeDocument();
+    // Starts making the page of what the load brought; false when it is
+    // not a page (not text).
+    bool makeDocument();
+    // Makes the page of m_html away from the main run loop, laid out for
+    // the view as it is, from what the shown page was given, if any.
+    void makeAway(WebPage::Given given);
+    void pageMade(std::uint64_t making, std::shared_ptr<WebPage> page);
+    void makingTimedOut(std::uint64_t making);
+    void stopMaking();
     void layoutPage();
     void requestImage(const std::string& url);
     void imageArrived(std::uint64_t generation, const std::string& url, std::optional<Page> reply);
@@ -170,12 +198,30 @@ private:
     int m_redirects { 0 };
     bool m_scalesPageToFit { false };
     std::uint64_t m_generation { 0 };
-    std::unique_ptr<WebPage> m_document;
+    std::shared_ptr<WebPage> m_document;
     std::vector<CancelFetch> m_imageFetches;
     std::shared_ptr<TapGestureRecognizer> m_tap;
     double m_pageScale { 1 };
     bool m_relayoutPosted { false };
     std::optional<int> m_editedField;
+    // The page being made away, if any: its number, its stop flag, the
+    // time-out's timer.
+    std::uint64_t m_making { 0 };
+    std::uint64_t m_makings { 0 };
+    std::shared_ptr<std::atomic<bool>> m_makingStop;
+    std::uint64_t m_makingTimer { 0 };
+    Size m_makingSize;
+    bool m_makingScales { false };
+    bool m_laidOutScales { false };
+    bool m_makeAgain { false };   // the shown page changed while it was made again
+    bool m_madeAwayGaveUp { false };  // a page made again ran out of time: the shown one stays
+    std::string m_html;           // what the page was made from
+    Size m_laidOutFor;            // the view's size the shown page was laid out for
+    // While a page is made again: images that arrived for it, and text
+    // typed into its fields since.
+    std::vector<std::pair<std::string, std::optional<cg::Image>>> m_imagesWhileMaking;
+    std::map<int, std::string> m_typedWhileMaking;
+    std::string fieldText(int field) const;
 };
 
 }  // namespace ui

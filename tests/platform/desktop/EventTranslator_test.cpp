@@ -14,6 +14,8 @@
 #include "platform/uikit/Window.h"
 
 #include <SDL.h>
+#include "tests/support/MainLoopTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -209,7 +211,8 @@ TEST_F(EventTranslatorTest, TypingGoesToTheFirstResponder)
     auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 100, 320, 200 });
     window->addSubview(web);
     web->loadHTMLString("<body style='margin:0'><input type='text' name='q' style='display:block;width:200px'>");
-    while (ns::RunLoop::main().runOnce()) { }
+    // The page is made on another thread.
+    testsupport::waitUntilIdle();
     auto box = web->textFieldFrame("q");
     ASSERT_TRUE(box);
     ui::Point at = web->convertPointToWindow(box->mid());

@@ -12,6 +12,8 @@
 #include "platform/uikit/Window.h"
 #include "tests/support/PngPath.h"
 
+#include "tests/support/MainLoopTest.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -125,7 +127,8 @@ protected:
     }
     void runLoop()
     {
-        while (ns::RunLoop::main().runOnce()) { }
+        // Pages are made on another thread: until nothing is left to do.
+        testsupport::waitUntilIdle();
     }
 
     PageServer server;
@@ -637,6 +640,18 @@ TEST(WebPage, WhatTheParserBuildsOfMisnestedInlineElementsStaysWithinTheBounds)
         EXPECT_LE(shape.depth, 2 * WebPage::kMaxDepth + WebPage::kMaxFormattingElements);
     }
 
+    // Twelve unclosed formatting elements are carried from block to block,
+    // and no more: the thirteenth and later are left out.
+    for (std::string_view formatting : { "<b>", "<i>", "<font color=red>" }) {
+        std::string unclosed = repeated(formatting, 20) + repeated("<p>段</p>", 3);
+        std::string bounded = WebPage::boundedMarkup(unclosed);
+        std::size_t carried = 0;
+        for (std::size_t at = bounded.find(formatting); at != std::string::npos; at = bounded.find(formatting, at + 1))
+            ++carried;
+        EXPECT_EQ(carried, 12u) << formatting;
+        EXPECT_EQ(WebPage::boundedMarkup(repeated(formatting, 12) + "<p>段</p>"), repeated(formatting, 12) + "<p>段</p>");
+    }
+
     // Ordinary sloppy markup keeps its inline elements: each cell's own, and
     // those closed after a block.
     std::string cells = "<table><tr>" + repeated("<td><b>粗</td>", 100) + "</tr></table>";
@@ -737,8 +752,11 @@ TEST(WebPage, MuchContentDeepInBoxesFlattensTheDeepestOnes)
         words += "词 ";
     WebPage page(repeated("<table><tr><td>", 5) + words, "http://127.0.0.1/", nullptr);
     page.layout(320, 480);
-    EXPECT_LT(page.boxNesting(), 5);
-    EXPECT_GE(page.boxNesting(), 1);
+    // 8,000 words and spaces 22 levels down (counting twice) inside five
+    // tables cost 16,000 x 3^5 = 3,888,000, inside four 1,296,000, both
+    // over the budget of 600,000; inside three 432,000: the fourth and
+    // fifth go, and only those.
+    EXPECT_EQ(page.boxNesting(), 3);
     // A page of the same words with fewer boxes keeps them.
     WebPage shallow(repeated("<table><tr><td>", 2) + words, "http://127.0.0.1/", nullptr);
     shallow.layout(320, 480);

@@ -1,15 +1,19 @@
 // The web view stand-in reports a load to its delegate as the platform does,
 // fetches over the network by default and through an injected fetcher in
 // its place.
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RecordingContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/URLError.h"
 #include "platform/uikit/Testing.h"
+#include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
 #include "tests/fakes/FakeHttpServer.h"
+
+#include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +43,8 @@ protected:
 
     void runLoop()
     {
-        while (ns::RunLoop::main().runOnce()) { }
+        // Pages are made on another thread: until nothing is left to do.
+        testsupport::waitUntilIdle();
     }
 
     // The texts the view draws.
@@ -204,4 +209,117 @@ TEST_F(WebViewTest, AFailedLoadShowsTheFailureMessageNotItsAddressAndATapLoadsIt
         (Log { "should start http://127.0.0.1/index.php?m=wap&a=jycl", "did start", "did finish <p>策略</p>" }));
     EXPECT_FALSE(web->loadFailed());
     EXPECT_EQ(web->pageText(), "策略");
+}
+
+namespace {
+
+// An article of about `bytes`, as a news site's: slow enough to make that
+// the main loop would notice it.
+std::string longArticle(std::size_t bytes)
+{
+    std::string html = "<html><head><style>p{margin:6px 0}.up{color:#d32f2f}</style></head><body>";
+    for (int n = 1; html.size() < bytes; ++n)
+        html += "<p>本周国际黄金震荡上行，周五收于 <b>1275." + std::to_string(n % 100)
+            + "</b> 美元/盎司，<span class=up>涨 1.2%</span>。美元指数回落，Fed watchers expect a cut.</p>";
+    return html + "</body></html>";
+}
+
+}  // namespace
+
+TEST_F(WebViewTest, APageIsMadeAwayFromTheMainLoopWhichKeepsTurning)
+{
+    // A timer of 100 ms on the main loop while a page of 1 MB is made.
+    double latest = 0;
+    int ticks = 0;
+    double due = ns::Clock::current().monotonic() + 0.1;
+    auto timer = ns::RunLoop::main().addTimer(due, 0.1, [&] {
+        const double now = ns::Clock::current().monotonic();
+        latest = std::max(latest, now - due);
+        due += 0.1;
+        while (due < now)
+            due += 0.1;
+        ++ticks;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    web->loadHTMLString(longArticle(1024 * 1024), "http://127.0.0.1/article");
+    EXPECT_TRUE(web->isLoading());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ns::RunLoop::main().cancelTimer(timer);
+    ASSERT_TRUE(web->page());
+    EXPECT_GT(web->page()->height(), 10000);
+    EXPECT_EQ(recorder->log.back().substr(0, 10), "did finish");
+    // The timer kept its time all along: never more than 0.2 s late.
+    EXPECT_LT(latest, 0.2) << "making took " << took << " s, " << ticks << " ticks";
+    EXPECT_GE(ticks, int(took / 0.1) - 2);
+}
+
+TEST_F(WebViewTest, APageNotMadeInTimeFailsWithTheFailureMessageAndGoes)
+{
+    const std::size_t alive = WebPage::alive();
+    WebView::setPageMakingTimeout(0.05);
+    web->setFailureMessage("加载失败，点击重试");
+    web->loadHTMLString(longArticle(2 * 1024 * 1024), "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    WebView::setPageMakingTimeout(-1);
+    EXPECT_TRUE(web->loadFailed());
+    EXPECT_EQ(web->page(), nullptr);
+    EXPECT_EQ(recorder->log.back(), "did fail -1001");
+    EXPECT_EQ(drawnTexts(), (Log { "加载失败，点击重试" }));
+    // The making stops at its next font or measuring call, and what it
+    // made goes.
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    EXPECT_EQ(WebPage::alive(), alive);
+    // A new load after it is made as usual.
+    web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
+    runLoop();
+    ASSERT_TRUE(web->page());
+    EXPECT_EQ(web->pageText(), "新闻");
+}
+
+TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoop)
+{
+    web->loadHTMLString(longArticle(1024 * 1024), "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    const WebPage* first = web->page();
+    ASSERT_TRUE(first);
+    if (first->lastLayoutSeconds() <= WebView::kMainThreadLayout)
+        GTEST_SKIP() << "this machine laid the page out in " << first->lastLayoutSeconds() << " s";
+    const double height = first->height();
+    // A narrower view: the page shown stays until its new layout is made.
+    web->setFrame({ 0, 0, 240, 400 });
+    web->layoutSubviews();
+    EXPECT_EQ(web->page(), first);
+    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != first; }, 60));
+    EXPECT_EQ(web->page()->width(), 240);
+    EXPECT_GT(web->page()->height(), height);
+    EXPECT_EQ(web->contentSize().width, 240);
+}
+
+TEST_F(WebViewTest, TypingIntoASlowPageGoesOnWhileItIsMadeAgain)
+{
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    window->addSubview(web);
+    web->loadHTMLString("<input type='text' name='q' style='display:block;width:200px'>" + longArticle(1024 * 1024),
+        "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    const WebPage* first = web->page();
+    ASSERT_TRUE(first);
+    if (first->lastParseSeconds() + first->lastLayoutSeconds() <= WebView::kMainThreadLayout)
+        GTEST_SKIP() << "this machine made the page in " << first->lastParseSeconds() + first->lastLayoutSeconds() << " s";
+    auto box = web->textFieldFrame("q");
+    ASSERT_TRUE(box);
+    ui::testing::tap(*window, web->convertPointToWindow(box->mid()));
+    ASSERT_TRUE(web->editedField());
+    // Each key is taken at once; the page shown stays until it is made again.
+    web->insertText("金");
+    web->insertText("价");
+    EXPECT_EQ(web->page(), first);
+    EXPECT_EQ(web->textFieldText("q"), "金价");
+    web->deleteBackward();
+    EXPECT_EQ(web->textFieldText("q"), "金");
+    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != first; }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    EXPECT_EQ(web->page()->fieldText(*web->editedField()), "金");
+    EXPECT_EQ(web->textFieldText("q"), "金");
 }

@@ -1,0 +1,107 @@
+// One page of each hostile family (selectors that backtrack,
+// list numbers, formatting elements around table cells outside a table,
+// style work that grows as a square) and nested tables, made,
+// laid out at a phone's width and drawn, each in a child process of its
+// own: its processor time and peak memory, beside an ordinary article's.
+// Each must stay within 1.5 s and 300 MB.
+#include "platform/foundation/Format.h"
+#include "platform/graphics/RasterContext.h"
+#include "platform/uikit/WebPage.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+namespace {
+
+std::string repeated(std::string_view piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+std::string page(int family)
+{
+    switch (family) {
+    case 0: {
+        // The ordinary article of the web view bench, 200 KB.
+        std::string html = "<html><head><style>body{margin:10px;font-size:16px;line-height:1.6}"
+                           "h2{color:#c62828}td{border-bottom:1px solid #ddd;padding:4px}</style></head><body>";
+        for (int n = 1; html.size() < 200 * 1024; ++n) {
+            if (n % 12 == 0)
+                html += ns::format("<h2>第%d节 市场回顾</h2>", n / 12);
+            html += ns::format("<p>本周国际黄金震荡上行，周五收于 %d.%02d 美元/盎司。美元指数回落至 96.5 附近，"
+                               "Fed watchers expect a cut in the coming months.</p>",
+                1200 + n % 90, n % 100);
+            if (n % 20 == 0)
+                html += "<table><tr><td>黄金</td><td>1275.40</td></tr></table><ol><li>关注非农数据</li></ol>";
+        }
+        return html + "</body></html>";
+    }
+    case 1: return "<style>p div div div div div div div{color:red}</style>" + repeated("<div>", 47);
+    case 2: return "<style>b i~i~i~i~i~i~i{color:red}</style><b>" + repeated("<i></i>", 60);
+    case 3: return "<ol start=2147483600 style=\"list-style-type:upper-roman\"><li>x<li>x<li>x<li>x";
+    case 4: return repeated("<b><td>", 8192);
+    case 5: return "<style>" + repeated("a>", 3999) + "a{color:red}</style>" + repeated("<a>x</a>", 10);
+    case 6: return "<style>p" + repeated(":not(", 2048) + "a" + repeated(")", 2048) + "{color:red}</style>"
+            + repeated("<p>x</p>", 100);
+    case 7: {
+        std::string rules;
+        for (int i = 1; i < 400; ++i)
+            rules += ns::format("li:nth-child(%dn+1){color:red}", i);
+        return "<style>" + rules + "</style><ul>" + repeated("<li>x", 4000) + "</ul>";
+    }
+    case 8: return "<style>" + repeated("*{color:red}", 4095) + "</style>" + repeated("<br>", 4095);
+    case 9: return "<a\"b>" + repeated("<table><tr><td>", 19) + "\n";
+    // What ten minutes of fuzzing found slowest: list items deep in tables
+    // (the layout budget flattens them; the engine still looks for floats
+    // line by line).
+    case 10: return "<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200);
+    default: return {};
+    }
+}
+
+const char* const kNames[] = { "ordinary article", "descendant selectors", "sibling selectors", "roman list numbers",
+    "<b><td> outside a table", "a chain of 4000 children", "2048 nested :not(", "nth-child rules x siblings",
+    "4095 rules x 4095 elements", "nested tables", "list items in tables" };
+
+// Argument: the family. One iteration is one child process.
+void BM_HostilePage(benchmark::State& state)
+{
+    const std::string html = page(int(state.range(0)));
+    double cpu = 0, peakMB = 0;
+    for (auto _ : state) {
+        pid_t child = fork();
+        if (child == 0) {
+            ui::WebPage made(html, "http://127.0.0.1/article", nullptr);
+            made.layout(320, 568);
+            auto canvas = cg::RasterContext::make({ 320, 568 }, 2);
+            made.draw(*canvas, { 0, 0, 320, 568 }, cg::Color::white());
+            _exit(0);
+        }
+        int status = 0;
+        rusage usage {};
+        wait4(child, &status, 0, &usage);
+        cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+        peakMB = double(usage.ru_maxrss) / 1024;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("the page's process failed");
+        state.SetIterationTime(cpu);
+    }
+    state.SetLabel(kNames[state.range(0)]);
+    state.counters["cpu_s"] = cpu;
+    state.counters["peak_MB"] = peakMB;
+    state.counters["bytes"] = double(html.size());
+    state.counters["within"] = cpu <= 1.5 && peakMB <= 300 ? 1 : 0;
+}
+BENCHMARK(BM_HostilePage)->DenseRange(0, 10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+BENCHMARK_MAIN();

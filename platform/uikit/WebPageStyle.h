@@ -1,0 +1,123 @@
+#pragma once
+// What a page's style may make the layout engine do, bounded before the
+// engine sees it; and list markers drawn from their number by our own
+// code. Internal to WebPage.
+//
+// The engine matches each selector against every element, right to left,
+// trying every ancestor for a descendant combinator (every earlier sibling
+// for "~") and the rest of the selector again from each, with nothing
+// remembered; a structural pseudo-class (":nth-child" and the like) walks
+// the element's siblings; ":not(" parses its argument again at every
+// element; every rule that matches an element is kept with it. So a style
+// sheet of a few hundred bytes can cost hours, or gigabytes. StyleBound
+// rewrites a page's style sheets: it leaves out a selector with more than
+// kMaxCombinators combinators, kMaxCompoundParts parts in one compound, a
+// ":not(" inside a ":not(", or a comma, brace or '<' where the engine
+// might split it otherwise than we do; it estimates what each selector
+// left costs against the page's shape (its elements, how deep they nest,
+// how many siblings share a parent) and leaves out one that alone costs
+// more than kMaxSelectorCost, and every rule once the page's style has
+// cost kStyleBudget. At-rules other than @media (which holds rules, one
+// level) are left out: @import and @font-face do nothing here.
+
+#include <litehtml/litehtml.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace ui {
+
+// The shape of a parsed page as far as selector matching goes.
+struct PageShape {
+    std::int64_t elements { 0 };  // tags (what selectors are matched against)
+    std::int64_t depth { 0 };     // the deepest nesting of tags
+    std::int64_t siblings { 0 };  // the most children (tags, words and spaces) of one element
+    // Elements by what a compound selector may name them by, in lower
+    // case: "p", ".class", "#id"; and those whose class or id the bound
+    // could not read (a character reference in it), which any class or
+    // id may match.
+    std::unordered_map<std::string, std::int64_t> names;
+    std::int64_t unreadNames { 0 };
+
+    // Counts a tag's element with its name and what its attributes name it.
+    void count(const std::string& tag, std::string_view attributes, std::int64_t times = 1);
+};
+
+class StyleBound {
+public:
+    // Steps of the engine's selector matching (an element tried against a
+    // compound selector, a sibling walked, a declaration applied).
+    static constexpr int kMaxCombinators = 8;
+    static constexpr int kMaxCompoundParts = 8;
+    static constexpr std::int64_t kMaxSelectorCost = 5'000'000;
+    static constexpr std::int64_t kStyleBudget = 10'000'000;
+    // A rule that matches an element costs the engine about as much as
+    // this many steps, and each of its declarations as much again.
+    static constexpr std::int64_t kMatchCost = 16;
+    static constexpr std::int64_t kDeclarationCost = 20;
+
+    explicit StyleBound(const PageShape& shape)
+        : m_shape(shape)
+    {
+    }
+
+    // A style sheet (a <style> element's text) as the engine may see it:
+    // comments gone, the selectors and rules over the bounds left out.
+    std::string sheet(std::string_view css);
+
+    // The estimated cost of one selector against the page, or -1 when it
+    // is over the bounds a selector has alone.
+    std::int64_t selectorCost(std::string_view selector, int declarations) const;
+
+    std::int64_t used() const { return m_used; }
+    int selectorsKept() const { return m_kept; }
+    int selectorsLeftOut() const { return m_leftOut; }
+
+private:
+    std::string rules(std::string_view css, int level);
+
+    PageShape m_shape;
+    std::int64_t m_used { 0 };
+    bool m_spent { false };
+    int m_kept { 0 };
+    int m_leftOut { 0 };
+};
+
+// The number of a list item drawn with a style: decimal, roman (1 to 3999),
+// alphabetic (latin or greek, from 1); any other number, and any other
+// style, in decimals, as browsers do. Without the trailing dot.
+std::string listMarkerText(std::int64_t number, litehtml::list_style_type type);
+
+// The `start` of a list, kept within an int as browsers keep it; the
+// numbers after it count on in 64 bits.
+constexpr std::int64_t kMaxListNumber = 2147483647;
+
+// An <li>: numbered as the engine numbers it (the list's `start` and the
+// <li>s before it) without overflow, and its numbered marker drawn by
+// listMarkerText where the engine would draw its own text.
+class WebListItem final : public litehtml::html_tag {
+public:
+    explicit WebListItem(const std::shared_ptr<litehtml::document>& doc);
+
+    int render(int x, int y, int max_width, bool second_pass = false) override;
+    void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override;
+
+    std::int64_t number() const { return m_number; }
+    // Shown with a number (a list item with a numbered style), as laid out.
+    bool isNumbered() const
+    {
+        return m_display == litehtml::display_list_item && m_list_style_type >= litehtml::list_style_type_armenian;
+    }
+    // The marker drawn for it.
+    std::string markerText() const { return listMarkerText(m_number, m_list_style_type) + "."; }
+
+private:
+    void drawMarker(litehtml::uint_ptr hdc, const litehtml::position& pos);
+
+    std::int64_t m_number { 0 };
+    bool m_numbered { false };
+};
+
+}  // namespace ui

@@ -1,0 +1,95 @@
+// A hostile news article opened in the article screen, served over
+// loopback as the news server would: the main loop keeps turning while the
+// page is made (a timer of 100 ms never falls more than 0.2 s behind), and
+// the screen then shows the page or its failure message.
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Configuration.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/uikit/NavigationController.h"
+#include "platform/uikit/WebPage.h"
+#include "platform/uikit/WebView.h"
+#include "quotes/QVNewsViewDetail.h"
+#include "shell/SharedActions.h"
+#include "tests/fakes/FakeNewsServer.h"
+#include "tests/quotes/ScreenTesting.h"
+#include "tests/support/MainLoopTest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+std::string repeated(std::string_view piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+// What the bounds leave slow: a long article, with list items deep in
+// tables (a shape the layout budget flattens, still a second of
+// layout), style that matches much, and every hostile family after it.
+std::string hostileArticle()
+{
+    std::string html = "<html><head><meta charset=\"utf-8\"><style>"
+        + repeated("*{color:#333}", 2000) + "p div div div div div div div{color:red}"
+        + repeated("a>", 4000) + "a{color:red}</style></head><body><h2>黄金走高</h2>";
+    for (int n = 0; html.size() < 700 * 1024; ++n)
+        html += "<p>本周国际黄金震荡上行，周五收于 <b>1275.40</b> 美元/盎司，<span>涨 1.2%</span>。"
+                "美元指数回落，Fed watchers expect a cut.</p>";
+    html += "<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200);
+    html += "<ol start=2147483600 style=\"list-style-type:upper-roman\"><li>x<li>x</ol>";
+    html += repeated("<b><td>", 4096) + repeated("<div>", 47);
+    return html + "</body></html>";
+}
+
+class HostileArticleTest : public screentest::ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        ns::Configuration::shared().set("news.baseUrl", news.url(""));
+    }
+    fakes::FakeNewsServer news;
+};
+
+}  // namespace
+
+TEST_F(HostileArticleTest, TheMainLoopKeepsTurningWhileItIsMadeAndTheScreenShowsItOrSaysSo)
+{
+    news.setArticle("NEWS_REMOTE_PUSH", "86", hostileArticle());
+    show(std::make_shared<ui::ViewController>());
+    SharedActions actions(navigation, nullptr, [] { return std::make_shared<QVNewsViewDetail>(); });
+
+    double latest = 0;
+    int ticks = 0;
+    double due = ns::Clock::current().monotonic() + 0.1;
+    auto timer = ns::RunLoop::main().addTimer(due, 0.1, [&] {
+        const double now = ns::Clock::current().monotonic();
+        latest = std::max(latest, now - due);
+        while (due <= now)
+            due += 0.1;
+        ++ticks;
+    });
+    actions.apnsHandle({ { "NewsID", "86" }, { "NewsTitle", "推送新闻" }, { "NewsTime", "2026-12-15 08:30" } });
+    auto article = std::dynamic_pointer_cast<QVNewsViewDetail>(navigation->presentedViewController());
+    ASSERT_TRUE(article);
+    auto web = article->detailWebView();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->content().empty(); }, 30)) << "the article never came";
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30));
+    ns::RunLoop::main().cancelTimer(timer);
+
+    // Made away from the main loop: the timer kept its time.
+    EXPECT_LT(latest, 0.2) << ticks << " ticks";
+    EXPECT_GE(ticks, 2);
+    // The page, or the failure message the web tabs show.
+    if (web->loadFailed()) {
+        EXPECT_EQ(web->failureMessage(), AppViewController::kNetworkFailure);
+    } else {
+        ASSERT_TRUE(web->page());
+        EXPECT_TRUE(web->pageText().starts_with("黄金走高")) << web->pageText().substr(0, 40);
+    }
+}
