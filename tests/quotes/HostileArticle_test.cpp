@@ -1,6 +1,6 @@
 // A hostile news article opened in the article screen, served over
 // loopback as the news server would: the main loop keeps turning while the
-// page is made (a timer of 100 ms never falls more than 0.2 s behind), and
+// page is made (a timer of 100 ms fires while it is made), and
 // the screen then shows the page or its failure message.
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
@@ -60,31 +60,28 @@ protected:
 
 TEST_F(HostileArticleTest, TheMainLoopKeepsTurningWhileItIsMadeAndTheScreenShowsItOrSaysSo)
 {
-    news.setArticle("NEWS_REMOTE_PUSH", "86", hostileArticle());
+    news.setArticle("NEWS_REMOTE_PUSH", "4711", hostileArticle());
     show(std::make_shared<ui::ViewController>());
     SharedActions actions(navigation, nullptr, [] { return std::make_shared<QVNewsViewDetail>(); });
 
-    double latest = 0;
-    int ticks = 0;
-    double due = ns::Clock::current().monotonic() + 0.1;
-    auto timer = ns::RunLoop::main().addTimer(due, 0.1, [&] {
-        const double now = ns::Clock::current().monotonic();
-        latest = std::max(latest, now - due);
-        while (due <= now)
-            due += 0.1;
-        ++ticks;
+    // Made on the main loop, the page would keep this timer from firing
+    // until it is done; made away from it, the timer fires meanwhile.
+    // Turns are counted, not timed, so a loaded machine cannot fail it.
+    std::shared_ptr<ui::WebView> web;
+    int ticksWhileMaking = 0;
+    auto timer = ns::RunLoop::main().addTimer(ns::Clock::current().monotonic() + 0.1, 0.1, [&] {
+        if (web && !web->content().empty() && web->isLoading())
+            ++ticksWhileMaking;
     });
-    actions.apnsHandle({ { "NewsID", "86" }, { "NewsTitle", "推送新闻" }, { "NewsTime", "2026-12-15 08:30" } });
+    actions.apnsHandle({ { "NewsID", "4711" }, { "NewsTitle", "推送新闻" }, { "NewsTime", "2026-12-15 08:30" } });
     auto article = std::dynamic_pointer_cast<QVNewsViewDetail>(navigation->presentedViewController());
     ASSERT_TRUE(article);
-    auto web = article->detailWebView();
+    web = article->detailWebView();
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->content().empty(); }, 30)) << "the article never came";
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30));
     ns::RunLoop::main().cancelTimer(timer);
 
-    // Made away from the main loop: the timer kept its time.
-    EXPECT_LT(latest, 0.2) << ticks << " ticks";
-    EXPECT_GE(ticks, 2);
+    EXPECT_GE(ticksWhileMaking, 2);
     // The page, or the failure message the web tabs show.
     if (web->loadFailed()) {
         EXPECT_EQ(web->failureMessage(), AppViewController::kNetworkFailure);

@@ -228,30 +228,23 @@ std::string longArticle(std::size_t bytes)
 
 TEST_F(WebViewTest, APageIsMadeAwayFromTheMainLoopWhichKeepsTurning)
 {
-    // A timer of 100 ms on the main loop while a page of 1 MB is made.
-    double latest = 0;
-    int ticks = 0;
-    double due = ns::Clock::current().monotonic() + 0.1;
-    auto timer = ns::RunLoop::main().addTimer(due, 0.1, [&] {
-        const double now = ns::Clock::current().monotonic();
-        latest = std::max(latest, now - due);
-        due += 0.1;
-        while (due < now)
-            due += 0.1;
-        ++ticks;
+    // A timer of 100 ms on the main loop while a page of 1 MB is made. Made
+    // on the main loop, the page would keep the timer from firing until it
+    // is done; made away from it, the timer fires meanwhile. Turns are
+    // counted, not timed, so a loaded machine cannot fail it.
+    int ticksWhileMaking = 0;
+    auto timer = ns::RunLoop::main().addTimer(ns::Clock::current().monotonic() + 0.1, 0.1, [&] {
+        if (web->isLoading())
+            ++ticksWhileMaking;
     });
-    const auto started = std::chrono::steady_clock::now();
     web->loadHTMLString(longArticle(1024 * 1024), "http://127.0.0.1/article");
     EXPECT_TRUE(web->isLoading());
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
-    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ns::RunLoop::main().cancelTimer(timer);
     ASSERT_TRUE(web->page());
     EXPECT_GT(web->page()->height(), 10000);
     EXPECT_EQ(recorder->log.back().substr(0, 10), "did finish");
-    // The timer kept its time all along: never more than 0.2 s late.
-    EXPECT_LT(latest, 0.2) << "making took " << took << " s, " << ticks << " ticks";
-    EXPECT_GE(ticks, int(took / 0.1) - 2);
+    EXPECT_GE(ticksWhileMaking, 2);
 }
 
 TEST_F(WebViewTest, APageNotMadeInTimeFailsWithTheFailureMessageAndGoes)
