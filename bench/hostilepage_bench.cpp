@@ -7,6 +7,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/WebPage.h"
+#include "tests/support/Repeated.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,13 +19,7 @@
 
 namespace {
 
-std::string repeated(std::string_view piece, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
+using testsupport::repeated;
 
 std::string page(int family)
 {

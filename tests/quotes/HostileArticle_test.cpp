@@ -13,6 +13,7 @@
 #include "tests/fakes/FakeNewsServer.h"
 #include "tests/quotes/ScreenTesting.h"
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +22,7 @@
 
 namespace {
 
-std::string repeated(std::string_view piece, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
+using testsupport::repeated;
 
 // What the bounds leave slow: a long article, with list items deep in
 // tables (a shape the layout budget flattens, still a second of

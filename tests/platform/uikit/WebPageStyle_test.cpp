@@ -4,6 +4,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebPageStyle.h"
+#include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,7 @@ using namespace ui;
 
 namespace {
 
-std::string repeated(std::string_view piece, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
+using testsupport::repeated;
 
 std::size_t occurrences(std::string_view text, std::string_view piece)
 {

@@ -13,6 +13,7 @@
 #include "tests/support/PngPath.h"
 
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,8 @@
 using namespace ui;
 
 namespace {
+
+using testsupport::repeated;
 
 using Log = std::vector<std::string>;
 
@@ -570,18 +573,6 @@ TEST(WebPage, BoundedMarkupKeepsNestingWithinTheBound)
         list += "<p>段落<li>项";
     EXPECT_EQ(WebPage::boundedMarkup(list), list);
 }
-
-namespace {
-
-std::string repeated(std::string_view piece, int times)
-{
-    std::string out;
-    for (int i = 0; i < times; ++i)
-        out += piece;
-    return out;
-}
-
-}  // namespace
 
 TEST(WebPage, BoundedMarkupReadsTagsAsTheParserReadsThem)
 {
