@@ -4,6 +4,7 @@
 #include "platform/graphics/RasterContext.h"
 #include "platform/net/FormEncoder.h"
 #include "platform/uikit/WebFormInput.h"
+#include "platform/uikit/WebListItem.h"
 #include "platform/uikit/WebPageContainer.h"
 #include "platform/uikit/WebPageStyle.h"
 

@@ -4,8 +4,8 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/URL.h"
 #include "platform/uikit/WebFormInput.h"
+#include "platform/uikit/WebListItem.h"
 #include "platform/uikit/WebPage.h"
-#include "platform/uikit/WebPageStyle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -522,7 +522,7 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(
         int index = m_inputsMade++;
         return std::make_shared<WebFormInput>(doc, index, typedText(index));
     }
-    // Numbered and its marker drawn by us (WebPageStyle.h).
+    // Numbered and its marker drawn by us (WebListItem.h).
     if (tag_name && std::strcmp(tag_name, "li") == 0)
         return std::make_shared<WebListItem>(doc);
     return nullptr;

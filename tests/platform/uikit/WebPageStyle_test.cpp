@@ -3,6 +3,7 @@
 // costs little, and ordinary pages' style whole. Counts, not times.
 #include "platform/foundation/Format.h"
 #include "platform/uikit/WebPage.h"
+#include "platform/uikit/WebListItem.h"
 #include "platform/uikit/WebPageStyle.h"
 #include "tests/support/Repeated.h"
 
