@@ -364,22 +364,23 @@ bool isPartOfFlattenedTable(const litehtml::element& element)
 
 // Walks the element tree (words and spaces are elements too) without
 // recursion, parents before their children; `visit` gets each element with
-// the number of boxes around it that lay their content out again, and
-// answers whether it is such a box itself.
+// the number of boxes around it that lay their content out again and its
+// depth in the tree (the root's 0), and answers whether it is such a box
+// itself.
 template <typename Visit>
 int walkBoxes(const litehtml::element::ptr& root, Visit visit)
 {
     int deepest = 0;
-    std::vector<std::pair<litehtml::element::ptr, int>> pending { { root, 0 } };
+    std::vector<std::tuple<litehtml::element::ptr, int, int>> pending { { root, 0, 0 } };
     while (!pending.empty()) {
-        auto [element, around] = std::move(pending.back());
+        auto [element, around, depth] = std::move(pending.back());
         pending.pop_back();
         if (!element)
             continue;
-        int nesting = around + (visit(*element, around) ? 1 : 0);
+        int nesting = around + (visit(*element, around, depth) ? 1 : 0);
         deepest = std::max(deepest, nesting);
         for (std::size_t k = element->get_children_count(); k > 0; --k)
-            pending.emplace_back(element->get_child(int(k - 1)), nesting);
+            pending.emplace_back(element->get_child(int(k - 1)), nesting, depth + 1);
     }
     return deepest;
 }
@@ -408,17 +409,10 @@ int allowedBoxNesting(const litehtml::element::ptr& root)
     // inherited style and the floats around each line through every
     // ancestor.
     std::array<std::int64_t, kMax + 1> inside {};
-    std::vector<std::tuple<litehtml::element::ptr, int, int>> pending { { root, 0, 0 } };
-    while (!pending.empty()) {
-        auto [element, around, depth] = std::move(pending.back());
-        pending.pop_back();
-        if (!element)
-            continue;
+    walkBoxes(root, [&inside](litehtml::element& element, int around, int depth) {
         inside[std::size_t(std::min(around, kMax))] += 1 + depth / kDepthPerCost;
-        const int nesting = around + (laysOutContentAgain(*element) ? 1 : 0);
-        for (std::size_t k = element->get_children_count(); k > 0; --k)
-            pending.emplace_back(element->get_child(int(k - 1)), nesting, depth + 1);
-    }
+        return laysOutContentAgain(element);
+    });
     for (int allowed = kMax; allowed > 1; --allowed) {
         std::int64_t cost = 0;
         for (int around = 0; around <= kMax; ++around)
@@ -435,7 +429,7 @@ int allowedBoxNesting(const litehtml::element::ptr& root)
 void flattenDeepBoxes(const litehtml::element::ptr& root)
 {
     const int allowed = allowedBoxNesting(root);
-    walkBoxes(root, [allowed](litehtml::element& element, int around) {
+    walkBoxes(root, [allowed](litehtml::element& element, int around, int) {
         bool again = laysOutContentAgain(element);
         if (around >= allowed && (again || isPartOfFlattenedTable(element))) {
             // Above whatever the page's style says, even with !important.
@@ -801,7 +795,7 @@ void WebPage::setImage(const std::string& url, std::optional<cg::Image> image)
 int WebPage::boxNesting() const
 {
     return m_document
-        ? walkBoxes(m_document->root(), [](litehtml::element& element, int) { return laysOutContentAgain(element); })
+        ? walkBoxes(m_document->root(), [](litehtml::element& element, int, int) { return laysOutContentAgain(element); })
         : 0;
 }
 
@@ -810,17 +804,11 @@ WebPage::TreeShape WebPage::treeShape() const
     TreeShape shape;
     if (!m_document)
         return shape;
-    std::vector<std::pair<litehtml::element::ptr, int>> pending { { m_document->root(), 1 } };
-    while (!pending.empty()) {
-        auto [element, depth] = std::move(pending.back());
-        pending.pop_back();
-        if (!element)
-            continue;
+    walkBoxes(m_document->root(), [&shape](litehtml::element&, int, int depth) {
         ++shape.elements;
-        shape.depth = std::max(shape.depth, depth);
-        for (std::size_t k = 0; k < element->get_children_count(); ++k)
-            pending.emplace_back(element->get_child(int(k)), depth + 1);
-    }
+        shape.depth = std::max(shape.depth, depth + 1);
+        return false;
+    });
     return shape;
 }
 
@@ -829,15 +817,11 @@ std::vector<std::string> WebPage::listMarkers() const
     std::vector<std::string> markers;
     if (!m_document)
         return markers;
-    std::vector<litehtml::element::ptr> pending { m_document->root() };
-    while (!pending.empty()) {
-        auto element = std::move(pending.back());
-        pending.pop_back();
-        if (auto* item = dynamic_cast<WebListItem*>(element.get()); item && item->isNumbered())
+    walkBoxes(m_document->root(), [&markers](litehtml::element& element, int, int) {
+        if (auto* item = dynamic_cast<WebListItem*>(&element); item && item->isNumbered())
             markers.push_back(item->markerText());
-        for (std::size_t k = element ? element->get_children_count() : 0; k > 0; --k)
-            pending.push_back(element->get_child(int(k - 1)));
-    }
+        return false;
+    });
     return markers;
 }
 
