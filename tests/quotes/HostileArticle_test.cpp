@@ -12,8 +12,8 @@
 #include "shell/SharedActions.h"
 #include "tests/fakes/FakeNewsServer.h"
 #include "tests/quotes/ScreenTesting.h"
+#include "tests/support/HostileArticle.h"
 #include "tests/support/MainLoopTest.h"
-#include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
 
@@ -22,24 +22,7 @@
 
 namespace {
 
-using testsupport::repeated;
-
-// What the bounds leave slow: a long article, with list items deep in
-// tables (a shape the layout budget flattens, still a second of
-// layout), style that matches much, and every hostile family after it.
-std::string hostileArticle()
-{
-    std::string html = "<html><head><meta charset=\"utf-8\"><style>"
-        + repeated("*{color:#333}", 2000) + "p div div div div div div div{color:red}"
-        + repeated("a>", 4000) + "a{color:red}</style></head><body><h2>黄金走高</h2>";
-    for (int n = 0; html.size() < 700 * 1024; ++n)
-        html += "<p>本周国际黄金震荡上行，周五收于 <b>1275.40</b> 美元/盎司，<span>涨 1.2%</span>。"
-                "美元指数回落，Fed watchers expect a cut.</p>";
-    html += "<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200);
-    html += "<ol start=2147483600 style=\"list-style-type:upper-roman\"><li>x<li>x</ol>";
-    html += repeated("<b><td>", 4096) + repeated("<div>", 47);
-    return html + "</body></html>";
-}
+using testsupport::hostileArticle;
 
 class HostileArticleTest : public screentest::ScreenTest {
 protected:

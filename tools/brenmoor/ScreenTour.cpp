@@ -1,6 +1,7 @@
 #include "ScreenTour.h"
 
 #include "LoggedInTour.h"
+#include "PageMakingWatch.h"
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
@@ -188,10 +189,21 @@ bool ScreenTour::run(ns::ErrorOut error)
         ns::setError(error, ns::Error("ScreenTour", 1, { { ns::Error::kDescriptionKey, "the application shows no window" } }));
         return false;
     }
-    bool written = shoot("first-screen", "the start", {}, error) && tourTabs(error) && tourQuotes(error)
-        && tourNews(error) && tourFrom("MainView", "live-flash", { "直播", "快讯", "快讯直播", "24小时直播" }, error)
-        && tourFrom("", "calendar", { "财经日历", "日历" }, error) && tourTab("me-tab", "我", error)
-        && (!m_options.registered || tourRegistered(error)) && (!m_options.loggedIn || LoggedInTour(*this).run(error));
+    if (!m_directory.empty())
+        m_pages = std::make_unique<PageMakingWatch>();
+    auto walks = [this](const std::string& part) {
+        return m_options.only.empty()
+            || std::find(m_options.only.begin(), m_options.only.end(), part) != m_options.only.end();
+    };
+    bool written = shoot("first-screen", "the start", {}, error) && (!walks("tabs") || tourTabs(error))
+        && (!walks("quotes") || tourQuotes(error)) && (!walks("news") || tourNews(error))
+        && (!walks("live-flash")
+            || tourFrom("MainView", "live-flash", { "直播", "快讯", "快讯直播", "24小时直播" }, error))
+        && (!walks("calendar") || tourFrom("", "calendar", { "财经日历", "日历" }, error))
+        && (!walks("me-tab") || tourTab("me-tab", "我", error))
+        && (!m_options.registered || !walks("registered") || tourRegistered(error))
+        && (!m_options.loggedIn || !walks("logged-in") || LoggedInTour(*this).run(error));
+    m_pages.reset();
     m_log.reset();
     if (m_directory.empty())
         return written;
@@ -201,7 +213,19 @@ bool ScreenTour::run(ns::ErrorOut error)
     return written && ns::Files::writeAtomically(m_directory / kIndexFile, index, error);
 }
 
-void ScreenTour::beginLoad() { m_loadStart = ns::Clock::current().monotonic(); }
+const std::vector<std::string>& ScreenTour::parts()
+{
+    static const std::vector<std::string> names { "tabs", "quotes", "news", "live-flash", "calendar", "me-tab",
+        "registered", "logged-in" };
+    return names;
+}
+
+void ScreenTour::beginLoad()
+{
+    m_loadStart = ns::Clock::current().monotonic();
+    if (m_pages)
+        m_pages->reset();
+}
 
 void ScreenTour::endStep()
 {
@@ -228,11 +252,15 @@ bool ScreenTour::shoot(const std::string& screen, const std::string& wayIn, cons
     entry.outcome = shown ? Entry::Outcome::Shown : Entry::Outcome::TimedOut;
     entry.loadSeconds = shown ? ns::Clock::current().monotonic() - m_loadStart : m_timeout;
     entry.empty = whatShowsNoContent(screen);
+    if (m_pages)
+        entry.pages = m_pages->summary();
     if (!m_directory.empty()) {
         entry.file = ns::format("%02d-%@.png", ++m_shots, screen);
         if (!uitest::writePNG(*window(), (m_directory / entry.file).string(), 0, error))
             return false;
         std::printf("%s\n", entry.line().c_str());
+        if (!entry.pages.empty())
+            std::printf("%s: %s\n", screen.c_str(), entry.pages.c_str());
     }
     m_entries.push_back(std::move(entry));
     bool walked = !m_afterShot || m_afterShot(m_entries.back(), ready, error);

@@ -11,7 +11,9 @@
 // loading in time is drawn as it is and marked as timed out. A screen that
 // shows no content fails the tour: a list on it without rows, or a line of
 // the application's log during the step saying a request failed. The screens
-// a guest is shown the login in place of are taken once logged in. Runs on
+// a guest is shown the login in place of are taken once logged in. A tour
+// that writes its shots also prints, for each screen on which a web page was
+// made, how the main loop kept time meanwhile (PageMakingWatch). Runs on
 // the main run loop with the real clock.
 
 #include "platform/foundation/Error.h"
@@ -27,6 +29,8 @@
 namespace ns {
 class LogCapture;
 }
+
+class PageMakingWatch;
 
 namespace ui {
 class TableView;
@@ -48,6 +52,9 @@ public:
         // What shows no content (lists without rows, failure lines of the
         // log); empty when the screen shows its content.
         std::string empty;
+        // How the main loop fared while a web page was made for the screen
+        // (PageMakingWatch); empty when none was, or the tour writes nothing.
+        std::string pages;
 
         // One line of the index: screen, file, load time or what happened,
         // the way in.
@@ -66,7 +73,12 @@ public:
         bool loggedIn { true };
         // Play the K-line game's round to its end (two minutes).
         bool gameRound { true };
+        // After the first screen, walk only these parts (parts()); all when
+        // empty.
+        std::vector<std::string> only {};
     };
+    // The parts of the tour, in the order it walks them.
+    static const std::vector<std::string>& parts();
 
     // With an empty directory the tour only walks: no PNGs, no index, quiet.
     ScreenTour(std::filesystem::path directory, double timeout, Options options);
@@ -170,5 +182,7 @@ private:
     double m_loadStart { 0 };
     // The log while the tour walks; cleared as each step ends.
     std::unique_ptr<ns::LogCapture> m_log;
+    // While a tour that writes its shots walks.
+    std::unique_ptr<PageMakingWatch> m_pages;
     std::vector<std::string> m_forUsers;
 };

@@ -2,7 +2,7 @@
 // walks the main screens into PNG files or writes the first screen.
 //
 //   brenmoor [--device NAME] [--screen NAME] [--headless --tour DIR [--logged-out] [--no-game-round]
-//            [--timeout SECONDS]] [--snapshot FILE.png]
+//            [--only PART,...] [--timeout SECONDS]] [--snapshot FILE.png]
 //   brenmoor --headless --soak MINUTES [--profile screens|trading-day] [--report FILE] [--timeout SECONDS]
 //   brenmoor --headless --fault-tour DIR --simulator PROGRAM [--timeout SECONDS]
 //   brenmoor --screens
@@ -10,7 +10,11 @@
 // The tour walks the screens logged out, then logs in with the simulator's
 // account and walks what a logged-in user reaches (trading with the demo
 // account, the games, the vote, the share panel); --logged-out stops before
-// the login, --no-game-round leaves the K-line game's two-minute round out.
+// the login, --no-game-round leaves the K-line game's two-minute round out,
+// --only walks just the parts named after the first screen (tabs, quotes,
+// news, live-flash, calendar, me-tab, registered, logged-in). For each screen
+// on which a web page was made it also prints how the main loop kept time
+// meanwhile.
 //
 // --screen opens a screen by name over the tab bar (back or Escape returns
 // to the tabs), also the ones no tap leads to; --screens lists the names
@@ -64,6 +68,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -99,7 +104,7 @@ void usage()
 {
     std::fputs(
         "usage: brenmoor [--device NAME] [--screen NAME] [--headless --tour DIR [--logged-out] [--no-game-round]\n"
-        "                [--timeout SECONDS]] [--snapshot FILE.png]\n"
+        "                [--only PART,...] [--timeout SECONDS]] [--snapshot FILE.png]\n"
         "       brenmoor --headless --soak MINUTES [--profile screens|trading-day] [--report FILE]\n"
         "                [--timeout SECONDS]\n"
         "       brenmoor --headless --fault-tour DIR --simulator PROGRAM [--timeout SECONDS]\n"
@@ -143,6 +148,16 @@ std::optional<Arguments> parse(int argc, char** argv)
             arguments.tour.loggedIn = false;
         } else if (flag == "--no-game-round") {
             arguments.tour.gameRound = false;
+        } else if (flag == "--only" && hasValue) {
+            for (const std::string& part : ns::split(argv[++i], ",")) {
+                const auto& parts = ScreenTour::parts();
+                if (std::find(parts.begin(), parts.end(), part) == parts.end()) {
+                    std::fprintf(stderr, "brenmoor: the tour has no part \"%s\" (%s)\n", part.c_str(),
+                        ns::join(parts, ", ").c_str());
+                    return std::nullopt;
+                }
+                arguments.tour.only.push_back(part);
+            }
         } else if (flag == "--fault-tour" && hasValue) {
             arguments.faultDirectory = argv[++i];
         } else if (flag == "--simulator" && hasValue) {

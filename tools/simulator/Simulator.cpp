@@ -250,6 +250,14 @@ std::string Simulator::describe() const
         + ns::format("blipper api   %@  (token exchange, statuses, users)\n", m_blipperApi.url(""));
 }
 
+std::string Simulator::articlePage(
+    const SimulatorStories::Story& story, const std::string& time, const std::string& imageUrl) const
+{
+    if (!m_options.articlePage.empty())
+        return m_options.articlePage;
+    return SimulatorStories::articlePage(story, time, imageUrl);
+}
+
 void Simulator::seedNews()
 {
     std::string image = m_webPages.url("/img/banner.png");
@@ -260,7 +268,7 @@ void Simulator::seedNews()
         for (const ns::Value& item : items) {
             auto story = m_stories.story(static_cast<int>(column.size()) * 7 + ++n);
             m_newsServer.setArticle(column, ns::stringForKey(item, "NewsID"),
-                SimulatorStories::articlePage(story, ns::stringForKey(item, "NewsTime"), image));
+                articlePage(story, ns::stringForKey(item, "NewsTime"), image));
         }
         m_newsServer.setNews(column, std::move(items));
     }
@@ -277,7 +285,7 @@ void Simulator::seedHomeNews()
     for (const ns::Value& item : m_stories.newsItems(column, 3)) {
         std::string id = ns::stringForKey(item, "NewsID");
         m_newsServer.setArticle(column, id,
-            SimulatorStories::articlePage(
+            articlePage(
                 m_stories.story(static_cast<int>(column.size()) * 7 + ++n), ns::stringForKey(item, "NewsTime"), image));
         top.push_back({ { "id", id }, { "title", ns::stringForKey(item, "NewsTitle") },
             { "pub_date", ns::stringForKey(item, "NewsTime") }, { "img", "" } });
@@ -482,7 +490,7 @@ void Simulator::pushLiveFlash()
     }
     // Openable from the live-flash list and banner as an article.
     m_newsServer.setArticle("NEWS_KUAI_XUN", id,
-        SimulatorStories::articlePage(story, ns::stringForKey(item, "publishtime"), m_webPages.url("/img/banner.png")));
+        articlePage(story, ns::stringForKey(item, "publishtime"), m_webPages.url("/img/banner.png")));
     m_liveFlashServer->push(item);
 }
 

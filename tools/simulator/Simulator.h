@@ -67,6 +67,10 @@ public:
         // Where what a client remembers across restarts is kept (the dollar
         // votes), beside the client's home in the run folder; none when empty.
         std::string stateFolder;
+        // When set, the page every news article is served as, in place of
+        // the stories written from the market (a page the app did not
+        // write, as from anyone who serves an article).
+        std::string articlePage;
     };
     // The faults injected in turn, each logged on stdout with the time. The
     // feed's faults come first, so a short run sees the feed come back.
@@ -121,6 +125,9 @@ public:
 private:
     void seedNews();
     void seedHomeNews();
+    // An article's page: the story's, or the one the options name.
+    std::string articlePage(
+        const SimulatorStories::Story& story, const std::string& time, const std::string& imageUrl) const;
     // Every server answers a path it has no route for with 404 and notes it.
     void recordUnserved();
     struct Unserved {

@@ -2,7 +2,7 @@
 // market until SIGINT or SIGTERM.
 //
 //   brenmoor-simulator [--run-folder DIR] [--config FILE] [--push-port N] [--seed N] [--rate N] [--quotes N]
-//                      [--faults-every SECONDS] [--request-timeout SECONDS]
+//                      [--faults-every SECONDS] [--request-timeout SECONDS] [--article FILE]
 //
 // --run-folder keeps the ports in DIR/ports.json and takes them again on the
 // next start with the same folder, so a client that kept running reaches
@@ -21,6 +21,10 @@
 // of the other HTTP peers, the next group at the next reply fault.
 //
 // --request-timeout puts that load time-out into the client's settings.
+//
+// --article serves FILE's page as every news article, in place of the
+// stories written from the market: to see how the app takes a page it did
+// not write (a hostile one, say).
 //
 // On the way out it prints the requests it had no route for ("unserved:
 // PEER METHOD PATH", a gap in the simulator) and the quotes it pushed
@@ -50,7 +54,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: brenmoor-simulator [--run-folder DIR] [--config FILE] [--push-port N] [--seed N] [--rate N] "
-    "[--quotes N] [--faults-every SECONDS] [--request-timeout SECONDS]\n";
+    "[--quotes N] [--faults-every SECONDS] [--request-timeout SECONDS] [--article FILE]\n";
 
 struct Arguments {
     Simulator::Options options;
@@ -83,7 +87,16 @@ std::optional<Arguments> parse(int argc, char** argv)
             arguments.options.faultEvery = double(number);
         else if (flag == "--request-timeout" && number >= 1 && number <= 600)
             arguments.options.requestTimeout = double(number);
-        else
+        else if (flag == "--article") {
+            ns::Error error;
+            auto page = ns::Files::read(value, &error);
+            if (!page || page->empty()) {
+                std::fprintf(stderr, "brenmoor-simulator: no article page in %s: %s\n", value.c_str(),
+                    page ? "the file is empty" : error.localizedDescription().c_str());
+                return std::nullopt;
+            }
+            arguments.options.articlePage = std::move(*page);
+        } else
             return std::nullopt;
     }
     if (!arguments.runFolder.empty() && arguments.configPath.empty())

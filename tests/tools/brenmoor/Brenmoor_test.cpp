@@ -2,11 +2,14 @@
 // PNG per screen it reaches and an index, the snapshot writes the first
 // screen without loading the window library, and a missing display or a bad
 // flag is one clear line; a home it cannot use is refused, odd files in one
-// it can are survived, and SIGTERM ends it while it starts.
+// it can are survived, and SIGTERM ends it while it starts. A hostile
+// article the simulator serves is made while the main loop turns.
+#include "tests/support/HostileArticle.h"
 #include "tests/tools/brenmoor/ProgramHarness.h"
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Text.h"
+#include "shell/AppViewController.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -187,6 +190,41 @@ TEST(Brenmoor, AHeadlessRunLoadsNoWindowLibrary)
     EXPECT_EQ(loaded->find("file=libSDL2"), std::string::npos);
 }
 
+TEST(Brenmoor, AHostileArticleIsMadeWhileTheMainLoopTurnsThenShownOrFailed)
+{
+    ProgramHarness harness;
+    auto article = harness.directory() / "hostile.html";
+    ASSERT_TRUE(ns::Files::writeAtomically(article, testsupport::hostileArticle()));
+    ASSERT_TRUE(harness.startSimulator({ "--article", article.string() }));
+    auto tour = harness.directory() / "tour";
+    // The first screen, the news list and an article from it.
+    auto brenmoor =
+        harness.startBrenmoor({ "--headless", "--tour", tour.string(), "--only", "news", "--timeout", "30" });
+    ASSERT_TRUE(brenmoor);
+    auto status = brenmoor->wait(120);
+    ASSERT_TRUE(status) << "the tour did not end";
+    std::string output = brenmoor->output();
+    ASSERT_EQ(*status, 0) << output;
+
+    // Made on the main loop, the page would hold the tour's 100 ms timer
+    // back until it was made: it would fire once at most while the page was
+    // being made. Turns are counted, not timed, so a loaded machine cannot
+    // fail it.
+    const std::string says = "news-article: a web page was made while the main loop's 0.1 s timer fired ";
+    auto line = output.find(says);
+    ASSERT_NE(line, std::string::npos) << output;
+    std::string what = output.substr(line, output.find('\n', line) - line);
+    EXPECT_GE(ns::intValue(what.substr(says.size())), 2) << what;
+    // Then the page, or the failure message the web tabs show.
+    EXPECT_TRUE(what.ends_with("it shows the page \"黄金走高本周国际黄金震荡…\"")
+        || what.ends_with(std::string("it shows the failure message \"") + AppViewController::kNetworkFailure + "\""))
+        << what;
+    // The index has the article's shot.
+    auto index = ns::Files::read(tour / "index.txt");
+    ASSERT_TRUE(index);
+    EXPECT_NE(index->find("news-article\t03-news-article.png\t"), std::string::npos) << *index;
+}
+
 TEST(Brenmoor, BadStartsSayWhyInOneLine)
 {
     ProgramHarness harness;
@@ -206,8 +244,11 @@ TEST(Brenmoor, BadStartsSayWhyInOneLine)
             "--headless" },
         { "missing font", { "--snapshot", "x.png" }, {}, { { "FONTCONFIG_FILE", noFonts.string() } }, 1,
             "is not installed" },
-        { "unknown device", { "--device", "toaster", "--snapshot", "x.png" }, {}, {}, 2, "no device named \"toaster\"" },
+        { "unknown device", { "--device", "toaster", "--snapshot", "x.png" }, {}, {}, 2,
+            "no device named \"toaster\"" },
         { "headless without a task", { "--headless" }, {}, {}, 2, "--headless needs" },
+        { "a tour part that is not there", { "--tour", "t", "--only", "news,nose" }, {}, {}, 2,
+            "the tour has no part \"nose\"" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -33,13 +33,16 @@ public:
 
     static std::string program(const char* variable) { return ChildProcess::programNamed(variable); }
 
-    // True once the simulator has written its settings file.
-    bool startSimulator()
+    // True once the simulator has written its settings file; `arguments`
+    // go after its own.
+    bool startSimulator(const std::vector<std::string>& arguments = {})
     {
         ChildProcess::Options options;
         options.outputFile = (m_directory / "simulator.log").string();
-        m_simulator = ChildProcess::start(
-            { program("BRENMOOR_SIMULATOR"), "--config", config().string(), "--seed", "7" }, options);
+        std::vector<std::string> command { program("BRENMOOR_SIMULATOR"), "--config", config().string(), "--seed",
+            "7" };
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        m_simulator = ChildProcess::start(command, options);
         // Under the sanitizers, beside a full parallel test run, the
         // simulator's start (its price history and news) has taken more
         // than ten seconds.
