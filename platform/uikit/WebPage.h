@@ -158,6 +158,11 @@ public:
     // The navigation the field's form makes when Return is pressed in it.
     std::optional<Navigation> submission(int field) const;
 
+    // Lets go of what drawing made with the drawing thread's fonts, so that
+    // the page may then be freed on another thread; the next paint makes it
+    // again.
+    void forgetDrawing();
+
     // An image that was asked for arrived (or failed: none); the next
     // layout places it.
     void setImage(const std::string& url, std::optional<cg::Image> image);

@@ -49,6 +49,13 @@ public:
 
     // The image of a requested URL, or none when it failed.
     void setImage(const std::string& url, std::optional<cg::Image> image);
+    // Lets go of the words laid out for drawing (they belong to the
+    // drawing thread's pango context).
+    void forgetDrawnWords()
+    {
+        m_layouts.clear();
+        m_layoutContext = nullptr;
+    }
     // The viewport litehtml lays out for (media queries, the client rect).
     void setViewport(int width, int height)
     {

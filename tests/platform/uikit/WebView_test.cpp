@@ -14,8 +14,11 @@
 #include "tests/fakes/FakeHttpServer.h"
 
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ui;
 using Log = std::vector<std::string>;
@@ -39,7 +42,14 @@ public:
 class WebViewTest : public ::testing::Test {
 protected:
     void SetUp() override { web->setDelegate(recorder); }
-    void TearDown() override { WebView::setFetcher(nullptr); }
+    void TearDown() override
+    {
+        WebView::setFetcher(nullptr);
+        // Its page is freed on the making queue: gone before the next test
+        // counts live pages.
+        web.reset();
+        testsupport::waitUntilIdle(60);
+    }
 
     void runLoop()
     {
@@ -270,23 +280,59 @@ TEST_F(WebViewTest, APageNotMadeInTimeFailsWithTheFailureMessageAndGoes)
     EXPECT_EQ(web->pageText(), "新闻");
 }
 
-TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoop)
+// A slow page laid out for a narrower view is made again away from the main
+// loop. A small one stays shown meanwhile (two pages alive); a large one is
+// let go first, so that only one of it is ever alive, and the view shows
+// nothing until the new one is made. The page replaced is freed.
+TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoopAndALargeOneIsLetGoFirst)
 {
-    web->loadHTMLString(longArticle(1024 * 1024), "http://127.0.0.1/article");
-    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
-    const WebPage* first = web->page();
-    ASSERT_TRUE(first);
-    if (first->lastLayoutSeconds() <= WebView::kMainThreadLayout)
-        GTEST_SKIP() << "this machine laid the page out in " << first->lastLayoutSeconds() << " s";
-    const double height = first->height();
-    // A narrower view: the page shown stays until its new layout is made.
-    web->setFrame({ 0, 0, 240, 400 });
-    web->layoutSubviews();
-    EXPECT_EQ(web->page(), first);
-    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != first; }, 60));
-    EXPECT_EQ(web->page()->width(), 240);
-    EXPECT_GT(web->page()->height(), height);
-    EXPECT_EQ(web->contentSize().width, 240);
+    const struct {
+        const char* name;
+        std::string html;
+        bool shownMeanwhile;
+    } cases[] = {
+        // A few kilobytes whose layout takes a second: list items deep in tables.
+        { "small", "<a\"b>" + testsupport::repeated("<table><tr><td>", 8) + testsupport::repeated("<li>x", 1200), true },
+        { "large", longArticle(1024 * 1024), false },
+    };
+    const std::size_t alive = WebPage::alive();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.html.size() > WebView::kLargePageMarkup, !c.shownMeanwhile);
+        web->setFrame({ 0, 0, 320, 400 });
+        web->loadHTMLString(c.html, "http://127.0.0.1/article");
+        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+        const WebPage* first = web->page();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(WebPage::alive(), alive + 1);
+        if (first->lastLayoutSeconds() <= WebView::kMainThreadLayout)
+            GTEST_SKIP() << "this machine laid the page out in " << first->lastLayoutSeconds() << " s";
+        const double height = first->height();
+        // Pages alive, counted at each turn of the main loop while the new
+        // layout is made.
+        std::size_t mostAlive = 0;
+        auto timer = ns::RunLoop::main().addTimer(ns::Clock::current().monotonic(), 0.01,
+            [&] { mostAlive = std::max(mostAlive, WebPage::alive() - alive); });
+        web->setFrame({ 0, 0, 240, 400 });
+        web->layoutSubviews();
+        EXPECT_EQ(web->page(), c.shownMeanwhile ? first : nullptr);
+        EXPECT_EQ(std::ranges::count(drawnTexts(), "http://127.0.0.1/article"), 0) << "no address meanwhile";
+        // (The new page may take the freed one's address.)
+        ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 240; }, 60));
+        ns::RunLoop::main().cancelTimer(timer);
+        EXPECT_EQ(mostAlive, c.shownMeanwhile ? 2u : 1u);
+        EXPECT_FALSE(web->isLoading());
+        EXPECT_FALSE(web->loadFailed());
+        EXPECT_EQ(recorder->log.back().substr(0, 10), "did finish") << "one finish, for the load";
+        EXPECT_EQ(std::ranges::count_if(recorder->log, [](const std::string& line) { return line.starts_with("did finish"); }), 1);
+        EXPECT_GE(web->page()->height(), height);
+        EXPECT_EQ(web->contentSize().width, 240);
+        // The page replaced is freed, away from the main loop.
+        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+        EXPECT_EQ(WebPage::alive(), alive + 1);
+        recorder->log.clear();
+    }
 }
 
 TEST_F(WebViewTest, TypingIntoASlowPageGoesOnWhileItIsMadeAgain)
