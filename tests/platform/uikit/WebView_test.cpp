@@ -3,7 +3,9 @@
 // its place.
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/RasterContext.h"
 #include "platform/graphics/RecordingContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/URLError.h"
@@ -361,4 +363,87 @@ TEST_F(WebViewTest, TypingIntoASlowPageGoesOnWhileItIsMadeAgain)
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
     EXPECT_EQ(web->page()->fieldText(*web->editedField()), "金");
     EXPECT_EQ(web->textFieldText("q"), "金");
+}
+
+namespace {
+
+// A solid PNG of the size: small to send, all its pixels to decode.
+std::string pngOf(int width, int height)
+{
+    auto context = cg::RasterContext::make({ double(width), double(height) });
+    context->setFillColor(Color::fromRGB(0x2E86C1));
+    context->fillRect({ 0, 0, double(width), double(height) });
+    auto png = context->pngData();
+    return std::string(png->begin(), png->end());
+}
+
+}  // namespace
+
+TEST_F(WebViewTest, APageImageIsDecodedAwayFromTheMainLoop)
+{
+    // 24 million pixels: 0.13 s to decode on a fast machine.
+    const std::string png = pngOf(6000, 4000);
+    WebView::FetchCompletion deliver;
+    WebView::setFetcher([&](const std::string&, WebView::FetchCompletion done) -> WebView::CancelFetch {
+        deliver = std::move(done);
+        return nullptr;
+    });
+    web->loadHTMLString("<p>行情</p><img src=\"/chart.png\" width=\"60\" height=\"40\">", "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading() && deliver; }, 60));
+    auto arrived = [&] { return web->page()->given().images["http://127.0.0.1/chart.png"].image.has_value(); };
+    // Decoded on the main loop, the image would be the page's when the
+    // fetch completes, and a timer could not fire while it decodes.
+    int ticksWhileDecoding = 0;
+    auto timer = ns::RunLoop::main().addTimer(ns::Clock::current().monotonic(), 0.01, [&] {
+        if (!arrived())
+            ++ticksWhileDecoding;
+    });
+    std::exchange(deliver, nullptr)(WebView::Page { png, "image/png", "" }, ns::Error());
+    EXPECT_FALSE(arrived());
+    ASSERT_TRUE(testsupport::waitFor(arrived, 60));
+    ns::RunLoop::main().cancelTimer(timer);
+    EXPECT_GE(ticksWhileDecoding, 2);
+    EXPECT_EQ(web->page()->given().images["http://127.0.0.1/chart.png"].image->pixelWidth(), 6000);
+}
+
+TEST_F(WebViewTest, APagesImagesStayWithinTheirBudgetAndOnePastItKeepsItsBox)
+{
+    // Each 10 million pixels: two fit the budget, a third does not; a
+    // small one after it still fits. They arrive in the page's order.
+    static_assert(3 * 10'000'000LL > WebView::kPageImagePixels && 2 * 10'000'000LL + 1'000'000 <= WebView::kPageImagePixels);
+    const std::string big = pngOf(4000, 2500), small = pngOf(1000, 1000);
+    WebView::setFetcher([&](const std::string& url, WebView::FetchCompletion done) -> WebView::CancelFetch {
+        ns::RunLoop::main().post([done, page = WebView::Page { url.ends_with("small.png") ? small : big, "image/png", "" }] {
+            done(page, ns::Error());
+        });
+        return nullptr;
+    });
+    std::string html = "<p>图表</p>";
+    for (const char* name : { "a", "b", "c", "small" })
+        html += ns::format("<img src=\"/%s.png\" width=\"60\" height=\"40\">", name);
+    web->loadHTMLString(html, "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    ASSERT_TRUE(web->page());
+    const auto images = web->page()->given().images;
+    const struct {
+        const char* url;
+        bool shown;
+    } expected[] = {
+        { "http://127.0.0.1/a.png", true },
+        { "http://127.0.0.1/b.png", true },
+        { "http://127.0.0.1/c.png", false },
+        { "http://127.0.0.1/small.png", true },
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.url);
+        ASSERT_TRUE(images.contains(e.url));
+        EXPECT_TRUE(images.at(e.url).arrived);
+        EXPECT_EQ(images.at(e.url).image.has_value(), e.shown);
+    }
+    // The next page has a budget of its own.
+    web->loadHTMLString("<img src=\"/c.png\">", "http://127.0.0.1/next");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    EXPECT_TRUE(web->page()->given().images["http://127.0.0.1/c.png"].image.has_value());
 }
