@@ -64,13 +64,15 @@ std::string page(int family)
     // (the layout budget flattens them; the engine still looks for floats
     // line by line).
     case 10: return "<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200);
+    // Each word and space an element of the engine's: a million in 1 MB.
+    case 11: return "<p>" + repeated("a ", 512 * 1024) + "</p>";
     default: return {};
     }
 }
 
 const char* const kNames[] = { "ordinary article", "descendant selectors", "sibling selectors", "roman list numbers",
     "<b><td> outside a table", "a chain of 4000 children", "2048 nested :not(", "nth-child rules x siblings",
-    "4095 rules x 4095 elements", "nested tables", "list items in tables" };
+    "4095 rules x 4095 elements", "nested tables", "list items in tables", "1 MB of one-letter words" };
 
 // Argument: the family. One iteration is one child process.
 void BM_HostilePage(benchmark::State& state)
@@ -102,7 +104,7 @@ void BM_HostilePage(benchmark::State& state)
     state.counters["bytes"] = double(html.size());
     state.counters["within"] = cpu <= 1.5 && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 11)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double peakMBSoFar()
 {

@@ -166,6 +166,7 @@ private:
     std::map<std::string, ImageSlot> m_images;
     int m_clipDepth { 0 };
     std::unordered_set<std::string> m_breakableWords;
+    std::size_t m_textPieces { 0 };  // words and spaces the page was given, up to kMaxTextPieces
     std::map<int, std::string> m_typed;
     int m_inputsMade { 0 };
     cg::Context* m_drawing { nullptr };
