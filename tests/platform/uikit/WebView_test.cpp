@@ -17,6 +17,7 @@
 
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/Repeated.h"
+#include "tests/support/ScopedMainLoopTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -43,9 +44,17 @@ public:
 
 class WebViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { web->setDelegate(recorder); }
+    void SetUp() override
+    {
+        web->setDelegate(recorder);
+        // A page of 1 MB under the sanitizers, beside a full test run, has
+        // taken longer than the 5 s a page is given; the tests of other
+        // things give it all it needs (the time-out's own test sets one).
+        WebView::setPageMakingTimeout(60);
+    }
     void TearDown() override
     {
+        WebView::setPageMakingTimeout(-1);
         WebView::setFetcher(nullptr);
         // Its page is freed on the making queue: gone before the next test
         // counts live pages.
@@ -245,14 +254,14 @@ TEST_F(WebViewTest, APageIsMadeAwayFromTheMainLoopWhichKeepsTurning)
     // is done; made away from it, the timer fires meanwhile. Turns are
     // counted, not timed, so a loaded machine cannot fail it.
     int ticksWhileMaking = 0;
-    auto timer = ns::RunLoop::main().addTimer(ns::Clock::current().monotonic() + 0.1, 0.1, [&] {
+    testsupport::ScopedMainLoopTimer timer(0.1, [&] {
         if (web->isLoading())
             ++ticksWhileMaking;
     });
     web->loadHTMLString(longArticle(1024 * 1024), "http://127.0.0.1/article");
     EXPECT_TRUE(web->isLoading());
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
-    ns::RunLoop::main().cancelTimer(timer);
+    timer.cancel();
     ASSERT_TRUE(web->page());
     EXPECT_GT(web->page()->height(), 10000);
     EXPECT_EQ(recorder->log.back().substr(0, 10), "did finish");
@@ -314,15 +323,15 @@ TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoopAndALargeOneIsLetG
         // Pages alive, counted at each turn of the main loop while the new
         // layout is made.
         std::size_t mostAlive = 0;
-        auto timer = ns::RunLoop::main().addTimer(ns::Clock::current().monotonic(), 0.01,
-            [&] { mostAlive = std::max(mostAlive, WebPage::alive() - alive); });
+        testsupport::ScopedMainLoopTimer timer(
+            0.01, [&] { mostAlive = std::max(mostAlive, WebPage::alive() - alive); }, true);
         web->setFrame({ 0, 0, 240, 400 });
         web->layoutSubviews();
         EXPECT_EQ(web->page(), c.shownMeanwhile ? first : nullptr);
         EXPECT_EQ(std::ranges::count(drawnTexts(), "http://127.0.0.1/article"), 0) << "no address meanwhile";
         // (The new page may take the freed one's address.)
         ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 240; }, 60));
-        ns::RunLoop::main().cancelTimer(timer);
+        timer.cancel();
         EXPECT_EQ(mostAlive, c.shownMeanwhile ? 2u : 1u);
         EXPECT_FALSE(web->isLoading());
         EXPECT_FALSE(web->loadFailed());
@@ -394,14 +403,17 @@ TEST_F(WebViewTest, APageImageIsDecodedAwayFromTheMainLoop)
     // Decoded on the main loop, the image would be the page's when the
     // fetch completes, and a timer could not fire while it decodes.
     int ticksWhileDecoding = 0;
-    auto timer = ns::RunLoop::main().addTimer(ns::Clock::current().monotonic(), 0.01, [&] {
-        if (!arrived())
-            ++ticksWhileDecoding;
-    });
+    testsupport::ScopedMainLoopTimer timer(
+        0.01,
+        [&] {
+            if (!arrived())
+                ++ticksWhileDecoding;
+        },
+        true);
     std::exchange(deliver, nullptr)(WebView::Page { png, "image/png", "" }, ns::Error());
     EXPECT_FALSE(arrived());
     ASSERT_TRUE(testsupport::waitFor(arrived, 60));
-    ns::RunLoop::main().cancelTimer(timer);
+    timer.cancel();
     EXPECT_GE(ticksWhileDecoding, 2);
     EXPECT_EQ(web->page()->given().images["http://127.0.0.1/chart.png"].image->pixelWidth(), 6000);
 }
