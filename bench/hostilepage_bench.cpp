@@ -3,10 +3,16 @@
 // style work that grows as a square) and nested tables, made,
 // laid out at a phone's width and drawn, each in a child process of its
 // own: its processor time and peak memory, beside an ordinary article's.
-// Each must stay within 1.5 s and 300 MB.
+// Each must stay within 1.5 s and 300 MB. Then a web view shows a large
+// page and lays it out again for a narrower view or an arriving image, in
+// a child process too: its peak memory beside the peak with one page shown.
+#include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/InFlight.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/WebPage.h"
+#include "platform/uikit/WebView.h"
 #include "tests/support/Repeated.h"
 
 #include <benchmark/benchmark.h>
@@ -58,13 +64,15 @@ std::string page(int family)
     // (the layout budget flattens them; the engine still looks for floats
     // line by line).
     case 10: return "<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200);
+    // Each word and space an element of the engine's: a million in 1 MB.
+    case 11: return "<p>" + repeated("a ", 512 * 1024) + "</p>";
     default: return {};
     }
 }
 
 const char* const kNames[] = { "ordinary article", "descendant selectors", "sibling selectors", "roman list numbers",
     "<b><td> outside a table", "a chain of 4000 children", "2048 nested :not(", "nth-child rules x siblings",
-    "4095 rules x 4095 elements", "nested tables", "list items in tables" };
+    "4095 rules x 4095 elements", "nested tables", "list items in tables", "1 MB of one-letter words" };
 
 // Argument: the family. One iteration is one child process.
 void BM_HostilePage(benchmark::State& state)
@@ -96,7 +104,108 @@ void BM_HostilePage(benchmark::State& state)
     state.counters["bytes"] = double(html.size());
     state.counters["within"] = cpu <= 1.5 && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 10)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 11)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+double peakMBSoFar()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024;
+}
+
+// The page of the web view bench: an article of `bytes`, or as many short
+// words, with one image at its top.
+std::string remadePage(int kind)
+{
+    std::string body;
+    switch (kind) {
+    case 0: body = page(0); break;
+    case 1:
+        for (int n = 1; body.size() < 1024 * 1024; ++n)
+            body += ns::format("<p>本周国际黄金震荡上行，周五收于 %d.%02d 美元/盎司。美元指数回落至 96.5 附近，"
+                               "Fed watchers expect a cut in the coming months.</p>",
+                1200 + n % 90, n % 100);
+        break;
+    default: body = repeated("word ", 1024 * 1024 / 5); break;
+    }
+    return body.insert(0, "<img src=\"/chart.png\">");
+}
+
+const char* const kRemadeNames[] = { "200 KB article", "1 MB article", "1 MB of words" };
+
+// Arguments: the page, and what lays it out again (0: a narrower view,
+// 1: its image arriving). One iteration is one child process, which shows
+// the page in a web view, then changes it and waits until it is shown
+// again; it reports its peak memory before the page, with the first page
+// shown and at the end (within: the growth at most 300 MB).
+void BM_HostilePageRemade(benchmark::State& state)
+{
+    const std::string html = remadePage(int(state.range(0)));
+    const bool byImage = state.range(1) == 1;
+    double baseMB = 0, onePageMB = 0, peakMB = 0;
+    for (auto _ : state) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        pid_t child = fork();
+        if (child == 0) {
+            close(pipeEnds[0]);
+            auto& loop = ns::RunLoop::main();
+            ui::WebView::FetchCompletion imageDone;
+            ui::WebView::setFetcher([&](const std::string&, ui::WebView::FetchCompletion done) -> ui::WebView::CancelFetch {
+                imageDone = std::move(done);
+                return nullptr;
+            });
+            auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 });
+            const double baseMB = peakMBSoFar();
+            web->loadHTMLString(html, "http://127.0.0.1/article");
+            bool shown = loop.runUntil([&] { return !web->isLoading() && imageDone; }, 60);
+            double figures[3] = { baseMB, peakMBSoFar(), 0 };
+            if (byImage) {
+                auto canvas = cg::RasterContext::make({ 600, 400 });
+                auto png = canvas->pngData();
+                std::exchange(imageDone, nullptr)(
+                    ui::WebView::Page { std::string(png->begin(), png->end()), "image/png", "" }, ns::Error());
+            } else {
+                web->setFrame({ 0, 0, 240, 568 });
+                web->layoutSubviews();
+            }
+            // Laid out again in place, or made again and shown.
+            shown = shown && loop.runUntil(ns::InFlight::mainLoopIdle, 60) && web->page()
+                && (byImage || web->page()->width() == 240);
+            figures[2] = peakMBSoFar();
+            if (write(pipeEnds[1], figures, sizeof figures) != sizeof figures)
+                shown = false;
+            _exit(shown ? 0 : 1);
+        }
+        close(pipeEnds[1]);
+        double figures[3] = { 0, 0, 0 };
+        const bool read_ = read(pipeEnds[0], figures, sizeof figures) == sizeof figures;
+        close(pipeEnds[0]);
+        int status = 0;
+        rusage usage {};
+        wait4(child, &status, 0, &usage);
+        baseMB = figures[0];
+        onePageMB = figures[1];
+        peakMB = figures[2];
+        if (!read_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("the page's process failed");
+        state.SetIterationTime(1);
+    }
+    state.SetLabel(std::string(kRemadeNames[state.range(0)]) + (byImage ? ", an image arrives" : ", a narrower view"));
+    state.counters["base_MB"] = baseMB;
+    state.counters["one_page_MB"] = onePageMB;
+    state.counters["peak_MB"] = peakMB;
+    state.counters["bytes"] = double(html.size());
+    state.counters["within"] = peakMB - baseMB <= 300 ? 1 : 0;
+}
+BENCHMARK(BM_HostilePageRemade)
+    ->ArgsProduct({ { 0, 1, 2 }, { 0, 1 } })
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -49,7 +49,13 @@ struct GifCloser {
 // Decodes one frame after another onto a canvas, as a viewer shows them.
 class Animation {
 public:
-    Animation(GifFileType* gif, Bitmap canvas, double scale) : m_gif(gif), m_canvas(std::move(canvas)), m_scale(scale) {}
+    Animation(GifFileType* gif, Bitmap canvas, double scale, long long maxPixels)
+        : m_gif(gif)
+        , m_canvas(std::move(canvas))
+        , m_scale(scale)
+        , m_pixelsLeft(maxPixels)
+    {
+    }
 
     // False on bad data, with the error set.
     bool readExtension(ns::ErrorOut error);
@@ -67,7 +73,7 @@ private:
     std::vector<Image> m_frames;
     double m_duration { 0 };
     bool m_hasAlpha { false };
-    long long m_pixelsLeft { Image::kMaxPixels };
+    long long m_pixelsLeft;
 };
 
 bool Animation::fail(ns::ErrorOut error, const char* what)
@@ -185,7 +191,8 @@ std::optional<Image> Animation::result(ns::ErrorOut error)
 
 }  // namespace
 
-std::optional<Image> GifDecoder::decode(std::span<const std::uint8_t> data, double scale, ns::ErrorOut error)
+std::optional<Image> GifDecoder::decode(
+    std::span<const std::uint8_t> data, double scale, ns::ErrorOut error, long long maxPixels)
 {
     Reader reader { data };
     int openError = 0;
@@ -194,10 +201,10 @@ std::optional<Image> GifDecoder::decode(std::span<const std::uint8_t> data, doub
         ns::setError(error, ns::Error::make(Image::kErrorDomain, Image::Corrupt, std::string("GIF data is corrupt: ") + describe(openError)));
         return std::nullopt;
     }
-    std::optional<Bitmap> canvas = Bitmap::create(gif->SWidth, gif->SHeight, error);
+    std::optional<Bitmap> canvas = Bitmap::create(gif->SWidth, gif->SHeight, error, maxPixels);
     if (!canvas)
         return std::nullopt;
-    Animation animation(gif.get(), std::move(*canvas), scale);
+    Animation animation(gif.get(), std::move(*canvas), scale, maxPixels);
     for (;;) {
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) {

@@ -9,6 +9,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -27,16 +28,18 @@ static bool startsWith(std::span<const std::uint8_t> data, std::string_view magi
                [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
 }
 
-std::optional<Image> Image::decode(std::span<const std::uint8_t> data, double scale, ns::ErrorOut error)
+std::optional<Image> Image::decode(
+    std::span<const std::uint8_t> data, double scale, ns::ErrorOut error, long long maxPixels)
 {
     if (!(std::isfinite(scale) && scale > 0))
         scale = 1;
+    maxPixels = std::clamp(maxPixels, 0LL, kMaxPixels);
     if (startsWith(data, "\x89PNG\r\n\x1a\n"))
-        return PngDecoder::decode(data, scale, error);
+        return PngDecoder::decode(data, scale, error, maxPixels);
     if (startsWith(data, "\xFF\xD8\xFF"))
-        return JpegDecoder::decode(data, scale, error);
+        return JpegDecoder::decode(data, scale, error, maxPixels);
     if (startsWith(data, "GIF87a") || startsWith(data, "GIF89a"))
-        return GifDecoder::decode(data, scale, error);
+        return GifDecoder::decode(data, scale, error, maxPixels);
     ns::setError(error, ns::Error::make(kErrorDomain, UnknownFormat, "The data is not a PNG, JPEG or GIF image."));
     return std::nullopt;
 }

@@ -43,8 +43,11 @@ public:
     // Pixels of one image, or of all frames together: 128 MB of pixels.
     static constexpr long long kMaxPixels = 32LL * 1024 * 1024;
 
-    // PNG, JPEG or GIF, told apart by their first bytes.
-    static std::optional<Image> decode(std::span<const std::uint8_t> data, double scale = 1, ns::ErrorOut error = nullptr);
+    // PNG, JPEG or GIF, told apart by their first bytes. A caller keeping
+    // several images within a budget names the pixels left (up to
+    // kMaxPixels): a larger image is refused before its pixels are made.
+    static std::optional<Image> decode(std::span<const std::uint8_t> data, double scale = 1, ns::ErrorOut error = nullptr,
+        long long maxPixels = kMaxPixels);
     static std::optional<Image> load(const std::string& path, double scale = 1, ns::ErrorOut error = nullptr);
 
     Image();  // a null image: no pixels, size zero

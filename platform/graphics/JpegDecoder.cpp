@@ -98,7 +98,8 @@ bool readPixels(Job& job, Bitmap& bitmap, std::uint8_t* cmykRow)
     return true;
 }
 
-std::optional<Image> decodeWith(Job& job, std::span<const std::uint8_t> data, double scale, ns::ErrorOut error)
+std::optional<Image> decodeWith(
+    Job& job, std::span<const std::uint8_t> data, double scale, ns::ErrorOut error, long long maxPixels)
 {
     auto corrupt = [&] {
         ns::setError(error, ns::Error::make(Image::kErrorDomain, Image::Corrupt, std::string("JPEG data is corrupt: ") + job.message));
@@ -119,7 +120,7 @@ std::optional<Image> decodeWith(Job& job, std::span<const std::uint8_t> data, do
     job.info.out_color_space = cmyk ? JCS_CMYK : std::endian::native == std::endian::little ? JCS_EXT_BGRA : JCS_EXT_ARGB;
 
     std::optional<Bitmap> bitmap = Bitmap::create(static_cast<int>(std::min<JDIMENSION>(job.info.image_width, INT32_MAX)),
-        static_cast<int>(std::min<JDIMENSION>(job.info.image_height, INT32_MAX)), error);
+        static_cast<int>(std::min<JDIMENSION>(job.info.image_height, INT32_MAX)), error, maxPixels);
     if (!bitmap)
         return std::nullopt;
     std::vector<std::uint8_t> cmykRow(cmyk ? static_cast<std::size_t>(bitmap->width()) * 4 : 0);
@@ -131,7 +132,8 @@ std::optional<Image> decodeWith(Job& job, std::span<const std::uint8_t> data, do
 
 }  // namespace
 
-std::optional<Image> JpegDecoder::decode(std::span<const std::uint8_t> data, double scale, ns::ErrorOut error)
+std::optional<Image> JpegDecoder::decode(
+    std::span<const std::uint8_t> data, double scale, ns::ErrorOut error, long long maxPixels)
 {
     auto job = std::make_unique<Job>();  // zeroed
     job->info.err = jpeg_std_error(&job->errorManager);
@@ -139,7 +141,7 @@ std::optional<Image> JpegDecoder::decode(std::span<const std::uint8_t> data, dou
     job->errorManager.error_exit = onError;
     job->errorManager.emit_message = onMessage;
     job->progress.progress_monitor = onProgress;
-    std::optional<Image> result = decodeWith(*job, data, scale, error);
+    std::optional<Image> result = decodeWith(*job, data, scale, error, maxPixels);
     if (job->created)
         jpeg_destroy_decompress(&job->info);
     return result;

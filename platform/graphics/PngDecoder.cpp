@@ -15,7 +15,8 @@ static std::optional<Image> fail(ns::ErrorOut error, const png_image& image)
     return std::nullopt;
 }
 
-std::optional<Image> PngDecoder::decode(std::span<const std::uint8_t> data, double scale, ns::ErrorOut error)
+std::optional<Image> PngDecoder::decode(
+    std::span<const std::uint8_t> data, double scale, ns::ErrorOut error, long long maxPixels)
 {
     png_image image;
     std::memset(&image, 0, sizeof image);
@@ -29,7 +30,7 @@ std::optional<Image> PngDecoder::decode(std::span<const std::uint8_t> data, doub
     properties.colorSpace = (image.format & PNG_FORMAT_FLAG_COLOR) ? Image::ColorSpace::RGB : Image::ColorSpace::Gray;
 
     std::optional<Bitmap> bitmap = Bitmap::create(static_cast<int>(std::min<png_uint_32>(image.width, INT32_MAX)),
-        static_cast<int>(std::min<png_uint_32>(image.height, INT32_MAX)), error);
+        static_cast<int>(std::min<png_uint_32>(image.height, INT32_MAX)), error, maxPixels);
     if (!bitmap) {
         png_image_free(&image);
         return std::nullopt;

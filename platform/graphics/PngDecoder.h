@@ -7,7 +7,8 @@ namespace cg {
 
 class PngDecoder {
 public:
-    static std::optional<Image> decode(std::span<const std::uint8_t> data, double scale, ns::ErrorOut error);
+    static std::optional<Image> decode(
+        std::span<const std::uint8_t> data, double scale, ns::ErrorOut error, long long maxPixels);
 };
 
 }  // namespace cg

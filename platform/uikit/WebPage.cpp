@@ -786,6 +786,12 @@ void WebPage::paint(cg::Context& context, const Rect& visible) const
     context.restore();
 }
 
+void WebPage::forgetDrawing()
+{
+    m_container->forgetDrawnWords();
+    m_tile.reset();
+}
+
 void WebPage::setImage(const std::string& url, std::optional<cg::Image> image)
 {
     m_container->setImage(url, std::move(image));

@@ -12,7 +12,8 @@
 // nesting counted as the parser builds it: an inline element's end tag
 // leaves the blocks opened inside it open), at most kMaxFormattingElements
 // unclosed formatting elements are carried from block to block; a cell
-// spans at most kMaxSpan rows or columns. Once parsed and styled, before
+// spans at most kMaxSpan rows or columns; text past kMaxTextPieces words
+// and spaces is left out. Once parsed and styled, before
 // each layout, tables, floats and inline blocks nested deeper than
 // kMaxBoxNesting are laid out as plain blocks: each such box lays out what
 // it holds twice or more, so each level of them multiplies the time. A page
@@ -78,6 +79,11 @@ public:
     static constexpr int kMaxBoxNesting = 6;
     static constexpr std::int64_t kLayoutBudget = 600000;
     static constexpr int kMaxSpan = 20;  // a table cell's colspan and rowspan
+    // Words and the spaces between them: each is an element of the layout
+    // engine's, about 360 bytes laid out. 1 MB of one-letter words makes a
+    // million of them (364 MB); an article of 1 MB about 350,000. Text past
+    // these is left out.
+    static constexpr std::size_t kMaxTextPieces = 400000;
 
     // Called once for each image the page shows, by its absolute URL.
     using ImageRequest = std::function<void(const std::string& url)>;
@@ -157,6 +163,11 @@ public:
     std::optional<Rect> caretRect(int field) const;
     // The navigation the field's form makes when Return is pressed in it.
     std::optional<Navigation> submission(int field) const;
+
+    // Lets go of what drawing made with the drawing thread's fonts, so that
+    // the page may then be freed on another thread; the next paint makes it
+    // again.
+    void forgetDrawing();
 
     // An image that was asked for arrived (or failed: none); the next
     // layout places it.

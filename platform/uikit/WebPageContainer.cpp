@@ -550,6 +550,14 @@ void WebPageContainer::get_language(litehtml::tstring& language, litehtml::tstri
 void WebPageContainer::split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
     const std::function<void(const litehtml::tchar_t*)>& on_space)
 {
+    // Each word and space is an element of the engine's: the page's text
+    // ends once it has made kMaxTextPieces of them.
+    auto give = [this](const std::function<void(const litehtml::tchar_t*)>& to, const char* piece) {
+        if (m_textPieces < WebPage::kMaxTextPieces) {
+            ++m_textPieces;
+            to(piece);
+        }
+    };
     std::string word;
     bool ideographic = false;  // the word held is one CJK character
     auto flush = [&] {
@@ -557,22 +565,22 @@ void WebPageContainer::split_text(const char* text, const std::function<void(con
             for (std::size_t i = 0; i < word.size();) {
                 std::size_t start = i;
                 nextCodePoint(word.c_str(), i);
-                on_word(word.substr(start, i - start).c_str());
+                give(on_word, word.substr(start, i - start).c_str());
             }
         } else if (!word.empty()) {
-            on_word(word.c_str());
+            give(on_word, word.c_str());
         }
         word.clear();
         ideographic = false;
     };
     std::size_t i = 0;
-    while (text[i]) {
+    while (text[i] && m_textPieces < WebPage::kMaxTextPieces) {
         std::size_t start = i;
         char32_t cp = nextCodePoint(text, i);
         std::string piece(text + start, i - start);
         if (cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\f') {
             flush();
-            on_space(piece.c_str());
+            give(on_space, piece.c_str());
         } else if (closesLine(cp)) {
             // Closing punctuation stays with what it closes.
             word += piece;

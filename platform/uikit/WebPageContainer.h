@@ -49,6 +49,13 @@ public:
 
     // The image of a requested URL, or none when it failed.
     void setImage(const std::string& url, std::optional<cg::Image> image);
+    // Lets go of the words laid out for drawing (they belong to the
+    // drawing thread's pango context).
+    void forgetDrawnWords()
+    {
+        m_layouts.clear();
+        m_layoutContext = nullptr;
+    }
     // The viewport litehtml lays out for (media queries, the client rect).
     void setViewport(int width, int height)
     {
@@ -159,6 +166,7 @@ private:
     std::map<std::string, ImageSlot> m_images;
     int m_clipDepth { 0 };
     std::unordered_set<std::string> m_breakableWords;
+    std::size_t m_textPieces { 0 };  // words and spaces the page was given, up to kMaxTextPieces
     std::map<int, std::string> m_typed;
     int m_inputsMade { 0 };
     cg::Context* m_drawing { nullptr };

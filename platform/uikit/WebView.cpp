@@ -96,6 +96,33 @@ const std::shared_ptr<gcd::Queue>& makingQueue()
     return queue;
 }
 
+// A page's last reference goes on the making queue, after what it drew
+// with this thread's fonts: freeing a page of 1 MB takes 30 to 100 ms. The
+// queue is serial, so a page let go before another is made is freed first.
+void letGo(std::shared_ptr<WebPage> page)
+{
+    if (!page)
+        return;
+    page->forgetDrawing();
+    makingQueue()->async([page = std::move(page)]() mutable { page.reset(); });
+}
+
+// Page images are decoded one at a time, in the order they arrived, off
+// the making queue, which may be busy with a page for seconds.
+const std::shared_ptr<gcd::Queue>& imageQueue()
+{
+    static const std::shared_ptr<gcd::Queue> queue = gcd::Queue::serial("web page images");
+    return queue;
+}
+
+long long pixelsOf(const cg::Image& image)
+{
+    long long pixels = (long long)image.pixelWidth() * image.pixelHeight();
+    for (const auto& frame : image.frames())
+        pixels += (long long)frame.pixelWidth() * frame.pixelHeight();
+    return pixels;
+}
+
 // Lays the page out for a view of the size; the scale it is drawn at.
 double layOut(WebPage& page, Size size, bool scalesToFit)
 {
@@ -133,6 +160,7 @@ WebView::WebView(Rect frame)
 
 WebView::~WebView()
 {
+    letGo(std::move(m_document));
     stopMaking();
     cancelFetch();
     for (auto& cancel : m_imageFetches) {
@@ -180,7 +208,9 @@ void WebView::reload()
 
 void WebView::stopLoading()
 {
-    stopMaking();
+    // A page made again for a new layout is no load.
+    if (m_loading)
+        stopMaking();
     cancelFetch();
     ++m_generation;
     m_loading = false;
@@ -222,7 +252,9 @@ void WebView::begin(std::string url, std::optional<Page> page, bool announce)
     m_fetched = !page;
     m_page = page ? std::move(*page) : Page();
     stopMaking();
-    m_document.reset();
+    letGo(std::move(m_document));
+    m_shownLetGo = false;
+    m_imagePixelsLeft = std::make_shared<long long>(kPageImagePixels);
     m_html.clear();
     m_imagesWhileMaking.clear();
     m_typedWhileMaking.clear();
@@ -304,7 +336,7 @@ void WebView::fail(const ns::Error& error)
 
 bool WebView::makeDocument()
 {
-    m_document.reset();
+    letGo(std::move(m_document));
     std::string text = m_page.content;
     // The layout engine reads UTF-8.
     if (!m_page.textEncodingName.empty()) {
@@ -353,6 +385,8 @@ void WebView::makeAway(WebPage::Given given)
         ns::RunLoop::main().post([weak, making, page = std::move(page)]() mutable {
             if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
                 self->pageMade(making, std::move(page));
+            else
+                letGo(std::move(page));
         });
     });
     m_makingTimer = ns::performAfterDelay(makingTimeout(), [weak, making] {
@@ -373,15 +407,18 @@ void WebView::stopMaking()
 
 void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page)
 {
-    if (making != m_making)
-        return;  // given up: it goes
+    if (making != m_making) {
+        letGo(std::move(page));  // given up
+        return;
+    }
     ns::RunLoop::main().cancelTimer(m_makingTimer);
     m_making = 0;
     m_makingStop.reset();
     if (!page)
         return;
-    const bool loaded = !m_document;
-    m_document = std::move(page);
+    const bool loaded = !m_document && !m_shownLetGo;
+    m_shownLetGo = false;
+    letGo(std::exchange(m_document, std::move(page)));
     m_laidOutFor = m_makingSize;
     m_laidOutScales = m_makingScales;
     // What came for it while it was made.
@@ -413,6 +450,8 @@ void WebView::makingTimedOut(std::uint64_t making)
         m_madeAwayGaveUp = true;
         return;
     }
+    // The load's page, or a large page let go to be made again: none to show.
+    m_shownLetGo = false;
     m_loading = false;
     fail(net::URLError::make(net::URLError::TimedOut, m_url));
 }
@@ -435,11 +474,27 @@ void WebView::imageArrived(std::uint64_t generation, const std::string& url, std
 {
     if (generation != m_generation || (!m_document && !m_making))
         return;
-    std::optional<cg::Image> image;
-    if (reply) {
-        const auto* bytes = reinterpret_cast<const std::uint8_t*>(reply->content.data());
-        image = cg::Image::decode(std::span(bytes, reply->content.size()));
-    }
+    std::weak_ptr<Responder> weak = weak_from_this();
+    imageQueue()->async([weak, generation, url, reply = std::move(reply), left = m_imagePixelsLeft]() mutable {
+        std::optional<cg::Image> image;
+        if (reply) {
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(reply->content.data());
+            image = cg::Image::decode(std::span(bytes, reply->content.size()), 1, nullptr, *left);
+            if (image)
+                *left -= pixelsOf(*image);
+            reply.reset();
+        }
+        ns::RunLoop::main().post([weak, generation, url, image = std::move(image)]() mutable {
+            if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
+                self->imageDecoded(generation, url, std::move(image));
+        });
+    });
+}
+
+void WebView::imageDecoded(std::uint64_t generation, const std::string& url, std::optional<cg::Image> image)
+{
+    if (generation != m_generation || (!m_document && !m_making))
+        return;
     // The page being made gets it when it is made.
     if (m_making)
         m_imagesWhileMaking.emplace_back(url, image);
@@ -479,6 +534,13 @@ void WebView::layoutPage()
         WebPage::Given given = m_document->given();
         for (const auto& [field, text] : m_typedWhileMaking)
             given.typed[field] = text;
+        // Two of a large page could pass what the app may grow by: the one
+        // shown goes first, unless a field of it is being typed into.
+        if (m_html.size() > kLargePageMarkup && !m_editedField && m_typedWhileMaking.empty()) {
+            letGo(std::move(m_document));
+            m_shownLetGo = true;
+            setNeedsDisplay();
+        }
         makeAway(std::move(given));
         return;
     }
@@ -649,7 +711,7 @@ void WebView::drawRect(cg::Context& context, const Rect& rect)
         context.restore();
         return;
     }
-    if (m_loading)
+    if (m_loading || m_shownLetGo)
         return;
     Rect box = bounds().insetBy(8, 8);
     context.setFillColor(Color::fromRGB(0xF0F0F0));

@@ -15,8 +15,12 @@
 // place.
 //
 // A page's images come through the same fetcher, each once, after the page
-// finished; the page is laid out again as they arrive (one that fails keeps
-// its box). A tap on a link or a submit button asks the delegate first
+// finished; they are decoded away from the main run loop (a PNG of
+// cg::Image::kMaxPixels takes 0.18 s), one at a time in the order they
+// arrived, and the page is laid out again as they come back (one that
+// fails keeps its box). A page's decoded images together hold at most
+// kPageImagePixels: one past what is left is refused before its pixels
+// are made and keeps its box as a failed one does. A tap on a link or a submit button asks the delegate first
 // ("link clicked", "form submitted": a form's fields go URL-encoded in the
 // query) and then loads it. A tap on a text field makes the view the first
 // responder for that field: it shows a caret after the field's text, takes
@@ -41,7 +45,11 @@
 // again (for a new width, an image's arrival) the same way, and one whose
 // parse and layout together took longer takes typed text the same way:
 // made again away from the main run loop, the page it replaces shown
-// until then.
+// until then. Two of a page made of more than kLargePageMarkup could pass
+// what the app may grow by, so such a page is let go before it is made
+// again and the view shows nothing meanwhile, unless one of its fields is
+// being typed into. A page is freed on the making queue: a page of 1 MB
+// takes 30 to 100 ms to free.
 
 #include "platform/uikit/KeyInput.h"
 #include "platform/uikit/ScrollView.h"
@@ -102,6 +110,15 @@ public:
 
     static constexpr double kPageMakingTimeout = 5;
     static constexpr double kMainThreadLayout = 0.05;
+    // A page takes up to about 320 bytes for each byte of its markup (one-
+    // letter words; an article 130): two of 256 KB take at most 160 MB,
+    // which leaves room for the page's images within the 300 MB the app
+    // may grow by for a page, and a 200 KB article stays shown while it is
+    // made again.
+    static constexpr std::size_t kLargePageMarkup = 256 * 1024;
+    // 96 MB of decoded images for a page: with a page of 1 MB (about 150
+    // MB, its drawing tile included) within those 300 MB.
+    static constexpr long long kPageImagePixels = 24LL * 1024 * 1024;
     // Tests: another time-out (a negative one puts the default back).
     static void setPageMakingTimeout(double seconds);
 
@@ -176,6 +193,7 @@ private:
     void layoutPage();
     void requestImage(const std::string& url);
     void imageArrived(std::uint64_t generation, const std::string& url, std::optional<Page> reply);
+    void imageDecoded(std::uint64_t generation, const std::string& url, std::optional<cg::Image> image);
     void handleTap();
 
     // Without a page the URL goes to the fetcher.
@@ -215,6 +233,9 @@ private:
     bool m_laidOutScales { false };
     bool m_makeAgain { false };   // the shown page changed while it was made again
     bool m_madeAwayGaveUp { false };  // a page made again ran out of time: the shown one stays
+    bool m_shownLetGo { false };      // a large page let go while it is made again
+    // The pixels the page's images may still take; used on the image queue.
+    std::shared_ptr<long long> m_imagePixelsLeft;
     std::string m_html;           // what the page was made from
     Size m_laidOutFor;            // the view's size the shown page was laid out for
     // While a page is made again: images that arrived for it, and text

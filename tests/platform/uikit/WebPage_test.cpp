@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -572,6 +573,24 @@ TEST(WebPage, BoundedMarkupKeepsNestingWithinTheBound)
     for (int i = 0; i < 1000; ++i)
         list += "<p>段落<li>项";
     EXPECT_EQ(WebPage::boundedMarkup(list), list);
+}
+
+TEST(WebPage, TextPastTheBoundOfWordsAndSpacesIsLeftOutAndAnArticleKeepsAllOfIt)
+{
+    // 1 MB of one-letter words: each word and space an element of the
+    // engine's. The text stops at the bound.
+    const std::size_t kBound = WebPage::kMaxTextPieces;
+    WebPage words("<p>" + repeated("a ", 500000) + "</p><p>末尾</p>", "http://127.0.0.1/", nullptr);
+    std::string text = words.text();
+    EXPECT_EQ(std::size_t(std::count(text.begin(), text.end(), 'a')), kBound / 2);
+    EXPECT_EQ(text.find("末尾"), std::string::npos);
+    // An article of 1 MB keeps its last paragraph.
+    std::string article = "<html><body>";
+    while (article.size() < 1024 * 1024)
+        article += "<p>本周国际黄金震荡上行，周五收于 1275.40 美元/盎司。美元指数回落至 96.5 附近，"
+                   "Fed watchers expect a cut in the coming months.</p>";
+    WebPage whole(article + "<p>末尾</p></body></html>", "http://127.0.0.1/", nullptr);
+    EXPECT_NE(whole.text().find("末尾"), std::string::npos);
 }
 
 TEST(WebPage, BoundedMarkupReadsTagsAsTheParserReadsThem)

@@ -3,7 +3,9 @@
 // its place.
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/graphics/RasterContext.h"
 #include "platform/graphics/RecordingContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/URLError.h"
@@ -14,8 +16,12 @@
 #include "tests/fakes/FakeHttpServer.h"
 
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/Repeated.h"
+#include "tests/support/ScopedMainLoopTimer.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace ui;
 using Log = std::vector<std::string>;
@@ -38,8 +44,23 @@ public:
 
 class WebViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { web->setDelegate(recorder); }
-    void TearDown() override { WebView::setFetcher(nullptr); }
+    void SetUp() override
+    {
+        web->setDelegate(recorder);
+        // A page of 1 MB under the sanitizers, beside a full test run, has
+        // taken longer than the 5 s a page is given; the tests of other
+        // things give it all it needs (the time-out's own test sets one).
+        WebView::setPageMakingTimeout(60);
+    }
+    void TearDown() override
+    {
+        WebView::setPageMakingTimeout(-1);
+        WebView::setFetcher(nullptr);
+        // Its page is freed on the making queue: gone before the next test
+        // counts live pages.
+        web.reset();
+        testsupport::waitUntilIdle(60);
+    }
 
     void runLoop()
     {
@@ -233,14 +254,14 @@ TEST_F(WebViewTest, APageIsMadeAwayFromTheMainLoopWhichKeepsTurning)
     // is done; made away from it, the timer fires meanwhile. Turns are
     // counted, not timed, so a loaded machine cannot fail it.
     int ticksWhileMaking = 0;
-    auto timer = ns::RunLoop::main().addTimer(ns::Clock::current().monotonic() + 0.1, 0.1, [&] {
+    testsupport::ScopedMainLoopTimer timer(0.1, [&] {
         if (web->isLoading())
             ++ticksWhileMaking;
     });
     web->loadHTMLString(longArticle(1024 * 1024), "http://127.0.0.1/article");
     EXPECT_TRUE(web->isLoading());
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
-    ns::RunLoop::main().cancelTimer(timer);
+    timer.cancel();
     ASSERT_TRUE(web->page());
     EXPECT_GT(web->page()->height(), 10000);
     EXPECT_EQ(recorder->log.back().substr(0, 10), "did finish");
@@ -270,23 +291,59 @@ TEST_F(WebViewTest, APageNotMadeInTimeFailsWithTheFailureMessageAndGoes)
     EXPECT_EQ(web->pageText(), "新闻");
 }
 
-TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoop)
+// A slow page laid out for a narrower view is made again away from the main
+// loop. A small one stays shown meanwhile (two pages alive); a large one is
+// let go first, so that only one of it is ever alive, and the view shows
+// nothing until the new one is made. The page replaced is freed.
+TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoopAndALargeOneIsLetGoFirst)
 {
-    web->loadHTMLString(longArticle(1024 * 1024), "http://127.0.0.1/article");
-    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
-    const WebPage* first = web->page();
-    ASSERT_TRUE(first);
-    if (first->lastLayoutSeconds() <= WebView::kMainThreadLayout)
-        GTEST_SKIP() << "this machine laid the page out in " << first->lastLayoutSeconds() << " s";
-    const double height = first->height();
-    // A narrower view: the page shown stays until its new layout is made.
-    web->setFrame({ 0, 0, 240, 400 });
-    web->layoutSubviews();
-    EXPECT_EQ(web->page(), first);
-    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != first; }, 60));
-    EXPECT_EQ(web->page()->width(), 240);
-    EXPECT_GT(web->page()->height(), height);
-    EXPECT_EQ(web->contentSize().width, 240);
+    const struct {
+        const char* name;
+        std::string html;
+        bool shownMeanwhile;
+    } cases[] = {
+        // A few kilobytes whose layout takes a second: list items deep in tables.
+        { "small", "<a\"b>" + testsupport::repeated("<table><tr><td>", 8) + testsupport::repeated("<li>x", 1200), true },
+        { "large", longArticle(1024 * 1024), false },
+    };
+    const std::size_t alive = WebPage::alive();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.html.size() > WebView::kLargePageMarkup, !c.shownMeanwhile);
+        web->setFrame({ 0, 0, 320, 400 });
+        web->loadHTMLString(c.html, "http://127.0.0.1/article");
+        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+        const WebPage* first = web->page();
+        ASSERT_TRUE(first);
+        EXPECT_EQ(WebPage::alive(), alive + 1);
+        if (first->lastLayoutSeconds() <= WebView::kMainThreadLayout)
+            GTEST_SKIP() << "this machine laid the page out in " << first->lastLayoutSeconds() << " s";
+        const double height = first->height();
+        // Pages alive, counted at each turn of the main loop while the new
+        // layout is made.
+        std::size_t mostAlive = 0;
+        testsupport::ScopedMainLoopTimer timer(
+            0.01, [&] { mostAlive = std::max(mostAlive, WebPage::alive() - alive); }, true);
+        web->setFrame({ 0, 0, 240, 400 });
+        web->layoutSubviews();
+        EXPECT_EQ(web->page(), c.shownMeanwhile ? first : nullptr);
+        EXPECT_EQ(std::ranges::count(drawnTexts(), "http://127.0.0.1/article"), 0) << "no address meanwhile";
+        // (The new page may take the freed one's address.)
+        ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 240; }, 60));
+        timer.cancel();
+        EXPECT_EQ(mostAlive, c.shownMeanwhile ? 2u : 1u);
+        EXPECT_FALSE(web->isLoading());
+        EXPECT_FALSE(web->loadFailed());
+        EXPECT_EQ(recorder->log.back().substr(0, 10), "did finish") << "one finish, for the load";
+        EXPECT_EQ(std::ranges::count_if(recorder->log, [](const std::string& line) { return line.starts_with("did finish"); }), 1);
+        EXPECT_GE(web->page()->height(), height);
+        EXPECT_EQ(web->contentSize().width, 240);
+        // The page replaced is freed, away from the main loop.
+        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+        EXPECT_EQ(WebPage::alive(), alive + 1);
+        recorder->log.clear();
+    }
 }
 
 TEST_F(WebViewTest, TypingIntoASlowPageGoesOnWhileItIsMadeAgain)
@@ -315,4 +372,90 @@ TEST_F(WebViewTest, TypingIntoASlowPageGoesOnWhileItIsMadeAgain)
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
     EXPECT_EQ(web->page()->fieldText(*web->editedField()), "金");
     EXPECT_EQ(web->textFieldText("q"), "金");
+}
+
+namespace {
+
+// A solid PNG of the size: small to send, all its pixels to decode.
+std::string pngOf(int width, int height)
+{
+    auto context = cg::RasterContext::make({ double(width), double(height) });
+    context->setFillColor(Color::fromRGB(0x2E86C1));
+    context->fillRect({ 0, 0, double(width), double(height) });
+    auto png = context->pngData();
+    return std::string(png->begin(), png->end());
+}
+
+}  // namespace
+
+TEST_F(WebViewTest, APageImageIsDecodedAwayFromTheMainLoop)
+{
+    // 24 million pixels: 0.13 s to decode on a fast machine.
+    const std::string png = pngOf(6000, 4000);
+    WebView::FetchCompletion deliver;
+    WebView::setFetcher([&](const std::string&, WebView::FetchCompletion done) -> WebView::CancelFetch {
+        deliver = std::move(done);
+        return nullptr;
+    });
+    web->loadHTMLString("<p>行情</p><img src=\"/chart.png\" width=\"60\" height=\"40\">", "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading() && deliver; }, 60));
+    auto arrived = [&] { return web->page()->given().images["http://127.0.0.1/chart.png"].image.has_value(); };
+    // Decoded on the main loop, the image would be the page's when the
+    // fetch completes, and a timer could not fire while it decodes.
+    int ticksWhileDecoding = 0;
+    testsupport::ScopedMainLoopTimer timer(
+        0.01,
+        [&] {
+            if (!arrived())
+                ++ticksWhileDecoding;
+        },
+        true);
+    std::exchange(deliver, nullptr)(WebView::Page { png, "image/png", "" }, ns::Error());
+    EXPECT_FALSE(arrived());
+    ASSERT_TRUE(testsupport::waitFor(arrived, 60));
+    timer.cancel();
+    EXPECT_GE(ticksWhileDecoding, 2);
+    EXPECT_EQ(web->page()->given().images["http://127.0.0.1/chart.png"].image->pixelWidth(), 6000);
+}
+
+TEST_F(WebViewTest, APagesImagesStayWithinTheirBudgetAndOnePastItKeepsItsBox)
+{
+    // Each 10 million pixels: two fit the budget, a third does not; a
+    // small one after it still fits. They arrive in the page's order.
+    static_assert(3 * 10'000'000LL > WebView::kPageImagePixels && 2 * 10'000'000LL + 1'000'000 <= WebView::kPageImagePixels);
+    const std::string big = pngOf(4000, 2500), small = pngOf(1000, 1000);
+    WebView::setFetcher([&](const std::string& url, WebView::FetchCompletion done) -> WebView::CancelFetch {
+        ns::RunLoop::main().post([done, page = WebView::Page { url.ends_with("small.png") ? small : big, "image/png", "" }] {
+            done(page, ns::Error());
+        });
+        return nullptr;
+    });
+    std::string html = "<p>图表</p>";
+    for (const char* name : { "a", "b", "c", "small" })
+        html += ns::format("<img src=\"/%s.png\" width=\"60\" height=\"40\">", name);
+    web->loadHTMLString(html, "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    ASSERT_TRUE(web->page());
+    const auto images = web->page()->given().images;
+    const struct {
+        const char* url;
+        bool shown;
+    } expected[] = {
+        { "http://127.0.0.1/a.png", true },
+        { "http://127.0.0.1/b.png", true },
+        { "http://127.0.0.1/c.png", false },
+        { "http://127.0.0.1/small.png", true },
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.url);
+        ASSERT_TRUE(images.contains(e.url));
+        EXPECT_TRUE(images.at(e.url).arrived);
+        EXPECT_EQ(images.at(e.url).image.has_value(), e.shown);
+    }
+    // The next page has a budget of its own.
+    web->loadHTMLString("<img src=\"/c.png\">", "http://127.0.0.1/next");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    EXPECT_TRUE(web->page()->given().images["http://127.0.0.1/c.png"].image.has_value());
 }
