@@ -110,8 +110,8 @@ public:
 
     static constexpr double kPageMakingTimeout = 5;
     static constexpr double kMainThreadLayout = 0.05;
-    // A page takes up to about 320 bytes for each byte of its markup (one-
-    // letter words; an article 130): two of 256 KB take at most 160 MB,
+    // A page takes up to about 360 bytes for each byte of its markup (one-
+    // letter words; an article 130): two of 256 KB take at most 185 MB,
     // which leaves room for the page's images within the 300 MB the app
     // may grow by for a page, and a 200 KB article stays shown while it is
     // made again.

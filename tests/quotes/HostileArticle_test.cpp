@@ -2,9 +2,7 @@
 // loopback as the news server would: the main loop keeps turning while the
 // page is made (a timer of 100 ms fires while it is made), and
 // the screen then shows the page or its failure message.
-#include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
-#include "platform/foundation/RunLoop.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebView.h"
@@ -14,6 +12,7 @@
 #include "tests/quotes/ScreenTesting.h"
 #include "tests/support/HostileArticle.h"
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/ScopedMainLoopTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +46,7 @@ TEST_F(HostileArticleTest, TheMainLoopKeepsTurningWhileItIsMadeAndTheScreenShows
     // Turns are counted, not timed, so a loaded machine cannot fail it.
     std::shared_ptr<ui::WebView> web;
     int ticksWhileMaking = 0;
-    auto timer = ns::RunLoop::main().addTimer(ns::Clock::current().monotonic() + 0.1, 0.1, [&] {
+    testsupport::ScopedMainLoopTimer timer(0.1, [&] {
         if (web && !web->content().empty() && web->isLoading())
             ++ticksWhileMaking;
     });
@@ -57,7 +56,7 @@ TEST_F(HostileArticleTest, TheMainLoopKeepsTurningWhileItIsMadeAndTheScreenShows
     web = article->detailWebView();
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->content().empty(); }, 30)) << "the article never came";
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30));
-    ns::RunLoop::main().cancelTimer(timer);
+    timer.cancel();
 
     EXPECT_GE(ticksWhileMaking, 2);
     // The page, or the failure message the web tabs show.
