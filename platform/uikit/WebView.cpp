@@ -253,7 +253,6 @@ void WebView::begin(std::string url, std::optional<Page> page, bool announce)
     m_page = page ? std::move(*page) : Page();
     stopMaking();
     letGo(std::move(m_document));
-    m_shownLetGo = false;
     m_imagePixelsLeft = std::make_shared<long long>(kPageImagePixels);
     m_html.clear();
     m_imagesWhileMaking.clear();
@@ -318,8 +317,12 @@ void WebView::finish(std::uint64_t generation, std::optional<Page> page, const n
     if (page)
         m_page = std::move(*page);
     // A page finishes the load once it is made (pageMade).
-    if (makeDocument())
-        return;
+    if (!makeDocument())
+        finishLoad();
+}
+
+void WebView::finishLoad()
+{
     m_loading = false;
     setNeedsDisplay();
     if (auto d = delegate())
@@ -416,8 +419,8 @@ void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page)
     m_makingStop.reset();
     if (!page)
         return;
-    const bool loaded = !m_document && !m_shownLetGo;
-    m_shownLetGo = false;
+    // The load's own page, not one made again for a new layout.
+    const bool loaded = m_loading;
     letGo(std::exchange(m_document, std::move(page)));
     m_laidOutFor = m_makingSize;
     m_laidOutScales = m_makingScales;
@@ -432,12 +435,8 @@ void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page)
     }
     m_makeAgain = m_makeAgain || !m_typedWhileMaking.empty();
     layoutPage();
-    if (!loaded)
-        return;
-    m_loading = false;
-    setNeedsDisplay();
-    if (auto d = delegate())
-        d->webViewDidFinishLoad(*this);
+    if (loaded)
+        finishLoad();
 }
 
 void WebView::makingTimedOut(std::uint64_t making)
@@ -451,7 +450,6 @@ void WebView::makingTimedOut(std::uint64_t making)
         return;
     }
     // The load's page, or a large page let go to be made again: none to show.
-    m_shownLetGo = false;
     m_loading = false;
     fail(net::URLError::make(net::URLError::TimedOut, m_url));
 }
@@ -538,7 +536,6 @@ void WebView::layoutPage()
         // shown goes first, unless a field of it is being typed into.
         if (m_html.size() > kLargePageMarkup && !m_editedField && m_typedWhileMaking.empty()) {
             letGo(std::move(m_document));
-            m_shownLetGo = true;
             setNeedsDisplay();
         }
         makeAway(std::move(given));
@@ -711,7 +708,9 @@ void WebView::drawRect(cg::Context& context, const Rect& rect)
         context.restore();
         return;
     }
-    if (m_loading || m_shownLetGo)
+    // Nothing while the page is made (for the load, or again without the
+    // large one it replaces).
+    if (m_loading || m_making)
         return;
     Rect box = bounds().insetBy(8, 8);
     context.setFillColor(Color::fromRGB(0xF0F0F0));

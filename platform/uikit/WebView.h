@@ -201,6 +201,8 @@ private:
     void begin(std::string url, std::optional<Page> page, bool announce);
     void followRedirect(std::string url);
     void finish(std::uint64_t generation, std::optional<Page> page, const ns::Error* error);
+    // The load's end: its page shown (or its content, when not a page).
+    void finishLoad();
     void cancelFetch();
     void fail(const ns::Error& error);
     void drawFailure(cg::Context& context);
@@ -233,7 +235,6 @@ private:
     bool m_laidOutScales { false };
     bool m_makeAgain { false };   // the shown page changed while it was made again
     bool m_madeAwayGaveUp { false };  // a page made again ran out of time: the shown one stays
-    bool m_shownLetGo { false };      // a large page let go while it is made again
     // The pixels the page's images may still take; used on the image queue.
     std::shared_ptr<long long> m_imagePixelsLeft;
     std::string m_html;           // what the page was made from

@@ -245,26 +245,25 @@ TEST_F(SimulatorClockTest, ANewPositionAndTheDollarVoteGoByBeijingsDate)
     auto community = net::URL::fromString(settings.string("community.baseUrl"));
     ASSERT_TRUE(community);
     httplib::Client client(community->host(), community->effectivePort());
-    auto state = client.Post("/society/game_usd/statistic_show.php",
-        httplib::MultipartFormDataItems { { "user_id", ns::stringForKey(*member, "user_id"), "", "" },
-            { "token", token, "", "" }, { "time", time, "", "" },
-            { "key",
-                fakes::FakePeer::signature(
-                    { token, time.substr(time.size() - 6), settings.string("community.signingKey") }),
-                "", "" } });
+    // The member's signed post, with the page's own fields after user_id.
+    auto post = [&](const char* path, httplib::MultipartFormDataItems fields) {
+        fields.insert(fields.begin(), { "user_id", ns::stringForKey(*member, "user_id"), "", "" });
+        fields.push_back({ "token", token, "", "" });
+        fields.push_back({ "time", time, "", "" });
+        fields.push_back({ "key",
+            fakes::FakePeer::signature(
+                { token, time.substr(time.size() - 6), settings.string("community.signingKey") }),
+            "", "" });
+        return client.Post(path, fields);
+    };
+    auto state = post("/society/game_usd/statistic_show.php", {});
     ASSERT_TRUE(state && state->status == 200);
     auto vote = ns::JsonSerialization::JSONObjectWithData(state->body);
     ASSERT_TRUE(vote) << state->body;
     EXPECT_EQ(ns::stringForKey(vote->value("usd", ns::Value::object()), "usd_date"), "2026-12-16") << state->body;
 
     // The comments under it were written in the days before it, by now.
-    auto shown = client.Post("/society/game_usd/comment_show.php",
-        httplib::MultipartFormDataItems { { "user_id", ns::stringForKey(*member, "user_id"), "", "" },
-            { "last_id", "0", "", "" }, { "token", token, "", "" }, { "time", time, "", "" },
-            { "key",
-                fakes::FakePeer::signature(
-                    { token, time.substr(time.size() - 6), settings.string("community.signingKey") }),
-                "", "" } });
+    auto shown = post("/society/game_usd/comment_show.php", { { "last_id", "0", "", "" } });
     ASSERT_TRUE(shown && shown->status == 200);
     auto comments = ns::JsonSerialization::JSONObjectWithData(shown->body);
     ASSERT_TRUE(comments && comments->value("comments", ns::Value()).is_array()) << shown->body;
