@@ -1,13 +1,21 @@
 // The web view's costs: one scroll step of a long article at scale 2 (the
 // visible part painted again, the layout kept), to set against the K-line
 // pan step run in the same program (chartview_bench.cpp); the layout of a
-// 200 KB article and of a few hundred bytes of nested tables; and a tab's
-// page from markup to its first paint.
+// 200 KB article and of a few hundred bytes of nested tables; a tab's page
+// from markup to its first paint; and a tab's page opened in a web view
+// after the app sat idle, against the same page made on the main loop.
 #include "platform/foundation/Format.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/WebPage.h"
+#include "platform/uikit/WebView.h"
 
 #include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -124,5 +132,48 @@ void BM_WebTabFirstPaint(benchmark::State& state)
     }
 }
 BENCHMARK(BM_WebTabFirstPaint)->Unit(benchmark::kMicrosecond);
+
+// The processor time the whole process has used, its threads included.
+double processorSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A tab's page opened after the app sat idle long enough for idle threads
+// to have gone (the dispatch pool lets a worker go after 5 s): from the load
+// to its first screen painted at scale 2, in real time, with the processor
+// time of the whole process per open. Argument 0: made and painted on the
+// main loop, as the web view once did (the baseline); 1: opened in a web
+// view, which makes it on its making thread.
+void BM_WebTabOpenedAfterIdle(benchmark::State& state)
+{
+    const bool inView = state.range(0) == 1;
+    const std::string html = tabPage();
+    const std::string url = "http://127.0.0.1/index.php?m=wap&a=jycl";
+    auto canvas = cg::RasterContext::make({ kWidth, kHeight }, 2);
+    auto view = std::make_shared<ui::WebView>(ui::Rect { 0, 0, kWidth, kHeight });
+    double processor = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        state.ResumeTiming();
+        const double before = processorSeconds();
+        if (inView) {
+            view->loadHTMLString(html, url);
+            ns::RunLoop::main().runUntil([&] { return !view->isLoading(); }, 60);
+            view->drawRect(*canvas, view->bounds());
+            benchmark::DoNotOptimize(view->page());
+        } else {
+            ui::WebPage page(html, url, nullptr);
+            page.layout(kWidth, kHeight);
+            paintAt(page, *canvas, 0);
+        }
+        processor += processorSeconds() - before;
+    }
+    state.counters["processor_ms"] = benchmark::Counter(processor * 1000 / double(state.iterations()));
+}
+BENCHMARK(BM_WebTabOpenedAfterIdle)->Arg(0)->Arg(1)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/uikit/WebFormInput.h"
 
-#include <litehtml/el_text.h>
+#include "platform/uikit/WebFieldText.h"
+#include "platform/uikit/WebPageContainer.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,24 +24,19 @@ std::string lowercase(std::string text)
     return text;
 }
 
-}  // namespace
-
-WebFormInput::WebFormInput(const std::shared_ptr<litehtml::document>& doc, int index, std::optional<std::string> typed)
-    : litehtml::html_tag(doc)
-    , m_index(index)
-    , m_typed(std::move(typed))
+// Characters, not bytes: a password shows a dot for each.
+std::size_t characters(const std::string& text)
 {
-    // Before the page's attributes come (which set_attr then keeps from the
-    // value), so the style sheet sees the typed text as the field's value.
-    if (m_typed && !m_typed->empty())
-        litehtml::html_tag::set_attr("value", m_typed->c_str());
+    return std::size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
-void WebFormInput::set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* value)
+}  // namespace
+
+WebFormInput::WebFormInput(const std::shared_ptr<litehtml::document>& doc, int index, const WebPageContainer& container)
+    : litehtml::html_tag(doc)
+    , m_index(index)
+    , m_container(container)
 {
-    if (m_typed && name && lowercase(name) == "value")
-        return;
-    litehtml::html_tag::set_attr(name, value);
 }
 
 bool WebFormInput::takesTyping() const
@@ -50,7 +46,10 @@ bool WebFormInput::takesTyping() const
         || t == "url";
 }
 
-std::string WebFormInput::value() const { return m_typed.value_or(get_attr("value", "")); }
+std::string WebFormInput::value() const
+{
+    return m_container.typedText(m_index).value_or(get_attr("value", ""));
+}
 
 int WebFormInput::sizeInCharacters() const
 {
@@ -97,21 +96,54 @@ void WebFormInput::parse_styles(bool is_reparse)
 int WebFormInput::render(int x, int y, int max_width, bool second_pass)
 {
     int width = litehtml::html_tag::render(x, y, max_width, second_pass);
-    if (!takesTyping() || m_children.empty())
-        return width;
-    // The text scrolls: a value shows its end, where the caret stands,
-    // against the field's right edge; a placeholder its start.
-    litehtml::position& text = m_children.front()->get_position();
+    if (takesTyping())
+        scrollText();
+    return width;
+}
+
+WebFieldText* WebFormInput::textChild() const
+{
+    return m_children.empty() ? nullptr : dynamic_cast<WebFieldText*>(m_children.front().get());
+}
+
+void WebFormInput::scrollText()
+{
+    auto* child = textChild();
+    if (!child)
+        return;
+    // A value shows its end, where the caret stands, against the field's
+    // right edge; a placeholder its start.
+    litehtml::position& text = child->get_position();
     if (text.width > m_pos.width)
         text.x = value().empty() ? 0 : m_pos.width - text.width;
-    return width;
+}
+
+void WebFormInput::showValue()
+{
+    auto* child = textChild();
+    if (!child || !takesTyping())
+        return;
+    child->setText(shownText());
+    // Where the line would put it: the field's box, and so its line, does
+    // not depend on its text.
+    litehtml::position& text = child->get_position();
+    text.width = child->width();
+    std::string align = get_style_property("text-align", true, "left");
+    if (align == "center")
+        text.x = (m_pos.width - text.width) / 2;
+    else if (align == "right")
+        text.x = m_pos.width - text.width;
+    else
+        text.x = 0;
+    scrollText();
 }
 
 int WebFormInput::caretOffset() const
 {
-    if (value().empty() || m_children.empty())
+    auto* child = textChild();
+    if (value().empty() || !child)
         return 0;
-    const litehtml::position& text = m_children.front()->get_position();
+    const litehtml::position& text = child->get_position();
     return text.x + text.width;
 }
 
@@ -140,6 +172,28 @@ bool WebFormInput::isSubmitted() const
     return true;
 }
 
+std::string WebFormInput::shownText() const
+{
+    std::string t = type();
+    std::string value = this->value();
+    std::string shown;
+    if (t == "submit" || t == "reset" || t == "button")
+        shown = !value.empty() ? value : t == "reset" ? kResetLabel : t == "submit" ? kSubmitLabel : "";
+    else if (t == "checkbox")
+        shown = get_attr("checked") ? "☑" : "☐";
+    else if (t == "radio")
+        shown = get_attr("checked") ? "◉" : "○";
+    else if (t == "password")
+        for (std::size_t i = 0, n = std::min<std::size_t>(characters(value), 64); i < n; ++i)
+            shown += "•";
+    else
+        shown = !value.empty() ? value : get_attr("placeholder", "");
+    // A non-breaking space keeps an empty field one line high.
+    if (shown.empty())
+        shown = "\u00a0";
+    return shown;
+}
+
 void WebFormInput::parse_attributes()
 {
     litehtml::html_tag::parse_attributes();
@@ -147,27 +201,10 @@ void WebFormInput::parse_attributes()
         return;
     m_labelled = true;
     std::string t = type();
-    const char* value = get_attr("value");
-    std::string shown;
     if (t == "hidden" || t == "image")
         return;
-    if (t == "submit" || t == "reset" || t == "button")
-        shown = value && *value ? value : t == "reset" ? kResetLabel : t == "submit" ? kSubmitLabel : "";
-    else if (t == "checkbox")
-        shown = get_attr("checked") ? "☑" : "☐";
-    else if (t == "radio")
-        shown = get_attr("checked") ? "◉" : "○";
-    else if (t == "password")
-        for (std::size_t i = 0, n = std::min<std::size_t>(value ? std::string(value).size() : 0, 64); i < n; ++i)
-            shown += "•";
-    else
-        shown = value && *value ? value : get_attr("placeholder", "");
-    // A non-breaking space keeps an empty field one line high.
-    if (shown.empty())
-        shown = "\u00a0";
-    auto doc = get_document();
-    if (doc)
-        appendChild(std::make_shared<litehtml::el_text>(shown.c_str(), doc));
+    if (auto doc = get_document())
+        appendChild(std::make_shared<WebFieldText>(shownText(), doc));
 }
 
 }  // namespace ui

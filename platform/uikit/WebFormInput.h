@@ -2,9 +2,11 @@
 // A form's <input> in a page: the layout engine knows no form controls, so
 // the field carries its shown text as a child (a button's label, a field's
 // value or placeholder, a password as dots, a box for a check box) and
-// the page's style sheet draws it as a box. A text field the user typed
-// into is made with what was typed, which stands for the page's value in
-// what it shows and what its form sends. Internal to WebPage.
+// the page's style sheet draws it as a box. What the user typed into a
+// field is kept by the page (its container), by the field's index, and
+// stands for the page's value in what the field shows and what its form
+// sends; typing changes the shown text in place (showValue), as the
+// field's box does not depend on it. Internal to WebPage.
 //
 // A field one types into is as wide as HTML makes it whatever it holds:
 // its CSS width when the page gives one, else `size` characters (20 when
@@ -21,16 +23,18 @@
 
 namespace ui {
 
+class WebFieldText;
+class WebPageContainer;
+
 class WebFormInput final : public litehtml::html_tag {
 public:
-    // `index` counts the page's inputs in document order; `typed` is what
-    // the user typed into this one, if anything.
-    WebFormInput(const std::shared_ptr<litehtml::document>& doc, int index, std::optional<std::string> typed);
+    // `index` counts the page's inputs in document order; the container
+    // keeps what the user typed into them.
+    WebFormInput(const std::shared_ptr<litehtml::document>& doc, int index, const WebPageContainer& container);
 
     void parse_attributes() override;
     void parse_styles(bool is_reparse = false) override;
     int render(int x, int y, int max_width, bool second_pass = false) override;
-    void set_attr(const litehtml::tchar_t* name, const litehtml::tchar_t* value) override;
 
     int index() const { return m_index; }
     // "text" when the page names no type; lower case.
@@ -52,9 +56,21 @@ public:
     // otherwise.
     int caretOffset() const;
 
+    // Shows the field's value as it is now (typed since it was laid out),
+    // in place: measured, and placed as a layout would place it.
+    void showValue();
+
 private:
+    // What the field shows: its value, a password's dots, the placeholder,
+    // a button's label.
+    std::string shownText() const;
+    WebFieldText* textChild() const;
+    // Scrolls the text within the field: a value too long for it shows its
+    // end, where the caret stands; a placeholder its start.
+    void scrollText();
+
     int m_index;
-    std::optional<std::string> m_typed;
+    const WebPageContainer& m_container;
     bool m_labelled { false };
 };
 

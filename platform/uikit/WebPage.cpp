@@ -1,7 +1,9 @@
 #include "platform/uikit/WebPage.h"
 
 #include "platform/graphics/Context.h"
+#include "platform/graphics/Font.h"
 #include "platform/graphics/RasterContext.h"
+#include "platform/graphics/TextLayout.h"
 #include "platform/net/FormEncoder.h"
 #include "platform/uikit/WebFormInput.h"
 #include "platform/uikit/WebListItem.h"
@@ -20,6 +22,7 @@
 #include <map>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -675,15 +678,24 @@ WebPage::Counted::Counted() { ++g_alive; }
 WebPage::Counted::~Counted() { --g_alive; }
 std::size_t WebPage::alive() { return g_alive.load(); }
 
+void WebPage::prepareThread()
+{
+    thread_local bool prepared = false;
+    if (std::exchange(prepared, true))
+        return;
+    // The font map, the system family and its CJK fallback.
+    cg::Font font = cg::Font::named(cg::Font::kSystemFamily, 16);
+    (void)font.lineHeight();
+    (void)cg::TextLayout("0 行情", font).size();
+}
+
 void WebPage::parse()
 {
-    const auto started = std::chrono::steady_clock::now();
     m_document.reset();
     m_container->startParse();
     m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
     if (m_document && m_document->root())
         flattenDeepBoxes(m_document->root());
-    m_lastParseSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
 WebPage::~WebPage()
@@ -697,6 +709,7 @@ void WebPage::layout(double width, double viewportHeight)
     int w = std::max(1, int(std::floor(width)));
     if (!m_document || (!m_needsLayout && w == m_laidOutWidth))
         return;
+    prepareThread();
     const auto started = std::chrono::steady_clock::now();
     m_container->setViewport(w, std::max(1, int(viewportHeight)));
     // The media's styles, when they change, may make boxes again.
@@ -879,7 +892,10 @@ net::FormEncoder::Fields formFields(const litehtml::element::ptr& form, const li
         std::string tag = tagName(element);
         const char* name = element->get_attr("name");
         if (auto* input = dynamic_cast<WebFormInput*>(element.get())) {
-            if (input->isSubmitted())
+            // A field one types into sends what it holds (WebFormInput::value).
+            if (input->isSubmitted() && input->takesTyping())
+                fields.emplace_back(name, input->value());
+            else if (input->isSubmitted())
                 fields.emplace_back(name,
                     element->get_attr("value", input->type() == "checkbox" || input->type() == "radio" ? "on" : ""));
             else if (element == submitter && name && *name)
@@ -1021,12 +1037,17 @@ std::string WebPage::fieldText(int field) const
 
 void WebPage::setFieldText(int field, std::string text)
 {
-    if (!textField(field))
+    auto* input = textField(field);
+    if (!input)
         return;
     m_container->setTypedText(field, std::move(text));
-    parse();
-    m_needsLayout = true;
+    // The field's box does not depend on its text: shown in place, with no
+    // parse or layout, so that typing shows at once on any page.
+    input->showValue();
+    m_tile.reset();
 }
+
+const std::map<int, std::string>& WebPage::typedText() const { return m_container->typed(); }
 
 std::optional<Rect> WebPage::fieldFrame(int field) const
 {

@@ -116,6 +116,10 @@ public:
     Given given() const;
     // Pages alive in the process, on any thread.
     static std::size_t alive();
+    // Sets up the calling thread's fonts (done once per thread, about 0.2 s
+    // on a fresh one): a page's making and layout do it before they time
+    // themselves, so that a thread's first page is not taken for a slow one.
+    static void prepareThread();
     // Whether something given since the last layout asks for another.
     bool needsLayout() const { return m_needsLayout; }
     ~WebPage();
@@ -128,10 +132,8 @@ public:
     // The laid-out size: at least the width it was laid out for.
     double width() const { return m_width; }
     double height() const { return m_height; }
-    // The real time the last layout that did something took, and the last
-    // parse (typed text parses the page again), in seconds.
+    // The real time the last layout that did something took, in seconds.
     double lastLayoutSeconds() const { return m_lastLayoutSeconds; }
-    double lastParseSeconds() const { return m_lastParseSeconds; }
 
     // Paints the laid-out page from its top left at the origin, the part
     // within `visible` (page coordinates). Into pixels it paints from a
@@ -150,13 +152,18 @@ public:
     std::optional<Navigation> navigationAt(Point point) const;
 
     // ---- Text fields: the page's <input>s one types into, each known by its
-    // index among the page's inputs. What is typed outlives the parses a
-    // layout may do and goes with the form.
+    // index among the page's inputs. What is typed is kept by the page in
+    // one place: it outlives the parses a layout may do, is what the field
+    // shows and what its form sends.
     std::optional<int> textFieldAt(Point point) const;
     std::optional<int> textFieldNamed(const std::string& name) const;
     std::string fieldText(int field) const;
-    // Lays the page out again at the next layout.
+    // Shows at the next paint, with no parse or layout (the field's box
+    // does not depend on its text), on the thread that draws the page.
     void setFieldText(int field, std::string text);
+    // What was typed, by field: a page made again of the same markup takes
+    // it (Given::typed).
+    const std::map<int, std::string>& typedText() const;
     // The field's box, and where the caret stands after its text (page
     // coordinates, as laid out).
     std::optional<Rect> fieldFrame(int field) const;
@@ -237,7 +244,6 @@ private:
     bool m_needsLayout { true };
     std::uint64_t m_layouts { 0 };  // layouts done, so a tile knows its own
     double m_lastLayoutSeconds { 0 };
-    double m_lastParseSeconds { 0 };
     mutable std::optional<Tile> m_tile;
 };
 

@@ -520,7 +520,7 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(
 {
     if (tag_name && std::strcmp(tag_name, "input") == 0) {
         int index = m_inputsMade++;
-        return std::make_shared<WebFormInput>(doc, index, typedText(index));
+        return std::make_shared<WebFormInput>(doc, index, *this);
     }
     // Numbered and its marker drawn by us (WebListItem.h).
     if (tag_name && std::strcmp(tag_name, "li") == 0)

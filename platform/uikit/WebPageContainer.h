@@ -72,13 +72,15 @@ public:
     }
 
     // What the user typed into the page's fields, by the field's index
-    // among the page's inputs: a parse makes those fields with it.
+    // among the page's inputs: the one place it is kept while the page
+    // lives, read by the fields as they are drawn and sent.
     void setTypedText(int field, std::string text) { m_typed[field] = std::move(text); }
     std::optional<std::string> typedText(int field) const
     {
         auto found = m_typed.find(field);
         return found != m_typed.end() ? std::optional(found->second) : std::nullopt;
     }
+    const std::map<int, std::string>& typed() const { return m_typed; }
     // Called before each parse: the inputs are counted from the first.
     void startParse() { m_inputsMade = 0; }
 

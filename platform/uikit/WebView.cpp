@@ -14,6 +14,7 @@
 #include "platform/net/URLError.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/WebPage.h"
+#include "platform/uikit/WebPageMakingThread.h"
 
 #include <utility>
 
@@ -88,27 +89,22 @@ double& makingTimeout()
     return seconds;
 }
 
-// One page made at a time: each worker thread keeps its own fonts (the
-// graphics layer's pango contexts and caches are per thread).
-const std::shared_ptr<gcd::Queue>& makingQueue()
-{
-    static const std::shared_ptr<gcd::Queue> queue = gcd::Queue::serial("web page making");
-    return queue;
-}
+WebPageMakingThread& makingThread() { return WebPageMakingThread::shared(); }
 
-// A page's last reference goes on the making queue, after what it drew
+// A page's last reference goes on the making thread, after what it drew
 // with this thread's fonts: freeing a page of 1 MB takes 30 to 100 ms. The
-// queue is serial, so a page let go before another is made is freed first.
+// thread takes its work in order, so a page let go before another is made
+// is freed first.
 void letGo(std::shared_ptr<WebPage> page)
 {
     if (!page)
         return;
     page->forgetDrawing();
-    makingQueue()->async([page = std::move(page)]() mutable { page.reset(); });
+    makingThread().async([page = std::move(page)]() mutable { page.reset(); });
 }
 
 // Page images are decoded one at a time, in the order they arrived, off
-// the making queue, which may be busy with a page for seconds.
+// the making thread, which may be busy with a page for seconds.
 const std::shared_ptr<gcd::Queue>& imageQueue()
 {
     static const std::shared_ptr<gcd::Queue> queue = gcd::Queue::serial("web page images");
@@ -156,6 +152,7 @@ WebView::WebView(Rect frame)
             handleTap();
     });
     addGestureRecognizer(m_tap);
+    makingThread().start();
 }
 
 WebView::~WebView()
@@ -256,7 +253,6 @@ void WebView::begin(std::string url, std::optional<Page> page, bool announce)
     m_imagePixelsLeft = std::make_shared<long long>(kPageImagePixels);
     m_html.clear();
     m_imagesWhileMaking.clear();
-    m_typedWhileMaking.clear();
     m_madeAwayGaveUp = false;
     m_makeAgain = false;
     m_failed = false;
@@ -376,8 +372,8 @@ void WebView::makeAway(WebPage::Given given)
                 self->requestImage(url);
         });
     };
-    makingQueue()->async([weak, making, html = m_html, url = m_url, stop, size = m_makingSize,
-                             scales = m_scalesPageToFit, given = std::move(given), request]() mutable {
+    auto make = [weak, making, html = m_html, url = m_url, stop, size = m_makingSize, scales = m_scalesPageToFit,
+                    given = std::move(given), request]() mutable {
         std::shared_ptr<WebPage> page;
         try {
             page = std::make_shared<WebPage>(html, url, request, stop, std::move(given));
@@ -391,7 +387,8 @@ void WebView::makeAway(WebPage::Given given)
             else
                 letGo(std::move(page));
         });
-    });
+    };
+    makingThread().async(std::move(make), stop);
     m_makingTimer = ns::performAfterDelay(makingTimeout(), [weak, making] {
         if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
             self->makingTimedOut(making);
@@ -421,19 +418,18 @@ void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page)
         return;
     // The load's own page, not one made again for a new layout.
     const bool loaded = m_loading;
+    // What was typed into the page it replaces while it was made: the
+    // text of every field as it stands now.
+    if (m_document) {
+        for (const auto& [field, text] : m_document->typedText())
+            page->setFieldText(field, text);
+    }
     letGo(std::exchange(m_document, std::move(page)));
     m_laidOutFor = m_makingSize;
     m_laidOutScales = m_makingScales;
     // What came for it while it was made.
     for (auto& [url, image] : std::exchange(m_imagesWhileMaking, {}))
         m_document->setImage(url, std::move(image));
-    std::map<int, std::string> typed = std::move(m_typedWhileMaking);
-    m_typedWhileMaking.clear();
-    for (auto& [field, text] : typed) {
-        if (m_document->fieldText(field) != text)
-            m_typedWhileMaking[field] = std::move(text);
-    }
-    m_makeAgain = m_makeAgain || !m_typedWhileMaking.empty();
     layoutPage();
     if (loaded)
         finishLoad();
@@ -517,8 +513,8 @@ void WebView::layoutPage()
     if (!m_document)
         return;
     Rect b = bounds();
-    const bool changed = m_document->needsLayout() || !m_typedWhileMaking.empty() || b.size != m_laidOutFor
-        || m_scalesPageToFit != m_laidOutScales;
+    const bool changed =
+        m_document->needsLayout() || b.size != m_laidOutFor || m_scalesPageToFit != m_laidOutScales;
     if (changed && m_document->lastLayoutSeconds() > kMainThreadLayout) {
         // Too slow for the main run loop: made again away from it, the page
         // shown until then.
@@ -529,12 +525,12 @@ void WebView::layoutPage()
             return;
         }
         m_makeAgain = false;
+        // It starts from the text typed so far; what is typed meanwhile goes
+        // to the page shown, and to the new one when it replaces it.
         WebPage::Given given = m_document->given();
-        for (const auto& [field, text] : m_typedWhileMaking)
-            given.typed[field] = text;
         // Two of a large page could pass what the app may grow by: the one
         // shown goes first, unless a field of it is being typed into.
-        if (m_html.size() > kLargePageMarkup && !m_editedField && m_typedWhileMaking.empty()) {
+        if (m_html.size() > kLargePageMarkup && !m_editedField) {
             letGo(std::move(m_document));
             setNeedsDisplay();
         }
@@ -628,39 +624,28 @@ void WebView::insertText(std::string_view text)
     }
     if (text == "\t")
         return;
-    setEditedText(fieldText(*m_editedField) + std::string(text));
-}
-
-std::string WebView::fieldText(int field) const
-{
-    auto typed = m_typedWhileMaking.find(field);
-    if (typed != m_typedWhileMaking.end())
-        return typed->second;
-    return m_document ? m_document->fieldText(field) : std::string();
+    setEditedText(m_document->fieldText(*m_editedField) + std::string(text));
 }
 
 void WebView::deleteBackward()
 {
     if (!m_editedField || !isFirstResponder() || !m_document)
         return;
-    std::string text = fieldText(*m_editedField);
+    std::string text = m_document->fieldText(*m_editedField);
     if (!text.empty())
         setEditedText(replacing(text, rangeOfLastCharacter(text), {}));
 }
 
-bool WebView::hasText() const { return m_editedField && m_document && !fieldText(*m_editedField).empty(); }
+bool WebView::hasText() const
+{
+    return m_editedField && m_document && !m_document->fieldText(*m_editedField).empty();
+}
 
 void WebView::setEditedText(std::string text)
 {
-    // A page too slow to parse again here takes the text when it is made
-    // again away from the main run loop.
-    if (m_document->lastParseSeconds() + m_document->lastLayoutSeconds() > kMainThreadLayout) {
-        m_typedWhileMaking[*m_editedField] = std::move(text);
-        layoutPage();
-        return;
-    }
+    // Shown in place at the next frame, however long the page took to make.
     m_document->setFieldText(*m_editedField, std::move(text));
-    layoutPage();
+    setNeedsDisplay();
 }
 
 std::optional<Rect> WebView::textFieldFrame(const std::string& name) const
@@ -676,7 +661,7 @@ std::optional<Rect> WebView::textFieldFrame(const std::string& name) const
 std::string WebView::textFieldText(const std::string& name) const
 {
     auto field = m_document ? m_document->textFieldNamed(name) : std::nullopt;
-    return field ? fieldText(*field) : std::string();
+    return field ? m_document->fieldText(*field) : std::string();
 }
 
 // ---- Drawing -----------------------------------------------------------------

@@ -36,20 +36,25 @@
 // its width; without, it scrolls sideways.
 //
 // A page is made (parsed, styled and laid out) away from the main run loop,
-// on a serial dispatch queue, so that drawing, input and timers go on
-// meanwhile; the load finishes when it is made. One not made within
-// kPageMakingTimeout seconds is given up: the load fails with the URL
-// domain's time-out (-1001), the view shows its failure message, and the
-// page's making stops at its next font or measuring call, freeing what it
-// made. A page whose layout took longer than kMainThreadLayout is laid out
-// again (for a new width, an image's arrival) the same way, and one whose
-// parse and layout together took longer takes typed text the same way:
-// made again away from the main run loop, the page it replaces shown
-// until then. Two of a page made of more than kLargePageMarkup could pass
-// what the app may grow by, so such a page is let go before it is made
-// again and the view shows nothing meanwhile, unless one of its fields is
-// being typed into. A page is freed on the making queue: a page of 1 MB
-// takes 30 to 100 ms to free.
+// on the web page making thread (WebPageMakingThread.h), so that drawing,
+// input and timers go on meanwhile; the load finishes when it is made. One
+// not made within kPageMakingTimeout seconds is given up: the load fails
+// with the URL domain's time-out (-1001), the view shows its failure
+// message, and the page's making stops at its next font or measuring call,
+// freeing what it made; the next page does not wait for that. A page whose
+// layout took longer than kMainThreadLayout is laid out again (for a new
+// width, an image's arrival) the same way: made again away from the main
+// run loop, the page it replaces shown until then. Two of a page made of
+// more than kLargePageMarkup could pass what the app may grow by, so such
+// a page is let go before it is made again and the view shows nothing
+// meanwhile, unless one of its fields is being typed into. A page is freed
+// on the making thread: a page of 1 MB takes 30 to 100 ms to free.
+//
+// Typing goes into the page shown, in place, at the next frame whatever the
+// page cost to make (WebPage::setFieldText): the page keeps a field's text,
+// and it is what the field shows, what textFieldText answers and what the
+// form sends. A page made again starts from the text typed so far and, when
+// it replaces the one shown, takes what was typed meanwhile.
 
 #include "platform/uikit/KeyInput.h"
 #include "platform/uikit/ScrollView.h"
@@ -58,7 +63,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <string>
@@ -162,7 +167,8 @@ public:
     // The text field being edited (its index among the page's inputs).
     std::optional<int> editedField() const { return m_editedField; }
     // A named text field's box in the view's coordinates (a finger taps
-    // it), and its text: typed, or the page's.
+    // it), and its text as the page shows it and its form sends it: typed,
+    // or the page's.
     std::optional<Rect> textFieldFrame(const std::string& name) const;
     std::string textFieldText(const std::string& name) const;
 
@@ -239,11 +245,9 @@ private:
     std::shared_ptr<long long> m_imagePixelsLeft;
     std::string m_html;           // what the page was made from
     Size m_laidOutFor;            // the view's size the shown page was laid out for
-    // While a page is made again: images that arrived for it, and text
-    // typed into its fields since.
+    // While a page is made again: images that arrived for it. (Text typed
+    // meanwhile goes to the page shown, which hands it on.)
     std::vector<std::pair<std::string, std::optional<cg::Image>>> m_imagesWhileMaking;
-    std::map<int, std::string> m_typedWhileMaking;
-    std::string fieldText(int field) const;
 };
 
 }  // namespace ui

@@ -21,6 +21,7 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/ViewController.h"
+#include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
 #include "shell/AccountSession.h"
@@ -591,15 +592,15 @@ bool LoggedInTour::bookingForm(ns::ErrorOut error)
         auto web = shownWebView();
         return web && !web->isLoading() && web->textFieldFrame("name");
     };
-    if (!waitUntil(formShows, kLongWaitSeconds)) {
-        m_tour.skip("kaihu-booking-typed", wayIn, "the tab shows no booking form");
-        return true;
-    }
+    // From here on a person would see each step go wrong.
+    if (!waitUntil(formShows, kLongWaitSeconds))
+        return m_tour.fail("kaihu-booking-typed", wayIn, "the tab shows no booking form", error);
     m_tour.beginLoad();
-    if (!typeIntoWebField("name", kBookingName) || !typeIntoWebField("phone", kBookingPhone)) {
-        m_tour.skip("kaihu-booking-typed", wayIn, "the form's fields take no typing");
-        return true;
-    }
+    std::string wrong = typeIntoWebField("name", kBookingName);
+    if (wrong.empty())
+        wrong = typeIntoWebField("phone", kBookingPhone);
+    if (!wrong.empty())
+        return m_tour.fail("kaihu-booking-typed", wayIn, wrong, error);
     if (!m_tour.shoot("kaihu-booking-typed", wayIn, {}, error))
         return false;
     auto web = shownWebView();
@@ -610,14 +611,13 @@ bool LoggedInTour::bookingForm(ns::ErrorOut error)
         return page && !page->isLoading() && page->url().find("yykh_submit") != std::string::npos;
     };
     const std::string sentWay = wayIn + " → Return";
-    if (!waitUntil(answered, kLongWaitSeconds)) {
-        m_tour.skip("kaihu-booking-sent", sentWay, "the form was not sent");
-        return true;
-    }
-    if (shownWebView()->pageText().find(kBookingName + std::string("，")) == std::string::npos) {
-        m_tour.skip("kaihu-booking-sent", sentWay, "the booking was not taken: " + shownWebView()->pageText().substr(0, 120));
-        return true;
-    }
+    if (!waitUntil(answered, kLongWaitSeconds))
+        return m_tour.fail("kaihu-booking-sent", sentWay, "the form was not sent", error);
+    // The server's answer names whom it booked: what it got.
+    const std::string answer = shownWebView()->pageText();
+    if (answer.find(kBookingName + std::string("，")) == std::string::npos)
+        return m_tour.fail(
+            "kaihu-booking-sent", sentWay, "the booking was not taken: " + ns::clipped(answer, 120), error);
     return m_tour.shoot("kaihu-booking-sent", sentWay, {}, error);
 }
 
@@ -873,20 +873,25 @@ std::shared_ptr<ui::WebView> LoggedInTour::shownWebView() const
     return nullptr;
 }
 
-bool LoggedInTour::typeIntoWebField(const std::string& name, const std::string& text)
+std::string LoggedInTour::typeIntoWebField(const std::string& name, const std::string& text)
 {
     auto web = shownWebView();
     auto field = web ? web->textFieldFrame(name) : std::nullopt;
     if (!field)
-        return false;
+        return "the page has no field " + name;
     // Scrolled into view, then tapped where it shows.
     double most = std::max(0.0, web->contentSize().height - web->bounds().height());
     web->setContentOffset({ 0, std::clamp(field->minY() - web->bounds().height() / 3, 0.0, most) });
     uitest::tap(*m_tour.window(), web->convertPointToWindow(field->mid()));
     if (!web->isFirstResponder() || !web->editedField())
-        return false;
+        return "the field " + name + " takes no typing";
     uitest::type(web, text);
-    return web->textFieldText(name) == text;
+    // What the page's own field holds and draws, not what was sent to it.
+    const ui::WebPage* page = web->page();
+    const std::string held = page ? page->fieldText(*web->editedField()) : std::string();
+    if (held != text || web->pageText().find(text) == std::string::npos)
+        return "the field " + name + " shows \"" + held + "\" where \"" + text + "\" was typed";
+    return "";
 }
 
 bool LoggedInTour::tapCaption(const std::string& caption)

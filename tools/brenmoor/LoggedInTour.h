@@ -79,8 +79,10 @@ private:
     bool tapInWindow(const std::vector<std::string>& texts, std::shared_ptr<ui::View> root = nullptr);
     // A shown button with the title anywhere in the window.
     bool buttonShows(const std::string& title) const;
-    // Taps the named text field of the web page on top and types into it.
-    bool typeIntoWebField(const std::string& name, const std::string& text);
+    // Taps the named text field of the web page on top and types into it;
+    // what went wrong (the field not there, not taking typing, or the page
+    // not showing what was typed in it), or "".
+    std::string typeIntoWebField(const std::string& name, const std::string& text);
     std::shared_ptr<ui::WebView> shownWebView() const;
     // Opens the screen of a row of the 我 tab; false when none opened.
     bool openFromMeTab(const std::string& row);

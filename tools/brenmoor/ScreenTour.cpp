@@ -66,14 +66,22 @@ std::string ScreenTour::Entry::line() const
 {
     std::string loaded;
     switch (outcome) {
-    case Outcome::Shown: loaded = ns::format(empty.empty() ? "%.2f s" : "EMPTY after %.2f s", loadSeconds); break;
+    case Outcome::Shown:
+        loaded = ns::format(!failure.empty() ? "FAILED after %.2f s"
+                : empty.empty()              ? "%.2f s"
+                                             : "EMPTY after %.2f s",
+            loadSeconds);
+        break;
     case Outcome::TimedOut:
         loaded = ns::format(empty.empty() ? "timed out after %.1f s" : "EMPTY, timed out after %.1f s", loadSeconds);
         break;
     case Outcome::Skipped: return screen + "\t-\tskipped: " + note + "\t" + wayIn;
     }
+    std::string why = failure;
     if (!empty.empty())
-        loaded += ": " + empty;
+        why += (why.empty() ? "" : "; ") + empty;
+    if (!why.empty())
+        loaded += ": " + why;
     return screen + "\t" + file + "\t" + loaded + "\t" + wayIn;
 }
 
@@ -88,7 +96,8 @@ ScreenTour::~ScreenTour() = default;
 
 bool ScreenTour::passed() const
 {
-    return std::all_of(m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.empty.empty(); });
+    return std::all_of(
+        m_entries.begin(), m_entries.end(), [](const Entry& e) { return e.empty.empty() && e.failure.empty(); });
 }
 
 int ScreenTour::shownRows(ui::TableView& table)
@@ -236,6 +245,20 @@ void ScreenTour::endStep()
 
 bool ScreenTour::shoot(const std::string& screen, const std::string& wayIn, const Ready& ready, ns::ErrorOut error)
 {
+    return record(screen, wayIn, ready, {}, error);
+}
+
+bool ScreenTour::fail(const std::string& screen, const std::string& wayIn, std::string why, ns::ErrorOut error)
+{
+    // The index keeps a line a screen, its fields between tabs.
+    std::replace(why.begin(), why.end(), '\t', ' ');
+    std::replace(why.begin(), why.end(), '\n', ' ');
+    return record(screen, wayIn, {}, std::move(why), error);
+}
+
+bool ScreenTour::record(
+    const std::string& screen, const std::string& wayIn, const Ready& ready, std::string failure, ns::ErrorOut error)
+{
     Entry entry;
     entry.screen = screen;
     entry.wayIn = wayIn;
@@ -252,6 +275,7 @@ bool ScreenTour::shoot(const std::string& screen, const std::string& wayIn, cons
     entry.outcome = shown ? Entry::Outcome::Shown : Entry::Outcome::TimedOut;
     entry.loadSeconds = shown ? ns::Clock::current().monotonic() - m_loadStart : m_timeout;
     entry.empty = whatShowsNoContent(screen);
+    entry.failure = std::move(failure);
     if (m_pages)
         entry.pages = m_pages->summary();
     if (!m_directory.empty()) {

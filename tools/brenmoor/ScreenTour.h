@@ -52,6 +52,9 @@ public:
         // What shows no content (lists without rows, failure lines of the
         // log); empty when the screen shows its content.
         std::string empty;
+        // What a person would see go wrong in the step (a form the server
+        // did not take); the tour then fails, as for an empty screen.
+        std::string failure;
         // How the main loop fared while a web page was made for the screen
         // (PageMakingWatch); empty when none was, or the tour writes nothing.
         std::string pages;
@@ -91,7 +94,8 @@ public:
     // Walks every screen; false (with the error) only when a PNG or the
     // index cannot be written.
     bool run(ns::ErrorOut error = nullptr);
-    // No screen of the last walk showed an empty list or a failure line.
+    // No screen of the last walk showed an empty list or a failure line,
+    // and no step failed.
     bool passed() const;
     void setAfterShot(AfterShot afterShot) { m_afterShot = std::move(afterShot); }
     const std::vector<Entry>& entries() const { return m_entries; }
@@ -135,6 +139,10 @@ public:
     // cannot be written. A step ends with its shot or its skip: the log's
     // lines until then are the next step's.
     bool shoot(const std::string& screen, const std::string& wayIn, const Ready& ready, ns::ErrorOut error);
+    // A step that went wrong where a person would see it: the screen drawn
+    // as it is, the step marked FAILED with why, and the tour fails.
+    bool fail(const std::string& screen, const std::string& wayIn, std::string why, ns::ErrorOut error);
+    // A step that cannot be taken here (not a failure of the app).
     void skip(const std::string& screen, const std::string& wayIn, std::string why);
     // The registered screens that showed the login to the guest, each
     // opened again as --screen opens it; for a logged-in user.
@@ -168,6 +176,8 @@ private:
     bool tourTab(const std::string& screen, const std::string& title, ns::ErrorOut error);
     bool tourRegistered(ns::ErrorOut error);
     void endStep();
+    bool record(const std::string& screen, const std::string& wayIn, const Ready& ready, std::string failure,
+        ns::ErrorOut error);
     // The lists of the screen on top that show no rows, by their outlet.
     std::vector<std::string> listsWithoutRows() const;
     // What shows no content on the screen of the step: "" when it shows it.

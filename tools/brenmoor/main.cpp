@@ -274,12 +274,19 @@ int runHeadless(const Arguments& arguments, SimulatorProcess* simulator)
         }
         std::printf("index in %s/%s\n", arguments.tourDirectory.c_str(), ScreenTour::kIndexFile);
         if (!tour.passed()) {
-            std::vector<std::string> empty;
-            for (const auto& entry : tour.entries())
+            std::vector<std::string> empty, failed;
+            for (const auto& entry : tour.entries()) {
                 if (!entry.empty.empty())
                     empty.push_back(entry.screen);
-            std::fprintf(stderr, "brenmoor: the tour failed: no content on %s (the index says why)\n",
-                ns::join(empty, ", ").c_str());
+                if (!entry.failure.empty())
+                    failed.push_back(entry.screen);
+            }
+            if (!empty.empty())
+                std::fprintf(stderr, "brenmoor: the tour failed: no content on %s (the index says why)\n",
+                    ns::join(empty, ", ").c_str());
+            if (!failed.empty())
+                std::fprintf(stderr, "brenmoor: the tour failed: %s went wrong (the index says why)\n",
+                    ns::join(failed, ", ").c_str());
             return 1;
         }
     }

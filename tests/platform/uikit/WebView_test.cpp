@@ -11,6 +11,7 @@
 #include "platform/net/URLError.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/WebPage.h"
+#include "platform/uikit/WebPageMakingThread.h"
 #include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
 #include "tests/fakes/FakeHttpServer.h"
@@ -22,6 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <future>
+#include <utility>
 
 using namespace ui;
 using Log = std::vector<std::string>;
@@ -346,32 +350,174 @@ TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoopAndALargeOneIsLetG
     }
 }
 
-TEST_F(WebViewTest, TypingIntoASlowPageGoesOnWhileItIsMadeAgain)
+namespace {
+
+// Holds the making thread with work of its own until released, or until
+// the test ends: with its stop flag set, a making given up that runs on.
+class HeldMakingThread {
+public:
+    explicit HeldMakingThread(bool givenUp)
+    {
+        auto runs = std::make_shared<std::promise<void>>();
+        auto running = runs->get_future();
+        WebPageMakingThread::shared().async(
+            [runs, held = m_release.get_future().share()] {
+                runs->set_value();
+                held.wait();
+            },
+            givenUp ? std::make_shared<std::atomic<bool>>(true) : nullptr);
+        running.wait();
+    }
+    ~HeldMakingThread() { release(); }
+    HeldMakingThread(const HeldMakingThread&) = delete;
+    HeldMakingThread& operator=(const HeldMakingThread&) = delete;
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_release.set_value();
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_released { false };
+};
+
+// A booking form under a style sheet of `rules` ordinary rules: a page
+// slow to parse and style (223 KB of them took 78 ms on a loaded machine).
+std::string formUnderAStyleSheet(int rules)
 {
+    std::string html = "<html><head><style>";
+    for (int n = 0; n < rules; ++n)
+        html += ".note" + std::to_string(n) + " p, div.c" + std::to_string(n)
+            + " > span { color: #d32f2f; margin: 2px 4px; padding: 1px; border: 1px solid #cccccc; }\n";
+    return html + "</style></head><body><form action='/book/send'>"
+                  "<input type='text' name='name' placeholder='请输入姓名' style='display:block;width:200px'>"
+                  "<input type='text' name='phone' value='138' style='display:block;width:200px'>"
+                  "<input type='submit' value='提交'></form><p>开户预约</p></body></html>";
+}
+
+}  // namespace
+
+// What is typed shows in the field at the next frame and is what the form
+// sends, however long the page took to make, with the form sent at once.
+TEST_F(WebViewTest, TypingIntoAPageSlowToMakeShowsAtOnceAndIsWhatItsFormSends)
+{
+    std::vector<std::string> asked;
+    WebView::setFetcher([&](const std::string& url, WebView::FetchCompletion) -> WebView::CancelFetch {
+        asked.push_back(url);
+        return nullptr;
+    });
     auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
     window->addSubview(web);
-    web->loadHTMLString("<input type='text' name='q' style='display:block;width:200px'>" + longArticle(1024 * 1024),
+    web->loadHTMLString(formUnderAStyleSheet(3000), "http://127.0.0.1/book");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    const WebPage* page = web->page();
+    ASSERT_TRUE(page);
+    auto box = web->textFieldFrame("name");
+    ASSERT_TRUE(box);
+    ui::testing::tap(*window, web->convertPointToWindow(box->mid()));
+    ASSERT_TRUE(web->editedField());
+    ASSERT_TRUE(ui::testing::type(web, "张三x"));
+    web->deleteBackward();
+    // The page's own field holds it, and the next frame draws it.
+    EXPECT_EQ(web->page(), page);
+    EXPECT_EQ(page->fieldText(*web->editedField()), "张三");
+    EXPECT_EQ(web->textFieldText("name"), "张三");
+    EXPECT_NE(web->pageText().find("张三"), std::string::npos) << web->pageText();
+    EXPECT_EQ(std::ranges::count(drawnTexts(), "张三"), 1);
+    auto caret = page->caretRect(*web->editedField());
+    ASSERT_TRUE(caret);
+    EXPECT_GT(caret->minX(), box->minX() + 20) << "after the typed text";
+    // Return at once: the form goes with what was typed.
+    web->insertText("\n");
+    runLoop();
+    EXPECT_EQ(asked, (std::vector<std::string> { "http://127.0.0.1/book/send?name=%E5%BC%A0%E4%B8%89&phone=138" }));
+}
+
+// A slow page laid out again away from the main loop keeps taking typing
+// meanwhile: the page shown takes each key, and the page that replaces it
+// takes what was typed while it was made.
+TEST_F(WebViewTest, TextTypedWhileASlowPageIsMadeAgainIsKept)
+{
+    std::vector<std::string> asked;
+    WebView::setFetcher([&](const std::string& url, WebView::FetchCompletion) -> WebView::CancelFetch {
+        asked.push_back(url);
+        return nullptr;
+    });
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    window->addSubview(web);
+    // A few kilobytes whose layout takes a second: list items deep in tables.
+    web->loadHTMLString("<form action='/search'><input type='text' name='q' style='display:block;width:200px'>"
+            + testsupport::repeated("<table><tr><td>", 8) + testsupport::repeated("<li>x", 1200),
         "http://127.0.0.1/article");
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
     const WebPage* first = web->page();
     ASSERT_TRUE(first);
-    if (first->lastParseSeconds() + first->lastLayoutSeconds() <= WebView::kMainThreadLayout)
-        GTEST_SKIP() << "this machine made the page in " << first->lastParseSeconds() + first->lastLayoutSeconds() << " s";
+    if (first->lastLayoutSeconds() <= WebView::kMainThreadLayout)
+        GTEST_SKIP() << "this machine laid the page out in " << first->lastLayoutSeconds() << " s";
     auto box = web->textFieldFrame("q");
     ASSERT_TRUE(box);
     ui::testing::tap(*window, web->convertPointToWindow(box->mid()));
     ASSERT_TRUE(web->editedField());
-    // Each key is taken at once; the page shown stays until it is made again.
     web->insertText("金");
+    // Narrower: made again away from the main loop, from the text so far.
+    web->setFrame({ 0, 0, 300, 400 });
+    web->layoutSubviews();
+    EXPECT_EQ(web->page(), first) << "shown until the new one is made";
     web->insertText("价");
-    EXPECT_EQ(web->page(), first);
-    EXPECT_EQ(web->textFieldText("q"), "金价");
+    web->insertText("x");
     web->deleteBackward();
-    EXPECT_EQ(web->textFieldText("q"), "金");
+    EXPECT_EQ(web->textFieldText("q"), "金价");
+    EXPECT_EQ(first->fieldText(*web->editedField()), "金价");
     ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != first; }, 60));
-    ASSERT_TRUE(testsupport::waitUntilIdle(60));
-    EXPECT_EQ(web->page()->fieldText(*web->editedField()), "金");
-    EXPECT_EQ(web->textFieldText("q"), "金");
+    EXPECT_EQ(web->page()->width(), 300);
+    EXPECT_EQ(web->page()->fieldText(*web->editedField()), "金价");
+    EXPECT_EQ(web->textFieldText("q"), "金价");
+    EXPECT_EQ(std::ranges::count(drawnTexts(), "金价"), 1);
+    web->insertText("\n");
+    runLoop();
+    EXPECT_EQ(asked, (std::vector<std::string> { "http://127.0.0.1/search?q=%E9%87%91%E4%BB%B7" }));
+}
+
+// A making given up at its time-out may run on for seconds where the layout
+// engine does not look at its stop flag: the next page is made meanwhile.
+TEST_F(WebViewTest, APageGivenUpDoesNotHoldUpTheNextOne)
+{
+    // The making thread busy with a making given up, until the test ends.
+    HeldMakingThread stuck(true);
+    web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30)) << "it waits behind the stuck making";
+    ASSERT_TRUE(web->page());
+    EXPECT_EQ(web->pageText(), "新闻");
+}
+
+// The real time-out: a page not made 5 s after it was asked for is given
+// up, and its making stopped (a page whose making went on would still ask
+// for the image at its end).
+TEST_F(WebViewTest, APageIsGivenUpFiveSecondsAfterItWasAskedForAndItsMakingStops)
+{
+    std::vector<std::string> asked;
+    WebView::setFetcher([&](const std::string& url, WebView::FetchCompletion) -> WebView::CancelFetch {
+        asked.push_back(url);
+        return nullptr;
+    });
+    WebView::setPageMakingTimeout(-1);
+    ns::ScopedVirtualClock clock;
+    // The making waits its turn behind this until the clock has moved.
+    HeldMakingThread busy(false);
+    web->loadHTMLString(longArticle(64 * 1024) + "<img src='/late.png' width='10' height='10'>",
+        "http://127.0.0.1/article");
+    testsupport::drainMainQueue();
+    ns::RunLoop::main().advance(4.9);
+    EXPECT_TRUE(web->isLoading());
+    EXPECT_FALSE(web->loadFailed());
+    ns::RunLoop::main().advance(0.2);
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_TRUE(web->loadFailed());
+    EXPECT_EQ(recorder->log.back(), "did fail -1001");
+    busy.release();
+    ASSERT_TRUE(testsupport::waitUntilIdle(30));
+    EXPECT_EQ(asked, std::vector<std::string> {}) << "the making went on after its time-out";
 }
 
 namespace {

@@ -1,0 +1,120 @@
+// The thread web pages are made on: one that stays, so its fonts stay set
+// up, and that a making given up does not hold the next work behind.
+#include "platform/uikit/WebPageMakingThread.h"
+
+#include "tests/support/MainLoopTest.h"
+
+#include <gtest/gtest.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using ui::WebPageMakingThread;
+
+namespace {
+
+std::string threadName()
+{
+    char name[32] = {};
+    pthread_getname_np(pthread_self(), name, sizeof name);
+    return name;
+}
+
+// Work that waits until the test lets it go, whatever its stop flag says:
+// a making stuck where the layout engine never looks at the flag.
+class Gate {
+public:
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_opened.wait(lock, [&] { return m_open; });
+    }
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_opened.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_opened;
+    bool m_open { false };
+};
+
+}  // namespace
+
+TEST(WebPageMakingThread, WorkRunsInOrderOnOneThreadOfItsOwnThatStays)
+{
+    auto& making = WebPageMakingThread::shared();
+    const std::size_t started = (making.start(), making.threadsStarted());
+    std::promise<std::thread::id> first, second;
+    std::string name;
+    std::vector<int> order;
+    making.async([&] {
+        name = threadName();
+        order.push_back(1);
+        first.set_value(std::this_thread::get_id());
+    });
+    making.async([&] { order.push_back(2); });
+    const auto firstThread = first.get_future().get();
+    // Long enough for a pool's worker to go back to sleep.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    making.async([&] {
+        order.push_back(3);
+        second.set_value(std::this_thread::get_id());
+    });
+    EXPECT_EQ(second.get_future().get(), firstThread);
+    EXPECT_EQ(name, "web page making");
+    EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ(making.threadsStarted(), started);
+    EXPECT_NE(firstThread, std::this_thread::get_id());
+}
+
+TEST(WebPageMakingThread, AMakingGivenUpDoesNotHoldUpWhatIsAskedForAfterIt)
+{
+    auto& making = WebPageMakingThread::shared();
+    making.start();
+    const std::size_t started = making.threadsStarted();
+    // Shared with the work, which may outlive a test that failed.
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto stuck = std::make_shared<Gate>();
+    auto stuckRuns = std::make_shared<std::promise<void>>();
+    auto waited = std::make_shared<std::promise<std::thread::id>>();
+    auto next = std::make_shared<std::promise<std::thread::id>>();
+    auto waitedThread = waited->get_future();
+    auto nextThread = next->get_future();
+    struct Opens {
+        std::shared_ptr<Gate> gate;
+        ~Opens() { gate->open(); }
+    } opens { stuck };
+    making.async(
+        [stuck, stuckRuns] {
+            stuckRuns->set_value();
+            stuck->wait();
+        },
+        stop);
+    // Asked for while a making runs and is not given up: it waits its turn.
+    making.async([waited] { waited->set_value(std::this_thread::get_id()); });
+    stuckRuns->get_future().wait();
+    stop->store(true);
+    // Asked for once the making is given up: it and what waited go to a new
+    // thread, in order, while the old one is still stuck.
+    making.async([next] { next->set_value(std::this_thread::get_id()); });
+    ASSERT_EQ(nextThread.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "the next work waits behind the making given up";
+    ASSERT_EQ(waitedThread.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+    EXPECT_EQ(waitedThread.get(), nextThread.get());
+    EXPECT_EQ(making.threadsStarted(), started + 1);
+    stuck->open();
+    // The old thread ends with its making; nothing is left in flight.
+    EXPECT_TRUE(testsupport::waitUntilIdle(30));
+}
