@@ -2,6 +2,12 @@
 
 namespace ui {
 
+namespace {
+
+const litehtml::web_color kPlaceholderColor(0x99, 0x99, 0x99);
+
+}  // namespace
+
 WebFieldText::WebFieldText(const std::string& text, const std::shared_ptr<litehtml::document>& doc)
     : litehtml::el_text(text.c_str(), doc)
 {
@@ -14,6 +20,21 @@ void WebFieldText::setText(const std::string& text)
     m_use_transformed = false;
     // Transforms and measures the new text as a parse would.
     parse_styles(true);
+}
+
+void WebFieldText::draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip)
+{
+    auto field = parent();
+    if (!m_placeholder || !field) {
+        litehtml::el_text::draw(hdc, x, y, clip);
+        return;
+    }
+    litehtml::position pos = m_pos;
+    pos.x += x;
+    pos.y += y;
+    if (pos.does_intersect(clip))
+        get_document()->container()->draw_text(
+            hdc, (m_use_transformed ? m_transformed_text : m_text).c_str(), field->get_font(), kPlaceholderColor, pos);
 }
 
 }  // namespace ui

@@ -2,8 +2,9 @@
 // The text a form's <input> shows (a field's value or placeholder, a
 // password as dots, a button's label): a text of the layout engine's that
 // takes a new text in place, so that what is typed shows at the next frame
-// without the page being parsed or laid out again, whatever that costs.
-// Internal to WebPage.
+// without the page being parsed or laid out again, whatever that costs. A
+// placeholder is drawn in grey, whatever the field's colour, as browsers
+// draw one. Internal to WebPage.
 
 #include <litehtml/litehtml.h>
 #include <litehtml/el_text.h>
@@ -20,8 +21,14 @@ public:
     // Takes the text and measures it in its field's font (on the calling
     // thread's fonts); its place is its field's to set.
     void setText(const std::string& text);
+    void setPlaceholder(bool placeholder) { m_placeholder = placeholder; }
     // Its width as last measured.
     int width() const { return m_size.width; }
+
+    void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override;
+
+private:
+    bool m_placeholder { false };
 };
 
 }  // namespace ui

@@ -123,7 +123,9 @@ void WebFormInput::showValue()
     auto* child = textChild();
     if (!child || !takesTyping())
         return;
-    child->setText(shownText());
+    bool placeholder = false;
+    child->setText(shownText(&placeholder));
+    child->setPlaceholder(placeholder);
     // Where the line would put it: the field's box, and so its line, does
     // not depend on its text.
     litehtml::position& text = child->get_position();
@@ -172,7 +174,7 @@ bool WebFormInput::isSubmitted() const
     return true;
 }
 
-std::string WebFormInput::shownText() const
+std::string WebFormInput::shownText(bool* placeholder) const
 {
     std::string t = type();
     std::string value = this->value();
@@ -186,8 +188,13 @@ std::string WebFormInput::shownText() const
     else if (t == "password")
         for (std::size_t i = 0, n = std::min<std::size_t>(characters(value), 64); i < n; ++i)
             shown += "•";
-    else
-        shown = !value.empty() ? value : get_attr("placeholder", "");
+    else if (!value.empty())
+        shown = value;
+    else {
+        shown = get_attr("placeholder", "");
+        if (placeholder)
+            *placeholder = !shown.empty();
+    }
     // A non-breaking space keeps an empty field one line high.
     if (shown.empty())
         shown = "\u00a0";
@@ -203,8 +210,13 @@ void WebFormInput::parse_attributes()
     std::string t = type();
     if (t == "hidden" || t == "image")
         return;
-    if (auto doc = get_document())
-        appendChild(std::make_shared<WebFieldText>(shownText(), doc));
+    auto doc = get_document();
+    if (!doc)
+        return;
+    bool placeholder = false;
+    auto text = std::make_shared<WebFieldText>(shownText(&placeholder), doc);
+    text->setPlaceholder(placeholder);
+    appendChild(text);
 }
 
 }  // namespace ui

@@ -61,9 +61,9 @@ public:
     void showValue();
 
 private:
-    // What the field shows: its value, a password's dots, the placeholder,
-    // a button's label.
-    std::string shownText() const;
+    // What the field shows: its value, a password's dots, the placeholder
+    // (`placeholder` then set), a button's label.
+    std::string shownText(bool* placeholder = nullptr) const;
     WebFieldText* textChild() const;
     // Scrolls the text within the field: a value too long for it shows its
     // end, where the caret stands; a placeholder its start.

@@ -79,8 +79,6 @@ th { text-align: center; }
 caption { display: table-caption; text-align: center; }
 input, textarea, select { display: inline-block; border: 1px solid #999999; padding: 3px 5px;
   background-color: #ffffff; color: #333333; white-space: nowrap; }
-input[placeholder] { color: #999999; }
-input[value] { color: #333333; }
 input[type="submit"], input[type="reset"], input[type="button"], button { display: inline-block;
   background-color: #f2f2f2; border: 1px solid #888888; border-radius: 4px; padding: 4px 12px; color: #222222; }
 input[type="checkbox"], input[type="radio"] { border: none; padding: 0 4px 0 0; background-color: transparent; }
