@@ -250,12 +250,12 @@ std::string Simulator::describe() const
         + ns::format("blipper api   %@  (token exchange, statuses, users)\n", m_blipperApi.url(""));
 }
 
-std::string Simulator::articlePage(
+std::shared_ptr<const std::string> Simulator::articlePage(
     const SimulatorStories::Story& story, const std::string& time, const std::string& imageUrl) const
 {
-    if (!m_options.articlePage.empty())
+    if (m_options.articlePage)
         return m_options.articlePage;
-    return SimulatorStories::articlePage(story, time, imageUrl);
+    return std::make_shared<const std::string>(SimulatorStories::articlePage(story, time, imageUrl));
 }
 
 void Simulator::seedNews()
