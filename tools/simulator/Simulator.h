@@ -154,6 +154,11 @@ public:
     static std::string releaseTime(int release);
     // The name of a day's release, the same for that date whenever asked.
     static std::string releaseName(long long day, int release);
+    // The home menu's reminders at the instant `now`: the releases of
+    // Beijing's today from the afternoon's on, as that day's calendar has
+    // them (time "HH:mm", country, name).
+    static ns::Value reminders(double now);
+    static constexpr int kFirstRemindedRelease = 3;
 
 private:
     void seedAdverts();
