@@ -247,6 +247,7 @@ TEST(Simulator, HoldsTheArticlePageOnceHoweverManyArticlesItServes)
         const std::filesystem::path article = folder / ns::format("article%d.html", run),
                                     config = folder / ns::format("article%d.json", run);
         ASSERT_TRUE(ns::Files::writeAtomically(article, page));
+        std::filesystem::remove(config);  // written anew once the simulator listens
         ChildProcess::Options options;
         options.outputFile = (folder / ns::format("article%d.out", run)).string();
         auto simulator = ChildProcess::start({ ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--config",
