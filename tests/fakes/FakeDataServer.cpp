@@ -20,6 +20,13 @@ FakeDataServer::FakeDataServer()
         std::string lastSix = time.size() > 6 ? time.substr(time.size() - 6) : time;
         if ((*fields)["key"] != signature({ lastSix, kHomeNewsSigningKey }))
             return text("bad key", 403);
+        HomeNewsSource source;
+        {
+            std::lock_guard lock(m_mutex);
+            source = m_homeNewsSource;
+        }
+        if (source)
+            return text(source().dump()).type("application/json; charset=utf-8");
         std::lock_guard lock(m_mutex);
         return text(m_homeNews.dump()).type("application/json; charset=utf-8");
     });
@@ -64,6 +71,12 @@ void FakeDataServer::setHomeNews(ns::Value reply)
 {
     std::lock_guard lock(m_mutex);
     m_homeNews = std::move(reply);
+}
+
+void FakeDataServer::setHomeNewsSource(HomeNewsSource source)
+{
+    std::lock_guard lock(m_mutex);
+    m_homeNewsSource = std::move(source);
 }
 
 }  // namespace fakes

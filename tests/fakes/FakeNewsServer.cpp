@@ -16,13 +16,18 @@ FakeNewsServer::FakeNewsServer()
         auto fields = signedFields(request, "news_id");
         if (!fields)
             return text("key error", 403);
-        std::lock_guard lock(m_mutex);
-        auto article = m_articles.find({ (*fields)["column"].get<std::string>(), (*fields)["news_id"].get<std::string>() });
-        if (article == m_articles.end())
-            return text("no such article", 404);
-        Reply reply = text(article->second);
+        std::shared_ptr<const std::string> document;
+        {
+            std::lock_guard lock(m_mutex);
+            auto article = m_articles.find(
+                { (*fields)["column"].get<std::string>(), (*fields)["news_id"].get<std::string>() });
+            if (article == m_articles.end())
+                return text("no such article", 404);
+            document = article->second;
+        }
+        Reply reply = text(*document);
         // An article is an HTML page, or (the pop-up's other form) XML.
-        bool html = article->second.rfind("<html", 0) == 0 || article->second.rfind("<!DOCTYPE", 0) == 0;
+        bool html = document->rfind("<html", 0) == 0 || document->rfind("<!DOCTYPE", 0) == 0;
         reply.contentType = html ? "text/html; charset=utf-8" : "text/xml";
         return reply;
     });
@@ -93,6 +98,12 @@ void FakeNewsServer::setSigningKey(std::optional<std::string> key)
 }
 
 void FakeNewsServer::setArticle(std::string column, std::string newsId, std::string document)
+{
+    setArticle(std::move(column), std::move(newsId), std::make_shared<const std::string>(std::move(document)));
+}
+
+void FakeNewsServer::setArticle(
+    std::string column, std::string newsId, std::shared_ptr<const std::string> document)
 {
     std::lock_guard lock(m_mutex);
     m_articles[{ std::move(column), std::move(newsId) }] = std::move(document);

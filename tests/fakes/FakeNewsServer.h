@@ -9,6 +9,7 @@
 #include "tests/fakes/FakePeer.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -30,6 +31,8 @@ public:
     // The document newsDetail.aspx answers for one article: served as HTML
     // when it starts as an HTML page, else as XML.
     void setArticle(std::string column, std::string newsId, std::string document);
+    // The same, shared: one page served as many articles is held once.
+    void setArticle(std::string column, std::string newsId, std::shared_ptr<const std::string> document);
     // The key the server signs with; the setting's value unless one is set.
     void setSigningKey(std::optional<std::string> key);
 
@@ -41,7 +44,7 @@ private:
 
     std::mutex m_mutex;
     std::map<std::string, ns::Value> m_news;
-    std::map<std::pair<std::string, std::string>, std::string> m_articles;
+    std::map<std::pair<std::string, std::string>, std::shared_ptr<const std::string>> m_articles;
     std::optional<std::string> m_signingKey;
 };
 

@@ -14,6 +14,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/net/URL.h"
 #include "quotes/M1005MainView.h"
+#include "quotes/MainView.h"
 #include "tests/fakes/BeijingTime.h"
 #include "tests/fakes/FakePeer.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -108,6 +109,7 @@ TEST_F(SimulatorClockTest, TakesTheLiveFlashHistorySignedInAnyZoneAndDatesItInBe
 struct CalendarDay {
     std::vector<std::pair<std::string, std::string>> actuals;
     std::vector<std::string> items;
+    std::vector<std::string> countries;
     // The releases published (with a value) and pending.
     int published() const
     {
@@ -128,6 +130,7 @@ CalendarDay calendarOf(const std::string& date)
     for (const ns::Value& row : *rows) {
         day.actuals.emplace_back(ns::stringForKey(row, "Time"), ns::stringForKey(row, "Actual"));
         day.items.push_back(ns::stringForKey(row, "Item"));
+        day.countries.push_back(ns::stringForKey(row, "Country"));
     }
     return day;
 }
@@ -203,6 +206,45 @@ TEST_F(SimulatorClockTest, TheCalendarMovesOnAtBeijingsMidnight)
     // 08:31 on the 16th: its morning release is out too.
     clock.clock().advance(8 * 3600 + 60);
     EXPECT_EQ(calendarOf("2026-12-16").published(), 2);
+}
+
+// The home menu's 今日提醒 as the client gets it at the clock's instant.
+std::vector<ns::Value> homeReminders()
+{
+    Reply news = get(MainView::newsUrl(std::to_string(static_cast<long long>(ns::Clock::current().now()))));
+    EXPECT_EQ(news.status, 200);
+    auto reply = ns::JsonSerialization::JSONObjectWithData(news.body);
+    EXPECT_TRUE(reply && reply->value("remind", ns::Value()).is_array()) << news.body;
+    if (!reply || !reply->value("remind", ns::Value()).is_array())
+        return {};
+    return std::vector<ns::Value>((*reply)["remind"].begin(), (*reply)["remind"].end());
+}
+
+// Each of 今日提醒 is a release of Beijing's today as its calendar has it (time,
+// country and name), and across Beijing's midnight (16:00 UTC) they are the
+// new day's.
+TEST_F(SimulatorClockTest, TheHomeMenusRemindersAreReleasesOfBeijingsDayCalendar)
+{
+    // 23:30 on the 15th in Beijing, then 00:30 on the 16th (still the 15th
+    // in UTC), a day after 04:00 on the 15th, when the simulator started.
+    const std::pair<double, std::string> moments[] = { { 19.5 * 3600, "2026-12-15" }, { 20.5 * 3600, "2026-12-16" },
+        { 24 * 3600, "2026-12-16" } };
+    for (const auto& [after, date] : moments) {
+        clock.clock().setNow(double(kInstant) + after);
+        SCOPED_TRACE(fakes::BeijingTime::format(ns::Clock::current().now(), "yyyy-MM-dd HH:mm"));
+        const CalendarDay calendar = calendarOf(date);
+        const std::vector<ns::Value> reminders = homeReminders();
+        EXPECT_EQ(reminders.size(), 3u);
+        for (const ns::Value& reminder : reminders) {
+            const std::string time = date.substr(5) + " " + ns::stringForKey(reminder, "remind_time");
+            bool listed = false;
+            for (std::size_t i = 0; i < calendar.actuals.size(); ++i)
+                listed = listed
+                    || (calendar.actuals[i].first == time && calendar.countries[i] == ns::stringForKey(reminder, "country")
+                        && calendar.items[i] == ns::stringForKey(reminder, "content"));
+            EXPECT_TRUE(listed) << reminder.dump() << " is no release of the calendar of " << date;
+        }
+    }
 }
 
 // A position opened now is opened on the 15th, and the dollar vote asks

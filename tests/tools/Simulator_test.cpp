@@ -19,6 +19,7 @@
 #include "platform/graphics/JpegEncoder.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/net/URL.h"
+#include "quotes/QVNewsViewDetail.h"
 #include "shell/AppUpload.h"
 #include "shell/web/EMViewKaihu.h"
 #include "tests/fakes/FakePeer.h"
@@ -47,6 +48,17 @@ struct Screen final : AFMarketListDataDelegate, AFNewsDataDelegate, AFCalendarDa
 };
 
 bool runUntil(const std::function<bool()>& condition) { return ns::RunLoop::main().runUntil(condition, 20); }
+
+// A process's resident size in kB, as /proc/PID/status gives it (0 if unread).
+long long residentKilobytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmRSS:"))
+            return ns::longLongValue(ns::trimWhitespace(line.substr(6)));
+    return 0;
+}
 
 }  // namespace
 
@@ -216,6 +228,51 @@ TEST(Simulator, ServesEveryProductPageAndTheGameShareWhereTheAppAsks)
     ASSERT_EQ(simulator->stop(10), 0);
     unsetenv("BRENMOOR_CONFIG");
     ns::Configuration::shared().reload();
+}
+
+// The page --article serves as every news article is held once: with a
+// 1 MB page the simulator is a few MB larger than with a small one (a copy
+// per article made it a gigabyte larger), and an article is the whole page.
+TEST(Simulator, HoldsTheArticlePageOnceHoweverManyArticlesItServes)
+{
+    const std::filesystem::path folder = ns::AppHome::temporaryDirectory();
+    std::string large = "<html><body>";
+    while (large.size() < (1u << 20))
+        large += "<p>" + std::to_string(large.size()) + " 金价</p>";
+    large += "</body></html>";
+    long long resident[2] = {};
+    int run = 0;
+    for (const std::string& page : { std::string("<html><body><p>短</p></body></html>"), large }) {
+        SCOPED_TRACE(page.size());
+        const std::filesystem::path article = folder / ns::format("article%d.html", run),
+                                    config = folder / ns::format("article%d.json", run);
+        ASSERT_TRUE(ns::Files::writeAtomically(article, page));
+        std::filesystem::remove(config);  // written anew once the simulator listens
+        ChildProcess::Options options;
+        options.outputFile = (folder / ns::format("article%d.out", run)).string();
+        auto simulator = ChildProcess::start({ ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--config",
+                                                 config.string(), "--push-port", "0", "--article", article.string() },
+            options);
+        ASSERT_TRUE(simulator);
+        ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(config) || !simulator->isRunning(); }));
+        ASSERT_TRUE(simulator->isRunning()) << "the simulator ended early";
+        setenv("BRENMOOR_CONFIG", config.c_str(), 1);
+        ns::Configuration::shared().reload();
+        auto url = net::URL::fromString(QVNewsViewDetail::detailUrl("NEWS_YAO_WEN", "NEWS_YAO_WEN-60"));
+        ASSERT_TRUE(url);
+        httplib::Client client(url->host(), url->effectivePort());
+        auto reply = client.Get(url->path() + "?" + url->query().value_or(""));
+        ASSERT_TRUE(reply);
+        EXPECT_EQ(reply->status, 200);
+        EXPECT_TRUE(reply->body == page) << "a page of " << reply->body.size() << " bytes";
+        resident[run++] = residentKilobytes(simulator->pid());
+        ASSERT_EQ(simulator->stop(10), 0);
+    }
+    unsetenv("BRENMOOR_CONFIG");
+    ns::Configuration::shared().reload();
+    ASSERT_GT(resident[0], 0);
+    // The page, and the copies a reply makes on its way out.
+    EXPECT_LT(resident[1] - resident[0], 32 * 1024) << resident[0] << " kB, then " << resident[1] << " kB";
 }
 
 TEST(Simulator, StartedAgainWithItsRunFolderTakesTheSamePorts)

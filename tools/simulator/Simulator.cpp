@@ -250,12 +250,12 @@ std::string Simulator::describe() const
         + ns::format("blipper api   %@  (token exchange, statuses, users)\n", m_blipperApi.url(""));
 }
 
-std::string Simulator::articlePage(
+std::shared_ptr<const std::string> Simulator::articlePage(
     const SimulatorStories::Story& story, const std::string& time, const std::string& imageUrl) const
 {
-    if (!m_options.articlePage.empty())
+    if (m_options.articlePage)
         return m_options.articlePage;
-    return SimulatorStories::articlePage(story, time, imageUrl);
+    return std::make_shared<const std::string>(SimulatorStories::articlePage(story, time, imageUrl));
 }
 
 void Simulator::seedNews()
@@ -277,7 +277,8 @@ void Simulator::seedNews()
 void Simulator::seedHomeNews()
 {
     // The home menu's notice, top news (articles of their own column, as
-    // the menu opens them) and today's reminders.
+    // the menu opens them) and today's reminders, made when asked: they
+    // move on at Beijing's midnight with the calendar.
     const std::string column = "NEWS_TOU_TIAO";
     std::string image = m_webPages.url("/img/banner.png");
     ns::Value top = ns::Value::array();
@@ -290,17 +291,30 @@ void Simulator::seedHomeNews()
         top.push_back({ { "id", id }, { "title", ns::stringForKey(item, "NewsTitle") },
             { "pub_date", ns::stringForKey(item, "NewsTime") }, { "img", "" } });
     }
-    ns::Value remind = ns::Value::array();
-    const char* countries[] = { "美国", "欧元区", "英国" };
-    const long long today = beijingDayNumber(ns::Clock::current().now());
-    for (int i = 0; i < 3; ++i)
-        remind.push_back({ { "country", countries[i] }, { "remind_time", releaseTime(3 + i) },
-            { "content", releaseName(today, 3 + i) } });
-    m_dataServer.setHomeNews({ { "code", 0 },
+    ns::Value news = { { "code", 0 },
         { "notice",
             { { "title", "模拟行情服务已开启，数据仅供演示" },
                 { "content_html", m_productSite.url("/notice.html") } } },
-        { "top_news", std::move(top) }, { "remind", std::move(remind) } });
+        { "top_news", std::move(top) } };
+    m_dataServer.setHomeNewsSource([news = std::move(news)] {
+        ns::Value reply = news;
+        reply["remind"] = reminders(ns::Clock::current().now());
+        return reply;
+    });
+}
+
+ns::Value Simulator::reminders(double now)
+{
+    ns::Value remind = ns::Value::array();
+    std::optional<ns::Value> today = calendarDay(fakes::BeijingTime::format(now, "yyyy-MM-dd"), now);
+    for (int i = kFirstRemindedRelease; today && i < int(today->size()); ++i) {
+        const ns::Value& release = (*today)[std::size_t(i)];
+        // The calendar's "MM-dd HH:mm".
+        remind.push_back({ { "country", ns::stringForKey(release, "Country") },
+            { "remind_time", ns::stringForKey(release, "Time").substr(6) },
+            { "content", ns::stringForKey(release, "Item") } });
+    }
+    return remind;
 }
 
 std::optional<ns::Value> Simulator::calendarDay(const std::string& date, double now)

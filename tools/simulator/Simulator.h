@@ -69,8 +69,9 @@ public:
         std::string stateFolder;
         // When set, the page every news article is served as, in place of
         // the stories written from the market (a page the app did not
-        // write, as from anyone who serves an article).
-        std::string articlePage;
+        // write, as from anyone who serves an article): held once, however
+        // many articles it stands for.
+        std::shared_ptr<const std::string> articlePage;
     };
     // The faults injected in turn, each logged on stdout with the time. The
     // feed's faults come first, so a short run sees the feed come back.
@@ -126,7 +127,7 @@ private:
     void seedNews();
     void seedHomeNews();
     // An article's page: the story's, or the one the options name.
-    std::string articlePage(
+    std::shared_ptr<const std::string> articlePage(
         const SimulatorStories::Story& story, const std::string& time, const std::string& imageUrl) const;
     // Every server answers a path it has no route for with 404 and notes it.
     void recordUnserved();
@@ -153,6 +154,11 @@ public:
     static std::string releaseTime(int release);
     // The name of a day's release, the same for that date whenever asked.
     static std::string releaseName(long long day, int release);
+    // The home menu's reminders at the instant `now`: the releases of
+    // Beijing's today from the afternoon's on, as that day's calendar has
+    // them (time "HH:mm", country, name).
+    static ns::Value reminders(double now);
+    static constexpr int kFirstRemindedRelease = 3;
 
 private:
     void seedAdverts();

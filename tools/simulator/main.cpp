@@ -95,7 +95,7 @@ std::optional<Arguments> parse(int argc, char** argv)
                     page ? "the file is empty" : error.localizedDescription().c_str());
                 return std::nullopt;
             }
-            arguments.options.articlePage = std::move(*page);
+            arguments.options.articlePage = std::make_shared<const std::string>(std::move(*page));
         } else
             return std::nullopt;
     }
