@@ -123,16 +123,15 @@ bool LoggedInTour::logIn(ns::ErrorOut error)
         return true;
     }
     waitUntil([&] { return m_tour.visible() != login || alert(); });
+    // A login the server refuses, or that does not hold, a person sees fail.
     if (auto refused = alert()) {
-        m_tour.skip("me-tab-logged-in", wayIn, "the login was refused: " + refused->message());
+        bool walked = m_tour.fail("me-tab-logged-in", wayIn, "the login was refused: " + refused->message(), error);
         dismissAlerts();
-        return true;
+        return walked;
     }
     m_loggedIn = AccountSession::isProductSiteUser();
-    if (!m_loggedIn) {
-        m_tour.skip("me-tab-logged-in", wayIn, "the login did not end logged in");
-        return true;
-    }
+    if (!m_loggedIn)
+        return m_tour.fail("me-tab-logged-in", wayIn, "the login did not end logged in", error);
     return m_tour.shoot("me-tab-logged-in", wayIn + " → back, logged in", {}, error);
 }
 
@@ -190,9 +189,9 @@ bool LoggedInTour::priceWarning(ns::ErrorOut error)
     };
     const std::string before = newest();
     if (!tapButton("确定") || !waitUntil([&] { return m_tour.visible() != editor; })) {
-        m_tour.skip("price-warnings-fired", wayIn + " → 确定", "the warning was not saved");
+        bool walked = m_tour.fail("price-warnings-fired", wayIn + " → 确定", "the warning was not saved", error);
         dismissAlerts();
-        return true;
+        return walked;
     }
     // The quote's screen shows the price move: once it reaches a level, the
     // checker's next look fires that warning (the newest message). That look
@@ -210,10 +209,8 @@ bool LoggedInTour::priceWarning(ns::ErrorOut error)
     }
     if (auto warnings = AppServices::shared().priceWarnings())
         warnings->startCheckData();
-    if (!waitUntil(fired, kLongWaitSeconds)) {
-        m_tour.skip("price-warnings-fired", listWay, "the price reached a level, but no warning fired");
-        return true;
-    }
+    if (!waitUntil(fired, kLongWaitSeconds))
+        return m_tour.fail("price-warnings-fired", listWay, "the price reached a level, but no warning fired", error);
     // The fired warning's alert comes with its notification; the list is
     // drawn without it.
     waitUntil([&] { return alert() != nullptr; }, 2);
@@ -296,9 +293,10 @@ bool LoggedInTour::trade(ns::ErrorOut error)
     }
     waitUntil([&] { return m_tour.visible() != door || alert(); });
     if (auto refused = alert()) {
-        m_tour.skip("trade-products", wayIn, "the trading login was refused: " + refused->message());
+        bool walked =
+            m_tour.fail("trade-products", wayIn, "the trading login was refused: " + refused->message(), error);
         dismissAlerts();
-        return true;
+        return walked;
     }
     auto* tabs = m_tour.visible() ? m_tour.visible()->tabBarController() : nullptr;
     if (!tabs) {
@@ -643,10 +641,8 @@ bool LoggedInTour::logOut(ns::ErrorOut error)
         m_tour.skip("me-tab-logged-out", wayIn, "the 我 tab has no 退出登录 to confirm");
         return true;
     }
-    if (AccountSession::isLoggedIn() || AccountSession::isProductSiteUser()) {
-        m_tour.skip("me-tab-logged-out", wayIn, "the logout left the user logged in");
-        return true;
-    }
+    if (AccountSession::isLoggedIn() || AccountSession::isProductSiteUser())
+        return m_tour.fail("me-tab-logged-out", wayIn, "the logout left the user logged in", error);
     m_loggedIn = false;
     if (!m_tour.shoot("me-tab-logged-out", wayIn, {}, error))
         return false;
@@ -655,10 +651,8 @@ bool LoggedInTour::logOut(ns::ErrorOut error)
         m_tour.skip("account-after-logout", accountWay, "the 我 tab has no row 账号 that opens a screen");
         return true;
     }
-    if (!shownOutlet("mobileTF")) {
-        m_tour.skip("account-after-logout", accountWay, "账号 did not open the login");
-        return true;
-    }
+    if (!shownOutlet("mobileTF"))
+        return m_tour.fail("account-after-logout", accountWay, "账号 did not open the login", error);
     return m_tour.shoot("account-after-logout", accountWay + " (the login)", {}, error);
 }
 
