@@ -40,11 +40,8 @@ void AFDbManager::initDb()
 void AFDbManager::openDb()
 {
     const std::filesystem::path file = ns::AppHome::documentsDirectory() / "QVAFV201.db";
-    // SQLite would wait for good on a FIFO in the file's place: one there is
-    // set aside unread (a folder, which cannot be opened, is left as it is).
-    struct stat status { };
-    if (::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
-        setAside(file, "not a plain file");
+    if (std::string odd = oddFile(file); !odd.empty())
+        setAside(file, odd);
     m_db = SqlDatabase::databaseWithPath(file.string());
     // A damaged file would read as empty and lose whatever is added: it is
     // set aside for a look and a new one made.
@@ -64,22 +61,49 @@ void AFDbManager::openDb()
     m_db->setShouldCacheStatements(true);
 }
 
+std::string AFDbManager::oddFile(const std::filesystem::path& file)
+{
+    // SQLite opens the file and, when they are there, its journal, WAL and
+    // shared memory (a link followed): on a FIFO it would wait for good. A
+    // folder in the database's place, which cannot be opened, is left as it
+    // is; beside it, SQLite would take it for a hot journal it cannot read.
+    struct stat status { };
+    if (::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+        return "not a plain file";
+    for (const char* companion : kCompanions) {
+        const std::filesystem::path beside = std::filesystem::path(file).concat(companion);
+        if (::stat(beside.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            return "its " + beside.filename().string() + " is not a plain file";
+    }
+    return {};
+}
+
 void AFDbManager::setAside(const std::filesystem::path& file, const std::string& why)
 {
-    ns::Error error;
-    std::optional<std::filesystem::path> aside = ns::Files::moveAside(file, &error);
-    if (!aside) {
-        ns::log("AFDbManager: " + file.string() + " is damaged (" + why
-            + ") and cannot be moved aside: " + error.localizedDescription());
-        return;
+    struct stat status { };
+    if (::lstat(file.c_str(), &status) == 0) {
+        ns::Error error;
+        std::optional<std::filesystem::path> aside = ns::Files::moveAside(file, &error);
+        if (aside)
+            ns::log("AFDbManager: " + file.string() + " is damaged (" + why + "); moved aside to " + aside->string()
+                + ", and a new database is made");
+        else
+            ns::log("AFDbManager: " + file.string() + " is damaged (" + why
+                + ") and cannot be moved aside: " + error.localizedDescription());
     }
-    // A rollback journal left beside it belongs to the damaged file: played
-    // into the new one it would damage that too.
-    const std::filesystem::path journal = std::filesystem::path(file).concat("-journal");
-    if (ns::Files::exists(journal))
-        ns::Files::moveAside(journal);
-    ns::log("AFDbManager: " + file.string() + " is damaged (" + why + "); moved aside to " + aside->string()
-        + ", and a new database is made");
+    // What is beside it belongs to the damaged file: a journal or WAL played
+    // into the new one would damage that too, and one that is not a plain
+    // file would block SQLite. They go even when the database is not there.
+    for (const char* companion : kCompanions) {
+        const std::filesystem::path beside = std::filesystem::path(file).concat(companion);
+        if (::lstat(beside.c_str(), &status) != 0)
+            continue;
+        ns::Error error;
+        if (auto aside = ns::Files::moveAside(beside, &error))
+            ns::log("AFDbManager: " + beside.string() + " moved aside to " + aside->string() + " (" + why + ")");
+        else
+            ns::log("AFDbManager: " + beside.string() + " cannot be moved aside: " + error.localizedDescription());
+    }
 }
 
 void AFDbManager::createTable()

@@ -4,8 +4,9 @@
 // columns read and written with fixed statements.
 //
 // A file that SQLite reports as damaged or as no database (or a FIFO or
-// device in its place) is moved aside as the settings file is, "QVAFV201.db.corrupt"
-// and up, a new one is made, and the log says so.
+// device in its place, or anything but a plain file as its -journal, -wal or
+// -shm) is moved aside with the files beside it as the settings file is,
+// "QVAFV201.db.corrupt" and up, a new one is made, and the log says so.
 //
 // Updates answer whether they were done (an unopened file makes
 // them fail rather than seem to succeed); queries answer empty results on a
@@ -71,8 +72,13 @@ public:
 private:
     void initDb();
     void openDb();
-    // Moves a file SQLite cannot use out of the way (and its journal), and
-    // logs why.
+    // The files SQLite keeps beside the database.
+    static constexpr const char* kCompanions[] = { "-journal", "-wal", "-shm" };
+    // Why the database or a file beside it would block or fail SQLite's
+    // open; empty when nothing there is odd.
+    static std::string oddFile(const std::filesystem::path& file);
+    // Moves a file SQLite cannot use out of the way with the files beside
+    // it, and logs why.
     static void setAside(const std::filesystem::path& file, const std::string& why);
     void createTable();
     bool exists(const char* sql, std::string_view value);

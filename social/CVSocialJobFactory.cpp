@@ -26,16 +26,17 @@ void addPair(std::string& query, std::string_view key, std::string_view value)
     CVSBaseEntity::appendPair(query, key, value, kSource);
 }
 
-// An id in the path goes in as it is, and must stay one segment: the
-// common parameters' rule, and neither "/" nor "?". A missing one is
-// "(null)", as the request format writes nil.
+// An id in the path goes in as it is, and must stay one segment: not empty
+// (the next segment would take its place), the common parameters' rule, and
+// neither "/" nor "?". A missing one is "(null)", as the request format
+// writes nil.
 std::optional<std::string> segment(std::string_view name, const std::optional<std::string>& value)
 {
     if (!value)
         return "(null)";
     if (value->empty() || !CVSBaseEntity::fitsTheQuery(*value) || value->find_first_of("/?") != std::string::npos) {
         ns::log(std::string(kSource) + ": no request: the " + std::string(name)
-            + " in its path holds a character that would break the path");
+            + " in its path is empty or holds a character that would break the path");
         return std::nullopt;
     }
     return *value;

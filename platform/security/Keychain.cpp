@@ -6,7 +6,10 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 
@@ -30,11 +33,21 @@ std::mutex& storeMutex()
 // place), so a damaged store can still be looked at.
 std::optional<ns::Value> load(const fs::path& file, ns::ErrorOut error = nullptr)
 {
-    std::error_code ec;
-    // Only a file that is not there is an empty store: one that cannot be
-    // looked at is not read below, with its reason.
-    if (!fs::exists(file, ec) && !ec)
-        return ns::Value::object();
+    // Only a file that is not there is an empty store. One that cannot be
+    // looked at (no permission, a link through something not a folder) is
+    // an error: taken as empty, the next update would write over the
+    // secrets it holds.
+    struct stat status { };
+    if (::stat(file.c_str(), &status) != 0) {
+        const int reason = errno;
+        if (reason == ENOENT)
+            return ns::Value::object();
+        ns::Error e = ns::Error::make(
+            ns::Error::kPOSIXDomain, reason, "Keychain: " + std::string(std::strerror(reason)) + ": " + file.string());
+        e.userInfo()[ns::Error::kFilePathKey] = file.string();
+        ns::setError(error, std::move(e));
+        return std::nullopt;
+    }
     auto bytes = ns::Files::read(file, error);
     if (!bytes)
         return std::nullopt;

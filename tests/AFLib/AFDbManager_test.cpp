@@ -10,9 +10,14 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -32,6 +37,37 @@ protected:
         AFDbManager::resetDbManager();
         return AFDbManager::dbManager();
     }
+};
+
+// Ends the test program with a message when its scope is still running
+// after a minute: what it guards would otherwise wait for good.
+class BlockWatch {
+public:
+    explicit BlockWatch(const char* what)
+        : m_watch([this, what] {
+            std::unique_lock lock(m_mutex);
+            if (!m_done.wait_for(lock, std::chrono::minutes(1), [this] { return m_finished; })) {
+                std::fprintf(stderr, "%s: still waiting after a minute\n", what);
+                std::_Exit(1);
+            }
+        })
+    {
+    }
+    ~BlockWatch()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_finished = true;
+        }
+        m_done.notify_one();
+        m_watch.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished { false };
+    std::thread m_watch;
 };
 
 }  // namespace
@@ -245,9 +281,14 @@ TEST_F(AFDbManagerTest, ADamagedFileIsMovedAsideAndANewOneMade)
         { "damaged pages", damagePages, "is damaged" },
         { "a FIFO in its place", [] { ASSERT_EQ(mkfifo(file().c_str(), 0600), 0); }, "not a plain file" },
     };
+    // A journal beside the damaged file is its own and goes with it (an
+    // empty one, which SQLite leaves alone, so that it is still there).
+    const std::filesystem::path journal = std::filesystem::path(file()).concat("-journal");
+    const std::filesystem::path journalAside = std::filesystem::path(journal).concat(".corrupt");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.damage();
+        ASSERT_TRUE(ns::Files::writeAtomically(journal, ""));
         ns::LogCapture log;
         auto db = reopen();
         EXPECT_TRUE(log.contains(c.says));
@@ -255,8 +296,66 @@ TEST_F(AFDbManagerTest, ADamagedFileIsMovedAsideAndANewOneMade)
         EXPECT_TRUE(db->insertDataWithExCode("TJPME", "A"));
         EXPECT_EQ(reopen()->selectAllData(), (ns::Value { { { "excode", "TJPME" }, { "code", "A" } } }));
         EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(aside)));
+        EXPECT_TRUE(std::filesystem::exists(journalAside));
+        EXPECT_FALSE(std::filesystem::exists(journal));
         std::filesystem::remove(aside);
+        std::filesystem::remove(journalAside);
         AFDbManager::resetDbManager();
         std::filesystem::remove(file());
+    }
+}
+
+// SQLite opens the journal, WAL and shared memory beside the database when
+// they are there (a FIFO it would wait on for good, with the main thread):
+// one that is not a plain file is moved aside with the database, whose rows
+// are kept there, and the app goes on with a new one.
+TEST_F(AFDbManagerTest, AFileBesideTheDatabaseThatIsNotPlainIsMovedAsideWithIt)
+{
+    const auto fifo = [](const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); };
+    const auto folder = [](const std::filesystem::path& path) { ASSERT_TRUE(std::filesystem::create_directory(path)); };
+    struct Case {
+        const char* name;
+        const char* beside;
+        std::function<void(const std::filesystem::path&)> make;
+        bool database;
+    } cases[] = {
+        { "a FIFO as its journal", "-journal", fifo, true },
+        { "a FIFO as its journal, no database", "-journal", fifo, false },
+        { "a FIFO as its WAL", "-wal", fifo, true },
+        { "a FIFO as its shared memory", "-shm", fifo, true },
+        { "a folder as its journal", "-journal", folder, true },
+    };
+    const std::filesystem::path aside = std::filesystem::path(file()).concat(".corrupt");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.database) {
+            ASSERT_TRUE(AFDbManager::dbManager()->insertDataWithExCode("SGE", "kept"));
+        }
+        AFDbManager::resetDbManager();
+        const std::filesystem::path odd = std::filesystem::path(file()).concat(c.beside);
+        const std::filesystem::path oddAside = std::filesystem::path(odd).concat(".corrupt");
+        c.make(odd);
+        ns::LogCapture log;
+        std::shared_ptr<AFDbManager> db;
+        {
+            BlockWatch watch("opening the database beside a FIFO");
+            db = reopen();
+        }
+        EXPECT_TRUE(log.contains("its " + odd.filename().string() + " is not a plain file"));
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(odd)));
+        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(oddAside)));
+        EXPECT_EQ(std::filesystem::exists(aside), c.database);
+        EXPECT_TRUE(db->insertDataWithExCode("TJPME", "A"));
+        EXPECT_EQ(reopen()->selectAllData(), (ns::Value { { { "excode", "TJPME" }, { "code", "A" } } }));
+        if (c.database) {
+            SqlDatabase kept(aside.string());
+            ASSERT_TRUE(kept.open());
+            auto rows = kept.executeQuery("SELECT code FROM UserCustom");
+            ASSERT_TRUE(rows && rows->next());
+            EXPECT_EQ(rows->stringForColumn("code"), "kept");
+        }
+        AFDbManager::resetDbManager();
+        for (const auto& path : { aside, oddAside, file() })
+            std::filesystem::remove_all(path);
     }
 }

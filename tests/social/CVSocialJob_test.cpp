@@ -258,6 +258,17 @@ TEST_F(CVSocialJobTest, TheFactorysPairsAndPathIdsGoAsTheyAre)
     users().requestGetFriends("tencent", nullptr);
     EXPECT_TRUE(idle());
     EXPECT_EQ(server->exchanges().size(), sent);
+
+    // An entity key that is empty (its segment would vanish and the next
+    // one take its place) or would add a segment or a query: no request.
+    for (const char* key : { "", "a/b", "a?b" }) {
+        SCOPED_TRACE(std::string("entity key \"") + key + "\"");
+        data().barEntity()->entityKey = std::string(key);
+        ns::LogCapture refused;
+        EXPECT_FALSE(CVSocialJobFactory::createSocialJob(2, list));
+        EXPECT_TRUE(refused.contains("entity key in its path")) << ::testing::PrintToString(refused.lines());
+    }
+    data().barEntity()->entityKey = ek;
 }
 
 // Unbinding ends the login to the service itself: the platform accounts stay.

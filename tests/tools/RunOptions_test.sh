@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # scripts/run's options: --help and -h print the usage and do nothing else
 # (no install, no build, no simulator, the last tour's pictures kept); an
-# unknown option, or one without its value, is refused with the usage.
+# unknown option, or one without its value or with an empty one, is refused
+# with the usage.
 # And scripts/install-deps with nothing to install asks dpkg once for every
 # package (one call, where one per package took seconds) and touches apt
 # not at all; with a package missing it updates and installs that one alone.
@@ -48,6 +49,20 @@ for arguments in "--bogus" "--headless --frobnicate" "--device" "help"; do
     pass
   else
     fail "scripts/run $arguments: exit $status, steps: $(cat "$work/steps" 2>/dev/null)"; cat "$work/out" "$work/err"
+  fi
+done
+
+# An empty value is no value: refused with the option named, before any step.
+for option in --device --screen --timeout; do
+  rm -f "$work/steps"
+  (cd "$work" && BRENMOOR_RUN_FOLDER="$work/folder" scripts/run "$option" "" >"$work/out" 2>"$work/err")
+  status=$?
+  if [ "$status" = 2 ] && grep -q "^scripts/run: $option needs a value" "$work/err" \
+    && grep -q '^usage: scripts/run' "$work/err" && [ ! -s "$work/out" ] && [ ! -e "$work/steps" ] \
+    && [ ! -e "$work/folder" ]; then
+    pass
+  else
+    fail "scripts/run $option \"\": exit $status, steps: $(cat "$work/steps" 2>/dev/null)"; cat "$work/out" "$work/err"
   fi
 done
 

@@ -344,6 +344,32 @@ TEST(Image, HugeDeclaredSizesAreRefusedBeforeDecoding)
     }
 }
 
+// The caller's pixel budget (a page's images share one) holds for every
+// format: one pixel short of what the image needs is refused as too large,
+// and exactly enough decodes. A GIF's need is each frame's pixels and a
+// canvas-sized copy of each.
+TEST(Image, ThePixelBudgetGivenIsKeptByEveryDecoder)
+{
+    const struct {
+        const char* name;
+        ns::Data data;
+        long long needs;
+    } cases[] = {
+        { "png", pngFixture(), 2 * 2 },
+        { "jpeg", jpegFixture(), 16 * 8 },
+        { "gif", gifFixture(), (4 * 2 + 4 * 2) + (2 * 2 + 4 * 2) },
+        { "gif, its screen", gifFixture(), 4 * 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ns::Error error;
+        EXPECT_FALSE(Image::decode(c.data, 1, &error, c.needs - 1));
+        EXPECT_EQ(error.code(), Image::TooLarge) << error.localizedDescription();
+    }
+    for (const auto& c : { cases[0], cases[1], cases[2] })
+        EXPECT_TRUE(Image::decode(c.data, 1, nullptr, c.needs)) << c.name;
+}
+
 TEST(Image, ScaledImageIsDrawnIntoTheNewSize)
 {
     std::optional<Image> big = quadrants().scaled({ 20, 20 });

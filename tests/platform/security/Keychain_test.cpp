@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 namespace fs = std::filesystem;
 
 static unsigned modeOf(const fs::path& path)
@@ -108,6 +110,38 @@ TEST(Keychain, FolderThatIsNotTheUsersOwnIsNeitherReadNorWritten)
     EXPECT_EQ(modeOf(open), 0777u);
     EXPECT_FALSE(fs::exists(open / "inner"));
     EXPECT_TRUE(fs::is_empty(stranger));
+}
+
+// A secrets file that cannot be looked at is no empty store: nothing is
+// read from it, and an update fails with the reason instead of putting a
+// store of one secret in its place.
+TEST(Keychain, AFileThatCannotBeLookedAtIsAnErrorNotAnEmptyStore)
+{
+    const fs::path folder = ns::AppHome::makeTemporaryFolder("keychain");
+    ASSERT_TRUE(ns::Files::writeAtomically(folder / "plain", R"({"svc":{"acct":"kept"}})"));
+    const struct {
+        const char* name;
+        fs::path target;
+        int reason;
+    } cases[] = {
+        { "a link through a plain file", folder / "plain" / "secrets.json", ENOTDIR },
+        { "a loop of links", folder / "secrets.json", ELOOP },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sec::Keychain store(folder / "secrets.json");
+        fs::create_symlink(c.target, store.file());
+        EXPECT_EQ(store.secret("svc", "acct"), std::nullopt);
+        ns::Error error;
+        EXPECT_FALSE(store.setSecret("token", "svc", "other", &error));
+        EXPECT_EQ(error.code(), c.reason) << error.localizedDescription();
+        EXPECT_FALSE(store.removeSecret("svc", "acct"));
+        EXPECT_TRUE(fs::is_symlink(store.file()));
+        EXPECT_EQ(fs::read_symlink(store.file()), c.target);
+        fs::remove(store.file());
+    }
+    EXPECT_EQ(ns::Files::read(folder / "plain"), R"({"svc":{"acct":"kept"}})");
+    fs::remove_all(folder);
 }
 
 TEST(Keychain, DamagedFileIsMovedAsideNotOverwritten)

@@ -108,7 +108,8 @@ TEST_F(BackActionTest, AButtonThePersonCannotReachDoesNothing)
     EXPECT_TRUE(pressed);
 }
 
-// The back item in a shown bar counts as the screen's back button.
+// The back item in a shown bar counts as the screen's back button; in a
+// hidden bar nobody can press it, and the stack goes back instead.
 TEST_F(BackActionTest, ABackItemInTheBarIsTheBackButton)
 {
     bool pressed = false;
@@ -120,6 +121,13 @@ TEST_F(BackActionTest, ABackItemInTheBarIsTheBackButton)
     EXPECT_TRUE(performBackAction(*window));
     EXPECT_TRUE(pressed);
     EXPECT_EQ(navigation->topViewController(), screen);
+
+    pressed = false;
+    navigation->setNavigationBarHidden(true);
+    EXPECT_TRUE(performBackAction(*window));
+    settle();
+    EXPECT_FALSE(pressed);
+    EXPECT_EQ(navigation->topViewController(), root);
 }
 
 }  // namespace

@@ -2,11 +2,12 @@
 // PNG per screen it reaches and an index, the snapshot writes the first
 // screen without loading the window library, and a missing display or a bad
 // flag is one clear line; a home it cannot use is refused, odd files in one
-// it can are survived, and SIGTERM ends it while it starts. A hostile
+// it can are survived, and SIGTERM or SIGINT ends it while it starts. A hostile
 // article the simulator serves is made while the main loop turns.
 #include "tests/support/HostileArticle.h"
 #include "tests/tools/brenmoor/ProgramHarness.h"
 
+#include "AFLib/libs/sqldb/SqlDatabase.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Text.h"
 #include "shell/AppViewController.h"
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 
 namespace {
@@ -278,31 +280,45 @@ TEST(Brenmoor, AHomeItCannotUseIsRefusedAndOddFilesInOneAreSurvived)
     std::filesystem::path tooLong = base / "long";
     for (int i = 0; i < 20; ++i)
         tooLong /= std::string(200, 'd');
-    const std::filesystem::path fifoHome = base / "fifo", loopHome = base / "loop";
+    const std::filesystem::path fifoHome = base / "fifo", loopHome = base / "loop", journalHome = base / "journal";
     std::filesystem::create_directories(fifoHome / "Library" / "Preferences");
     ASSERT_EQ(mkfifo((fifoHome / "Library" / "Preferences" / "com.brenmoor.client.plist").c_str(), 0600), 0);
     std::filesystem::create_directories(loopHome / "Library");
     std::filesystem::create_directory_symlink("Caches", loopHome / "Library" / "Loop");
     std::filesystem::create_directory_symlink("Loop", loopHome / "Library" / "Caches");
-    for (const auto& home : { fifoHome, loopHome })
-        for (const auto& folder : { home, home / "Library", home / "Library" / "Preferences" })
+    std::filesystem::create_directories(journalHome / "Documents");
+    {
+        // SQLite looks for a journal beside a database that is not empty.
+        SqlDatabase made((journalHome / "Documents" / "QVAFV201.db").string());
+        ASSERT_TRUE(made.open());
+        ASSERT_TRUE(made.executeUpdate("CREATE TABLE UserCustom (excode text, code text)"));
+    }
+    ASSERT_EQ(mkfifo((journalHome / "Documents" / "QVAFV201.db-journal").c_str(), 0600), 0);
+    for (const auto& home : { fifoHome, loopHome, journalHome })
+        for (const auto& folder : { home, home / "Library", home / "Library" / "Preferences", home / "Documents" })
             chmod(folder.c_str(), 0700);
     struct Case {
         const char* name;
         std::filesystem::path home;
+        const char* screen;  // the first screen's name when not the home's
         int status;
         const char* says;
     } cases[] = {
-        { "a home past the path limit", tooLong, 1, "leaves no room for the files kept in it" },
-        { "a FIFO for the settings file", fifoHome, 0, "Not a regular file" },
-        { "a loop of links for the caches", loopHome, 0, "Too many levels of symbolic links" },
+        { "a home past the path limit", tooLong, nullptr, 1, "leaves no room for the files kept in it" },
+        { "a FIFO for the settings file", fifoHome, nullptr, 0, "Not a regular file" },
+        { "a loop of links for the caches", loopHome, nullptr, 0, "Too many levels of symbolic links" },
+        // The watch list reads the database as it opens.
+        { "a FIFO for the database's journal", journalHome, "MarketSelfView", 0,
+            "QVAFV201.db-journal is not a plain file" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ChildProcess::Options options;
         options.environment["BRENMOOR_HOME"] = c.home.string();
-        auto brenmoor = harness.startBrenmoor(
-            { "--snapshot", (base / "first.png").string(), "--timeout", "1" }, options);
+        std::vector<std::string> arguments { "--snapshot", (base / "first.png").string(), "--timeout", "1" };
+        if (c.screen)
+            arguments.insert(arguments.end(), { "--screen", c.screen });
+        auto brenmoor = harness.startBrenmoor(arguments, options);
         ASSERT_TRUE(brenmoor);
         auto status = brenmoor->wait(60);
         ASSERT_TRUE(status);
@@ -313,24 +329,36 @@ TEST(Brenmoor, AHomeItCannotUseIsRefusedAndOddFilesInOneAreSurvived)
     EXPECT_FALSE(std::filesystem::exists(base / "long"));
 
     // A start that waits (here on its settings, a FIFO nobody writes into)
-    // still ends on SIGTERM. It waits in the read once this side opens the
-    // FIFO: the program is then well into its start.
-    const auto settings = base / "settings.fifo";
-    ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
-    ChildProcess::Options options;
-    options.environment["BRENMOOR_CONFIG"] = settings.string();
-    auto waiting = harness.startBrenmoor({ "--snapshot", (base / "first.png").string() }, options);
-    ASSERT_TRUE(waiting);
-    int writer = -1;
-    for (int i = 0; i < 6000 && writer < 0 && waiting->isRunning(); ++i) {
-        writer = open(settings.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-        if (writer < 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // still ends on SIGTERM, and on SIGINT alike. It waits in the read once
+    // this side opens the FIFO: the program is then well into its start.
+    // The program gets SIGINT as it was (a shell's background job starts
+    // with it ignored): left as the default here.
+    struct sigaction defaultAction { }, before { };
+    defaultAction.sa_handler = SIG_DFL;
+    sigaction(SIGINT, &defaultAction, &before);
+    for (int signal : { SIGTERM, SIGINT }) {
+        SCOPED_TRACE(strsignal(signal));
+        const auto settings = base / ("settings-" + std::to_string(signal) + ".fifo");
+        ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
+        ChildProcess::Options options;
+        options.environment["BRENMOOR_CONFIG"] = settings.string();
+        auto waiting = harness.startBrenmoor({ "--snapshot", (base / "first.png").string() }, options);
+        ASSERT_TRUE(waiting);
+        int writer = -1;
+        for (int i = 0; i < 6000 && writer < 0 && waiting->isRunning(); ++i) {
+            writer = open(settings.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer < 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GE(writer, 0) << "the program never opened its settings";
+        ASSERT_EQ(kill(waiting->pid(), signal), 0);
+        auto status = waiting->wait(10);
+        close(writer);
+        ASSERT_TRUE(status);
+        EXPECT_EQ(*status, 128 + signal) << waiting->output();
+        EXPECT_NE(waiting->output().find("stopped by signal " + std::to_string(signal) + " while starting"),
+            std::string::npos)
+            << waiting->output();
     }
-    ASSERT_GE(writer, 0) << "the program never opened its settings";
-    auto status = waiting->stop(10);
-    close(writer);
-    ASSERT_TRUE(status);
-    EXPECT_EQ(*status, 128 + SIGTERM) << waiting->output();
-    EXPECT_NE(waiting->output().find("stopped by signal 15 while starting"), std::string::npos) << waiting->output();
+    sigaction(SIGINT, &before, nullptr);
 }

@@ -1,6 +1,7 @@
 #include "AFLib/libs/sqldb/SqlDatabase.h"
 
 #include "AFLib/libs/sqldb/SqlTransaction.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "tests/AFLib/libs/sqldb/FreshDatabasePath.h"
 
@@ -10,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <functional>
@@ -58,6 +60,44 @@ TEST(SqlDatabaseOpen, FailureLeavesTheDatabaseClosed)
     EXPECT_FALSE(db.open()) << "a failed open must not look open afterwards";
     EXPECT_EQ(db.executeQuery("SELECT 1"), nullptr);
     EXPECT_TRUE(log.contains("is not open."));
+}
+
+// Damage is what SQLite says it cannot use, whichever way it says so: rows
+// of the quick check other than "ok", or a check that cannot run as the file
+// is no database (SQLITE_NOTADB) or its schema's page is malformed
+// (SQLITE_CORRUPT).
+TEST(SqlDatabaseDamage, EveryAnswerOfDamageIsTaken)
+{
+    struct Case {
+        const char* name;
+        std::function<void(std::string&)> spoil;
+        bool damaged;
+    } cases[] = {
+        { "whole", [](std::string&) {}, false },
+        { "not a database", [](std::string& bytes) { bytes.assign(8192, 'x'); }, true },
+        // The first page's b-tree header: its page type byte.
+        { "a malformed schema page", [](std::string& bytes) { bytes[100] = 0; }, true },
+        { "damaged table pages",
+            [](std::string& bytes) { std::fill(bytes.begin() + 4096, bytes.begin() + 3 * 4096, '\xa5'); }, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = freshPath("damage.db");
+        {
+            SqlDatabase made(path);
+            ASSERT_TRUE(made.open());
+            ASSERT_TRUE(made.executeUpdate("CREATE TABLE t (v)"));
+            ASSERT_TRUE(made.executeUpdate("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                                           "INSERT INTO t SELECT randomblob(100) FROM n"));
+        }
+        std::string bytes = ns::Files::read(path).value_or("");
+        ASSERT_GT(bytes.size(), 3u * 4096);
+        c.spoil(bytes);
+        ASSERT_TRUE(ns::Files::writeAtomically(path, bytes));
+        SqlDatabase db(path);
+        ASSERT_TRUE(db.open());
+        EXPECT_EQ(db.damage().empty(), !c.damaged) << db.damage();
+    }
 }
 
 TEST_F(SqlDatabaseTest, BindsEveryKindOfValue)
