@@ -143,16 +143,15 @@ double processorSeconds()
 
 // A tab's page opened after the app sat idle long enough for idle threads
 // to have gone (the dispatch pool lets a worker go after 5 s): from the load
-// to its first screen painted at scale 2, in real time, with the processor
-// time of the whole process per open. Argument 0: made and painted on the
+// to the page made (parsed, styled, laid out), in real time, with the
+// processor time of the whole process per open. Argument 0: made on the
 // main loop, as the web view once did (the baseline); 1: opened in a web
-// view, which makes it on its making thread.
+// view, which makes it on its making thread and hands it back.
 void BM_WebTabOpenedAfterIdle(benchmark::State& state)
 {
     const bool inView = state.range(0) == 1;
     const std::string html = tabPage();
     const std::string url = "http://127.0.0.1/index.php?m=wap&a=jycl";
-    auto canvas = cg::RasterContext::make({ kWidth, kHeight }, 2);
     auto view = std::make_shared<ui::WebView>(ui::Rect { 0, 0, kWidth, kHeight });
     double processor = 0;
     for (auto _ : state) {
@@ -163,12 +162,11 @@ void BM_WebTabOpenedAfterIdle(benchmark::State& state)
         if (inView) {
             view->loadHTMLString(html, url);
             ns::RunLoop::main().runUntil([&] { return !view->isLoading(); }, 60);
-            view->drawRect(*canvas, view->bounds());
-            benchmark::DoNotOptimize(view->page());
+            benchmark::DoNotOptimize(view->page()->height());
         } else {
             ui::WebPage page(html, url, nullptr);
             page.layout(kWidth, kHeight);
-            paintAt(page, *canvas, 0);
+            benchmark::DoNotOptimize(page.height());
         }
         processor += processorSeconds() - before;
     }
