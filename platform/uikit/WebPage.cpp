@@ -6,6 +6,7 @@
 #include "platform/uikit/WebFormInput.h"
 #include "platform/uikit/WebListItem.h"
 #include "platform/uikit/WebPageContainer.h"
+#include "platform/uikit/WebPageMakingBudget.h"
 #include "platform/uikit/WebPageStyle.h"
 
 #include <litehtml/el_text.h>
@@ -18,6 +19,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <thread>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -656,9 +658,14 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
     return styled;
 }
 
-WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop, Given given)
+WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop, Given given,
+    std::int64_t makingBudget)
     : m_container(std::make_unique<WebPageContainer>(std::move(baseURL), std::move(requestImage)))
+    , m_stop(stop)
+    , m_makingBudget(makingBudget)
+    , m_makingThread(std::this_thread::get_id())
 {
+    WebPageMakingBudget budget(m_madeBytes, m_makingBudget, m_stop.get());
     m_container->setStopFlag(std::move(stop));
     m_container->take(std::move(given));
     m_markup = boundedMarkup(html);
@@ -680,7 +687,12 @@ void WebPage::parse()
     const auto started = std::chrono::steady_clock::now();
     m_document.reset();
     m_container->startParse();
-    m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
+    {
+        // Until the engine has freed the parser's tree (the container's
+        // media features are asked for then), a making budget must not stop.
+        WebPageMakingBudget::HeldStops held;
+        m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
+    }
     if (m_document && m_document->root())
         flattenDeepBoxes(m_document->root());
     m_lastParseSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -698,6 +710,11 @@ void WebPage::layout(double width, double viewportHeight)
     if (!m_document || (!m_needsLayout && w == m_laidOutWidth))
         return;
     const auto started = std::chrono::steady_clock::now();
+    // On the thread that made it the making goes on, within its budget;
+    // elsewhere (the web view's main run loop) nothing may throw.
+    std::optional<WebPageMakingBudget> budget;
+    if (std::this_thread::get_id() == m_makingThread)
+        budget.emplace(m_madeBytes, m_makingBudget, m_stop.get());
     m_container->setViewport(w, std::max(1, int(viewportHeight)));
     // The media's styles, when they change, may make boxes again.
     if (m_document->media_changed())

@@ -6,6 +6,7 @@
 #include "platform/uikit/WebFormInput.h"
 #include "platform/uikit/WebListItem.h"
 #include "platform/uikit/WebPage.h"
+#include "platform/uikit/WebPageMakingBudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -530,6 +531,9 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(
 
 void WebPageContainer::get_media_features(litehtml::media_features& media) const
 {
+    // Asked right after the engine freed the parser's tree: the making
+    // may stop from here on.
+    WebPageMakingBudget::allowStops();
     media.type = litehtml::media_type_screen;
     media.width = m_viewportWidth;
     media.height = m_viewportHeight;
