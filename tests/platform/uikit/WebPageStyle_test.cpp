@@ -115,6 +115,8 @@ TEST(WebPageStyle, SelectorsThatBacktrackOrGrowAsASquareAreLeftOut)
         "<style>b i~i{color:red}</style><b>" + repeated("<i></i>", 60),
         "<style>a>a>a>a>a>a>a>a>a{color:red}</style>" + repeated("<a>x</a>", 10),
         "<style>p:not(.a){color:red}</style><p>x",
+        // One :not( after another is no nesting.
+        "<style>a:not(.x):not(.y){color:red}</style><a>x</a>",
         "<style>p" + repeated(".a", 7) + "{color:red}</style><p class=a>x",
     };
     for (const auto& html : kept) {
@@ -153,6 +155,48 @@ TEST(WebPageStyle, ThePagesStyleWorkHasACapPastWhichRulesAreLeftOut)
     WebPage::boundedMarkup(
         "<style>" + repeated("*{color:red}", 4095) + "#x{color:blue}</style>" + repeated("<br>", 4095), &later);
     EXPECT_EQ(later.kept, everything.kept);
+}
+
+TEST(WebPageStyle, WhatTheBoundCannotReadIsPricedAtItsWorst)
+{
+    // A class behind a character reference may be any class: nested eight
+    // deep, each compound may match every one of them.
+    const std::string unread = "<style>.a .a .a .a .a .a .a .a{color:red}</style>"
+        + repeated("<div class=\"&#97;\">", 40);
+    WebPage::StyleCounts counts;
+    WebPage::boundedMarkup(unread, &counts);
+    EXPECT_EQ(counts.kept, 0);
+    EXPECT_EQ(counts.leftOut, 1);
+    // The same with classes the bound reads but the selector does not name.
+    WebPage::boundedMarkup("<style>.a .a .a .a .a .a .a .a{color:red}</style>" + repeated("<div class=b>", 40), &counts);
+    EXPECT_EQ(counts.kept, 1);
+
+    // @media holds rules one level deep; one inside another is left out.
+    WebPage::boundedMarkup(
+        "<style>@media screen{p{color:red}@media screen{p{color:blue}}}</style><p>x", &counts);
+    EXPECT_EQ(counts.kept, 1);
+    EXPECT_EQ(counts.leftOut, 1);
+}
+
+TEST(WebPageStyle, OneSelectorPastItsCapGoesAloneAndTheRestStay)
+{
+    // A rule matching each of 4,096 elements with enough declarations to
+    // cost between the cap of one selector and the page's budget: it goes,
+    // a cheap one after it stays.
+    std::string declarations;
+    for (int i = 0; i < 72; ++i)
+        declarations += "color:red;";
+    PageShape shape;
+    shape.count("br", {}, 4096);
+    shape.count("p", {});
+    shape.depth = 4;
+    shape.siblings = 4097;
+    StyleBound bound(shape);
+    EXPECT_EQ(bound.selectorCost("*", 72), -1);
+    std::string kept = bound.sheet("*{" + declarations + "}p{color:red}");
+    EXPECT_EQ(kept, "p{color:red}");
+    EXPECT_EQ(bound.selectorsKept(), 1);
+    EXPECT_EQ(bound.selectorsLeftOut(), 1);
 }
 
 TEST(WebPageStyle, OrdinaryPagesKeepTheirStyleWhole)
