@@ -545,6 +545,14 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
             } else if (auto d = dropped.find(name); d != dropped.end() && d->second > 0) {
                 --d->second;
                 continue;
+            } else if (name == "br" || name == "p") {
+                // The parser makes a <br> of "</br>", and an empty <p> of a
+                // "</p>" with none open: elements like any other.
+                if (elements >= std::size_t(kMaxElements))
+                    continue;
+                ++elements;
+                addChildren(1);
+                shape.count(name, {});
             }
             out.append(tag);
             continue;

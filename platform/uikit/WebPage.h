@@ -6,7 +6,8 @@
 //
 // Outside markup is bounded before the parser sees it, its tags read as the
 // parser's tokenizer reads them: at most kMaxInput bytes and kMaxElements
-// elements (styles match each element against its ancestors, so time grows
+// elements ("</br>" and a "</p>" with none open among them: the parser
+// makes elements of them; styles match each element against its ancestors, so time grows
 // with both), and elements nested deeper than kMaxDepth are flattened into
 // their ancestor, since the layout engine recurses once per level (the
 // nesting counted as the parser builds it: an inline element's end tag

@@ -54,14 +54,13 @@ bool made(const std::string& html, std::int64_t budget, WebPage::StopFlag stop =
 
 TEST(WebPageMakingBudget, APagePastItsBudgetIsGivenUpAndFreed)
 {
-    // A long value copied into every element that matches it: each
-    // element holds its own copy, whatever the bounds estimate.
-    const std::string copied = "<style>p{x-a:" + repeated("a", 64 * 1024) + "}</style>" + repeated("<p>x", 3000);
+    // Whatever its shape: a 200 KB article takes about 22 MB.
+    const std::string html = article(200);
     const std::size_t before = WebPage::alive();
-    EXPECT_FALSE(made(copied, 32 * 1024 * 1024));
+    EXPECT_FALSE(made(html, 8 * 1024 * 1024));
     EXPECT_EQ(WebPage::alive(), before);
     // Given more than it takes, it is made.
-    EXPECT_TRUE(made(repeated("<p>x", 3000), 32 * 1024 * 1024));
+    EXPECT_TRUE(made(html, 64 * 1024 * 1024));
 }
 
 TEST(WebPageMakingBudget, AStoppedPageStopsAtItsNextAllocation)
