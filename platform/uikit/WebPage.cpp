@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 #include <map>
 #include <thread>
 #include <tuple>
@@ -673,11 +674,20 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
     , m_makingBudget(makingBudget)
     , m_makingThread(std::this_thread::get_id())
 {
-    WebPageMakingBudget budget(m_madeBytes, m_makingBudget, m_stop.get());
-    m_container->setStopFlag(std::move(stop));
-    m_container->take(std::move(given));
-    m_markup = boundedMarkup(html);
-    parse();
+    try {
+        WebPageMakingBudget budget(m_madeBytes, m_makingBudget, m_stop.get());
+        m_container->setStopFlag(std::move(stop));
+        m_container->take(std::move(given));
+        m_markup = boundedMarkup(html);
+        parse();
+    } catch (const WebPageStopped&) {
+        // Given up: what it made is freed here, as a page let go would be.
+        m_document.reset();
+        m_container.reset();
+        m_markup = {};
+        returnFreedMemory(m_madeBytes);
+        throw;
+    }
 }
 
 WebPage::Given WebPage::given() const { return m_container->given(); }
@@ -710,6 +720,17 @@ WebPage::~WebPage()
 {
     // The document's elements hold fonts of the container: they go first.
     m_document.reset();
+    m_container.reset();
+    returnFreedMemory(m_madeBytes);
+}
+
+void WebPage::returnFreedMemory(std::int64_t madeBytes)
+{
+    // The allocator keeps what a large page freed (hundreds of megabytes,
+    // in the making thread's arena) for the process unless asked to give
+    // it back; a few milliseconds, on the thread that frees the page.
+    if (madeBytes > kReturnFreedMemoryPast)
+        malloc_trim(0);
 }
 
 void WebPage::layout(double width, double viewportHeight)

@@ -229,6 +229,10 @@ private:
     };
     void paint(cg::Context& context, const Rect& visible) const;
     void parse();
+    // Once a page that made more than this is freed, what it freed goes
+    // back to the system.
+    static constexpr std::int64_t kReturnFreedMemoryPast = 16 * 1024 * 1024;
+    static void returnFreedMemory(std::int64_t madeBytes);
     // The first input in document order that matches.
     std::shared_ptr<litehtml::element> findInput(const std::function<bool(const WebFormInput&)>& matches) const;
     WebFormInput* textField(int field) const;

@@ -8,13 +8,25 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 using namespace ui;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRENMOOR_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef BRENMOOR_TEST_ADDRESS_SANITIZER
+#define BRENMOOR_TEST_ADDRESS_SANITIZER 0
+#endif
 
 namespace {
 
@@ -139,6 +151,28 @@ TEST(WebPageMakingBudget, OnlyTheMakingThreadIsHeldToIt)
     EXPECT_GT(page->height(), 1000);
     WebPage again(html, "http://h/", nullptr, nullptr, {}, budget);
     EXPECT_THROW(again.layout(320, 480), WebPageStopped);
+}
+
+TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
+{
+#if defined(__SANITIZE_ADDRESS__) || BRENMOOR_TEST_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
+#endif
+    // Given up past its budget on a thread of its own (as the web view
+    // makes pages), and a made one freed there: the process's memory comes
+    // back within 30 MB of where it was.
+    const std::string html = article(1024);
+    auto residentMB = [] {
+        std::ifstream statm("/proc/self/statm");
+        long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+    };
+    const double before = residentMB();
+    std::thread([&html] { EXPECT_FALSE(made(html, 96 * 1024 * 1024)); }).join();
+    EXPECT_LT(residentMB() - before, 30);
+    std::thread([&html] { EXPECT_TRUE(made(html, WebPage::kMakingBudget)); }).join();
+    EXPECT_LT(residentMB() - before, 30);
 }
 
 TEST(WebPageMakingBudget, CountsOnlyWhileInstalledAndNestsBack)
