@@ -88,6 +88,9 @@ std::string page(int family)
     case 18: return "<style>" + repeated(".b{}", 16 * 1024) + "</style><p class=\"" + repeated("a ", 32 * 1024) + "\">x";
     case 19:
         return "<style>" + repeated(".b{}", 128 * 1024) + "</style><p class=\"" + repeated("a ", 256 * 1024) + "\">x";
+    // A grid the bounds do not price (spans make 1,200 columns over 5,000
+    // rows: 640 MB): given up past the making budget.
+    case 20: return "<table><tr>" + repeated("<td colspan=20>x", 60) + repeated("<tr><td>x", 5000) + "</table>";
     default: return {};
     }
 }
@@ -97,7 +100,7 @@ const char* const kNames[] = { "ordinary article", "descendant selectors", "sibl
     "4095 rules x 4095 elements", "nested tables", "list items in tables", "1 MB of one-letter words",
     "a 64 KB value x 3000 elements", "a 64 KB content string x 3000", "a 64 KB font list x 3000",
     "1 MB of </br>", "1000 rules x 64 KB of </br>", "128 KB of font sizes", "32 K classes x 16 K rules",
-    "256 K classes x 128 K rules (1 MB)" };
+    "256 K classes x 128 K rules (1 MB)", "a grid of 6 million cells" };
 
 // A page's process ends so when its making passed its budget.
 constexpr int kGivenUp = 3;
@@ -138,7 +141,7 @@ void BM_HostilePage(benchmark::State& state)
     state.counters["bytes"] = double(html.size());
     state.counters["within"] = cpu <= 1.5 && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 19)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double peakMBSoFar()
 {
