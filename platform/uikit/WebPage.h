@@ -230,8 +230,10 @@ private:
     void paint(cg::Context& context, const Rect& visible) const;
     void parse();
     // Once a page that made more than this is freed, what it freed goes
-    // back to the system.
-    static constexpr std::int64_t kReturnFreedMemoryPast = 16 * 1024 * 1024;
+    // back to the system (a page that made less is left to the allocator
+    // for the next: giving its memory back made the next 200 KB article
+    // fault all of it in again, slower by half or more on a busy machine).
+    static constexpr std::int64_t kReturnFreedMemoryPast = 28 * 1024 * 1024;
     static void returnFreedMemory(std::int64_t madeBytes);
     // The first input in document order that matches.
     std::shared_ptr<litehtml::element> findInput(const std::function<bool(const WebFormInput&)>& matches) const;
