@@ -415,7 +415,7 @@ void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page)
         return;
     }
     if (!page)
-        return;  // past its making budget: given up as at the time-out
+        return makingTimedOut(making);  // past its making budget: given up as at the time-out
     ns::RunLoop::main().cancelTimer(m_makingTimer);
     m_making = 0;
     m_makingStop.reset();
