@@ -30,6 +30,16 @@ namespace {
 
 using testsupport::repeated;
 
+// Bold words of 400 sizes over and over, `bytes` of them.
+std::string fontSizes(std::size_t bytes)
+{
+    std::string html;
+    html.reserve(bytes + 64);
+    for (int size = 1; html.size() < bytes; ++size)
+        html += ns::format("<b style=\"font-size:%dpx\">x</b>", size % 400 + 1);
+    return html;
+}
+
 std::string page(int family)
 {
     switch (family) {
@@ -78,12 +88,7 @@ std::string page(int family)
     case 15: return repeated("</br>", 1024 * 1024 / 5);
     case 16: return "<style>" + repeated("*{color:red}", 1000) + "</style>" + repeated("</br>", 64 * 1024 / 5);
     // Distinct fonts.
-    case 17: {
-        std::string html;
-        for (int size = 1; html.size() < 128 * 1024; ++size)
-            html += ns::format("<b style=\"font-size:%dpx\">x</b>", size % 400 + 1);
-        return html;
-    }
+    case 17: return fontSizes(128 * 1024);
     // Many classes on one element against many class rules.
     case 18: return "<style>" + repeated(".b{}", 16 * 1024) + "</style><p class=\"" + repeated("a ", 32 * 1024) + "\">x";
     case 19:
