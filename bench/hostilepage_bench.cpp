@@ -1,9 +1,12 @@
 // One page of each hostile family (selectors that backtrack,
 // list numbers, formatting elements around table cells outside a table,
-// style work that grows as a square) and nested tables, made,
+// style work that grows as a square, long values copied into every
+// element, end tags that make elements, distinct fonts, many classes) and
+// nested tables, made,
 // laid out at a phone's width and drawn, each in a child process of its
 // own: its processor time and peak memory, beside an ordinary article's.
-// Each must stay within 1.5 s and 300 MB. Then a web view shows a large
+// Each must stay within 1.5 s and 300 MB (a page past its making budget is
+// given up: "given up" in its label). Then a web view shows a large
 // page and lays it out again for a narrower view or an arriving image, in
 // a child process too: its peak memory beside the peak with one page shown.
 #include "platform/foundation/Error.h"
@@ -26,6 +29,16 @@
 namespace {
 
 using testsupport::repeated;
+
+// Bold words of 400 sizes over and over, `bytes` of them.
+std::string fontSizes(std::size_t bytes)
+{
+    std::string html;
+    html.reserve(bytes + 64);
+    for (int size = 1; html.size() < bytes; ++size)
+        html += ns::format("<b style=\"font-size:%dpx\">x</b>", size % 400 + 1);
+    return html;
+}
 
 std::string page(int family)
 {
@@ -66,26 +79,54 @@ std::string page(int family)
     case 10: return "<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200);
     // Each word and space an element of the engine's: a million in 1 MB.
     case 11: return "<p>" + repeated("a ", 512 * 1024) + "</p>";
+    // A long value, or content string, the engine copies into every
+    // element the rule matches.
+    case 12: return "<style>p{x-a:" + repeated("a", 64 * 1024) + "}</style>" + repeated("<p>x", 3000);
+    case 13: return "<style>p::before{content:\"" + repeated("a", 64 * 1024) + "\"}</style>" + repeated("<p>x", 3000);
+    case 14: return "<style>p{font-family:" + repeated("f,", 32 * 1024) + "serif}</style>" + repeated("<p>x", 3000);
+    // End tags the parser makes elements of.
+    case 15: return repeated("</br>", 1024 * 1024 / 5);
+    case 16: return "<style>" + repeated("*{color:red}", 1000) + "</style>" + repeated("</br>", 64 * 1024 / 5);
+    // Distinct fonts.
+    case 17: return fontSizes(128 * 1024);
+    // Many classes on one element against many class rules.
+    case 18: return "<style>" + repeated(".b{}", 16 * 1024) + "</style><p class=\"" + repeated("a ", 32 * 1024) + "\">x";
+    case 19:
+        return "<style>" + repeated(".b{}", 128 * 1024) + "</style><p class=\"" + repeated("a ", 256 * 1024) + "\">x";
+    // A grid the bounds do not price (spans make 1,200 columns over 5,000
+    // rows: 640 MB): given up past the making budget.
+    case 20: return "<table><tr>" + repeated("<td colspan=20>x", 60) + repeated("<tr><td>x", 5000) + "</table>";
     default: return {};
     }
 }
 
 const char* const kNames[] = { "ordinary article", "descendant selectors", "sibling selectors", "roman list numbers",
     "<b><td> outside a table", "a chain of 4000 children", "2048 nested :not(", "nth-child rules x siblings",
-    "4095 rules x 4095 elements", "nested tables", "list items in tables", "1 MB of one-letter words" };
+    "4095 rules x 4095 elements", "nested tables", "list items in tables", "1 MB of one-letter words",
+    "a 64 KB value x 3000 elements", "a 64 KB content string x 3000", "a 64 KB font list x 3000",
+    "1 MB of </br>", "1000 rules x 64 KB of </br>", "128 KB of font sizes", "32 K classes x 16 K rules",
+    "256 K classes x 128 K rules (1 MB)", "a grid of 6 million cells" };
+
+// A page's process ends so when its making passed its budget.
+constexpr int kGivenUp = 3;
 
 // Argument: the family. One iteration is one child process.
 void BM_HostilePage(benchmark::State& state)
 {
     const std::string html = page(int(state.range(0)));
     double cpu = 0, peakMB = 0;
+    bool givenUp = false;
     for (auto _ : state) {
         pid_t child = fork();
         if (child == 0) {
-            ui::WebPage made(html, "http://127.0.0.1/article", nullptr);
-            made.layout(320, 568);
-            auto canvas = cg::RasterContext::make({ 320, 568 }, 2);
-            made.draw(*canvas, { 0, 0, 320, 568 }, cg::Color::white());
+            try {
+                ui::WebPage made(html, "http://127.0.0.1/article", nullptr);
+                made.layout(320, 568);
+                auto canvas = cg::RasterContext::make({ 320, 568 }, 2);
+                made.draw(*canvas, { 0, 0, 320, 568 }, cg::Color::white());
+            } catch (const ui::WebPageStopped&) {
+                _exit(kGivenUp);  // past its making budget
+            }
             _exit(0);
         }
         int status = 0;
@@ -94,17 +135,18 @@ void BM_HostilePage(benchmark::State& state)
         cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
             + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         peakMB = double(usage.ru_maxrss) / 1024;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        givenUp = WIFEXITED(status) && WEXITSTATUS(status) == kGivenUp;
+        if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !givenUp))
             state.SkipWithError("the page's process failed");
         state.SetIterationTime(cpu);
     }
-    state.SetLabel(kNames[state.range(0)]);
+    state.SetLabel(std::string(kNames[state.range(0)]) + (givenUp ? ", given up" : ""));
     state.counters["cpu_s"] = cpu;
     state.counters["peak_MB"] = peakMB;
     state.counters["bytes"] = double(html.size());
     state.counters["within"] = cpu <= 1.5 && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 11)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double peakMBSoFar()
 {

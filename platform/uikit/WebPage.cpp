@@ -8,6 +8,7 @@
 #include "platform/uikit/WebFormInput.h"
 #include "platform/uikit/WebListItem.h"
 #include "platform/uikit/WebPageContainer.h"
+#include "platform/uikit/WebPageMakingBudget.h"
 #include "platform/uikit/WebPageStyle.h"
 
 #include <litehtml/el_text.h>
@@ -19,7 +20,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <malloc.h>
 #include <map>
+#include <thread>
 #include <tuple>
 #include <unordered_set>
 #include <utility>
@@ -544,6 +547,14 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
             } else if (auto d = dropped.find(name); d != dropped.end() && d->second > 0) {
                 --d->second;
                 continue;
+            } else if (name == "br" || name == "p") {
+                // The parser makes a <br> of "</br>", and an empty <p> of a
+                // "</p>" with none open: elements like any other.
+                if (elements >= std::size_t(kMaxElements))
+                    continue;
+                ++elements;
+                addChildren(1);
+                shape.count(name, {});
             }
             out.append(tag);
             continue;
@@ -657,13 +668,27 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
     return styled;
 }
 
-WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop, Given given)
+WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop, Given given,
+    std::int64_t makingBudget)
     : m_container(std::make_unique<WebPageContainer>(std::move(baseURL), std::move(requestImage)))
+    , m_stop(stop)
+    , m_makingBudget(makingBudget)
+    , m_makingThread(std::this_thread::get_id())
 {
-    m_container->setStopFlag(std::move(stop));
-    m_container->take(std::move(given));
-    m_markup = boundedMarkup(html);
-    parse();
+    try {
+        WebPageMakingBudget budget(m_madeBytes, m_makingBudget, m_stop.get());
+        m_container->setStopFlag(std::move(stop));
+        m_container->take(std::move(given));
+        m_markup = boundedMarkup(html);
+        parse();
+    } catch (const WebPageStopped&) {
+        // Given up: what it made is freed here, as a page let go would be.
+        m_document.reset();
+        m_container.reset();
+        m_markup = {};
+        returnFreedMemory(m_madeBytes);
+        throw;
+    }
 }
 
 WebPage::Given WebPage::given() const { return m_container->given(); }
@@ -691,7 +716,12 @@ void WebPage::parse()
 {
     m_document.reset();
     m_container->startParse();
-    m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
+    {
+        // Until the engine has freed the parser's tree (the container's
+        // media features are asked for then), a making budget must not stop.
+        WebPageMakingBudget::HeldStops held;
+        m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
+    }
     if (m_document && m_document->root())
         flattenDeepBoxes(m_document->root());
 }
@@ -700,6 +730,17 @@ WebPage::~WebPage()
 {
     // The document's elements hold fonts of the container: they go first.
     m_document.reset();
+    m_container.reset();
+    returnFreedMemory(m_madeBytes);
+}
+
+void WebPage::returnFreedMemory(std::int64_t madeBytes)
+{
+    // The allocator keeps what a large page freed (hundreds of megabytes,
+    // in the making thread's arena) for the process unless asked to give
+    // it back; a few milliseconds, on the thread that frees the page.
+    if (madeBytes > kReturnFreedMemoryPast)
+        malloc_trim(0);
 }
 
 void WebPage::layout(double width, double viewportHeight)
@@ -709,6 +750,11 @@ void WebPage::layout(double width, double viewportHeight)
         return;
     prepareThread();
     const auto started = std::chrono::steady_clock::now();
+    // On the thread that made it the making goes on, within its budget;
+    // elsewhere (the web view's main run loop) nothing may throw.
+    std::optional<WebPageMakingBudget> budget;
+    if (std::this_thread::get_id() == m_makingThread)
+        budget.emplace(m_madeBytes, m_makingBudget, m_stop.get());
     m_container->setViewport(w, std::max(1, int(viewportHeight)));
     // The media's styles, when they change, may make boxes again.
     if (m_document->media_changed())

@@ -6,7 +6,8 @@
 //
 // Outside markup is bounded before the parser sees it, its tags read as the
 // parser's tokenizer reads them: at most kMaxInput bytes and kMaxElements
-// elements (styles match each element against its ancestors, so time grows
+// elements ("</br>" and a "</p>" with none open among them: the parser
+// makes elements of them; styles match each element against its ancestors, so time grows
 // with both), and elements nested deeper than kMaxDepth are flattened into
 // their ancestor, since the layout engine recurses once per level (the
 // nesting counted as the parser builds it: an inline element's end tag
@@ -30,8 +31,11 @@
 //
 // A page may be made and laid out on any thread, one at a time (it measures
 // with that thread's fonts), and then handed whole to another: the web
-// view makes it away from the main run loop. Given a stop flag, it stops
-// at the layout engine's next font or measuring call once the flag is set.
+// view makes it away from the main run loop. Its making (the parse, the
+// style and the layouts on the thread that made it) allocates within
+// kMakingBudget, counted where it allocates (WebPageMakingBudget.h); past
+// it, or once its stop flag is set, the making throws WebPageStopped at its
+// next allocation and what it made is freed.
 
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Geometry.h"
@@ -44,6 +48,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace cg {
@@ -60,9 +65,9 @@ namespace ui {
 class WebFormInput;
 class WebPageContainer;
 
-// Thrown out of a page's making or layout once its stop flag is set: from
-// the container's font and measuring calls, which the layout engine makes
-// only after the parser's tree is freed.
+// Thrown out of a page's making or layout once its stop flag is set or its
+// making passes its budget: from an allocation (never while the parser's
+// tree is alive) or the container's font and measuring calls.
 struct WebPageStopped { };
 
 class WebPage {
@@ -111,9 +116,21 @@ public:
         std::map<int, std::string> typed;
     };
 
+    // What the page's making may hold (WebPageMakingBudget.h): the bytes
+    // the making thread allocates, less those it frees, while it parses,
+    // styles and lays the page out. Past it the making throws
+    // WebPageStopped. An article of 1 MB takes 115 MB, 1 MB of one-letter
+    // words 121 MB; past 160 MB (and the parser's tree, counted apart: its
+    // input is bounded) the app would grow by more than 300 MB.
+    static constexpr std::int64_t kMakingBudget = 160 * 1024 * 1024;
+
+    // Throws WebPageStopped when the making passes `makingBudget` or the
+    // stop flag is set; so do later layouts on the thread that made it.
     WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop = nullptr,
-        Given given = {});
+        Given given = {}, std::int64_t makingBudget = kMakingBudget);
     Given given() const;
+    // What its making holds so far, counted against the budget.
+    std::int64_t madeBytes() const { return m_madeBytes; }
     // Pages alive in the process, on any thread.
     static std::size_t alive();
     // Sets up the calling thread's fonts (done once per thread, about 0.2 s
@@ -219,6 +236,12 @@ private:
     };
     void paint(cg::Context& context, const Rect& visible) const;
     void parse();
+    // Once a page that made more than this is freed, what it freed goes
+    // back to the system (a page that made less is left to the allocator
+    // for the next: giving its memory back made the next 200 KB article
+    // fault all of it in again, slower by half or more on a busy machine).
+    static constexpr std::int64_t kReturnFreedMemoryPast = 28 * 1024 * 1024;
+    static void returnFreedMemory(std::int64_t madeBytes);
     // The first input in document order that matches.
     std::shared_ptr<litehtml::element> findInput(const std::function<bool(const WebFormInput&)>& matches) const;
     WebFormInput* textField(int field) const;
@@ -236,6 +259,12 @@ private:
         Counted& operator=(const Counted&) = delete;
     } m_counted;
     std::unique_ptr<WebPageContainer> m_container;
+    StopFlag m_stop;
+    // The making's budget, what it holds so far, and the thread that makes
+    // it (which catches WebPageStopped).
+    std::int64_t m_makingBudget;
+    std::int64_t m_madeBytes { 0 };
+    std::thread::id m_makingThread;
     std::string m_markup;  // bounded, parsed again when a word must break
     std::shared_ptr<litehtml::document> m_document;
     double m_width { 0 };

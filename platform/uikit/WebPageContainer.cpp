@@ -6,6 +6,7 @@
 #include "platform/uikit/WebFormInput.h"
 #include "platform/uikit/WebListItem.h"
 #include "platform/uikit/WebPage.h"
+#include "platform/uikit/WebPageMakingBudget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -216,10 +217,26 @@ litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* faceNa
     std::string name = familyFor(faceName);
     if (weight >= 600)
         name += "-Bold";
+    size = std::clamp(size, 1, 400);
+    // Each new face and size costs milliseconds to load: past kMaxFonts the
+    // nearest one made is taken, of the same face if there is one.
+    auto made = m_fontFaces.find({ name, size });
+    if (made == m_fontFaces.end() && m_fontFaces.size() >= kMaxFonts) {
+        auto distance = [&](const auto& face) {
+            return std::pair(face.first.first != name, std::abs(face.first.second - size));
+        };
+        made = std::min_element(m_fontFaces.begin(), m_fontFaces.end(),
+            [&](const auto& a, const auto& b) { return distance(a) < distance(b); });
+    }
+    if (made == m_fontFaces.end()) {
+        cg::Font font = cg::Font::named(name, size);
+        const double height = font.lineHeight();
+        made = m_fontFaces.emplace(std::pair(name, size), std::pair(std::move(font), height)).first;
+    }
     auto loaded = std::make_unique<LoadedFont>();
-    loaded->font = cg::Font::named(name, std::clamp(size, 1, 400));
+    loaded->font = made->second.first;
     loaded->decoration = decoration;
-    double lineHeight = loaded->font.lineHeight();
+    double lineHeight = made->second.second;
     // DejaVu's ascent is four fifths of its line.
     loaded->ascent = int(std::lround(lineHeight * 0.8));
     loaded->descent = int(std::lround(lineHeight)) - loaded->ascent;
@@ -530,6 +547,9 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(
 
 void WebPageContainer::get_media_features(litehtml::media_features& media) const
 {
+    // Asked right after the engine freed the parser's tree: the making
+    // may stop from here on.
+    WebPageMakingBudget::allowStops();
     media.type = litehtml::media_type_screen;
     media.width = m_viewportWidth;
     media.height = m_viewportHeight;

@@ -157,6 +157,10 @@ private:
     ImageRequest m_requestImage;
     std::vector<std::unique_ptr<LoadedFont>> m_fonts;
     std::uint64_t m_fontsMade { 0 };
+    // The faces and sizes loaded (with their line heights): at most
+    // kMaxFonts of them, each new one costing 6 to 8 ms.
+    static constexpr std::size_t kMaxFonts = 32;
+    std::map<std::pair<std::string, int>, std::pair<cg::Font, double>> m_fontFaces;
     // Words measured per font: litehtml asks for every word of the page on
     // each layout, and pages repeat words.
     std::unordered_map<std::string, int> m_widths;

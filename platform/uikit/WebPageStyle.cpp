@@ -71,6 +71,27 @@ int declarationCount(std::string_view declarations)
     return 1 + int(std::count(declarations.begin(), declarations.end(), ';'));
 }
 
+// The declarations without those longer than kMaxDeclaration, split at
+// every ';' (quoted or not: a piece of ours then never holds more than one
+// of the engine's, however it reads quotes and parentheses).
+std::string withoutLongDeclarations(std::string_view declarations)
+{
+    std::string out;
+    out.reserve(declarations.size());
+    std::size_t from = 0;
+    while (from <= declarations.size()) {
+        std::size_t end = declarations.find(';', from);
+        end = end == std::string_view::npos ? declarations.size() : end;
+        if (end - from <= StyleBound::kMaxDeclaration) {
+            if (from > 0)
+                out += ';';
+            out.append(declarations.substr(from, end - from));
+        }
+        from = end + 1;
+    }
+    return out;
+}
+
 bool isStructural(std::string_view pseudo)
 {
     // :first-child, :nth-last-of-type(...) and the like walk the siblings.
@@ -119,6 +140,13 @@ void PageShape::count(const std::string& tag, std::string_view attributes, std::
         }
         if (name != "class" && name != "id")
             continue;
+        if (name == "class") {
+            std::int64_t own = 0;
+            for (std::size_t k = 0; k < value.size(); ++k)
+                own += !isSpace(value[k]) && (k == 0 || isSpace(value[k - 1]));
+            classes += own * times;
+            mostClasses = std::max(mostClasses, own);
+        }
         if (value.find('&') != std::string_view::npos) {
             unreadNames += times;
             continue;
@@ -141,7 +169,7 @@ void PageShape::count(const std::string& tag, std::string_view attributes, std::
     }
 }
 
-std::int64_t StyleBound::selectorCost(std::string_view selector, int declarations) const
+std::int64_t StyleBound::selectorCost(std::string_view selector, int declarations, std::int64_t bytes) const
 {
     selector = trimmed(selector);
     if (selector.empty() || selector.size() > 1024)
@@ -156,6 +184,7 @@ std::int64_t StyleBound::selectorCost(std::string_view selector, int declaration
         std::vector<std::string> names;  // its tag, classes and ids
         int structural { 0 };            // pseudo-classes that walk the siblings
         int parts { 0 };
+        bool byClass { false };          // compared with each class of an element
     };
     std::vector<Compound> compounds;
     std::vector<char> combinators;  // before each compound but the first
@@ -210,6 +239,7 @@ std::int64_t StyleBound::selectorCost(std::string_view selector, int declaration
             ++i;
         if (++compound.parts > kMaxCompoundParts)
             return -1;
+        compound.byClass |= c == '.' || c == '[';
         if (parens == 0 && (c == '.' || c == '#' || (first && std::isalpha(static_cast<unsigned char>(c))))) {
             std::string name(c == '.' || c == '#' ? 1 : 0, c);
             for (std::size_t k = i + name.size(); k < selector.size()
@@ -272,20 +302,25 @@ std::int64_t StyleBound::selectorCost(std::string_view selector, int declaration
     // step each, about a quarter of a compound's try on average).
     const std::int64_t depth = std::max<std::int64_t>(1, m_shape.depth);
     const std::int64_t siblings = std::max<std::int64_t>(1, m_shape.siblings);
+    // A class or attribute compound is compared with each class of the
+    // element tried: an ancestor or sibling may be the one with the most.
+    auto tried = [&](const Compound& compound) {
+        return compound.byClass ? 1 + m_shape.mostClasses / kClassesPerStep : 1;
+    };
     std::int64_t ways = 1;
     std::int64_t perElement = add(1, notLength);
     perElement = add(perElement, multiply(compounds.back().structural, siblings / 4));
     for (std::size_t k = compounds.size() - 1; k > 0; --k) {
         const Compound& left = compounds[k - 1];
         switch (combinators[k - 1]) {
-        case '>': perElement = add(perElement, ways); break;
-        case '+': perElement = add(perElement, multiply(ways, siblings / 4)); break;
+        case '>': perElement = add(perElement, multiply(ways, tried(left))); break;
+        case '+': perElement = add(perElement, add(multiply(ways, siblings / 4), multiply(ways, tried(left)))); break;
         case '~':
-            perElement = add(perElement, multiply(ways, siblings));
+            perElement = add(perElement, multiply(multiply(ways, siblings), tried(left)));
             ways = multiply(ways, std::max<std::int64_t>(1, std::min(siblings, matching(left))));
             break;
         default:
-            perElement = add(perElement, multiply(ways, depth));
+            perElement = add(perElement, multiply(multiply(ways, depth), tried(left)));
             ways = multiply(ways, std::max<std::int64_t>(1, std::min(depth, matching(left))));
             break;
         }
@@ -293,8 +328,11 @@ std::int64_t StyleBound::selectorCost(std::string_view selector, int declaration
     }
     // Every element tries the last compound; each that may match it walks
     // the rest and may take the declarations.
-    std::int64_t matched = add(kMatchCost, multiply(kDeclarationCost, declarations));
-    std::int64_t cost = add(elements, multiply(matching(compounds.back()), add(perElement, matched)));
+    std::int64_t matched =
+        add(add(kMatchCost, multiply(kDeclarationCost, declarations)), bytes / kDeclarationBytesPerStep);
+    // Every element tries the last compound, class by class for a class one.
+    const std::int64_t tries = compounds.back().byClass ? add(elements, m_shape.classes / kClassesPerStep) : elements;
+    std::int64_t cost = add(tries, multiply(matching(compounds.back()), add(perElement, matched)));
     return cost > kMaxSelectorCost ? -1 : cost;
 }
 
@@ -353,6 +391,8 @@ std::string StyleBound::rules(std::string_view css, int level)
             ++m_leftOut;
             continue;
         }
+        std::string shortened = withoutLongDeclarations(declarations);
+        declarations = shortened;
         const int count = declarationCount(declarations);
         std::string kept;
         std::size_t from = 0;
@@ -366,7 +406,7 @@ std::string StyleBound::rules(std::string_view css, int level)
             if (std::count(one.begin(), one.end(), '(') == std::count(one.begin(), one.end(), ')')
                 && std::count(one.begin(), one.end(), '[') == std::count(one.begin(), one.end(), ']')
                 && std::count(one.begin(), one.end(), '"') % 2 == 0 && std::count(one.begin(), one.end(), '\'') % 2 == 0)
-                cost = selectorCost(one, count);
+                cost = selectorCost(one, count, std::int64_t(declarations.size()));
             if (cost < 0 || m_spent || m_used + cost > kStyleBudget) {
                 // Past the budget every further rule is left out too.
                 if (cost >= 0)

@@ -16,7 +16,8 @@
 // left costs against the page's shape (its elements, how deep they nest,
 // how many siblings share a parent) and leaves out one that alone costs
 // more than kMaxSelectorCost, and every rule once the page's style has
-// cost kStyleBudget. At-rules other than @media (which holds rules, one
+// cost kStyleBudget; a declaration longer than kMaxDeclaration goes from its
+// rule. At-rules other than @media (which holds rules, one
 // level) are left out: @import and @font-face do nothing here.
 
 #include <litehtml/litehtml.h>
@@ -39,6 +40,10 @@ struct PageShape {
     // id may match.
     std::unordered_map<std::string, std::int64_t> names;
     std::int64_t unreadNames { 0 };
+    // Classes of all elements together, and the most of one element: the
+    // engine compares a class or attribute compound with each of them.
+    std::int64_t classes { 0 };
+    std::int64_t mostClasses { 0 };
 
     // Counts a tag's element with its name and what its attributes name it.
     void count(const std::string& tag, std::string_view attributes, std::int64_t times = 1);
@@ -56,6 +61,17 @@ public:
     // this many steps, and each of its declarations as much again.
     static constexpr std::int64_t kMatchCost = 16;
     static constexpr std::int64_t kDeclarationCost = 20;
+    // And every 4 bytes of its declarations a step: the engine copies them
+    // into every element the rule matches (64 KB of one value over 3,000
+    // paragraphs took 1 GB; a byte copied about 5 ns), so the page's
+    // style copies at most 40 MB.
+    static constexpr std::int64_t kDeclarationBytesPerStep = 4;
+    // A class compared costs a 32nd of a step (2 billion comparisons of 64 K
+    // classes against 32 K class rules took 1.7 s).
+    static constexpr std::int64_t kClassesPerStep = 32;
+    // A declaration longer than this (a value, a content string, a list of
+    // font families) is left out of its rule.
+    static constexpr std::size_t kMaxDeclaration = 4096;
 
     explicit StyleBound(const PageShape& shape)
         : m_shape(shape)
@@ -66,9 +82,10 @@ public:
     // comments gone, the selectors and rules over the bounds left out.
     std::string sheet(std::string_view css);
 
-    // The estimated cost of one selector against the page, or -1 when it
-    // is over the bounds a selector has alone.
-    std::int64_t selectorCost(std::string_view selector, int declarations) const;
+    // The estimated cost of one selector against the page, with a rule of
+    // `declarations` declarations in `bytes`, or -1 when it is over the
+    // bounds a selector has alone.
+    std::int64_t selectorCost(std::string_view selector, int declarations, std::int64_t bytes = 0) const;
 
     std::int64_t used() const { return m_used; }
     int selectorsKept() const { return m_kept; }

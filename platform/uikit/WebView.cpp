@@ -411,6 +411,8 @@ void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page)
         letGo(std::move(page));  // given up
         return;
     }
+    if (!page)
+        return makingTimedOut(making);  // past its making budget: given up as at the time-out
     ns::RunLoop::main().cancelTimer(m_makingTimer);
     m_making = 0;
     m_makingStop.reset();

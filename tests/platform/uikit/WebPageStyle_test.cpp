@@ -115,6 +115,8 @@ TEST(WebPageStyle, SelectorsThatBacktrackOrGrowAsASquareAreLeftOut)
         "<style>b i~i{color:red}</style><b>" + repeated("<i></i>", 60),
         "<style>a>a>a>a>a>a>a>a>a{color:red}</style>" + repeated("<a>x</a>", 10),
         "<style>p:not(.a){color:red}</style><p>x",
+        // One :not( after another is no nesting.
+        "<style>a:not(.x):not(.y){color:red}</style><a>x</a>",
         "<style>p" + repeated(".a", 7) + "{color:red}</style><p class=a>x",
     };
     for (const auto& html : kept) {
@@ -153,6 +155,118 @@ TEST(WebPageStyle, ThePagesStyleWorkHasACapPastWhichRulesAreLeftOut)
     WebPage::boundedMarkup(
         "<style>" + repeated("*{color:red}", 4095) + "#x{color:blue}</style>" + repeated("<br>", 4095), &later);
     EXPECT_EQ(later.kept, everything.kept);
+}
+
+TEST(WebPageStyle, WhatTheBoundCannotReadIsPricedAtItsWorst)
+{
+    // A class behind a character reference may be any class: nested eight
+    // deep, each compound may match every one of them.
+    const std::string unread = "<style>.a .a .a .a .a .a .a .a{color:red}</style>"
+        + repeated("<div class=\"&#97;\">", 40);
+    WebPage::StyleCounts counts;
+    WebPage::boundedMarkup(unread, &counts);
+    EXPECT_EQ(counts.kept, 0);
+    EXPECT_EQ(counts.leftOut, 1);
+    // The same with classes the bound reads but the selector does not name.
+    WebPage::boundedMarkup("<style>.a .a .a .a .a .a .a .a{color:red}</style>" + repeated("<div class=b>", 40), &counts);
+    EXPECT_EQ(counts.kept, 1);
+
+    // @media holds rules one level deep; one inside another is left out.
+    WebPage::boundedMarkup(
+        "<style>@media screen{p{color:red}@media screen{p{color:blue}}}</style><p>x", &counts);
+    EXPECT_EQ(counts.kept, 1);
+    EXPECT_EQ(counts.leftOut, 1);
+}
+
+TEST(WebPageStyle, OneSelectorPastItsCapGoesAloneAndTheRestStay)
+{
+    // A rule matching each of 4,096 elements with enough declarations to
+    // cost between the cap of one selector and the page's budget: it goes,
+    // a cheap one after it stays.
+    std::string declarations;
+    for (int i = 0; i < 72; ++i)
+        declarations += "color:red;";
+    PageShape shape;
+    shape.count("br", {}, 4096);
+    shape.count("p", {});
+    shape.depth = 4;
+    shape.siblings = 4097;
+    StyleBound bound(shape);
+    EXPECT_EQ(bound.selectorCost("*", 72), -1);
+    std::string kept = bound.sheet("*{" + declarations + "}p{color:red}");
+    EXPECT_EQ(kept, "p{color:red}");
+    EXPECT_EQ(bound.selectorsKept(), 1);
+    EXPECT_EQ(bound.selectorsLeftOut(), 1);
+}
+
+TEST(WebPageStyle, WhatTheEngineCopiesIntoEveryElementIsPricedByItsLength)
+{
+    // The engine copies a rule's declarations into each element it
+    // matches: 4 KB over 6,000 paragraphs is 24 MB copied; the same rule
+    // with a short value stays.
+    const std::string paragraphs = repeated("<p>x", 6000);
+    WebPage::StyleCounts counts;
+    WebPage::boundedMarkup("<style>p{x-a:" + repeated("a", 4000) + "}</style>" + paragraphs, &counts);
+    EXPECT_EQ(counts.kept, 0);
+    EXPECT_EQ(counts.leftOut, 1);
+    WebPage::boundedMarkup("<style>p{x-a:" + repeated("a", 30) + "}</style>" + paragraphs, &counts);
+    EXPECT_EQ(counts.kept, 1);
+
+    // A declaration past a few kilobytes goes from its rule, whatever it
+    // is (a value, a content string, a list of families), the rest stays.
+    const std::string long8k = repeated("a", 8192);
+    const std::pair<std::string, std::string> rules[] = {
+        { "p{color:red;x-a:" + long8k + ";margin:0}", "p{color:red;margin:0}" },
+        { "p::before{content:\"" + long8k + "\"}", "" },
+        { "p{font-family:" + repeated("f,", 4096) + "serif;color:red}", "p{;color:red}" },
+        { "@media screen{p{x-a:" + long8k + ";color:red}}", "@media screen{p{;color:red}}" },
+    };
+    for (const auto& [rule, left] : rules) {
+        SCOPED_TRACE(left);
+        EXPECT_EQ(styleOf(WebPage::boundedMarkup("<style>" + rule + "</style><p>x")),
+            left.empty() ? rule.substr(0, rule.find('{') + 1) + "}" : left);
+    }
+}
+
+TEST(WebPageStyle, EndTagsThatMakeElementsCountAsElements)
+{
+    // "</br>" is a <br>, "</p>" with no <p> open an empty <p>: 1 MB of
+    // them made 343 MB.
+    for (const std::string& tag : { std::string("</br>"), std::string("</p>") }) {
+        SCOPED_TRACE(tag);
+        std::string bounded = WebPage::boundedMarkup(repeated(tag, 30000));
+        EXPECT_EQ(occurrences(bounded, tag), std::size_t(WebPage::kMaxElements));
+        // And the style's work over them is bounded as over <br>s.
+        WebPage::StyleCounts counts;
+        WebPage::boundedMarkup("<style>" + repeated("*{color:red}", 1000) + "</style>" + repeated(tag, 4000), &counts);
+        EXPECT_GE(counts.kept, 1);
+        EXPECT_LE(std::int64_t(counts.kept) * 4000, StyleBound::kStyleBudget / StyleBound::kMatchCost);
+    }
+    // An end tag that closes its element makes none.
+    std::string closed = repeated("<p>x</p>", 30000);
+    EXPECT_EQ(occurrences(WebPage::boundedMarkup(closed), "</p>"), std::size_t(WebPage::kMaxElements));
+}
+
+TEST(WebPageStyle, ClassCompoundsArePricedByTheClassesTheyAreComparedWith)
+{
+    // One element of 65,536 classes against 32,768 class rules: the engine
+    // compares each rule with each class (35 s for 1 MB).
+    const std::string classes = repeated("a ", 65536);
+    WebPage::StyleCounts counts;
+    WebPage::boundedMarkup("<style>" + repeated(".b{}", 32768) + "</style><p class=\"" + classes + "\">x", &counts);
+    EXPECT_GE(counts.kept, 1);
+    const std::int64_t perClass = StyleBound::kClassesPerStep;
+    EXPECT_LE(std::int64_t(counts.kept) * 65536 / perClass, StyleBound::kStyleBudget);
+    // So is an attribute compound, and one such element as an ancestor.
+    WebPage::boundedMarkup("<style>" + repeated("[x]{}", 32768) + "</style><p class=\"" + classes + "\">x", &counts);
+    EXPECT_LE(std::int64_t(counts.kept) * 65536 / perClass, StyleBound::kStyleBudget);
+    WebPage::boundedMarkup(
+        "<style>" + repeated(".b p{}", 32768) + "</style><div class=\"" + classes + "\">" + repeated("<p>x", 100),
+        &counts);
+    EXPECT_LE(std::int64_t(counts.kept) * 100 * 65536 / perClass, StyleBound::kStyleBudget);
+    // A tag's compound compares no class.
+    WebPage::boundedMarkup("<style>" + repeated("b{}", 1000) + "</style><p class=\"" + classes + "\">x", &counts);
+    EXPECT_EQ(counts.kept, 1000);
 }
 
 TEST(WebPageStyle, OrdinaryPagesKeepTheirStyleWhole)

@@ -771,4 +771,12 @@ TEST(WebPage, MuchContentDeepInBoxesFlattensTheDeepestOnes)
     WebPage shallow(repeated("<table><tr><td>", 2) + words, "http://127.0.0.1/", nullptr);
     shallow.layout(320, 480);
     EXPECT_EQ(shallow.boxNesting(), 2);
+    // Deep in the tree an element counts more (the engine looks through
+    // every ancestor): 1,600 words and spaces 46 levels down in five
+    // tables cost 1,600 x 3^5 = 388,800 counted once, but three times
+    // over there; inside four, 388,800.
+    WebPage deep(repeated("<table><tr><td>", 5) + repeated("<div>", 24) + words.substr(0, words.size() / 5),
+        "http://127.0.0.1/", nullptr);
+    deep.layout(320, 480);
+    EXPECT_EQ(deep.boxNesting(), 4);
 }

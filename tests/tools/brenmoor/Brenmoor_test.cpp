@@ -13,6 +13,15 @@
 #include "shell/AppViewController.h"
 
 #include <gtest/gtest.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRENMOOR_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef BRENMOOR_TEST_ADDRESS_SANITIZER
+#define BRENMOOR_TEST_ADDRESS_SANITIZER 0
+#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -225,6 +234,53 @@ TEST(Brenmoor, AHostileArticleIsMadeWhileTheMainLoopTurnsThenShownOrFailed)
     auto index = ns::Files::read(tour / "index.txt");
     ASSERT_TRUE(index);
     EXPECT_NE(index->find("news-article\t03-news-article.png\t"), std::string::npos) << *index;
+}
+
+TEST(Brenmoor, AnArticlePastThePageMakingBudgetIsGivenUpWithinItsMemory)
+{
+    // 46 KB the style and markup bounds do not price: a table 1,200
+    // columns wide (its first row's spans) over 5,000 rows, a grid of 6
+    // million cells (640 MB made, unbounded).
+    ProgramHarness harness;
+    auto article = harness.directory() / "grid.html";
+    ASSERT_TRUE(ns::Files::writeAtomically(article,
+        "<h2>黄金走高</h2><table><tr>" + testsupport::repeated("<td colspan=20>x", 60)
+            + testsupport::repeated("<tr><td>x", 5000) + "</table>"));
+    ASSERT_TRUE(harness.startSimulator({ "--article", article.string() }));
+    auto tour = harness.directory() / "tour";
+    auto brenmoor =
+        harness.startBrenmoor({ "--headless", "--tour", tour.string(), "--only", "news", "--timeout", "30" });
+    ASSERT_TRUE(brenmoor);
+    // The app's peak resident memory, read until it ends.
+    auto peakMB = [pid = brenmoor->pid()] {
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.starts_with("VmHWM:"))
+                return ns::intValue(line.substr(6)) / 1024;
+        return 0;
+    };
+    int peak = 0;
+    std::optional<int> status;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!(status = brenmoor->wait(0.02)) && std::chrono::steady_clock::now() < deadline)
+        peak = std::max(peak, peakMB());
+    ASSERT_TRUE(status) << "the tour did not end";
+    std::string output = brenmoor->output();
+    ASSERT_EQ(*status, 0) << output;
+    const std::string says = "news-article: a web page was made while the main loop's 0.1 s timer fired ";
+    auto line = output.find(says);
+    ASSERT_NE(line, std::string::npos) << output;
+    std::string what = output.substr(line, output.find('\n', line) - line);
+    EXPECT_TRUE(what.ends_with(std::string("it shows the failure message \"") + AppViewController::kNetworkFailure + "\""))
+        << what;
+    // The whole app, its start included, within the 300 MB a page may make
+    // it grow by (the sanitizers' allocator keeps freed memory a while and
+    // pads each block: their peak says nothing of the page's).
+#if !defined(__SANITIZE_ADDRESS__) && !BRENMOOR_TEST_ADDRESS_SANITIZER
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 300) << what;
+#endif
 }
 
 TEST(Brenmoor, BadStartsSayWhyInOneLine)

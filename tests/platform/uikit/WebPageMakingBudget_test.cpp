@@ -1,0 +1,196 @@
+// A page's making within what it may allocate: a page past its budget (or
+// stopped) is given up and freed wherever the engine stands, ordinary pages
+// are made whole. Counts of bytes and pages, not times.
+#include "platform/foundation/Format.h"
+#include "platform/uikit/WebPage.h"
+#include "platform/uikit/WebPageMakingBudget.h"
+#include "tests/support/Repeated.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace ui;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRENMOOR_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifndef BRENMOOR_TEST_ADDRESS_SANITIZER
+#define BRENMOOR_TEST_ADDRESS_SANITIZER 0
+#endif
+
+namespace {
+
+using testsupport::repeated;
+
+// An ordinary news article of about `kilobytes`.
+std::string article(int kilobytes)
+{
+    std::string html = "<html><head><style>body{margin:10px;font-size:16px;line-height:1.6}"
+                       "h2{color:#c62828}td{border-bottom:1px solid #ddd;padding:4px}</style></head><body>";
+    for (int n = 1; html.size() < std::size_t(kilobytes) * 1024; ++n) {
+        if (n % 12 == 0)
+            html += ns::format("<h2>第%d节 市场回顾</h2>", n / 12);
+        html += ns::format("<p>本周国际黄金震荡上行，周五收于 <b>%d.%02d</b> 美元/盎司。美元指数回落至 96.5 附近，"
+                           "<a href=\"/n/%d\">Fed watchers</a> expect a cut.</p>",
+            1200 + n % 90, n % 100, n);
+        if (n % 20 == 0)
+            html += "<table><tr><td>黄金</td><td>1275.40</td></tr></table><ol><li>关注非农数据</li></ol>";
+    }
+    return html + "</body></html>";
+}
+
+// Whether the page is made and laid out within the budget; it throws
+// nothing else.
+bool made(const std::string& html, std::int64_t budget, WebPage::StopFlag stop = nullptr)
+{
+    try {
+        WebPage page(html, "http://h/", nullptr, std::move(stop), {}, budget);
+        page.layout(320, 480);
+        return true;
+    } catch (const WebPageStopped&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+TEST(WebPageMakingBudget, APagePastItsBudgetIsGivenUpAndFreed)
+{
+    // Whatever its shape: a 200 KB article takes about 22 MB.
+    const std::string html = article(200);
+    const std::size_t before = WebPage::alive();
+    EXPECT_FALSE(made(html, 8 * 1024 * 1024));
+    EXPECT_EQ(WebPage::alive(), before);
+    // Given more than it takes, it is made.
+    EXPECT_TRUE(made(html, 64 * 1024 * 1024));
+}
+
+TEST(WebPageMakingBudget, AStoppedPageStopsAtItsNextAllocation)
+{
+    // Styles are matched without a call to the container: the stop is
+    // seen where the engine allocates.
+    auto stop = std::make_shared<std::atomic<bool>>(true);
+    EXPECT_FALSE(made("<style>p{color:red}</style><p>x", WebPage::kMakingBudget, stop));
+}
+
+TEST(WebPageMakingBudget, AGivenUpMakingUnwindsCleanlyWhereverItStands)
+{
+    // Budgets from nothing to a page's whole making: each stops it at
+    // another allocation (in the parse, the style, the layout); under the
+    // sanitizers a leak or a bad unwind fails the test.
+    const std::string pages[] = {
+        article(24),
+        "<style>p::before{content:\"" + repeated("a", 2048) + "\"} .a .b{color:red} p:nth-child(2n){margin:1px}</style>"
+            + repeated("<div class=a><p class=b>x y <b>z</b></p></div>", 200),
+        "<table><tr><td>" + repeated("<ul><li>x<li><img src=i.png width=20 height=20>", 100)
+            + "</table><form><input name=q value=v><select><option>a</select></form>",
+    };
+    for (const auto& html : pages) {
+        SCOPED_TRACE(html.substr(0, 40));
+        std::int64_t whole = 0;
+        {
+            WebPage page(html, "http://h/", nullptr);
+            page.layout(320, 480);
+            whole = page.madeBytes();
+        }
+        ASSERT_GT(whole, 0);
+        const std::size_t before = WebPage::alive();
+        int stopped = 0;
+        for (std::int64_t budget = 1024; budget < whole * 2; budget = budget * 5 / 4)
+            stopped += made(html, budget) ? 0 : 1;
+        EXPECT_GT(stopped, 20);
+        EXPECT_TRUE(made(html, whole * 2));
+        EXPECT_EQ(WebPage::alive(), before);
+    }
+}
+
+TEST(WebPageMakingBudget, OrdinaryPagesAreMadeWellWithinIt)
+{
+    // A 1 MB article: the largest an ordinary page gets.
+    WebPage page(article(1024), "http://h/", nullptr);
+    page.layout(320, 480);
+    EXPECT_LT(page.madeBytes(), WebPage::kMakingBudget * 3 / 4);
+    EXPECT_GT(page.height(), 10000);
+}
+
+TEST(WebPageMakingBudget, OnlyTheMakingThreadIsHeldToIt)
+{
+    // The least budget (within 2%) the page is made in: its layout passes
+    // it. Laid out on another thread (as the web view lays a page out on
+    // its main run loop, where nothing may throw), it is laid out whole;
+    // on its own, the layout is given up.
+    const std::string html = repeated("<p>some words here", 2000);
+    std::int64_t laidOut = 0;
+    for (int i = 0; i < 2; ++i) {  // the first page a process makes makes the engine's shared style too
+        WebPage page(html, "http://h/", nullptr);
+        page.layout(320, 480);
+        laidOut = page.madeBytes();
+    }
+    std::int64_t budget = laidOut / 2;
+    std::unique_ptr<WebPage> page;
+    while (!page) {
+        try {
+            page = std::make_unique<WebPage>(html, "http://h/", nullptr, nullptr, WebPage::Given {}, budget);
+        } catch (const WebPageStopped&) {
+            budget += laidOut / 50;
+        }
+    }
+    ASSERT_LT(page->madeBytes() + laidOut / 25, laidOut);
+    std::thread other([&page] { page->layout(320, 480); });
+    other.join();
+    EXPECT_GT(page->height(), 1000);
+    WebPage again(html, "http://h/", nullptr, nullptr, {}, budget);
+    EXPECT_THROW(again.layout(320, 480), WebPageStopped);
+}
+
+TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
+{
+#if defined(__SANITIZE_ADDRESS__) || BRENMOOR_TEST_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
+#endif
+    // Given up past its budget on a thread of its own (as the web view
+    // makes pages), and a made one freed there: the process's memory comes
+    // back within 30 MB of where it was.
+    const std::string html = article(1024);
+    auto residentMB = [] {
+        std::ifstream statm("/proc/self/statm");
+        long pages = 0, resident = 0;
+        statm >> pages >> resident;
+        return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+    };
+    const double before = residentMB();
+    std::thread([&html] { EXPECT_FALSE(made(html, 96 * 1024 * 1024)); }).join();
+    EXPECT_LT(residentMB() - before, 30);
+    std::thread([&html] { EXPECT_TRUE(made(html, WebPage::kMakingBudget)); }).join();
+    EXPECT_LT(residentMB() - before, 30);
+}
+
+TEST(WebPageMakingBudget, CountsOnlyWhileInstalledAndNestsBack)
+{
+    std::int64_t outer = 0, inner = 0;
+    {
+        WebPageMakingBudget budget(outer, 1 << 30, nullptr);
+        auto kept = std::make_unique<std::vector<char>>(100000);
+        {
+            WebPageMakingBudget nested(inner, 1 << 30, nullptr);
+            std::vector<char> counted(50000);
+            EXPECT_GE(inner, 50000);
+        }
+        EXPECT_EQ(inner, 0);  // freed within it
+        EXPECT_GE(outer, 100000);
+        EXPECT_EQ(WebPageMakingBudget::current(), &budget);
+    }
+    EXPECT_EQ(WebPageMakingBudget::current(), nullptr);
+    std::vector<char> notCounted(100000);
+    EXPECT_LT(outer, 200000);
+}
