@@ -134,8 +134,8 @@ public:
     // Pages alive in the process, on any thread.
     static std::size_t alive();
     // Sets up the calling thread's fonts (done once per thread, about 0.2 s
-    // on a fresh one): a page's making and layout do it before they time
-    // themselves, so that a thread's first page is not taken for a slow one.
+    // on a fresh one): a layout does it before it times itself, so that a
+    // thread's first page is not taken for a slow one.
     static void prepareThread();
     // Whether something given since the last layout asks for another.
     bool needsLayout() const { return m_needsLayout; }
