@@ -4,6 +4,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebPageMakingBudget.h"
+#include "tests/support/AddressSanitizer.h"
 #include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
@@ -19,14 +20,6 @@
 
 using namespace ui;
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRENMOOR_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef BRENMOOR_TEST_ADDRESS_SANITIZER
-#define BRENMOOR_TEST_ADDRESS_SANITIZER 0
-#endif
 
 namespace {
 
@@ -155,7 +148,7 @@ TEST(WebPageMakingBudget, OnlyTheMakingThreadIsHeldToIt)
 
 TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
 {
-#if defined(__SANITIZE_ADDRESS__) || BRENMOOR_TEST_ADDRESS_SANITIZER
+#if BRENMOOR_TEST_ADDRESS_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
 #endif
     // Given up past its budget on a thread of its own (as the web view

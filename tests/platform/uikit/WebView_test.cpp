@@ -72,6 +72,16 @@ protected:
         testsupport::waitUntilIdle();
     }
 
+    // The fetcher answers nothing and notes each URL it is asked for.
+    const Log& fetchesAsked()
+    {
+        WebView::setFetcher([this](const std::string& url, WebView::FetchCompletion) -> WebView::CancelFetch {
+            fetchedURLs.push_back(url);
+            return nullptr;
+        });
+        return fetchedURLs;
+    }
+
     // The texts the view draws.
     Log drawnTexts()
     {
@@ -83,6 +93,7 @@ protected:
 
     std::shared_ptr<WebView> web = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
+    Log fetchedURLs;
 };
 
 }  // namespace
@@ -402,11 +413,7 @@ std::string formUnderAStyleSheet(int rules)
 // sends, however long the page took to make, with the form sent at once.
 TEST_F(WebViewTest, TypingIntoAPageSlowToMakeShowsAtOnceAndIsWhatItsFormSends)
 {
-    std::vector<std::string> asked;
-    WebView::setFetcher([&](const std::string& url, WebView::FetchCompletion) -> WebView::CancelFetch {
-        asked.push_back(url);
-        return nullptr;
-    });
+    const Log& asked = fetchesAsked();
     auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
     window->addSubview(web);
     web->loadHTMLString(formUnderAStyleSheet(3000), "http://127.0.0.1/book");
@@ -431,7 +438,7 @@ TEST_F(WebViewTest, TypingIntoAPageSlowToMakeShowsAtOnceAndIsWhatItsFormSends)
     // Return at once: the form goes with what was typed.
     web->insertText("\n");
     runLoop();
-    EXPECT_EQ(asked, (std::vector<std::string> { "http://127.0.0.1/book/send?name=%E5%BC%A0%E4%B8%89&phone=138" }));
+    EXPECT_EQ(asked, (Log { "http://127.0.0.1/book/send?name=%E5%BC%A0%E4%B8%89&phone=138" }));
 }
 
 // A slow page laid out again away from the main loop keeps taking typing
@@ -439,11 +446,7 @@ TEST_F(WebViewTest, TypingIntoAPageSlowToMakeShowsAtOnceAndIsWhatItsFormSends)
 // takes what was typed while it was made.
 TEST_F(WebViewTest, TextTypedWhileASlowPageIsMadeAgainIsKept)
 {
-    std::vector<std::string> asked;
-    WebView::setFetcher([&](const std::string& url, WebView::FetchCompletion) -> WebView::CancelFetch {
-        asked.push_back(url);
-        return nullptr;
-    });
+    const Log& asked = fetchesAsked();
     auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
     window->addSubview(web);
     // A few kilobytes whose layout takes a second: list items deep in tables.
@@ -476,7 +479,7 @@ TEST_F(WebViewTest, TextTypedWhileASlowPageIsMadeAgainIsKept)
     EXPECT_EQ(std::ranges::count(drawnTexts(), "金价"), 1);
     web->insertText("\n");
     runLoop();
-    EXPECT_EQ(asked, (std::vector<std::string> { "http://127.0.0.1/search?q=%E9%87%91%E4%BB%B7" }));
+    EXPECT_EQ(asked, (Log { "http://127.0.0.1/search?q=%E9%87%91%E4%BB%B7" }));
 }
 
 // A making given up at its time-out may run on for seconds where the layout
@@ -496,11 +499,7 @@ TEST_F(WebViewTest, APageGivenUpDoesNotHoldUpTheNextOne)
 // for the image at its end).
 TEST_F(WebViewTest, APageIsGivenUpFiveSecondsAfterItWasAskedForAndItsMakingStops)
 {
-    std::vector<std::string> asked;
-    WebView::setFetcher([&](const std::string& url, WebView::FetchCompletion) -> WebView::CancelFetch {
-        asked.push_back(url);
-        return nullptr;
-    });
+    const Log& asked = fetchesAsked();
     WebView::setPageMakingTimeout(-1);
     ns::ScopedVirtualClock clock;
     // The making waits its turn behind this until the clock has moved.
@@ -517,7 +516,7 @@ TEST_F(WebViewTest, APageIsGivenUpFiveSecondsAfterItWasAskedForAndItsMakingStops
     EXPECT_EQ(recorder->log.back(), "did fail -1001");
     busy.release();
     ASSERT_TRUE(testsupport::waitUntilIdle(30));
-    EXPECT_EQ(asked, std::vector<std::string> {}) << "the making went on after its time-out";
+    EXPECT_EQ(asked, Log {}) << "the making went on after its time-out";
 }
 
 namespace {

@@ -4,6 +4,7 @@
 // flag is one clear line; a home it cannot use is refused, odd files in one
 // it can are survived, and SIGTERM or SIGINT ends it while it starts. A hostile
 // article the simulator serves is made while the main loop turns.
+#include "tests/support/AddressSanitizer.h"
 #include "tests/support/HostileArticle.h"
 #include "tests/tools/brenmoor/ProgramHarness.h"
 
@@ -14,14 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRENMOOR_TEST_ADDRESS_SANITIZER 1
-#endif
-#endif
-#ifndef BRENMOOR_TEST_ADDRESS_SANITIZER
-#define BRENMOOR_TEST_ADDRESS_SANITIZER 0
-#endif
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -33,6 +26,15 @@
 #include <fstream>
 
 namespace {
+
+// The line a tour that opened an article prints on how its page was made,
+// or "" when it printed none.
+constexpr const char* kArticleMade = "news-article: a web page was made while the main loop's 0.1 s timer fired ";
+std::string articleMadeLine(const std::string& output)
+{
+    auto line = output.find(kArticleMade);
+    return line == std::string::npos ? std::string() : output.substr(line, output.find('\n', line) - line);
+}
 
 bool isPNG(const std::filesystem::path& path)
 {
@@ -221,11 +223,9 @@ TEST(Brenmoor, AHostileArticleIsMadeWhileTheMainLoopTurnsThenShownOrFailed)
     // back until it was made: it would fire once at most while the page was
     // being made. Turns are counted, not timed, so a loaded machine cannot
     // fail it.
-    const std::string says = "news-article: a web page was made while the main loop's 0.1 s timer fired ";
-    auto line = output.find(says);
-    ASSERT_NE(line, std::string::npos) << output;
-    std::string what = output.substr(line, output.find('\n', line) - line);
-    EXPECT_GE(ns::intValue(what.substr(says.size())), 2) << what;
+    const std::string what = articleMadeLine(output);
+    ASSERT_FALSE(what.empty()) << output;
+    EXPECT_GE(ns::intValue(what.substr(std::string_view(kArticleMade).size())), 2) << what;
     // Then the page, or the failure message the web tabs show.
     EXPECT_TRUE(what.ends_with("it shows the page \"黄金走高本周国际黄金震荡…\"")
         || what.ends_with(std::string("it shows the failure message \"") + AppViewController::kNetworkFailure + "\""))
@@ -268,16 +268,14 @@ TEST(Brenmoor, AnArticlePastThePageMakingBudgetIsGivenUpWithinItsMemory)
     ASSERT_TRUE(status) << "the tour did not end";
     std::string output = brenmoor->output();
     ASSERT_EQ(*status, 0) << output;
-    const std::string says = "news-article: a web page was made while the main loop's 0.1 s timer fired ";
-    auto line = output.find(says);
-    ASSERT_NE(line, std::string::npos) << output;
-    std::string what = output.substr(line, output.find('\n', line) - line);
+    const std::string what = articleMadeLine(output);
+    ASSERT_FALSE(what.empty()) << output;
     EXPECT_TRUE(what.ends_with(std::string("it shows the failure message \"") + AppViewController::kNetworkFailure + "\""))
         << what;
     // The whole app, its start included, within the 300 MB a page may make
     // it grow by (the sanitizers' allocator keeps freed memory a while and
     // pads each block: their peak says nothing of the page's).
-#if !defined(__SANITIZE_ADDRESS__) && !BRENMOOR_TEST_ADDRESS_SANITIZER
+#if !BRENMOOR_TEST_ADDRESS_SANITIZER
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, 300) << what;
 #endif

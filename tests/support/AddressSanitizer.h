@@ -1,0 +1,16 @@
+#pragma once
+// Whether the test runs under AddressSanitizer (GCC says so with a macro,
+// clang with a feature): its allocator pads each block and keeps freed
+// memory a while, so what a process's memory says is not the program's.
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BRENMOOR_TEST_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if !defined(BRENMOOR_TEST_ADDRESS_SANITIZER) && defined(__SANITIZE_ADDRESS__)
+#define BRENMOOR_TEST_ADDRESS_SANITIZER 1
+#endif
+#ifndef BRENMOOR_TEST_ADDRESS_SANITIZER
+#define BRENMOOR_TEST_ADDRESS_SANITIZER 0
+#endif
