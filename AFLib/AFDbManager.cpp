@@ -40,6 +40,7 @@ void AFDbManager::initDb()
 void AFDbManager::openDb()
 {
     const std::filesystem::path file = ns::AppHome::documentsDirectory() / "QVAFV201.db";
+    setOddCompanionsAside(file);
     if (std::string odd = oddFile(file); !odd.empty())
         setAside(file, odd);
     m_db = SqlDatabase::databaseWithPath(file.string());
@@ -61,20 +62,37 @@ void AFDbManager::openDb()
     m_db->setShouldCacheStatements(true);
 }
 
+void AFDbManager::setOddCompanionsAside(const std::filesystem::path& file)
+{
+    // SQLite opens the journal, WAL and shared memory when they are there,
+    // following a link: on a FIFO it would wait for good, and beside a link
+    // that leads nowhere it refuses every write. Only a plain file can hold
+    // what SQLite would play back into the database, so one that is not
+    // (a link counts, whatever it leads to) goes aside alone and the
+    // database stays with its rows.
+    for (const char* companion : kCompanions) {
+        const std::filesystem::path beside = std::filesystem::path(file).concat(companion);
+        struct stat status { };
+        if (::lstat(beside.c_str(), &status) != 0 || S_ISREG(status.st_mode))
+            continue;
+        ns::Error error;
+        if (auto aside = ns::Files::moveAside(beside, &error))
+            ns::log("AFDbManager: " + beside.string() + " is not a plain file; moved aside to " + aside->string()
+                + ", and the database is kept");
+        else
+            ns::log("AFDbManager: " + beside.string()
+                + " is not a plain file and cannot be moved aside: " + error.localizedDescription());
+    }
+}
+
 std::string AFDbManager::oddFile(const std::filesystem::path& file)
 {
-    // SQLite opens the file and, when they are there, its journal, WAL and
-    // shared memory (a link followed): on a FIFO it would wait for good. A
-    // folder in the database's place, which cannot be opened, is left as it
-    // is; beside it, SQLite would take it for a hot journal it cannot read.
+    // SQLite opens the file (a link followed): on a FIFO it would wait for
+    // good. A folder in the database's place, which cannot be opened, is
+    // left as it is.
     struct stat status { };
     if (::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
         return "not a plain file";
-    for (const char* companion : kCompanions) {
-        const std::filesystem::path beside = std::filesystem::path(file).concat(companion);
-        if (::stat(beside.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-            return "its " + beside.filename().string() + " is not a plain file";
-    }
     return {};
 }
 
@@ -92,8 +110,8 @@ void AFDbManager::setAside(const std::filesystem::path& file, const std::string&
                 + ") and cannot be moved aside: " + error.localizedDescription());
     }
     // What is beside it belongs to the damaged file: a journal or WAL played
-    // into the new one would damage that too, and one that is not a plain
-    // file would block SQLite. They go even when the database is not there.
+    // into the new one would damage that too. They go even when the
+    // database is not there.
     for (const char* companion : kCompanions) {
         const std::filesystem::path beside = std::filesystem::path(file).concat(companion);
         if (::lstat(beside.c_str(), &status) != 0)

@@ -4,9 +4,11 @@
 // columns read and written with fixed statements.
 //
 // A file that SQLite reports as damaged or as no database (or a FIFO or
-// device in its place, or anything but a plain file as its -journal, -wal or
-// -shm) is moved aside with the files beside it as the settings file is,
-// "QVAFV201.db.corrupt" and up, a new one is made, and the log says so.
+// device in its place) is moved aside with the files beside it as the
+// settings file is, "QVAFV201.db.corrupt" and up, a new one is made, and the
+// log says so. A -journal, -wal or -shm that is not a plain file (a FIFO, a
+// folder, a device, any link) holds nothing of the database's: it alone is
+// moved aside, and the database is kept.
 //
 // Updates answer whether they were done (an unopened file makes
 // them fail rather than seem to succeed); queries answer empty results on a
@@ -74,8 +76,11 @@ private:
     void openDb();
     // The files SQLite keeps beside the database.
     static constexpr const char* kCompanions[] = { "-journal", "-wal", "-shm" };
-    // Why the database or a file beside it would block or fail SQLite's
-    // open; empty when nothing there is odd.
+    // Moves each file beside the database that is not a plain file out of
+    // the way, and logs why.
+    static void setOddCompanionsAside(const std::filesystem::path& file);
+    // Why the database itself would block SQLite's open; empty when it
+    // would not.
     static std::string oddFile(const std::filesystem::path& file);
     // Moves a file SQLite cannot use out of the way with the files beside
     // it, and logs why.

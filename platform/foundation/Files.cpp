@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 namespace ns {
 
 namespace fs = std::filesystem;
@@ -134,15 +136,30 @@ std::optional<std::vector<std::string>> Files::namesInFolder(int folder)
     }
 }
 
-// A writer holds a lock on its temporary file until the rename. One of the
-// target's temporaries that nobody holds was left by a writer that died (a
-// full copy of the contents, perhaps secrets): it is removed. A link, or a
-// name that changes hands between the checks, is left alone.
+static int lockRetrying(int fd, int operation)
+{
+    int result;
+    while ((result = ::flock(fd, operation)) != 0 && errno == EINTR) { }
+    return result;
+}
+
+// A writer holds a lock on its temporary file from before it has a name
+// until the rename. One of the target's temporaries that nobody holds was
+// left by a writer that died (a full copy of the contents, perhaps
+// secrets): it is removed. A writer that makes its temporary by name holds
+// the folder shared until it has locked it, so the scan, which holds the
+// folder whole, never finds one made but not yet locked; where the folder
+// cannot be locked (a file system without such locks), nothing is removed.
+// A link, or a name that changes hands between the checks, is left alone.
 static void removeStaleTemporaries(int folder, const std::string& prefix, std::size_t length)
 {
-    for (const std::string& name : Files::namesInFolder(folder).value_or(std::vector<std::string> {})) {
-        if (name.size() != length || !name.starts_with(prefix))
-            continue;
+    std::vector<std::string> candidates;
+    for (std::string& name : Files::namesInFolder(folder).value_or(std::vector<std::string> {}))
+        if (name.size() == length && name.starts_with(prefix))
+            candidates.push_back(std::move(name));
+    if (candidates.empty() || lockRetrying(folder, LOCK_EX) != 0)
+        return;
+    for (const std::string& name : candidates) {
         Descriptor file { ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) };
         if (file.fd < 0 || ::flock(file.fd, LOCK_EX | LOCK_NB) != 0)
             continue;
@@ -151,6 +168,7 @@ static void removeStaleTemporaries(int folder, const std::string& prefix, std::s
             && opened.st_ino == named.st_ino && opened.st_dev == named.st_dev)
             ::unlinkat(folder, name.c_str(), 0);
     }
+    ::flock(folder, LOCK_UN);
 }
 
 // Six letters or digits, as mkstemp makes them, from a generator seeded once
@@ -170,6 +188,80 @@ static std::string temporarySuffix()
         bits /= 62;
     }
     return suffix;
+}
+
+static std::atomic<int> s_temporaryPauseMicroseconds { 0 };
+static std::atomic<bool> s_namedTemporaries { false };
+
+void Files::slowTemporariesForTests(std::chrono::milliseconds pause, bool named)
+{
+    s_temporaryPauseMicroseconds = static_cast<int>(std::chrono::microseconds(pause).count());
+    s_namedTemporaries = named;
+}
+
+// Locks a temporary just made (after the tests' pause, if any).
+static void lockNewTemporary(int file)
+{
+    if (int pause = s_temporaryPauseMicroseconds)
+        std::this_thread::sleep_for(std::chrono::microseconds(pause));
+    lockRetrying(file, LOCK_EX);
+}
+
+// A temporary with no name in the folder, locked: no cleaner can see it
+// until it is named. -1 and errno when the file system makes none.
+static int makeUnnamedTemporary(int folder)
+{
+    if (s_namedTemporaries) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    int file = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (file >= 0)
+        lockNewTemporary(file);
+    return file;
+}
+
+// Whether the open failed only because the kernel or the file system makes
+// no unnamed files (an old kernel takes the flag for a folder's).
+static bool makesNoUnnamedFiles(int code) { return code == EOPNOTSUPP || code == EISDIR || code == EINVAL; }
+
+// Gives the written, locked unnamed temporary a free temporary name; false
+// when the system cannot name it (no /proc, and no right to name it by its
+// descriptor) or no free name is found.
+static bool nameTemporary(int file, int folder, const std::string& prefix, std::string& temporary)
+{
+    const std::string self = "/proc/self/fd/" + std::to_string(file);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = prefix + temporarySuffix();
+        if (::linkat(AT_FDCWD, self.c_str(), folder, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno == ENOENT && ::linkat(file, "", folder, temporary.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
+}
+
+// A temporary made by name, locked. The folder is held shared meanwhile, so
+// that no cleaner takes it before it is locked. -1 and errno on a failure.
+static int makeNamedTemporary(int folder, const std::string& prefix, std::string& temporary)
+{
+    const bool folderHeld = lockRetrying(folder, LOCK_SH) == 0;
+    int file = -1;
+    for (int attempt = 0; attempt < 100 && file < 0; ++attempt) {
+        temporary = prefix + temporarySuffix();
+        file = ::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (file < 0 && errno != EEXIST)
+            break;
+    }
+    int code = errno;
+    if (file >= 0)
+        lockNewTemporary(file);
+    if (folderHeld)
+        ::flock(folder, LOCK_UN);
+    errno = code;
+    return file;
 }
 
 bool Files::writeAtomically(const fs::path& path, std::string_view bytes, ErrorOut error)
@@ -200,39 +292,44 @@ bool Files::replace(const fs::path& path, std::string_view bytes, Durability dur
     std::string name = path.filename().string();
     std::string prefix = "." + name + ".";
     removeStaleTemporaries(folder.fd, prefix, prefix.size() + 6);
+    const auto writeInto = [&](int file) { return writeAll(file, bytes) && (!sync || ::fsync(file) == 0); };
+    // The temporary is made unnamed, locked, written and flushed, then
+    // named: a killed writer leaves nothing but in the moment between the
+    // naming and the rename. Where the system cannot make or name one, it
+    // is made by name, locked, then written.
     std::string temporary;
-    Descriptor file;
-    // Between creating and locking, a cleaner of another writer may take the
-    // new temporary for a stale one and remove it (its link count is then
-    // zero): then it is made again. A name already taken is drawn again.
-    for (int attempt = 0, removed = 0; attempt < 100 && removed < 5 && file.fd < 0; ++attempt) {
-        temporary = prefix + temporarySuffix();
-        file.fd = ::openat(folder.fd, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (file.fd < 0 && errno == EEXIST)
-            continue;
+    Descriptor file { makeUnnamedTemporary(folder.fd) };
+    if (file.fd < 0 && !makesNoUnnamedFiles(errno)) {
+        setError(error, posixError(errno, path));
+        return false;
+    }
+    if (file.fd >= 0) {
+        if (!writeInto(file.fd)) {
+            setError(error, posixError(errno, path));
+            return false;
+        }
+        if (!nameTemporary(file.fd, folder.fd, prefix, temporary)) {
+            ::close(file.fd);
+            file.fd = -1;
+        }
+    }
+    if (file.fd < 0) {
+        file.fd = makeNamedTemporary(folder.fd, prefix, temporary);
         if (file.fd < 0) {
             setError(error, posixError(errno, path));
             return false;
         }
-        while (::flock(file.fd, LOCK_EX) != 0 && errno == EINTR) { }
-        struct stat opened {};
-        if (::fstat(file.fd, &opened) != 0 || opened.st_nlink == 0) {
-            ::close(file.fd);
-            file.fd = -1;
-            ++removed;
+        if (!writeInto(file.fd)) {
+            int code = errno;
+            ::unlinkat(folder.fd, temporary.c_str(), 0);
+            setError(error, posixError(code, path));
+            return false;
         }
     }
-    if (file.fd < 0) {
-        setError(error, posixError(EAGAIN, path));
-        return false;
-    }
-    bool written = writeAll(file.fd, bytes) && (!sync || ::fsync(file.fd) == 0);
-    int code = errno;
     // The descriptor (and the lock) stays open until the rename; once the
     // bytes are synced, closing has nothing left to report.
-    if (!written || ::renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) != 0) {
-        if (written)
-            code = errno;
+    if (::renameat(folder.fd, temporary.c_str(), folder.fd, name.c_str()) != 0) {
+        int code = errno;
         ::unlinkat(folder.fd, temporary.c_str(), 0);
         setError(error, posixError(code, path));
         return false;

@@ -3,6 +3,7 @@
 
 #include "platform/foundation/Error.h"
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,8 +39,11 @@ public:
     // or the new contents, never a mix: the bytes go to a temporary file in
     // the same folder, which is flushed to disk, renamed over the target, and
     // the folder is flushed so the rename itself survives a power loss. The
-    // temporary ("." + name + ".XXXXXX") stays locked until the rename; one
-    // left by a writer that was killed is removed by the next write.
+    // temporary is made without a name where the file system can, and named
+    // ("." + name + ".XXXXXX") once written; it is locked before it has a
+    // name and until the rename, so that no other writer of the file takes
+    // it for a dead writer's. One left by a writer that was killed is
+    // removed by the next write.
     static bool writeAtomically(const std::filesystem::path& path, std::string_view bytes, ErrorOut error = nullptr);
     // The same for a file whose loss costs nothing (a cache, fetched again;
     // a pasteboard that holds nothing yet): nothing is flushed to disk. A
@@ -47,6 +51,11 @@ public:
     // loss may leave an empty file, which its readers take for one holding
     // nothing.
     static bool writeCacheAtomically(const std::filesystem::path& path, std::string_view bytes, ErrorOut error = nullptr);
+
+    // Tests: each write pauses this long between making its temporary and
+    // locking it, as on a slow file system; and, when `named`, makes it by
+    // name, as where the file system has no unnamed files.
+    static void slowTemporariesForTests(std::chrono::milliseconds pause, bool named);
 
 private:
     static constexpr int kMaxAsideCopies = 1000;

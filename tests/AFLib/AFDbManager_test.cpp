@@ -306,56 +306,57 @@ TEST_F(AFDbManagerTest, ADamagedFileIsMovedAsideAndANewOneMade)
 }
 
 // SQLite opens the journal, WAL and shared memory beside the database when
-// they are there (a FIFO it would wait on for good, with the main thread):
-// one that is not a plain file is moved aside with the database, whose rows
-// are kept there, and the app goes on with a new one.
-TEST_F(AFDbManagerTest, AFileBesideTheDatabaseThatIsNotPlainIsMovedAsideWithIt)
+// they are there, following a link (a FIFO it would wait on for good, with
+// the main thread; beside a link that leads nowhere it refuses every write).
+// One that is not a plain file holds nothing SQLite could play back: it
+// alone is moved aside, and the database keeps its rows and takes writes.
+TEST_F(AFDbManagerTest, AFileBesideTheDatabaseThatIsNotPlainIsMovedAsideAlone)
 {
-    const auto fifo = [](const std::filesystem::path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); };
-    const auto folder = [](const std::filesystem::path& path) { ASSERT_TRUE(std::filesystem::create_directory(path)); };
-    struct Case {
+    using Path = std::filesystem::path;
+    struct Oddity {
         const char* name;
-        const char* beside;
-        std::function<void(const std::filesystem::path&)> make;
-        bool database;
-    } cases[] = {
-        { "a FIFO as its journal", "-journal", fifo, true },
-        { "a FIFO as its journal, no database", "-journal", fifo, false },
-        { "a FIFO as its WAL", "-wal", fifo, true },
-        { "a FIFO as its shared memory", "-shm", fifo, true },
-        { "a folder as its journal", "-journal", folder, true },
+        std::function<void(const Path&)> make;
+    } oddities[] = {
+        { "a FIFO", [](const Path& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); } },
+        { "a folder", [](const Path& path) { ASSERT_TRUE(std::filesystem::create_directory(path)); } },
+        { "a link to a device", [](const Path& path) { std::filesystem::create_symlink("/dev/null", path); } },
+        { "a link to nothing", [](const Path& path) { std::filesystem::create_symlink("nowhere", path); } },
+        { "a link to itself", [](const Path& path) { std::filesystem::create_symlink(path.filename(), path); } },
     };
-    const std::filesystem::path aside = std::filesystem::path(file()).concat(".corrupt");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.database) {
-            ASSERT_TRUE(AFDbManager::dbManager()->insertDataWithExCode("SGE", "kept"));
+    const Path aside = Path(file()).concat(".corrupt");
+    const ns::Value kept { { "excode", "SGE" }, { "code", "kept" } }, added { { "excode", "TJPME" }, { "code", "A" } };
+    for (const Oddity& oddity : oddities) {
+        for (const char* beside : { "-journal", "-wal", "-shm" }) {
+            // A FIFO journal beside no database at all goes aside the same.
+            for (bool database : { true, false }) {
+                if (!database && std::string_view(beside) != "-journal")
+                    continue;
+                SCOPED_TRACE(std::string(oddity.name) + " as " + beside + (database ? "" : ", no database"));
+                if (database) {
+                    ASSERT_TRUE(AFDbManager::dbManager()->insertDataWithExCode("SGE", "kept"));
+                }
+                AFDbManager::resetDbManager();
+                const Path odd = Path(file()).concat(beside);
+                const Path oddAside = Path(odd).concat(".corrupt");
+                oddity.make(odd);
+                ns::LogCapture log;
+                std::shared_ptr<AFDbManager> db;
+                {
+                    BlockWatch watch("opening the database beside an odd file");
+                    db = reopen();
+                }
+                EXPECT_TRUE(log.contains(odd.string() + " is not a plain file; moved aside to " + oddAside.string()
+                    + ", and the database is kept"));
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(odd)));
+                EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(oddAside)));
+                EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(aside)));
+                EXPECT_EQ(db->selectAllData(), database ? ns::Value { kept } : ns::Value::array());
+                EXPECT_TRUE(db->insertDataWithExCode("TJPME", "A"));
+                EXPECT_EQ(reopen()->selectAllData(), database ? (ns::Value { kept, added }) : ns::Value { added });
+                AFDbManager::resetDbManager();
+                for (const auto& path : { aside, odd, oddAside, file() })
+                    std::filesystem::remove_all(path);
+            }
         }
-        AFDbManager::resetDbManager();
-        const std::filesystem::path odd = std::filesystem::path(file()).concat(c.beside);
-        const std::filesystem::path oddAside = std::filesystem::path(odd).concat(".corrupt");
-        c.make(odd);
-        ns::LogCapture log;
-        std::shared_ptr<AFDbManager> db;
-        {
-            BlockWatch watch("opening the database beside a FIFO");
-            db = reopen();
-        }
-        EXPECT_TRUE(log.contains("its " + odd.filename().string() + " is not a plain file"));
-        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(odd)));
-        EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(oddAside)));
-        EXPECT_EQ(std::filesystem::exists(aside), c.database);
-        EXPECT_TRUE(db->insertDataWithExCode("TJPME", "A"));
-        EXPECT_EQ(reopen()->selectAllData(), (ns::Value { { { "excode", "TJPME" }, { "code", "A" } } }));
-        if (c.database) {
-            SqlDatabase kept(aside.string());
-            ASSERT_TRUE(kept.open());
-            auto rows = kept.executeQuery("SELECT code FROM UserCustom");
-            ASSERT_TRUE(rows && rows->next());
-            EXPECT_EQ(rows->stringForColumn("code"), "kept");
-        }
-        AFDbManager::resetDbManager();
-        for (const auto& path : { aside, oddAside, file() })
-            std::filesystem::remove_all(path);
     }
 }

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <string>
@@ -105,30 +106,54 @@ TEST(Files, AnAtomicWriteFollowsNoLinkAndKeepsTheFileToTheUser)
     }
 }
 
-// Writers of one file at once clean up each other's temporaries: one may
-// take another's new temporary for a dead writer's before it is locked. The
-// writer whose temporary went makes another, so every write lands whole and
-// nothing is left behind.
+// Writers of one file at once clean up each other's temporaries, and none
+// takes another's for a dead writer's: every write lands whole and nothing
+// is left behind. A pause between making a temporary and locking it (a slow
+// file system) leaves a cleaner all the time it wants, with unnamed
+// temporaries and with named ones alike.
 TEST(Files, WritersOfOneFileAtOnceAllLand)
 {
-    fs::path folder = ns::AppHome::makeTemporaryFolder("files");
-    fs::path file = folder / "shared.plist";
-    constexpr int kWriters = 6, kWrites = 200;
-    std::vector<int> failures(kWriters, 0);
-    std::vector<std::thread> writers;
-    for (int w = 0; w < kWriters; ++w) {
-        writers.emplace_back([&, w] {
-            for (int i = 0; i < kWrites; ++i)
-                failures[w] += ns::Files::writeCacheAtomically(file, "writer " + std::to_string(w)) ? 0 : 1;
-        });
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds pause;
+        bool named;
+        int writes;
+    } cases[] = {
+        { "at full speed", std::chrono::milliseconds(0), false, 200 },
+        { "slow to make", std::chrono::milliseconds(3), false, 60 },
+        { "slow to make, by name", std::chrono::milliseconds(3), true, 60 },
+    };
+    struct Restore {
+        ~Restore() { ns::Files::slowTemporariesForTests(std::chrono::milliseconds(0), false); }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ns::Files::slowTemporariesForTests(c.pause, c.named);
+        fs::path folder = ns::AppHome::makeTemporaryFolder("files");
+        fs::path file = folder / "shared.plist";
+        constexpr int kWriters = 6;
+        std::vector<int> failures(kWriters, 0);
+        std::vector<std::string> reasons(kWriters);
+        std::vector<std::thread> writers;
+        for (int w = 0; w < kWriters; ++w) {
+            writers.emplace_back([&, w] {
+                for (int i = 0; i < c.writes; ++i) {
+                    ns::Error error;
+                    if (!ns::Files::writeCacheAtomically(file, "writer " + std::to_string(w), &error)) {
+                        ++failures[w];
+                        reasons[w] = error.localizedDescription();
+                    }
+                }
+            });
+        }
+        for (auto& writer : writers)
+            writer.join();
+        for (int w = 0; w < kWriters; ++w)
+            EXPECT_EQ(failures[w], 0) << "writer " << w << " of " << c.writes << " writes: " << reasons[w];
+        EXPECT_TRUE(ns::Files::read(file).value_or("").starts_with("writer "));
+        EXPECT_EQ(namesIn(folder), std::set<std::string> { "shared.plist" });
+        fs::remove_all(folder);
     }
-    for (auto& writer : writers)
-        writer.join();
-    for (int w = 0; w < kWriters; ++w)
-        EXPECT_EQ(failures[w], 0) << "writer " << w;
-    EXPECT_TRUE(ns::Files::read(file).value_or("").starts_with("writer "));
-    EXPECT_EQ(namesIn(folder), std::set<std::string> { "shared.plist" });
-    fs::remove_all(folder);
 }
 
 // Every name of the folder, however many take more than one read of it, and

@@ -341,11 +341,23 @@ TEST(Brenmoor, AHomeItCannotUseIsRefusedAndOddFilesInOneAreSurvived)
     std::filesystem::create_directory_symlink("Caches", loopHome / "Library" / "Loop");
     std::filesystem::create_directory_symlink("Loop", loopHome / "Library" / "Caches");
     std::filesystem::create_directories(journalHome / "Documents");
+    const std::filesystem::path database = journalHome / "Documents" / "QVAFV201.db";
+    const auto watchList = [&database] {
+        std::vector<std::string> rows;
+        SqlDatabase kept(database.string());
+        if (!kept.open())
+            return rows;
+        for (auto found = kept.executeQuery("SELECT excode, code FROM UserCustom"); found && found->next();)
+            rows.push_back(
+                found->stringForColumn("excode").value_or("") + " " + found->stringForColumn("code").value_or(""));
+        return rows;
+    };
     {
         // SQLite looks for a journal beside a database that is not empty.
-        SqlDatabase made((journalHome / "Documents" / "QVAFV201.db").string());
+        SqlDatabase made(database.string());
         ASSERT_TRUE(made.open());
         ASSERT_TRUE(made.executeUpdate("CREATE TABLE UserCustom (excode text, code text)"));
+        ASSERT_TRUE(made.executeUpdate("INSERT INTO UserCustom VALUES ('SGE', 'Au99.99'), ('WH', 'AG')"));
     }
     ASSERT_EQ(mkfifo((journalHome / "Documents" / "QVAFV201.db-journal").c_str(), 0600), 0);
     for (const auto& home : { fifoHome, loopHome, journalHome })
@@ -381,6 +393,9 @@ TEST(Brenmoor, AHomeItCannotUseIsRefusedAndOddFilesInOneAreSurvived)
     }
     // Nothing was made for the home that was refused.
     EXPECT_FALSE(std::filesystem::exists(base / "long"));
+    // Only the odd journal went aside: the watch list kept its rows.
+    EXPECT_EQ(watchList(), (std::vector<std::string> { "SGE Au99.99", "WH AG" }));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(database).concat(".corrupt")));
 
     // A start that waits (here on its settings, a FIFO nobody writes into)
     // still ends on SIGTERM, and on SIGINT alike. It waits in the read once
