@@ -823,12 +823,47 @@ void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::
             tile->fillRect(area);
         }
         paint(*tile, area);
-        m_tile = Tile { tile->image(), area, scale, m_layouts, backdrop };
+        m_tile = Tile { tile->image(), area, scale, m_layouts, backdrop, {} };
     }
     context.save();
     context.clipToRect(visible);
     context.drawImage(m_tile->image, m_tile->rect);
+    for (auto& [field, patch] : m_tile->fields) {
+        if (patch.image.isNull())
+            paintFieldPatch(field, patch);
+        if (!patch.image.isNull() && patch.rect.intersects(visible))
+            context.drawImage(patch.image, patch.rect);
+    }
     context.restore();
+}
+
+void WebPage::paintFieldPatch(int field, FieldPatch& patch) const
+{
+    auto frame = fieldFrame(field);
+    if (!frame)
+        return;
+    // On the tile's pixels, so that it lies on the tile exactly as the
+    // tile would have painted it.
+    const Rect& tile = m_tile->rect;
+    const double scale = m_tile->scale;
+    auto snapDown = [&](double v, double origin) { return origin + std::floor((v - origin) * scale) / scale; };
+    auto snapUp = [&](double v, double origin) { return origin + std::ceil((v - origin) * scale) / scale; };
+    double left = snapDown(frame->minX(), tile.minX()), top = snapDown(frame->minY(), tile.minY());
+    Rect area = Rect { left, top, snapUp(frame->maxX(), tile.minX()) - left, snapUp(frame->maxY(), tile.minY()) - top }
+                    .intersection(tile);
+    patch.rect = area;
+    if (area.isEmpty())
+        return;
+    auto pixels = cg::RasterContext::make(area.size, scale);
+    if (!pixels)
+        return;
+    pixels->translate(-area.minX(), -area.minY());
+    if (m_tile->backdrop) {
+        pixels->setFillColor(*m_tile->backdrop);
+        pixels->fillRect(area);
+    }
+    paint(*pixels, area);
+    patch.image = pixels->image();
 }
 
 void WebPage::paint(cg::Context& context, const Rect& visible) const
@@ -1088,7 +1123,8 @@ void WebPage::setFieldText(int field, std::string text)
     // The field's box does not depend on its text: shown in place, with no
     // parse or layout, so that typing shows at once on any page.
     input->showValue();
-    m_tile.reset();
+    if (m_tile)
+        m_tile->fields[field].image = cg::Image();
 }
 
 const std::map<int, std::string>& WebPage::typedText() const { return m_container->typed(); }

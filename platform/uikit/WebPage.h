@@ -161,7 +161,8 @@ public:
     // standard phone the tile takes 640 x 3408 pixels, 8.7 MB.) A page drawn
     // over an opaque colour (the web view's background) names it as
     // `backdrop`: the tile is painted over it, so it is opaque and goes on
-    // the screen as a copy rather than a blend.
+    // the screen as a copy rather than a blend. A field typed into keeps the
+    // tile: the field alone is painted again and drawn over it.
     static constexpr double kTileScreens = 3;
     void draw(cg::Context& context, const Rect& visible, std::optional<cg::Color> backdrop = std::nullopt) const;
 
@@ -176,7 +177,8 @@ public:
     std::optional<int> textFieldNamed(const std::string& name) const;
     std::string fieldText(int field) const;
     // Shows at the next paint, with no parse or layout (the field's box
-    // does not depend on its text), on the thread that draws the page.
+    // does not depend on its text), on the thread that draws the page:
+    // only the field's box (fieldFrame) is painted again.
     void setFieldText(int field, std::string text);
     // What was typed, by field: a page made again of the same markup takes
     // it (Given::typed).
@@ -227,14 +229,22 @@ public:
     static std::string boundedMarkup(std::string_view html, StyleCounts* style = nullptr);
 
 private:
+    // A field typed into since its tile was painted, painted again on its
+    // own and drawn over the tile: a key must not paint the page again.
+    struct FieldPatch {
+        Rect rect;  // the field's box on the tile's pixels, within the tile
+        cg::Image image;  // null until painted
+    };
     struct Tile {
         cg::Image image;
         Rect rect;  // in page coordinates
         double scale { 0 };
         std::uint64_t layout { 0 };
         std::optional<cg::Color> backdrop;
+        std::map<int, FieldPatch> fields;  // by field
     };
     void paint(cg::Context& context, const Rect& visible) const;
+    void paintFieldPatch(int field, FieldPatch& patch) const;
     void parse();
     // Once a page that made more than this is freed, what it freed goes
     // back to the system (a page that made less is left to the allocator
