@@ -645,9 +645,19 @@ bool WebView::hasText() const
 
 void WebView::setEditedText(std::string text)
 {
-    // Shown in place at the next frame, however long the page took to make.
+    // Shown in place at the next frame, however long the page took to make:
+    // the field and the caret before and after are all that change.
+    auto caretBefore = m_document->caretRect(*m_editedField);
     m_document->setFieldText(*m_editedField, std::move(text));
-    setNeedsDisplay();
+    auto frame = m_document->fieldFrame(*m_editedField);
+    auto caretAfter = m_document->caretRect(*m_editedField);
+    if (!frame || !caretBefore || !caretAfter) {
+        setNeedsDisplay();
+        return;
+    }
+    Rect changed = frame->united(*caretBefore).united(*caretAfter);
+    setNeedsDisplayInRect({ changed.minX() * m_pageScale, changed.minY() * m_pageScale,
+        changed.width() * m_pageScale, changed.height() * m_pageScale });
 }
 
 std::optional<Rect> WebView::textFieldFrame(const std::string& name) const
