@@ -542,7 +542,11 @@ void WebView::layoutPage()
     m_laidOutFor = b.size;
     m_laidOutScales = m_scalesPageToFit;
     m_pageScale = layOut(*m_document, b.size, m_scalesPageToFit);
-    setContentSize({ m_document->width() * m_pageScale, m_document->height() * m_pageScale });
+    // The same size set again would ask for another layout, and so a
+    // repaint of the whole view at every frame after this one.
+    Size content { m_document->width() * m_pageScale, m_document->height() * m_pageScale };
+    if (content != contentSize())
+        setContentSize(content);
     setNeedsDisplay();
     if (m_makeAgain && !m_making) {
         m_makeAgain = false;
