@@ -46,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -161,8 +162,8 @@ public:
     // standard phone the tile takes 640 x 3408 pixels, 8.7 MB.) A page drawn
     // over an opaque colour (the web view's background) names it as
     // `backdrop`: the tile is painted over it, so it is opaque and goes on
-    // the screen as a copy rather than a blend. A field typed into keeps the
-    // tile: the field alone is painted again and drawn over it.
+    // the screen as a copy rather than a blend. A key in a field keeps such
+    // a tile: the field alone is painted anew over it.
     static constexpr double kTileScreens = 3;
     void draw(cg::Context& context, const Rect& visible, std::optional<cg::Color> backdrop = std::nullopt) const;
 
@@ -229,22 +230,17 @@ public:
     static std::string boundedMarkup(std::string_view html, StyleCounts* style = nullptr);
 
 private:
-    // A field typed into since its tile was painted, painted again on its
-    // own and drawn over the tile: a key must not paint the page again.
-    struct FieldPatch {
-        Rect rect;  // the field's box on the tile's pixels, within the tile
-        cg::Image image;  // null until painted
-    };
     struct Tile {
         cg::Image image;
         Rect rect;  // in page coordinates
         double scale { 0 };
         std::uint64_t layout { 0 };
         std::optional<cg::Color> backdrop;
-        std::map<int, FieldPatch> fields;  // by field
+        // Fields typed into since it was painted: painted anew over it,
+        // since a key must not paint the page again.
+        std::set<int> typedFields;
     };
     void paint(cg::Context& context, const Rect& visible) const;
-    void paintFieldPatch(int field, FieldPatch& patch) const;
     void parse();
     // Once a page that made more than this is freed, what it freed goes
     // back to the system (a page that made less is left to the allocator
@@ -284,6 +280,9 @@ private:
     std::uint64_t m_layouts { 0 };  // layouts done, so a tile knows its own
     double m_lastLayoutSeconds { 0 };
     mutable std::optional<Tile> m_tile;
+    // The text fields by index, and the parse they were found in.
+    mutable std::map<int, WebFormInput*> m_textFields;
+    mutable std::weak_ptr<litehtml::document> m_textFieldsOf;
 };
 
 }  // namespace ui
