@@ -660,8 +660,8 @@ void WebView::setEditedText(std::string text)
         return;
     }
     Rect changed = frame->united(*caretBefore).united(*caretAfter);
-    setNeedsDisplayInRect({ changed.minX() * m_pageScale, changed.minY() * m_pageScale,
-        changed.width() * m_pageScale, changed.height() * m_pageScale });
+    setNeedsDisplayInRect({ changed.minX() * m_pageScale, changed.minY() * m_pageScale, changed.width() * m_pageScale,
+        changed.height() * m_pageScale });
 }
 
 std::optional<Rect> WebView::textFieldFrame(const std::string& name) const

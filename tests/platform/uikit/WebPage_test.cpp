@@ -436,10 +436,11 @@ double darkest(const cg::RasterContext& rendered, const Rect& rect)
 // then a dot per character.
 TEST_F(WebPageTest, AKeyRepaintsItsFieldOnThePageDrawnBefore)
 {
-    const std::string form = "<body style='margin:0;font-size:15px;background-color:#f4f4f4'><form action='/send'>"
-                             "<p style='margin:10px'>姓名 <input type='text' name='name' placeholder='请输入姓名'%s></p>"
-                             "<p style='margin:10px'>密码 <input type='password' name='pw' placeholder='请输入密码'></p>"
-                             "<p style='height:300px'>开户须知</p></form></body>";
+    const std::string form =
+        "<body style='margin:0;font-size:15px;background-color:#f4f4f4'><form action='/send'>"
+        "<p style='margin:10px'>姓名 <input type='text' name='name' placeholder='请输入姓名'%s></p>"
+        "<p style='margin:10px'>密码 <input type='password' name='pw' placeholder='请输入密码'></p>"
+        "<p style='height:300px'>开户须知</p></form></body>";
     auto withValue = [&](const std::string& value) {
         std::string html = form;
         return html.replace(html.find("%s"), 2, value);
