@@ -2,16 +2,30 @@
 // visible part painted again, the layout kept), to set against the K-line
 // pan step run in the same program (chartview_bench.cpp); the layout of a
 // 200 KB article and of a few hundred bytes of nested tables; a tab's page
-// from markup to its first paint; and a tab's page opened in a web view
-// after the app sat idle, against the same page made on the main loop.
+// from markup to its first paint; a tab's page opened in a web view after
+// the app sat idle, against the same page made on the main loop; and a key
+// typed into a field of the 开户 booking page as the simulator serves it,
+// with the frame the desktop window then draws, against a key typed into a
+// native text field.
+#include "platform/desktop/DesktopWindow.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
+#include "platform/uikit/Label.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/TextField.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebView.h"
+#include "platform/uikit/Window.h"
+#include "tests/fakes/FakeHttpServer.h"
+#include "tests/fakes/FakeMarketSimulation.h"
+#include "tools/simulator/SimulatorWebPages.h"
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
+#include <stdlib.h>
+#include <string.h>
 #include <time.h>
 
 #include <chrono>
@@ -173,5 +187,106 @@ void BM_WebTabOpenedAfterIdle(benchmark::State& state)
     state.counters["processor_ms"] = benchmark::Counter(processor * 1000 / double(state.iterations()));
 }
 BENCHMARK(BM_WebTabOpenedAfterIdle)->Arg(0)->Arg(1)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// A phone-sized window shown by the desktop window on SDL's display-less
+// driver, whose frames are drawn as the program's are.
+struct ShownWindow {
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, kWidth, kHeight });
+    std::unique_ptr<desktop::DesktopWindow> desktop;
+
+    ShownWindow()
+    {
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        window->setBackgroundColor(cg::Color::white());
+    }
+    bool show()
+    {
+        ns::Error error;
+        desktop = desktop::DesktopWindow::open("bench", &error);
+        if (!desktop)
+            return false;
+        window->makeKeyAndVisible();
+        desktop->show(window);
+        desktop->drawFrame();
+        return true;
+    }
+};
+
+// Each iteration a key as the desktop delivers it (ten characters typed,
+// then ten Backspaces, so the text stays as long), and the frame drawn.
+void typeKeysAndDraw(benchmark::State& state, desktop::DesktopWindow& desktop)
+{
+    SDL_Event text {};
+    text.type = SDL_TEXTINPUT;
+    strcpy(text.text.text, "王");
+    SDL_Event backspace {};
+    backspace.type = SDL_KEYDOWN;
+    backspace.key.keysym.sym = SDLK_BACKSPACE;
+    int key = 0;
+    const double before = processorSeconds();
+    for (auto _ : state) {
+        SDL_PushEvent(key++ % 20 < 10 ? &text : &backspace);
+        desktop.pumpEvents();
+        desktop.drawFrame();
+    }
+    state.counters["processor_ms"] =
+        benchmark::Counter((processorSeconds() - before) * 1000 / double(state.iterations()));
+    state.counters["frame_pixels"] = 0;
+    for (const ui::Rect& area : desktop.lastFrameAreas())
+        state.counters["frame_pixels"] += area.width() * area.height();
+}
+
+void BM_KeyTypedIntoAWebField(benchmark::State& state)
+{
+    auto market = std::make_shared<fakes::FakeMarketSimulation>();
+    fakes::FakeHttpServer productSite, contentServer, toolsServer;
+    SimulatorWebPages pages(market);
+    pages.serveOn(productSite, contentServer, toolsServer);
+    ShownWindow shown;
+    auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, kWidth, kHeight });
+    web->setBackgroundColor(cg::Color::white());
+    shown.window->addSubview(web);
+    if (!shown.show()) {
+        state.SkipWithError("no desktop window");
+        return;
+    }
+    web->loadRequest(productSite.url("/index.php?m=wap&a=yykh"));
+    auto& loop = ns::RunLoop::main();
+    loop.runUntil([&] { return !web->isLoading() && web->page(); }, 30);
+    // The banner arrives and is placed.
+    loop.runFor(1);
+    auto field = web->textFieldFrame("name");
+    if (!field) {
+        state.SkipWithError("no booking form");
+        return;
+    }
+    ui::testing::tap(*shown.window, web->convertPointToWindow(field->mid()));
+    shown.desktop->drawFrame();
+    typeKeysAndDraw(state, *shown.desktop);
+    state.counters["typed"] = double(web->textFieldText("name").size());
+}
+BENCHMARK(BM_KeyTypedIntoAWebField)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// The baseline: a text field on a screen of labels, as a native form.
+void BM_KeyTypedIntoANativeField(benchmark::State& state)
+{
+    ShownWindow shown;
+    auto title = std::make_shared<ui::Label>(ui::Rect { 0, 20, kWidth, 44 });
+    title->setText("意见反馈");
+    auto hint = std::make_shared<ui::Label>(ui::Rect { 12, 80, kWidth - 24, 24 });
+    hint->setText("请留下您的意见与联系方式");
+    auto field = std::make_shared<ui::TextField>(ui::Rect { 12, 120, kWidth - 24, 36 });
+    field->setPlaceholder("请输入您的意见");
+    for (auto view : std::initializer_list<std::shared_ptr<ui::View>> { title, hint, field })
+        shown.window->addSubview(view);
+    if (!shown.show()) {
+        state.SkipWithError("no desktop window");
+        return;
+    }
+    field->becomeFirstResponder();
+    shown.desktop->drawFrame();
+    typeKeysAndDraw(state, *shown.desktop);
+}
+BENCHMARK(BM_KeyTypedIntoANativeField)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -54,6 +54,12 @@ ui::Size usableDisplayArea(const SdlLibrary& api)
     return { double(area.w), double(area.h) };
 }
 
+// Text typed, and Backspace.
+bool isTyping(const SDL_Event& event)
+{
+    return event.type == SDL_TEXTINPUT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_BACKSPACE);
+}
+
 // Copies these areas of the frame (its pixels) into the window's surface
 // where the screen is; the window's areas they went to.
 std::vector<SDL_Rect> blitFrame(const SdlLibrary& api, SDL_Surface* frame, SDL_Surface* shown, const ui::Rect& content,
@@ -439,8 +445,9 @@ void DesktopWindow::pumpEvents()
             showAgain();
             continue;
         }
-        // Input may change a control's look without the control saying so.
-        if (m_input && m_input->handle(event))
+        // Input may change a control's look without the control saying so;
+        // typing goes to a text input, which notes what it changes.
+        if (m_input && m_input->handle(event) && !isTyping(event))
             ui::DisplayChanges::note();
     }
 }

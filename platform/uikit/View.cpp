@@ -404,6 +404,12 @@ void View::setNeedsDisplay()
     noteArea({ {}, m_size });
 }
 
+void View::setNeedsDisplayInRect(const Rect& rect)
+{
+    m_needsDisplay = true;
+    noteArea(rect.offsetBy(-m_boundsOrigin.x, -m_boundsOrigin.y));
+}
+
 namespace {
 
 // A class by where its name lies, one place per class in the program:

@@ -126,6 +126,8 @@ public:
 
     // ---- Drawing -------------------------------------------------------
     void setNeedsDisplay();
+    // Only this part of the bounds changed: the window repaints that.
+    void setNeedsDisplayInRect(const Rect& rect);
     bool needsDisplay() const { return m_needsDisplay; }
     // Draws this view's own content in its bounds space; `rect` is the
     // part to draw (the bounds).

@@ -185,7 +185,7 @@ std::string WebFormInput::shownText(bool* placeholder) const
         shown = get_attr("checked") ? "☑" : "☐";
     else if (t == "radio")
         shown = get_attr("checked") ? "◉" : "○";
-    else if (t == "password")
+    else if (t == "password" && !value.empty())
         for (std::size_t i = 0, n = std::min<std::size_t>(characters(value), 64); i < n; ++i)
             shown += "•";
     else if (!value.empty())

@@ -62,7 +62,8 @@ public:
 
 private:
     // What the field shows: its value, a password's dots, the placeholder
-    // (`placeholder` then set), a button's label.
+    // while it holds nothing, a password's too (`placeholder` then set), a
+    // button's label.
     std::string shownText(bool* placeholder = nullptr) const;
     WebFieldText* textChild() const;
     // Scrolls the text within the field: a value too long for it shows its

@@ -124,6 +124,9 @@ void WebListItem::draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::pos
     litehtml::position pos = m_pos;
     pos.x += x;
     pos.y += y;
+    // The marker stands in the item's lines, left of its box.
+    if (clip && (pos.bottom() <= clip->top() || pos.top() >= clip->bottom()))
+        return;
     auto* container = get_document()->container();
     const bool clips = m_overflow > litehtml::overflow_visible;
     if (clips)

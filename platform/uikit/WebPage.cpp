@@ -779,6 +779,26 @@ void WebPage::layout(double width, double viewportHeight)
     m_lastLayoutSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
+namespace {
+
+// The rectangle grown to the surface's whole pixels, so that a paint
+// clipped to it blends no edge into what is already there (as it is under
+// a transform that turns).
+Rect onWholePixels(const Rect& rect, const cg::AffineTransform& t, double pixelScale)
+{
+    if (rect.isEmpty() || t.b != 0 || t.c != 0 || t.a <= 0 || t.d <= 0)
+        return rect;
+    const double sx = t.a * pixelScale, sy = t.d * pixelScale;
+    const double ox = t.tx * pixelScale, oy = t.ty * pixelScale;
+    const double left = (std::floor(rect.minX() * sx + ox + 1e-6) - ox) / sx;
+    const double top = (std::floor(rect.minY() * sy + oy + 1e-6) - oy) / sy;
+    const double right = (std::ceil(rect.maxX() * sx + ox - 1e-6) - ox) / sx;
+    const double bottom = (std::ceil(rect.maxY() * sy + oy - 1e-6) - oy) / sy;
+    return { left, top, right - left, bottom - top };
+}
+
+}  // namespace
+
 void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::Color> backdrop) const
 {
     if (!m_document || m_laidOutWidth < 0 || visible.isEmpty())
@@ -823,11 +843,20 @@ void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::
             tile->fillRect(area);
         }
         paint(*tile, area);
-        m_tile = Tile { tile->image(), area, scale, m_layouts, backdrop };
+        m_tile = Tile { tile->image(), area, scale, m_layouts, backdrop, {} };
     }
     context.save();
     context.clipToRect(visible);
     context.drawImage(m_tile->image, m_tile->rect);
+    for (int field : m_tile->typedFields) {
+        auto frame = fieldFrame(field);
+        Rect area = frame ? onWholePixels(frame->intersection(visible), t, raster->pixelScale()) : Rect();
+        if (area.isEmpty())
+            continue;
+        context.setFillColor(*m_tile->backdrop);
+        context.fillRect(area);
+        paint(context, area);
+    }
     context.restore();
 }
 
@@ -1050,9 +1079,21 @@ litehtml::element::ptr WebPage::findInput(const std::function<bool(const WebForm
 
 WebFormInput* WebPage::textField(int field) const
 {
-    auto element =
-        findInput([field](const WebFormInput& input) { return input.index() == field && input.takesTyping(); });
-    return static_cast<WebFormInput*>(element.get());
+    // A key asks for its field several times: the page is walked once per
+    // parse (its elements live as long as the parse does).
+    if (!m_document)
+        return nullptr;
+    if (m_textFieldsOf.lock() != m_document) {
+        m_textFields.clear();
+        findInput([this](const WebFormInput& input) {
+            if (input.takesTyping())
+                m_textFields.emplace(input.index(), const_cast<WebFormInput*>(&input));
+            return false;
+        });
+        m_textFieldsOf = m_document;
+    }
+    auto found = m_textFields.find(field);
+    return found == m_textFields.end() ? nullptr : found->second;
 }
 
 std::optional<int> WebPage::textFieldAt(Point point) const
@@ -1088,7 +1129,11 @@ void WebPage::setFieldText(int field, std::string text)
     // The field's box does not depend on its text: shown in place, with no
     // parse or layout, so that typing shows at once on any page.
     input->showValue();
-    m_tile.reset();
+    // Over a see-through tile the field's old text would show.
+    if (m_tile && m_tile->backdrop)
+        m_tile->typedFields.insert(field);
+    else
+        m_tile.reset();
 }
 
 const std::map<int, std::string>& WebPage::typedText() const { return m_container->typed(); }

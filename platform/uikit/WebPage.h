@@ -46,6 +46,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -161,7 +162,8 @@ public:
     // standard phone the tile takes 640 x 3408 pixels, 8.7 MB.) A page drawn
     // over an opaque colour (the web view's background) names it as
     // `backdrop`: the tile is painted over it, so it is opaque and goes on
-    // the screen as a copy rather than a blend.
+    // the screen as a copy rather than a blend. A key in a field keeps such
+    // a tile: the field alone is painted anew over it.
     static constexpr double kTileScreens = 3;
     void draw(cg::Context& context, const Rect& visible, std::optional<cg::Color> backdrop = std::nullopt) const;
 
@@ -176,7 +178,8 @@ public:
     std::optional<int> textFieldNamed(const std::string& name) const;
     std::string fieldText(int field) const;
     // Shows at the next paint, with no parse or layout (the field's box
-    // does not depend on its text), on the thread that draws the page.
+    // does not depend on its text), on the thread that draws the page:
+    // only the field's box (fieldFrame) is painted again.
     void setFieldText(int field, std::string text);
     // What was typed, by field: a page made again of the same markup takes
     // it (Given::typed).
@@ -233,6 +236,9 @@ private:
         double scale { 0 };
         std::uint64_t layout { 0 };
         std::optional<cg::Color> backdrop;
+        // Fields typed into since it was painted: painted anew over it,
+        // since a key must not paint the page again.
+        std::set<int> typedFields;
     };
     void paint(cg::Context& context, const Rect& visible) const;
     void parse();
@@ -274,6 +280,9 @@ private:
     std::uint64_t m_layouts { 0 };  // layouts done, so a tile knows its own
     double m_lastLayoutSeconds { 0 };
     mutable std::optional<Tile> m_tile;
+    // The text fields by index, and the parse they were found in.
+    mutable std::map<int, WebFormInput*> m_textFields;
+    mutable std::weak_ptr<litehtml::document> m_textFieldsOf;
 };
 
 }  // namespace ui

@@ -542,7 +542,11 @@ void WebView::layoutPage()
     m_laidOutFor = b.size;
     m_laidOutScales = m_scalesPageToFit;
     m_pageScale = layOut(*m_document, b.size, m_scalesPageToFit);
-    setContentSize({ m_document->width() * m_pageScale, m_document->height() * m_pageScale });
+    // The same size set again would ask for another layout, and so a
+    // repaint of the whole view at every frame after this one.
+    Size content { m_document->width() * m_pageScale, m_document->height() * m_pageScale };
+    if (content != contentSize())
+        setContentSize(content);
     setNeedsDisplay();
     if (m_makeAgain && !m_making) {
         m_makeAgain = false;
@@ -645,9 +649,19 @@ bool WebView::hasText() const
 
 void WebView::setEditedText(std::string text)
 {
-    // Shown in place at the next frame, however long the page took to make.
+    // Shown in place at the next frame, however long the page took to make:
+    // the field and the caret before and after are all that change.
+    auto caretBefore = m_document->caretRect(*m_editedField);
     m_document->setFieldText(*m_editedField, std::move(text));
-    setNeedsDisplay();
+    auto frame = m_document->fieldFrame(*m_editedField);
+    auto caretAfter = m_document->caretRect(*m_editedField);
+    if (!frame || !caretBefore || !caretAfter) {
+        setNeedsDisplay();
+        return;
+    }
+    Rect changed = frame->united(*caretBefore).united(*caretAfter);
+    setNeedsDisplayInRect({ changed.minX() * m_pageScale, changed.minY() * m_pageScale, changed.width() * m_pageScale,
+        changed.height() * m_pageScale });
 }
 
 std::optional<Rect> WebView::textFieldFrame(const std::string& name) const

@@ -12,13 +12,17 @@
 #include "platform/uikit/PresentationOrientation.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/ViewController.h"
+#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
+
+#include "tests/support/MainLoopTest.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -240,6 +244,65 @@ TEST_F(DesktopWindowTest, RepaintsOnlyWhatChangedAndShowsWhatAFullDrawingShows)
         SCOPED_TRACE(step.name);
         step.change();
         loop.advance(0.1);
+        EXPECT_EQ(pixelsDifferingFromAFullDrawing(*desktop, *window), 0);
+    }
+}
+
+// A key typed into a web page's field, or Backspace, repaints the field
+// alone and puts only it on the display, and the window then shows what a
+// full drawing shows.
+TEST_F(DesktopWindowTest, AKeyInAWebFieldRepaintsTheFieldAlone)
+{
+    auto& loop = ns::RunLoop::main();
+    auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 480 });
+    web->setBackgroundColor(ui::Color::white());
+    window->addSubview(web);
+    web->loadHTMLString("<body style='margin:0;font-size:15px'><p style='margin:10px'>开户须知</p><form>"
+                        "<p style='margin:10px'>姓名 <input type='text' name='name' placeholder='请输入姓名'></p>"
+                        "</form></body>",
+        "http://127.0.0.1/book");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading() && web->page(); }, 30));
+    loop.advance(0.1);
+    auto field = web->textFieldFrame("name");
+    ASSERT_TRUE(field);
+    const double scale = desktop->scale();
+    const ui::Rect content = desktop->fit().content();
+    SDL_Event click {};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = int(content.minX() + field->midX() * scale);
+    click.button.y = int(content.minY() + field->midY() * scale);
+    push(click);
+    click.type = SDL_MOUSEBUTTONUP;
+    push(click);
+    loop.advance(2);
+    ASSERT_TRUE(web->isFirstResponder());
+
+    const ui::Rect fieldPixels =
+        ui::Rect { field->minX() * scale, field->minY() * scale, field->width() * scale, field->height() * scale }
+            .insetBy(-2, -2);
+    SDL_Event text {};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "王");
+    SDL_Event backspace {};
+    backspace.type = SDL_KEYDOWN;
+    backspace.key.keysym.sym = SDLK_BACKSPACE;
+    struct Key {
+        const char* name;
+        SDL_Event event;
+        const char* typed;
+    } keys[] = { { "text", text, "王" }, { "more text", text, "王王" }, { "backspace", backspace, "王" } };
+    for (const auto& key : keys) {
+        SCOPED_TRACE(key.name);
+        auto frames = desktop->framesDrawn();
+        push(key.event);
+        loop.advance(0.1);
+        EXPECT_EQ(web->textFieldText("name"), key.typed);
+        EXPECT_EQ(desktop->framesDrawn(), frames + 1);
+        ASSERT_FALSE(desktop->lastFrameAreas().empty());
+        for (const ui::Rect& area : desktop->lastFrameAreas())
+            EXPECT_TRUE(fieldPixels.contains(area))
+                << area.minX() << "," << area.minY() << " " << area.width() << "x" << area.height();
         EXPECT_EQ(pixelsDifferingFromAFullDrawing(*desktop, *window), 0);
     }
 }

@@ -5,7 +5,9 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/RasterContext.h"
+#include "platform/graphics/RecordingContext.h"
 #include "platform/graphics/TextLayout.h"
+#include "platform/uikit/DisplayChanges.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebView.h"
@@ -407,6 +409,106 @@ TEST_F(WebPageTest, ALongTextScrollsInsideItsFieldWithTheCaretInView)
     caret = web->page()->caretRect(*web->editedField());
     ASSERT_TRUE(caret);
     EXPECT_LT(caret->minX(), field->minX() + 6 + 3 * 12);
+}
+
+namespace {
+
+// The darkest of the pixels inside `rect` (the lowest of their brightest
+// channel): near 0 for black text, 0.6 for the placeholder's grey, 1 for
+// white alone.
+double darkest(const cg::RasterContext& rendered, const Rect& rect)
+{
+    double dark = 1;
+    for (double x = rect.minX() + 0.25; x < rect.maxX(); x += 0.5)
+        for (double y = rect.minY() + 0.25; y < rect.maxY(); y += 0.5) {
+            Color c = rendered.colorAt({ x, y });
+            dark = std::min(dark, std::max({ c.r(), c.g(), c.b() }));
+        }
+    return dark;
+}
+
+}  // namespace
+
+// A key shows in its field on a page already drawn (its drawing kept from
+// frame to frame), in the field's colour, and asks the window to repaint
+// the field, not the page; emptied, the field shows its placeholder in
+// grey again. A password shows its placeholder until something is typed,
+// then a dot per character.
+TEST_F(WebPageTest, AKeyRepaintsItsFieldOnThePageDrawnBefore)
+{
+    const std::string form =
+        "<body style='margin:0;font-size:15px;background-color:#f4f4f4'><form action='/send'>"
+        "<p style='margin:10px'>姓名 <input type='text' name='name' placeholder='请输入姓名'%s></p>"
+        "<p style='margin:10px'>密码 <input type='password' name='pw' placeholder='请输入密码'></p>"
+        "<p style='height:300px'>开户须知</p></form></body>";
+    auto withValue = [&](const std::string& value) {
+        std::string html = form;
+        return html.replace(html.find("%s"), 2, value);
+    };
+    server.pages["http://127.0.0.1/book"] = { withValue(""), "text/html", "" };
+    load("http://127.0.0.1/book");
+    auto name = web->textFieldFrame("name"), pw = web->textFieldFrame("pw");
+    ASSERT_TRUE(name && pw);
+    // Inside the border and the padding.
+    const Rect nameText = name->insetBy(6, 4), pwText = pw->insetBy(6, 4);
+    auto before = ui::testing::render(*window, 2);
+    ASSERT_TRUE(before);
+    EXPECT_NEAR(darkest(*before, nameText), 0.6, 0.05) << "the placeholder, grey";
+    EXPECT_NEAR(darkest(*before, pwText), 0.6, 0.05) << "the password's placeholder, grey";
+
+    ui::testing::tap(*window, name->mid());
+    ASSERT_TRUE(web->isFirstResponder());
+    ui::testing::render(*window, 2);
+    ui::DisplayChanges::takeDirtyRegion();
+    web->insertText("王");
+    web->insertText("五");
+    ui::DirtyRegion noted = ui::DisplayChanges::takeDirtyRegion();
+    ASSERT_FALSE(noted.isEverything());
+    Rect area = noted.bounds({});
+    EXPECT_TRUE(area.contains(*name)) << "noted " << area.minX() << "," << area.minY() << " " << area.width() << "x"
+                                      << area.height();
+    EXPECT_FALSE(area.contains(*pw)) << "the page's other parts stand as drawn";
+    auto typed = ui::testing::render(*window, 2);
+    ASSERT_TRUE(typed);
+    EXPECT_LT(darkest(*typed, nameText), 0.35) << "typed text in the field's colour";
+    bool changed = false;
+    for (double x = nameText.minX(); x < nameText.maxX(); x += 0.5)
+        for (double y = nameText.minY(); y < nameText.maxY(); y += 0.5)
+            changed |= typed->colorAt({ x, y }) != before->colorAt({ x, y });
+    EXPECT_TRUE(changed);
+
+    // Out of editing, the page as if it had come with the text: the field
+    // painted again lies exactly where the page's drawing had it.
+    ui::testing::tap(*window, { 300, pw->maxY() + 100 });
+    ASSERT_FALSE(web->isFirstResponder());
+    auto shown = ui::testing::render(*window, 2);
+    auto otherWindow = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
+    auto other = std::make_shared<WebView>(Rect { 0, 0, 320, 480 });
+    otherWindow->addSubview(other);
+    server.pages["http://127.0.0.1/typed"] = { withValue(" value='王五'"), "text/html", "" };
+    other->loadRequest("http://127.0.0.1/typed");
+    runLoop();
+    auto expected = ui::testing::render(*otherWindow, 2);
+    ASSERT_TRUE(shown && expected);
+    EXPECT_EQ(differingShare(shown->image(), expected->image()), 0);
+
+    ui::testing::tap(*window, name->mid());
+    web->deleteBackward();
+    web->deleteBackward();
+    auto emptied = ui::testing::render(*window, 2);
+    ASSERT_TRUE(emptied);
+    EXPECT_NEAR(darkest(*emptied, nameText.insetBy(2, 0)), 0.6, 0.05) << "the placeholder, grey again";
+
+    // Three Chinese characters: three dots, not one per byte.
+    ui::testing::tap(*window, pw->mid());
+    ASSERT_TRUE(ui::testing::type(web, "密码词"));
+    EXPECT_EQ(web->textFieldText("pw"), "密码词");
+    Log texts;
+    for (const auto& operation : ui::testing::record(*web)->operations(cg::Operation::Kind::DrawText))
+        texts.push_back(operation.layout->text());
+    EXPECT_EQ(std::ranges::count(texts, "•••"), 1) << ::testing::PrintToString(texts);
+    EXPECT_EQ(std::ranges::count(texts, "请输入密码"), 0);
+    EXPECT_EQ(std::ranges::count(texts, "请输入姓名"), 1);
 }
 
 TEST_F(WebPageTest, ALongPageScrollsAndAWidePageScalesToFit)

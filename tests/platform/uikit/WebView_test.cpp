@@ -482,6 +482,37 @@ TEST_F(WebViewTest, TextTypedWhileASlowPageIsMadeAgainIsKept)
     EXPECT_EQ(asked, (Log { "http://127.0.0.1/search?q=%E9%87%91%E4%BB%B7" }));
 }
 
+// A large page let go before it is made again for a new width (no field
+// being typed into) is made again from the text typed into it.
+TEST_F(WebViewTest, ALargePageMadeAgainAfterEditingEndedKeepsTheTypedText)
+{
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    window->addSubview(web);
+    // Past the large page's size, with list items deep in tables, whose
+    // layout takes a second.
+    std::string html = "<form action='/search'><input type='text' name='q' style='display:block;width:200px'></form>"
+        + longArticle(300 * 1024) + testsupport::repeated("<table><tr><td>", 8) + testsupport::repeated("<li>x", 1200);
+    ASSERT_GT(html.size(), WebView::kLargePageMarkup);
+    web->loadHTMLString(html, "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    const WebPage* first = web->page();
+    ASSERT_TRUE(first);
+    if (first->lastLayoutSeconds() <= WebView::kMainThreadLayout)
+        GTEST_SKIP() << "this machine laid the page out in " << first->lastLayoutSeconds() << " s";
+    auto box = web->textFieldFrame("q");
+    ASSERT_TRUE(box);
+    ui::testing::tap(*window, web->convertPointToWindow(box->mid()));
+    ASSERT_TRUE(ui::testing::type(web, "金价"));
+    ui::testing::tap(*window, web->convertPointToWindow({ box->maxX() + 40, box->midY() }));
+    ASSERT_FALSE(web->editedField());
+    web->setFrame({ 0, 0, 300, 400 });
+    web->layoutSubviews();
+    EXPECT_EQ(web->page(), nullptr) << "let go first";
+    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 300; }, 60));
+    EXPECT_EQ(web->textFieldText("q"), "金价");
+    EXPECT_EQ(std::ranges::count(drawnTexts(), "金价"), 1);
+}
+
 // A making given up at its time-out may run on for seconds where the layout
 // engine does not look at its stop flag: the next page is made meanwhile.
 TEST_F(WebViewTest, APageGivenUpDoesNotHoldUpTheNextOne)
