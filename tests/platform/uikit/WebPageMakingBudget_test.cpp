@@ -1,10 +1,10 @@
 // A page's making within what it may allocate: a page past its budget (or
 // stopped) is given up and freed wherever the engine stands, ordinary pages
 // are made whole. Counts of bytes and pages, not times.
+#include "platform/foundation/AddressSanitizer.h"
 #include "platform/foundation/Format.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebPageMakingBudget.h"
-#include "tests/support/AddressSanitizer.h"
 #include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
@@ -148,7 +148,7 @@ TEST(WebPageMakingBudget, OnlyTheMakingThreadIsHeldToIt)
 
 TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
 {
-#if BRENMOOR_TEST_ADDRESS_SANITIZER
+#if BRENMOOR_ADDRESS_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
 #endif
     // Given up past its budget on a thread of its own (as the web view
