@@ -60,7 +60,7 @@ protected:
     {
         WebView::setPageMakingTimeout(-1);
         WebView::setFetcher(nullptr);
-        // Its page is freed on the making queue: gone before the next test
+        // Its page is freed on the making thread: gone before the next test
         // counts live pages.
         web.reset();
         testsupport::waitUntilIdle(60);
