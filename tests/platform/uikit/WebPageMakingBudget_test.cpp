@@ -188,18 +188,19 @@ TEST(WebPageMakingBudget, AMakingStoppedAtEachOfItsAllocationsLeavesItsThreadWho
 {
     // Small pages with an image that arrived and one that did not, lists
     // and a form, each of new font sizes, made on one thread: the first
-    // ones whole, which leaves the thread's font cache a few faces short
-    // of its 256; the last one stopped at every allocation where its making
-    // may stop, one after another, so that the cache starts again under a
-    // stopped making. Then pages are made whole there, as on a fresh
-    // thread. Under the sanitizers a use of what a stop freed, or a leak,
-    // fails the test.
-    constexpr int kFilling = 42;  // pages of 6 new faces: 252 with the thread's own
-    constexpr int kStopped = 8;  // new faces of the page stopped
+    // ones whole, which fills the thread's font cache exactly (256 faces,
+    // its own 16 point one among them); the last one stopped at every
+    // allocation where its making may stop, one after another, so that
+    // the cache starts again under a stopped making at its first new face,
+    // just after its first font (which the next making asks for first).
+    // Then pages are made whole there, as on a fresh thread. Under the
+    // sanitizers a use of what a stop freed, or a leak, fails the test.
+    constexpr int kFilling = 43;  // pages of 6 new faces, the last of 3: 255
+    constexpr int kStopped = 2;  // new faces of the page stopped
     auto pageOf = [](int n) {
         std::string html = "<ul><li>a</ul><ol start=3><li>c</ol><img src=i.png width=8 height=8>"
                            "<img src=j.png><form><input name=q value=v><input type=submit></form>";
-        for (int i = 0, sizes = n < kFilling ? 6 : kStopped; i < sizes; ++i)
+        for (int i = 0, sizes = n < kFilling - 1 ? 6 : n == kFilling - 1 ? 3 : kStopped; i < sizes; ++i)
             html += ns::format("<b style=\"font-size:%dpx\">x</b>", 17 + n * 6 + i);
         return html;
     };
