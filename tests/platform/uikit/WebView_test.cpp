@@ -295,8 +295,8 @@ TEST_F(WebViewTest, APageNotMadeInTimeFailsWithTheFailureMessageAndGoes)
     EXPECT_EQ(web->page(), nullptr);
     EXPECT_EQ(recorder->log.back(), "did fail -1001");
     EXPECT_EQ(drawnTexts(), (Log { "加载失败，点击重试" }));
-    // The making stops at its next font or measuring call, and what it
-    // made goes.
+    // The making stops at its next allocation where a making may stop,
+    // and what it made goes.
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
     EXPECT_EQ(WebPage::alive(), alive);
     // A new load after it is made as usual.
