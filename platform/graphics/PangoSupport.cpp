@@ -61,13 +61,17 @@ CachedFont& cachedFont(const Font& font)
     if (last && font == lastFont)
         return *last;
     Key key { font.family(), font.pointSize(), font.isBold() };
+    // What follows allocates, and so may throw: `last` points into the
+    // cache again only once it holds the font, and lastFont names it.
+    last = nullptr;
     auto found = cache.find(key);
     if (found == cache.end()) {
+        CachedFont made { makeFontDescription(font) };
         if (cache.size() >= kMostCachedFonts) {
             cache.clear();
             releaseLoadedFonts();
         }
-        found = cache.emplace(std::move(key), CachedFont { makeFontDescription(font) }).first;
+        found = cache.emplace(std::move(key), std::move(made)).first;
     }
     lastFont = font;
     last = &found->second;

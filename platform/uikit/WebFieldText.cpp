@@ -1,5 +1,7 @@
 #include "platform/uikit/WebFieldText.h"
 
+#include "platform/uikit/WebPageMakingBudget.h"
+
 namespace ui {
 
 namespace {
@@ -24,6 +26,7 @@ void WebFieldText::setText(const std::string& text)
 
 void WebFieldText::draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip)
 {
+    const WebPageMakingBudget::HeldStops held;
     auto field = parent();
     if (!m_placeholder || !field) {
         litehtml::el_text::draw(hdc, x, y, clip);

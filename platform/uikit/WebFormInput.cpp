@@ -2,6 +2,7 @@
 
 #include "platform/uikit/WebFieldText.h"
 #include "platform/uikit/WebPageContainer.h"
+#include "platform/uikit/WebPageMakingBudget.h"
 
 #include <algorithm>
 #include <cctype>
@@ -76,6 +77,7 @@ int WebFormInput::sizeInCharacters() const
 void WebFormInput::parse_styles(bool is_reparse)
 {
     litehtml::html_tag::parse_styles(is_reparse);
+    const WebPageMakingBudget::HeldStops held;
     if (!takesTyping())
         return;
     // Without a CSS width the field is `size` characters wide, not as wide
@@ -96,6 +98,7 @@ void WebFormInput::parse_styles(bool is_reparse)
 int WebFormInput::render(int x, int y, int max_width, bool second_pass)
 {
     int width = litehtml::html_tag::render(x, y, max_width, second_pass);
+    const WebPageMakingBudget::HeldStops held;
     if (takesTyping())
         scrollText();
     return width;
@@ -204,6 +207,7 @@ std::string WebFormInput::shownText(bool* placeholder) const
 void WebFormInput::parse_attributes()
 {
     litehtml::html_tag::parse_attributes();
+    const WebPageMakingBudget::HeldStops held;
     if (m_labelled)
         return;
     m_labelled = true;

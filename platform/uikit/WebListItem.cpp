@@ -1,5 +1,7 @@
 #include "platform/uikit/WebListItem.h"
 
+#include "platform/uikit/WebPageMakingBudget.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -89,6 +91,7 @@ WebListItem::WebListItem(const std::shared_ptr<litehtml::document>& doc)
 int WebListItem::render(int x, int y, int max_width, bool second_pass)
 {
     if (!m_numbered) {
+        const WebPageMakingBudget::HeldStops held;
         // The list's items numbered in one walk: the engine's start, then
         // one more for each <li> (a hostile `start` is kept in range by
         // the markup's bound; 64 bits take the rest).
@@ -111,6 +114,9 @@ int WebListItem::render(int x, int y, int max_width, bool second_pass)
 
 void WebListItem::draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip)
 {
+    // The engine's drawing inside too: the style taken away around it must
+    // come back.
+    const WebPageMakingBudget::HeldStops held;
     if (m_display != litehtml::display_list_item || m_list_style_type < litehtml::list_style_type_armenian) {
         html_tag::draw(hdc, x, y, clip);
         return;

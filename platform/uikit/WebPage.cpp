@@ -671,13 +671,12 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
 WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop, Given given,
     std::int64_t makingBudget)
     : m_container(std::make_unique<WebPageContainer>(std::move(baseURL), std::move(requestImage)))
-    , m_stop(stop)
+    , m_stop(std::move(stop))
     , m_makingBudget(makingBudget)
     , m_makingThread(std::this_thread::get_id())
 {
     try {
         WebPageMakingBudget budget(m_madeBytes, m_makingBudget, m_stop.get());
-        m_container->setStopFlag(std::move(stop));
         m_container->take(std::move(given));
         m_markup = boundedMarkup(html);
         parse();

@@ -35,7 +35,7 @@
 // style and the layouts on the thread that made it) allocates within
 // kMakingBudget, counted where it allocates (WebPageMakingBudget.h); past
 // it, or once its stop flag is set, the making throws WebPageStopped at its
-// next allocation and what it made is freed.
+// next allocation where a making may stop and what it made is freed.
 
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Geometry.h"
@@ -67,8 +67,8 @@ class WebFormInput;
 class WebPageContainer;
 
 // Thrown out of a page's making or layout once its stop flag is set or its
-// making passes its budget: from an allocation (never while the parser's
-// tree is alive) or the container's font and measuring calls.
+// making passes its budget: from an allocation where a making may stop
+// (WebPageMakingBudget.h says where).
 struct WebPageStopped { };
 
 class WebPage {

@@ -204,16 +204,10 @@ void WebPageContainer::take(WebPage::Given given)
         m_typed[field] = std::move(text);
 }
 
-void WebPageContainer::stopWhenAsked() const
-{
-    if (m_stop && m_stop->load(std::memory_order_relaxed))
-        throw WebPageStopped {};
-}
-
 litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* faceName, int size, int weight,
     litehtml::font_style, unsigned int decoration, litehtml::font_metrics* fm)
 {
-    stopWhenAsked();
+    const WebPageMakingBudget::HeldStops held;
     std::string name = familyFor(faceName);
     if (weight >= 600)
         name += "-Bold";
@@ -256,13 +250,14 @@ litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* faceNa
 
 void WebPageContainer::delete_font(litehtml::uint_ptr hFont)
 {
+    const WebPageMakingBudget::HeldStops held;
     auto* font = reinterpret_cast<LoadedFont*>(hFont);
     std::erase_if(m_fonts, [font](const auto& f) { return f.get() == font; });
 }
 
 int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_ptr hFont)
 {
-    stopWhenAsked();
+    const WebPageMakingBudget::HeldStops held;
     std::string key = std::to_string(reinterpret_cast<const LoadedFont*>(hFont)->serial);
     key += '\n';
     key += text;
@@ -277,6 +272,7 @@ int WebPageContainer::text_width(const litehtml::tchar_t* text, litehtml::uint_p
 void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t* text, litehtml::uint_ptr hFont,
     litehtml::web_color color, const litehtml::position& pos)
 {
+    const WebPageMakingBudget::HeldStops held;
     cg::Context& context = contextOf(hdc);
     const auto* font = reinterpret_cast<const LoadedFont*>(hFont);
     context.setFillColor(colorOf(color));
@@ -310,6 +306,7 @@ const litehtml::tchar_t* WebPageContainer::get_default_font_name() const { retur
 
 void WebPageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker)
 {
+    const WebPageMakingBudget::HeldStops held;
     cg::Context& context = contextOf(hdc);
     context.setFillColor(colorOf(marker.color));
     cg::Rect box = rectOf(marker.pos);
@@ -360,6 +357,7 @@ const WebPageContainer::ImageSlot* WebPageContainer::imageFor(const char* src, c
 
 void WebPageContainer::load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool)
 {
+    const WebPageMakingBudget::HeldStops held;
     std::string url = imageURL(src, baseurl);
     if (m_images.contains(url))
         return;
@@ -373,6 +371,7 @@ void WebPageContainer::load_image(const litehtml::tchar_t* src, const litehtml::
 void WebPageContainer::get_image_size(
     const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz)
 {
+    const WebPageMakingBudget::HeldStops held;
     const ImageSlot* slot = imageFor(src, baseurl);
     if (slot && slot->image) {
         cg::Size size = slot->image->size();
@@ -386,6 +385,7 @@ void WebPageContainer::get_image_size(
 
 void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg)
 {
+    const WebPageMakingBudget::HeldStops held;
     cg::Context& context = contextOf(hdc);
     cg::Rect clip = rectOf(bg.clip_box);
     if (bg.color.alpha > 0 && clip.width() > 0 && clip.height() > 0) {
@@ -441,6 +441,7 @@ void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::b
 void WebPageContainer::draw_borders(
     litehtml::uint_ptr hdc, const litehtml::borders& borders, const litehtml::position& draw_pos, bool)
 {
+    const WebPageMakingBudget::HeldStops held;
     cg::Context& context = contextOf(hdc);
     cg::Rect box = rectOf(draw_pos);
     auto visible = [](const litehtml::border& b) {
@@ -479,10 +480,15 @@ void WebPageContainer::draw_borders(
     }
 }
 
-void WebPageContainer::set_caption(const litehtml::tchar_t* caption) { m_title = caption ? caption : ""; }
+void WebPageContainer::set_caption(const litehtml::tchar_t* caption)
+{
+    const WebPageMakingBudget::HeldStops held;
+    m_title = caption ? caption : "";
+}
 
 void WebPageContainer::set_base_url(const litehtml::tchar_t* base_url)
 {
+    const WebPageMakingBudget::HeldStops held;
     if (!base_url)
         return;
     std::string resolved = resolve(base_url);
@@ -499,6 +505,7 @@ void WebPageContainer::set_cursor(const litehtml::tchar_t*) { }
 
 void WebPageContainer::transform_text(litehtml::tstring& text, litehtml::text_transform tt)
 {
+    const WebPageMakingBudget::HeldStops held;
     if (tt == litehtml::text_transform_uppercase)
         std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
     else if (tt == litehtml::text_transform_lowercase)
@@ -512,6 +519,7 @@ void WebPageContainer::import_css(litehtml::tstring&, const litehtml::tstring&, 
 
 void WebPageContainer::set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool)
 {
+    const WebPageMakingBudget::HeldStops held;
     if (!m_drawing)
         return;
     m_drawing->save();
@@ -521,6 +529,7 @@ void WebPageContainer::set_clip(const litehtml::position& pos, const litehtml::b
 
 void WebPageContainer::del_clip()
 {
+    const WebPageMakingBudget::HeldStops held;
     if (!m_drawing || m_clipDepth == 0)
         return;
     m_drawing->restore();
@@ -535,6 +544,7 @@ void WebPageContainer::get_client_rect(litehtml::position& client) const
 std::shared_ptr<litehtml::element> WebPageContainer::create_element(
     const litehtml::tchar_t* tag_name, const litehtml::string_map&, const std::shared_ptr<litehtml::document>& doc)
 {
+    const WebPageMakingBudget::HeldStops held;
     if (tag_name && std::strcmp(tag_name, "input") == 0) {
         int index = m_inputsMade++;
         return std::make_shared<WebFormInput>(doc, index, *this);
@@ -563,6 +573,7 @@ void WebPageContainer::get_media_features(litehtml::media_features& media) const
 
 void WebPageContainer::get_language(litehtml::tstring& language, litehtml::tstring& culture) const
 {
+    const WebPageMakingBudget::HeldStops held;
     language = "zh";
     culture = "zh-CN";
 }
@@ -570,6 +581,7 @@ void WebPageContainer::get_language(litehtml::tstring& language, litehtml::tstri
 void WebPageContainer::split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
     const std::function<void(const litehtml::tchar_t*)>& on_space)
 {
+    const WebPageMakingBudget::HeldStops held;
     // Each word and space is an element of the engine's: the page's text
     // ends once it has made kMaxTextPieces of them.
     auto give = [this](const std::function<void(const litehtml::tchar_t*)>& to, const char* piece) {

@@ -15,7 +15,6 @@
 
 #include <litehtml/litehtml.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -89,10 +88,6 @@ public:
     WebPage::Given given() const;
     void take(WebPage::Given given);
 
-    // Once the flag is set, the engine's next font or measuring call throws
-    // WebPageStopped (WebPage.h).
-    void setStopFlag(std::shared_ptr<const std::atomic<bool>> stop) { m_stop = std::move(stop); }
-
     // set_clip comes without a drawing context: the page names the one it
     // draws in, and any clip left open is closed at the end.
     void beginDrawing(cg::Context& context);
@@ -103,6 +98,10 @@ public:
     static cg::Context& contextOf(litehtml::uint_ptr hdc) { return *reinterpret_cast<cg::Context*>(hdc); }
 
     // ---- litehtml::document_container ----
+    // The engine's calls into ours: each that does more than answer a
+    // constant holds a making's stops while it runs
+    // (WebPageMakingBudget::HeldStops), so that a making never stops
+    // half way through our code.
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
         unsigned int decoration, litehtml::font_metrics* fm) override;
     void delete_font(litehtml::uint_ptr hFont) override;
@@ -178,8 +177,6 @@ private:
     cg::Context* m_drawing { nullptr };
     int m_viewportWidth { 320 };
     int m_viewportHeight { 480 };
-    std::shared_ptr<const std::atomic<bool>> m_stop;
-    void stopWhenAsked() const;
 };
 
 }  // namespace ui

@@ -2,17 +2,17 @@
 
 #include "platform/uikit/WebPage.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <exception>
-#include <malloc.h>
-#include <new>
 
 namespace ui {
 
 namespace {
 
-constinit thread_local WebPageMakingBudget* t_budget = nullptr;
+// Holds open on the thread, and how many of them allowStops() ended.
 constinit thread_local int t_held = 0;
+constinit thread_local int t_ended = 0;
+constinit thread_local std::int64_t t_stopAt = 0;
 
 }  // namespace
 
@@ -20,129 +20,51 @@ WebPageMakingBudget::WebPageMakingBudget(std::int64_t& used, std::int64_t limit,
     : m_used(used)
     , m_limit(limit)
     , m_stop(stop)
-    , m_previous(t_budget)
+    , m_previous(ns::AllocationObserver::install(this))
 {
-    t_budget = this;
 }
 
-WebPageMakingBudget::~WebPageMakingBudget() { t_budget = m_previous; }
+WebPageMakingBudget::~WebPageMakingBudget() { ns::AllocationObserver::install(m_previous); }
 
-WebPageMakingBudget* WebPageMakingBudget::current() { return t_budget; }
+WebPageMakingBudget* WebPageMakingBudget::current()
+{
+    return dynamic_cast<WebPageMakingBudget*>(ns::AllocationObserver::current());
+}
 
 WebPageMakingBudget::HeldStops::HeldStops() { ++t_held; }
 WebPageMakingBudget::HeldStops::~HeldStops()
 {
-    if (t_held > 0)
-        --t_held;
+    --t_held;
+    t_ended = std::min(t_ended, t_held);
 }
 
-void WebPageMakingBudget::allowStops() { t_held = 0; }
+void WebPageMakingBudget::allowStops() { t_ended = t_held; }
+
+void WebPageMakingBudget::stopAtAllocation(std::int64_t n) { t_stopAt = n; }
+
+void WebPageMakingBudget::willAllocate(std::size_t size)
+{
+    // Most allocations: within the budget, not stopped.
+    if (m_used + std::int64_t(size) > m_limit || (m_stop && m_stop->load(std::memory_order_relaxed)) || t_stopAt != 0)
+        [[unlikely]]
+        check(size);
+}
 
 void WebPageMakingBudget::check(std::size_t size)
 {
     const bool past = m_used + std::int64_t(size) > m_limit;
-    if (!past && !(m_stop && m_stop->load(std::memory_order_relaxed)))
+    const bool stopped = m_stop && m_stop->load(std::memory_order_relaxed);
+    if (!past && !stopped && t_stopAt == 0)
         return;
-    // Never while the parser's tree is alive, nor from a destructor that
-    // allocates while the making already unwinds.
-    if (t_held > 0 || std::uncaught_exceptions() > 0)
+    // Never while stops are held, nor from a destructor that allocates
+    // while the making already unwinds.
+    if (t_held > t_ended || std::uncaught_exceptions() > 0)
         return;
+    if (!past && !stopped && --t_stopAt > 0)
+        return;
+    t_stopAt = 0;
     m_gaveUp = true;
     throw WebPageStopped {};
 }
 
 }  // namespace ui
-
-// ---- The program's operator new and delete: malloc's, counted against the
-// thread's making budget while one is installed. Every form is replaced, so
-// that a sanitizer's runtime supplies none of them, and its checks still see
-// every block through malloc and free. Weak, so that a program that counts
-// its own allocations (a bench) may replace them again (its pages then have
-// no making budget); but strong under AddressSanitizer, whose static runtime
-// (clang's) has weak ones of its own that would be taken instead.
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BRENMOOR_ADDRESS_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__) || defined(BRENMOOR_ADDRESS_SANITIZER)
-#define REPLACEABLE
-#else
-#define REPLACEABLE __attribute__((weak))
-#endif
-
-namespace {
-
-using ui::WebPageMakingBudget;
-
-void* allocate(std::size_t size, std::size_t alignment, bool mayThrow)
-{
-    WebPageMakingBudget* budget = WebPageMakingBudget::current();
-    if (budget && mayThrow) [[unlikely]]
-        budget->check(size);
-    if (size == 0)
-        size = 1;
-    while (true) {
-        void* block = nullptr;
-        if (alignment <= alignof(std::max_align_t))
-            block = std::malloc(size);
-        else if (posix_memalign(&block, alignment, size) != 0)
-            block = nullptr;
-        if (block) [[likely]] {
-            if (budget) [[unlikely]]
-                budget->allocated(malloc_usable_size(block));
-            return block;
-        }
-        std::new_handler handler = std::get_new_handler();
-        if (!handler) {
-            if (mayThrow)
-                throw std::bad_alloc();
-            return nullptr;
-        }
-        handler();
-    }
-}
-
-void deallocate(void* block) noexcept
-{
-    if (!block)
-        return;
-    if (WebPageMakingBudget* budget = WebPageMakingBudget::current()) [[unlikely]]
-        budget->freed(malloc_usable_size(block));
-    std::free(block);
-}
-
-constexpr std::size_t kPlain = alignof(std::max_align_t);
-
-}  // namespace
-
-REPLACEABLE void* operator new(std::size_t size) { return allocate(size, kPlain, true); }
-REPLACEABLE void* operator new[](std::size_t size) { return allocate(size, kPlain, true); }
-REPLACEABLE void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, kPlain, false); }
-REPLACEABLE void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size, kPlain, false); }
-REPLACEABLE void* operator new(std::size_t size, std::align_val_t alignment) { return allocate(size, std::size_t(alignment), true); }
-REPLACEABLE void* operator new[](std::size_t size, std::align_val_t alignment)
-{
-    return allocate(size, std::size_t(alignment), true);
-}
-REPLACEABLE void* operator new(std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return allocate(size, std::size_t(alignment), false);
-}
-REPLACEABLE void* operator new[](std::size_t size, std::align_val_t alignment, const std::nothrow_t&) noexcept
-{
-    return allocate(size, std::size_t(alignment), false);
-}
-
-REPLACEABLE void operator delete(void* block) noexcept { deallocate(block); }
-REPLACEABLE void operator delete[](void* block) noexcept { deallocate(block); }
-REPLACEABLE void operator delete(void* block, const std::nothrow_t&) noexcept { deallocate(block); }
-REPLACEABLE void operator delete[](void* block, const std::nothrow_t&) noexcept { deallocate(block); }
-REPLACEABLE void operator delete(void* block, std::size_t) noexcept { deallocate(block); }
-REPLACEABLE void operator delete[](void* block, std::size_t) noexcept { deallocate(block); }
-REPLACEABLE void operator delete(void* block, std::align_val_t) noexcept { deallocate(block); }
-REPLACEABLE void operator delete[](void* block, std::align_val_t) noexcept { deallocate(block); }
-REPLACEABLE void operator delete(void* block, std::size_t, std::align_val_t) noexcept { deallocate(block); }
-REPLACEABLE void operator delete[](void* block, std::size_t, std::align_val_t) noexcept { deallocate(block); }
-REPLACEABLE void operator delete(void* block, std::align_val_t, const std::nothrow_t&) noexcept { deallocate(block); }
-REPLACEABLE void operator delete[](void* block, std::align_val_t, const std::nothrow_t&) noexcept { deallocate(block); }

@@ -5,25 +5,33 @@
 // The bounds on a page's markup and style estimate what the layout engine
 // will make of it; a shape nobody priced can still make it allocate
 // gigabytes (a long value copied into every element it matches). While a
-// budget is installed on a thread, the program's operator new (replaced in
-// WebPageMakingBudget.cpp) counts the bytes that thread allocates, less
-// those it frees, against it; past the budget, or once the page's stop flag
-// is set, the next allocation throws WebPageStopped instead, and the making
-// unwinds, freeing what it made. Without a budget installed an allocation
-// costs one test of a thread-local pointer.
+// budget is installed on a thread it observes the thread's allocations
+// (ns::AllocationObserver): it counts the bytes the thread allocates, less
+// those it frees; past the budget, or once the page's stop flag is set,
+// the next allocation where a making may stop throws WebPageStopped
+// instead, and the making unwinds, freeing what it made.
 //
-// A stop is held while the HTML parser's tree is alive (HeldStops): it is
-// C, allocates with malloc (its input is bounded before it) and is freed by
+// Where a making may stop: at an allocation of the layout engine's own
+// code, or of WebPage's steps around it (its state goes with the page
+// given up). Never in our code the engine calls (the container's calls,
+// our elements' own steps): each holds stops while it runs (HeldStops),
+// as what it touches may outlive the page (the thread's fonts, the image
+// requests). Nor while the HTML parser's tree is alive: it is C,
+// allocates with malloc (its input is bounded before it) and is freed by
 // the layout engine only after the engine has built its elements from it,
-// so a throw then would leak it. The allocations are counted meanwhile and
-// the first one after the hold throws.
+// so a throw then would leak it (the container ends that hold, with
+// allowStops(), once it is gone). Nor from a destructor while the making
+// unwinds. Held allocations are counted meanwhile and the first one where
+// a making may stop after the hold throws.
+
+#include "platform/foundation/AllocationObserver.h"
 
 #include <atomic>
 #include <cstdint>
 
 namespace ui {
 
-class WebPageMakingBudget {
+class WebPageMakingBudget final : public ns::AllocationObserver {
 public:
     // Installs the budget on this thread until it goes (the one before it,
     // if any, comes back). `used` carries a page's count from one of its
@@ -37,8 +45,9 @@ public:
     bool gaveUp() const { return m_gaveUp; }
 
     // While one is alive, this thread's budget (if any) counts but does
-    // not throw. allowStops() ends the hold early, from a callback once
-    // what must not be unwound is gone.
+    // not throw. allowStops() ends the holds open on the thread (the
+    // parse's, from the call that sees the parser's tree gone); those
+    // opened after it hold again.
     class HeldStops {
     public:
         HeldStops();
@@ -48,7 +57,13 @@ public:
     };
     static void allowStops();
 
-    // ---- For the replaced operator new and delete only.
+    // For tests: the `n`th allocation from now on this thread where a
+    // making may stop stops it, as its stop flag set just then would (0:
+    // none). One at a time, every place a making may stop.
+    static void stopAtAllocation(std::int64_t n);
+
+    // ---- What the program's operator new and delete tell it, through
+    // ns::AllocationObserver.
     // Before an allocation of `size` bytes that may throw: throws
     // WebPageStopped past the budget or once stopped.
     void check(std::size_t size);
@@ -58,10 +73,14 @@ public:
     static WebPageMakingBudget* current();
 
 private:
+    void willAllocate(std::size_t size) override;
+    void didAllocate(std::size_t bytes) noexcept override { allocated(bytes); }
+    void didFree(std::size_t bytes) noexcept override { freed(bytes); }
+
     std::int64_t& m_used;
     const std::int64_t m_limit;
     const std::atomic<bool>* m_stop;
-    WebPageMakingBudget* m_previous;
+    ns::AllocationObserver* m_previous;
     bool m_held { false };
     bool m_gaveUp { false };
 };

@@ -416,8 +416,6 @@ void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page)
     ns::RunLoop::main().cancelTimer(m_makingTimer);
     m_making = 0;
     m_makingStop.reset();
-    if (!page)
-        return;
     // The load's own page, not one made again for a new layout.
     const bool loaded = m_loading;
     // What was typed into the page it replaces while it was made: the

@@ -40,8 +40,8 @@
 // input and timers go on meanwhile; the load finishes when it is made. One
 // not made within kPageMakingTimeout seconds is given up: the load fails
 // with the URL domain's time-out (-1001), the view shows its failure
-// message, and the page's making stops at its next font or measuring call,
-// freeing what it made; the next page does not wait for that. A page whose
+// message, and the page's making stops at its next allocation where a
+// making may stop (WebPageMakingBudget.h), freeing what it made; the next page does not wait for that. A page whose
 // layout took longer than kMainThreadLayout is laid out again (for a new
 // width, an image's arrival) the same way: made again away from the main
 // run loop, the page it replaces shown until then. Two of a page made of

@@ -9,6 +9,7 @@
 // services and libraries' globals: a test may leave a block running on a
 // worker thread (a superseded chart load still waiting for its reply), and
 // the destructors would race with it at exit.
+#include "platform/foundation/AddressSanitizer.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if BRENMOOR_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     ns::UserDefaults::resetStandard();
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);
-#if defined(__SANITIZE_ADDRESS__)
+#if BRENMOOR_ADDRESS_SANITIZER
     // The check that would have run at exit; it ends the program when it
     // finds a leak.
     __lsan_do_leak_check();

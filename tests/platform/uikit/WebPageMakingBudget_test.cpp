@@ -1,10 +1,11 @@
 // A page's making within what it may allocate: a page past its budget (or
 // stopped) is given up and freed wherever the engine stands, ordinary pages
 // are made whole. Counts of bytes and pages, not times.
+#include "platform/foundation/AddressSanitizer.h"
 #include "platform/foundation/Format.h"
+#include "platform/graphics/RasterContext.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebPageMakingBudget.h"
-#include "tests/support/AddressSanitizer.h"
 #include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
@@ -44,15 +45,22 @@ std::string article(int kilobytes)
 
 // Whether the page is made and laid out within the budget; it throws
 // nothing else.
-bool made(const std::string& html, std::int64_t budget, WebPage::StopFlag stop = nullptr)
+bool made(const std::string& html, std::int64_t budget, WebPage::StopFlag stop = nullptr, WebPage::Given given = {})
 {
     try {
-        WebPage page(html, "http://h/", nullptr, std::move(stop), {}, budget);
+        WebPage page(html, "http://h/", nullptr, std::move(stop), std::move(given), budget);
         page.layout(320, 480);
         return true;
     } catch (const WebPageStopped&) {
         return false;
     }
+}
+
+// Whether an allocation of `size` bytes was made (and freed at once).
+bool allocates(std::size_t size)
+{
+    ::operator delete(::operator new(size));
+    return true;
 }
 
 }  // namespace
@@ -74,6 +82,75 @@ TEST(WebPageMakingBudget, AStoppedPageStopsAtItsNextAllocation)
     // seen where the engine allocates.
     auto stop = std::make_shared<std::atomic<bool>>(true);
     EXPECT_FALSE(made("<style>p{color:red}</style><p>x", WebPage::kMakingBudget, stop));
+}
+
+TEST(WebPageMakingBudget, ItsStyleIsStoppedOnceItsParserTreeIsGone)
+{
+    // The parse passes the budget, its stops held while the parser's tree
+    // lives; the making stops as soon as that is freed, before styling
+    // its elements, the image at its end among them (the engine asks for
+    // an image as it styles the element).
+    const std::string html =
+        "<style>p{x-a:\"" + repeated("a", 2048) + "\"}</style>" + repeated("<p>x</p>", 3000) + "<img src=last.png>";
+    std::vector<std::string> asked;
+    auto request = [&asked](const std::string& url) { asked.push_back(url); };
+    EXPECT_THROW(WebPage(html, "http://h/", request, nullptr, {}, 2 * 1024 * 1024), WebPageStopped);
+    EXPECT_EQ(asked, std::vector<std::string> {});
+    // Within its budget it asks.
+    WebPage page(html, "http://h/", request);
+    EXPECT_EQ(asked, std::vector<std::string> { "http://h/last.png" });
+}
+
+TEST(WebPageMakingBudget, ABudgetRefusesAnAllocationOnceStoppedOrPastIt)
+{
+    // On its own, no page: the stop flag and the size asked for are seen
+    // at each allocation where a making may stop, before the block is
+    // made; held stops are counted and the first allocation after them
+    // throws.
+    std::int64_t used = 0;
+    std::atomic<bool> stop { false };
+    {
+        WebPageMakingBudget budget(used, 1 << 30, &stop);
+        EXPECT_TRUE(allocates(100));
+        stop = true;
+        EXPECT_THROW(allocates(100), WebPageStopped);
+        EXPECT_TRUE(budget.gaveUp());
+        {
+            // The parse, while the parser's tree is alive.
+            WebPageMakingBudget::HeldStops parse;
+            EXPECT_TRUE(allocates(100));
+            // The tree is freed (the container hears of it in a call of
+            // the engine's, which holds stops too).
+            {
+                WebPageMakingBudget::HeldStops call;
+                WebPageMakingBudget::allowStops();
+            }
+            EXPECT_THROW(allocates(100), WebPageStopped);
+            {
+                // A later call of the engine's into ours holds again.
+                WebPageMakingBudget::HeldStops call;
+                EXPECT_TRUE(allocates(100));
+            }
+        }
+        EXPECT_THROW(allocates(100), WebPageStopped);
+    }
+    stop = false;
+    used = 0;
+    {
+        // Asking for more than is left is refused whole, however little
+        // was used.
+        WebPageMakingBudget budget(used, 1 << 20, &stop);
+        bool refused = false;
+        try {
+            allocates(std::size_t(256) << 20);
+        } catch (const WebPageStopped&) {
+            refused = true;
+        }
+        const std::int64_t afterwards = used;
+        EXPECT_TRUE(refused);
+        EXPECT_EQ(afterwards, 0);
+        EXPECT_TRUE(allocates(1000));
+    }
 }
 
 TEST(WebPageMakingBudget, AGivenUpMakingUnwindsCleanlyWhereverItStands)
@@ -105,6 +182,60 @@ TEST(WebPageMakingBudget, AGivenUpMakingUnwindsCleanlyWhereverItStands)
         EXPECT_TRUE(made(html, whole * 2));
         EXPECT_EQ(WebPage::alive(), before);
     }
+}
+
+TEST(WebPageMakingBudget, AMakingStoppedAtEachOfItsAllocationsLeavesItsThreadWhole)
+{
+    // Small pages with an image that arrived and one that did not, lists
+    // and a form, each of new font sizes, made on one thread: the first
+    // ones whole, which fills the thread's font cache exactly (256 faces,
+    // its own 16 point one among them); the last one stopped at every
+    // allocation where its making may stop, one after another, so that
+    // the cache starts again under a stopped making at its first new face,
+    // just after its first font (which the next making asks for first).
+    // Then pages are made whole there, as on a fresh thread. Under the
+    // sanitizers a use of what a stop freed, or a leak, fails the test.
+    constexpr int kFilling = 43;  // pages of 6 new faces, the last of 3: 255
+    constexpr int kStopped = 2;  // new faces of the page stopped
+    auto pageOf = [](int n) {
+        std::string html = "<ul><li>a</ul><ol start=3><li>c</ol><img src=i.png width=8 height=8>"
+                           "<img src=j.png><form><input name=q value=v><input type=submit></form>";
+        for (int i = 0, sizes = n < kFilling - 1 ? 6 : n == kFilling - 1 ? 3 : kStopped; i < sizes; ++i)
+            html += ns::format("<b style=\"font-size:%dpx\">x</b>", 17 + n * 6 + i);
+        return html;
+    };
+    WebPage::Given given;
+    given.images["http://h/i.png"] = { true, cg::RasterContext::make({ 8, 8 })->image() };
+    auto shapeOf = [&given](const std::string& html) {
+        WebPage page(html, "http://h/", nullptr, nullptr, given);
+        page.layout(320, 480);
+        return std::pair(page.height(), page.listMarkers());
+    };
+    const std::vector<int> compared { 0, kFilling - 1, kFilling };
+    std::vector<std::pair<double, std::vector<std::string>>> fresh, again;
+    std::thread([&] {
+        for (int n : compared)
+            fresh.push_back(shapeOf(pageOf(n)));
+    }).join();
+    const std::size_t before = WebPage::alive();
+    std::thread([&] {
+        for (int n = 0; n < kFilling; ++n)
+            EXPECT_TRUE(made(pageOf(n), WebPage::kMakingBudget, nullptr, given));
+        const std::string html = pageOf(kFilling);
+        int stops = 0;
+        for (std::int64_t at = 1;; ++at) {
+            WebPageMakingBudget::stopAtAllocation(at);
+            if (made(html, WebPage::kMakingBudget, nullptr, given))
+                break;
+            ++stops;
+        }
+        WebPageMakingBudget::stopAtAllocation(0);
+        EXPECT_GT(stops, 1000);
+        for (int n : compared)
+            again.push_back(shapeOf(pageOf(n)));
+    }).join();
+    EXPECT_EQ(again, fresh);
+    EXPECT_EQ(WebPage::alive(), before);
 }
 
 TEST(WebPageMakingBudget, OrdinaryPagesAreMadeWellWithinIt)
@@ -148,7 +279,7 @@ TEST(WebPageMakingBudget, OnlyTheMakingThreadIsHeldToIt)
 
 TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
 {
-#if BRENMOOR_TEST_ADDRESS_SANITIZER
+#if BRENMOOR_ADDRESS_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
 #endif
     // Given up past its budget on a thread of its own (as the web view

@@ -60,7 +60,7 @@ protected:
     {
         WebView::setPageMakingTimeout(-1);
         WebView::setFetcher(nullptr);
-        // Its page is freed on the making queue: gone before the next test
+        // Its page is freed on the making thread: gone before the next test
         // counts live pages.
         web.reset();
         testsupport::waitUntilIdle(60);
@@ -295,8 +295,8 @@ TEST_F(WebViewTest, APageNotMadeInTimeFailsWithTheFailureMessageAndGoes)
     EXPECT_EQ(web->page(), nullptr);
     EXPECT_EQ(recorder->log.back(), "did fail -1001");
     EXPECT_EQ(drawnTexts(), (Log { "加载失败，点击重试" }));
-    // The making stops at its next font or measuring call, and what it
-    // made goes.
+    // The making stops at its next allocation where a making may stop,
+    // and what it made goes.
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
     EXPECT_EQ(WebPage::alive(), alive);
     // A new load after it is made as usual.

@@ -4,7 +4,7 @@
 // flag is one clear line; a home it cannot use is refused, odd files in one
 // it can are survived, and SIGTERM or SIGINT ends it while it starts. A hostile
 // article the simulator serves is made while the main loop turns.
-#include "tests/support/AddressSanitizer.h"
+#include "platform/foundation/AddressSanitizer.h"
 #include "tests/support/HostileArticle.h"
 #include "tests/tools/brenmoor/ProgramHarness.h"
 
@@ -275,7 +275,7 @@ TEST(Brenmoor, AnArticlePastThePageMakingBudgetIsGivenUpWithinItsMemory)
     // The whole app, its start included, within the 300 MB a page may make
     // it grow by (the sanitizers' allocator keeps freed memory a while and
     // pads each block: their peak says nothing of the page's).
-#if !BRENMOOR_TEST_ADDRESS_SANITIZER
+#if !BRENMOOR_ADDRESS_SANITIZER
     EXPECT_GT(peak, 0);
     EXPECT_LT(peak, 300) << what;
 #endif
