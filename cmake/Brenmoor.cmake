@@ -18,9 +18,11 @@ endfunction()
 #   scripts/unity-batches groups them so that no two files of a batch share
 #   a file-local name (anonymous namespace, static), as they would clash.
 #   The batches are written once every folder is read, so a folder can still
-#   keep a file on its own: a file with its own compile definitions, options
-#   or include folders, or with SKIP_UNITY_BUILD_INCLUSION or
-#   SKIP_PRECOMPILE_HEADERS set. The batches name their sources from the
+#   keep a file on its own: a file with its own compile definitions or
+#   include folders, or with SKIP_UNITY_BUILD_INCLUSION or
+#   SKIP_PRECOMPILE_HEADERS set. Files with compile options of their own
+#   are batched with those that have the same options, and the batch gets
+#   them. The batches name their sources from the
 #   repository root (CMake's own unity build uses absolute paths, which would
 #   make each checkout's compiler cache entries its own).
 find_program(BRENMOOR_PYTHON python3 REQUIRED)
@@ -48,17 +50,36 @@ function(brenmoor_write_unity_batches)
     set(folder_${name} ${folder})
     set(alone_${name} "")
     set(batched "")
+    # Files with compile options of their own are batched with the files
+    # that have the same ones (the batch gets them), apart from the rest:
+    # the option sets of a target are numbered, and asked for as
+    # "<target>:<number>".
+    set(option_sets_${name} 0)
     foreach(source ${sources})
       set(own_settings "")
-      foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+      foreach(property COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
                        SKIP_UNITY_BUILD_INCLUSION SKIP_PRECOMPILE_HEADERS)
         get_source_file_property(value ${source} DIRECTORY ${folder} ${property})
         if(value)
           set(own_settings ON)
         endif()
       endforeach()
+      get_source_file_property(options ${source} DIRECTORY ${folder} COMPILE_OPTIONS)
       if(own_settings OR BRENMOOR_UNITY_BATCH_SIZE LESS 2)
         list(APPEND alone_${name} ${source})
+      elseif(options)
+        set(set_number "")
+        foreach(number RANGE ${option_sets_${name}})
+          if(number GREATER 0 AND "${options_${name}_${number}}" STREQUAL "${options}")
+            set(set_number ${number})
+          endif()
+        endforeach()
+        if(NOT set_number)
+          math(EXPR option_sets_${name} "${option_sets_${name}} + 1")
+          set(set_number ${option_sets_${name}})
+          set(options_${name}_${set_number} "${options}")
+        endif()
+        list(APPEND batched_${name}_${set_number} ${source})
       else()
         list(APPEND batched ${source})
       endif()
@@ -67,6 +88,14 @@ function(brenmoor_write_unity_batches)
     string(APPEND request "${line}\n")
     # The grouping reads the sources: configure again when one changes.
     set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${batched})
+    foreach(number RANGE ${option_sets_${name}})
+      if(number GREATER 0)
+        string(REPLACE ";" "|" line "${name}:${number};${batched_${name}_${number}}")
+        string(APPEND request "${line}\n")
+        set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+                     ${batched_${name}_${number}})
+      endif()
+    endforeach()
   endforeach()
   file(WRITE ${CMAKE_BINARY_DIR}/unity-request.txt "${request}")
   execute_process(
@@ -78,6 +107,11 @@ function(brenmoor_write_unity_batches)
   foreach(group ${groups})
     string(REPLACE "|" ";" group "${group}")
     list(POP_FRONT group name)
+    set(options "")
+    if(name MATCHES "^(.*):([0-9]+)$")
+      set(name ${CMAKE_MATCH_1})
+      set(options "${options_${name}_${CMAKE_MATCH_2}}")
+    endif()
     list(LENGTH group length)
     if(length EQUAL 1)
       list(APPEND alone_${name} ${group})
@@ -98,7 +132,7 @@ function(brenmoor_write_unity_batches)
     # batch that is no source at all: a source's own class holding a member
     # of a file-local type would be reported as if a header declared it.
     set_source_files_properties(${batch} DIRECTORY ${folder_${name}} PROPERTIES
-      COMPILE_OPTIONS $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+      COMPILE_OPTIONS "$<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>;${options}")
     target_sources(${name} PRIVATE ${batch})
     math(EXPR index_${name} "${index_${name}} + 1")
   endforeach()
