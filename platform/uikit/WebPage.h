@@ -84,6 +84,13 @@ public:
     static constexpr int kMaxBoxNesting = 6;
     static constexpr std::int64_t kLayoutBudget = 600000;
     static constexpr int kMaxSpan = 20;  // a table cell's colspan and rowspan
+    // Attributes: the parser compares each name with every one before it
+    // in its tag (one tag of 218 KB of distinct names took 4 s), and each
+    // takes about 250 bytes in its tree and as much in the engine's
+    // elements. Those past these are left out.
+    static constexpr int kMaxTagAttributes = 64;
+    static constexpr std::size_t kMaxTagAttributeBytes = 1024 * 1024;  // of one tag's attributes
+    static constexpr std::size_t kMaxAttributes = 100000;              // of the page's
     // Words and the spaces between them: each is an element of the layout
     // engine's, about 360 bytes laid out. 1 MB of one-letter words makes a
     // million of them (364 MB); an article of 1 MB about 350,000. Text past
@@ -129,8 +136,10 @@ public:
     WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop = nullptr,
         Given given = {}, std::int64_t makingBudget = kMakingBudget);
     Given given() const;
-    // What its making holds so far, counted against the budget.
+    // What its making holds so far, counted against the budget, and the
+    // most it held (the parser's tree among it).
     std::int64_t madeBytes() const { return m_madeBytes; }
+    std::int64_t peakBytes() const { return m_peakBytes; }
     // Pages alive in the process, on any thread.
     static std::size_t alive();
     // Sets up the calling thread's fonts (done once per thread, about 0.2 s
@@ -206,6 +215,7 @@ public:
     struct TreeShape {
         std::size_t elements { 0 };
         int depth { 0 };
+        std::size_t floats { 0 };  // as laid out
     };
     TreeShape treeShape() const;
 
@@ -224,7 +234,11 @@ public:
         int kept { 0 };
         int leftOut { 0 };
     };
-    static std::string boundedMarkup(std::string_view html, StyleCounts* style = nullptr);
+    // `parserBytes` (if given) is what the parser's tree of it is estimated
+    // to take: the parser allocates with malloc, which the making budget
+    // does not see, so the page charges it before it parses.
+    static std::string boundedMarkup(
+        std::string_view html, StyleCounts* style = nullptr, std::int64_t* parserBytes = nullptr);
 
 private:
     struct Tile {
@@ -264,6 +278,8 @@ private:
     // it (which catches WebPageStopped).
     std::int64_t m_makingBudget;
     std::int64_t m_madeBytes { 0 };
+    std::int64_t m_peakBytes { 0 };    // the most it held: decides the trim
+    std::int64_t m_parserBytes { 0 };  // what the parser's tree is estimated to take
     std::thread::id m_makingThread;
     std::string m_markup;  // bounded, parsed again when a word must break
     std::shared_ptr<litehtml::document> m_document;

@@ -16,16 +16,24 @@ constinit thread_local int t_held = 0;
 
 }  // namespace
 
-WebPageMakingBudget::WebPageMakingBudget(std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop)
+WebPageMakingBudget::WebPageMakingBudget(
+    std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop, std::int64_t* peak)
     : m_used(used)
     , m_limit(limit)
     , m_stop(stop)
+    , m_peakOut(peak)
+    , m_peak(peak && *peak > used ? *peak : used)
     , m_previous(t_budget)
 {
     t_budget = this;
 }
 
-WebPageMakingBudget::~WebPageMakingBudget() { t_budget = m_previous; }
+WebPageMakingBudget::~WebPageMakingBudget()
+{
+    t_budget = m_previous;
+    if (m_peakOut)
+        *m_peakOut = m_peak;
+}
 
 WebPageMakingBudget* WebPageMakingBudget::current() { return t_budget; }
 
@@ -37,6 +45,12 @@ WebPageMakingBudget::HeldStops::~HeldStops()
 }
 
 void WebPageMakingBudget::allowStops() { t_held = 0; }
+
+void WebPageMakingBudget::charge(std::int64_t bytes)
+{
+    check(std::size_t(bytes));
+    allocated(std::size_t(bytes));
+}
 
 void WebPageMakingBudget::check(std::size_t size)
 {

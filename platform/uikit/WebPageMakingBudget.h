@@ -16,7 +16,11 @@
 // C, allocates with malloc (its input is bounded before it) and is freed by
 // the layout engine only after the engine has built its elements from it,
 // so a throw then would leak it. The allocations are counted meanwhile and
-// the first one after the hold throws.
+// the first one after the hold throws; what the parser itself allocates is
+// charged before it starts, estimated from its bounded input (charge()).
+//
+// The most a making held (its peak, carried like its count) is what it left
+// to the allocator once freed, whatever its unwinding freed.
 
 #include <atomic>
 #include <cstdint>
@@ -27,8 +31,10 @@ class WebPageMakingBudget {
 public:
     // Installs the budget on this thread until it goes (the one before it,
     // if any, comes back). `used` carries a page's count from one of its
-    // scopes to the next; `stop` may be null.
-    WebPageMakingBudget(std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop);
+    // scopes to the next, `peak` (if given) the most it reached; `stop` may
+    // be null.
+    WebPageMakingBudget(
+        std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop, std::int64_t* peak = nullptr);
     ~WebPageMakingBudget();
     WebPageMakingBudget(const WebPageMakingBudget&) = delete;
     WebPageMakingBudget& operator=(const WebPageMakingBudget&) = delete;
@@ -48,11 +54,21 @@ public:
     };
     static void allowStops();
 
+    // Counts `bytes` that are allocated where operator new does not see them
+    // (the C parser's malloc), until released: past the budget with them,
+    // or once stopped, throws WebPageStopped first, as an allocation would.
+    void charge(std::int64_t bytes);
+    void release(std::int64_t bytes) { m_used -= bytes; }
+
     // ---- For the replaced operator new and delete only.
     // Before an allocation of `size` bytes that may throw: throws
     // WebPageStopped past the budget or once stopped.
     void check(std::size_t size);
-    void allocated(std::size_t bytes) { m_used += std::int64_t(bytes); }
+    void allocated(std::size_t bytes)
+    {
+        m_used += std::int64_t(bytes);
+        m_peak = m_used > m_peak ? m_used : m_peak;
+    }
     void freed(std::size_t bytes) { m_used -= std::int64_t(bytes); }
     // This thread's budget, or null.
     static WebPageMakingBudget* current();
@@ -61,6 +77,8 @@ private:
     std::int64_t& m_used;
     const std::int64_t m_limit;
     const std::atomic<bool>* m_stop;
+    std::int64_t* m_peakOut;
+    std::int64_t m_peak;
     WebPageMakingBudget* m_previous;
     bool m_held { false };
     bool m_gaveUp { false };

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -118,11 +119,13 @@ TEST(WebPageMakingBudget, OrdinaryPagesAreMadeWellWithinIt)
 
 TEST(WebPageMakingBudget, OnlyTheMakingThreadIsHeldToIt)
 {
-    // The least budget (within 2%) the page is made in: its layout passes
-    // it. Laid out on another thread (as the web view lays a page out on
-    // its main run loop, where nothing may throw), it is laid out whole;
-    // on its own, the layout is given up.
-    const std::string html = repeated("<p>some words here", 2000);
+    // A budget the page is made in and its layout passes on the thread
+    // that made it. Laid out on another thread (as the web view lays a page
+    // out on its main run loop, where nothing may throw), it is laid out
+    // whole. Its words are wider than the page: its layout parses it again
+    // with them cut into characters, which makes more than its first parse
+    // (the parser's tree counted) did.
+    const std::string html = repeated("<p>" + repeated("w", 60), 1000);
     std::int64_t laidOut = 0;
     for (int i = 0; i < 2; ++i) {  // the first page a process makes makes the engine's shared style too
         WebPage page(html, "http://h/", nullptr);
@@ -130,20 +133,24 @@ TEST(WebPageMakingBudget, OnlyTheMakingThreadIsHeldToIt)
         laidOut = page.madeBytes();
     }
     std::int64_t budget = laidOut / 2;
-    std::unique_ptr<WebPage> page;
-    while (!page) {
+    for (;; budget += laidOut / 50) {
+        ASSERT_LT(budget, laidOut * 2) << "no budget the page is made in but not laid out in";
+        std::optional<WebPage> again;
         try {
-            page = std::make_unique<WebPage>(html, "http://h/", nullptr, nullptr, WebPage::Given {}, budget);
+            again.emplace(html, "http://h/", nullptr, nullptr, WebPage::Given {}, budget);
         } catch (const WebPageStopped&) {
-            budget += laidOut / 50;
+            continue;
+        }
+        try {
+            again->layout(320, 480);
+        } catch (const WebPageStopped&) {
+            break;
         }
     }
-    ASSERT_LT(page->madeBytes() + laidOut / 25, laidOut);
+    auto page = std::make_unique<WebPage>(html, "http://h/", nullptr, nullptr, WebPage::Given {}, budget);
     std::thread other([&page] { page->layout(320, 480); });
     other.join();
     EXPECT_GT(page->height(), 1000);
-    WebPage again(html, "http://h/", nullptr, nullptr, {}, budget);
-    EXPECT_THROW(again.layout(320, 480), WebPageStopped);
 }
 
 TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
