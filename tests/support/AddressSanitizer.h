@@ -14,3 +14,16 @@
 #ifndef BRENMOOR_TEST_ADDRESS_SANITIZER
 #define BRENMOOR_TEST_ADDRESS_SANITIZER 0
 #endif
+
+// ThreadSanitizer's allocator keeps freed memory too.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BRENMOOR_TEST_THREAD_SANITIZER 1
+#endif
+#endif
+#if !defined(BRENMOOR_TEST_THREAD_SANITIZER) && defined(__SANITIZE_THREAD__)
+#define BRENMOOR_TEST_THREAD_SANITIZER 1
+#endif
+#ifndef BRENMOOR_TEST_THREAD_SANITIZER
+#define BRENMOOR_TEST_THREAD_SANITIZER 0
+#endif

@@ -4,6 +4,7 @@
 #include "platform/foundation/Format.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/uikit/WebPageMakingThread.h"
 #include "tests/support/AddressSanitizer.h"
 #include "tests/support/Repeated.h"
 
@@ -13,6 +14,8 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -155,23 +158,51 @@ TEST(WebPageMakingBudget, OnlyTheMakingThreadIsHeldToIt)
 
 TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
 {
-#if BRENMOOR_TEST_ADDRESS_SANITIZER
+#if BRENMOOR_TEST_ADDRESS_SANITIZER || BRENMOOR_TEST_THREAD_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
 #endif
-    // Given up past its budget on a thread of its own (as the web view
-    // makes pages), and a made one freed there: the process's memory comes
+    // On the making thread, as the web view makes pages (a thread that
+    // lives as long as the process: a fresh one's memory comes back
+    // anyway), a 1 MB article given up in its parse, its style and its
+    // layout, and one made and freed: each time the process's memory comes
     // back within 30 MB of where it was.
     const std::string html = article(1024);
+    auto onMakingThread = [](const std::function<void()>& work) {
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+        WebPageMakingThread::shared().async([&work, done] {
+            work();
+            done->set_value();
+        });
+        finished.get();
+    };
     auto residentMB = [] {
         std::ifstream statm("/proc/self/statm");
         long pages = 0, resident = 0;
         statm >> pages >> resident;
         return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
     };
+    // Where its phases end: the parse (its tree charged from the start)
+    // and the style (the page made, at its peak).
+    std::int64_t parsed = 0, made = 0;
+    WebPage::boundedMarkup(html, nullptr, &parsed);
+    onMakingThread([&] { made = WebPage(html, "http://h/", nullptr).peakBytes(); });
+    ASSERT_LT(parsed + 16 * 1024 * 1024, made);
     const double before = residentMB();
-    std::thread([&html] { EXPECT_FALSE(made(html, 96 * 1024 * 1024)); }).join();
+    for (std::int64_t budget : { parsed + 4 * 1024 * 1024, made - 4 * 1024 * 1024 }) {
+        SCOPED_TRACE(budget);
+        onMakingThread([&] { EXPECT_FALSE(::made(html, budget)); });
+        EXPECT_LT(residentMB() - before, 30);
+    }
+    // Stopped in its layout.
+    onMakingThread([&] {
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        WebPage page(html, "http://h/", nullptr, stop);
+        stop->store(true);
+        EXPECT_THROW(page.layout(320, 480), WebPageStopped);
+    });
     EXPECT_LT(residentMB() - before, 30);
-    std::thread([&html] { EXPECT_TRUE(made(html, WebPage::kMakingBudget)); }).join();
+    onMakingThread([&] { EXPECT_TRUE(::made(html, WebPage::kMakingBudget)); });
     EXPECT_LT(residentMB() - before, 30);
 }
 
