@@ -29,6 +29,7 @@
 
 using namespace ui;
 using Log = std::vector<std::string>;
+using testsupport::repeated;
 using fakes::FakeHttpServer;
 
 namespace {
@@ -304,6 +305,24 @@ TEST_F(WebViewTest, APageNotMadeInTimeFailsWithTheFailureMessageAndGoes)
     runLoop();
     ASSERT_TRUE(web->page());
     EXPECT_EQ(web->pageText(), "新闻");
+}
+
+TEST_F(WebViewTest, APagePastItsMakingBudgetFailsAtOnceWithTheFailureMessage)
+{
+    // A grid of 6 million cells (640 MB) that the bounds do not price: given
+    // up past its budget, the load fails then, not at the time-out (60 s
+    // here), and what was made goes.
+    const std::size_t alive = WebPage::alive();
+    web->setFailureMessage("加载失败，点击重试");
+    web->loadHTMLString("<table><tr>" + repeated("<td colspan=20>x", 60) + repeated("<tr><td>x", 5000) + "</table>",
+        "http://127.0.0.1/grid");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30)) << "the load hangs";
+    EXPECT_TRUE(web->loadFailed());
+    EXPECT_EQ(web->page(), nullptr);
+    EXPECT_EQ(recorder->log.back(), "did fail -1001");
+    EXPECT_EQ(drawnTexts(), (Log { "加载失败，点击重试" }));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    EXPECT_EQ(WebPage::alive(), alive);
 }
 
 // A slow page laid out for a narrower view is made again away from the main
