@@ -14,12 +14,16 @@
 // leaves the blocks opened inside it open), at most kMaxFormattingElements
 // unclosed formatting elements are carried from block to block; a cell
 // spans at most kMaxSpan rows or columns; text past kMaxTextPieces words
-// and spaces is left out. Once parsed and styled, before
+// and spaces is left out; a tag keeps at most kMaxTagAttributes attributes
+// of kMaxTagAttributeBytes, the page kMaxAttributes, and a tag that never
+// ends goes. Once parsed and styled, before
 // each layout, tables, floats and inline blocks nested deeper than
 // kMaxBoxNesting are laid out as plain blocks: each such box lays out what
 // it holds twice or more, so each level of them multiplies the time. A page
 // with much inside such boxes is flattened shallower still, so that its
-// layout stays within kLayoutBudget. The page's style sheets are bounded
+// layout stays within kLayoutBudget; floats past what that budget leaves
+// in the element they float in are laid out in the flow. The page's style
+// sheets are bounded
 // as the engine would match them against this page's shape: a selector
 // with more than 8 combinators or 8 parts in a compound, or a :not( in a
 // :not(, is left out, and so is every rule past a cost of 10,000,000
@@ -250,8 +254,9 @@ private:
     };
     void paint(cg::Context& context, const Rect& visible) const;
     void parse();
-    // Once a page that made more than this is freed, what it freed goes
-    // back to the system (a page that made less is left to the allocator
+    // Once a page whose making held more than this at its most is freed
+    // (or given up), what it freed goes back to the system (a page that
+    // made less is left to the allocator
     // for the next: giving its memory back made the next 200 KB article
     // fault all of it in again, slower by half or more on a busy machine).
     static constexpr std::int64_t kReturnFreedMemoryPast = 28 * 1024 * 1024;
