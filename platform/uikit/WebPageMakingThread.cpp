@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <thread>
+#include <utility>
 
 namespace ui {
 
@@ -41,10 +42,11 @@ void WebPageMakingThread::async(Work work, StopFlag stop)
     if (!m_current)
         startWorker();
     m_current->tasks.push_back({ std::move(work), std::move(stop), ns::InFlight() });
-    if (m_current->running && m_current->running->load() && !m_watching) {
+    if (m_current->running && m_current->running->load()) {
         // Behind a making given up: it goes elsewhere unless that ends soon.
-        m_watching = true;
-        std::thread([this] { handOverWhileStuck(); }).detach();
+        ++m_askedBehindGivenUp;
+        if (!std::exchange(m_watching, true))
+            std::thread([this] { handOverWhileStuck(); }).detach();
     }
     m_wake.notify_all();
 }
@@ -87,6 +89,12 @@ std::size_t WebPageMakingThread::threadsStarted() const
 {
     std::lock_guard lock(m_mutex);
     return m_started;
+}
+
+std::size_t WebPageMakingThread::askedBehindGivenUp() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_askedBehindGivenUp;
 }
 
 std::size_t WebPageMakingThread::threadsRunning() const

@@ -45,6 +45,8 @@ public:
     // the making thread, and one handed over from while its making ends.
     std::size_t threadsStarted() const;
     std::size_t threadsRunning() const;
+    // How often work was asked for while a making given up was under way.
+    std::size_t askedBehindGivenUp() const;
 
 private:
     struct Worker;
@@ -61,6 +63,7 @@ private:
     std::shared_ptr<Worker> m_current;
     std::size_t m_started { 0 };
     std::size_t m_retiredRunning { 0 };
+    std::size_t m_askedBehindGivenUp { 0 };
     bool m_watching { false };  // a hand-over is being waited for
 };
 

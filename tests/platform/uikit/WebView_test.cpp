@@ -513,6 +513,32 @@ TEST_F(WebViewTest, APageGivenUpDoesNotHoldUpTheNextOne)
     EXPECT_EQ(web->pageText(), "新闻");
 }
 
+// The making thread hands what waits over to a new thread only behind a
+// making it knows was given up. The view's own is one: a slow page made
+// again for a narrower view, replaced by a new load while it is made (the
+// page shown is let go at once, behind it).
+TEST_F(WebViewTest, AMakingTheViewGivesUpIsKnownToTheMakingThreadAsGivenUp)
+{
+    const std::size_t alive = WebPage::alive();
+    web->loadHTMLString("<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200), "http://127.0.0.1/slow");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    ASSERT_TRUE(web->page());
+    if (web->page()->lastLayoutSeconds() <= WebView::kMainThreadLayout)
+        GTEST_SKIP() << "this machine laid the page out in " << web->page()->lastLayoutSeconds() << " s";
+    web->setFrame({ 0, 0, 240, 400 });
+    web->layoutSubviews();
+    // Its new page is counted from the start of its making, which takes
+    // about a second.
+    ASSERT_TRUE(testsupport::waitFor([&] { return WebPage::alive() == alive + 2; }, 30));
+    auto& making = WebPageMakingThread::shared();
+    const std::size_t asked = making.askedBehindGivenUp();
+    web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
+    EXPECT_EQ(making.askedBehindGivenUp(), asked + 1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30));
+    EXPECT_EQ(web->pageText(), "新闻");
+}
+
 // The real time-out: a page not made 5 s after it was asked for is given
 // up, and its making stopped (a page whose making went on would still ask
 // for the image at its end).
