@@ -84,6 +84,23 @@ TEST(WebPageMakingBudget, APageTheBoundsDoNotPriceIsGivenUpWithinWhatTheAppMayGr
     EXPECT_LE(WebPage::kMakingBudget + parser, 200 * 1024 * 1024);
 }
 
+TEST(WebPageMakingBudget, TheParsersTreeIsCountedThoughItsMallocIsNot)
+{
+    // 100,000 attributes: about 25 MB in the parser's tree (C, malloc),
+    // charged from before the parse, beside what the engine makes of them.
+    std::string tag = "<p";
+    for (int n = 0; n < 50; ++n)
+        tag += " a" + std::to_string(n);
+    const std::string html = repeated(tag + ">x", 2000);
+    std::int64_t parser = 0;
+    WebPage::boundedMarkup(html, nullptr, &parser);
+    ASSERT_GT(parser, 25 * 1024 * 1024);
+    WebPage page(html, "http://h/", nullptr);
+    EXPECT_GT(page.peakBytes(), parser);
+    // Past the budget with it, the page is given up before its parse.
+    EXPECT_FALSE(made(html, parser));
+}
+
 TEST(WebPageMakingBudget, AStoppedPageStopsAtItsNextAllocation)
 {
     // Styles are matched without a call to the container: the stop is
