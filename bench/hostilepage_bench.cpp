@@ -134,8 +134,8 @@ std::string page(int family)
 const char* const kNames[] = { "ordinary article", "descendant selectors", "sibling selectors", "roman list numbers",
     "<b><td> outside a table", "a chain of 4000 children", "2048 nested :not(", "nth-child rules x siblings",
     "4095 rules x 4095 elements", "nested tables", "list items in tables", "1 MB of one-letter words",
-    "a 64 KB value x 3000 elements", "a 64 KB content string x 3000", "a 64 KB font list x 3000",
-    "1 MB of </br>", "1000 rules x 64 KB of </br>", "128 KB of font sizes", "32 K classes x 16 K rules",
+    "a 64 KB value x 3000 elements", "a 64 KB content string x 3000", "a 64 KB font list x 3000", "1 MB of </br>",
+    "1000 rules x 64 KB of </br>", "128 KB of font sizes", "32 K classes x 16 K rules",
     "256 K classes x 128 K rules (1 MB)", "a grid of 6 million cells", "64 KB of distinct attribute names",
     "1 MB of distinct attribute names", "4 MB of distinct attribute names", "20,000 floats (256 KB)",
     "20,000 floats of words (1 MB)", "left and right floats of words (1 MB)" };

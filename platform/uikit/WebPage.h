@@ -94,7 +94,7 @@ public:
     // elements. Those past these are left out.
     static constexpr int kMaxTagAttributes = 64;
     static constexpr std::size_t kMaxTagAttributeBytes = 1024 * 1024;  // of one tag's attributes
-    static constexpr std::size_t kMaxAttributes = 100000;              // of the page's
+    static constexpr std::size_t kMaxAttributes = 100000;  // of the page's
     // Words and the spaces between them: each is an element of the layout
     // engine's, about 360 bytes laid out. 1 MB of one-letter words makes a
     // million of them (364 MB); an article of 1 MB about 350,000. Text past
@@ -283,7 +283,7 @@ private:
     // it (which catches WebPageStopped).
     std::int64_t m_makingBudget;
     std::int64_t m_madeBytes { 0 };
-    std::int64_t m_peakBytes { 0 };    // the most it held: decides the trim
+    std::int64_t m_peakBytes { 0 };  // the most it held: decides the trim
     std::int64_t m_parserBytes { 0 };  // what the parser's tree is estimated to take
     std::thread::id m_makingThread;
     std::string m_markup;  // bounded, parsed again when a word must break

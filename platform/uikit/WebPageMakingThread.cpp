@@ -17,9 +17,9 @@ struct WebPageMakingThread::Worker {
         ns::InFlight inFlight;  // until it has run
     };
     std::deque<Task> tasks;
-    StopFlag running;          // the flag of the work under way, if it has one
+    StopFlag running;  // the flag of the work under way, if it has one
     std::uint64_t serial { 0 };  // of the work under way, counted from 1
-    bool retired { false };    // ends when its work under way does
+    bool retired { false };  // ends when its work under way does
 };
 
 WebPageMakingThread& WebPageMakingThread::shared()

@@ -77,7 +77,8 @@ TEST(WebPageMakingBudget, APageTheBoundsDoNotPriceIsGivenUpWithinWhatTheAppMayGr
     // A table 1,200 columns wide by its spans over 5,000 rows: 46 KB whose
     // grid of 6 million cells makes 640 MB. The app may grow by 300 MB for
     // a page: the budget, and the parser's tree beside it, stay well within.
-    const std::string grid = "<table><tr>" + repeated("<td colspan=20>x", 60) + repeated("<tr><td>x", 5000) + "</table>";
+    const std::string grid =
+        "<table><tr>" + repeated("<td colspan=20>x", 60) + repeated("<tr><td>x", 5000) + "</table>";
     EXPECT_FALSE(made(grid, WebPage::kMakingBudget));
     std::int64_t parser = 0;
     WebPage::boundedMarkup(std::string(WebPage::kMaxInput, 'a'), nullptr, &parser);

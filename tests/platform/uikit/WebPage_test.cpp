@@ -673,8 +673,8 @@ TEST(WebPage, AttributesPastTheirBoundsAreLeftOutAndOrdinaryTagsKeepTheirs)
                                  "<input type=text name=q value=\"a b\" placeholder=搜索 disabled>"
                                  "<img src=i.png width=20 height=20 alt=\"\">";
     EXPECT_EQ(WebPage::boundedMarkup(ordinary), ordinary);
-    WebPage page("<a href='http://h/a' style='display:block;height:40px'" + names(5000) + ">甲</a>", "http://127.0.0.1/",
-        nullptr);
+    WebPage page("<a href='http://h/a' style='display:block;height:40px'" + names(5000) + ">甲</a>",
+        "http://127.0.0.1/", nullptr);
     page.layout(320, 480);
     EXPECT_EQ(page.navigationAt({ 10, 10 }), (WebPage::Navigation { WebPage::Navigation::Kind::Link, "http://h/a" }));
 }
@@ -695,8 +695,8 @@ TEST(WebPage, FloatsPastWhatTheLayoutAffordsAreLaidOutInTheFlow)
         { "left and right", sides + "<div>" + repeated("<i>x</i><b>y</b>", 4000), 8000, false },
         // A block that holds its floats (here by its overflow) holds its
         // own, and a few hundred are cheap.
-        { "in many blocks", sides + repeated("<div style='overflow:hidden'>" + repeated("<i>x</i>", 50) + "</div>", 160),
-            8000, true },
+        { "in many blocks",
+            sides + repeated("<div style='overflow:hidden'>" + repeated("<i>x</i>", 50) + "</div>", 160), 8000, true },
         { "an ordinary page's", sides + repeated("<p><i>图</i>正文 正文 正文</p>", 300), 300, true },
     };
     for (const auto& c : cases) {

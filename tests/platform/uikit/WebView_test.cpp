@@ -29,8 +29,8 @@
 
 using namespace ui;
 using Log = std::vector<std::string>;
-using testsupport::repeated;
 using fakes::FakeHttpServer;
+using testsupport::repeated;
 
 namespace {
 
