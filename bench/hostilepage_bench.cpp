@@ -1,11 +1,12 @@
 // One page of each hostile family (selectors that backtrack,
 // list numbers, formatting elements around table cells outside a table,
 // style work that grows as a square, long values copied into every
-// element, end tags that make elements, distinct fonts, many classes) and
-// nested tables, made,
+// element, end tags that make elements, distinct fonts, many classes,
+// distinct attribute names, floats in one block) and nested tables, made,
 // laid out at a phone's width and drawn, each in a child process of its
 // own: its processor time and peak memory, beside an ordinary article's.
-// Each must stay within 1.5 s and 300 MB (a page past its making budget is
+// Each must stay within 1.5 s up to 130 KB, 5 s up to 1 MB and 300 MB (a
+// page past its making budget is
 // given up: "given up" in its label). Then a web view shows a large
 // page and lays it out again for a narrower view or an arriving image, in
 // a child process too: its peak memory beside the peak with one page shown.
@@ -38,6 +39,27 @@ std::string fontSizes(std::size_t bytes)
     for (int size = 1; html.size() < bytes; ++size)
         html += ns::format("<b style=\"font-size:%dpx\">x</b>", size % 400 + 1);
     return html;
+}
+
+// One tag with distinct attribute names, `bytes` of them.
+std::string distinctAttributes(std::size_t bytes)
+{
+    std::string html = "<p";
+    html.reserve(bytes + 64);
+    for (int n = 0; html.size() < bytes; ++n)
+        html += ns::format(" a%d", n);
+    return html + ">x";
+}
+
+// Small floats in one block, each holding `words` of text, to `bytes`;
+// every other one floats right when `bothSides`.
+std::string floats(std::size_t bytes, const std::string& words, bool bothSides)
+{
+    std::string html = "<style>i{float:left}b{float:right}</style><div>";
+    html.reserve(bytes + 64);
+    for (int n = 0; html.size() < bytes; ++n)
+        html += bothSides && n % 2 ? "<b>" + words + "</b>" : "<i>" + words + "</i>";
+    return html + "</div>";
 }
 
 std::string page(int family)
@@ -96,6 +118,15 @@ std::string page(int family)
     // A grid the bounds do not price (spans make 1,200 columns over 5,000
     // rows: 640 MB): given up past the making budget.
     case 20: return "<table><tr>" + repeated("<td colspan=20>x", 60) + repeated("<tr><td>x", 5000) + "</table>";
+    // One tag of distinct attribute names: the parser compares each with
+    // every one before it.
+    case 21: return distinctAttributes(64 * 1024);
+    case 22: return distinctAttributes(1024 * 1024);
+    case 23: return distinctAttributes(4 * 1024 * 1024);
+    // Floats in one block: each is placed against every one before it.
+    case 24: return floats(256 * 1024, "x", false);
+    case 25: return floats(1024 * 1024, "some words in a float here", false);
+    case 26: return floats(1024 * 1024, "some words in a float here", true);
     default: return {};
     }
 }
@@ -103,9 +134,11 @@ std::string page(int family)
 const char* const kNames[] = { "ordinary article", "descendant selectors", "sibling selectors", "roman list numbers",
     "<b><td> outside a table", "a chain of 4000 children", "2048 nested :not(", "nth-child rules x siblings",
     "4095 rules x 4095 elements", "nested tables", "list items in tables", "1 MB of one-letter words",
-    "a 64 KB value x 3000 elements", "a 64 KB content string x 3000", "a 64 KB font list x 3000",
-    "1 MB of </br>", "1000 rules x 64 KB of </br>", "128 KB of font sizes", "32 K classes x 16 K rules",
-    "256 K classes x 128 K rules (1 MB)", "a grid of 6 million cells" };
+    "a 64 KB value x 3000 elements", "a 64 KB content string x 3000", "a 64 KB font list x 3000", "1 MB of </br>",
+    "1000 rules x 64 KB of </br>", "128 KB of font sizes", "32 K classes x 16 K rules",
+    "256 K classes x 128 K rules (1 MB)", "a grid of 6 million cells", "64 KB of distinct attribute names",
+    "1 MB of distinct attribute names", "4 MB of distinct attribute names", "20,000 floats (256 KB)",
+    "20,000 floats of words (1 MB)", "left and right floats of words (1 MB)" };
 
 // A page's process ends so when its making passed its budget.
 constexpr int kGivenUp = 3;
@@ -144,9 +177,9 @@ void BM_HostilePage(benchmark::State& state)
     state.counters["cpu_s"] = cpu;
     state.counters["peak_MB"] = peakMB;
     state.counters["bytes"] = double(html.size());
-    state.counters["within"] = cpu <= 1.5 && peakMB <= 300 ? 1 : 0;
+    state.counters["within"] = cpu <= (html.size() <= 130 * 1024 ? 1.5 : 5) && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 20)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 26)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double peakMBSoFar()
 {

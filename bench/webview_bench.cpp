@@ -167,12 +167,7 @@ void BM_WebTabOpenedAfterIdle(benchmark::State& state)
     const std::string html = tabPage();
     const std::string url = "http://127.0.0.1/index.php?m=wap&a=jycl";
     auto view = std::make_shared<ui::WebView>(ui::Rect { 0, 0, kWidth, kHeight });
-    double processor = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::this_thread::sleep_for(std::chrono::seconds(6));
-        state.ResumeTiming();
-        const double before = processorSeconds();
+    auto open = [&] {
         if (inView) {
             view->loadHTMLString(html, url);
             ns::RunLoop::main().runUntil([&] { return !view->isLoading(); }, 60);
@@ -182,6 +177,18 @@ void BM_WebTabOpenedAfterIdle(benchmark::State& state)
             page.layout(kWidth, kHeight);
             benchmark::DoNotOptimize(page.height());
         }
+    };
+    // Once, untimed, either way: the main loop's fonts are set up as the
+    // making thread sets up its own when it starts (else the baseline's
+    // first open pays it: 50 ms against 2.5 ms warm).
+    open();
+    double processor = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        state.ResumeTiming();
+        const double before = processorSeconds();
+        open();
         processor += processorSeconds() - before;
     }
     state.counters["processor_ms"] = benchmark::Counter(processor * 1000 / double(state.iterations()));

@@ -15,3 +15,17 @@
 #ifndef BRENMOOR_ADDRESS_SANITIZER
 #define BRENMOOR_ADDRESS_SANITIZER 0
 #endif
+
+// BRENMOOR_THREAD_SANITIZER: the same for ThreadSanitizer, whose allocator
+// keeps freed memory too.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define BRENMOOR_THREAD_SANITIZER 1
+#endif
+#endif
+#if !defined(BRENMOOR_THREAD_SANITIZER) && defined(__SANITIZE_THREAD__)
+#define BRENMOOR_THREAD_SANITIZER 1
+#endif
+#ifndef BRENMOOR_THREAD_SANITIZER
+#define BRENMOOR_THREAD_SANITIZER 0
+#endif

@@ -263,6 +263,73 @@ std::size_t commentEnd(std::string_view html, std::size_t open)
     return dashes == std::string_view::npos ? html.size() : dashes + 3;
 }
 
+// The tag (from '<' to '>', its name ending at `nameEnd`) with at most
+// kMaxTagAttributes attributes of at most kMaxTagAttributeBytes together,
+// and at most `pageLeft` (which it lessens), the rest left out; attributes
+// read as tagEnd reads them, repeated names counted too (the parser compares
+// each name with every one before it in its tag). Returns whether it left
+// any out; the tag is then in `bounded`.
+bool boundAttributes(std::string_view tag, std::size_t nameEnd, std::size_t& pageLeft, std::string& bounded)
+{
+    const std::size_t left = pageLeft;
+    std::size_t kept = 0, bytes = 0;
+    auto fits = [&](std::string_view attribute) {
+        if (kept >= std::min(left, std::size_t(WebPage::kMaxTagAttributes))
+            || bytes + attribute.size() > WebPage::kMaxTagAttributeBytes)
+            return false;
+        ++kept;
+        bytes += attribute.size();
+        return true;
+    };
+    const std::size_t last = tag.size() - 1;  // the '>'
+    auto eachAttribute = [&](auto visit) {
+        for (std::size_t i = nameEnd; i < last;) {
+            if (isTagSpace(tag[i]) || tag[i] == '/') {
+                ++i;
+                continue;
+            }
+            // A name ('=' may start one), then any value.
+            const std::size_t start = i++;
+            while (i < last && !isTagSpace(tag[i]) && tag[i] != '/' && tag[i] != '=')
+                ++i;
+            std::size_t end = i;
+            while (i < last && isTagSpace(tag[i]))
+                ++i;
+            if (i < last && tag[i] == '=') {
+                ++i;
+                while (i < last && isTagSpace(tag[i]))
+                    ++i;
+                if (i < last && (tag[i] == '"' || tag[i] == '\'')) {
+                    std::size_t close = tag.find(tag[i], i + 1);
+                    i = close == std::string_view::npos || close > last ? last : close + 1;
+                } else {
+                    while (i < last && !isTagSpace(tag[i]))
+                        ++i;
+                }
+                end = i;
+            }
+            visit(tag.substr(start, end - start));
+        }
+    };
+    bool leftOut = false;
+    eachAttribute([&](std::string_view attribute) { leftOut |= !fits(attribute); });
+    pageLeft -= kept;
+    if (!leftOut)
+        return false;
+    bounded.assign(tag.substr(0, nameEnd));
+    kept = 0;
+    bytes = 0;
+    eachAttribute([&](std::string_view attribute) {
+        if (fits(attribute)) {
+            bounded += ' ';
+            bounded += attribute;
+        }
+    });
+    // "/>" ends an element in SVG and MathML.
+    bounded += tag.ends_with("/>") && !bounded.ends_with('/') ? " />" : ">";
+    return true;
+}
+
 // The tag with any attribute named list_index renamed: the layout engine
 // takes a list marker's number from it, and a page must not name it.
 std::string withoutListIndex(std::string_view tag)
@@ -393,8 +460,9 @@ int walkBoxes(const litehtml::element::ptr& root, Visit visit)
 // page holds so much that its layout would cost more than kLayoutBudget,
 // an element inside n boxes costing 3^n (measured: each level of tables
 // took 2.8 to 3 times the one inside it), once more for every 16 levels of
-// the tree above it; never less than one.
-int allowedBoxNesting(const litehtml::element::ptr& root)
+// the tree above it; never less than one. `cost` is what the layout then
+// costs.
+int allowedBoxNesting(const litehtml::element::ptr& root, std::int64_t& cost)
 {
     static constexpr int kMax = WebPage::kMaxBoxNesting;
     static constexpr int kDepthPerCost = 16;
@@ -417,14 +485,73 @@ int allowedBoxNesting(const litehtml::element::ptr& root)
         inside[std::size_t(std::min(around, kMax))] += 1 + depth / kDepthPerCost;
         return laysOutContentAgain(element);
     });
-    for (int allowed = kMax; allowed > 1; --allowed) {
-        std::int64_t cost = 0;
+    for (int allowed = kMax; allowed >= 1; --allowed) {
+        cost = 0;
         for (int around = 0; around <= kMax; ++around)
             cost += inside[std::size_t(around)] * kLevelCost[std::size_t(std::min(around, allowed))];
-        if (cost <= WebPage::kLayoutBudget)
+        if (cost <= WebPage::kLayoutBudget || allowed == 1)
             return allowed;
     }
     return 1;
+}
+
+// What floats cost the layout, with at most `allowed` of them in each
+// element they float in (`counts`, by such element): the engine places each
+// against every one before it there, a quarter of a step each (measured:
+// 2,000 small floats in one block took 0.1 s to lay out, 6,400 took 2.6 s).
+std::int64_t floatCost(const std::vector<std::int64_t>& counts, std::int64_t allowed)
+{
+    static constexpr std::int64_t kFloatPairsPerStep = 4;
+    std::int64_t pairs = 0;
+    for (std::int64_t count : counts)
+        pairs += std::min(count, allowed) * std::min(count, allowed) / 2;
+    return pairs / kFloatPairsPerStep;
+}
+
+// Lays floats out in the flow past as many in the element they float in
+// (the engine's floats holder) as `budget` has room for; never fewer than
+// 64 are kept in one, which cost next to nothing.
+void unfloatCrowdedFloats(const litehtml::element::ptr& root, std::int64_t budget)
+{
+    static constexpr std::int64_t kAlwaysKept = 64;
+    std::map<const litehtml::element*, std::vector<litehtml::element*>> floats;
+    // Each element with the holder of its floats, in document order.
+    std::vector<std::pair<litehtml::element*, const litehtml::element*>> pending { { root.get(), root.get() } };
+    while (!pending.empty()) {
+        auto [element, holder] = pending.back();
+        pending.pop_back();
+        if (!element)
+            continue;
+        if (element->get_float() != litehtml::float_none)
+            floats[holder].push_back(element);
+        const litehtml::element* inside = element->is_floats_holder() ? element : holder;
+        for (std::size_t k = element->get_children_count(); k > 0; --k)
+            pending.emplace_back(element->get_child(int(k - 1)).get(), inside);
+    }
+    std::vector<std::int64_t> counts;
+    std::int64_t most = 0;
+    for (const auto& [holder, floated] : floats) {
+        counts.push_back(std::int64_t(floated.size()));
+        most = std::max(most, counts.back());
+    }
+    if (most <= kAlwaysKept || floatCost(counts, most) <= budget)
+        return;
+    std::int64_t allowed = kAlwaysKept;  // the most that fit
+    for (std::int64_t low = kAlwaysKept + 1, high = most - 1; low <= high;) {
+        const std::int64_t middle = low + (high - low) / 2;
+        if (floatCost(counts, middle) <= budget) {
+            allowed = middle;
+            low = middle + 1;
+        } else {
+            high = middle - 1;
+        }
+    }
+    for (const auto& [holder, floated] : floats) {
+        for (std::size_t k = std::size_t(allowed); k < floated.size(); ++k) {
+            floated[k]->add_style("float: none !important", "");
+            floated[k]->parse_styles(true);
+        }
+    }
 }
 
 // Lays boxes nested deeper than allowed out as plain blocks, with the rows
@@ -432,7 +559,8 @@ int allowedBoxNesting(const litehtml::element::ptr& root)
 // comes after its row, so it sees the row flattened.
 void flattenDeepBoxes(const litehtml::element::ptr& root)
 {
-    const int allowed = allowedBoxNesting(root);
+    std::int64_t cost = 0;
+    const int allowed = allowedBoxNesting(root, cost);
     walkBoxes(root, [allowed](litehtml::element& element, int around, int) {
         bool again = laysOutContentAgain(element);
         if (around >= allowed && (again || isPartOfFlattenedTable(element))) {
@@ -443,11 +571,13 @@ void flattenDeepBoxes(const litehtml::element::ptr& root)
         }
         return again;
     });
+    // What the boxes leave of the layout's budget goes to the floats.
+    unfloatCrowdedFloats(root, WebPage::kLayoutBudget - cost);
 }
 
 }  // namespace
 
-std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
+std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, std::int64_t* parserBytes)
 {
     html = html.substr(0, kMaxInput);
     std::string out;
@@ -473,6 +603,8 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
     };
     std::map<std::string, int> dropped;  // start tags left out, by name: their end tags go too
     std::size_t elements = 0;
+    std::size_t attributesLeft = kMaxAttributes;
+    std::string boundedTag;  // a tag with attributes left out
     // What the style bound needs: the page's shape, and where its style
     // sheets stand in `out`.
     PageShape shape;
@@ -510,17 +642,28 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
         }
         bool closing = i + 1 < html.size() && html[i + 1] == '/';
         std::string name = lowercaseName(html, i + (closing ? 2 : 1));
-        std::size_t end = tagEnd(html, i);
-        if (name.empty() || end == std::string_view::npos) {
-            // Not a tag (or one that never ends): text to the parser.
-            std::size_t stop = end == std::string_view::npos ? html.size() : i + 1;
-            out.append(html.substr(i, stop - i));
-            i = stop;
+        if (name.empty()) {
+            // Not a tag: text to the parser.
+            out += '<';
+            ++i;
             continue;
         }
+        std::size_t end = tagEnd(html, i);
+        // A tag that never ends the parser reads to the end, its attributes
+        // as any tag's, then drops: it goes here.
+        if (end == std::string_view::npos)
+            break;
         std::string_view tag = html.substr(i, end + 1 - i);
         i = end + 1;
+        const std::size_t nameEnd = (closing ? 2 : 1) + name.size();
+        auto boundTagAttributes = [&](std::size_t& left) {
+            if (boundAttributes(tag, nameEnd, left, boundedTag))
+                tag = boundedTag;
+        };
         if (closing) {
+            // The parser reads an end tag's attributes, and drops them.
+            std::size_t none = 0;
+            boundTagAttributes(none);
             auto at = std::find(open.rbegin(), open.rend(), name);
             auto listed = std::find_if(
                 formatting.rbegin(), formatting.rend(), [&name](const Formatting& f) { return f.name == name; });
@@ -569,6 +712,7 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
         const bool foreign = inForeignContent();
         const bool empty = isOneOf(name, kVoidElements) || (tag.ends_with("/>") && foreign);
         if (isOneOf(name, kRawTextElements) && !foreign) {
+            boundTagAttributes(attributesLeft);
             // Their content is text up to their end tag, whatever it holds.
             std::size_t close = i;
             while (true) {
@@ -598,6 +742,7 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
             continue;
         }
         ++elements;
+        boundTagAttributes(attributesLeft);
         if (empty) {
             addChildren(1);
             shape.count(name, tag.substr(1 + name.size()));
@@ -642,6 +787,12 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
         else
             out.append(withoutListIndex(tag));
     }
+    if (parserBytes) {
+        // The parser's tree, as measured: about 500 bytes an element with
+        // the text node beside it, 250 an attribute, two a byte of text.
+        const std::int64_t attributes = std::int64_t(kMaxAttributes - attributesLeft);
+        *parserBytes = 2 * std::int64_t(out.size()) + 500 * std::int64_t(elements) + 250 * attributes;
+    }
     if (sheets.empty())
         return out;
     // The parser makes html, head and body around whatever it gets.
@@ -676,16 +827,16 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
     , m_makingThread(std::this_thread::get_id())
 {
     try {
-        WebPageMakingBudget budget(m_madeBytes, m_makingBudget, m_stop.get());
+        WebPageMakingBudget budget(m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes);
         m_container->take(std::move(given));
-        m_markup = boundedMarkup(html);
+        m_markup = boundedMarkup(html, nullptr, &m_parserBytes);
         parse();
     } catch (const WebPageStopped&) {
         // Given up: what it made is freed here, as a page let go would be.
         m_document.reset();
         m_container.reset();
         m_markup = {};
-        returnFreedMemory(m_madeBytes);
+        returnFreedMemory(m_peakBytes);
         throw;
     }
 }
@@ -716,6 +867,21 @@ void WebPage::parse()
     m_document.reset();
     m_container->startParse();
     {
+        // The parser allocates with malloc, unseen by the budget: its tree
+        // is charged before it starts (which throws past the budget, with
+        // nothing made yet) until the document is made.
+        WebPageMakingBudget* budget = WebPageMakingBudget::current();
+        if (budget)
+            budget->charge(m_parserBytes);
+        struct Released {
+            WebPageMakingBudget* budget;
+            std::int64_t bytes;
+            ~Released()
+            {
+                if (budget)
+                    budget->release(bytes);
+            }
+        } released { budget, m_parserBytes };
         // Until the engine has freed the parser's tree (the container's
         // media features are asked for then), a making budget must not stop.
         WebPageMakingBudget::HeldStops held;
@@ -730,7 +896,7 @@ WebPage::~WebPage()
     // The document's elements hold fonts of the container: they go first.
     m_document.reset();
     m_container.reset();
-    returnFreedMemory(m_madeBytes);
+    returnFreedMemory(m_peakBytes);
 }
 
 void WebPage::returnFreedMemory(std::int64_t madeBytes)
@@ -753,7 +919,7 @@ void WebPage::layout(double width, double viewportHeight)
     // elsewhere (the web view's main run loop) nothing may throw.
     std::optional<WebPageMakingBudget> budget;
     if (std::this_thread::get_id() == m_makingThread)
-        budget.emplace(m_madeBytes, m_makingBudget, m_stop.get());
+        budget.emplace(m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes);
     m_container->setViewport(w, std::max(1, int(viewportHeight)));
     // The media's styles, when they change, may make boxes again.
     if (m_document->media_changed())
@@ -895,8 +1061,9 @@ WebPage::TreeShape WebPage::treeShape() const
     TreeShape shape;
     if (!m_document)
         return shape;
-    walkBoxes(m_document->root(), [&shape](litehtml::element&, int, int depth) {
+    walkBoxes(m_document->root(), [&shape](litehtml::element& element, int, int depth) {
         ++shape.elements;
+        shape.floats += element.get_float() != litehtml::float_none;
         shape.depth = std::max(shape.depth, depth + 1);
         return false;
     });

@@ -14,12 +14,16 @@
 // leaves the blocks opened inside it open), at most kMaxFormattingElements
 // unclosed formatting elements are carried from block to block; a cell
 // spans at most kMaxSpan rows or columns; text past kMaxTextPieces words
-// and spaces is left out. Once parsed and styled, before
+// and spaces is left out; a tag keeps at most kMaxTagAttributes attributes
+// of kMaxTagAttributeBytes, the page kMaxAttributes, and a tag that never
+// ends goes. Once parsed and styled, before
 // each layout, tables, floats and inline blocks nested deeper than
 // kMaxBoxNesting are laid out as plain blocks: each such box lays out what
 // it holds twice or more, so each level of them multiplies the time. A page
 // with much inside such boxes is flattened shallower still, so that its
-// layout stays within kLayoutBudget. The page's style sheets are bounded
+// layout stays within kLayoutBudget; floats past what that budget leaves
+// in the element they float in are laid out in the flow. The page's style
+// sheets are bounded
 // as the engine would match them against this page's shape: a selector
 // with more than 8 combinators or 8 parts in a compound, or a :not( in a
 // :not(, is left out, and so is every rule past a cost of 10,000,000
@@ -85,6 +89,13 @@ public:
     static constexpr int kMaxBoxNesting = 6;
     static constexpr std::int64_t kLayoutBudget = 600000;
     static constexpr int kMaxSpan = 20;  // a table cell's colspan and rowspan
+    // Attributes: the parser compares each name with every one before it
+    // in its tag (one tag of 218 KB of distinct names took 4 s), and each
+    // takes about 250 bytes in its tree and as much in the engine's
+    // elements. Those past these are left out.
+    static constexpr int kMaxTagAttributes = 64;
+    static constexpr std::size_t kMaxTagAttributeBytes = 1024 * 1024;  // of one tag's attributes
+    static constexpr std::size_t kMaxAttributes = 100000;  // of the page's
     // Words and the spaces between them: each is an element of the layout
     // engine's, about 360 bytes laid out. 1 MB of one-letter words makes a
     // million of them (364 MB); an article of 1 MB about 350,000. Text past
@@ -130,8 +141,10 @@ public:
     WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop = nullptr,
         Given given = {}, std::int64_t makingBudget = kMakingBudget);
     Given given() const;
-    // What its making holds so far, counted against the budget.
+    // What its making holds so far, counted against the budget, and the
+    // most it held (the parser's tree among it).
     std::int64_t madeBytes() const { return m_madeBytes; }
+    std::int64_t peakBytes() const { return m_peakBytes; }
     // Pages alive in the process, on any thread.
     static std::size_t alive();
     // Sets up the calling thread's fonts (done once per thread, about 0.2 s
@@ -209,6 +222,7 @@ public:
     struct TreeShape {
         std::size_t elements { 0 };
         int depth { 0 };
+        std::size_t floats { 0 };  // as laid out
     };
     TreeShape treeShape() const;
 
@@ -227,7 +241,11 @@ public:
         int kept { 0 };
         int leftOut { 0 };
     };
-    static std::string boundedMarkup(std::string_view html, StyleCounts* style = nullptr);
+    // `parserBytes` (if given) is what the parser's tree of it is estimated
+    // to take: the parser allocates with malloc, which the making budget
+    // does not see, so the page charges it before it parses.
+    static std::string boundedMarkup(
+        std::string_view html, StyleCounts* style = nullptr, std::int64_t* parserBytes = nullptr);
 
 private:
     struct Tile {
@@ -242,8 +260,9 @@ private:
     };
     void paint(cg::Context& context, const Rect& visible) const;
     void parse();
-    // Once a page that made more than this is freed, what it freed goes
-    // back to the system (a page that made less is left to the allocator
+    // Once a page whose making held more than this at its most is freed
+    // (or given up), what it freed goes back to the system (a page that
+    // made less is left to the allocator
     // for the next: giving its memory back made the next 200 KB article
     // fault all of it in again, slower by half or more on a busy machine).
     static constexpr std::int64_t kReturnFreedMemoryPast = 28 * 1024 * 1024;
@@ -270,6 +289,8 @@ private:
     // it (which catches WebPageStopped).
     std::int64_t m_makingBudget;
     std::int64_t m_madeBytes { 0 };
+    std::int64_t m_peakBytes { 0 };  // the most it held: decides the trim
+    std::int64_t m_parserBytes { 0 };  // what the parser's tree is estimated to take
     std::thread::id m_makingThread;
     std::string m_markup;  // bounded, parsed again when a word must break
     std::shared_ptr<litehtml::document> m_document;

@@ -16,15 +16,23 @@ constinit thread_local std::int64_t t_stopAt = 0;
 
 }  // namespace
 
-WebPageMakingBudget::WebPageMakingBudget(std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop)
+WebPageMakingBudget::WebPageMakingBudget(
+    std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop, std::int64_t* peak)
     : m_used(used)
     , m_limit(limit)
     , m_stop(stop)
+    , m_peakOut(peak)
+    , m_peak(peak && *peak > used ? *peak : used)
     , m_previous(ns::AllocationObserver::install(this))
 {
 }
 
-WebPageMakingBudget::~WebPageMakingBudget() { ns::AllocationObserver::install(m_previous); }
+WebPageMakingBudget::~WebPageMakingBudget()
+{
+    ns::AllocationObserver::install(m_previous);
+    if (m_peakOut)
+        *m_peakOut = m_peak;
+}
 
 WebPageMakingBudget* WebPageMakingBudget::current()
 {
@@ -48,6 +56,12 @@ void WebPageMakingBudget::willAllocate(std::size_t size)
     if (m_used + std::int64_t(size) > m_limit || (m_stop && m_stop->load(std::memory_order_relaxed)) || t_stopAt != 0)
         [[unlikely]]
         check(size);
+}
+
+void WebPageMakingBudget::charge(std::int64_t bytes)
+{
+    check(std::size_t(bytes));
+    allocated(std::size_t(bytes));
 }
 
 void WebPageMakingBudget::check(std::size_t size)

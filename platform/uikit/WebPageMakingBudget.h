@@ -20,9 +20,14 @@
 // allocates with malloc (its input is bounded before it) and is freed by
 // the layout engine only after the engine has built its elements from it,
 // so a throw then would leak it (the container ends that hold, with
-// allowStops(), once it is gone). Nor from a destructor while the making
-// unwinds. Held allocations are counted meanwhile and the first one where
-// a making may stop after the hold throws.
+// allowStops(), once it is gone); what the parser itself allocates is
+// charged before it starts, estimated from its bounded input (charge()).
+// Nor from a destructor while the making unwinds. Held allocations are
+// counted meanwhile and the first one where a making may stop after the
+// hold throws.
+//
+// The most a making held (its peak, carried like its count) is what it left
+// to the allocator once freed, whatever its unwinding freed.
 
 #include "platform/foundation/AllocationObserver.h"
 
@@ -35,8 +40,10 @@ class WebPageMakingBudget final : public ns::AllocationObserver {
 public:
     // Installs the budget on this thread until it goes (the one before it,
     // if any, comes back). `used` carries a page's count from one of its
-    // scopes to the next; `stop` may be null.
-    WebPageMakingBudget(std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop);
+    // scopes to the next, `peak` (if given) the most it reached; `stop` may
+    // be null.
+    WebPageMakingBudget(
+        std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop, std::int64_t* peak = nullptr);
     ~WebPageMakingBudget();
     WebPageMakingBudget(const WebPageMakingBudget&) = delete;
     WebPageMakingBudget& operator=(const WebPageMakingBudget&) = delete;
@@ -62,12 +69,22 @@ public:
     // none). One at a time, every place a making may stop.
     static void stopAtAllocation(std::int64_t n);
 
+    // Counts `bytes` that are allocated where operator new does not see them
+    // (the C parser's malloc), until released: past the budget with them,
+    // or once stopped, throws WebPageStopped first, as an allocation would.
+    void charge(std::int64_t bytes);
+    void release(std::int64_t bytes) { m_used -= bytes; }
+
     // ---- What the program's operator new and delete tell it, through
     // ns::AllocationObserver.
     // Before an allocation of `size` bytes that may throw: throws
     // WebPageStopped past the budget or once stopped.
     void check(std::size_t size);
-    void allocated(std::size_t bytes) { m_used += std::int64_t(bytes); }
+    void allocated(std::size_t bytes)
+    {
+        m_used += std::int64_t(bytes);
+        m_peak = m_used > m_peak ? m_used : m_peak;
+    }
     void freed(std::size_t bytes) { m_used -= std::int64_t(bytes); }
     // This thread's budget, or null.
     static WebPageMakingBudget* current();
@@ -80,6 +97,8 @@ private:
     std::int64_t& m_used;
     const std::int64_t m_limit;
     const std::atomic<bool>* m_stop;
+    std::int64_t* m_peakOut;
+    std::int64_t m_peak;
     ns::AllocationObserver* m_previous;
     bool m_held { false };
     bool m_gaveUp { false };

@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <thread>
+#include <utility>
 
 namespace ui {
 
@@ -16,7 +17,8 @@ struct WebPageMakingThread::Worker {
         ns::InFlight inFlight;  // until it has run
     };
     std::deque<Task> tasks;
-    StopFlag running;        // the flag of the work under way, if it has one
+    StopFlag running;  // the flag of the work under way, if it has one
+    std::uint64_t serial { 0 };  // of the work under way, counted from 1
     bool retired { false };  // ends when its work under way does
 };
 
@@ -37,17 +39,49 @@ void WebPageMakingThread::start()
 void WebPageMakingThread::async(Work work, StopFlag stop)
 {
     std::lock_guard lock(m_mutex);
-    if (!m_current) {
+    if (!m_current)
         startWorker();
-    } else if (m_current->running && m_current->running->load()) {
-        // Stuck in a making given up: what waits, and this, go elsewhere.
-        auto stuck = m_current;
-        startWorker();
-        m_current->tasks = std::move(stuck->tasks);
-        stuck->tasks.clear();
-        stuck->retired = true;
-    }
     m_current->tasks.push_back({ std::move(work), std::move(stop), ns::InFlight() });
+    if (m_current->running && m_current->running->load()) {
+        // Behind a making given up: it goes elsewhere unless that ends soon.
+        ++m_askedBehindGivenUp;
+        if (!std::exchange(m_watching, true))
+            std::thread([this] { handOverWhileStuck(); }).detach();
+    }
+    m_wake.notify_all();
+}
+
+void WebPageMakingThread::handOverWhileStuck()
+{
+    std::unique_lock lock(m_mutex);
+    std::shared_ptr<Worker> watched;
+    std::uint64_t serial = 0;
+    auto deadline = std::chrono::steady_clock::now();
+    for (;;) {
+        // Whatever making is under way: each given up one gets its time.
+        const std::shared_ptr<Worker> worker = m_current;
+        if (!worker || !worker->running || !worker->running->load() || worker->tasks.empty())
+            break;
+        if (worker != watched || worker->serial != serial) {
+            watched = worker;
+            serial = worker->serial;
+            deadline = std::chrono::steady_clock::now() + kHandOverAfter;
+        }
+        if (std::chrono::steady_clock::now() >= deadline && m_retiredRunning == 0) {
+            // Stuck: what waits goes to a new thread.
+            startWorker();
+            m_current->tasks = std::move(worker->tasks);
+            worker->tasks.clear();
+            worker->retired = true;
+            ++m_retiredRunning;
+            break;
+        }
+        if (std::chrono::steady_clock::now() < deadline)
+            m_wake.wait_until(lock, deadline);
+        else
+            m_wake.wait(lock);
+    }
+    m_watching = false;
     m_wake.notify_all();
 }
 
@@ -55,6 +89,18 @@ std::size_t WebPageMakingThread::threadsStarted() const
 {
     std::lock_guard lock(m_mutex);
     return m_started;
+}
+
+std::size_t WebPageMakingThread::askedBehindGivenUp() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_askedBehindGivenUp;
+}
+
+std::size_t WebPageMakingThread::threadsRunning() const
+{
+    std::lock_guard lock(m_mutex);
+    return (m_current ? 1 : 0) + m_retiredRunning;
 }
 
 void WebPageMakingThread::startWorker()
@@ -73,11 +119,15 @@ void WebPageMakingThread::run(const std::shared_ptr<Worker>& worker)
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [&] { return !worker->tasks.empty() || worker->retired; });
-        if (worker->tasks.empty())
+        if (worker->tasks.empty()) {
+            --m_retiredRunning;
+            m_wake.notify_all();
             return;
+        }
         Worker::Task task = std::move(worker->tasks.front());
         worker->tasks.pop_front();
         worker->running = task.stop;
+        ++worker->serial;
         lock.unlock();
         task.work();
         // What it holds goes here, before its end is counted.
@@ -86,6 +136,7 @@ void WebPageMakingThread::run(const std::shared_ptr<Worker>& worker)
         task.inFlight.end();
         lock.lock();
         worker->running.reset();
+        m_wake.notify_all();  // a hand-over may wait for it
     }
 }
 

@@ -4,16 +4,21 @@
 // graphics layer's font map and caches are the thread's own) stay set up
 // between pages; a page made on a new thread costs ten times as much.
 //
-// A page's making that was given up (its stop flag set) may run on for
-// seconds where the layout engine does not look at the flag. What is asked
-// for after that goes to a new thread instead of waiting behind it, with
-// whatever still waited; the old thread ends once its making does.
+// A page's making that was given up (its stop flag set) ends at its next
+// allocation, mostly at once; where the engine does not allocate it may run
+// on. What is asked for behind a given-up making waits kHandOverAfter for it
+// to end (a new thread would set up its fonts again); past that it goes to
+// a new thread, with whatever else waited, and the old thread ends once its
+// making does. At most one such thread runs beside the making thread: until
+// it ends, work waits behind the making under way.
 //
 // Each piece of work counts as in flight (ns::InFlight) until it has run.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -25,6 +30,7 @@ class WebPageMakingThread {
 public:
     using Work = std::function<void()>;
     using StopFlag = std::shared_ptr<const std::atomic<bool>>;
+    static constexpr std::chrono::milliseconds kHandOverAfter { 250 };
 
     static WebPageMakingThread& shared();
 
@@ -35,19 +41,30 @@ public:
     // Runs `work` on the thread after what was asked for before it. `stop`
     // is the flag that gives the work up, when it is a page's making.
     void async(Work work, StopFlag stop = nullptr);
-    // Threads started so far, the first among them.
+    // Threads started so far, the first among them; and those running now:
+    // the making thread, and one handed over from while its making ends.
     std::size_t threadsStarted() const;
+    std::size_t threadsRunning() const;
+    // How often work was asked for while a making given up was under way.
+    std::size_t askedBehindGivenUp() const;
 
 private:
     struct Worker;
     WebPageMakingThread() = default;
     void startWorker();
     void run(const std::shared_ptr<Worker>& worker);
+    // While work waits behind a given-up making: hands it over to a new
+    // thread once that making has run kHandOverAfter since it was seen
+    // given up and no old thread runs; nothing once none is given up.
+    void handOverWhileStuck();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::shared_ptr<Worker> m_current;
     std::size_t m_started { 0 };
+    std::size_t m_retiredRunning { 0 };
+    std::size_t m_askedBehindGivenUp { 0 };
+    bool m_watching { false };  // a hand-over is being waited for
 };
 
 }  // namespace ui

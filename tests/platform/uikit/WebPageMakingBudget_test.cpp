@@ -6,6 +6,7 @@
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/uikit/WebPageMakingThread.h"
 #include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,10 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -74,6 +78,36 @@ TEST(WebPageMakingBudget, APagePastItsBudgetIsGivenUpAndFreed)
     EXPECT_EQ(WebPage::alive(), before);
     // Given more than it takes, it is made.
     EXPECT_TRUE(made(html, 64 * 1024 * 1024));
+}
+
+TEST(WebPageMakingBudget, APageTheBoundsDoNotPriceIsGivenUpWithinWhatTheAppMayGrowBy)
+{
+    // A table 1,200 columns wide by its spans over 5,000 rows: 46 KB whose
+    // grid of 6 million cells makes 640 MB. The app may grow by 300 MB for
+    // a page: the budget, and the parser's tree beside it, stay well within.
+    const std::string grid =
+        "<table><tr>" + repeated("<td colspan=20>x", 60) + repeated("<tr><td>x", 5000) + "</table>";
+    EXPECT_FALSE(made(grid, WebPage::kMakingBudget));
+    std::int64_t parser = 0;
+    WebPage::boundedMarkup(std::string(WebPage::kMaxInput, 'a'), nullptr, &parser);
+    EXPECT_LE(WebPage::kMakingBudget + parser, 200 * 1024 * 1024);
+}
+
+TEST(WebPageMakingBudget, TheParsersTreeIsCountedThoughItsMallocIsNot)
+{
+    // 100,000 attributes: about 25 MB in the parser's tree (C, malloc),
+    // charged from before the parse, beside what the engine makes of them.
+    std::string tag = "<p";
+    for (int n = 0; n < 50; ++n)
+        tag += " a" + std::to_string(n);
+    const std::string html = repeated(tag + ">x", 2000);
+    std::int64_t parser = 0;
+    WebPage::boundedMarkup(html, nullptr, &parser);
+    ASSERT_GT(parser, 25 * 1024 * 1024);
+    WebPage page(html, "http://h/", nullptr);
+    EXPECT_GT(page.peakBytes(), parser);
+    // Past the budget with it, the page is given up before its parse.
+    EXPECT_FALSE(made(html, parser));
 }
 
 TEST(WebPageMakingBudget, AStoppedPageStopsAtItsNextAllocation)
@@ -249,11 +283,13 @@ TEST(WebPageMakingBudget, OrdinaryPagesAreMadeWellWithinIt)
 
 TEST(WebPageMakingBudget, OnlyTheMakingThreadIsHeldToIt)
 {
-    // The least budget (within 2%) the page is made in: its layout passes
-    // it. Laid out on another thread (as the web view lays a page out on
-    // its main run loop, where nothing may throw), it is laid out whole;
-    // on its own, the layout is given up.
-    const std::string html = repeated("<p>some words here", 2000);
+    // A budget the page is made in and its layout passes on the thread
+    // that made it. Laid out on another thread (as the web view lays a page
+    // out on its main run loop, where nothing may throw), it is laid out
+    // whole. Its words are wider than the page: its layout parses it again
+    // with them cut into characters, which makes more than its first parse
+    // (the parser's tree counted) did.
+    const std::string html = repeated("<p>" + repeated("w", 60), 1000);
     std::int64_t laidOut = 0;
     for (int i = 0; i < 2; ++i) {  // the first page a process makes makes the engine's shared style too
         WebPage page(html, "http://h/", nullptr);
@@ -261,41 +297,73 @@ TEST(WebPageMakingBudget, OnlyTheMakingThreadIsHeldToIt)
         laidOut = page.madeBytes();
     }
     std::int64_t budget = laidOut / 2;
-    std::unique_ptr<WebPage> page;
-    while (!page) {
+    for (;; budget += laidOut / 50) {
+        ASSERT_LT(budget, laidOut * 2) << "no budget the page is made in but not laid out in";
+        std::optional<WebPage> again;
         try {
-            page = std::make_unique<WebPage>(html, "http://h/", nullptr, nullptr, WebPage::Given {}, budget);
+            again.emplace(html, "http://h/", nullptr, nullptr, WebPage::Given {}, budget);
         } catch (const WebPageStopped&) {
-            budget += laidOut / 50;
+            continue;
+        }
+        try {
+            again->layout(320, 480);
+        } catch (const WebPageStopped&) {
+            break;
         }
     }
-    ASSERT_LT(page->madeBytes() + laidOut / 25, laidOut);
+    auto page = std::make_unique<WebPage>(html, "http://h/", nullptr, nullptr, WebPage::Given {}, budget);
     std::thread other([&page] { page->layout(320, 480); });
     other.join();
     EXPECT_GT(page->height(), 1000);
-    WebPage again(html, "http://h/", nullptr, nullptr, {}, budget);
-    EXPECT_THROW(again.layout(320, 480), WebPageStopped);
 }
 
 TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
 {
-#if BRENMOOR_ADDRESS_SANITIZER
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
 #endif
-    // Given up past its budget on a thread of its own (as the web view
-    // makes pages), and a made one freed there: the process's memory comes
+    // On the making thread, as the web view makes pages (a thread that
+    // lives as long as the process: a fresh one's memory comes back
+    // anyway), a 1 MB article given up in its parse, its style and its
+    // layout, and one made and freed: each time the process's memory comes
     // back within 30 MB of where it was.
     const std::string html = article(1024);
+    auto onMakingThread = [](const std::function<void()>& work) {
+        auto done = std::make_shared<std::promise<void>>();
+        auto finished = done->get_future();
+        WebPageMakingThread::shared().async([&work, done] {
+            work();
+            done->set_value();
+        });
+        finished.get();
+    };
     auto residentMB = [] {
         std::ifstream statm("/proc/self/statm");
         long pages = 0, resident = 0;
         statm >> pages >> resident;
         return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
     };
+    // Where its phases end: the parse (its tree charged from the start)
+    // and the style (the page made, at its peak).
+    std::int64_t parsed = 0, made = 0;
+    WebPage::boundedMarkup(html, nullptr, &parsed);
+    onMakingThread([&] { made = WebPage(html, "http://h/", nullptr).peakBytes(); });
+    ASSERT_LT(parsed + 16 * 1024 * 1024, made);
     const double before = residentMB();
-    std::thread([&html] { EXPECT_FALSE(made(html, 96 * 1024 * 1024)); }).join();
+    for (std::int64_t budget : { parsed + 4 * 1024 * 1024, made - 4 * 1024 * 1024 }) {
+        SCOPED_TRACE(budget);
+        onMakingThread([&] { EXPECT_FALSE(::made(html, budget)); });
+        EXPECT_LT(residentMB() - before, 30);
+    }
+    // Stopped in its layout.
+    onMakingThread([&] {
+        auto stop = std::make_shared<std::atomic<bool>>(false);
+        WebPage page(html, "http://h/", nullptr, stop);
+        stop->store(true);
+        EXPECT_THROW(page.layout(320, 480), WebPageStopped);
+    });
     EXPECT_LT(residentMB() - before, 30);
-    std::thread([&html] { EXPECT_TRUE(made(html, WebPage::kMakingBudget)); }).join();
+    onMakingThread([&] { EXPECT_TRUE(::made(html, WebPage::kMakingBudget)); });
     EXPECT_LT(residentMB() - before, 30);
 }
 

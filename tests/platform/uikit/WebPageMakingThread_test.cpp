@@ -50,6 +50,19 @@ private:
     bool m_open { false };
 };
 
+// Whether `condition` holds within `seconds`, looked at every millisecond.
+template <typename Condition>
+bool becomes(Condition condition, int seconds = 30)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 }  // namespace
 
 TEST(WebPageMakingThread, WorkRunsInOrderOnOneThreadOfItsOwnThatStays)
@@ -117,4 +130,63 @@ TEST(WebPageMakingThread, AMakingGivenUpDoesNotHoldUpWhatIsAskedForAfterIt)
     stuck->open();
     // The old thread ends with its making; nothing is left in flight.
     EXPECT_TRUE(testsupport::waitUntilIdle(30));
+    EXPECT_TRUE(becomes([&] { return making.threadsRunning() == 1; })) << making.threadsRunning() << " threads";
+}
+
+TEST(WebPageMakingThread, AGivenUpMakingThatEndsSoonKeepsItsThreadAndAtMostOneRunsBesideIt)
+{
+    auto& making = WebPageMakingThread::shared();
+    making.start();
+    ASSERT_TRUE(becomes([&] { return making.threadsRunning() == 1; }));
+    const std::size_t started = making.threadsStarted();
+    // Shared with the work, which may outlive a test that failed.
+    struct Making {
+        std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+        std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+        std::shared_ptr<std::promise<std::thread::id>> runs = std::make_shared<std::promise<std::thread::id>>();
+        std::future<std::thread::id> ran = runs->get_future();
+        void askFor(WebPageMakingThread& thread, bool stuck)
+        {
+            thread.async(
+                [stop = stop, gate = gate, runs = runs, stuck] {
+                    runs->set_value(std::this_thread::get_id());
+                    while (!stop->load())
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    if (stuck)
+                        gate->wait();
+                },
+                stop);
+        }
+        ~Making() { gate->open(); }
+    };
+    // Stopped, it ends at once: what comes next runs on the same thread.
+    Making quick, next;
+    quick.askFor(making, false);
+    const auto thread = quick.ran.get();
+    quick.stop->store(true);
+    next.askFor(making, false);
+    next.stop->store(true);
+    EXPECT_EQ(next.ran.get(), thread);
+    EXPECT_EQ(making.threadsStarted(), started);
+
+    // Two stuck in turn: the second runs on a new thread, and what comes
+    // after it waits until the first has ended.
+    Making first, second, third;
+    first.askFor(making, true);
+    ASSERT_EQ(first.ran.get(), thread);
+    first.stop->store(true);
+    second.askFor(making, true);
+    ASSERT_EQ(second.ran.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    second.stop->store(true);
+    third.askFor(making, false);
+    third.stop->store(true);
+    std::this_thread::sleep_for(WebPageMakingThread::kHandOverAfter * 4);
+    EXPECT_EQ(third.ran.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    EXPECT_EQ(making.threadsRunning(), 2u);
+    first.gate->open();
+    ASSERT_EQ(third.ran.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(making.threadsStarted(), started + 2);
+    second.gate->open();
+    EXPECT_TRUE(testsupport::waitUntilIdle(30));
+    EXPECT_TRUE(becomes([&] { return making.threadsRunning() == 1; })) << making.threadsRunning() << " threads";
 }

@@ -726,6 +726,95 @@ TEST(WebPage, BoundedMarkupReadsTagsAsTheParserReadsThem)
     }
 }
 
+TEST(WebPage, AttributesPastTheirBoundsAreLeftOutAndOrdinaryTagsKeepTheirs)
+{
+    // The parser compares each name with every one before it in its tag:
+    // 218 KB of distinct names in one tag took 4 s, 937 KB over a minute.
+    auto names = [](int count, int from = 0) {
+        std::string out;
+        for (int n = from; n < from + count; ++n)
+            out += " a" + std::to_string(n);
+        return out;
+    };
+    auto attributesOf = [](std::string_view markup) {
+        std::size_t count = 0;
+        for (std::size_t at = markup.find(" a"); at != std::string_view::npos; at = markup.find(" a", at + 1))
+            ++count;
+        return count;
+    };
+    const std::string longValue(WebPage::kMaxTagAttributeBytes * 2 / 3, 'v');
+    struct Case {
+        const char* name;
+        std::string html;
+        std::string bounded;  // empty: attributes counted instead
+        std::size_t attributes;
+    };
+    const Case cases[] = {
+        { "one tag of distinct names", "<p" + names(5000) + ">x", "<p" + names(WebPage::kMaxTagAttributes) + ">x", 0 },
+        { "repeated names count too", "<p" + repeated(" a", 200) + ">x",
+            "<p" + repeated(" a", WebPage::kMaxTagAttributes) + ">x", 0 },
+        { "an end tag's", "<p>x</p" + names(5000) + ">y", "<p>x</p>y", 0 },
+        { "a void element's, in SVG too", "<svg><g" + names(100) + "/></svg>",
+            "<svg><g" + names(WebPage::kMaxTagAttributes) + " /></svg>", 0 },
+        { "past the bytes of one tag", "<p a0=\"" + longValue + "\" a1=\"" + longValue + "\" a2=x>y",
+            "<p a0=\"" + longValue + "\" a2=x>y", 0 },
+        { "a tag that never ends, which the parser drops", "<p>x</p><p" + names(100000), "<p>x</p>", 0 },
+        { "past the page's", repeated("<p" + names(WebPage::kMaxTagAttributes) + ">x", 2000), "",
+            WebPage::kMaxAttributes },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bounded = WebPage::boundedMarkup(c.html);
+        if (c.bounded.empty())
+            EXPECT_EQ(attributesOf(bounded), c.attributes);
+        else
+            EXPECT_EQ(bounded, c.bounded);
+    }
+    // Ordinary tags keep theirs as they are, and a kept one still works.
+    const std::string ordinary = "<a href=\"http://h/a?b=c&amp;d\" class='x y' title=t data-id=1 id=i>甲</a>"
+                                 "<input type=text name=q value=\"a b\" placeholder=搜索 disabled>"
+                                 "<img src=i.png width=20 height=20 alt=\"\">";
+    EXPECT_EQ(WebPage::boundedMarkup(ordinary), ordinary);
+    WebPage page("<a href='http://h/a' style='display:block;height:40px'" + names(5000) + ">甲</a>",
+        "http://127.0.0.1/", nullptr);
+    page.layout(320, 480);
+    EXPECT_EQ(page.navigationAt({ 10, 10 }), (WebPage::Navigation { WebPage::Navigation::Kind::Link, "http://h/a" }));
+}
+
+TEST(WebPage, FloatsPastWhatTheLayoutAffordsAreLaidOutInTheFlow)
+{
+    // The engine places each float against every one before it in the same
+    // block: 20,000 small ones in one took seconds.
+    struct Case {
+        const char* name;
+        std::string html;
+        std::size_t floats;
+        bool allKept;
+    };
+    const std::string sides = "<style>i{float:left}b{float:right}</style>";
+    const Case cases[] = {
+        { "small floats in one block", sides + "<div>" + repeated("<i>x</i>", 8000), 8000, false },
+        { "left and right", sides + "<div>" + repeated("<i>x</i><b>y</b>", 4000), 8000, false },
+        // A block that holds its floats (here by its overflow) holds its
+        // own, and a few hundred are cheap.
+        { "in many blocks",
+            sides + repeated("<div style='overflow:hidden'>" + repeated("<i>x</i>", 50) + "</div>", 160), 8000, true },
+        { "an ordinary page's", sides + repeated("<p><i>图</i>正文 正文 正文</p>", 300), 300, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebPage page(c.html, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        const std::size_t floats = page.treeShape().floats;
+        if (c.allKept) {
+            EXPECT_EQ(floats, c.floats);
+        } else {
+            EXPECT_LT(floats, c.floats / 2);
+            EXPECT_GE(floats, 64u);
+        }
+    }
+}
+
 TEST(WebPage, WhatTheParserBuildsOfMisnestedInlineElementsStaysWithinTheBounds)
 {
     // Inline elements left open are carried into every block after them, and

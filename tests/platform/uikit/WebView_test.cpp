@@ -30,6 +30,7 @@
 using namespace ui;
 using Log = std::vector<std::string>;
 using fakes::FakeHttpServer;
+using testsupport::repeated;
 
 namespace {
 
@@ -306,6 +307,24 @@ TEST_F(WebViewTest, APageNotMadeInTimeFailsWithTheFailureMessageAndGoes)
     EXPECT_EQ(web->pageText(), "新闻");
 }
 
+TEST_F(WebViewTest, APagePastItsMakingBudgetFailsAtOnceWithTheFailureMessage)
+{
+    // A grid of 6 million cells (640 MB) that the bounds do not price: given
+    // up past its budget, the load fails then, not at the time-out (60 s
+    // here), and what was made goes.
+    const std::size_t alive = WebPage::alive();
+    web->setFailureMessage("加载失败，点击重试");
+    web->loadHTMLString("<table><tr>" + repeated("<td colspan=20>x", 60) + repeated("<tr><td>x", 5000) + "</table>",
+        "http://127.0.0.1/grid");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30)) << "the load hangs";
+    EXPECT_TRUE(web->loadFailed());
+    EXPECT_EQ(web->page(), nullptr);
+    EXPECT_EQ(recorder->log.back(), "did fail -1001");
+    EXPECT_EQ(drawnTexts(), (Log { "加载失败，点击重试" }));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    EXPECT_EQ(WebPage::alive(), alive);
+}
+
 // A slow page laid out for a narrower view is made again away from the main
 // loop. A small one stays shown meanwhile (two pages alive); a large one is
 // let go first, so that only one of it is ever alive, and the view shows
@@ -522,6 +541,32 @@ TEST_F(WebViewTest, APageGivenUpDoesNotHoldUpTheNextOne)
     web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30)) << "it waits behind the stuck making";
     ASSERT_TRUE(web->page());
+    EXPECT_EQ(web->pageText(), "新闻");
+}
+
+// The making thread hands what waits over to a new thread only behind a
+// making it knows was given up. The view's own is one: a slow page made
+// again for a narrower view, replaced by a new load while it is made (the
+// page shown is let go at once, behind it).
+TEST_F(WebViewTest, AMakingTheViewGivesUpIsKnownToTheMakingThreadAsGivenUp)
+{
+    const std::size_t alive = WebPage::alive();
+    web->loadHTMLString("<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200), "http://127.0.0.1/slow");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    ASSERT_TRUE(web->page());
+    if (web->page()->lastLayoutSeconds() <= WebView::kMainThreadLayout)
+        GTEST_SKIP() << "this machine laid the page out in " << web->page()->lastLayoutSeconds() << " s";
+    web->setFrame({ 0, 0, 240, 400 });
+    web->layoutSubviews();
+    // Its new page is counted from the start of its making, which takes
+    // about a second.
+    ASSERT_TRUE(testsupport::waitFor([&] { return WebPage::alive() == alive + 2; }, 30));
+    auto& making = WebPageMakingThread::shared();
+    const std::size_t asked = making.askedBehindGivenUp();
+    web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
+    EXPECT_EQ(making.askedBehindGivenUp(), asked + 1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30));
     EXPECT_EQ(web->pageText(), "新闻");
 }
 
