@@ -350,9 +350,10 @@ TEST_F(AFDbManagerTest, AFileBesideTheDatabaseThatIsNotPlainIsMovedAsideAlone)
                 EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(odd)));
                 EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(oddAside)));
                 EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(aside)));
-                EXPECT_EQ(db->selectAllData(), database ? ns::Value { kept } : ns::Value::array());
+                EXPECT_EQ(db->selectAllData(), database ? ns::Value::array({ kept }) : ns::Value::array());
                 EXPECT_TRUE(db->insertDataWithExCode("TJPME", "A"));
-                EXPECT_EQ(reopen()->selectAllData(), database ? (ns::Value { kept, added }) : ns::Value { added });
+                EXPECT_EQ(reopen()->selectAllData(),
+                    database ? ns::Value::array({ kept, added }) : ns::Value::array({ added }));
                 AFDbManager::resetDbManager();
                 for (const auto& path : { aside, odd, oddAside, file() })
                     std::filesystem::remove_all(path);

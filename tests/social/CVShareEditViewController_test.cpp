@@ -279,6 +279,8 @@ TEST_F(CVShareEditViewControllerTest, ALoginToAnotherAccountGivesTheCallersUIDel
             // The login page comes and goes without finishing.
             sheet->pushViewController(std::make_shared<ui::ViewController>(), false);
             sheet->popViewController(false);
+            // The page took its completion with it.
+            host->pendingLogin = nullptr;
         } else {
             std::exchange(host->pendingLogin, nullptr)(CVSocialResponseEntity());
         }
