@@ -29,6 +29,11 @@ protected:
     {
         ScreenTest::SetUp();
         ns::Configuration::shared().set("device.systemVersion", "8.1");
+        // The settings these screens keep, as a new home has them: a test
+        // before stored its own.
+        for (const char* key : { "open_push", "open_shake", "open_voice", "open_disturb", "LIVE_REFRESH_HIGH",
+                 "LIVE_REFRESH_MIDDLE", "LIVE_REFRESH_LOW", "MUSIC_NAME", "QV_USER_IS_LOGIN" })
+            ns::UserDefaults::standard().removeObjectForKey(key);
         push = std::dynamic_pointer_cast<RecordingPush>(AppServices::shared().push());
         ASSERT_TRUE(push);
     }

@@ -65,6 +65,9 @@ protected:
         // every record's queue, and every transfer, has to be done.
         EXPECT_TRUE(testsupport::waitFor([&] { return idle() && ns::InFlight::mainLoopIdle(); }));
         EXPECT_TRUE(server->refusals().empty()) << server->refusals().front();
+        // Nor may an account it signed in be the next test's, whatever it
+        // tests (a program's tests run in one process).
+        resetSharingState();
         testsupport::MainLoopTest::TearDown();
     }
 

@@ -72,6 +72,9 @@ public:
         // write, as from anyone who serves an article): held once, however
         // many articles it stands for.
         std::shared_ptr<const std::string> articlePage;
+        // Refuses every booking sent that it would take (the 开户 and the
+        // expert booking), as the server does when it takes no more.
+        bool refuseBookings { false };
     };
     // The faults injected in turn, each logged on stdout with the time. The
     // feed's faults come first, so a short run sees the feed come back.
@@ -231,7 +234,7 @@ private:
     fakes::FakeTradingServer m_tradingServer;  // 津贵所, host 127.0.0.1
     fakes::FakeTradingServer m_secondTradingServer;  // 粤贵所, host localhost
     fakes::FakeSimulatedTradeService m_simulatedTrade { m_community, m_productSite };
-    SimulatorWebPages m_webPages { m_market };  // every web screen's page
+    SimulatorWebPages m_webPages { m_market, m_options.refuseBookings };  // every web screen's page
     SimulatorStories m_stories { m_market };  // news written from the market's moves
 
     std::shared_ptr<ns::Timer> m_timer;

@@ -61,14 +61,16 @@ std::string notice(const std::string& title, const std::string& text)
 // 财经 page's registration, the expert booking), once sent: refused with the
 // reason (a name when the form asks for one, a phone number of 11 digits),
 // else the confirmation. `what` names the act ("预约", "注册"); the
-// confirmation is told the name and the number, both as text.
+// confirmation is told the name and the number, both as text. A server
+// that takes no more refuses one filled in as it should be too.
 struct PhoneFormAnswer {
     const char* what;
     bool asksName;
     std::string (*confirmation)(const std::string& name, const std::string& phone);
 };
 
-std::string phoneFormAnswer(const PhoneFormAnswer& form, const std::string& name, const std::string& phone)
+std::string phoneFormAnswer(
+    const PhoneFormAnswer& form, const std::string& name, const std::string& phone, bool takesNoMore = false)
 {
     const std::string refused = std::string(form.what) + "未提交";
     if (form.asksName && name.empty())
@@ -77,6 +79,8 @@ std::string phoneFormAnswer(const PhoneFormAnswer& form, const std::string& name
         return notice(refused, "请填写手机号。");
     if (!isMobileNumber(phone))
         return notice(refused, "手机号应为11位数字。");
+    if (takesNoMore)
+        return notice(refused, "今日名额已满，请明日再试。");
     return notice(std::string(form.what) + "成功", form.confirmation(ns::markupEscape(name), ns::markupEscape(phone)));
 }
 
@@ -160,8 +164,9 @@ const std::map<std::string, std::pair<const char*, const char*>>& linkPages()
 
 }  // namespace
 
-SimulatorWebPages::SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation> market)
+SimulatorWebPages::SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation> market, bool refuseBookings)
     : m_market(std::move(market))
+    , m_refuseBookings(refuseBookings)
 {
     m_server.on("GET", "/img/banner.png", Reply(bannerPng("Brenmoor 行情资讯", 640, 200, 0x37474F)).type("image/png"));
     m_server.on("GET", "/img/analyst.png", Reply(bannerPng("分析师", 160, 160, 0x1565C0)).type("image/png"));
@@ -415,7 +420,8 @@ std::string SimulatorWebPages::productPage(const std::string& query) const
         // A booking needs a name and a mobile number; one without is
         // refused and the form keeps what was typed.
         std::string name = queryField(query, "name"), phone = queryField(query, "phone");
-        std::string answer = action == "yykh_submit" ? phoneFormAnswer(kAccountBooking, name, phone) : std::string();
+        std::string answer =
+            action == "yykh_submit" ? phoneFormAnswer(kAccountBooking, name, phone, m_refuseBookings) : std::string();
         return page("预约开户",
             "<img src=\"/img/banner.png\" width=\"100%\">" + answer
                 + "<div class=\"card\"><h3>三步开户</h3><ol><li>填写姓名与手机号</li><li>客户经理电话回访</li>"
@@ -444,7 +450,7 @@ std::string SimulatorWebPages::linkPage(const std::string& query) const
     // The expert booking, once sent, answers as the 开户 booking does.
     std::string answer;
     if (linkId == "28" && hasField(query, "phone"))
-        answer = phoneFormAnswer(kExpertBooking, {}, queryField(query, "phone"));
+        answer = phoneFormAnswer(kExpertBooking, {}, queryField(query, "phone"), m_refuseBookings);
     std::string extra = linkId == "28"
         ? "<form action=\"/\"><input type=\"hidden\" name=\"linkid\" value=\"28\"><p>手机 "
             + textInput("phone", queryField(query, "phone"), "请输入手机号")

@@ -25,7 +25,9 @@ class FakeShareUploadService;
 
 class SimulatorWebPages {
 public:
-    explicit SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation> market);
+    // With `refuseBookings` a booking sent is refused even when it is
+    // filled in as it should be.
+    SimulatorWebPages(std::shared_ptr<fakes::FakeMarketSimulation> market, bool refuseBookings = false);
 
     // Adds the pages of the product site, the content server and the tools
     // server to those servers.
@@ -61,5 +63,6 @@ private:
     std::string linkPage(const std::string& query) const;
 
     std::shared_ptr<fakes::FakeMarketSimulation> m_market;
+    bool m_refuseBookings;
     fakes::FakePeer m_server;
 };

@@ -3,6 +3,7 @@
 //
 //   brenmoor-simulator [--run-folder DIR] [--config FILE] [--push-port N] [--seed N] [--rate N] [--quotes N]
 //                      [--faults-every SECONDS] [--request-timeout SECONDS] [--article FILE]
+//                      [--refuse-bookings]
 //
 // --run-folder keeps the ports in DIR/ports.json and takes them again on the
 // next start with the same folder, so a client that kept running reaches
@@ -25,6 +26,10 @@
 // --article serves FILE's page as every news article, in place of the
 // stories written from the market: to see how the app takes a page it did
 // not write (a hostile one, say).
+//
+// --refuse-bookings refuses every booking the app sends (the 开户 and the
+// expert booking), as the server does when it takes no more: to see the
+// app's tour fail on it.
 //
 // On the way out it prints the requests it had no route for ("unserved:
 // PEER METHOD PATH", a gap in the simulator) and the quotes it pushed
@@ -54,7 +59,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: brenmoor-simulator [--run-folder DIR] [--config FILE] [--push-port N] [--seed N] [--rate N] "
-    "[--quotes N] [--faults-every SECONDS] [--request-timeout SECONDS] [--article FILE]\n";
+    "[--quotes N] [--faults-every SECONDS] [--request-timeout SECONDS] [--article FILE] [--refuse-bookings]\n";
 
 struct Arguments {
     Simulator::Options options;
@@ -67,6 +72,10 @@ std::optional<Arguments> parse(int argc, char** argv)
     Arguments arguments;
     for (int i = 1; i < argc; ++i) {
         std::string_view flag = argv[i];
+        if (flag == "--refuse-bookings") {
+            arguments.options.refuseBookings = true;
+            continue;
+        }
         if (i + 1 >= argc)
             return std::nullopt;
         std::string value = argv[++i];

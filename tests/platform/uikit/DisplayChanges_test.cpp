@@ -41,6 +41,11 @@ TEST(DisplayChanges, ViewChangesNoteAChangeAndNoOpsDoNot)
         { "scroll", [&] { root->setBounds({ 0, 30, 320, 480 }); }, true },
         { "animation completes", [&] { View::animate(0.3, {}, [](bool) {}); ns::RunLoop::main().advance(0.3); }, true },
     };
+    // From a frame drawn whole: areas a test before left noted since its
+    // take would make the next frame due at once, and a change then tells
+    // nobody.
+    DisplayChanges::takeDirtyRegion();
+    DisplayChanges::markDisplayed();
     int observed = 0;
     DisplayChanges::setObserver([&] { ++observed; });
     for (const auto& c : cases) {

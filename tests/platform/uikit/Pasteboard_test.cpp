@@ -139,6 +139,17 @@ TEST(Pasteboard, StoreThatIsALinkIsRefused)
     const fs::path store = Pasteboard::storeDirectory();
     ASSERT_FALSE(store.empty());
     const fs::path stranger = fs::path(std::getenv("BRENMOOR_HOME")) / "stranger";
+    // The tests after this one find the store as it was: a folder that is
+    // the user's own, made again when it is missing.
+    struct Unlink {
+        fs::path link, target;
+        ~Unlink()
+        {
+            std::error_code ignored;
+            fs::remove(link, ignored);
+            fs::remove_all(target, ignored);
+        }
+    } unlink { store, stranger };
     fs::create_directory(stranger);
     fs::permissions(stranger, fs::perms(0755), fs::perm_options::replace);
     fs::remove_all(store);

@@ -16,6 +16,7 @@
 
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/Repeated.h"
+#include "tests/support/WebPagesFreed.h"
 
 #include <gtest/gtest.h>
 
@@ -124,7 +125,11 @@ protected:
         window->addSubview(web);
         web->setDelegate(recorder);
     }
-    void TearDown() override { WebView::setFetcher(nullptr); }
+    void TearDown() override
+    {
+        WebView::setFetcher(nullptr);
+        testsupport::letGoOfWebPages(web, window);
+    }
 
     void load(const std::string& url)
     {

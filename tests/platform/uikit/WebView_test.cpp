@@ -18,6 +18,7 @@
 
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/Repeated.h"
+#include "tests/support/WebPagesFreed.h"
 #include "tests/support/ScopedMainLoopTimer.h"
 
 #include <gtest/gtest.h>
@@ -61,10 +62,7 @@ protected:
     {
         WebView::setPageMakingTimeout(-1);
         WebView::setFetcher(nullptr);
-        // Its page is freed on the making thread: gone before the next test
-        // counts live pages.
-        web.reset();
-        testsupport::waitUntilIdle(60);
+        testsupport::letGoOfWebPages(web);
     }
 
     void runLoop()

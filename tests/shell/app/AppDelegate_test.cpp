@@ -170,8 +170,11 @@ TEST_F(AppDelegateTest, StartUpShowsTheFiveTabsAndSetsUpTheServices)
     EXPECT_EQ(application.applicationIconBadgeNumber(), 0);
     ASSERT_TRUE(SharedActions::manager());
 
-    // The advert configuration is fetched without the start-up waiting for it.
-    EXPECT_TRUE(waitFor([&] { return AppAdvert::manager()->advertCheckWithKey("ADVERT_LIVE").is_object(); }));
+    // The advert configuration is fetched without the start-up waiting for
+    // it. Its own fetch: a test before may have left one stored.
+    EXPECT_TRUE(waitFor([&] { return !data.requests("/advert/app_advert.html").empty(); }));
+    EXPECT_TRUE(testsupport::waitUntilIdle());
+    EXPECT_TRUE(AppAdvert::manager()->advertCheckWithKey("ADVERT_LIVE").is_object());
     EXPECT_EQ(data.requests("/advert/app_advert.html").size(), 1u);
 
     // The window as a person sees it.

@@ -1,6 +1,7 @@
 #include "shell/app/SharingClientService.h"
 
 #include "social/CVSocialData.h"
+#include "social/CVSocialExtConfig.h"
 #include "tests/social/SharingCoreTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,14 @@ using sharingtest::SharingCoreTest;
 
 class SharingClientServiceTest : public SharingCoreTest {
 protected:
+    void SetUp() override
+    {
+        SharingCoreTest::SetUp();
+        // The shared data's settings, as when it was made: a test before
+        // may have reset the data managers that held them.
+        CVSocialData::defaultData().setExtConfig(std::make_shared<CVSocialExtConfig>());
+    }
+
     SharingClientService sharing;
 };
 
@@ -31,6 +40,7 @@ TEST_F(SharingClientServiceTest, ThePanelsChoicesGoThroughThePlatformTableAndThe
 
     sharing.setMingleMessage(SharingService::kMingleMessageWebPage, "金融新闻", "http://news/1", "http://news/1");
     auto config = CVSocialData::defaultData().extConfig();
+    ASSERT_TRUE(config);
     EXPECT_EQ(config->mgMessageType, 4);
     EXPECT_EQ(config->mingleSessionData->url, "http://news/1");
     EXPECT_EQ(config->mingleTimelineData->url, "http://news/1");

@@ -124,6 +124,38 @@ TEST(Brenmoor, HeadlessTourWritesAPNGPerScreenAndAnIndex)
     EXPECT_EQ(simulator.find("unserved: "), std::string::npos) << simulator;
 }
 
+TEST(Brenmoor, ARefusedBookingFailsTheTourAndItsExit)
+{
+    // The server takes no more bookings: the one the tour sends from the
+    // 开户 tab comes back refused, which a person would see.
+    ProgramHarness harness;
+    ASSERT_TRUE(harness.startSimulator({ "--refuse-bookings" }));
+    auto tourDirectory = harness.directory() / "tour";
+    auto brenmoor = harness.startBrenmoor(
+        { "--headless", "--tour", tourDirectory.string(), "--only", "logged-in", "--timeout", "5", "--no-game-round" });
+    ASSERT_TRUE(brenmoor);
+    auto status = brenmoor->wait(240);
+    ASSERT_TRUE(status) << "the tour did not end";
+    EXPECT_EQ(*status, 1) << brenmoor->output();
+    EXPECT_NE(brenmoor->output().find("kaihu-booking-sent"), std::string::npos) << brenmoor->output();
+
+    auto rows = indexRows(tourDirectory / "index.txt");
+    auto row = [&](const std::string& screen) {
+        auto found = std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r[0] == screen; });
+        return found == rows.end() ? std::vector<std::string>() : *found;
+    };
+    // The form was typed into and shown; its answer is the failed step.
+    auto typed = row("kaihu-booking-typed");
+    ASSERT_EQ(typed.size(), 4u);
+    EXPECT_TRUE(typed[2].ends_with(" s")) << typed[2];
+    auto sent = row("kaihu-booking-sent");
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_TRUE(isPNG(tourDirectory / sent[1])) << sent[1];
+    EXPECT_TRUE(sent[2].starts_with("FAILED after ")) << sent[2];
+    EXPECT_NE(sent[2].find("the booking was not taken: "), std::string::npos) << sent[2];
+    EXPECT_NE(sent[2].find("预约未提交"), std::string::npos) << sent[2];
+}
+
 TEST(Brenmoor, ScreensAreListedAndOneOpensByName)
 {
     ProgramHarness harness;

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -194,4 +195,59 @@ TEST(ScreenTour, FailsAStepWhoseScreenShowsNoContent)
     EXPECT_GE(entryOf("tab-2")->loadSeconds, kListDelay) << entryOf("tab-2")->line();
     ScreenRegistry::shared().clear();
     ui::Application::resetShared();
+}
+
+// A step that went wrong where a person would see it (a booking the server
+// refused) fails the tour, however well its screens show their content,
+// and its line in the index says FAILED and why.
+TEST(ScreenTour, AFailedStepFailsTheTourAndIsWrittenFailed)
+{
+    const struct {
+        const char* name;
+        bool fails;
+    } cases[] = { { "every step taken", false }, { "a booking refused", true } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tabs = std::make_shared<ui::TabBarController>();
+        tabs->setViewControllers({ std::make_shared<ListScreen>("行情", std::vector<double> { 44 }),
+            std::make_shared<ListScreen>("开户", std::vector<double> { 44, 44 }) });
+        auto window = std::make_shared<ui::Window>();
+        window->setRootViewController(std::make_shared<ui::NavigationController>(tabs));
+        window->makeKeyAndVisible();
+
+        auto directory = std::filesystem::path(std::getenv("BRENMOOR_HOME")) / "failed-tour";
+        std::filesystem::remove_all(directory);
+        ScreenTour tour(
+            directory, 5, ScreenTour::Options { .registered = false, .loggedIn = false, .only = { "tabs" } });
+        // The booking is sent from the 开户 tab, as the logged-in walk sends
+        // it, and the server's answer does not name whom it booked: a step
+        // taken after the tab's shot, which is all the hook looks at.
+        tour.setAfterShot([&](const ScreenTour::Entry& entry, const ScreenTour::Ready&, ns::ErrorOut error) {
+            if (!c.fails || entry.screen != "tab-2")
+                return true;
+            tour.beginLoad();
+            return tour.fail("kaihu-booking-sent", "tab 开户 → Return",
+                "the booking was not taken: 预约未提交\t今日名额已满", error);
+        });
+        ns::Error error;
+        ASSERT_TRUE(tour.run(&error)) << error.localizedDescription();
+        EXPECT_EQ(tour.passed(), !c.fails);
+        auto index = ns::Files::read(directory / ScreenTour::kIndexFile);
+        ASSERT_TRUE(index);
+        const bool written = index->find("\nkaihu-booking-sent\t") != std::string::npos;
+        EXPECT_EQ(written, c.fails) << *index;
+        if (c.fails) {
+            auto failed = std::find_if(tour.entries().begin(), tour.entries().end(),
+                [](const auto& e) { return e.screen == "kaihu-booking-sent"; });
+            ASSERT_NE(failed, tour.entries().end());
+            EXPECT_TRUE(failed->empty.empty()) << failed->empty;
+            // One line, its fields between tabs: the shot, FAILED and why, the way in.
+            EXPECT_NE(index->find("\nkaihu-booking-sent\t04-kaihu-booking-sent.png\tFAILED after "), std::string::npos)
+                << *index;
+            EXPECT_NE(index->find(" s: the booking was not taken: 预约未提交 今日名额已满\ttab 开户 → Return\n"),
+                std::string::npos)
+                << *index;
+        }
+        ui::Application::resetShared();
+    }
 }
