@@ -278,6 +278,18 @@ void RasterContext::perform(const Operation& op)
     cairo_new_path(m_cr);
 }
 
+Rect RasterContext::clipBounds() const
+{
+    // Operations set their own matrix: cairo's may be any.
+    cairo_matrix_t matrix;
+    cairo_get_matrix(m_cr, &matrix);
+    cairo_identity_matrix(m_cr);
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    cairo_clip_extents(m_cr, &x1, &y1, &x2, &y2);
+    cairo_set_matrix(m_cr, &matrix);
+    return { x1, y1, x2 - x1, y2 - y1 };
+}
+
 Color RasterContext::colorAt(Point p) const
 {
     double x = std::floor(p.x * m_scale), y = std::floor(p.y * m_scale);

@@ -28,6 +28,10 @@ public:
     Size size() const { return m_size; }
     double pixelScale() const { return m_scale; }  // pixels per point
 
+    // Where a paint can still change pixels: the bounding box of the clip
+    // laid down, in the context's points (the whole surface without one).
+    // A clip asked for only once reached (clipToRectIfReached) is not in it.
+    Rect clipBounds() const;
     // The colour of the pixel under the point, straight alpha; clear outside.
     Color colorAt(Point p) const;
     // A copy of the pixels at this moment, with the context's scale.

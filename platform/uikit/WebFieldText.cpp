@@ -1,5 +1,6 @@
 #include "platform/uikit/WebFieldText.h"
 
+#include "platform/uikit/WebPageContainer.h"
 #include "platform/uikit/WebPageMakingBudget.h"
 
 namespace ui {
@@ -27,6 +28,9 @@ void WebFieldText::setText(const std::string& text)
 void WebFieldText::draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip)
 {
     const WebPageMakingBudget::HeldStops held;
+    // The page's only container is ours.
+    if (static_cast<WebPageContainer*>(get_document()->container())->leavesOut(*this, x, y))
+        return;
     auto field = parent();
     if (!m_placeholder || !field) {
         litehtml::el_text::draw(hdc, x, y, clip);

@@ -59,13 +59,14 @@ public:
     // Shows the field's value as it is now (typed since it was laid out),
     // in place: measured, and placed as a layout would place it.
     void showValue();
+    // The text it shows, as a child element (a hidden input has none).
+    WebFieldText* textChild() const;
 
 private:
     // What the field shows: its value, a password's dots, the placeholder
     // while it holds nothing, a password's too (`placeholder` then set), a
     // button's label.
     std::string shownText(bool* placeholder = nullptr) const;
-    WebFieldText* textChild() const;
     // Scrolls the text within the field: a value too long for it shows its
     // end, where the caret stands; a placeholder its start.
     void scrollText();

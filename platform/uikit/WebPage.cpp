@@ -5,6 +5,7 @@
 #include "platform/graphics/RasterContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/FormEncoder.h"
+#include "platform/uikit/WebFieldText.h"
 #include "platform/uikit/WebFormInput.h"
 #include "platform/uikit/WebListItem.h"
 #include "platform/uikit/WebPageContainer.h"
@@ -962,6 +963,18 @@ Rect onWholePixels(const Rect& rect, const cg::AffineTransform& t, double pixelS
     return { left, top, right - left, bottom - top };
 }
 
+// Whether the transform puts a page point on as many pixels across as
+// down, unturned: a tile's pixels then fall one for one on the surface's.
+bool keepsPixelsSquare(const cg::AffineTransform& t) { return t.b == 0 && t.c == 0 && t.a > 0 && t.a == t.d; }
+
+// The engine's clip for a paint of `visible`: whole pixels of the page
+// around it.
+litehtml::position engineClip(const Rect& visible)
+{
+    return litehtml::position(int(std::floor(visible.minX())), int(std::floor(visible.minY())),
+        int(std::ceil(visible.width())) + 1, int(std::ceil(visible.height())) + 1);
+}
+
 }  // namespace
 
 void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::Color> backdrop) const
@@ -1008,14 +1021,45 @@ void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::
             tile->fillRect(area);
         }
         paint(*tile, area);
-        m_tile = Tile { tile->image(), area, scale, m_layouts, backdrop, {} };
+        m_tile = Tile { tile->image(), area, scale, m_layouts, backdrop, {}, {} };
+    }
+    // The fields typed into show their bare boxes and their text alone;
+    // one that covers all the clip lets show (a key's frame notes its
+    // field) leaves nothing of the tile to show.
+    auto inverse = t.inverted();
+    const Rect shown = inverse ? inverse->apply(raster->clipBounds()).intersection(visible) : visible;
+    struct Typed {
+        int field;
+        Rect frame;
+        const BareField* bare;
+    };
+    std::vector<Typed> typed;
+    bool tileCovered = false;
+    for (int field : m_tile->typedFields) {
+        auto frame = fieldFrame(field);
+        if (!frame || !frame->intersects(shown))
+            continue;
+        const BareField* bare = nullptr;
+        if (keepsPixelsSquare(t)) {
+            Rect area = onWholePixels(frame->intersection(m_tile->rect), t, raster->pixelScale());
+            bare = &bareField(field, area);
+            // A hair's breadth: the two are the same pixels' edges, worked
+            // out from different numbers.
+            tileCovered |= bare->alone && area.insetBy(-1e-6, -1e-6).contains(shown);
+        }
+        typed.push_back({ field, *frame, bare });
     }
     context.save();
     context.clipToRect(visible);
-    context.drawImage(m_tile->image, m_tile->rect);
-    for (int field : m_tile->typedFields) {
-        auto frame = fieldFrame(field);
-        Rect area = frame ? onWholePixels(frame->intersection(visible), t, raster->pixelScale()) : Rect();
+    if (!tileCovered)
+        context.drawImage(m_tile->image, m_tile->rect);
+    for (const Typed& field : typed) {
+        if (field.bare && field.bare->alone) {
+            context.drawImage(field.bare->image, field.bare->area);
+            drawFieldText(context, field.field, *field.bare, visible);
+            continue;
+        }
+        Rect area = onWholePixels(field.frame.intersection(visible), t, raster->pixelScale());
         if (area.isEmpty())
             continue;
         context.setFillColor(*m_tile->backdrop);
@@ -1025,10 +1069,55 @@ void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::
     context.restore();
 }
 
+const WebPage::BareField& WebPage::bareField(int field, const Rect& area) const
+{
+    auto made = m_tile->bareFields.find(field);
+    if (made != m_tile->bareFields.end() && made->second.area == area)
+        return made->second;
+    BareField bare { area, {}, false, 0, 0, {} };
+    auto* input = textField(field);
+    auto* text = input ? input->textChild() : nullptr;
+    auto context = text && !area.isEmpty() ? cg::RasterContext::make(area.size, m_tile->scale) : nullptr;
+    if (context) {
+        context->translate(-area.minX(), -area.minY());
+        context->setFillColor(*m_tile->backdrop);
+        context->fillRect(area);
+        m_container->leaveOutText(*text, area);
+        try {
+            paint(*context, area);
+        } catch (...) {
+            m_container->leftOutText();
+            throw;
+        }
+        WebPageContainer::LeftOutText leftOut = m_container->leftOutText();
+        bare.alone = leftOut.reached && !leftOut.paintedOver;
+        bare.textX = leftOut.x;
+        bare.textY = leftOut.y;
+        bare.clips = std::move(leftOut.clips);
+        if (bare.alone)
+            bare.image = context->image();
+    }
+    return m_tile->bareFields.insert_or_assign(field, std::move(bare)).first->second;
+}
+
+void WebPage::drawFieldText(cg::Context& context, int field, const BareField& bare, const Rect& visible) const
+{
+    auto* input = textField(field);
+    auto* text = input ? input->textChild() : nullptr;
+    if (!text)
+        return;
+    litehtml::position clip = engineClip(visible);
+    context.save();
+    m_container->beginDrawing(context);
+    m_container->setClips(bare.clips);
+    text->draw(reinterpret_cast<litehtml::uint_ptr>(&context), bare.textX, bare.textY, &clip);
+    m_container->endDrawing();
+    context.restore();
+}
+
 void WebPage::paint(cg::Context& context, const Rect& visible) const
 {
-    litehtml::position clip(int(std::floor(visible.minX())), int(std::floor(visible.minY())),
-        int(std::ceil(visible.width())) + 1, int(std::ceil(visible.height())) + 1);
+    litehtml::position clip = engineClip(visible);
     context.save();
     context.clipToRect(visible);
     m_container->beginDrawing(context);
@@ -1296,10 +1385,15 @@ void WebPage::setFieldText(int field, std::string text)
     // parse or layout, so that typing shows at once on any page.
     input->showValue();
     // Over a see-through tile the field's old text would show.
-    if (m_tile && m_tile->backdrop)
+    if (m_tile && m_tile->backdrop) {
         m_tile->typedFields.insert(field);
-    else
+        // Another field's bare box shows this one's text where they meet.
+        if (auto frame = fieldFrame(field))
+            std::erase_if(m_tile->bareFields,
+                [&](const auto& bare) { return bare.first != field && bare.second.area.intersects(*frame); });
+    } else {
         m_tile.reset();
+    }
 }
 
 const std::map<int, std::string>& WebPage::typedText() const { return m_container->typed(); }

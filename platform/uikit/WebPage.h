@@ -176,7 +176,8 @@ public:
     // over an opaque colour (the web view's background) names it as
     // `backdrop`: the tile is painted over it, so it is opaque and goes on
     // the screen as a copy rather than a blend. A key in a field keeps such
-    // a tile: the field alone is painted anew over it.
+    // a tile: the field alone is painted anew over it (BareField), the tile
+    // not drawn where the surface's clip lies within the field.
     static constexpr double kTileScreens = 3;
     void draw(cg::Context& context, const Rect& visible, std::optional<cg::Color> backdrop = std::nullopt) const;
 
@@ -248,6 +249,18 @@ public:
         std::string_view html, StyleCounts* style = nullptr, std::int64_t* parserBytes = nullptr);
 
 private:
+    // A typed field's box on a tile's page as the page paints it without
+    // the field's text, at `area` (whole pixels of the surface it is drawn
+    // on): a key shows it and then the text alone, where and under the
+    // clips the page's paint would draw it, as nothing of the page is
+    // painted over the text (`alone`); otherwise the page is painted there.
+    struct BareField {
+        Rect area;
+        cg::Image image;
+        bool alone { false };
+        int textX { 0 }, textY { 0 };
+        std::vector<Rect> clips;
+    };
     struct Tile {
         cg::Image image;
         Rect rect;  // in page coordinates
@@ -257,8 +270,13 @@ private:
         // Fields typed into since it was painted: painted anew over it,
         // since a key must not paint the page again.
         std::set<int> typedFields;
+        std::map<int, BareField> bareFields;
     };
     void paint(cg::Context& context, const Rect& visible) const;
+    // The field's bare box for `area` at the tile's scale: painted when
+    // there is none for that area.
+    const BareField& bareField(int field, const Rect& area) const;
+    void drawFieldText(cg::Context& context, int field, const BareField& bare, const Rect& visible) const;
     void parse();
     // Once a page whose making held more than this at its most is freed
     // (or given up), what it freed goes back to the system (a page that

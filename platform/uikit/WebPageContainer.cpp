@@ -172,14 +172,52 @@ void WebPageContainer::setImage(const std::string& url, std::optional<cg::Image>
 void WebPageContainer::beginDrawing(cg::Context& context)
 {
     m_drawing = &context;
-    m_clipDepth = 0;
+    m_clips.clear();
 }
 
 void WebPageContainer::endDrawing()
 {
-    for (; m_clipDepth > 0; --m_clipDepth)
+    for (; !m_clips.empty(); m_clips.pop_back())
         m_drawing->restore();
     m_drawing = nullptr;
+}
+
+void WebPageContainer::leaveOutText(const litehtml::element& text, const cg::Rect& area)
+{
+    m_leftOut = LeftOutText {};
+    m_leftOut.text = &text;
+    m_leftOut.area = area;
+}
+
+bool WebPageContainer::leavesOut(const litehtml::element& text, int x, int y)
+{
+    if (&text != m_leftOut.text)
+        return false;
+    // Drawn twice: the second would go over what followed the first.
+    if (m_leftOut.reached)
+        m_leftOut.paintedOver = true;
+    m_leftOut.reached = true;
+    m_leftOut.x = x;
+    m_leftOut.y = y;
+    m_leftOut.clips = m_clips;
+    return true;
+}
+
+void WebPageContainer::setClips(const std::vector<cg::Rect>& clips)
+{
+    if (!m_drawing)
+        return;
+    for (const cg::Rect& clip : clips) {
+        m_drawing->save();
+        m_drawing->clipToRect(clip);
+        m_clips.push_back(clip);
+    }
+}
+
+void WebPageContainer::painted(const cg::Rect& area)
+{
+    if (m_leftOut.reached && area.intersects(m_leftOut.area))
+        m_leftOut.paintedOver = true;
 }
 
 const cg::Font& WebPageContainer::fontOf(litehtml::uint_ptr handle)
@@ -290,11 +328,13 @@ void WebPageContainer::draw_text(litehtml::uint_ptr hdc, const litehtml::tchar_t
     if (found == m_layouts.end())
         found = m_layouts.emplace(std::move(key), context.layoutText(text, font->font)).first;
     context.drawText(found->second, cg::Point { double(pos.x), double(pos.y) });
+    painted(rectOf(pos).united(found->second.inkFrame().offsetBy(pos.x, pos.y)));
     if (font->decoration & (litehtml::font_decoration_underline | litehtml::font_decoration_linethrough)) {
         double thickness = std::max(1.0, font->font.pointSize() / 14);
         double y = font->decoration & litehtml::font_decoration_underline ? pos.y + font->ascent + 1
                                                                           : pos.y + font->ascent * 0.65;
         context.fillRect({ double(pos.x), y, double(pos.width), thickness });
+        painted({ double(pos.x), y, double(pos.width), thickness });
     }
 }
 
@@ -310,8 +350,10 @@ void WebPageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::
     cg::Context& context = contextOf(hdc);
     context.setFillColor(colorOf(marker.color));
     cg::Rect box = rectOf(marker.pos);
+    if (marker.marker_type == litehtml::list_style_type_none)
+        return;
+    painted(box);
     switch (marker.marker_type) {
-    case litehtml::list_style_type_none: return;
     case litehtml::list_style_type_disc:
         context.beginPath();
         context.addArc(box.mid(), box.width() / 2, 0, 2 * M_PI, true);
@@ -334,6 +376,7 @@ void WebPageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::
     std::string number = markerText(marker);
     double width = cg::TextLayout(number, font).size().width;
     double lineHeight = font.lineHeight();
+    painted({ box.maxX() - width, box.maxY() - lineHeight * 0.7, width, lineHeight * 1.5 });
     context.drawText(number, cg::Point { box.maxX() - width, box.maxY() - lineHeight * 0.7 }, font);
 }
 
@@ -393,7 +436,9 @@ void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::b
         if (hasRadius(bg.border_radius)) {
             addRoundedRect(context, rectOf(bg.border_box), bg.border_radius);
             context.fillPath();
+            painted(rectOf(bg.border_box));
         } else {
+            painted(clip);
             context.fillRect(clip);
         }
     }
@@ -405,6 +450,7 @@ void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::b
         bool imageElement = bg.repeat == litehtml::background_repeat_no_repeat && bg.image_size.width == clip.width()
             && bg.image_size.height == clip.height();
         if (imageElement && clip.width() > 0 && clip.height() > 0) {
+            painted(clip);
             context.setFillColor(cg::Color::fromRGB(0xEEEEEE));
             context.fillRect(clip);
             context.setStrokeColor(cg::Color::fromRGB(0xCCCCCC));
@@ -417,6 +463,7 @@ void WebPageContainer::draw_background(litehtml::uint_ptr hdc, const litehtml::b
     double tileHeight = bg.image_size.height > 0 ? bg.image_size.height : slot->image->size().height;
     if (tileWidth < 1 || tileHeight < 1)
         return;
+    painted(clip);
     context.save();
     context.clipToRect(clip);
     bool repeatX = bg.repeat == litehtml::background_repeat_repeat || bg.repeat == litehtml::background_repeat_repeat_x;
@@ -451,6 +498,8 @@ void WebPageContainer::draw_borders(
     const auto& t = borders.top;
     const auto& r = borders.right;
     const auto& b = borders.bottom;
+    if (visible(l) || visible(t) || visible(r) || visible(b))
+        painted(box);
     bool uniform = l.width == t.width && t.width == r.width && r.width == b.width && sameColor(l.color, t.color)
         && sameColor(t.color, r.color) && sameColor(r.color, b.color) && visible(l) && visible(t) && visible(r)
         && visible(b);
@@ -524,16 +573,16 @@ void WebPageContainer::set_clip(const litehtml::position& pos, const litehtml::b
         return;
     m_drawing->save();
     m_drawing->clipToRect(rectOf(pos));
-    ++m_clipDepth;
+    m_clips.push_back(rectOf(pos));
 }
 
 void WebPageContainer::del_clip()
 {
     const WebPageMakingBudget::HeldStops held;
-    if (!m_drawing || m_clipDepth == 0)
+    if (!m_drawing || m_clips.empty())
         return;
     m_drawing->restore();
-    --m_clipDepth;
+    m_clips.pop_back();
 }
 
 void WebPageContainer::get_client_rect(litehtml::position& client) const

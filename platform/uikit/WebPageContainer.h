@@ -23,6 +23,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace cg {
@@ -93,6 +94,28 @@ public:
     void beginDrawing(cg::Context& context);
     void endDrawing();
 
+    // A field's text left out of the paints until leftOutText() is taken,
+    // and what they showed about it: where the engine would have drawn it,
+    // under which of its clips, and whether anything was painted over the
+    // field's `area` (page coordinates) after it. A key paints the field
+    // without its text once, then the text alone over that.
+    struct LeftOutText {
+        const litehtml::element* text { nullptr };
+        cg::Rect area;
+        bool reached { false };
+        int x { 0 }, y { 0 };  // what the engine passed to its draw
+        std::vector<cg::Rect> clips;  // in the order laid down
+        bool paintedOver { false };
+    };
+    void leaveOutText(const litehtml::element& text, const cg::Rect& area);
+    LeftOutText leftOutText() { return std::exchange(m_leftOut, {}); }
+    // Asked by a field's text as it is drawn: true when it is left out
+    // (its place is noted).
+    bool leavesOut(const litehtml::element& text, int x, int y);
+    // The engine's clips laid down for drawing, as a left-out text noted
+    // them.
+    void setClips(const std::vector<cg::Rect>& clips);
+
     // A font handle's font (for form controls that draw their own text).
     static const cg::Font& fontOf(litehtml::uint_ptr handle);
     static cg::Context& contextOf(litehtml::uint_ptr hdc) { return *reinterpret_cast<cg::Context*>(hdc); }
@@ -150,6 +173,9 @@ private:
 
     const ImageSlot* imageFor(const char* src, const char* baseurl) const;
     std::string imageURL(const char* src, const char* baseurl) const;
+    // Something painted at `area` (page coordinates): over a left-out
+    // text, once it was reached.
+    void painted(const cg::Rect& area);
 
     std::string m_baseURL;
     std::string m_title;
@@ -169,7 +195,8 @@ private:
     const cg::Context* m_layoutContext { nullptr };
     double m_layoutScale { 0 };
     std::map<std::string, ImageSlot> m_images;
-    int m_clipDepth { 0 };
+    std::vector<cg::Rect> m_clips;  // laid down by the engine while drawing
+    LeftOutText m_leftOut;
     std::unordered_set<std::string> m_breakableWords;
     std::size_t m_textPieces { 0 };  // words and spaces the page was given, up to kMaxTextPieces
     std::map<int, std::string> m_typed;

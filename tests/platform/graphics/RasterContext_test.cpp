@@ -85,6 +85,22 @@ TEST(RasterContext, PenAndArcsFollowTheTransform)
 TEST(RasterContext, ClipHoldsUntilRestoreAndClearMakesTransparent)
 {
     auto context = makeContext({ 20, 20 });
+    EXPECT_EQ(context->clipBounds(), Rect(0, 0, 20, 20));
+    context->save();
+    context->translate(2, 0);
+    context->clipToRect({ 0, 4, 10, 20 });
+    context->clipToRect({ -2, 0, 10, 20 });
+    context->translate(-2, 0);
+    // In the context's points, whatever the transform.
+    EXPECT_EQ(context->clipBounds(), Rect(2, 4, 8, 16));
+    context->restore();
+    EXPECT_EQ(context->clipBounds(), Rect(0, 0, 20, 20));
+    auto scaled = makeContext({ 20, 20 }, 2);
+    scaled->clipToRect({ 1, 1.5, 5, 5 });
+    // Text drawn under a transform leaves it on cairo.
+    scaled->scale(3, 3);
+    scaled->drawText("价", { 0, 0 }, Font::systemFont(5));
+    EXPECT_EQ(scaled->clipBounds(), Rect(1, 1.5, 5, 5)) << "in points, not pixels, whatever the last paint left";
     context->save();
     context->clipToRect({ 0, 0, 10, 20 });
     context->setFillColor(Color::yellow());

@@ -607,6 +607,68 @@ TEST(WebPage, ScrollingPaintsWhatAFreshDrawingPaints)
     expectLikeAFreshDrawing(offset + 53);
 }
 
+// Keys repaint their field alone over the page drawn before, within what
+// a frame repaints for them (the field and the caret's places, on whole
+// pixels): the surface then holds, pixel for pixel, what the page made
+// afresh with the typed text draws, whether the field's box is opaque or
+// see-through and round, its text scrolled and clipped, a password or
+// emptied to its placeholder, or the page's text painted over the field.
+TEST(WebPage, AKeyRepaintsWhatAFreshDrawingOfTheTypedTextPaints)
+{
+    const std::string html =
+        "<body style='margin:0;font-size:15px;background-color:#f4f4f4'>"
+        "<div style='margin:10px;padding:8px 12px;background-color:#ffffff;border:1px solid #e0e0e0;"
+        "border-radius:6px'><p>姓名 <input type='text' name='name' placeholder='请输入姓名'></p>"
+        "<p>密码 <input type='password' name='pw' placeholder='请输入密码'></p>"
+        "<p>代码 <input type='text' name='code' size='4'></p></div>"
+        "<div style='margin:10px;padding:8px;background-color:#fde7e7;border-radius:10px'>"
+        "<p>备注 <input type='text' name='note' style='background-color:transparent;border-radius:8px;"
+        "color:#c62828'></p>"
+        "<p style='position:relative'>地址 <input type='text' name='address'>"
+        "<span style='position:absolute;left:44px;top:0;color:#2e7d32'>必填项</span></p></div></body>";
+    const struct {
+        const char* field;
+        std::vector<std::string> texts;  // one a key
+    } cases[] = {
+        { "name", { "王", "王五", "王", "" } },
+        { "pw", { "a", "a密", "a密码" } },
+        { "code", { "1234", "12345", "12345王六" } },
+        { "note", { "靠窗", "靠窗座" } },
+        { "address", { "王", "王府井大街" } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        WebPage page(html, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        auto field = page.textFieldNamed(c.field);
+        ASSERT_TRUE(field);
+        auto surface = cg::RasterContext::make({ 320, 480 }, 2);
+        paintAt(page, *surface, 0);
+        for (const std::string& text : c.texts) {
+            SCOPED_TRACE(text);
+            auto caretBefore = page.caretRect(*field);
+            page.setFieldText(*field, text);
+            auto frame = page.fieldFrame(*field);
+            auto caretAfter = page.caretRect(*field);
+            ASSERT_TRUE(frame && caretBefore && caretAfter);
+            Rect changed = frame->united(*caretBefore).united(*caretAfter);
+            Rect pixels =
+                Rect(changed.minX() * 2, changed.minY() * 2, changed.width() * 2, changed.height() * 2).integral();
+            surface->save();
+            surface->clipToRect({ pixels.minX() / 2, pixels.minY() / 2, pixels.width() / 2, pixels.height() / 2 });
+            paintAt(page, *surface, 0);
+            surface->restore();
+
+            WebPage fresh(html, "http://127.0.0.1/", nullptr, nullptr, page.given());
+            fresh.layout(320, 480);
+            EXPECT_EQ(fresh.fieldText(*field), text);
+            auto expected = cg::RasterContext::make({ 320, 480 }, 2);
+            paintAt(fresh, *expected, 0);
+            EXPECT_EQ(differingPixels(*surface, *expected), 0);
+        }
+    }
+}
+
 TEST(WebPage, AWordWiderThanItsBoxBreaksAtTheLineEndAndStillReadsWhole)
 {
     const std::string link = "http://127.0.0.1/mail/confirm?token=" + std::string(90, 'a') + "&from=mail";
