@@ -18,8 +18,8 @@
 
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/Repeated.h"
-#include "tests/support/WebPagesFreed.h"
 #include "tests/support/ScopedMainLoopTimer.h"
+#include "tests/support/WebPagesFreed.h"
 
 #include <gtest/gtest.h>
 
