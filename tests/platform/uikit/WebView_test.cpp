@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <future>
+#include <optional>
 #include <utility>
 
 using namespace ui;
@@ -79,6 +80,25 @@ protected:
             return nullptr;
         });
         return fetchedURLs;
+    }
+
+    // Shows `html`, a page with a text field "q" whose layout takes longer
+    // than the main loop's own may, in `window`, and taps the field. `shown`
+    // stays null where this machine laid the page out in time (nothing to
+    // show then: the test skips).
+    void showSlowPageAndTapItsField(
+        Window& window, const std::string& html, const WebPage*& shown, std::optional<Rect>& field)
+    {
+        window.addSubview(web);
+        web->loadHTMLString(html, "http://127.0.0.1/article");
+        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+        ASSERT_TRUE(web->page());
+        if (web->page()->lastLayoutSeconds() <= WebView::kMainThreadLayout)
+            return;
+        shown = web->page();
+        field = web->textFieldFrame("q");
+        ASSERT_TRUE(field);
+        ui::testing::tap(window, web->convertPointToWindow(field->mid()));
     }
 
     // The texts the view draws.
@@ -465,19 +485,15 @@ TEST_F(WebViewTest, TextTypedWhileASlowPageIsMadeAgainIsKept)
 {
     const Log& asked = fetchesAsked();
     auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
-    window->addSubview(web);
     // A few kilobytes whose layout takes a second: list items deep in tables.
-    web->loadHTMLString("<form action='/search'><input type='text' name='q' style='display:block;width:200px'>"
+    const WebPage* first = nullptr;
+    std::optional<Rect> box;
+    ASSERT_NO_FATAL_FAILURE(showSlowPageAndTapItsField(*window,
+        "<form action='/search'><input type='text' name='q' style='display:block;width:200px'>"
             + testsupport::repeated("<table><tr><td>", 8) + testsupport::repeated("<li>x", 1200),
-        "http://127.0.0.1/article");
-    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
-    const WebPage* first = web->page();
-    ASSERT_TRUE(first);
-    if (first->lastLayoutSeconds() <= WebView::kMainThreadLayout)
-        GTEST_SKIP() << "this machine laid the page out in " << first->lastLayoutSeconds() << " s";
-    auto box = web->textFieldFrame("q");
-    ASSERT_TRUE(box);
-    ui::testing::tap(*window, web->convertPointToWindow(box->mid()));
+        first, box));
+    if (!first)
+        GTEST_SKIP() << "this machine laid the page out in " << web->page()->lastLayoutSeconds() << " s";
     ASSERT_TRUE(web->editedField());
     web->insertText("金");
     // Narrower: made again away from the main loop, from the text so far.
@@ -504,21 +520,16 @@ TEST_F(WebViewTest, TextTypedWhileASlowPageIsMadeAgainIsKept)
 TEST_F(WebViewTest, ALargePageMadeAgainAfterEditingEndedKeepsTheTypedText)
 {
     auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
-    window->addSubview(web);
     // Past the large page's size, with list items deep in tables, whose
     // layout takes a second.
     std::string html = "<form action='/search'><input type='text' name='q' style='display:block;width:200px'></form>"
         + longArticle(300 * 1024) + testsupport::repeated("<table><tr><td>", 8) + testsupport::repeated("<li>x", 1200);
     ASSERT_GT(html.size(), WebView::kLargePageMarkup);
-    web->loadHTMLString(html, "http://127.0.0.1/article");
-    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
-    const WebPage* first = web->page();
-    ASSERT_TRUE(first);
-    if (first->lastLayoutSeconds() <= WebView::kMainThreadLayout)
-        GTEST_SKIP() << "this machine laid the page out in " << first->lastLayoutSeconds() << " s";
-    auto box = web->textFieldFrame("q");
-    ASSERT_TRUE(box);
-    ui::testing::tap(*window, web->convertPointToWindow(box->mid()));
+    const WebPage* first = nullptr;
+    std::optional<Rect> box;
+    ASSERT_NO_FATAL_FAILURE(showSlowPageAndTapItsField(*window, html, first, box));
+    if (!first)
+        GTEST_SKIP() << "this machine laid the page out in " << web->page()->lastLayoutSeconds() << " s";
     ASSERT_TRUE(ui::testing::type(web, "金价"));
     ui::testing::tap(*window, web->convertPointToWindow({ box->maxX() + 40, box->midY() }));
     ASSERT_FALSE(web->editedField());
