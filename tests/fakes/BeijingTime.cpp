@@ -3,17 +3,27 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
 
+#include <map>
+#include <string>
+
 namespace fakes {
 
 namespace {
 
 // A fixed offset, not a zone name: an unknown name would fall back to the
-// local zone without a word.
-ns::DateFormatter formatter(std::string_view pattern)
+// local zone without a word. Kept per thread and pattern: a formatter costs
+// far more to build than to use, and the fakes write a time into nearly
+// every row they serve (the simulator thousands at its start).
+const ns::DateFormatter& formatter(std::string_view pattern)
 {
-    ns::DateFormatter formatter(pattern);
-    formatter.setTimeZoneSecondsFromGMT(BeijingTime::kSecondsEastOfUtc);
-    return formatter;
+    thread_local std::map<std::string, ns::DateFormatter, std::less<>> byPattern;
+    auto found = byPattern.find(pattern);
+    if (found == byPattern.end()) {
+        ns::DateFormatter made(pattern);
+        made.setTimeZoneSecondsFromGMT(BeijingTime::kSecondsEastOfUtc);
+        found = byPattern.emplace(std::string(pattern), std::move(made)).first;
+    }
+    return found->second;
 }
 
 }  // namespace

@@ -191,6 +191,21 @@ ns::Value FakeMarketSimulation::quotes(const std::string& excode)
     return rows;
 }
 
+ns::Value FakeMarketSimulation::quote(const std::string& excode, std::size_t n)
+{
+    std::lock_guard lock(m_mutex);
+    std::vector<Instrument*> listed;
+    for (Instrument& instrument : m_instruments) {
+        if (instrument.excode == excode)
+            listed.push_back(&instrument);
+    }
+    if (listed.empty())
+        return nullptr;
+    Instrument& instrument = *listed[n % listed.size()];
+    instrument.path.advance(ns::Clock::current().now());
+    return row(instrument);
+}
+
 ns::Value FakeMarketSimulation::timeShare(const std::string& excode, const std::string& code)
 {
     std::lock_guard lock(m_mutex);

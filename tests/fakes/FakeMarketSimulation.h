@@ -31,6 +31,9 @@ public:
     static const std::vector<std::string>& excodes();
 
     ns::Value quotes(const std::string& excode) override;
+    // The quote row of an exchange's n-th instrument (n taken modulo their
+    // number), null when it has none: one row costs far less than them all.
+    ns::Value quote(const std::string& excode, std::size_t n);
     ns::Value timeShare(const std::string& excode, const std::string& code) override;
     ns::Value kline(const std::string& excode, const std::string& code, const std::string& type) override;
 

@@ -215,6 +215,35 @@ std::vector<FakePricePath::Bar> FakePricePath::minutesOf(const Day& day) const
     return bridge(day.start, day.open, day.close, m_session.minutes(), random);
 }
 
+const std::vector<FakePricePath::Bar>& FakePricePath::intraday(Day& day, long long period)
+{
+    auto kept = day.intraday.find(period);
+    if (kept != day.intraday.end())
+        return kept->second;
+    // The finest kept period that divides this one holds the same minutes:
+    // merging its bars gives the very bars the minutes would (volumes are
+    // whole lots, so their sums come out the same in any grouping).
+    const std::vector<Bar>* finer = nullptr;
+    for (const auto& [keptPeriod, keptBars] : day.intraday) {
+        if (keptPeriod < period && period % keptPeriod == 0)
+            finer = &keptBars;
+    }
+    if (finer)
+        return day.intraday.emplace(period, intradayOf(*finer, day.start, period)).first->second;
+    return day.intraday.emplace(period, intradayOf(minutesOf(day), day.start, period)).first->second;
+}
+
+FakePricePath::Bar FakePricePath::summaryFrom(const Day& day, const std::vector<Bar>& bars)
+{
+    Bar summary { day.start, day.open, day.open, day.open, day.close, 0 };
+    for (const Bar& bar : bars) {
+        summary.high = std::max(summary.high, bar.high);
+        summary.low = std::min(summary.low, bar.low);
+        summary.volume += bar.volume;
+    }
+    return summary;
+}
+
 FakePricePath::Bar FakePricePath::summaryOf(Day& day, std::size_t back)
 {
     if (!day.summary && back >= kMinuteDays && day.minutes.empty()) {
@@ -226,13 +255,8 @@ FakePricePath::Bar FakePricePath::summaryOf(Day& day, std::size_t back)
             std::round(lots(random) * m_session.minutes()) };
     }
     if (!day.summary) {
-        Bar summary { day.start, day.open, day.open, day.open, day.close, 0 };
-        for (const Bar& minute : minutesOf(day)) {
-            summary.high = std::max(summary.high, minute.high);
-            summary.low = std::min(summary.low, minute.low);
-            summary.volume += minute.volume;
-        }
-        day.summary = summary;
+        day.summary = day.intraday.empty() ? summaryFrom(day, minutesOf(day))
+                                           : summaryFrom(day, day.intraday.begin()->second);
     }
     return *day.summary;
 }
@@ -254,11 +278,8 @@ std::vector<FakePricePath::Bar> FakePricePath::bars(long long period, std::size_
                 bars.insert(bars.begin(), ofDay.begin(), ofDay.end());
                 continue;
             }
-            Day& day = pastDay(back - 1);
-            auto kept = day.intraday.find(period);
-            if (kept == day.intraday.end())
-                kept = day.intraday.emplace(period, intradayOf(minutesOf(day), day.start, period)).first;
-            bars.insert(bars.begin(), kept->second.begin(), kept->second.end());
+            const std::vector<Bar>& ofDay = intraday(pastDay(back - 1), period);
+            bars.insert(bars.begin(), ofDay.begin(), ofDay.end());
         }
     } else {
         // A week holds the days whose middle falls in it, local time.

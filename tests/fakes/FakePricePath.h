@@ -81,6 +81,10 @@ private:
     void closeLiveDay();
     Day& pastDay(std::size_t back);  // 0 is the day before the live one
     std::vector<Bar> minutesOf(const Day& day) const;
+    // A past day's bars of an intraday period, kept once made.
+    const std::vector<Bar>& intraday(Day& day, long long period);
+    // The day's bar from its minutes or any of its intraday bars.
+    static Bar summaryFrom(const Day& day, const std::vector<Bar>& bars);
     Bar summaryOf(Day& day, std::size_t back);
 
     Session m_session;

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -112,6 +114,26 @@ TEST(MarketSimulation, QuotesTimeShareAndKLinesOfEveryInstrumentAgree)
         market.tick();
     }
     expectConsistent(market, "a day later");
+}
+
+// Coarser bars are merged from finer ones once those are kept: they must
+// be the very bars the day's minutes make, whatever period is asked first.
+TEST(MarketSimulation, KLinesAreTheSameWhicheverPeriodIsAskedFirst)
+{
+    ns::ScopedVirtualClock clock;
+    fakes::FakeMarketSimulation finestFirst(5), coarsestFirst(5);
+    const std::vector<std::string> periods(std::begin(kPeriods), std::end(kPeriods));
+    for (const char* excode : { "SGE", "WH" }) {
+        for (const ns::Value& row : finestFirst.quotes(excode)) {
+            std::string code = ns::stringForKey(row, "Code");
+            SCOPED_TRACE(std::string(excode) + " " + code);
+            std::map<std::string, ns::Value> asked;
+            for (const std::string& period : periods)
+                asked[period] = finestFirst.kline(excode, code, period);
+            for (auto period = periods.rbegin(); period != periods.rend(); ++period)
+                EXPECT_EQ(coarsestFirst.kline(excode, code, *period), asked[*period]) << *period;
+        }
+    }
 }
 
 TEST(MarketSimulation, ClosedMarketsPushNothingAndHoldTheirPrice)

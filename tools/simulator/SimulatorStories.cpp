@@ -32,10 +32,9 @@ SimulatorStories::SimulatorStories(std::shared_ptr<fakes::FakeMarketSimulation> 
 SimulatorStories::Story SimulatorStories::story(int n) const
 {
     n = n < 0 ? -n : n;
-    ns::Value quotes = m_market->quotes(kExcodes[n % std::size(kExcodes)]);
-    if (quotes.empty())
+    const ns::Value quote = m_market->quote(kExcodes[n % std::size(kExcodes)], std::size_t(n / int(std::size(kExcodes))));
+    if (quote.is_null())
         return { "市场动态", "<p>市场平稳运行。</p>" };
-    const ns::Value& quote = quotes[std::size_t(n / int(std::size(kExcodes))) % quotes.size()];
     std::string name = ns::stringForKey(quote, "Name");
     std::string last = ns::stringForKey(quote, "Last");
     double price = ns::doubleValue(last);
