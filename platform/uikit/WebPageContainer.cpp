@@ -376,8 +376,9 @@ void WebPageContainer::draw_list_marker(litehtml::uint_ptr hdc, const litehtml::
     std::string number = markerText(marker);
     double width = cg::TextLayout(number, font).size().width;
     double lineHeight = font.lineHeight();
-    painted({ box.maxX() - width, box.maxY() - lineHeight * 0.7, width, lineHeight * 1.5 });
-    context.drawText(number, cg::Point { box.maxX() - width, box.maxY() - lineHeight * 0.7 }, font);
+    cg::Point at { box.maxX() - width, box.maxY() - lineHeight * 0.7 };
+    painted({ at.x, at.y, width, lineHeight * 1.5 });
+    context.drawText(number, at, font);
 }
 
 std::string WebPageContainer::imageURL(const char* src, const char* baseurl) const

@@ -47,8 +47,8 @@ struct Screen final : AFMarketListDataDelegate, AFNewsDataDelegate, AFCalendarDa
     int calendars { 0 };
 };
 
-// A deadline for what hangs, not a measure: the simulator takes about 7 s
-// of processor time to start under the sanitizers, far more on a busy core.
+// A deadline for what hangs, not a measure: the simulator takes seconds of
+// processor time to start under the sanitizers, far more on a busy core.
 bool runUntil(const std::function<bool()>& condition) { return ns::RunLoop::main().runUntil(condition, 90); }
 
 // A process's resident size in kB, as /proc/PID/status gives it (0 if unread).
