@@ -1,9 +1,11 @@
 #pragma once
 // A program that another starts (the fault tour its simulator, a test or a
 // benchmark the program under test): its output goes to a file, and it is
-// stopped by its pid when the object goes (SIGTERM, then SIGKILL), so
-// nothing is left running behind it. A library of its own, free of the test
-// framework, so that the shipped program carries none of it.
+// stopped by its pid when the object goes (SIGTERM, then SIGKILL). It is
+// killed when the process that started it dies, however that one dies, and
+// what it started in turn the same way, so nothing is left running behind
+// a killed test. A library of its own, free of the test framework, so that
+// the shipped program carries none of it.
 
 #include <sys/types.h>
 

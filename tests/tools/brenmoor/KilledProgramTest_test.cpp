@@ -1,0 +1,126 @@
+// A program test killed at any moment (as CTest kills one at its time-out,
+// or a person stops a run) leaves no application, simulator or port behind:
+// the next test that needs the ports finds them free. The killed test is a
+// copy of this program running another file's tests, killed once what it
+// started has reached the moment named.
+#include "tests/support/AdoptedOrphans.h"
+#include "tests/tools/brenmoor/ProgramHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+bool runs(const std::vector<processtree::Process>& tree, const char* variable)
+{
+    std::error_code error;
+    const auto program = std::filesystem::weakly_canonical(ProgramHarness::program(variable), error).string();
+    return std::any_of(tree.begin(), tree.end(), [&](const auto& p) { return p.program == program; });
+}
+
+std::vector<processtree::Process> simulators(const std::vector<processtree::Process>& tree)
+{
+    std::error_code error;
+    const auto program = std::filesystem::weakly_canonical(ProgramHarness::program("BRENMOOR_SIMULATOR"), error);
+    std::vector<processtree::Process> found;
+    std::copy_if(tree.begin(), tree.end(), std::back_inserter(found),
+        [&](const auto& p) { return p.program == program.string(); });
+    return found;
+}
+
+// The moments a test is killed at, read from the tree under it; `first` is
+// the first simulator seen listening.
+using Moment = std::function<bool(const std::vector<processtree::Process>& tree, pid_t& first)>;
+
+bool simulatorListens(const std::vector<processtree::Process>& tree, pid_t& first)
+{
+    for (const auto& simulator : simulators(tree))
+        if (!processtree::listeningPorts({ simulator }).empty()) {
+            if (!first)
+                first = simulator.pid;
+            return true;
+        }
+    return false;
+}
+
+const Moment kAppStarted = [](const auto& tree, pid_t&) { return runs(tree, "BRENMOOR_PROGRAM"); };
+const Moment kBothListen = [](const auto& tree, pid_t& first) {
+    return runs(tree, "BRENMOOR_PROGRAM") && simulatorListens(tree, first);
+};
+const Moment kSimulatorStartedAgain = [](const auto& tree, pid_t& first) {
+    return simulatorListens(tree, first) && simulators(tree).front().pid != first;
+};
+const Moment kSimulatorHung
+    = [](const auto& tree, pid_t&) { return !simulators(tree).empty() && simulators(tree).front().state == 'T'; };
+
+}  // namespace
+
+TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
+{
+    const auto folder = std::filesystem::temp_directory_path() / ("killed-test-" + std::to_string(::getpid()));
+    struct Case {
+        const char* test;  // --test-file, then --gtest_filter when not empty
+        const char* filter;
+        const char* moment;
+        const Moment& reached;
+        int signal;
+    };
+    const Case cases[] = {
+        { "FaultRun_test.cpp", "", "the app has started", kAppStarted, SIGKILL },
+        { "FaultRun_test.cpp", "", "the simulator listens", kBothListen, SIGTERM },
+        { "FaultRun_test.cpp", "", "the simulator was started again", kSimulatorStartedAgain, SIGKILL },
+        { "FaultRun_test.cpp", "", "the simulator hangs", kSimulatorHung, SIGTERM },
+        { "Brenmoor_test.cpp", "Brenmoor.HeadlessTourWritesAPNGPerScreenAndAnIndex", "the app and its simulator listen",
+            kBothListen, SIGKILL },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.test) + ", killed with " + strsignal(c.signal) + " once " + c.moment);
+        std::filesystem::create_directories(folder);
+        AdoptedOrphans orphans;
+        ChildProcess::Options options;
+        // Its home and the harness's folder, which a killed test leaves.
+        options.environment["TMPDIR"] = folder.string();
+        options.outputFile = (folder / "killed-test.log").string();
+        std::vector<std::string> command { std::filesystem::read_symlink("/proc/self/exe").string(),
+            std::string("--test-file=") + c.test };
+        if (*c.filter)
+            command.push_back(std::string("--gtest_filter=") + c.filter);
+        auto test = ChildProcess::start(command, options);
+        ASSERT_TRUE(test);
+
+        pid_t first = 0;
+        std::vector<processtree::Process> tree;
+        bool reached = false;
+        // The second screen's drill hangs the simulator: a minute in,
+        // under the sanitizers beside a full test run.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+        while (!reached && test->isRunning() && std::chrono::steady_clock::now() < deadline) {
+            tree = processtree::below(test->pid());
+            reached = c.reached(tree, first);
+            if (!reached)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        EXPECT_TRUE(reached) << "killed before the moment came";
+        const std::set<int> ports = processtree::listeningPorts(tree);
+        ASSERT_EQ(::kill(test->pid(), c.signal), 0);
+        ASSERT_EQ(test->wait(60), 128 + c.signal) << "it ended before the moment:\n" << test->output();
+
+        for (const auto& left : orphans.runningAfter(10))
+            ADD_FAILURE() << left.program << " (" << left.pid << ") still runs";
+        // A dead process's sockets are closed by the kernel a moment later.
+        std::set<int> stillListening = ports;
+        const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!stillListening.empty() && std::chrono::steady_clock::now() < closed) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            stillListening.clear();
+            std::ranges::set_intersection(ports, processtree::listeningPorts(),
+                std::inserter(stillListening, stillListening.end()));
+        }
+        EXPECT_TRUE(stillListening.empty()) << "a port is still taken: " << *stillListening.begin();
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
