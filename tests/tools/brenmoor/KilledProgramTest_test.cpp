@@ -1,8 +1,8 @@
 // A program test killed at any moment (as CTest kills one at its time-out,
 // or a person stops a run) leaves no application, simulator or port behind:
 // the next test that needs the ports finds them free. The killed test is a
-// copy of this program running another file's tests, killed once what it
-// started has reached the moment named.
+// copy of this program running another file's tests, or the soak's script,
+// killed once what it started has reached the moment named.
 #include "tests/support/AdoptedOrphans.h"
 #include "tests/tools/brenmoor/ProgramHarness.h"
 
@@ -61,34 +61,37 @@ const Moment kSimulatorHung
 TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
 {
     const auto folder = std::filesystem::temp_directory_path() / ("killed-test-" + std::to_string(::getpid()));
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string soak = ProgramHarness::program("BRENMOOR_SOURCE_DIR") + "/scripts/soak";
     struct Case {
-        const char* test;  // --test-file, then --gtest_filter when not empty
-        const char* filter;
+        std::vector<std::string> test;
         const char* moment;
         const Moment& reached;
         int signal;
     };
     const Case cases[] = {
-        { "FaultRun_test.cpp", "", "the app has started", kAppStarted, SIGKILL },
-        { "FaultRun_test.cpp", "", "the simulator listens", kBothListen, SIGTERM },
-        { "FaultRun_test.cpp", "", "the simulator was started again", kSimulatorStartedAgain, SIGKILL },
-        { "FaultRun_test.cpp", "", "the simulator hangs", kSimulatorHung, SIGTERM },
-        { "Brenmoor_test.cpp", "Brenmoor.HeadlessTourWritesAPNGPerScreenAndAnIndex", "the app and its simulator listen",
-            kBothListen, SIGKILL },
+        { { self, "--test-file=FaultRun_test.cpp" }, "the app has started", kAppStarted, SIGKILL },
+        { { self, "--test-file=FaultRun_test.cpp" }, "the simulator listens", kBothListen, SIGTERM },
+        { { self, "--test-file=FaultRun_test.cpp" }, "the simulator was started again", kSimulatorStartedAgain,
+            SIGKILL },
+        { { self, "--test-file=FaultRun_test.cpp" }, "the simulator hangs", kSimulatorHung, SIGTERM },
+        { { self, "--test-file=Brenmoor_test.cpp", "--gtest_filter=Brenmoor.HeadlessTourWritesAPNGPerScreenAndAnIndex" },
+            "the app and its simulator listen", kBothListen, SIGKILL },
+        // The soak's script (BUILD_DIR from CTest) stops what it started
+        // on SIGTERM; SIGKILL leaves it no say.
+        { { soak, "--no-build", "--minutes", "1" }, "the app and its simulator listen", kBothListen, SIGTERM },
+        { { soak, "--no-build", "--minutes", "1" }, "the app and its simulator listen", kBothListen, SIGKILL },
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.test) + ", killed with " + strsignal(c.signal) + " once " + c.moment);
+        SCOPED_TRACE(c.test.front() + " " + c.test.back() + ", killed with " + strsignal(c.signal) + " once "
+            + c.moment);
         std::filesystem::create_directories(folder);
         AdoptedOrphans orphans;
         ChildProcess::Options options;
         // Its home and the harness's folder, which a killed test leaves.
         options.environment["TMPDIR"] = folder.string();
         options.outputFile = (folder / "killed-test.log").string();
-        std::vector<std::string> command { std::filesystem::read_symlink("/proc/self/exe").string(),
-            std::string("--test-file=") + c.test };
-        if (*c.filter)
-            command.push_back(std::string("--gtest_filter=") + c.filter);
-        auto test = ChildProcess::start(command, options);
+        auto test = ChildProcess::start(c.test, options);
         ASSERT_TRUE(test);
 
         pid_t first = 0;
@@ -103,10 +106,10 @@ TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
             if (!reached)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        EXPECT_TRUE(reached) << "killed before the moment came";
+        EXPECT_TRUE(reached) << "the moment did not come:\n" << test->output();
         const std::set<int> ports = processtree::listeningPorts(tree);
         ASSERT_EQ(::kill(test->pid(), c.signal), 0);
-        ASSERT_EQ(test->wait(60), 128 + c.signal) << "it ended before the moment:\n" << test->output();
+        ASSERT_TRUE(test->wait(60)) << "it did not end";
 
         for (const auto& left : orphans.runningAfter(10))
             ADD_FAILURE() << left.program << " (" << left.pid << ") still runs";
