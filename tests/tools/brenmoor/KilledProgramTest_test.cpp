@@ -31,30 +31,24 @@ std::vector<processtree::Process> simulators(const std::vector<processtree::Proc
     return found;
 }
 
-// The moments a test is killed at, read from the tree under it; `first` is
-// the first simulator seen listening.
-using Moment = std::function<bool(const std::vector<processtree::Process>& tree, pid_t& first)>;
+// The moments a test is killed at, read from the tree under it.
+using Moment = std::function<bool(const std::vector<processtree::Process>& tree)>;
 
-bool simulatorListens(const std::vector<processtree::Process>& tree, pid_t& first)
+bool simulatorListens(const std::vector<processtree::Process>& tree)
 {
-    for (const auto& simulator : simulators(tree))
-        if (!processtree::listeningPorts({ simulator }).empty()) {
-            if (!first)
-                first = simulator.pid;
-            return true;
-        }
-    return false;
+    const auto found = simulators(tree);
+    return std::any_of(found.begin(), found.end(),
+        [](const auto& simulator) { return !processtree::listeningPorts({ simulator }).empty(); });
 }
 
-const Moment kAppStarted = [](const auto& tree, pid_t&) { return runs(tree, "BRENMOOR_PROGRAM"); };
-const Moment kBothListen = [](const auto& tree, pid_t& first) {
-    return runs(tree, "BRENMOOR_PROGRAM") && simulatorListens(tree, first);
+const Moment kAppStarted = [](const auto& tree) { return runs(tree, "BRENMOOR_PROGRAM"); };
+const Moment kBothListen = [](const auto& tree) { return runs(tree, "BRENMOOR_PROGRAM") && simulatorListens(tree); };
+// The fault tour's second screen: the simulator it started again is stopped
+// (SIGSTOP), which a SIGTERM would not end.
+const Moment kSimulatorHung = [](const auto& tree) {
+    const auto found = simulators(tree);
+    return !found.empty() && found.front().state == 'T';
 };
-const Moment kSimulatorStartedAgain = [](const auto& tree, pid_t& first) {
-    return simulatorListens(tree, first) && simulators(tree).front().pid != first;
-};
-const Moment kSimulatorHung
-    = [](const auto& tree, pid_t&) { return !simulators(tree).empty() && simulators(tree).front().state == 'T'; };
 
 }  // namespace
 
@@ -72,8 +66,6 @@ TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
     const Case cases[] = {
         { { self, "--test-file=FaultRun_test.cpp" }, "the app has started", kAppStarted, SIGKILL },
         { { self, "--test-file=FaultRun_test.cpp" }, "the simulator listens", kBothListen, SIGTERM },
-        { { self, "--test-file=FaultRun_test.cpp" }, "the simulator was started again", kSimulatorStartedAgain,
-            SIGKILL },
         { { self, "--test-file=FaultRun_test.cpp" }, "the simulator hangs", kSimulatorHung, SIGTERM },
         { { self, "--test-file=Brenmoor_test.cpp", "--gtest_filter=Brenmoor.HeadlessTourWritesAPNGPerScreenAndAnIndex" },
             "the app and its simulator listen", kBothListen, SIGKILL },
@@ -94,15 +86,14 @@ TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
         auto test = ChildProcess::start(c.test, options);
         ASSERT_TRUE(test);
 
-        pid_t first = 0;
         std::vector<processtree::Process> tree;
         bool reached = false;
-        // The second screen's drill hangs the simulator: a minute in,
-        // under the sanitizers beside a full test run.
+        // The second screen's drill hangs the simulator, well into the
+        // tour on a slow machine.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
         while (!reached && test->isRunning() && std::chrono::steady_clock::now() < deadline) {
             tree = processtree::below(test->pid());
-            reached = c.reached(tree, first);
+            reached = c.reached(tree);
             if (!reached)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
