@@ -2,6 +2,7 @@
 // dies, and not before: a test program (a copy of this one) starts a
 // stand-in, from its main thread or from a thread that has ended since, and
 // is killed.
+#include "platform/foundation/AppHome.h"
 #include "tests/support/AdoptedOrphans.h"
 #include "tools/process/ChildProcess.h"
 
@@ -50,8 +51,9 @@ TEST(ChildProcessStarter, StartsAStandInAndWaits)
         standIn = ChildProcess::start({ "sleep", "600" });
     }
     ASSERT_TRUE(standIn);
-    if (std::string(from) == "an-ended-thread")
+    if (std::string(from) == "an-ended-thread") {
         ASSERT_FALSE(standIn->wait(1)) << "the stand-in ended with the thread that started it";
+    }
     std::printf("stand-in pid: %d\n", standIn->pid());
     std::fflush(stdout);
     for (;;)
@@ -60,8 +62,8 @@ TEST(ChildProcessStarter, StartsAStandInAndWaits)
 
 TEST(ChildProcess, DiesWithTheProcessThatStartedIt)
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("child-process-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
+    // In this test's home, which goes with the program whatever the outcome.
+    const auto folder = ns::AppHome::makeTemporaryFolder("child-process");
     struct Case {
         const char* from;
         int signal;
@@ -89,6 +91,4 @@ TEST(ChildProcess, DiesWithTheProcessThatStartedIt)
         for (const auto& left : orphans.runningAfter(10))
             ADD_FAILURE() << left.program << " (" << left.pid << ") still runs; the stand-in was " << standIn;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
 }

@@ -6,6 +6,8 @@
 #include "tests/support/AdoptedOrphans.h"
 #include "tests/tools/brenmoor/ProgramHarness.h"
 
+#include "platform/foundation/AppHome.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,7 +56,8 @@ const Moment kSimulatorHung = [](const auto& tree) {
 
 TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
 {
-    const auto folder = std::filesystem::temp_directory_path() / ("killed-test-" + std::to_string(::getpid()));
+    // In this test's home, which goes with the program whatever the outcome.
+    const auto folder = ns::AppHome::makeTemporaryFolder("killed-test");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string soak = ProgramHarness::program("BRENMOOR_SOURCE_DIR") + "/scripts/soak";
     struct Case {
@@ -77,7 +80,6 @@ TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.test.front() + " " + c.test.back() + ", killed with " + strsignal(c.signal) + " once "
             + c.moment);
-        std::filesystem::create_directories(folder);
         AdoptedOrphans orphans;
         ChildProcess::Options options;
         // Its home and the harness's folder, which a killed test leaves.
@@ -114,7 +116,5 @@ TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
                 std::inserter(stillListening, stillListening.end()));
         }
         EXPECT_TRUE(stillListening.empty()) << "a port is still taken: " << *stillListening.begin();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 }
