@@ -8,6 +8,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/SharedInstance.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -48,6 +49,10 @@ void AFDbManager::openDb()
     // set aside for a look and a new one made.
     if (m_db->open()) {
         if (std::string damage = m_db->damage(); !damage.empty()) {
+            // The last connection to close plays the WAL into the file and
+            // removes it and the shared memory: they go aside with the
+            // file, as they are, for a look.
+            sqlite3_db_config(m_db->sqliteHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             m_db->close();
             setAside(file, damage);
             m_db = SqlDatabase::databaseWithPath(file.string());
@@ -88,10 +93,16 @@ void AFDbManager::setOddCompanionsAside(const std::filesystem::path& file)
 std::string AFDbManager::oddFile(const std::filesystem::path& file)
 {
     // SQLite opens the file (a link followed): on a FIFO it would wait for
-    // good. A folder in the database's place, which cannot be opened, is
-    // left as it is.
+    // good, and through a link that leads nowhere it opens nothing, so
+    // every statement would fail. A link to a plain file is used as it is;
+    // a folder in the database's place, which cannot be opened, is left as
+    // it is.
     struct stat status { };
-    if (::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+    if (::lstat(file.c_str(), &status) != 0)
+        return {};
+    if (S_ISLNK(status.st_mode) && ::stat(file.c_str(), &status) != 0)
+        return "a link that leads nowhere";
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
         return "not a plain file";
     return {};
 }
