@@ -109,20 +109,12 @@ std::string AFDbManager::oddFile(const std::filesystem::path& file)
 
 void AFDbManager::setAside(const std::filesystem::path& file, const std::string& why)
 {
-    struct stat status { };
-    if (::lstat(file.c_str(), &status) == 0) {
-        ns::Error error;
-        std::optional<std::filesystem::path> aside = ns::Files::moveAside(file, &error);
-        if (aside)
-            ns::log("AFDbManager: " + file.string() + " is damaged (" + why + "); moved aside to " + aside->string()
-                + ", and a new database is made");
-        else
-            ns::log("AFDbManager: " + file.string() + " is damaged (" + why
-                + ") and cannot be moved aside: " + error.localizedDescription());
-    }
     // What is beside it belongs to the damaged file: a journal or WAL played
     // into the new one would damage that too. They go even when the
-    // database is not there.
+    // database is not there, and before it: cut off between the two, the
+    // damaged file is found again at the next start, and a new database
+    // never starts beside its WAL.
+    struct stat status { };
     for (const char* companion : kCompanions) {
         const std::filesystem::path beside = std::filesystem::path(file).concat(companion);
         if (::lstat(beside.c_str(), &status) != 0)
@@ -132,6 +124,16 @@ void AFDbManager::setAside(const std::filesystem::path& file, const std::string&
             ns::log("AFDbManager: " + beside.string() + " moved aside to " + aside->string() + " (" + why + ")");
         else
             ns::log("AFDbManager: " + beside.string() + " cannot be moved aside: " + error.localizedDescription());
+    }
+    if (::lstat(file.c_str(), &status) == 0) {
+        ns::Error error;
+        std::optional<std::filesystem::path> aside = ns::Files::moveAside(file, &error);
+        if (aside)
+            ns::log("AFDbManager: " + file.string() + " is damaged (" + why + "); moved aside to " + aside->string()
+                + ", and a new database is made");
+        else
+            ns::log("AFDbManager: " + file.string() + " is damaged (" + why
+                + ") and cannot be moved aside: " + error.localizedDescription());
     }
 }
 
