@@ -8,6 +8,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/SharedInstance.h"
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -48,6 +49,10 @@ void AFDbManager::openDb()
     // set aside for a look and a new one made.
     if (m_db->open()) {
         if (std::string damage = m_db->damage(); !damage.empty()) {
+            // The last connection to close plays the WAL into the file and
+            // removes it and the shared memory: they go aside with the
+            // file, as they are, for a look.
+            sqlite3_db_config(m_db->sqliteHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             m_db->close();
             setAside(file, damage);
             m_db = SqlDatabase::databaseWithPath(file.string());
@@ -88,30 +93,28 @@ void AFDbManager::setOddCompanionsAside(const std::filesystem::path& file)
 std::string AFDbManager::oddFile(const std::filesystem::path& file)
 {
     // SQLite opens the file (a link followed): on a FIFO it would wait for
-    // good. A folder in the database's place, which cannot be opened, is
-    // left as it is.
+    // good, and through a link that leads nowhere it opens nothing, so
+    // every statement would fail. A link to a plain file is used as it is;
+    // a folder in the database's place, which cannot be opened, is left as
+    // it is.
     struct stat status { };
-    if (::stat(file.c_str(), &status) == 0 && !S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
+    if (::lstat(file.c_str(), &status) != 0)
+        return {};
+    if (S_ISLNK(status.st_mode) && ::stat(file.c_str(), &status) != 0)
+        return "a link that leads nowhere";
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode))
         return "not a plain file";
     return {};
 }
 
 void AFDbManager::setAside(const std::filesystem::path& file, const std::string& why)
 {
-    struct stat status { };
-    if (::lstat(file.c_str(), &status) == 0) {
-        ns::Error error;
-        std::optional<std::filesystem::path> aside = ns::Files::moveAside(file, &error);
-        if (aside)
-            ns::log("AFDbManager: " + file.string() + " is damaged (" + why + "); moved aside to " + aside->string()
-                + ", and a new database is made");
-        else
-            ns::log("AFDbManager: " + file.string() + " is damaged (" + why
-                + ") and cannot be moved aside: " + error.localizedDescription());
-    }
     // What is beside it belongs to the damaged file: a journal or WAL played
     // into the new one would damage that too. They go even when the
-    // database is not there.
+    // database is not there, and before it: cut off between the two, the
+    // damaged file is found again at the next start, and a new database
+    // never starts beside its WAL.
+    struct stat status { };
     for (const char* companion : kCompanions) {
         const std::filesystem::path beside = std::filesystem::path(file).concat(companion);
         if (::lstat(beside.c_str(), &status) != 0)
@@ -121,6 +124,16 @@ void AFDbManager::setAside(const std::filesystem::path& file, const std::string&
             ns::log("AFDbManager: " + beside.string() + " moved aside to " + aside->string() + " (" + why + ")");
         else
             ns::log("AFDbManager: " + beside.string() + " cannot be moved aside: " + error.localizedDescription());
+    }
+    if (::lstat(file.c_str(), &status) == 0) {
+        ns::Error error;
+        std::optional<std::filesystem::path> aside = ns::Files::moveAside(file, &error);
+        if (aside)
+            ns::log("AFDbManager: " + file.string() + " is damaged (" + why + "); moved aside to " + aside->string()
+                + ", and a new database is made");
+        else
+            ns::log("AFDbManager: " + file.string() + " is damaged (" + why
+                + ") and cannot be moved aside: " + error.localizedDescription());
     }
 }
 

@@ -89,6 +89,12 @@ double& makingTimeout()
     return seconds;
 }
 
+double& mainThreadLayout()
+{
+    static double seconds = WebView::kMainThreadLayout;
+    return seconds;
+}
+
 WebPageMakingThread& makingThread() { return WebPageMakingThread::shared(); }
 
 // A page's last reference goes on the making thread, after what it drew
@@ -136,6 +142,11 @@ double layOut(WebPage& page, Size size, bool scalesToFit)
 void WebView::setPageMakingTimeout(double seconds)
 {
     makingTimeout() = seconds < 0 ? kPageMakingTimeout : seconds;
+}
+
+void WebView::setMainThreadLayout(double seconds)
+{
+    mainThreadLayout() = seconds < 0 ? kMainThreadLayout : seconds;
 }
 
 void WebView::setFetcher(Fetcher f)
@@ -515,7 +526,7 @@ void WebView::layoutPage()
     Rect b = bounds();
     const bool changed =
         m_document->needsLayout() || b.size != m_laidOutFor || m_scalesPageToFit != m_laidOutScales;
-    if (changed && m_document->lastLayoutSeconds() > kMainThreadLayout) {
+    if (changed && m_document->lastLayoutSeconds() > mainThreadLayout()) {
         // Too slow for the main run loop: made again away from it, the page
         // shown until then.
         if (m_madeAwayGaveUp)

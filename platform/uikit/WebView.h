@@ -126,6 +126,10 @@ public:
     static constexpr long long kPageImagePixels = 24LL * 1024 * 1024;
     // Tests: another time-out (a negative one puts the default back).
     static void setPageMakingTimeout(double seconds);
+    // Tests: another longest layout done on the main run loop, so that the
+    // slow path runs on any machine (0: every page is laid out again away
+    // from it; a negative one puts the default back).
+    static void setMainThreadLayout(double seconds);
 
     explicit WebView(Rect frame = {});
     ~WebView() override;

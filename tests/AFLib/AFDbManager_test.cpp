@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -280,6 +281,10 @@ TEST_F(AFDbManagerTest, ADamagedFileIsMovedAsideAndANewOneMade)
             "file is not a database" },
         { "damaged pages", damagePages, "is damaged" },
         { "a FIFO in its place", [] { ASSERT_EQ(mkfifo(file().c_str(), 0600), 0); }, "not a plain file" },
+        { "a link to nowhere in its place",
+            [] { std::filesystem::create_symlink("/nonexistent/dir/db", file()); }, "a link that leads nowhere" },
+        { "a link to itself in its place", [] { std::filesystem::create_symlink(file().filename(), file()); },
+            "a link that leads nowhere" },
     };
     // A journal beside the damaged file is its own and goes with it (an
     // empty one, which SQLite leaves alone, so that it is still there).
@@ -303,6 +308,67 @@ TEST_F(AFDbManagerTest, ADamagedFileIsMovedAsideAndANewOneMade)
         AFDbManager::resetDbManager();
         std::filesystem::remove(file());
     }
+}
+
+// Only a link that leads nowhere is odd: one to a database is used as it is.
+TEST_F(AFDbManagerTest, ALinkToADatabaseIsUsedAsItIs)
+{
+    ASSERT_TRUE(AFDbManager::dbManager()->insertDataWithExCode("SGE", "kept"));
+    AFDbManager::resetDbManager();
+    const std::filesystem::path real = file().parent_path() / "real.db";
+    std::filesystem::rename(file(), real);
+    std::filesystem::create_symlink(real.filename(), file());
+    EXPECT_EQ(reopen()->selectAllData(), (ns::Value { { { "excode", "SGE" }, { "code", "kept" } } }));
+    EXPECT_TRUE(std::filesystem::is_symlink(file()));
+    AFDbManager::resetDbManager();
+    std::filesystem::remove(file());
+    std::filesystem::remove(real);
+}
+
+// A damaged database in WAL mode, its last rows still in its WAL as a crash
+// leaves them: the WAL and the shared memory go aside with it as they were,
+// neither played into it nor removed.
+TEST_F(AFDbManagerTest, ADamagedDatabasesWalAndSharedMemoryGoAsideWithIt)
+{
+    using Path = std::filesystem::path;
+    {
+        auto db = SqlDatabase::databaseWithPath(file().string());
+        ASSERT_TRUE(db->open());
+        auto mode = db->executeQuery("PRAGMA journal_mode=WAL");
+        ASSERT_TRUE(mode && mode->next() && mode->stringForColumnIndex(0) == "wal");
+        mode.reset();
+        ASSERT_TRUE(db->executeUpdate("CREATE TABLE UserCustom (excode text, code text)"));
+        for (int i = 0; i < 400; ++i)
+            ASSERT_TRUE(db->executeUpdate("INSERT INTO UserCustom VALUES (?,?)", "SGE", "code-" + std::to_string(i)));
+        ASSERT_TRUE(db->executeQuery("PRAGMA wal_checkpoint(TRUNCATE)")->next());
+        for (int i = 0; i < 20; ++i)
+            ASSERT_TRUE(db->executeUpdate("INSERT INTO UserCustom VALUES (?,?)", "WH", "late-" + std::to_string(i)));
+        sqlite3_db_config(db->sqliteHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        ASSERT_TRUE(db->close());
+    }
+    const Path wal = Path(file()).concat("-wal"), shm = Path(file()).concat("-shm");
+    const std::string walBytes = ns::Files::read(wal).value_or("");
+    ASSERT_FALSE(walBytes.empty());
+    ASSERT_TRUE(std::filesystem::exists(shm));
+    // The tables' first pages, which the WAL does not hold.
+    std::string bytes = ns::Files::read(file()).value_or("");
+    ASSERT_GT(bytes.size(), 3u * 4096);
+    std::fill(bytes.begin() + 2 * 4096, bytes.begin() + 3 * 4096, '\xa5');
+    ASSERT_TRUE(ns::Files::writeAtomically(file(), bytes));
+
+    ns::LogCapture log;
+    auto db = reopen();
+    EXPECT_TRUE(log.contains("is damaged"));
+    const Path aside = Path(file()).concat(".corrupt");
+    // (Compared whole: a difference would print pages of bytes.)
+    EXPECT_TRUE(ns::Files::read(aside) == bytes) << "the file is not aside as it was";
+    EXPECT_TRUE(ns::Files::read(Path(wal).concat(".corrupt")) == walBytes) << "the WAL is not aside as it was";
+    EXPECT_TRUE(std::filesystem::exists(Path(shm).concat(".corrupt")));
+    EXPECT_TRUE(db->insertDataWithExCode("TJPME", "A"));
+    EXPECT_EQ(reopen()->selectAllData(), (ns::Value { { { "excode", "TJPME" }, { "code", "A" } } }));
+    AFDbManager::resetDbManager();
+    for (const Path& path : { aside, Path(wal).concat(".corrupt"), Path(shm).concat(".corrupt"), wal, shm, file() })
+        std::filesystem::remove(path);
 }
 
 // SQLite opens the journal, WAL and shared memory beside the database when

@@ -10,6 +10,7 @@
 #include "platform/foundation/Text.h"
 #include "platform/security/Digest.h"
 #include "tests/fakes/AnalyticsEnvelopeDecoder.h"
+#include "tests/support/EnvironmentVariable.h"
 
 #include <cstdlib>
 #include <fcntl.h>
@@ -176,8 +177,9 @@ TEST_F(CVStatsEnvelopeTest, CollectorRefusesTamperedEnvelopes)
         EXPECT_FALSE(error.empty()) << c.what;
     }
     // The fuzz corpus keeps a valid envelope, so mutations reach the entry.
-    auto seed = ns::Files::read(std::filesystem::path(std::getenv("BRENMOOR_SOURCE_DIR"))
-                                / "tests/fuzz/corpus/AnalyticsRecord/valid_envelope.bin");
+    std::filesystem::path source;
+    ASSERT_TRUE(testsupport::fromEnvironment("BRENMOOR_SOURCE_DIR", source));
+    auto seed = ns::Files::read(source / "tests/fuzz/corpus/AnalyticsRecord/valid_envelope.bin");
     ASSERT_TRUE(seed);
     std::string error;
     EXPECT_TRUE(fakes::AnalyticsEnvelopeDecoder::decode(*seed, "key", &error)) << error;

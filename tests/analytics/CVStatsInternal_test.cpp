@@ -16,6 +16,7 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/RunLoop.h"
 #include "tests/fakes/AnalyticsEnvelopeDecoder.h"
+#include "tests/support/EnvironmentVariable.h"
 
 #include <csignal>
 
@@ -81,8 +82,9 @@ TEST_F(CVStatsInternalTest, CacheSurvivesARestartAndStaysUntilRewritten)
 // archive: the format is the same, whichever writer wrote it.
 TEST_F(CVStatsInternalTest, AnEarlierRunsCacheFileLoadsAndSavesTheSameLists)
 {
-    auto earlier = ns::Files::read(
-        std::filesystem::path(std::getenv("BRENMOOR_SOURCE_DIR")) / "tests/analytics/cache/earlier-run.plist");
+    std::filesystem::path source;
+    ASSERT_TRUE(testsupport::fromEnvironment("BRENMOOR_SOURCE_DIR", source));
+    auto earlier = ns::Files::read(source / "tests/analytics/cache/earlier-run.plist");
     ASSERT_TRUE(earlier);
     auto& store = CVStatsInternal::shared();
     ASSERT_TRUE(ns::Files::writeAtomically(store.cacheFile(), *earlier));
@@ -172,8 +174,9 @@ TEST_F(CVStatsInternalTest, TheSameRecordsSaveToTheSameBytes)
     error->setContext("crash text\nline 2");
     store.addError(error);
     store.saveCacheFile();
-    const auto kept
-        = std::filesystem::path(std::getenv("BRENMOOR_SOURCE_DIR")) / "tests/analytics/cache/same-records.plist";
+    std::filesystem::path source;
+    ASSERT_TRUE(testsupport::fromEnvironment("BRENMOOR_SOURCE_DIR", source));
+    const auto kept = source / "tests/analytics/cache/same-records.plist";
     auto saved = ns::Files::read(store.cacheFile());
     ASSERT_TRUE(saved);
     EXPECT_EQ(*saved, ns::Files::read(kept).value_or(""));

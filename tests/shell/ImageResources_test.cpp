@@ -5,6 +5,7 @@
 // properties; names put together at run time are listed with their parts.
 #include "platform/foundation/JsonSerialization.h"
 #include "platform/foundation/Value.h"
+#include "tests/support/EnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Names = std::map<std::string, std::string>;  // name, where it is used
-
-fs::path sourceDir()
-{
-    const char* dir = std::getenv("BRENMOOR_SOURCE_DIR");
-    return dir ? fs::path(dir) : fs::path(".");
-}
 
 std::string contents(const fs::path& path)
 {
@@ -141,7 +136,8 @@ bool inResources(const fs::path& images, const std::string& name)
 
 TEST(ImageResources, EveryImageTheScreensNameIsThere)
 {
-    const fs::path root = sourceDir();
+    fs::path root;
+    ASSERT_TRUE(testsupport::fromEnvironment("BRENMOOR_SOURCE_DIR", root));
     Names names;
     for (const char* folder : { "shell", "quotes", "community", "trading", "ui", "social", "AFLib", "push" }) {
         for (const auto& entry : fs::recursive_directory_iterator(root / folder)) {

@@ -6,11 +6,13 @@
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
 #include "tests/fakes/FakeMarketSimulation.h"
+#include "tools/simulator/SimulatorStories.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -133,6 +135,35 @@ TEST(MarketSimulation, KLinesAreTheSameWhicheverPeriodIsAskedFirst)
             for (auto period = periods.rbegin(); period != periods.rend(); ++period)
                 EXPECT_EQ(coarsestFirst.kline(excode, code, *period), asked[*period]) << *period;
         }
+    }
+}
+
+// A story is written from its instrument's quote when it is asked for, the
+// row the quotes tab shows then, however long since anything asked: past a
+// new trading day its high, low and last close are the new day's.
+TEST(MarketSimulation, AStoryQuotesItsInstrumentAsItStandsNow)
+{
+    ns::ScopedVirtualClock clock;
+    auto market = std::make_shared<fakes::FakeMarketSimulation>(11, true);
+    fakes::FakeMarketSimulation twin(11, true);
+    const SimulatorStories stories(market);
+    clock.clock().advance(25 * 3600);
+    std::map<std::string, std::string> quotedByName;
+    for (const std::string& excode : fakes::FakeMarketSimulation::excodes()) {
+        for (const ns::Value& row : twin.quotes(excode)) {
+            quotedByName[ns::stringForKey(row, "Name")] = "最新报" + ns::stringForKey(row, "Last") + "，最高"
+                + ns::stringForKey(row, "High") + "，最低" + ns::stringForKey(row, "Low") + "，昨收"
+                + ns::stringForKey(row, "LastClose") + "。";
+        }
+    }
+    for (int n = 0; n < 16; ++n) {
+        const std::string body = stories.story(n).body;
+        // "<p><name>今日…"
+        const std::size_t nameEnd = body.find("今日");
+        ASSERT_NE(nameEnd, std::string::npos) << body;
+        const std::string name = body.substr(3, nameEnd - 3);
+        ASSERT_TRUE(quotedByName.contains(name)) << body;
+        EXPECT_TRUE(body.find(quotedByName[name]) != std::string::npos) << body << "\nnot " << quotedByName[name];
     }
 }
 

@@ -26,6 +26,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <latch>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -318,4 +321,34 @@ TEST_F(SimulatorClockTest, ANewPositionAndTheDollarVoteGoByBeijingsDate)
         EXPECT_LE(*at, double(kInstant)) << written << ": after now";
         EXPECT_GE(*at, voteDay - 3 * 86400.0) << written << ": long before the vote of 2026-12-16";
     }
+}
+
+// The simulator's servers write times from threads of their own, all at
+// once (the market, news and trading servers each answer on theirs): every
+// thread formats and reads with its own formatters, each thread's first
+// use of a pattern beside the others' (a shared table of them breaks).
+TEST(BeijingTime, FormatsAndReadsFromManyThreadsAtOnce)
+{
+    constexpr int kThreads = 8;
+    constexpr int kPatterns = 300;
+    std::latch start(kThreads);
+    std::vector<std::string> wrong(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            start.arrive_and_wait();
+            for (int n = 0; n < kPatterns && wrong[t].empty(); ++n) {
+                const std::string pattern = ns::format("'%d.%d' yyyy-MM-dd HH:mm:ss", t, n);
+                const double instant = double(kInstant + n);
+                const std::string text = fakes::BeijingTime::format(instant, pattern);
+                if (text != ns::format("%d.%d 2026-12-15 04:%02d:%02d", t, n, n / 60, n % 60)
+                    || fakes::BeijingTime::parse(text, pattern) != instant)
+                    wrong[t] = pattern + " gave " + text;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const std::string& what : wrong)
+        EXPECT_EQ(what, "");
 }

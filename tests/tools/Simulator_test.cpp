@@ -558,3 +558,30 @@ TEST(Simulator, ADollarVoteIsKeptAcrossARestartAndGameSeriesComeOnPeriodsThePlay
     unsetenv("BRENMOOR_CONFIG");
     ns::Configuration::shared().reload();
 }
+
+// With --refuse-bookings every booking sent is refused, though filled in as
+// it should be: the expert booking as the 开户 booking.
+TEST(Simulator, RefusingBookingsRefusesTheExpertBookingAsTheAccountBooking)
+{
+    Simulator::Options options;
+    options.pushPort = 0;
+    options.liveFlashPort = 0;
+    options.refuseBookings = true;
+    Simulator simulator(options);
+    const ns::Value settings = simulator.clientSettings();
+    const std::string bookings[] = {
+        ns::stringForKey(settings.value("productSite", ns::Value::object()), "baseUrl")
+            + "/index.php?m=wap&a=yykh_submit&name=%E5%BC%A0&phone=13800000000",
+        ns::stringForKey(settings.value("linkServer", ns::Value::object()), "baseUrl") + "/?linkid=28&phone=13900000000",
+    };
+    for (const std::string& address : bookings) {
+        auto url = net::URL::fromString(address);
+        ASSERT_TRUE(url) << address;
+        httplib::Client client(url->host(), url->effectivePort());
+        auto reply = client.Get(url->path() + "?" + url->query().value_or(""));
+        ASSERT_TRUE(reply && reply->status == 200) << address;
+        EXPECT_NE(reply->body.find("预约未提交"), std::string::npos) << address << "\n" << reply->body;
+        EXPECT_NE(reply->body.find("今日名额已满"), std::string::npos) << address;
+        EXPECT_EQ(reply->body.find("成功"), std::string::npos) << address;
+    }
+}

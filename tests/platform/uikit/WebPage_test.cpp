@@ -17,6 +17,7 @@
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/Repeated.h"
 #include "tests/support/WebPagesFreed.h"
+#include "tests/support/EnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -162,8 +163,9 @@ TEST_F(WebPageTest, TheFixturePageLooksLikeItsGoldenImage)
     auto rendered = ui::testing::render(*window, 2);
     ASSERT_TRUE(rendered);
     ASSERT_TRUE(rendered->writePNG(testsupport::pngPath("WebPage_fixture.png")));
-    auto golden =
-        std::filesystem::path(std::getenv("BRENMOOR_SOURCE_DIR")) / "tests/platform/uikit/golden/WebPage_fixture.png";
+    std::filesystem::path source;
+    ASSERT_TRUE(testsupport::fromEnvironment("BRENMOOR_SOURCE_DIR", source));
+    auto golden = source / "tests/platform/uikit/golden/WebPage_fixture.png";
     if (std::getenv("BRENMOOR_UPDATE_GOLDEN")) {
         ASSERT_TRUE(rendered->writePNG(golden.string()));
     }

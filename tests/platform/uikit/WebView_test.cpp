@@ -82,10 +82,9 @@ protected:
         return fetchedURLs;
     }
 
-    // Shows `html`, a page with a text field "q" whose layout takes longer
-    // than the main loop's own may, in `window`, and taps the field. `shown`
-    // stays null where this machine laid the page out in time (nothing to
-    // show then: the test skips).
+    // Shows `html`, a page with a text field "q", in `window`, and taps the
+    // field; the page is laid out again away from the main loop however
+    // fast this machine lays it out (while the test's SlowLayouts lives).
     void showSlowPageAndTapItsField(
         Window& window, const std::string& html, const WebPage*& shown, std::optional<Rect>& field)
     {
@@ -93,8 +92,6 @@ protected:
         web->loadHTMLString(html, "http://127.0.0.1/article");
         ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
         ASSERT_TRUE(web->page());
-        if (web->page()->lastLayoutSeconds() <= WebView::kMainThreadLayout)
-            return;
         shown = web->page();
         field = web->textFieldFrame("q");
         ASSERT_TRUE(field);
@@ -279,6 +276,46 @@ std::string longArticle(std::size_t bytes)
     return html + "</body></html>";
 }
 
+// Holds the making thread with work of its own until released, or until
+// the test ends: with its stop flag set, a making given up that runs on.
+class HeldMakingThread {
+public:
+    explicit HeldMakingThread(bool givenUp)
+    {
+        auto runs = std::make_shared<std::promise<void>>();
+        auto running = runs->get_future();
+        WebPageMakingThread::shared().async(
+            [runs, held = m_release.get_future().share()] {
+                runs->set_value();
+                held.wait();
+            },
+            givenUp ? std::make_shared<std::atomic<bool>>(true) : nullptr);
+        running.wait();
+    }
+    ~HeldMakingThread() { release(); }
+    HeldMakingThread(const HeldMakingThread&) = delete;
+    HeldMakingThread& operator=(const HeldMakingThread&) = delete;
+    void release()
+    {
+        if (!std::exchange(m_released, true))
+            m_release.set_value();
+    }
+
+private:
+    std::promise<void> m_release;
+    bool m_released { false };
+};
+
+// Every layout of a page after its first counts as too slow for the main
+// loop while it lives: the slow path is taken on any machine.
+class SlowLayouts {
+public:
+    SlowLayouts() { WebView::setMainThreadLayout(0); }
+    ~SlowLayouts() { WebView::setMainThreadLayout(-1); }
+    SlowLayouts(const SlowLayouts&) = delete;
+    SlowLayouts& operator=(const SlowLayouts&) = delete;
+};
+
 }  // namespace
 
 TEST_F(WebViewTest, APageIsMadeAwayFromTheMainLoopWhichKeepsTurning)
@@ -358,6 +395,7 @@ TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoopAndALargeOneIsLetG
         { "small", "<a\"b>" + testsupport::repeated("<table><tr><td>", 8) + testsupport::repeated("<li>x", 1200), true },
         { "large", longArticle(1024 * 1024), false },
     };
+    const SlowLayouts slow;
     const std::size_t alive = WebPage::alive();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,22 +407,20 @@ TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoopAndALargeOneIsLetG
         const WebPage* first = web->page();
         ASSERT_TRUE(first);
         EXPECT_EQ(WebPage::alive(), alive + 1);
-        if (first->lastLayoutSeconds() <= WebView::kMainThreadLayout)
-            GTEST_SKIP() << "this machine laid the page out in " << first->lastLayoutSeconds() << " s";
         const double height = first->height();
-        // Pages alive, counted at each turn of the main loop while the new
-        // layout is made.
-        std::size_t mostAlive = 0;
-        testsupport::ScopedMainLoopTimer timer(
-            0.01, [&] { mostAlive = std::max(mostAlive, WebPage::alive() - alive); }, true);
         web->setFrame({ 0, 0, 240, 400 });
         web->layoutSubviews();
         EXPECT_EQ(web->page(), c.shownMeanwhile ? first : nullptr);
         EXPECT_EQ(std::ranges::count(drawnTexts(), "http://127.0.0.1/article"), 0) << "no address meanwhile";
-        // (The new page may take the freed one's address.)
-        ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 240; }, 60));
-        timer.cancel();
-        EXPECT_EQ(mostAlive, c.shownMeanwhile ? 2u : 1u);
+        {
+            // Held behind the new making, the thread frees nothing after it
+            // until released: the pages alive when the new one shows are
+            // the most ever alive.
+            HeldMakingThread held(false);
+            // (The new page may take the freed one's address.)
+            ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 240; }, 60));
+            EXPECT_EQ(WebPage::alive() - alive, c.shownMeanwhile ? 2u : 1u);
+        }
         EXPECT_FALSE(web->isLoading());
         EXPECT_FALSE(web->loadFailed());
         EXPECT_EQ(recorder->log.back().substr(0, 10), "did finish") << "one finish, for the load";
@@ -399,36 +435,6 @@ TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoopAndALargeOneIsLetG
 }
 
 namespace {
-
-// Holds the making thread with work of its own until released, or until
-// the test ends: with its stop flag set, a making given up that runs on.
-class HeldMakingThread {
-public:
-    explicit HeldMakingThread(bool givenUp)
-    {
-        auto runs = std::make_shared<std::promise<void>>();
-        auto running = runs->get_future();
-        WebPageMakingThread::shared().async(
-            [runs, held = m_release.get_future().share()] {
-                runs->set_value();
-                held.wait();
-            },
-            givenUp ? std::make_shared<std::atomic<bool>>(true) : nullptr);
-        running.wait();
-    }
-    ~HeldMakingThread() { release(); }
-    HeldMakingThread(const HeldMakingThread&) = delete;
-    HeldMakingThread& operator=(const HeldMakingThread&) = delete;
-    void release()
-    {
-        if (!std::exchange(m_released, true))
-            m_release.set_value();
-    }
-
-private:
-    std::promise<void> m_release;
-    bool m_released { false };
-};
 
 // A booking form under a style sheet of `rules` ordinary rules: a page
 // slow to parse and style (223 KB of them took 78 ms on a loaded machine).
@@ -483,6 +489,7 @@ TEST_F(WebViewTest, TypingIntoAPageSlowToMakeShowsAtOnceAndIsWhatItsFormSends)
 // takes what was typed while it was made.
 TEST_F(WebViewTest, TextTypedWhileASlowPageIsMadeAgainIsKept)
 {
+    const SlowLayouts slow;
     const Log& asked = fetchesAsked();
     auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
     // A few kilobytes whose layout takes a second: list items deep in tables.
@@ -492,8 +499,6 @@ TEST_F(WebViewTest, TextTypedWhileASlowPageIsMadeAgainIsKept)
         "<form action='/search'><input type='text' name='q' style='display:block;width:200px'>"
             + testsupport::repeated("<table><tr><td>", 8) + testsupport::repeated("<li>x", 1200),
         first, box));
-    if (!first)
-        GTEST_SKIP() << "this machine laid the page out in " << web->page()->lastLayoutSeconds() << " s";
     ASSERT_TRUE(web->editedField());
     web->insertText("金");
     // Narrower: made again away from the main loop, from the text so far.
@@ -519,6 +524,7 @@ TEST_F(WebViewTest, TextTypedWhileASlowPageIsMadeAgainIsKept)
 // being typed into) is made again from the text typed into it.
 TEST_F(WebViewTest, ALargePageMadeAgainAfterEditingEndedKeepsTheTypedText)
 {
+    const SlowLayouts slow;
     auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
     // Past the large page's size, with list items deep in tables, whose
     // layout takes a second.
@@ -528,8 +534,6 @@ TEST_F(WebViewTest, ALargePageMadeAgainAfterEditingEndedKeepsTheTypedText)
     const WebPage* first = nullptr;
     std::optional<Rect> box;
     ASSERT_NO_FATAL_FAILURE(showSlowPageAndTapItsField(*window, html, first, box));
-    if (!first)
-        GTEST_SKIP() << "this machine laid the page out in " << web->page()->lastLayoutSeconds() << " s";
     ASSERT_TRUE(ui::testing::type(web, "金价"));
     ui::testing::tap(*window, web->convertPointToWindow({ box->maxX() + 40, box->midY() }));
     ASSERT_FALSE(web->editedField());
@@ -559,13 +563,12 @@ TEST_F(WebViewTest, APageGivenUpDoesNotHoldUpTheNextOne)
 // page shown is let go at once, behind it).
 TEST_F(WebViewTest, AMakingTheViewGivesUpIsKnownToTheMakingThreadAsGivenUp)
 {
+    const SlowLayouts slow;
     const std::size_t alive = WebPage::alive();
     web->loadHTMLString("<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200), "http://127.0.0.1/slow");
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
     ASSERT_TRUE(web->page());
-    if (web->page()->lastLayoutSeconds() <= WebView::kMainThreadLayout)
-        GTEST_SKIP() << "this machine laid the page out in " << web->page()->lastLayoutSeconds() << " s";
     web->setFrame({ 0, 0, 240, 400 });
     web->layoutSubviews();
     // Its new page is counted from the start of its making, which takes
