@@ -485,7 +485,9 @@ TEST(WebPageMakingBudget, TheParsersTreeIsChargedOnlyWhileItLives)
     std::string tag = "<p";
     for (int n = 0; n < 50; ++n)
         tag += " a" + std::to_string(n);
-    const std::string html = "<style>p{color:red;margin:1px}</style>" + repeated(tag + ">x", 2000);
+    const std::string html = "<style>p{color:red;margin:1px;padding:2px;border:1px solid #ccc;font-size:15px;"
+                             "line-height:1.4;background:#fff;text-indent:2em}</style>"
+        + repeated(tag + ">x", 2000);
     std::int64_t parser = 0;
     WebPage::boundedMarkup(html, nullptr, &parser);
     WebPage page(html, "http://h/", nullptr);
