@@ -646,6 +646,7 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, st
         return std::find_if(open.begin(), open.end(), [](const std::string& o) { return o == "svg" || o == "math"; })
             != open.end();
     };
+    std::size_t comments = 0;
     std::size_t textRuns = 0;
     std::size_t runEnd = std::string::npos;  // where `out` stood after the last text
     std::size_t i = 0;
@@ -674,11 +675,12 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, st
         i = lt;
         // Comments, and what the tokenizer reads as one ("<?x>", "<!x>",
         // "</ x>"): each a node of the parser's tree and an element of the
-        // engine's, counted with the elements; past their bound they go,
-        // and the text around them is one run.
+        // engine's, bounded as elements are but apart from them (no style
+        // matches them: a page's comments leave its tags alone); past the
+        // bound they go, and the text around them is one run.
         if (std::size_t end = commentLikeEnd(html, i, inForeignContent()); end != std::string_view::npos) {
-            if (elements < std::size_t(kMaxElements)) {
-                ++elements;
+            if (comments < std::size_t(kMaxElements)) {
+                ++comments;
                 out.append(html.substr(i, end - i));
             }
             i = end;
@@ -832,7 +834,7 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, st
         // element or a comment 190 to 210, a text run 180), 250 an
         // attribute, two a byte of text.
         const std::int64_t attributes = std::int64_t(kMaxAttributes - attributesLeft);
-        const std::int64_t nodes = std::int64_t(elements + textRuns);
+        const std::int64_t nodes = std::int64_t(elements + comments + textRuns);
         *parserBytes = 2 * std::int64_t(out.size()) + 250 * nodes + 250 * attributes;
     }
     if (sheets.empty())

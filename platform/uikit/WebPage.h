@@ -7,10 +7,10 @@
 // Outside markup is bounded before the parser sees it, its tags read as the
 // parser's tokenizer reads them: at most kMaxInput bytes and kMaxElements
 // elements ("</br>" and a "</p>" with none open among them: the parser
-// makes elements of them; comments and what it reads as comments, "<?x>"
-// and "<!x>", too, each a node of its tree and an element of the engine's;
-// styles match each element against its ancestors, so time grows with
-// both), and elements nested deeper than kMaxDepth are flattened into
+// makes elements of them; styles match each element against its
+// ancestors, so time grows with both) and as many comments (with what the
+// parser reads as comments, "<?x>" and "<!x>": each a node of its tree and
+// an element of the engine's, splitting the text around it), and elements nested deeper than kMaxDepth are flattened into
 // their ancestor, since the layout engine recurses once per level (the
 // nesting counted as the parser builds it: an inline element's end tag
 // leaves the blocks opened inside it open), at most kMaxFormattingElements
@@ -282,10 +282,11 @@ private:
     void drawFieldText(cg::Context& context, int field, const BareField& bare, const Rect& visible) const;
     void parse();
     // Once a page whose making held more than this at its most is freed
-    // (or given up), what it freed goes back to the system (a page that
-    // made less is left to the allocator
-    // for the next: giving its memory back made the next 200 KB article
-    // fault all of it in again, slower by half or more on a busy machine).
+    // (or given up), or one after which the allocator holds more than this
+    // free (what the parser's estimate missed), what it freed goes back to
+    // the system (a page that made less is left to the allocator for the
+    // next: giving its memory back made the next 200 KB article fault all
+    // of it in again, slower by half or more on a busy machine).
     static constexpr std::int64_t kReturnFreedMemoryPast = 28 * 1024 * 1024;
     static void returnFreedMemory(std::int64_t madeBytes);
     // The first input in document order that matches.
