@@ -2,7 +2,9 @@
 // list numbers, formatting elements around table cells outside a table,
 // style work that grows as a square, long values copied into every
 // element, end tags that make elements, distinct fonts, many classes,
-// distinct attribute names, floats in one block) and nested tables, made,
+// distinct attribute names, floats in one block, comments and what the
+// parser reads as comments, end tags that close nothing), nested tables,
+// a page its layout parses again and large ordinary articles, made,
 // laid out at a phone's width and drawn, each in a child process of its
 // own: its processor time and peak memory, beside an ordinary article's.
 // Each must stay within 1.5 s up to 130 KB, 5 s up to 1 MB and 300 MB (a
@@ -62,24 +64,40 @@ std::string floats(std::size_t bytes, const std::string& words, bool bothSides)
     return html + "</div>";
 }
 
-std::string page(int family)
+// An article of Chinese paragraphs, `bytes` long; with a bold price and a
+// link in each paragraph when `marked`.
+std::string article(std::size_t bytes, bool marked)
 {
-    switch (family) {
-    case 0: {
-        // The ordinary article of the web view bench, 200 KB.
-        std::string html = "<html><head><style>body{margin:10px;font-size:16px;line-height:1.6}"
-                           "h2{color:#c62828}td{border-bottom:1px solid #ddd;padding:4px}</style></head><body>";
-        for (int n = 1; html.size() < 200 * 1024; ++n) {
-            if (n % 12 == 0)
-                html += ns::format("<h2>第%d节 市场回顾</h2>", n / 12);
+    std::string html = "<html><head><style>body{margin:10px;font-size:16px;line-height:1.6}"
+                       "h2{color:#c62828}td{border-bottom:1px solid #ddd;padding:4px}</style></head><body>";
+    for (int n = 1; html.size() < bytes; ++n) {
+        if (n % 12 == 0)
+            html += ns::format("<h2>第%d节 市场回顾</h2>", n / 12);
+        if (marked)
+            html += ns::format("<p>本周国际黄金震荡上行，周五收于 <b>%d.%02d</b> 美元/盎司。美元指数回落至 96.5 附近，"
+                               "<a href=\"/n/%d\">Fed watchers</a> expect a cut.</p>",
+                1200 + n % 90, n % 100, n);
+        else
             html += ns::format("<p>本周国际黄金震荡上行，周五收于 %d.%02d 美元/盎司。美元指数回落至 96.5 附近，"
                                "Fed watchers expect a cut in the coming months.</p>",
                 1200 + n % 90, n % 100);
-            if (n % 20 == 0)
-                html += "<table><tr><td>黄金</td><td>1275.40</td></tr></table><ol><li>关注非农数据</li></ol>";
-        }
-        return html + "</body></html>";
+        if (n % 20 == 0)
+            html += "<table><tr><td>黄金</td><td>1275.40</td></tr></table><ol><li>关注非农数据</li></ol>";
     }
+    return html + "</body></html>";
+}
+
+// `piece` over and over, to 4 MB.
+std::string fourMegabytesOf(const std::string& piece)
+{
+    return repeated(piece, int(ui::WebPage::kMaxInput / piece.size()));
+}
+
+std::string page(int family)
+{
+    switch (family) {
+    // The ordinary article of the web view bench, 200 KB.
+    case 0: return article(200 * 1024, false);
     case 1: return "<style>p div div div div div div div{color:red}</style>" + repeated("<div>", 47);
     case 2: return "<style>b i~i~i~i~i~i~i{color:red}</style><b>" + repeated("<i></i>", 60);
     case 3: return "<ol start=2147483600 style=\"list-style-type:upper-roman\"><li>x<li>x<li>x<li>x";
@@ -127,6 +145,21 @@ std::string page(int family)
     case 24: return floats(256 * 1024, "x", false);
     case 25: return floats(1024 * 1024, "some words in a float here", false);
     case 26: return floats(1024 * 1024, "some words in a float here", true);
+    // Comments, what the parser reads as comments, and the text between.
+    case 27: return fourMegabytesOf("a<!---->");
+    case 28: return fourMegabytesOf("w<!--c-->");
+    case 29: return fourMegabytesOf("<?x>");
+    case 30: return fourMegabytesOf("<!x>");
+    case 31: return fourMegabytesOf("<p>q<?x>");
+    // A long link first, which the layout breaks by parsing the page again.
+    case 32: return "<p>http://127.0.0.1/" + repeated("p", 120) + " " + repeated("w ", 150000);
+    // Large ordinary articles, with links and bold words.
+    case 33: return article(1280 * 1024, true);
+    case 34: return article(1536 * 1024, true);
+    case 35: return article(1900 * 1024, true);
+    // End tags that close nothing, deep in blocks: the parser notes an
+    // error for each, with the elements open around it.
+    case 36: return repeated("<div>", 45) + repeated("</x>", 256 * 1024);
     default: return {};
     }
 }
@@ -138,7 +171,9 @@ const char* const kNames[] = { "ordinary article", "descendant selectors", "sibl
     "1000 rules x 64 KB of </br>", "128 KB of font sizes", "32 K classes x 16 K rules",
     "256 K classes x 128 K rules (1 MB)", "a grid of 6 million cells", "64 KB of distinct attribute names",
     "1 MB of distinct attribute names", "4 MB of distinct attribute names", "20,000 floats (256 KB)",
-    "20,000 floats of words (1 MB)", "left and right floats of words (1 MB)" };
+    "20,000 floats of words (1 MB)", "left and right floats of words (1 MB)", "4 MB of a<!---->",
+    "4 MB of w<!--c-->", "4 MB of <?x>", "4 MB of <!x>", "4 MB of <p>q<?x>", "a long link, then 150,000 words",
+    "a 1.25 MB article", "a 1.5 MB article", "a 1.9 MB article", "1 MB of stray end tags in 45 blocks" };
 
 // A page's process ends so when its making passed its budget.
 constexpr int kGivenUp = 3;
@@ -179,7 +214,7 @@ void BM_HostilePage(benchmark::State& state)
     state.counters["bytes"] = double(html.size());
     state.counters["within"] = cpu <= (html.size() <= 130 * 1024 ? 1.5 : 5) && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 26)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 36)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double peakMBSoFar()
 {

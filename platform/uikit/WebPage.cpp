@@ -264,6 +264,32 @@ std::size_t commentEnd(std::string_view html, std::size_t open)
     return dashes == std::string_view::npos ? html.size() : dashes + 3;
 }
 
+// Where what starts at `open` ('<') ends, past its end, when the tokenizer
+// reads it as a comment: a comment, a processing instruction or another
+// "<!" that is no doctype (to the next '>'), or "</" followed by neither a
+// letter nor '>'; npos when it is something else. A CDATA section in SVG
+// or MathML is text.
+std::size_t commentLikeEnd(std::string_view html, std::size_t open, bool foreign)
+{
+    if (html.substr(open, 4) == "<!--")
+        return commentEnd(html, open);
+    if (open + 1 >= html.size())
+        return std::string_view::npos;
+    const char next = html[open + 1];
+    if (next == '!') {
+        if (equalsIgnoringCase(html.substr(open + 2, 7), "doctype")
+            || (foreign && html.substr(open + 2, 7) == "[CDATA["))
+            return std::string_view::npos;
+    } else if (next == '/') {
+        if (open + 2 >= html.size() || html[open + 2] == '>' || std::isalpha(static_cast<unsigned char>(html[open + 2])))
+            return std::string_view::npos;
+    } else if (next != '?') {
+        return std::string_view::npos;
+    }
+    const std::size_t close = html.find('>', open + 2);
+    return close == std::string_view::npos ? html.size() : close + 1;
+}
+
 // The tag (from '<' to '>', its name ending at `nameEnd`) with at most
 // kMaxTagAttributes attributes of at most kMaxTagAttributeBytes together,
 // and at most `pageLeft` (which it lessens), the rest left out; attributes
@@ -616,6 +642,13 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, st
         shape.siblings = std::max(shape.siblings, n);
     };
     std::vector<std::pair<std::size_t, std::size_t>> sheets;
+    auto inForeignContent = [&open] {
+        return std::find_if(open.begin(), open.end(), [](const std::string& o) { return o == "svg" || o == "math"; })
+            != open.end();
+    };
+    std::size_t comments = 0;
+    std::size_t textRuns = 0;
+    std::size_t runEnd = std::string::npos;  // where `out` stood after the last text
     std::size_t i = 0;
     while (i < html.size()) {
         std::size_t lt = html.find('<', i);
@@ -625,7 +658,12 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, st
         // parser out of the SVG first.
         if (insideForeignStyle(open))
             text = {};
+        // A node of the parser's tree, unless nothing came between it and
+        // the text before (a comment or tag left out): the parser joins them.
+        if (!text.empty() && out.size() != runEnd)
+            ++textRuns;
         out.append(text);
+        runEnd = out.size();
         // Each word and each space is an element of the engine's.
         std::int64_t words = 0;
         for (std::size_t k = 0; k < text.size(); ++k)
@@ -635,9 +673,16 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, st
         if (lt == std::string_view::npos)
             break;
         i = lt;
-        if (html.substr(i, 4) == "<!--") {
-            std::size_t end = commentEnd(html, i);
-            out.append(html.substr(i, end - i));
+        // Comments, and what the tokenizer reads as one ("<?x>", "<!x>",
+        // "</ x>"): each a node of the parser's tree and an element of the
+        // engine's, bounded as elements are but apart from them (no style
+        // matches them: a page's comments leave its tags alone); past the
+        // bound they go, and the text around them is one run.
+        if (std::size_t end = commentLikeEnd(html, i, inForeignContent()); end != std::string_view::npos) {
+            if (comments < std::size_t(kMaxElements)) {
+                ++comments;
+                out.append(html.substr(i, end - i));
+            }
             i = end;
             continue;
         }
@@ -705,11 +750,6 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, st
         }
         // In SVG and MathML a "/>" ends an element and a <style> holds tags;
         // elsewhere the parser ignores the '/' and reads the style as text.
-        auto inForeignContent = [&open] {
-            return std::find_if(open.begin(), open.end(), [](const std::string& o) {
-                return o == "svg" || o == "math";
-            }) != open.end();
-        };
         const bool foreign = inForeignContent();
         const bool empty = isOneOf(name, kVoidElements) || (tag.ends_with("/>") && foreign);
         if (isOneOf(name, kRawTextElements) && !foreign) {
@@ -729,6 +769,7 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, st
             if (name == "style")
                 sheets.emplace_back(out.size(), out.size() + content.size());
             out.append(content);
+            textRuns += !content.empty();
             i = close;
             continue;
         }
@@ -789,10 +830,12 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, st
             out.append(withoutListIndex(tag));
     }
     if (parserBytes) {
-        // The parser's tree, as measured: about 500 bytes an element with
-        // the text node beside it, 250 an attribute, two a byte of text.
+        // The parser's tree, as measured: about 250 bytes a node (an
+        // element or a comment 190 to 210, a text run 180), 250 an
+        // attribute, two a byte of text.
         const std::int64_t attributes = std::int64_t(kMaxAttributes - attributesLeft);
-        *parserBytes = 2 * std::int64_t(out.size()) + 500 * std::int64_t(elements) + 250 * attributes;
+        const std::int64_t nodes = std::int64_t(elements + comments + textRuns);
+        *parserBytes = 2 * std::int64_t(out.size()) + 250 * nodes + 250 * attributes;
     }
     if (sheets.empty())
         return out;
@@ -832,6 +875,10 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
         m_container->take(std::move(given));
         m_markup = boundedMarkup(html, nullptr, &m_parserBytes);
         parse();
+        // Shown whole or not at all: a page with more words and spaces
+        // than the engine is given fails as one past its budget.
+        if (m_container->leftTextOut())
+            throw WebPageStopped {};
     } catch (const WebPageStopped&) {
         // Given up: what it made is freed here, as a page let go would be.
         m_document.reset();
@@ -870,19 +917,20 @@ void WebPage::parse()
     {
         // The parser allocates with malloc, unseen by the budget: its tree
         // is charged before it starts (which throws past the budget, with
-        // nothing made yet) until the document is made.
+        // nothing made yet) until the engine has freed it, before it styles
+        // the elements it made (or, at the latest, until the document is
+        // made).
         WebPageMakingBudget* budget = WebPageMakingBudget::current();
         if (budget)
-            budget->charge(m_parserBytes);
+            budget->chargeParserTree(m_parserBytes);
         struct Released {
             WebPageMakingBudget* budget;
-            std::int64_t bytes;
             ~Released()
             {
                 if (budget)
-                    budget->release(bytes);
+                    budget->releaseParserTree();
             }
-        } released { budget, m_parserBytes };
+        } released { budget };
         // Until the engine has freed the parser's tree (the container's
         // media features are asked for then), a making budget must not stop.
         WebPageMakingBudget::HeldStops held;
@@ -904,8 +952,16 @@ void WebPage::returnFreedMemory(std::int64_t madeBytes)
 {
     // The allocator keeps what a large page freed (hundreds of megabytes,
     // in the making thread's arena) for the process unless asked to give
-    // it back; a few milliseconds, on the thread that frees the page.
-    if (madeBytes > kReturnFreedMemoryPast)
+    // it back; a few milliseconds, on the thread that frees the page. What
+    // the page held is what it counted, or what the allocator now holds
+    // free: the parser's tree is only estimated, and a shape the estimate
+    // does not price (the parser's list of errors) may take far more.
+    if (madeBytes > kReturnFreedMemoryPast) {
+        malloc_trim(0);
+        return;
+    }
+    const struct mallinfo2 held = mallinfo2();
+    if (std::int64_t(held.fordblks + held.fsmblks) > kReturnFreedMemoryPast)
         malloc_trim(0);
 }
 

@@ -7,14 +7,17 @@
 // Outside markup is bounded before the parser sees it, its tags read as the
 // parser's tokenizer reads them: at most kMaxInput bytes and kMaxElements
 // elements ("</br>" and a "</p>" with none open among them: the parser
-// makes elements of them; styles match each element against its ancestors, so time grows
-// with both), and elements nested deeper than kMaxDepth are flattened into
+// makes elements of them; styles match each element against its
+// ancestors, so time grows with both) and as many comments (with what the
+// parser reads as comments, "<?x>" and "<!x>": each a node of its tree and
+// an element of the engine's, splitting the text around it), and elements nested deeper than kMaxDepth are flattened into
 // their ancestor, since the layout engine recurses once per level (the
 // nesting counted as the parser builds it: an inline element's end tag
 // leaves the blocks opened inside it open), at most kMaxFormattingElements
 // unclosed formatting elements are carried from block to block; a cell
-// spans at most kMaxSpan rows or columns; text past kMaxTextPieces words
-// and spaces is left out; a tag keeps at most kMaxTagAttributes attributes
+// spans at most kMaxSpan rows or columns; a page of more than
+// kMaxTextPieces words and spaces is given up (as one past its making
+// budget: it is shown whole or not at all); a tag keeps at most kMaxTagAttributes attributes
 // of kMaxTagAttributeBytes, the page kMaxAttributes, and a tag that never
 // ends goes. Once parsed and styled, before
 // each layout, tables, floats and inline blocks nested deeper than
@@ -98,8 +101,8 @@ public:
     static constexpr std::size_t kMaxAttributes = 100000;  // of the page's
     // Words and the spaces between them: each is an element of the layout
     // engine's, about 360 bytes laid out. 1 MB of one-letter words makes a
-    // million of them (364 MB); an article of 1 MB about 350,000. Text past
-    // these is left out.
+    // million of them (364 MB); an article of 1 MB about 350,000. A page
+    // with more is given up.
     static constexpr std::size_t kMaxTextPieces = 400000;
 
     // Called once for each image the page shows, by its absolute URL.
@@ -279,10 +282,11 @@ private:
     void drawFieldText(cg::Context& context, int field, const BareField& bare, const Rect& visible) const;
     void parse();
     // Once a page whose making held more than this at its most is freed
-    // (or given up), what it freed goes back to the system (a page that
-    // made less is left to the allocator
-    // for the next: giving its memory back made the next 200 KB article
-    // fault all of it in again, slower by half or more on a busy machine).
+    // (or given up), or one after which the allocator holds more than this
+    // free (what the parser's estimate missed), what it freed goes back to
+    // the system (a page that made less is left to the allocator for the
+    // next: giving its memory back made the next 200 KB article fault all
+    // of it in again, slower by half or more on a busy machine).
     static constexpr std::int64_t kReturnFreedMemoryPast = 28 * 1024 * 1024;
     static void returnFreedMemory(std::int64_t madeBytes);
     // The first input in document order that matches.

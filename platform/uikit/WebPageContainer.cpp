@@ -242,6 +242,18 @@ void WebPageContainer::take(WebPage::Given given)
         m_typed[field] = std::move(text);
 }
 
+void WebPageContainer::startParse()
+{
+    // The first parse breaks no word (none is known too wide before it).
+    if (m_parsed && !m_unbrokenPieces)
+        m_unbrokenPieces = m_textPieces;
+    m_parsed = true;
+    m_inputsMade = 0;
+    m_textPieces = 0;
+    m_leftTextOut = false;
+    m_breakingLeft = m_unbrokenPieces ? WebPage::kMaxTextPieces - *m_unbrokenPieces : 0;
+}
+
 litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* faceName, int size, int weight,
     litehtml::font_style, unsigned int decoration, litehtml::font_metrics* fm)
 {
@@ -608,8 +620,8 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(
 void WebPageContainer::get_media_features(litehtml::media_features& media) const
 {
     // Asked right after the engine freed the parser's tree: the making
-    // may stop from here on.
-    WebPageMakingBudget::allowStops();
+    // may stop from here on, and the tree is no longer charged.
+    WebPageMakingBudget::parserTreeFreed();
     media.type = litehtml::media_type_screen;
     media.width = m_viewportWidth;
     media.height = m_viewportHeight;
@@ -632,18 +644,33 @@ void WebPageContainer::split_text(const char* text, const std::function<void(con
     const std::function<void(const litehtml::tchar_t*)>& on_space)
 {
     const WebPageMakingBudget::HeldStops held;
-    // Each word and space is an element of the engine's: the page's text
-    // ends once it has made kMaxTextPieces of them.
+    // Each word and space is an element of the engine's: the engine is
+    // given no more than kMaxTextPieces of them, and the page learns that
+    // its text was left out.
     auto give = [this](const std::function<void(const litehtml::tchar_t*)>& to, const char* piece) {
         if (m_textPieces < WebPage::kMaxTextPieces) {
             ++m_textPieces;
             to(piece);
+        } else {
+            m_leftTextOut = true;
         }
+    };
+    // A word is broken into its characters while what they add fits.
+    auto breaks = [this](const std::string& word) {
+        if (word.empty() || m_breakableWords.count(word) == 0)
+            return false;
+        std::size_t characters = 0;
+        for (std::size_t i = 0; i < word.size(); ++characters)
+            nextCodePoint(word.c_str(), i);
+        if (characters - 1 > m_breakingLeft)
+            return false;
+        m_breakingLeft -= characters - 1;
+        return true;
     };
     std::string word;
     bool ideographic = false;  // the word held is one CJK character
     auto flush = [&] {
-        if (m_breakableWords.count(word) != 0) {
+        if (breaks(word)) {
             for (std::size_t i = 0; i < word.size();) {
                 std::size_t start = i;
                 nextCodePoint(word.c_str(), i);
@@ -656,7 +683,7 @@ void WebPageContainer::split_text(const char* text, const std::function<void(con
         ideographic = false;
     };
     std::size_t i = 0;
-    while (text[i] && m_textPieces < WebPage::kMaxTextPieces) {
+    while (text[i] && !m_leftTextOut) {
         std::size_t start = i;
         char32_t cp = nextCodePoint(text, i);
         std::string piece(text + start, i - start);

@@ -81,8 +81,14 @@ public:
         return found != m_typed.end() ? std::optional(found->second) : std::nullopt;
     }
     const std::map<int, std::string>& typed() const { return m_typed; }
-    // Called before each parse: the inputs are counted from the first.
-    void startParse() { m_inputsMade = 0; }
+    // Called before each parse: the inputs and the text's words and spaces
+    // are counted from the first.
+    void startParse();
+    // Whether the last parse left text out: its words and spaces passed
+    // kMaxTextPieces. A parse that breaks too wide words breaks only as
+    // many as the bound has room for beside the page's unbroken text, so
+    // a page whose first parse kept all of its text keeps it in every parse.
+    bool leftTextOut() const { return m_leftTextOut; }
 
     // The images and typed text a page was given (WebPage::Given), and a
     // page made again taking them.
@@ -198,7 +204,13 @@ private:
     std::vector<cg::Rect> m_clips;  // laid down by the engine while drawing
     LeftOutText m_leftOut;
     std::unordered_set<std::string> m_breakableWords;
-    std::size_t m_textPieces { 0 };  // words and spaces the page was given, up to kMaxTextPieces
+    std::size_t m_textPieces { 0 };  // words and spaces this parse gave, up to kMaxTextPieces
+    bool m_leftTextOut { false };
+    // What the page's text makes with no word broken (counted by the first
+    // parse, which breaks none), and what breaking words may add this parse.
+    bool m_parsed { false };
+    std::optional<std::size_t> m_unbrokenPieces;
+    std::size_t m_breakingLeft { 0 };
     std::map<int, std::string> m_typed;
     int m_inputsMade { 0 };
     cg::Context* m_drawing { nullptr };

@@ -48,6 +48,13 @@ WebPageMakingBudget::HeldStops::~HeldStops()
 
 void WebPageMakingBudget::allowStops() { t_ended = t_held; }
 
+void WebPageMakingBudget::parserTreeFreed()
+{
+    if (WebPageMakingBudget* budget = current())
+        budget->releaseParserTree();
+    allowStops();
+}
+
 void WebPageMakingBudget::stopAtAllocation(std::int64_t n) { t_stopAt = n; }
 
 void WebPageMakingBudget::willAllocate(std::size_t size)

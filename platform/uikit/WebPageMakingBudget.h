@@ -33,6 +33,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 
 namespace ui {
 
@@ -74,6 +75,17 @@ public:
     // or once stopped, throws WebPageStopped first, as an allocation would.
     void charge(std::int64_t bytes);
     void release(std::int64_t bytes) { m_used -= bytes; }
+    // The parser's tree, charged so until it is freed: parserTreeFreed(),
+    // from the call that sees it gone, releases it and ends the parse's
+    // hold; releaseParserTree() releases what is still charged (a parse
+    // that never got that far).
+    void chargeParserTree(std::int64_t bytes)
+    {
+        charge(bytes);
+        m_parserTree += bytes;
+    }
+    void releaseParserTree() { release(std::exchange(m_parserTree, 0)); }
+    static void parserTreeFreed();
 
     // ---- What the program's operator new and delete tell it, through
     // ns::AllocationObserver.
@@ -100,6 +112,7 @@ private:
     std::int64_t* m_peakOut;
     std::int64_t m_peak;
     ns::AllocationObserver* m_previous;
+    std::int64_t m_parserTree { 0 };  // charged for the parser's tree alive
     bool m_held { false };
     bool m_gaveUp { false };
 };

@@ -60,6 +60,42 @@ bool made(const std::string& html, std::int64_t budget, WebPage::StopFlag stop =
     }
 }
 
+// Runs `work` on the making thread, as the web view makes pages (a thread
+// that lives as long as the process: a fresh one's memory comes back
+// anyway), and waits for it.
+void onMakingThread(const std::function<void()>& work)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    WebPageMakingThread::shared().async([&work, done] {
+        work();
+        done->set_value();
+    });
+    finished.get();
+}
+
+double residentMB()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+}
+
+// The most the process held since the last call (the first: since it
+// started), in MB.
+double peakResidentMBSince()
+{
+    double peak = 0;
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:"))
+            peak = std::stod(line.substr(6)) / 1024;
+    }
+    std::ofstream("/proc/self/clear_refs") << "5";
+    return peak;
+}
+
 // Whether an allocation of `size` bytes was made (and freed at once).
 bool allocates(std::size_t size)
 {
@@ -322,34 +358,19 @@ TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
 #endif
-    // On the making thread, as the web view makes pages (a thread that
-    // lives as long as the process: a fresh one's memory comes back
-    // anyway), a 1 MB article given up in its parse, its style and its
-    // layout, and one made and freed: each time the process's memory comes
-    // back within 30 MB of where it was.
+    // On the making thread, a 1 MB article given up in its parse, its style
+    // and its layout, and one made and freed: each time the process's
+    // memory comes back within 30 MB of where it was before any of them.
     const std::string html = article(1024);
-    auto onMakingThread = [](const std::function<void()>& work) {
-        auto done = std::make_shared<std::promise<void>>();
-        auto finished = done->get_future();
-        WebPageMakingThread::shared().async([&work, done] {
-            work();
-            done->set_value();
-        });
-        finished.get();
-    };
-    auto residentMB = [] {
-        std::ifstream statm("/proc/self/statm");
-        long pages = 0, resident = 0;
-        statm >> pages >> resident;
-        return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
-    };
     // Where its phases end: the parse (its tree charged from the start)
     // and the style (the page made, at its peak).
     std::int64_t parsed = 0, made = 0;
     WebPage::boundedMarkup(html, nullptr, &parsed);
-    onMakingThread([&] { made = WebPage(html, "http://h/", nullptr).peakBytes(); });
-    ASSERT_LT(parsed + 16 * 1024 * 1024, made);
+    onMakingThread([] { WebPage::prepareThread(); });
     const double before = residentMB();
+    onMakingThread([&] { made = WebPage(html, "http://h/", nullptr).peakBytes(); });
+    EXPECT_LT(residentMB() - before, 30);
+    ASSERT_LT(parsed + 16 * 1024 * 1024, made);
     for (std::int64_t budget : { parsed + 4 * 1024 * 1024, made - 4 * 1024 * 1024 }) {
         SCOPED_TRACE(budget);
         onMakingThread([&] { EXPECT_FALSE(::made(html, budget)); });
@@ -385,4 +406,108 @@ TEST(WebPageMakingBudget, CountsOnlyWhileInstalledAndNestsBack)
     EXPECT_EQ(WebPageMakingBudget::current(), nullptr);
     std::vector<char> notCounted(100000);
     EXPECT_LT(outer, 200000);
+}
+
+TEST(WebPageMakingBudget, LargeOrdinaryArticlesAreShownWhole)
+{
+    // Each Chinese character a word of the engine's: articles of 1.25 and
+    // 1.5 MB (links, bold words, tables) are made with all their text
+    // (a larger one is given up past the bound on words and spaces, as
+    // the one-letter words of WebPage_test are, not shown cut short).
+    auto paragraphs = [](std::string_view text) {
+        std::size_t count = 0;
+        for (std::size_t at = text.find("美元指数"); at != std::string_view::npos; at = text.find("美元指数", at + 1))
+            ++count;
+        return count;
+    };
+    for (int kilobytes : { 1280, 1536 }) {
+        SCOPED_TRACE(kilobytes);
+        std::string html = article(kilobytes);
+        html.insert(html.rfind("</body>"), "<p>末尾</p>");
+        WebPage page(html, "http://h/", nullptr);
+        page.layout(320, 480);
+        const std::string text = page.text();
+        EXPECT_EQ(paragraphs(text), paragraphs(html));
+        EXPECT_NE(text.find("末尾"), std::string::npos);
+    }
+}
+
+TEST(WebPageMakingBudget, CommentsAndTheTextBetweenThemAreBoundedAndCounted)
+{
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    GTEST_SKIP() << "the sanitizer's allocator holds far more than the page";
+#endif
+    // Each comment, and what the parser reads as one, is a node of its
+    // tree (and, inside the page, an element of the engine's) that splits
+    // the text around it. 4 MB of them are bounded as elements are, the
+    // text between them kept whole: made, the process grows by far less
+    // than the 400 to 500 MB the parser alone took of them.
+    struct Case {
+        const char* piece;
+        char letter;  // of the text between them
+    } cases[] = { { "a<!---->", 'a' }, { "<?x>", 0 }, { "<p>q<?x>", 'q' }, { "<!x>", 0 }, { "</ x>", 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.piece);
+        const std::string piece = c.piece;
+        const int times = int(WebPage::kMaxInput / piece.size());
+        const std::string html = repeated(piece, times);
+        peakResidentMBSince();
+        const double before = residentMB();
+        try {
+            WebPage page(html, "http://h/", nullptr);
+            EXPECT_LE(page.treeShape().elements, std::size_t(4 * WebPage::kMaxElements));
+            const std::string text = page.text();
+            EXPECT_EQ(std::count(text.begin(), text.end(), c.letter), c.letter ? times : 0);
+        } catch (const WebPageStopped&) {
+            ADD_FAILURE() << "given up";
+        }
+        EXPECT_LT(peakResidentMBSince() - before, 100);
+    }
+    // Below the bound, the parser's tree is charged for each comment and
+    // each text run beside it: 180 to 210 bytes each, as measured.
+    std::int64_t plain = 0, commented = 0;
+    WebPage::boundedMarkup(repeated("a", 10000), nullptr, &plain);
+    WebPage::boundedMarkup(repeated("a<!---->", 10000), nullptr, &commented);
+    EXPECT_GE(commented - plain, 10000 * (210 + 180));
+}
+
+TEST(WebPageMakingBudget, TheParsersTreeIsChargedOnlyWhileItLives)
+{
+    // 100,000 attributes: about 25 MB in the parser's tree, freed before
+    // the engine styles what it made of them. The most the making held is
+    // the tree with the engine's elements made from it, or the styled
+    // page, not both.
+    std::string tag = "<p";
+    for (int n = 0; n < 50; ++n)
+        tag += " a" + std::to_string(n);
+    const std::string html = "<style>p{color:red;margin:1px;padding:2px;border:1px solid #ccc;font-size:15px;"
+                             "line-height:1.4;background:#fff;text-indent:2em}</style>"
+        + repeated(tag + ">x", 2000);
+    std::int64_t parser = 0;
+    WebPage::boundedMarkup(html, nullptr, &parser);
+    WebPage page(html, "http://h/", nullptr);
+    EXPECT_LT(page.peakBytes(), parser + page.madeBytes());
+}
+
+TEST(WebPageMakingBudget, MemoryComesBackAfterAPageWhoseParserHeldMoreThanItCounted)
+{
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
+#endif
+    // The parser notes each error with the elements open around it: 1 MB
+    // of end tags that close nothing, deep in blocks, takes it about 120 MB
+    // that its estimate does not price; 4 MB of "<?x>" once took it 240 MB.
+    // Made and freed on the making thread, the process's memory comes back
+    // near where it was before.
+    onMakingThread([] { WebPage::prepareThread(); });
+    const double before = residentMB();
+    const std::string pages[] = {
+        repeated("<div>", 45) + repeated("</x>", 256 * 1024),
+        repeated("<?x>", int(WebPage::kMaxInput / 4)),
+    };
+    for (const auto& html : pages) {
+        SCOPED_TRACE(html.substr(0, 60));
+        onMakingThread([&] { EXPECT_TRUE(made(html, WebPage::kMakingBudget)); });
+        EXPECT_LT(residentMB() - before, 30);
+    }
 }

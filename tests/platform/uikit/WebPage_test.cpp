@@ -746,15 +746,12 @@ TEST(WebPage, BoundedMarkupKeepsNestingWithinTheBound)
     EXPECT_EQ(WebPage::boundedMarkup(list), list);
 }
 
-TEST(WebPage, TextPastTheBoundOfWordsAndSpacesIsLeftOutAndAnArticleKeepsAllOfIt)
+TEST(WebPage, APageOfMoreWordsAndSpacesThanTheBoundIsGivenUpAndAnArticleKeepsAllOfIt)
 {
     // 1 MB of one-letter words: each word and space an element of the
-    // engine's. The text stops at the bound.
-    const std::size_t kBound = WebPage::kMaxTextPieces;
-    WebPage words("<p>" + repeated("a ", 500000) + "</p><p>末尾</p>", "http://127.0.0.1/", nullptr);
-    std::string text = words.text();
-    EXPECT_EQ(std::size_t(std::count(text.begin(), text.end(), 'a')), kBound / 2);
-    EXPECT_EQ(text.find("末尾"), std::string::npos);
+    // engine's. Past the bound the page is given up, not shown cut short.
+    EXPECT_THROW(WebPage("<p>" + repeated("a ", 500000) + "</p><p>末尾</p>", "http://127.0.0.1/", nullptr),
+        WebPageStopped);
     // An article of 1 MB keeps its last paragraph.
     std::string article = "<html><body>";
     while (article.size() < 1024 * 1024)
@@ -1039,4 +1036,38 @@ TEST(WebPage, MuchContentDeepInBoxesFlattensTheDeepestOnes)
         "http://127.0.0.1/", nullptr);
     deep.layout(320, 480);
     EXPECT_EQ(deep.boxNesting(), 4);
+}
+
+TEST(WebPage, EveryParseOfAPageKeepsAllOfItsText)
+{
+    // A word wider than its box makes the layout parse the page again with
+    // it broken into characters: that parse counts the page's words and
+    // spaces from none, and breaks no more words than the bound has room
+    // for beside the page's text (the rest stay whole and stick out).
+    const std::string link = "http://127.0.0.1/" + repeated("p", 120);
+    auto longWord = [](int n) { return "x" + std::to_string(n) + repeated("y", 110); };
+    std::string longWords;
+    for (int n = 0; n < 40; ++n)
+        longWords += longWord(n) + " ";
+    struct Case {
+        const char* shape;
+        std::string html;
+        int words;  // of "w"
+        bool stickOut;
+    } cases[] = {
+        { "a long link first, then 150,000 short words", "<p>" + link + " " + repeated("w ", 150000) + "末尾", 150000,
+            false },
+        { "words near the bound, then long words", "<p>" + repeated("w ", 199000) + longWords + "末尾", 199000, true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        WebPage page(c.html, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        // Parsed again: the link broke; of the long words, those past the
+        // room left stick out.
+        EXPECT_EQ(page.width() > 320, c.stickOut);
+        const std::string text = page.text();
+        EXPECT_EQ(std::count(text.begin(), text.end(), 'w'), c.words);
+        EXPECT_NE(text.find("末尾"), std::string::npos);
+    }
 }
