@@ -611,7 +611,7 @@ TEST(WebPage, ScrollingPaintsWhatAFreshDrawingPaints)
 // a frame repaints for them (the field and the caret's places, on whole
 // pixels): the surface then holds, pixel for pixel, what the page made
 // afresh with the typed text draws, whether the field's box is opaque or
-// see-through and round, its text scrolled and clipped, a password or
+// see-through and round, its text centred, scrolled and clipped, a password or
 // emptied to its placeholder, or the page's text painted over the field.
 TEST(WebPage, AKeyRepaintsWhatAFreshDrawingOfTheTypedTextPaints)
 {
@@ -620,7 +620,8 @@ TEST(WebPage, AKeyRepaintsWhatAFreshDrawingOfTheTypedTextPaints)
         "<div style='margin:10px;padding:8px 12px;background-color:#ffffff;border:1px solid #e0e0e0;"
         "border-radius:6px'><p>姓名 <input type='text' name='name' placeholder='请输入姓名'></p>"
         "<p>密码 <input type='password' name='pw' placeholder='请输入密码'></p>"
-        "<p>代码 <input type='text' name='code' size='4'></p></div>"
+        "<p>代码 <input type='text' name='code' size='4'></p>"
+        "<p>城市 <input type='text' name='city' style='text-align:center'></p></div>"
         "<div style='margin:10px;padding:8px;background-color:#fde7e7;border-radius:10px'>"
         "<p>备注 <input type='text' name='note' style='background-color:transparent;border-radius:8px;"
         "color:#c62828'></p>"
@@ -633,6 +634,7 @@ TEST(WebPage, AKeyRepaintsWhatAFreshDrawingOfTheTypedTextPaints)
         { "name", { "王", "王五", "王", "" } },
         { "pw", { "a", "a密", "a密码" } },
         { "code", { "1234", "12345", "12345王六" } },
+        { "city", { "京", "北京", "北京市朝阳区建国门外大街甲一号" } },
         { "note", { "靠窗", "靠窗座" } },
         { "address", { "王", "王府井大街" } },
     };
