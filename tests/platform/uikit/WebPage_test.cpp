@@ -541,14 +541,16 @@ TEST_F(WebPageTest, ALongPageScrollsAndAWidePageScalesToFit)
 namespace {
 
 // The visible part of a page at an offset, as the web view paints it over
-// its white background.
-void paintAt(const WebPage& page, cg::RasterContext& context, double offset)
+// its white background (named as the page's backdrop unless the view is
+// see-through).
+void paintAt(
+    const WebPage& page, cg::RasterContext& context, double offset, std::optional<Color> backdrop = Color::white())
 {
     context.setFillColor(Color::white());
     context.fillRect({ 0, 0, 320, 480 });
     context.save();
     context.translate(0, -offset);
-    page.draw(context, { 0, offset, 320, 480 }, Color::white());
+    page.draw(context, { 0, offset, 320, 480 }, backdrop);
     context.restore();
 }
 
@@ -611,8 +613,9 @@ TEST(WebPage, ScrollingPaintsWhatAFreshDrawingPaints)
 // a frame repaints for them (the field and the caret's places, on whole
 // pixels): the surface then holds, pixel for pixel, what the page made
 // afresh with the typed text draws, whether the field's box is opaque or
-// see-through and round, its text centred, scrolled and clipped, a password or
-// emptied to its placeholder, or the page's text painted over the field.
+// see-through and round, its text centred, scrolled and clipped, a
+// password or emptied to its placeholder, or the page's text painted over
+// the field.
 TEST(WebPage, AKeyRepaintsWhatAFreshDrawingOfTheTypedTextPaints)
 {
     const std::string html =
@@ -1039,4 +1042,74 @@ TEST(WebPage, MuchContentDeepInBoxesFlattensTheDeepestOnes)
         "http://127.0.0.1/", nullptr);
     deep.layout(320, 480);
     EXPECT_EQ(deep.boxNesting(), 4);
+}
+
+// Whatever tile a key lands on, the surface then holds what the page made
+// afresh with the typed text draws, and so does a scroll frame at an
+// offset of no whole pixels: over a page drawn see-through (its tile not
+// kept), and on a tile painted anew after a layout for another width
+// (where the page's text now lies over the field) or for a surface of
+// another scale (where the field's round corners fall on other pixels).
+TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
+{
+    const std::string html = "<body style='margin:0;font-size:15px;background-color:#f4f4f4'>"
+                             "<p style='margin:10px'>开户须知</p>"
+                             "<p style='margin:10px'>姓名 <input type='text' name='name' placeholder='请输入姓名' "
+                             "size='10' style='border-radius:6px'></p>"
+                             "<p style='margin:10px;position:relative'>地址 <input type='text' name='address' "
+                             "size='10' style='background-color:transparent'><span style='position:absolute;"
+                             "right:10px;top:0;color:#2e7d32'>必填</span></p>"
+                             "<p style='height:1200px'>风险提示</p></body>";
+    const struct {
+        const char* name;
+        const char* field;
+        std::optional<Color> backdrop;
+        double width;  // laid out again for it before the last key
+        double scale;  // of the surface drawn on before the last key
+    } cases[] = {
+        { "see-through", "name", std::nullopt, 320, 2 },
+        { "laid out again", "address", Color::white(), 180, 2 },
+        { "another scale", "name", Color::white(), 320, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebPage page(html, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        auto field = page.textFieldNamed(c.field);
+        ASSERT_TRUE(field);
+        auto surface = cg::RasterContext::make({ 320, 480 }, 2);
+        paintAt(page, *surface, 0, c.backdrop);
+        // A key, and the frame that repaints what it changed.
+        auto type = [&](const std::string& text) {
+            auto caretBefore = page.caretRect(*field);
+            page.setFieldText(*field, text);
+            auto frame = page.fieldFrame(*field);
+            auto caretAfter = page.caretRect(*field);
+            ASSERT_TRUE(frame && caretBefore && caretAfter);
+            const double scale = surface->pixelScale();
+            Rect changed = frame->united(*caretBefore).united(*caretAfter);
+            Rect pixels =
+                Rect(changed.minX() * scale, changed.minY() * scale, changed.width() * scale, changed.height() * scale)
+                    .integral();
+            surface->save();
+            surface->clipToRect(
+                { pixels.minX() / scale, pixels.minY() / scale, pixels.width() / scale, pixels.height() / scale });
+            paintAt(page, *surface, 0, c.backdrop);
+            surface->restore();
+        };
+        type("王");
+        page.layout(c.width, 480);
+        surface = cg::RasterContext::make({ 320, 480 }, c.scale);
+        paintAt(page, *surface, 0, c.backdrop);
+        type("王五");
+
+        WebPage fresh(html, "http://127.0.0.1/", nullptr, nullptr, page.given());
+        fresh.layout(c.width, 480);
+        auto expected = cg::RasterContext::make({ 320, 480 }, c.scale);
+        paintAt(fresh, *expected, 0, c.backdrop);
+        EXPECT_EQ(differingPixels(*surface, *expected), 0);
+        paintAt(page, *surface, 10.25, c.backdrop);
+        paintAt(fresh, *expected, 10.25, c.backdrop);
+        EXPECT_EQ(differingPixels(*surface, *expected), 0) << "scrolled";
+    }
 }
