@@ -27,8 +27,10 @@ public:
     Bitmap sharedCopy() const;
     // Another surface on the same pixels, as an image's (without the
     // device scale a raster context gives its own), which keeps them
-    // alive; what is painted into the one shows in the other.
-    Bitmap alias() const;
+    // alive; what is painted into the one shows in the other. An opaque
+    // one (every pixel's alpha full) reads as such, so that cairo copies
+    // it where it would blend it.
+    Bitmap alias(bool opaque = false) const;
     // An image surface's pixels as PNG data; an error for a null surface.
     static std::optional<ns::Data> pngOf(cairo_surface_t* surface, ns::ErrorOut error);
 

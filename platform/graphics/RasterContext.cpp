@@ -318,10 +318,13 @@ Image RasterContext::image() const
     return copy ? Image(std::move(*copy), m_scale, {}) : Image();
 }
 
-Image RasterContext::sharedImage()
+Image RasterContext::sharedImage(bool opaque)
 {
-    if (!m_shared)
-        m_shared = Image(m_bitmap.alias(), m_scale, {});
+    if (!m_shared) {
+        Image::Properties properties;
+        properties.hasAlpha = !opaque;
+        m_shared = Image(m_bitmap.alias(opaque), m_scale, std::move(properties));
+    }
     return *m_shared;
 }
 

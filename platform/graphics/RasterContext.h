@@ -37,9 +37,12 @@ public:
     // A copy of the pixels at this moment, with the context's scale.
     Image image() const;
     // The pixels themselves as an image, not a copy: it shows what the
-    // context paints later. For a cache kept and drawn on the thread that
-    // paints it (a web page's tile, mended in place by a key).
-    Image sharedImage();
+    // context paints later, and keeps the pixels when the context goes.
+    // For a cache kept and drawn on the thread that paints it (a web
+    // page's tile, mended in place by a key). Opaque: every pixel is
+    // painted over an opaque colour and stays so; the image is then drawn
+    // as a copy rather than a blend. Asked again, the same image.
+    Image sharedImage(bool opaque = false);
     std::optional<ns::Data> pngData(ns::ErrorOut error = nullptr) const;
     bool writePNG(const std::string& path, ns::ErrorOut error = nullptr) const;
 

@@ -1017,7 +1017,7 @@ void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::
             tile->fillRect(area);
         }
         paint(*tile, area);
-        cg::Image image = tile->sharedImage();
+        cg::Image image = tile->sharedImage(backdrop.has_value());
         m_tile = Tile { std::move(tile), std::move(image), area, scale, m_layouts, backdrop, {}, {} };
     }
     showTypedText();
@@ -1087,7 +1087,7 @@ const WebPage::BareField& WebPage::bareField(int field, const Rect& area) const
         bare.textY = leftOut.y;
         bare.clips = std::move(leftOut.clips);
         if (bare.alone)
-            bare.image = context->image();
+            bare.image = context->sharedImage(true);
     }
     return m_tile->bareFields.insert_or_assign(field, std::move(bare)).first->second;
 }
