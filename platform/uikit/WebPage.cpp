@@ -1020,11 +1020,48 @@ void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::
         cg::Image image = tile->sharedImage(backdrop.has_value());
         m_tile = Tile { std::move(tile), std::move(image), area, scale, m_layouts, backdrop, {}, {} };
     }
+    if (drawTypedFieldAlone(*raster, visible))
+        return;
     showTypedText();
     context.save();
     context.clipToRect(visible);
     context.drawImage(m_tile->image, m_tile->rect);
     context.restore();
+}
+
+bool WebPage::drawTypedFieldAlone(cg::RasterContext& surface, const Rect& visible) const
+{
+    if (m_tile->typedFields.size() != 1)
+        return false;
+    // The tile's pixels fall one for one on the surface's: the field's box
+    // and text land on the same pixels either way.
+    const auto& t = surface.transform();
+    const double pixels = surface.pixelScale();
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (t.b != 0 || t.c != 0 || t.a != t.d || !whole((t.a * m_tile->rect.minX() + t.tx) * pixels)
+        || !whole((t.d * m_tile->rect.minY() + t.ty) * pixels))
+        return false;
+    const int field = *m_tile->typedFields.begin();
+    auto frame = fieldFrame(field);
+    auto inverse = t.inverted();
+    if (!frame || !inverse)
+        return false;
+    const auto onTile = cg::AffineTransform::translation(-m_tile->rect.minX(), -m_tile->rect.minY());
+    Rect area = onWholePixels(frame->intersection(m_tile->rect), onTile, m_tile->scale);
+    // A hair's breadth: the two are the same pixels' edges, worked out
+    // from different numbers.
+    const Rect shown = inverse->apply(surface.clipBounds()).intersection(visible);
+    if (area.isEmpty() || !area.insetBy(-1e-6, -1e-6).contains(shown))
+        return false;
+    const BareField& bare = bareField(field, area);
+    if (!bare.alone)
+        return false;
+    surface.save();
+    surface.clipToRect(visible);
+    surface.drawImage(bare.image, bare.area);
+    drawFieldText(surface, field, bare, area);
+    surface.restore();
+    return true;
 }
 
 void WebPage::showTypedText() const

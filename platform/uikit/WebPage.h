@@ -282,6 +282,10 @@ private:
     const BareField& bareField(int field, const Rect& area) const;
     // Paints the fields typed into since the tile showed them into it.
     void showTypedText() const;
+    // A key's frame, whose clip lies within the one field typed into:
+    // its bare box and text go straight onto the surface, and the tile is
+    // mended when a frame shows more of it. False when that cannot be.
+    bool drawTypedFieldAlone(cg::RasterContext& surface, const Rect& visible) const;
     void drawFieldText(cg::Context& context, int field, const BareField& bare, const Rect& visible) const;
     void parse();
     // Once a page whose making held more than this at its most is freed
