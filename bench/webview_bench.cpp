@@ -5,8 +5,10 @@
 // from markup to its first paint; a tab's page opened in a web view after
 // the app sat idle, against the same page made on the main loop; and a key
 // typed into a field of the 开户 booking page as the simulator serves it,
-// with the frame the desktop window then draws, against a key typed into a
-// native text field.
+// with the frame the desktop window then draws (the key after many, the
+// first after the page's tile was painted, the first after a relayout),
+// against a key typed into a native text field; and a scroll frame of a
+// long page at fractional offsets, with and without a field typed into.
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
@@ -29,6 +31,8 @@
 #include <time.h>
 
 #include <chrono>
+#include <functional>
+#include <string>
 #include <thread>
 
 namespace {
@@ -219,23 +223,36 @@ struct ShownWindow {
     }
 };
 
-// Each iteration a key as the desktop delivers it (ten characters typed,
-// then ten Backspaces, so the text stays as long), and the frame drawn.
-void typeKeysAndDraw(benchmark::State& state, desktop::DesktopWindow& desktop)
-{
+// A key as the desktop delivers it: a character typed, or Backspace.
+struct Keys {
     SDL_Event text {};
-    text.type = SDL_TEXTINPUT;
-    strcpy(text.text.text, "王");
     SDL_Event backspace {};
-    backspace.type = SDL_KEYDOWN;
-    backspace.key.keysym.sym = SDLK_BACKSPACE;
-    int key = 0;
-    const double before = processorSeconds();
-    for (auto _ : state) {
-        SDL_PushEvent(key++ % 20 < 10 ? &text : &backspace);
+    Keys()
+    {
+        text.type = SDL_TEXTINPUT;
+        strcpy(text.text.text, "王");
+        backspace.type = SDL_KEYDOWN;
+        backspace.key.keysym.sym = SDLK_BACKSPACE;
+    }
+    // The key and the frame drawn for it: characters, then as many
+    // Backspaces, so the text stays as long.
+    void typeAndDraw(desktop::DesktopWindow& desktop, int key, int run = 1)
+    {
+        SDL_PushEvent(key % (2 * run) < run ? &text : &backspace);
         desktop.pumpEvents();
         desktop.drawFrame();
     }
+};
+
+// Each iteration a key as the desktop delivers it (ten characters typed,
+// then ten Backspaces), and the frame drawn.
+void typeKeysAndDraw(benchmark::State& state, desktop::DesktopWindow& desktop)
+{
+    Keys keys;
+    int key = 0;
+    const double before = processorSeconds();
+    for (auto _ : state)
+        keys.typeAndDraw(desktop, key++, 10);
     state.counters["processor_ms"] =
         benchmark::Counter((processorSeconds() - before) * 1000 / double(state.iterations()));
     state.counters["frame_pixels"] = 0;
@@ -243,36 +260,132 @@ void typeKeysAndDraw(benchmark::State& state, desktop::DesktopWindow& desktop)
         state.counters["frame_pixels"] += area.width() * area.height();
 }
 
+// A page shown in a web view that fills the window, its field `field`
+// tapped (when named) so that it takes the keys.
+struct ShownWebPage {
+    ShownWindow shown;
+    std::shared_ptr<ui::WebView> web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, kWidth, kHeight });
+
+    // Empty when shown; else why not.
+    std::string show(const std::function<void(ui::WebView&)>& load, const std::string& field)
+    {
+        web->setBackgroundColor(cg::Color::white());
+        shown.window->addSubview(web);
+        if (!shown.show())
+            return "no desktop window";
+        load(*web);
+        auto& loop = ns::RunLoop::main();
+        loop.runUntil([&] { return !web->isLoading() && web->page(); }, 60);
+        // The banner arrives and is placed.
+        loop.runFor(1);
+        shown.desktop->drawFrame();
+        if (field.empty())
+            return {};
+        auto frame = web->textFieldFrame(field);
+        if (!frame)
+            return "no field " + field;
+        ui::testing::tap(*shown.window, web->convertPointToWindow(frame->mid()));
+        shown.desktop->drawFrame();
+        return web->isFirstResponder() ? std::string() : "the field takes no typing";
+    }
+};
+
+// The 开户 booking page as the simulator serves it, its name field tapped.
+struct ShownBookingPage : ShownWebPage {
+    std::shared_ptr<fakes::FakeMarketSimulation> market = std::make_shared<fakes::FakeMarketSimulation>();
+    fakes::FakeHttpServer productSite, contentServer, toolsServer;
+    SimulatorWebPages pages { market };
+
+    std::string show()
+    {
+        pages.serveOn(productSite, contentServer, toolsServer);
+        return ShownWebPage::show(
+            [&](ui::WebView& web) { web.loadRequest(productSite.url("/index.php?m=wap&a=yykh")); }, "name");
+    }
+};
+
+// The key after many: the page's tile and the field's bare box kept.
 void BM_KeyTypedIntoAWebField(benchmark::State& state)
 {
-    auto market = std::make_shared<fakes::FakeMarketSimulation>();
-    fakes::FakeHttpServer productSite, contentServer, toolsServer;
-    SimulatorWebPages pages(market);
-    pages.serveOn(productSite, contentServer, toolsServer);
-    ShownWindow shown;
-    auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, kWidth, kHeight });
-    web->setBackgroundColor(cg::Color::white());
-    shown.window->addSubview(web);
-    if (!shown.show()) {
-        state.SkipWithError("no desktop window");
+    ShownBookingPage page;
+    if (auto error = page.show(); !error.empty()) {
+        state.SkipWithError(error.c_str());
         return;
     }
-    web->loadRequest(productSite.url("/index.php?m=wap&a=yykh"));
-    auto& loop = ns::RunLoop::main();
-    loop.runUntil([&] { return !web->isLoading() && web->page(); }, 30);
-    // The banner arrives and is placed.
-    loop.runFor(1);
-    auto field = web->textFieldFrame("name");
-    if (!field) {
-        state.SkipWithError("no booking form");
-        return;
-    }
-    ui::testing::tap(*shown.window, web->convertPointToWindow(field->mid()));
-    shown.desktop->drawFrame();
-    typeKeysAndDraw(state, *shown.desktop);
-    state.counters["typed"] = double(web->textFieldText("name").size());
+    typeKeysAndDraw(state, *page.shown.desktop);
+    state.counters["typed"] = double(page.web->textFieldText("name").size());
 }
 BENCHMARK(BM_KeyTypedIntoAWebField)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// The first key after the page's tile was painted again (untimed, as a
+// scroll past the tile or a new scale does): here the view's background,
+// the tile's backdrop, changes between two whites.
+void BM_FirstKeyAfterAWebTilePainted(benchmark::State& state)
+{
+    ShownBookingPage page;
+    if (auto error = page.show(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Keys keys;
+    int key = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.web->setBackgroundColor(key % 2 ? cg::Color::white() : cg::Color::fromRGB(0xFEFEFE));
+        page.shown.desktop->drawFrame();
+        state.ResumeTiming();
+        keys.typeAndDraw(*page.shown.desktop, key++);
+    }
+}
+BENCHMARK(BM_FirstKeyAfterAWebTilePainted)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// The first key after the page was laid out again (untimed, with its
+// frame) for a view a point narrower or as wide as before.
+void BM_FirstKeyAfterAWebRelayout(benchmark::State& state)
+{
+    ShownBookingPage page;
+    if (auto error = page.show(); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Keys keys;
+    int key = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        page.web->setFrame({ 0, 0, kWidth - double(key % 2), kHeight });
+        page.shown.desktop->drawFrame();
+        state.ResumeTiming();
+        keys.typeAndDraw(*page.shown.desktop, key++);
+    }
+}
+BENCHMARK(BM_FirstKeyAfterAWebRelayout)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// One scroll frame of a 200 KB article with a form at its top, at
+// fractional offsets (steps of 4.25 points: half a pixel at scale 2),
+// within the first screen so the field stays in the tile. Argument 0:
+// nothing typed; 1: a key typed into its field first, editing still on.
+void BM_WebScrollFrameAfterTyping(benchmark::State& state)
+{
+    const bool typed = state.range(0) == 1;
+    std::string html = article(200 * 1024);
+    html.insert(html.find("<h1>"), "<form action='/send'><p>姓名 <input type='text' name='name'></p></form>");
+    ShownWebPage page;
+    auto load = [&](ui::WebView& web) { web.loadHTMLString(html, "http://127.0.0.1/article"); };
+    if (auto error = page.show(load, typed ? "name" : ""); !error.empty()) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    if (typed)
+        Keys().typeAndDraw(*page.shown.desktop, 0);
+    double offset = 0;
+    for (auto _ : state) {
+        offset = offset + 4.25 > kHeight ? 4.25 : offset + 4.25;
+        page.web->setContentOffset({ 0, offset });
+        page.shown.desktop->drawFrame();
+    }
+    state.counters["typed"] = double(page.web->textFieldText("name").size());
+}
+BENCHMARK(BM_WebScrollFrameAfterTyping)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // The baseline: a text field on a screen of labels, as a native form.
 void BM_KeyTypedIntoANativeField(benchmark::State& state)

@@ -63,6 +63,21 @@ std::optional<ns::Data> Bitmap::pngOf(cairo_surface_t* surface, ns::ErrorOut err
 
 Bitmap Bitmap::sharedCopy() const { return Bitmap(m_surface ? cairo_surface_reference(m_surface) : nullptr); }
 
+Bitmap Bitmap::alias(bool opaque) const
+{
+    if (!m_surface)
+        return Bitmap(nullptr);
+    static const cairo_user_data_key_t kAliasedKey {};
+    cairo_surface_flush(m_surface);
+    cairo_surface_t* alias = cairo_image_surface_create_for_data(cairo_image_surface_get_data(m_surface),
+        opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, width(), height(), stride());
+    if (cairo_surface_set_user_data(alias, &kAliasedKey, cairo_surface_reference(m_surface),
+            [](void* aliased) { cairo_surface_destroy(static_cast<cairo_surface_t*>(aliased)); })
+        != CAIRO_STATUS_SUCCESS)
+        cairo_surface_destroy(m_surface);
+    return Bitmap(alias);
+}
+
 Bitmap::~Bitmap()
 {
     if (m_surface)

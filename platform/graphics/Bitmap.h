@@ -25,6 +25,12 @@ public:
     static std::optional<Bitmap> copyOf(cairo_surface_t* surface, ns::ErrorOut error, long long pixelBudget = -1);
     // Another owner of the same pixels, for images (which never write them).
     Bitmap sharedCopy() const;
+    // Another surface on the same pixels, as an image's (without the
+    // device scale a raster context gives its own), which keeps them
+    // alive; what is painted into the one shows in the other. An opaque
+    // one (every pixel's alpha full) reads as such, so that cairo copies
+    // it where it would blend it.
+    Bitmap alias(bool opaque = false) const;
     // An image surface's pixels as PNG data; an error for a null surface.
     static std::optional<ns::Data> pngOf(cairo_surface_t* surface, ns::ErrorOut error);
 

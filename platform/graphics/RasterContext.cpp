@@ -60,6 +60,14 @@ cairo_surface_t* resampledPixels(const Image& image, int width, int height)
     return pixels;
 }
 
+// The resampled pixels kept for a surface, which is about to change.
+void forgetResampled(cairo_surface_t* surface)
+{
+    std::lock_guard lock(resampledMutex);
+    if (cairo_surface_get_user_data(surface, &kResampledKey))
+        cairo_surface_set_user_data(surface, &kResampledKey, nullptr, nullptr);
+}
+
 // An opaque paint of an image scaled onto whole pixels, upright, copies its
 // resampled pixels (the pixels the scaled paint gives): an advert banner
 // shown again every few seconds is not resampled each time. `cr` holds the
@@ -152,6 +160,8 @@ void RasterContext::didEndLayer()
     didRestore();
     cairo_pop_group_to_source(m_cr);
     cairo_paint(m_cr);
+    if (m_shared)
+        forgetResampled(m_shared->surface());
 }
 
 static void setMatrix(cairo_t* cr, const AffineTransform& t)
@@ -199,6 +209,8 @@ void RasterContext::perform(const Operation& op)
     // good.
     if (!state.transform.inverted())
         return;
+    if (m_shared)
+        forgetResampled(m_shared->surface());
     cairo_set_fill_rule(m_cr, op.fillRule == FillRule::EvenOdd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
 
     switch (op.kind) {
@@ -304,6 +316,16 @@ Image RasterContext::image() const
     // Only running out of memory can fail here: the size was accepted.
     std::optional<Bitmap> copy = Bitmap::copyOf(m_bitmap.surface(), nullptr);
     return copy ? Image(std::move(*copy), m_scale, {}) : Image();
+}
+
+Image RasterContext::sharedImage(bool opaque)
+{
+    if (!m_shared) {
+        Image::Properties properties;
+        properties.hasAlpha = !opaque;
+        m_shared = Image(m_bitmap.alias(opaque), m_scale, std::move(properties));
+    }
+    return *m_shared;
 }
 
 RasterContext::Pixels RasterContext::pixels() const

@@ -36,6 +36,13 @@ public:
     Color colorAt(Point p) const;
     // A copy of the pixels at this moment, with the context's scale.
     Image image() const;
+    // The pixels themselves as an image, not a copy: it shows what the
+    // context paints later, and keeps the pixels when the context goes.
+    // For a cache kept and drawn on the thread that paints it (a web
+    // page's tile, mended in place by a key). Opaque: every pixel is
+    // painted over an opaque colour and stays so; the image is then drawn
+    // as a copy rather than a blend. Asked again, the same image.
+    Image sharedImage(bool opaque = false);
     std::optional<ns::Data> pngData(ns::ErrorOut error = nullptr) const;
     bool writePNG(const std::string& path, ns::ErrorOut error = nullptr) const;
 
@@ -68,6 +75,9 @@ private:
     // One entry per open save (and layer): whether cairo saved its state
     // there (only a clip under it needs that).
     std::vector<bool> m_cairoSaved;
+    // The image that shares the pixels: what a scaled paint of it kept
+    // goes stale when the context paints.
+    std::optional<Image> m_shared;
     Size m_size;
     double m_scale { 1 };
 };

@@ -1019,10 +1019,6 @@ Rect onWholePixels(const Rect& rect, const cg::AffineTransform& t, double pixelS
     return { left, top, right - left, bottom - top };
 }
 
-// Whether the transform puts a page point on as many pixels across as
-// down, unturned: a tile's pixels then fall one for one on the surface's.
-bool keepsPixelsSquare(const cg::AffineTransform& t) { return t.b == 0 && t.c == 0 && t.a > 0 && t.a == t.d; }
-
 // The engine's clip for a paint of `visible`: whole pixels of the page
 // around it.
 litehtml::position engineClip(const Rect& visible)
@@ -1077,52 +1073,85 @@ void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::
             tile->fillRect(area);
         }
         paint(*tile, area);
-        m_tile = Tile { tile->image(), area, scale, m_layouts, backdrop, {}, {} };
+        cg::Image image = tile->sharedImage(backdrop.has_value());
+        m_tile = Tile { std::move(tile), std::move(image), area, scale, m_layouts, backdrop, {}, {} };
     }
-    // The fields typed into show their bare boxes and their text alone;
-    // one that covers all the clip lets show (a key's frame notes its
-    // field) leaves nothing of the tile to show.
-    auto inverse = t.inverted();
-    const Rect shown = inverse ? inverse->apply(raster->clipBounds()).intersection(visible) : visible;
-    struct Typed {
-        int field;
-        Rect frame;
-        const BareField* bare;
-    };
-    std::vector<Typed> typed;
-    bool tileCovered = false;
-    for (int field : m_tile->typedFields) {
-        auto frame = fieldFrame(field);
-        if (!frame || !frame->intersects(shown))
-            continue;
-        const BareField* bare = nullptr;
-        if (keepsPixelsSquare(t)) {
-            Rect area = onWholePixels(frame->intersection(m_tile->rect), t, raster->pixelScale());
-            bare = &bareField(field, area);
-            // A hair's breadth: the two are the same pixels' edges, worked
-            // out from different numbers.
-            tileCovered |= bare->alone && area.insetBy(-1e-6, -1e-6).contains(shown);
-        }
-        typed.push_back({ field, *frame, bare });
-    }
+    if (drawTypedFieldAlone(*raster, visible))
+        return;
+    showTypedText();
     context.save();
     context.clipToRect(visible);
-    if (!tileCovered)
-        context.drawImage(m_tile->image, m_tile->rect);
-    for (const Typed& field : typed) {
-        if (field.bare && field.bare->alone) {
-            context.drawImage(field.bare->image, field.bare->area);
-            drawFieldText(context, field.field, *field.bare, visible);
-            continue;
-        }
-        Rect area = onWholePixels(field.frame.intersection(visible), t, raster->pixelScale());
-        if (area.isEmpty())
-            continue;
-        context.setFillColor(*m_tile->backdrop);
-        context.fillRect(area);
-        paint(context, area);
-    }
+    context.drawImage(m_tile->image, m_tile->rect);
     context.restore();
+}
+
+bool WebPage::drawTypedFieldAlone(cg::RasterContext& surface, const Rect& visible) const
+{
+    if (m_tile->typedFields.size() != 1)
+        return false;
+    // The tile's pixels fall one for one on the surface's: the field's box
+    // and text land on the same pixels either way.
+    const auto& t = surface.transform();
+    const double pixels = surface.pixelScale();
+    auto whole = [](double v) { return std::fabs(v - std::round(v)) < 1e-6; };
+    if (t.b != 0 || t.c != 0 || t.a != t.d || !whole((t.a * m_tile->rect.minX() + t.tx) * pixels)
+        || !whole((t.d * m_tile->rect.minY() + t.ty) * pixels))
+        return false;
+    const int field = *m_tile->typedFields.begin();
+    auto frame = fieldFrame(field);
+    auto inverse = t.inverted();
+    if (!frame || !inverse)
+        return false;
+    const auto onTile = cg::AffineTransform::translation(-m_tile->rect.minX(), -m_tile->rect.minY());
+    Rect area = onWholePixels(frame->intersection(m_tile->rect), onTile, m_tile->scale);
+    // A hair's breadth: the two are the same pixels' edges, worked out
+    // from different numbers.
+    const Rect shown = inverse->apply(surface.clipBounds()).intersection(visible);
+    if (area.isEmpty() || !area.insetBy(-1e-6, -1e-6).contains(shown))
+        return false;
+    const BareField& bare = bareField(field, area);
+    if (!bare.alone)
+        return false;
+    surface.save();
+    surface.clipToRect(visible);
+    surface.drawImage(bare.image, bare.area);
+    drawFieldText(surface, field, bare, area);
+    surface.restore();
+    return true;
+}
+
+void WebPage::showTypedText() const
+{
+    cg::RasterContext& tile = *m_tile->surface;
+    const auto onTile = cg::AffineTransform::translation(-m_tile->rect.minX(), -m_tile->rect.minY());
+    try {
+        for (int field : m_tile->typedFields) {
+            auto frame = fieldFrame(field);
+            if (!frame)
+                continue;
+            Rect area = onWholePixels(frame->intersection(m_tile->rect), onTile, m_tile->scale);
+            if (area.isEmpty())
+                continue;
+            const BareField& bare = bareField(field, area);
+            tile.save();
+            tile.clipToRect(area);
+            if (bare.alone) {
+                tile.drawImage(bare.image, bare.area);
+                drawFieldText(tile, field, bare, area);
+            } else {
+                tile.setFillColor(*m_tile->backdrop);
+                tile.fillRect(area);
+                paint(tile, area);
+            }
+            tile.restore();
+        }
+    } catch (...) {
+        // A tile left half mended (and its clip laid down) is painted
+        // afresh at the next draw.
+        m_tile.reset();
+        throw;
+    }
+    m_tile->typedFields.clear();
 }
 
 const WebPage::BareField& WebPage::bareField(int field, const Rect& area) const
@@ -1151,7 +1180,7 @@ const WebPage::BareField& WebPage::bareField(int field, const Rect& area) const
         bare.textY = leftOut.y;
         bare.clips = std::move(leftOut.clips);
         if (bare.alone)
-            bare.image = context->image();
+            bare.image = context->sharedImage(true);
     }
     return m_tile->bareFields.insert_or_assign(field, std::move(bare)).first->second;
 }

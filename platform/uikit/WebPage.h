@@ -61,6 +61,7 @@
 
 namespace cg {
 class Context;
+class RasterContext;
 }
 namespace litehtml {
 class context;
@@ -179,8 +180,9 @@ public:
     // over an opaque colour (the web view's background) names it as
     // `backdrop`: the tile is painted over it, so it is opaque and goes on
     // the screen as a copy rather than a blend. A key in a field keeps such
-    // a tile: the field alone is painted anew over it (BareField), the tile
-    // not drawn where the surface's clip lies within the field.
+    // a tile: the field alone is painted anew into it (BareField), on the
+    // tile's own pixels, so that it shows the typed text as a tile painted
+    // afresh would, at any scroll offset.
     static constexpr double kTileScreens = 3;
     void draw(cg::Context& context, const Rect& visible, std::optional<cg::Color> backdrop = std::nullopt) const;
 
@@ -253,8 +255,8 @@ public:
 
 private:
     // A typed field's box on a tile's page as the page paints it without
-    // the field's text, at `area` (whole pixels of the surface it is drawn
-    // on): a key shows it and then the text alone, where and under the
+    // the field's text, at `area` (whole pixels of the tile): a key copies
+    // it into the tile and then draws the text alone, where and under the
     // clips the page's paint would draw it, as nothing of the page is
     // painted over the text (`alone`); otherwise the page is painted there.
     struct BareField {
@@ -265,13 +267,15 @@ private:
         std::vector<Rect> clips;
     };
     struct Tile {
-        cg::Image image;
+        std::unique_ptr<cg::RasterContext> surface;  // its origin at rect's
+        cg::Image image;  // the surface's pixels, not a copy
         Rect rect;  // in page coordinates
         double scale { 0 };
         std::uint64_t layout { 0 };
         std::optional<cg::Color> backdrop;
-        // Fields typed into since it was painted: painted anew over it,
-        // since a key must not paint the page again.
+        // Fields typed into since it last showed their text: painted anew
+        // into it before it is drawn, since a key must not paint the page
+        // again.
         std::set<int> typedFields;
         std::map<int, BareField> bareFields;
     };
@@ -279,6 +283,12 @@ private:
     // The field's bare box for `area` at the tile's scale: painted when
     // there is none for that area.
     const BareField& bareField(int field, const Rect& area) const;
+    // Paints the fields typed into since the tile showed them into it.
+    void showTypedText() const;
+    // A key's frame, whose clip lies within the one field typed into:
+    // its bare box and text go straight onto the surface, and the tile is
+    // mended when a frame shows more of it. False when that cannot be.
+    bool drawTypedFieldAlone(cg::RasterContext& surface, const Rect& visible) const;
     void drawFieldText(cg::Context& context, int field, const BareField& bare, const Rect& visible) const;
     void parse();
     // Once a page whose making held more than this at its most is freed

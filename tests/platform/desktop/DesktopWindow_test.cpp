@@ -421,3 +421,53 @@ TEST(DesktopWindowOpen, NoDisplayIsAnErrorNotACrash)
     else
         unsetenv("DISPLAY");
 }
+
+// On a page drawn smaller to fit the view, a key repaints its field alone,
+// where the page shows it, and the window then shows what a full drawing
+// shows: on the window as it opened and on one resized to a scale of no
+// whole pixels.
+TEST_F(DesktopWindowTest, AKeyInAFieldOfAPageScaledToFitRepaintsTheFieldAlone)
+{
+    auto& loop = ns::RunLoop::main();
+    auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 480 });
+    web->setBackgroundColor(ui::Color::white());
+    web->setScalesPageToFit(true);
+    window->addSubview(web);
+    web->loadHTMLString("<body style='margin:0;font-size:15px'><div style='width:640px'>"
+                        "<p style='margin:10px'>开户须知</p><form><p style='margin:20px 40px'>姓名 "
+                        "<input type='text' name='name' placeholder='请输入姓名'></p></form></div></body>",
+        "http://127.0.0.1/book");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading() && web->page(); }, 30));
+    loop.advance(0.1);
+    ASSERT_EQ(web->pageScale(), 0.5);
+    auto field = web->textFieldFrame("name");
+    ASSERT_TRUE(field);
+    ui::testing::tap(*window, web->convertPointToWindow(field->mid()));
+    ASSERT_TRUE(web->isFirstResponder());
+
+    for (int resizedWidth : { 0, 337 }) {
+        SCOPED_TRACE(resizedWidth);
+        if (resizedWidth)
+            desktop->resize(resizedWidth, 1000);
+        loop.advance(0.1);
+        // The frame's pixels, the screen's alone (the bars beside it not
+        // among them).
+        const double scale = desktop->scale();
+        const ui::Rect fieldPixels =
+            ui::Rect { field->minX() * scale, field->minY() * scale, field->width() * scale, field->height() * scale }
+                .insetBy(-2, -2);
+        for (const char* key : { "王", "五" }) {
+            SCOPED_TRACE(key);
+            auto frames = desktop->framesDrawn();
+            web->insertText(key);
+            loop.advance(0.1);
+            EXPECT_EQ(desktop->framesDrawn(), frames + 1);
+            ASSERT_FALSE(desktop->lastFrameAreas().empty());
+            for (const ui::Rect& area : desktop->lastFrameAreas())
+                EXPECT_TRUE(fieldPixels.contains(area))
+                    << area.minX() << "," << area.minY() << " " << area.width() << "x" << area.height();
+            EXPECT_EQ(pixelsDifferingFromAFullDrawing(*desktop, *window), 0);
+        }
+    }
+    EXPECT_EQ(web->textFieldText("name"), "王五王五");
+}

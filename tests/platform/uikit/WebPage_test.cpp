@@ -543,14 +543,16 @@ TEST_F(WebPageTest, ALongPageScrollsAndAWidePageScalesToFit)
 namespace {
 
 // The visible part of a page at an offset, as the web view paints it over
-// its white background.
-void paintAt(const WebPage& page, cg::RasterContext& context, double offset)
+// its white background (named as the page's backdrop unless the view is
+// see-through).
+void paintAt(
+    const WebPage& page, cg::RasterContext& context, double offset, std::optional<Color> backdrop = Color::white())
 {
     context.setFillColor(Color::white());
     context.fillRect({ 0, 0, 320, 480 });
     context.save();
     context.translate(0, -offset);
-    page.draw(context, { 0, offset, 320, 480 }, Color::white());
+    page.draw(context, { 0, offset, 320, 480 }, backdrop);
     context.restore();
 }
 
@@ -613,8 +615,9 @@ TEST(WebPage, ScrollingPaintsWhatAFreshDrawingPaints)
 // a frame repaints for them (the field and the caret's places, on whole
 // pixels): the surface then holds, pixel for pixel, what the page made
 // afresh with the typed text draws, whether the field's box is opaque or
-// see-through and round, its text scrolled and clipped, a password or
-// emptied to its placeholder, or the page's text painted over the field.
+// see-through and round, its text centred, scrolled and clipped, a
+// password or emptied to its placeholder, or the page's text painted over
+// the field.
 TEST(WebPage, AKeyRepaintsWhatAFreshDrawingOfTheTypedTextPaints)
 {
     const std::string html =
@@ -622,7 +625,8 @@ TEST(WebPage, AKeyRepaintsWhatAFreshDrawingOfTheTypedTextPaints)
         "<div style='margin:10px;padding:8px 12px;background-color:#ffffff;border:1px solid #e0e0e0;"
         "border-radius:6px'><p>姓名 <input type='text' name='name' placeholder='请输入姓名'></p>"
         "<p>密码 <input type='password' name='pw' placeholder='请输入密码'></p>"
-        "<p>代码 <input type='text' name='code' size='4'></p></div>"
+        "<p>代码 <input type='text' name='code' size='4'></p>"
+        "<p>城市 <input type='text' name='city' style='text-align:center'></p></div>"
         "<div style='margin:10px;padding:8px;background-color:#fde7e7;border-radius:10px'>"
         "<p>备注 <input type='text' name='note' style='background-color:transparent;border-radius:8px;"
         "color:#c62828'></p>"
@@ -635,6 +639,7 @@ TEST(WebPage, AKeyRepaintsWhatAFreshDrawingOfTheTypedTextPaints)
         { "name", { "王", "王五", "王", "" } },
         { "pw", { "a", "a密", "a密码" } },
         { "code", { "1234", "12345", "12345王六" } },
+        { "city", { "京", "北京", "北京市朝阳区建国门外大街甲一号" } },
         { "note", { "靠窗", "靠窗座" } },
         { "address", { "王", "王府井大街" } },
     };
@@ -1069,5 +1074,75 @@ TEST(WebPage, EveryParseOfAPageKeepsAllOfItsText)
         const std::string text = page.text();
         EXPECT_EQ(std::count(text.begin(), text.end(), 'w'), c.words);
         EXPECT_NE(text.find("末尾"), std::string::npos);
+    }
+}
+
+// Whatever tile a key lands on, the surface then holds what the page made
+// afresh with the typed text draws, and so does a scroll frame at an
+// offset of no whole pixels: over a page drawn see-through (its tile not
+// kept), and on a tile painted anew after a layout for another width
+// (where the page's text now lies over the field) or for a surface of
+// another scale (where the field's round corners fall on other pixels).
+TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
+{
+    const std::string html = "<body style='margin:0;font-size:15px;background-color:#f4f4f4'>"
+                             "<p style='margin:10px'>开户须知</p>"
+                             "<p style='margin:10px'>姓名 <input type='text' name='name' placeholder='请输入姓名' "
+                             "size='10' style='border-radius:6px'></p>"
+                             "<p style='margin:10px;position:relative'>地址 <input type='text' name='address' "
+                             "size='10' style='background-color:transparent'><span style='position:absolute;"
+                             "right:10px;top:0;color:#2e7d32'>必填</span></p>"
+                             "<p style='height:1200px'>风险提示</p></body>";
+    const struct {
+        const char* name;
+        const char* field;
+        std::optional<Color> backdrop;
+        double width;  // laid out again for it before the last key
+        double scale;  // of the surface drawn on before the last key
+    } cases[] = {
+        { "see-through", "name", std::nullopt, 320, 2 },
+        { "laid out again", "address", Color::white(), 180, 2 },
+        { "another scale", "name", Color::white(), 320, 1 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebPage page(html, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        auto field = page.textFieldNamed(c.field);
+        ASSERT_TRUE(field);
+        auto surface = cg::RasterContext::make({ 320, 480 }, 2);
+        paintAt(page, *surface, 0, c.backdrop);
+        // A key, and the frame that repaints what it changed.
+        auto type = [&](const std::string& text) {
+            auto caretBefore = page.caretRect(*field);
+            page.setFieldText(*field, text);
+            auto frame = page.fieldFrame(*field);
+            auto caretAfter = page.caretRect(*field);
+            ASSERT_TRUE(frame && caretBefore && caretAfter);
+            const double scale = surface->pixelScale();
+            Rect changed = frame->united(*caretBefore).united(*caretAfter);
+            Rect pixels =
+                Rect(changed.minX() * scale, changed.minY() * scale, changed.width() * scale, changed.height() * scale)
+                    .integral();
+            surface->save();
+            surface->clipToRect(
+                { pixels.minX() / scale, pixels.minY() / scale, pixels.width() / scale, pixels.height() / scale });
+            paintAt(page, *surface, 0, c.backdrop);
+            surface->restore();
+        };
+        type("王");
+        page.layout(c.width, 480);
+        surface = cg::RasterContext::make({ 320, 480 }, c.scale);
+        paintAt(page, *surface, 0, c.backdrop);
+        type("王五");
+
+        WebPage fresh(html, "http://127.0.0.1/", nullptr, nullptr, page.given());
+        fresh.layout(c.width, 480);
+        auto expected = cg::RasterContext::make({ 320, 480 }, c.scale);
+        paintAt(fresh, *expected, 0, c.backdrop);
+        EXPECT_EQ(differingPixels(*surface, *expected), 0);
+        paintAt(page, *surface, 10.25, c.backdrop);
+        paintAt(fresh, *expected, 10.25, c.backdrop);
+        EXPECT_EQ(differingPixels(*surface, *expected), 0) << "scrolled";
     }
 }
