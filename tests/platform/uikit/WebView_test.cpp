@@ -16,6 +16,7 @@
 #include "platform/uikit/Window.h"
 #include "tests/fakes/FakeHttpServer.h"
 
+#include "tests/support/HostileArticle.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/Repeated.h"
 #include "tests/support/ScopedMainLoopTimer.h"
@@ -25,8 +26,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <optional>
+#include <thread>
 #include <utility>
 
 using namespace ui;
@@ -688,4 +691,44 @@ TEST_F(WebViewTest, APagesImagesStayWithinTheirBudgetAndOnePastItKeepsItsBox)
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
     EXPECT_TRUE(web->page()->given().images["http://127.0.0.1/c.png"].image.has_value());
+}
+
+// A view gives its page's making up at its time-out, or as the view goes:
+// the making thread is told, so that what another view asked for behind it
+// is handed over as what is asked for after (a making given up may run on
+// for seconds where the layout engine does not look at its flag).
+TEST_F(WebViewTest, AMakingGivenUpAtItsTimeOutOrAsItsViewGoesIsKnownToTheMakingThread)
+{
+    auto& making = WebPageMakingThread::shared();
+    for (const bool viewGoes : { false, true }) {
+        SCOPED_TRACE(viewGoes ? "the view goes" : "its time-out");
+        WebView::setPageMakingTimeout(-1);  // the slow page's
+        ns::ScopedVirtualClock clock;
+        auto slow = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
+        const std::size_t alive = WebPage::alive();
+        slow->loadHTMLString(testsupport::hostileArticle(), "http://127.0.0.1/slow");
+        testsupport::drainMainQueue();
+        // Its making has begun (its page is counted from then): it takes a
+        // second or more.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (WebPage::alive() == alive && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GT(WebPage::alive(), alive);
+        WebView::setPageMakingTimeout(60);  // the next page's
+        web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
+        testsupport::drainMainQueue();
+        const std::size_t asked = making.askedBehindGivenUp();
+        if (viewGoes)
+            slow.reset();
+        else
+            ns::RunLoop::main().advance(WebView::kPageMakingTimeout + 0.1);
+        EXPECT_GT(making.askedBehindGivenUp(), asked) << "the thread was not told";
+        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30));
+        EXPECT_EQ(web->pageText(), "新闻");
+        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+        if (slow) {
+            EXPECT_TRUE(slow->loadFailed());
+            slow.reset();
+        }
+    }
 }
