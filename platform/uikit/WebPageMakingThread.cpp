@@ -148,8 +148,9 @@ void WebPageMakingThread::run(const std::shared_ptr<Worker>& worker)
         worker->tasks.pop_front();
         worker->running = task.stop;
         ++worker->serial;
-        // A large making given up runs at once: it stops at its first
-        // allocation, holding next to nothing.
+        // A large one waits while another runs on the old thread; given
+        // up, it runs at once: it stops at its first allocation, holding
+        // next to nothing.
         auto givenUp = [&task] { return task.stop && task.stop->load(); };
         m_wake.wait(lock, [&] { return !task.large || !m_largeUnderWay || givenUp(); });
         const bool large = task.large && !givenUp();

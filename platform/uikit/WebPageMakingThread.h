@@ -18,7 +18,8 @@
 // A large page's making may hold hundreds of megabytes where it cannot stop
 // (its parse): two never run at once. One whose turn comes while the old
 // thread still runs another waits, without starting, until that ends or it
-// is given up itself; smaller work goes on meanwhile.
+// is given up itself (then it runs at once, and stops at its first
+// allocation); what comes after it waits with it.
 //
 // Each piece of work counts as in flight (ns::InFlight) until it has run.
 

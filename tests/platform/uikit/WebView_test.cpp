@@ -732,3 +732,41 @@ TEST_F(WebViewTest, AMakingGivenUpAtItsTimeOutOrAsItsViewGoesIsKnownToTheMakingT
         }
     }
 }
+
+// The parse of a large page cannot stop and may hold hundreds of megabytes:
+// a large page is not made beside another large making given up that runs
+// on (four heavy pages switched every 200 ms had two parses run at once,
+// past 800 MB); it is once that ends.
+TEST_F(WebViewTest, ALargePageIsNotMadeBesideALargeMakingGivenUpThatRunsOn)
+{
+    // Given up once under way, as a view gives its making up.
+    struct LargeMakingRunningOn {
+        std::promise<void> release;
+        LargeMakingRunningOn()
+        {
+            auto runs = std::make_shared<std::promise<void>>();
+            auto stop = std::make_shared<std::atomic<bool>>(false);
+            WebPageMakingThread::shared().async(
+                [runs, held = release.get_future().share()] {
+                    runs->set_value();
+                    held.wait();
+                },
+                stop, true);
+            runs->get_future().wait();
+            WebPageMakingThread::shared().giveUp(stop);
+        }
+        ~LargeMakingRunningOn() { release.set_value(); }
+    };
+    const std::size_t alive = WebPage::alive();
+    {
+        LargeMakingRunningOn stuck;
+        web->loadHTMLString(testsupport::hostileArticle(), "http://127.0.0.1/large");
+        // Handed over to a new thread, where it waits for its turn.
+        const double handOver = std::chrono::duration<double>(WebPageMakingThread::kHandOverAfter).count();
+        EXPECT_FALSE(testsupport::waitFor([&] { return WebPage::alive() > alive; }, 4 * handOver))
+            << "made beside the large making";
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    EXPECT_FALSE(web->loadFailed());
+    EXPECT_TRUE(web->pageText().starts_with("黄金走高")) << web->pageText().substr(0, 40);
+}
