@@ -760,7 +760,7 @@ TEST_F(WebViewTest, ALargePageIsNotMadeBesideALargeMakingGivenUpThatRunsOn)
     const std::size_t alive = WebPage::alive();
     {
         LargeMakingRunningOn stuck;
-        web->loadHTMLString(testsupport::hostileArticle(), "http://127.0.0.1/large");
+        web->loadHTMLString(longArticle(WebView::kLargePageMarkup + 1024), "http://127.0.0.1/large");
         // Handed over to a new thread, where it waits for its turn.
         const double handOver = std::chrono::duration<double>(WebPageMakingThread::kHandOverAfter).count();
         EXPECT_FALSE(testsupport::waitFor([&] { return WebPage::alive() > alive; }, 4 * handOver))
@@ -768,5 +768,5 @@ TEST_F(WebViewTest, ALargePageIsNotMadeBesideALargeMakingGivenUpThatRunsOn)
     }
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
     EXPECT_FALSE(web->loadFailed());
-    EXPECT_TRUE(web->pageText().starts_with("黄金走高")) << web->pageText().substr(0, 40);
+    EXPECT_TRUE(web->pageText().starts_with("本周国际黄金震荡上行")) << web->pageText().substr(0, 40);
 }
