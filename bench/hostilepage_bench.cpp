@@ -2,16 +2,17 @@
 // list numbers, formatting elements around table cells outside a table,
 // style work that grows as a square, long values copied into every
 // element, end tags that make elements, distinct fonts, many classes,
-// distinct attribute names, floats in one block, comments and what the
-// parser reads as comments, end tags that close nothing), nested tables,
-// a page its layout parses again and large ordinary articles, made,
-// laid out at a phone's width and drawn, each in a child process of its
-// own: its processor time and peak memory, beside an ordinary article's.
-// Each must stay within 1.5 s up to 130 KB, 5 s up to 1 MB and 300 MB (a
-// page past its making budget is
-// given up: "given up" in its label). Then a web view shows a large
+// distinct attribute names, floats in one block, floats in table cells,
+// comments and what the parser reads as comments, end tags that close
+// nothing), nested tables, a page its layout parses again and large
+// ordinary articles, made, laid out at a phone's width and drawn, each in
+// a child process of its own: its processor time and peak memory, beside
+// an ordinary article's. Each must stay within 1.5 s up to 130 KB, 5 s up
+// to 1 MB and 300 MB (a page past its making budget is given up: "given
+// up" in its label). Then a web view shows a large
 // page and lays it out again for a narrower view or an arriving image, in
 // a child process too: its peak memory beside the peak with one page shown.
+// Last, a web view switched through heavy pages to an ordinary one.
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/InFlight.h"
@@ -27,6 +28,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 namespace {
@@ -62,6 +64,15 @@ std::string floats(std::size_t bytes, const std::string& words, bool bothSides)
     for (int n = 0; html.size() < bytes; ++n)
         html += bothSides && n % 2 ? "<b>" + words + "</b>" : "<i>" + words + "</i>";
     return html + "</div>";
+}
+
+// One-pixel floats, `count` of them, in `depth` nested tables, HTML or CSS.
+std::string floatsInTables(int depth, int count, bool css)
+{
+    const std::string table = css ? "<div style=\"display:table\"><div style=\"display:table-row\">"
+                                     "<div style=\"display:table-cell\">"
+                                   : "<table><tr><td>";
+    return repeated(table, depth) + repeated("<i style=\"float:left;width:1px;height:1px\"></i>", count);
 }
 
 // An article of Chinese paragraphs, `bytes` long; with a bold price and a
@@ -160,6 +171,12 @@ std::string page(int family)
     // End tags that close nothing, deep in blocks: the parser notes an
     // error for each, with the elements open around it.
     case 36: return repeated("<div>", 45) + repeated("</x>", 256 * 1024);
+    // Floats in table cells, laid out as often as the tables around them
+    // lay their cells out.
+    case 37: return floatsInTables(5, 700, false);
+    case 38: return floatsInTables(3, 2100, false);
+    case 39: return floatsInTables(5, 700, true);
+    case 40: return floatsInTables(3, 2100, true);
     default: return {};
     }
 }
@@ -173,7 +190,9 @@ const char* const kNames[] = { "ordinary article", "descendant selectors", "sibl
     "1 MB of distinct attribute names", "4 MB of distinct attribute names", "20,000 floats (256 KB)",
     "20,000 floats of words (1 MB)", "left and right floats of words (1 MB)", "4 MB of a<!---->",
     "4 MB of w<!--c-->", "4 MB of <?x>", "4 MB of <!x>", "4 MB of <p>q<?x>", "a long link, then 150,000 words",
-    "a 1.25 MB article", "a 1.5 MB article", "a 1.9 MB article", "1 MB of stray end tags in 45 blocks" };
+    "a 1.25 MB article", "a 1.5 MB article", "a 1.9 MB article", "1 MB of stray end tags in 45 blocks",
+    "700 floats in 5 tables", "2,100 floats in 3 tables", "700 floats in 5 CSS tables",
+    "2,100 floats in 3 CSS tables" };
 
 // A page's process ends so when its making passed its budget.
 constexpr int kGivenUp = 3;
@@ -214,7 +233,7 @@ void BM_HostilePage(benchmark::State& state)
     state.counters["bytes"] = double(html.size());
     state.counters["within"] = cpu <= (html.size() <= 130 * 1024 ? 1.5 : 5) && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 36)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 40)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double peakMBSoFar()
 {
@@ -316,6 +335,62 @@ BENCHMARK(BM_HostilePageRemade)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+
+// Four heavy pages of 4 MB (processing instructions, which the parser
+// makes nodes of) asked for by one web view 200 ms apart, then an ordinary
+// article of 20 KB; one iteration is one child process. Its seconds from
+// the article's load until it is shown, and the process's peak memory
+// (within: shown in 2 s, under 600 MB).
+void BM_HeavyPagesSwitched(benchmark::State& state)
+{
+    const std::string heavy = repeated("<?x>", 1024 * 1024);
+    std::string article = page(0);
+    article.resize(article.rfind("</p>", 20 * 1024) + 4);
+    double shownSeconds = 0, peakMB = 0;
+    for (auto _ : state) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        pid_t child = fork();
+        if (child == 0) {
+            close(pipeEnds[0]);
+            auto& loop = ns::RunLoop::main();
+            auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 });
+            for (int n = 0; n < 4; ++n) {
+                web->loadHTMLString(heavy, ns::format("http://127.0.0.1/heavy%d", n));
+                loop.runFor(0.2);
+            }
+            const auto asked = std::chrono::steady_clock::now();
+            web->loadHTMLString(article, "http://127.0.0.1/article");
+            bool shown = loop.runUntil([&] { return !web->isLoading(); }, 60) && !web->loadFailed();
+            double figures[2] = {
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 0 };
+            // Whatever was given up runs to its end meanwhile.
+            shown = loop.runUntil(ns::InFlight::mainLoopIdle, 60) && shown;
+            figures[1] = peakMBSoFar();
+            if (write(pipeEnds[1], figures, sizeof figures) != sizeof figures)
+                shown = false;
+            _exit(shown ? 0 : 1);
+        }
+        close(pipeEnds[1]);
+        double figures[2] = { 0, 0 };
+        const bool read_ = read(pipeEnds[0], figures, sizeof figures) == sizeof figures;
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        shownSeconds = figures[0];
+        peakMB = figures[1];
+        if (!read_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("the article was not shown");
+        state.SetIterationTime(shownSeconds);
+    }
+    state.counters["shown_s"] = shownSeconds;
+    state.counters["peak_MB"] = peakMB;
+    state.counters["within"] = shownSeconds <= 2 && peakMB <= 600 ? 1 : 0;
+}
+BENCHMARK(BM_HeavyPagesSwitched)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

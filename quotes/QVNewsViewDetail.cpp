@@ -175,6 +175,19 @@ void QVNewsViewDetail::viewWillAppear(bool animated)
     advertCheck();
 }
 
+void QVNewsViewDetail::viewDidDisappear(bool animated)
+{
+    ns::requireMainThread();
+    AppViewController::viewDidDisappear(animated);
+    // Dismissed, not covered by a screen it presented: opening an article
+    // loads it anew.
+    if (presentingViewController())
+        return;
+    ++m_loadGeneration;
+    if (m_detailWebView)
+        m_detailWebView->loadHTMLString("");
+}
+
 void QVNewsViewDetail::collectionAction()
 {
     ns::requireMainThread();

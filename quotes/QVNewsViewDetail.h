@@ -5,7 +5,9 @@
 // bottom bar with the favourite star (table NewsCollecting), the share
 // button (share panel, then the sharing service with a signed share link)
 // and back. The news list reuses one screen for every article; the shared
-// article actions make one per article. Main thread only.
+// article actions make one per article. Once dismissed, the screen lets its
+// article go (its page, the page's making and a request still on its way):
+// a page of 1 MB holds over a hundred megabytes. Main thread only.
 
 #include "platform/foundation/Value.h"
 #include "shell/AppViewController.h"
@@ -31,6 +33,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
     // NewsArticlePage
     void isRemoteNotification() override { m_is4APNS = true; }

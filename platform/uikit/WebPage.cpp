@@ -483,6 +483,18 @@ int walkBoxes(const litehtml::element::ptr& root, Visit visit)
     return deepest;
 }
 
+// What laying out content inside n boxes costs, by n: 3^n, each level of
+// boxes costing about three times the one inside it.
+constexpr std::array<std::int64_t, WebPage::kMaxBoxNesting + 1> kLevelCost = [] {
+    std::array<std::int64_t, WebPage::kMaxBoxNesting + 1> costs {};
+    std::int64_t cost = 1;
+    for (auto& c : costs) {
+        c = cost;
+        cost *= 3;
+    }
+    return costs;
+}();
+
 // How deep boxes may nest in this page: kMaxBoxNesting, or less when the
 // page holds so much that its layout would cost more than kLayoutBudget,
 // an element inside n boxes costing 3^n (measured: each level of tables
@@ -493,16 +505,6 @@ int allowedBoxNesting(const litehtml::element::ptr& root, std::int64_t& cost)
 {
     static constexpr int kMax = WebPage::kMaxBoxNesting;
     static constexpr int kDepthPerCost = 16;
-    // 3^n: each level of boxes costs about three times the one inside it.
-    static constexpr std::array<std::int64_t, kMax + 1> kLevelCost = [] {
-        std::array<std::int64_t, kMax + 1> costs {};
-        std::int64_t cost = 1;
-        for (auto& c : costs) {
-            c = cost;
-            cost *= 3;
-        }
-        return costs;
-    }();
     // Elements by the boxes around them (the deepest together), each
     // counting more the deeper it stands in the tree: the engine looks up
     // inherited style and the floats around each line through every
@@ -522,61 +524,85 @@ int allowedBoxNesting(const litehtml::element::ptr& root, std::int64_t& cost)
     return 1;
 }
 
+// The floats of one element they float in (the engine's floats holder),
+// and how often the boxes around them lay them out.
+struct HeldFloats {
+    std::vector<litehtml::element*> floated;  // in document order
+    std::int64_t layouts { 1 };
+};
+
 // What floats cost the layout, with at most `allowed` of them in each
-// element they float in (`counts`, by such element): the engine places each
-// against every one before it there, a quarter of a step each (measured:
-// 2,000 small floats in one block took 0.1 s to lay out, 6,400 took 2.6 s).
-std::int64_t floatCost(const std::vector<std::int64_t>& counts, std::int64_t allowed)
+// element they float in: the engine places each against every one before
+// it there, a quarter of a step each (measured: 2,000 small floats in one
+// block took 0.1 s to lay out, 6,400 took 2.6 s), each time that element is
+// laid out.
+std::int64_t floatCost(const std::vector<HeldFloats>& holders, std::int64_t allowed)
 {
     static constexpr std::int64_t kFloatPairsPerStep = 4;
     std::int64_t pairs = 0;
-    for (std::int64_t count : counts)
-        pairs += std::min(count, allowed) * std::min(count, allowed) / 2;
+    for (const HeldFloats& held : holders) {
+        const std::int64_t kept = std::min(std::int64_t(held.floated.size()), allowed);
+        pairs += held.layouts * (kept * kept / 2);
+    }
     return pairs / kFloatPairsPerStep;
 }
 
 // Lays floats out in the flow past as many in the element they float in
-// (the engine's floats holder) as `budget` has room for; never fewer than
-// 64 are kept in one, which cost next to nothing.
+// as `budget` has room for; never fewer than 64 are kept in one, which cost
+// next to nothing where they are laid out once. A table lays its cells out
+// about three times, so floats inside n boxes that lay their content out
+// again cost 3^n times as much (as allowedBoxNesting prices whatever they
+// hold).
 void unfloatCrowdedFloats(const litehtml::element::ptr& root, std::int64_t budget)
 {
     static constexpr std::int64_t kAlwaysKept = 64;
-    std::map<const litehtml::element*, std::vector<litehtml::element*>> floats;
-    // Each element with the holder of its floats, in document order.
-    std::vector<std::pair<litehtml::element*, const litehtml::element*>> pending { { root.get(), root.get() } };
+    static constexpr int kMax = WebPage::kMaxBoxNesting;
+    std::map<const litehtml::element*, HeldFloats> floats;
+    // Each element with the holder of its floats and the boxes around it
+    // that lay their content out again, in document order.
+    struct Pending {
+        litehtml::element* element;
+        const litehtml::element* holder;
+        int around;
+    };
+    std::vector<Pending> pending { { root.get(), root.get(), 0 } };
     while (!pending.empty()) {
-        auto [element, holder] = pending.back();
+        auto [element, holder, around] = pending.back();
         pending.pop_back();
         if (!element)
             continue;
-        if (element->get_float() != litehtml::float_none)
-            floats[holder].push_back(element);
+        if (element->get_float() != litehtml::float_none) {
+            HeldFloats& held = floats[holder];
+            held.floated.push_back(element);
+            held.layouts = std::max(held.layouts, kLevelCost[std::size_t(std::min(around, kMax))]);
+        }
         const litehtml::element* inside = element->is_floats_holder() ? element : holder;
+        const int nesting = around + (laysOutContentAgain(*element) ? 1 : 0);
         for (std::size_t k = element->get_children_count(); k > 0; --k)
-            pending.emplace_back(element->get_child(int(k - 1)).get(), inside);
+            pending.push_back({ element->get_child(int(k - 1)).get(), inside, nesting });
     }
-    std::vector<std::int64_t> counts;
+    std::vector<HeldFloats> holders;
     std::int64_t most = 0;
-    for (const auto& [holder, floated] : floats) {
-        counts.push_back(std::int64_t(floated.size()));
-        most = std::max(most, counts.back());
+    for (auto& [holder, held] : floats) {
+        most = std::max(most, std::int64_t(held.floated.size()));
+        holders.push_back(std::move(held));
     }
-    if (most <= kAlwaysKept || floatCost(counts, most) <= budget)
+    if (most <= kAlwaysKept || floatCost(holders, most) <= budget)
         return;
     std::int64_t allowed = kAlwaysKept;  // the most that fit
     for (std::int64_t low = kAlwaysKept + 1, high = most - 1; low <= high;) {
         const std::int64_t middle = low + (high - low) / 2;
-        if (floatCost(counts, middle) <= budget) {
+        if (floatCost(holders, middle) <= budget) {
             allowed = middle;
             low = middle + 1;
         } else {
             high = middle - 1;
         }
     }
-    for (const auto& [holder, floated] : floats) {
-        for (std::size_t k = std::size_t(allowed); k < floated.size(); ++k) {
-            floated[k]->add_style("float: none !important", "");
-            floated[k]->parse_styles(true);
+    for (const HeldFloats& held : holders) {
+        for (std::size_t k = std::size_t(allowed); k < held.floated.size(); ++k) {
+            held.floated[k]->add_style("float: none !important", "");
+            held.floated[k]->parse_styles(true);
         }
     }
 }

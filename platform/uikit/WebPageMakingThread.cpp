@@ -14,6 +14,7 @@ struct WebPageMakingThread::Worker {
     struct Task {
         Work work;
         StopFlag stop;
+        bool large;
         ns::InFlight inFlight;  // until it has run
     };
     std::deque<Task> tasks;
@@ -36,19 +37,38 @@ void WebPageMakingThread::start()
         startWorker();
 }
 
-void WebPageMakingThread::async(Work work, StopFlag stop)
+void WebPageMakingThread::async(Work work, StopFlag stop, bool large)
 {
     std::lock_guard lock(m_mutex);
     if (!m_current)
         startWorker();
-    m_current->tasks.push_back({ std::move(work), std::move(stop), ns::InFlight() });
+    m_current->tasks.push_back({ std::move(work), std::move(stop), large, ns::InFlight() });
     if (m_current->running && m_current->running->load()) {
         // Behind a making given up: it goes elsewhere unless that ends soon.
         ++m_askedBehindGivenUp;
-        if (!std::exchange(m_watching, true))
-            std::thread([this] { handOverWhileStuck(); }).detach();
+        watchForHandOver();
     }
     m_wake.notify_all();
+}
+
+void WebPageMakingThread::giveUp(const std::shared_ptr<std::atomic<bool>>& stop)
+{
+    if (!stop)
+        return;
+    std::lock_guard lock(m_mutex);
+    stop->store(true);
+    if (m_current && m_current->running == stop && !m_current->tasks.empty()) {
+        // What waited behind it goes elsewhere unless it ends soon.
+        ++m_askedBehindGivenUp;
+        watchForHandOver();
+    }
+    m_wake.notify_all();  // it may wait for its turn as a large making
+}
+
+void WebPageMakingThread::watchForHandOver()
+{
+    if (!std::exchange(m_watching, true))
+        std::thread([this] { handOverWhileStuck(); }).detach();
 }
 
 void WebPageMakingThread::handOverWhileStuck()
@@ -128,6 +148,13 @@ void WebPageMakingThread::run(const std::shared_ptr<Worker>& worker)
         worker->tasks.pop_front();
         worker->running = task.stop;
         ++worker->serial;
+        // A large one waits while another runs on the old thread; given
+        // up, it runs at once: it stops at its first allocation, holding
+        // next to nothing.
+        auto givenUp = [&task] { return task.stop && task.stop->load(); };
+        m_wake.wait(lock, [&] { return !task.large || !m_largeUnderWay || givenUp(); });
+        const bool large = task.large && !givenUp();
+        m_largeUnderWay = m_largeUnderWay || large;
         lock.unlock();
         task.work();
         // What it holds goes here, before its end is counted.
@@ -136,7 +163,9 @@ void WebPageMakingThread::run(const std::shared_ptr<Worker>& worker)
         task.inFlight.end();
         lock.lock();
         worker->running.reset();
-        m_wake.notify_all();  // a hand-over may wait for it
+        if (large)
+            m_largeUnderWay = false;
+        m_wake.notify_all();  // a hand-over, or a large making, may wait for it
     }
 }
 

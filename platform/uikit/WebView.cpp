@@ -168,8 +168,10 @@ WebView::WebView(Rect frame)
 
 WebView::~WebView()
 {
-    letGo(std::move(m_document));
+    // Given up first, so that the page let go does not wait behind a
+    // making that is stuck.
     stopMaking();
+    letGo(std::move(m_document));
     cancelFetch();
     for (auto& cancel : m_imageFetches) {
         if (cancel)
@@ -399,7 +401,7 @@ void WebView::makeAway(WebPage::Given given)
                 letGo(std::move(page));
         });
     };
-    makingThread().async(std::move(make), stop);
+    makingThread().async(std::move(make), stop, m_html.size() > kLargePageMarkup);
     m_makingTimer = ns::performAfterDelay(makingTimeout(), [weak, making] {
         if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
             self->makingTimedOut(making);
@@ -408,8 +410,7 @@ void WebView::makeAway(WebPage::Given given)
 
 void WebView::stopMaking()
 {
-    if (m_makingStop)
-        m_makingStop->store(true);
+    makingThread().giveUp(m_makingStop);
     m_makingStop.reset();
     if (m_making)
         ns::RunLoop::main().cancelTimer(m_makingTimer);

@@ -47,7 +47,8 @@
 // run loop, the page it replaces shown until then. Two of a page made of
 // more than kLargePageMarkup could pass what the app may grow by, so such
 // a page is let go before it is made again and the view shows nothing
-// meanwhile, unless one of its fields is being typed into. A page is freed
+// meanwhile, unless one of its fields is being typed into, and two such are
+// never made at once (WebPageMakingThread.h). A page is freed
 // on the making thread: a page of 1 MB takes 30 to 100 ms to free.
 //
 // Typing goes into the page shown, in place, at the next frame whatever the

@@ -14,6 +14,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/SwipeGestureRecognizer.h"
 #include "platform/uikit/TableViewCell.h"
+#include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebView.h"
 #include "quotes/NewsCell.h"
 #include "quotes/NewsCellWithImage.h"
@@ -477,3 +478,40 @@ TEST_F(QVNewsViewTest, ChooserDeleteTakesAColumnOffTheScreen)
 }
 
 }  // namespace
+
+// The news screen keeps one article screen for every article: once
+// dismissed it lets its article go (a page of 1 MB holds over a hundred
+// megabytes), with a request still on its way; opened again, the article
+// shows whole.
+TEST_F(QVNewsViewTest, AnArticleLeftLetsItsPageGoAndShowsWholeWhenOpenedAgain)
+{
+    open();
+    auto article = screen->newsViewDetail();
+    for (const bool shown : { true, false }) {
+        SCOPED_TRACE(shown ? "left once shown" : "left before its reply");
+        const std::size_t asked = news.requests("/news/newsDetail.aspx").size();
+        if (!shown)
+            news.setFault(fakes::FakePeer::Fault::Stall);
+        tapRow(1);
+        ns::RunLoop::main().advance(1);  // presented
+        if (shown)
+            ASSERT_TRUE(waitFor([&] { return !article->detailWebView()->pageText().empty(); }));
+        else
+            ASSERT_TRUE(waitFor([&] { return news.requests("/news/newsDetail.aspx").size() > asked; }));
+        article->backAction();
+        ns::RunLoop::main().advance(1);
+        ASSERT_TRUE(waitFor([&] { return !screen->presentedViewController(); }));
+        news.setFault(fakes::FakePeer::Fault::None);
+        news.release();
+        ASSERT_TRUE(waitUntilIdle(30));
+        EXPECT_EQ(article->detailWebView()->content(), "");
+        EXPECT_EQ(article->detailWebView()->pageText(), "");
+        EXPECT_LE(ui::WebPage::alive(), 1u) << "the blank page only";
+    }
+    tapRow(1);
+    ns::RunLoop::main().advance(1);
+    ASSERT_TRUE(waitFor([&] { return !article->detailWebView()->pageText().empty(); }));
+    const std::string text = article->detailWebView()->pageText();
+    EXPECT_TRUE(text.starts_with("美联储维持利率不变")) << text;
+    EXPECT_NE(text.find("市场反应平稳"), std::string::npos) << text;
+}

@@ -190,3 +190,88 @@ TEST(WebPageMakingThread, AGivenUpMakingThatEndsSoonKeepsItsThreadAndAtMostOneRu
     EXPECT_TRUE(testsupport::waitUntilIdle(30));
     EXPECT_TRUE(becomes([&] { return making.threadsRunning() == 1; })) << making.threadsRunning() << " threads";
 }
+
+namespace {
+
+// A making that runs until its gate opens, whatever its stop flag says;
+// all it shares with the test outlives a test that failed.
+struct HeldMaking {
+    std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::shared_ptr<std::promise<std::thread::id>> runs = std::make_shared<std::promise<std::thread::id>>();
+    std::future<std::thread::id> ran = runs->get_future();
+    void askFor(WebPageMakingThread& thread, bool large = false)
+    {
+        thread.async(
+            [gate = gate, runs = runs] {
+                runs->set_value(std::this_thread::get_id());
+                gate->wait();
+            },
+            stop, large);
+    }
+    bool hasRun() { return ran.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
+    ~HeldMaking() { gate->open(); }
+};
+
+}  // namespace
+
+// A slow making nobody gave up keeps its thread, and what waits behind it
+// waits its turn; given up, what waited before is handed over as what is
+// asked for after it.
+TEST(WebPageMakingThread, WorkWaitingWhenAMakingIsGivenUpIsHandedOverAsWorkAskedForAfter)
+{
+    auto& making = WebPageMakingThread::shared();
+    making.start();
+    ASSERT_TRUE(becomes([&] { return making.threadsRunning() == 1; }));
+    const std::size_t started = making.threadsStarted();
+    HeldMaking slow;
+    slow.askFor(making);
+    const auto thread = slow.ran.get();
+    auto next = std::make_shared<std::promise<std::thread::id>>();
+    auto nextThread = next->get_future();
+    making.async([next] { next->set_value(std::this_thread::get_id()); });
+    std::this_thread::sleep_for(WebPageMakingThread::kHandOverAfter * 4);
+    EXPECT_EQ(nextThread.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "handed over from a making nobody gave up";
+    EXPECT_EQ(making.threadsStarted(), started);
+
+    making.giveUp(slow.stop);
+    ASSERT_EQ(nextThread.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "it waits behind the making given up";
+    EXPECT_NE(nextThread.get(), thread);
+    EXPECT_EQ(making.threadsStarted(), started + 1);
+    slow.gate->open();
+    EXPECT_TRUE(testsupport::waitUntilIdle(30));
+    EXPECT_TRUE(becomes([&] { return making.threadsRunning() == 1; })) << making.threadsRunning() << " threads";
+}
+
+// Two large makings never run at once: one handed over to a new thread
+// waits, without starting, while the old thread still runs a large one,
+// until that ends or it is given up itself.
+TEST(WebPageMakingThread, TwoLargeMakingsNeverRunAtOnce)
+{
+    auto& making = WebPageMakingThread::shared();
+    making.start();
+    ASSERT_TRUE(becomes([&] { return making.threadsRunning() == 1; }));
+    const std::size_t started = making.threadsStarted();
+    HeldMaking stuck, second, third;
+    stuck.askFor(making, true);
+    stuck.ran.wait();
+    making.giveUp(stuck.stop);
+    second.askFor(making, true);
+    ASSERT_TRUE(becomes([&] { return making.threadsStarted() == started + 1; })) << "not handed over";
+    std::this_thread::sleep_for(WebPageMakingThread::kHandOverAfter * 2);
+    EXPECT_FALSE(second.hasRun()) << "two large makings at once";
+    // Given up, it runs at once: it would stop at its first allocation.
+    making.giveUp(second.stop);
+    ASSERT_EQ(second.ran.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    second.gate->open();
+    third.askFor(making, true);
+    std::this_thread::sleep_for(WebPageMakingThread::kHandOverAfter * 2);
+    EXPECT_FALSE(third.hasRun()) << "two large makings at once";
+    stuck.gate->open();
+    ASSERT_EQ(third.ran.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    third.gate->open();
+    EXPECT_TRUE(testsupport::waitUntilIdle(30));
+    EXPECT_TRUE(becomes([&] { return making.threadsRunning() == 1; })) << making.threadsRunning() << " threads";
+}

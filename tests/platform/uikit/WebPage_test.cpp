@@ -1146,3 +1146,37 @@ TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
         EXPECT_EQ(differingPixels(*surface, *expected), 0) << "scrolled";
     }
 }
+
+// A table lays its cells out about three times, each level of tables around
+// them again: floats in cells of nested tables are priced for every layout
+// (700 in five levels took 8 s to lay out). Never fewer than 64 stay floats
+// in one cell, however many cells there are.
+TEST(WebPage, FloatsInNestedTablesArePricedForEveryLayoutOfTheirCells)
+{
+    const std::string pixel = "<i style='float:left;width:1px;height:1px'></i>";
+    auto tables = [](int depth, bool css, const std::string& inside) {
+        return repeated(css ? "<div style='display:table'><div style='display:table-row'><div style='display:table-cell'>"
+                            : "<table><tr><td>",
+                   depth)
+            + inside;
+    };
+    struct Case {
+        const char* name;
+        std::string html;
+        std::size_t fewest, most;  // kept as floats
+    };
+    const Case cases[] = {
+        { "700 in five levels", tables(5, false, repeated(pixel, 700)), 64, 349 },
+        { "2,100 in three levels", tables(3, false, repeated(pixel, 2100)), 64, 1049 },
+        { "700 in five levels of CSS tables", tables(5, true, repeated(pixel, 700)), 64, 349 },
+        { "a few in each of many cells", tables(3, false, repeated("<td>" + repeated(pixel, 20), 10)), 200, 200 },
+        { "not even 65 fit", tables(5, false, repeated("<td>" + repeated(pixel, 100), 10)), 640, 640 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebPage page(c.html, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        EXPECT_GE(page.treeShape().floats, c.fewest);
+        EXPECT_LE(page.treeShape().floats, c.most);
+    }
+}

@@ -16,6 +16,7 @@
 #include "platform/uikit/Window.h"
 #include "tests/fakes/FakeHttpServer.h"
 
+#include "tests/support/HostileArticle.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/Repeated.h"
 #include "tests/support/ScopedMainLoopTimer.h"
@@ -25,8 +26,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <future>
 #include <optional>
+#include <thread>
 #include <utility>
 
 using namespace ui;
@@ -691,4 +694,82 @@ TEST_F(WebViewTest, APagesImagesStayWithinTheirBudgetAndOnePastItKeepsItsBox)
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
     EXPECT_TRUE(web->page()->given().images["http://127.0.0.1/c.png"].image.has_value());
+}
+
+// A view gives its page's making up at its time-out, or as the view goes:
+// the making thread is told, so that what another view asked for behind it
+// is handed over as what is asked for after (a making given up may run on
+// for seconds where the layout engine does not look at its flag).
+TEST_F(WebViewTest, AMakingGivenUpAtItsTimeOutOrAsItsViewGoesIsKnownToTheMakingThread)
+{
+    auto& making = WebPageMakingThread::shared();
+    for (const bool viewGoes : { false, true }) {
+        SCOPED_TRACE(viewGoes ? "the view goes" : "its time-out");
+        WebView::setPageMakingTimeout(-1);  // the slow page's
+        ns::ScopedVirtualClock clock;
+        auto slow = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
+        const std::size_t alive = WebPage::alive();
+        slow->loadHTMLString(testsupport::hostileArticle(), "http://127.0.0.1/slow");
+        testsupport::drainMainQueue();
+        // Its making has begun (its page is counted from then): it takes a
+        // second or more.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (WebPage::alive() == alive && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_GT(WebPage::alive(), alive);
+        WebView::setPageMakingTimeout(60);  // the next page's
+        web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
+        testsupport::drainMainQueue();
+        const std::size_t asked = making.askedBehindGivenUp();
+        if (viewGoes)
+            slow.reset();
+        else
+            ns::RunLoop::main().advance(WebView::kPageMakingTimeout + 0.1);
+        EXPECT_GT(making.askedBehindGivenUp(), asked) << "the thread was not told";
+        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30));
+        EXPECT_EQ(web->pageText(), "新闻");
+        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+        if (slow) {
+            EXPECT_TRUE(slow->loadFailed());
+            slow.reset();
+        }
+    }
+}
+
+// The parse of a large page cannot stop and may hold hundreds of megabytes:
+// a large page is not made beside another large making given up that runs
+// on (four heavy pages switched every 200 ms had two parses run at once,
+// past 800 MB); it is once that ends.
+TEST_F(WebViewTest, ALargePageIsNotMadeBesideALargeMakingGivenUpThatRunsOn)
+{
+    // Given up once under way, as a view gives its making up.
+    struct LargeMakingRunningOn {
+        std::promise<void> release;
+        LargeMakingRunningOn()
+        {
+            auto runs = std::make_shared<std::promise<void>>();
+            auto stop = std::make_shared<std::atomic<bool>>(false);
+            WebPageMakingThread::shared().async(
+                [runs, held = release.get_future().share()] {
+                    runs->set_value();
+                    held.wait();
+                },
+                stop, true);
+            runs->get_future().wait();
+            WebPageMakingThread::shared().giveUp(stop);
+        }
+        ~LargeMakingRunningOn() { release.set_value(); }
+    };
+    const std::size_t alive = WebPage::alive();
+    {
+        LargeMakingRunningOn stuck;
+        web->loadHTMLString(longArticle(WebView::kLargePageMarkup + 1024), "http://127.0.0.1/large");
+        // Handed over to a new thread, where it waits for its turn.
+        const double handOver = std::chrono::duration<double>(WebPageMakingThread::kHandOverAfter).count();
+        EXPECT_FALSE(testsupport::waitFor([&] { return WebPage::alive() > alive; }, 4 * handOver))
+            << "made beside the large making";
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    EXPECT_FALSE(web->loadFailed());
+    EXPECT_TRUE(web->pageText().starts_with("本周国际黄金震荡上行")) << web->pageText().substr(0, 40);
 }
