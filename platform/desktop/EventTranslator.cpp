@@ -114,11 +114,24 @@ void EventTranslator::wheel(double stepsX, double stepsY)
     ui::testing::drag(*m_window, from, to, 4);
 }
 
+std::shared_ptr<ui::KeyInput> EventTranslator::shownKeyInput() const
+{
+    auto responder = ui::Responder::firstResponder();
+    auto view = std::dynamic_pointer_cast<ui::View>(responder);
+    if (!view || view->window() != m_window.get())
+        return nullptr;
+    // Hidden or see-through as a touch finds it: not there for the person.
+    for (const ui::View* v = view.get(); v; v = v->superview())
+        if (v->isHidden() || v->alpha() < 0.01)
+            return nullptr;
+    return std::dynamic_pointer_cast<ui::KeyInput>(responder);
+}
+
 bool EventTranslator::key(int keycode)
 {
     if (keycode == SDLK_ESCAPE)
         return navigateBack();
-    auto input = std::dynamic_pointer_cast<ui::KeyInput>(ui::Responder::firstResponder());
+    auto input = shownKeyInput();
     if (!input)
         return false;
     switch (keycode) {
@@ -132,7 +145,7 @@ bool EventTranslator::key(int keycode)
 
 void EventTranslator::text(const char* utf8)
 {
-    if (auto input = std::dynamic_pointer_cast<ui::KeyInput>(ui::Responder::firstResponder()))
+    if (auto input = shownKeyInput())
         input->insertText(utf8);
 }
 

@@ -3,8 +3,9 @@
 // the left mouse button is one finger (press, drag, release as a touch
 // beginning, moving and ending; leaving the window cancels it), the wheel
 // is a short drag of the view under the pointer, typed text, Backspace,
-// Return and Tab go to the first responder, and Escape is the navigation
-// back action of the screen on top.
+// Return and Tab go to the first responder while it shows in the window
+// (nowhere otherwise), and Escape is the navigation back action of the
+// screen on top.
 //
 // Event positions are in window pixels; the view kit's are points: they go
 // through the window's ContentFit (its bars and scale). A press in a bar is
@@ -17,6 +18,7 @@
 union SDL_Event;
 
 namespace ui {
+class KeyInput;
 class Window;
 }
 
@@ -47,6 +49,8 @@ private:
     void wheel(double stepsX, double stepsY);
     bool key(int keycode);
     void text(const char* utf8);
+    // The first responder, when it takes keys and the person sees it.
+    std::shared_ptr<ui::KeyInput> shownKeyInput() const;
     bool navigateBack();
 
     std::shared_ptr<ui::Window> m_window;

@@ -269,6 +269,7 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index)
 {
     if (!view || view.get() == this || isDescendantOf(*view))
         return;
+    const bool leavesWindow = view->window() && !window();
     if (view->m_superview == this) {
         // Reordering within this view.
         view->noteInSuperview(view->extentInSuperview());
@@ -287,6 +288,8 @@ void View::insertSubview(std::shared_ptr<View> view, std::size_t index)
     view->noteInSuperview(view->extentInSuperview());
     view->didMoveToSuperview();
     setNeedsLayout();
+    if (leavesWindow)
+        view->endEditing(true);
 }
 
 void View::detachSubview(View& view)
@@ -300,6 +303,7 @@ void View::removeFromSuperview()
         return;
     // The superview may hold the last reference.
     auto keepAlive = std::static_pointer_cast<View>(shared_from_this());
+    const bool leavesWindow = window() != nullptr;
     willMoveToSuperview(nullptr);
     noteInSuperview(extentInSuperview());
     View* old = m_superview;
@@ -307,6 +311,8 @@ void View::removeFromSuperview()
     m_superview = nullptr;
     old->setNeedsLayout();
     didMoveToSuperview();
+    if (leavesWindow)
+        endEditing(true);
 }
 
 void View::bringSubviewToFront(const View& view)
@@ -352,6 +358,8 @@ void View::setHidden(bool hidden)
     if (hidden != m_hidden)
         noteInSuperview(extentInSuperview());
     m_hidden = hidden;
+    if (hidden)
+        endEditing(true);
 }
 
 void View::setAlpha(double alpha)

@@ -178,7 +178,9 @@ public:
     void removeGestureRecognizer(const GestureRecognizer& recognizer);
     const std::vector<std::shared_ptr<GestureRecognizer>>& gestureRecognizers() const { return m_recognizers; }
 
-    // Resigns the first responder when it lies in this subtree.
+    // Resigns the first responder when it lies in this subtree. A subtree
+    // that leaves the window, or is hidden, does so by force: keys go only
+    // to a field the person can see.
     bool endEditing(bool force);
 
     // The controller whose view this is, if any.

@@ -309,6 +309,10 @@ void ViewController::beginAppearanceTransition(bool appearing, bool animated)
             return;
         m_appearance = Appearance::Disappearing;
         m_animatedTransition = animated;
+        // Keys go to what the person sees: a screen on its way out (covered,
+        // or still there while it slides away) takes none.
+        if (m_view)
+            m_view->endEditing(true);
         viewWillDisappear(animated);
     }
     for (auto& child : appearanceChildren())

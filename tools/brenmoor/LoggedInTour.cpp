@@ -876,9 +876,18 @@ std::string LoggedInTour::typeIntoWebField(const std::string& name, const std::s
     // Scrolled into view, then tapped where it shows.
     double most = std::max(0.0, web->contentSize().height - web->bounds().height());
     web->setContentOffset({ 0, std::clamp(field->minY() - web->bounds().height() / 3, 0.0, most) });
-    uitest::tap(*m_tour.window(), web->convertPointToWindow(field->mid()));
-    if (!web->isFirstResponder() || !web->editedField())
-        return "the field " + name + " takes no typing";
+    const ui::Point at = web->convertPointToWindow(field->mid());
+    const ui::WebPage* tapped = web->page();
+    uitest::tap(*m_tour.window(), at);
+    if (!web->isFirstResponder() || !web->editedField()) {
+        // Where the finger landed and what was there, for the cause.
+        auto hit = m_tour.window()->hitTest(at);
+        auto now = web->textFieldFrame(name);
+        return ns::format("the field %@ takes no typing (tapped at %d,%d on %@; the field at %d,%d then, %@ now%@)", name,
+            int(at.x), int(at.y), hit && hit->isDescendantOf(*web) ? "the page" : "another view", int(field->minX()),
+            int(field->minY()), now ? ns::format("%d,%d", int(now->minX()), int(now->minY())) : std::string("none"),
+            web->page() != tapped ? std::string("; the page was made again") : std::string());
+    }
     uitest::type(web, text);
     // What the page's own field holds and draws, not what was sent to it.
     const ui::WebPage* page = web->page();

@@ -1,6 +1,6 @@
 // Desktop input as the view kit sees it: mouse positions in pixels become
 // touches in points (through the window's bars and scale), the wheel drags,
-// keys reach the first responder and Escape goes back.
+// keys reach the first responder the person sees and Escape goes back.
 #include "platform/desktop/EventTranslator.h"
 
 #include "platform/foundation/Clock.h"
@@ -8,13 +8,16 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ScrollView.h"
+#include "platform/uikit/TabBar.h"
 #include "platform/uikit/TabBarController.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
+#include "tests/fakes/FakeHttpServer.h"
 
 #include <SDL.h>
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/WebPagesFreed.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,7 @@
 
 using desktop::ContentFit;
 using desktop::EventTranslator;
+using fakes::FakeHttpServer;
 
 namespace {
 
@@ -248,4 +252,108 @@ TEST_F(EventTranslatorTest, EscapePopsTheNearestStackThatCanGoBack)
     EXPECT_TRUE(input.handle(keyDown(SDLK_ESCAPE)));
     loop.advance(ui::ViewController::kTransitionDuration);
     EXPECT_EQ(root->topViewController(), tabs);
+}
+
+// A first responder the person cannot see takes no key: made so while out
+// of the window, in another window, or under a see-through view.
+TEST_F(EventTranslatorTest, KeysGoNowhereWithoutAShownFirstResponder)
+{
+    window->makeKeyAndVisible();
+    EventTranslator input(window, filling(1));
+    auto other = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
+    const struct {
+        const char* name;
+        std::function<void(const std::shared_ptr<ui::View>& holder)> place;
+    } cases[] = {
+        { "out of any window", [](const auto&) {} },
+        { "in another window", [&](const auto& holder) { other->addSubview(holder); } },
+        { "under a see-through view",
+            [&](const auto& holder) {
+                holder->setAlpha(0);
+                window->addSubview(holder);
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto holder = std::make_shared<ui::View>(ui::Rect { 0, 0, 320, 200 });
+        auto field = std::make_shared<ui::TextField>(ui::Rect { 10, 10, 200, 30 });
+        field->setText("ab");
+        holder->addSubview(field);
+        c.place(holder);
+        ASSERT_TRUE(field->becomeFirstResponder());
+
+        input.handle(textInput("XYZ"));
+        EXPECT_FALSE(input.handle(keyDown(SDLK_BACKSPACE)));
+        EXPECT_FALSE(input.handle(keyDown(SDLK_RETURN)));
+        EXPECT_EQ(field->text(), "ab");
+        EXPECT_TRUE(field->isFirstResponder()) << "Return reached it";
+        field->resignFirstResponder();
+        holder->removeFromSuperview();
+    }
+}
+
+// As a person goes: a name typed into one tab's form, then keys and Return
+// on another tab (after a tap on its page): the server gets no request and
+// the form keeps what was typed there. Back on the form, a tap on the field,
+// more keys and Return send what was typed on that tab alone.
+TEST_F(EventTranslatorTest, KeysAndReturnOnAnotherTabSendNothing)
+{
+    FakeHttpServer server;
+    auto html = [](const char* body) {
+        return FakeHttpServer::Reply(std::string("<body style='margin:0'>") + body).type("text/html; charset=UTF-8");
+    };
+    server.on("GET", "/form",
+        html("<form action='/book'><input type='text' name='name' style='display:block;width:200px'></form>"));
+    server.on("GET", "/quotes", html("<p>行情 行情 行情</p>"));
+    server.on("GET", "/book", html("<p>预约成功</p>"));
+    auto tab = [&](const char* path) {
+        auto screen = std::make_shared<ui::ViewController>();
+        auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 400 });
+        screen->view()->addSubview(web);
+        web->loadRequest(server.url(path));
+        return std::pair { screen, web };
+    };
+    auto [booking, form] = tab("/form");
+    auto [quotes, list] = tab("/quotes");
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({ booking, quotes });
+    window->setRootViewController(tabs);
+    window->makeKeyAndVisible();
+    EventTranslator input(window, filling(1));
+    auto click = [&](ui::Point at) {
+        input.handle(button(SDL_MOUSEBUTTONDOWN, int(at.x), int(at.y)));
+        input.handle(button(SDL_MOUSEBUTTONUP, int(at.x), int(at.y)));
+    };
+    auto& bar = *tabs->tabBar();
+    auto clickTab = [&](std::size_t i) { click(bar.convertPointToWindow(bar.itemFrame(i).mid())); };
+    auto shown = [](const std::shared_ptr<ui::WebView>& web) {
+        return testsupport::waitFor([&] { return web->page() && !web->isLoading(); }, 60);
+    };
+    ASSERT_TRUE(shown(form));
+    ASSERT_TRUE(shown(list));
+    auto clickField = [&] { click(form->convertPointToWindow(form->textFieldFrame("name")->mid())); };
+
+    clickField();
+    ASSERT_TRUE(form->isFirstResponder());
+    input.handle(textInput("abc"));
+    clickTab(1);
+    EXPECT_FALSE(ui::Responder::firstResponder()) << "the form left still takes keys";
+    EXPECT_FALSE(form->editedField()) << "its caret stays";
+    click(list->convertPointToWindow({ 20, 10 }));
+    input.handle(textInput("XYZ"));
+    EXPECT_FALSE(input.handle(keyDown(SDLK_RETURN)));
+    ASSERT_TRUE(testsupport::waitUntilIdle());
+    EXPECT_TRUE(server.requests("/book").empty());
+    EXPECT_EQ(form->textFieldText("name"), "abc");
+
+    clickTab(0);
+    clickField();
+    input.handle(textInput("d"));
+    EXPECT_TRUE(input.handle(keyDown(SDLK_RETURN)));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !server.requests("/book").empty(); }, 30));
+    auto sent = server.requests("/book");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].query, "name=abcd");
+    window->setRootViewController(nullptr);
+    testsupport::letGoOfWebPages(form, list, booking, quotes, tabs);
 }
