@@ -870,22 +870,18 @@ std::shared_ptr<ui::WebView> LoggedInTour::shownWebView() const
 std::string LoggedInTour::typeIntoWebField(const std::string& name, const std::string& text)
 {
     auto web = shownWebView();
-    auto field = web ? web->textFieldFrame(name) : std::nullopt;
-    if (!field)
+    if (!web || !web->textFieldFrame(name))
         return "the page has no field " + name;
-    // Scrolled into view, then tapped where it shows.
-    double most = std::max(0.0, web->contentSize().height - web->bounds().height());
-    web->setContentOffset({ 0, std::clamp(field->minY() - web->bounds().height() / 3, 0.0, most) });
-    const ui::Point at = web->convertPointToWindow(field->mid());
     const ui::WebPage* tapped = web->page();
-    uitest::tap(*m_tour.window(), at);
-    if (!web->isFirstResponder() || !web->editedField()) {
-        // Where the finger landed and what was there, for the cause.
+    if (!uitest::tapWebField(*web, name)) {
+        // Where the field was and what a finger there lands on, for the cause.
+        auto field = web->textFieldFrame(name);
+        if (!field)
+            return "the field " + name + " went from the page as it was tapped";
+        const ui::Point at = web->convertPointToWindow(field->mid());
         auto hit = m_tour.window()->hitTest(at);
-        auto now = web->textFieldFrame(name);
-        return ns::format("the field %@ takes no typing (tapped at %d,%d on %@; the field at %d,%d then, %@ now%@)", name,
-            int(at.x), int(at.y), hit && hit->isDescendantOf(*web) ? "the page" : "another view", int(field->minX()),
-            int(field->minY()), now ? ns::format("%d,%d", int(now->minX()), int(now->minY())) : std::string("none"),
+        return ns::format("the field %@ takes no typing (at %d,%d in the window, on %@%@)", name, int(at.x), int(at.y),
+            hit && hit->isDescendantOf(*web) ? "the page" : "another view",
             web->page() != tapped ? std::string("; the page was made again") : std::string());
     }
     uitest::type(web, text);

@@ -136,3 +136,29 @@ TEST_F(ResponderTest, AnInputThePersonNoLongerSeesStopsTakingKeysAndKeepsWhatWas
             window->setRootViewController(nullptr);
         }
 }
+
+// A field that what its page took since its last layout moved (a new width
+// here; an image arriving above it does the same) is tapped where the next
+// frame draws it, which is where a person aims.
+TEST_F(ResponderTest, ATapOnAWebFieldLandsWhereTheNextFrameDrawsIt)
+{
+    WebView::setMainThreadLayout(1e9);  // laid out again at once, not away from the loop
+    std::string words;
+    for (int i = 0; i < 80; ++i)
+        words += "word ";
+    auto web = std::make_shared<WebView>(Rect { 0, 20, 320, 400 });
+    web->loadHTMLString("<body style='margin:0;font-size:16px'><p>" + words
+        + "</p><form action='/sent'><input type='text' name='q' style='display:block;width:100px'></form>");
+    window->addSubview(web);
+    window->makeKeyAndVisible();
+    ASSERT_TRUE(testsupport::waitUntilIdle());
+    ASSERT_TRUE(web->textFieldFrame("q"));
+    const double before = web->textFieldFrame("q")->minY();
+
+    // Narrower: the words take more lines and push the field down, at the
+    // window's next layout.
+    web->setFrame({ 0, 20, 160, 400 });
+    EXPECT_TRUE(uitest::tapWebField(*web, "q"));
+    EXPECT_GT(web->textFieldFrame("q")->minY(), before + 40);
+    WebView::setMainThreadLayout(-1);
+}
