@@ -317,10 +317,9 @@ void BM_KeyTypedIntoAWebField(benchmark::State& state)
 }
 BENCHMARK(BM_KeyTypedIntoAWebField)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
-// The first key after the page's tile was painted again (untimed, as a
-// scroll past the tile or a new scale does): here the view's background,
-// the tile's backdrop, changes between two whites.
-void BM_FirstKeyAfterAWebTilePainted(benchmark::State& state)
+// The first key after `change` (untimed, with the frame that shows it),
+// key after key.
+void firstKeyAfter(benchmark::State& state, const std::function<void(ui::WebView&, int key)>& change)
 {
     ShownBookingPage page;
     if (auto error = page.show(); !error.empty()) {
@@ -331,32 +330,30 @@ void BM_FirstKeyAfterAWebTilePainted(benchmark::State& state)
     int key = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        page.web->setBackgroundColor(key % 2 ? cg::Color::white() : cg::Color::fromRGB(0xFEFEFE));
+        change(*page.web, key);
         page.shown.desktop->drawFrame();
         state.ResumeTiming();
         keys.typeAndDraw(*page.shown.desktop, key++);
     }
 }
+
+// The first key after the page's tile was painted again (as a scroll past
+// the tile or a new scale does): here the view's background, the tile's
+// backdrop, changes between two whites.
+void BM_FirstKeyAfterAWebTilePainted(benchmark::State& state)
+{
+    firstKeyAfter(state, [](ui::WebView& web, int key) {
+        web.setBackgroundColor(key % 2 ? cg::Color::white() : cg::Color::fromRGB(0xFEFEFE));
+    });
+}
 BENCHMARK(BM_FirstKeyAfterAWebTilePainted)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
-// The first key after the page was laid out again (untimed, with its
-// frame) for a view a point narrower or as wide as before.
+// The first key after the page was laid out again for a view a point
+// narrower or as wide as before.
 void BM_FirstKeyAfterAWebRelayout(benchmark::State& state)
 {
-    ShownBookingPage page;
-    if (auto error = page.show(); !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Keys keys;
-    int key = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        page.web->setFrame({ 0, 0, kWidth - double(key % 2), kHeight });
-        page.shown.desktop->drawFrame();
-        state.ResumeTiming();
-        keys.typeAndDraw(*page.shown.desktop, key++);
-    }
+    firstKeyAfter(state,
+        [](ui::WebView& web, int key) { web.setFrame({ 0, 0, kWidth - double(key % 2), kHeight }); });
 }
 BENCHMARK(BM_FirstKeyAfterAWebRelayout)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
