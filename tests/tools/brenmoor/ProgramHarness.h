@@ -59,10 +59,12 @@ public:
 
     // Stops the simulator (SIGTERM) and answers what it printed, with the
     // requests it had no route for and the quotes it sent; empty when it
-    // did not stop.
+    // did not stop. Under the sanitizers, at a load of 30, its orderly end
+    // (the leak check half of it) has taken over 5 s after a short run, and
+    // past 10 s after a tour: it is killed only when it hangs.
     std::string stopSimulator()
     {
-        if (!m_simulator || !m_simulator->stop(10))
+        if (!m_simulator || !m_simulator->stop(60))
             return {};
         return m_simulator->output();
     }
