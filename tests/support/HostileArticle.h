@@ -16,7 +16,7 @@ inline std::string hostileArticle()
     std::string html = "<html><head><meta charset=\"utf-8\"><style>" + repeated("*{color:#333}", 2000)
         + "p div div div div div div div{color:red}" + repeated("a>", 4000)
         + "a{color:red}</style></head><body><h2>黄金走高</h2>";
-    for (int n = 0; html.size() < 700 * 1024; ++n)
+    while (html.size() < 700 * 1024)
         html += "<p>本周国际黄金震荡上行，周五收于 <b>1275.40</b> 美元/盎司，<span>涨 1.2%</span>。"
                 "美元指数回落，Fed watchers expect a cut.</p>";
     html += "<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200);
