@@ -10,6 +10,7 @@
 #include "platform/uikit/WebListItem.h"
 #include "platform/uikit/WebPageContainer.h"
 #include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/uikit/WebPageParserArena.h"
 #include "platform/uikit/WebPageStyle.h"
 
 #include <litehtml/el_text.h>
@@ -630,7 +631,7 @@ void flattenDeepBoxes(const litehtml::element::ptr& root)
 
 }  // namespace
 
-std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, std::int64_t* parserBytes)
+std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
 {
     html = html.substr(0, kMaxInput);
     std::string out;
@@ -673,8 +674,6 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, st
             != open.end();
     };
     std::size_t comments = 0;
-    std::size_t textRuns = 0;
-    std::size_t runEnd = std::string::npos;  // where `out` stood after the last text
     std::size_t i = 0;
     while (i < html.size()) {
         std::size_t lt = html.find('<', i);
@@ -684,12 +683,7 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, st
         // parser out of the SVG first.
         if (insideForeignStyle(open))
             text = {};
-        // A node of the parser's tree, unless nothing came between it and
-        // the text before (a comment or tag left out): the parser joins them.
-        if (!text.empty() && out.size() != runEnd)
-            ++textRuns;
         out.append(text);
-        runEnd = out.size();
         // Each word and each space is an element of the engine's.
         std::int64_t words = 0;
         for (std::size_t k = 0; k < text.size(); ++k)
@@ -795,7 +789,6 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, st
             if (name == "style")
                 sheets.emplace_back(out.size(), out.size() + content.size());
             out.append(content);
-            textRuns += !content.empty();
             i = close;
             continue;
         }
@@ -855,14 +848,6 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style, st
         else
             out.append(withoutListIndex(tag));
     }
-    if (parserBytes) {
-        // The parser's tree, as measured: about 250 bytes a node (an
-        // element or a comment 190 to 210, a text run 180), 250 an
-        // attribute, two a byte of text.
-        const std::int64_t attributes = std::int64_t(kMaxAttributes - attributesLeft);
-        const std::int64_t nodes = std::int64_t(elements + comments + textRuns);
-        *parserBytes = 2 * std::int64_t(out.size()) + 250 * nodes + 250 * attributes;
-    }
     if (sheets.empty())
         return out;
     // The parser makes html, head and body around whatever it gets.
@@ -899,12 +884,8 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
     try {
         WebPageMakingBudget budget(m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes);
         m_container->take(std::move(given));
-        m_markup = boundedMarkup(html, nullptr, &m_parserBytes);
+        m_markup = boundedMarkup(html);
         parse();
-        // Shown whole or not at all: a page with more words and spaces
-        // than the engine is given fails as one past its budget.
-        if (m_container->leftTextOut())
-            throw WebPageStopped {};
     } catch (const WebPageStopped&) {
         // Given up: what it made is freed here, as a page let go would be.
         m_document.reset();
@@ -941,25 +922,10 @@ void WebPage::parse()
     m_document.reset();
     m_container->startParse();
     {
-        // The parser allocates with malloc, unseen by the budget: its tree
-        // is charged before it starts (which throws past the budget, with
-        // nothing made yet) until the engine has freed it, before it styles
-        // the elements it made (or, at the latest, until the document is
-        // made).
-        WebPageMakingBudget* budget = WebPageMakingBudget::current();
-        if (budget)
-            budget->chargeParserTree(m_parserBytes);
-        struct Released {
-            WebPageMakingBudget* budget;
-            ~Released()
-            {
-                if (budget)
-                    budget->releaseParserTree();
-            }
-        } released { budget };
-        // Until the engine has freed the parser's tree (the container's
-        // media features are asked for then), a making budget must not stop.
-        WebPageMakingBudget::HeldStops held;
+        // The parser's tree lives in the arena, charged to the making's
+        // budget (if any): a stop in the parse or in the element building
+        // from the tree leaves it to the arena, which frees it here.
+        WebPageParserArena arena;
         m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
     }
     if (m_document && m_document->root())

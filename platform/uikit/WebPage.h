@@ -10,28 +10,18 @@
 // makes elements of them; styles match each element against its
 // ancestors, so time grows with both) and as many comments (with what the
 // parser reads as comments, "<?x>" and "<!x>": each a node of its tree and
-// an element of the engine's, splitting the text around it), and elements nested deeper than kMaxDepth are flattened into
-// their ancestor, since the layout engine recurses once per level (the
-// nesting counted as the parser builds it: an inline element's end tag
-// leaves the blocks opened inside it open), at most kMaxFormattingElements
-// unclosed formatting elements are carried from block to block; a cell
-// spans at most kMaxSpan rows or columns; a page of more than
-// kMaxTextPieces words and spaces is given up (as one past its making
-// budget: it is shown whole or not at all); a tag keeps at most kMaxTagAttributes attributes
-// of kMaxTagAttributeBytes, the page kMaxAttributes, and a tag that never
-// ends goes. Once parsed and styled, before
-// each layout, tables, floats and inline blocks nested deeper than
-// kMaxBoxNesting are laid out as plain blocks: each such box lays out what
-// it holds twice or more, so each level of them multiplies the time. A page
-// with much inside such boxes is flattened shallower still, so that its
-// layout stays within kLayoutBudget; floats past what that budget leaves
-// in the element they float in are laid out in the flow. The page's style
-// sheets are bounded
-// as the engine would match them against this page's shape: a selector
-// with more than 8 combinators or 8 parts in a compound, or a :not( in a
-// :not(, is left out, and so is every rule past a cost of 10,000,000
-// steps (about a quarter of a second); see WebPageStyle.h and the
-// architecture note for the costs measured. A list's numbers are ours
+// an element of the engine's, splitting the text around it), and elements nested deeper than kMaxDepth are flattened
+// into their ancestor, since the layout engine recurses once per level (the nesting counted as the parser builds it: an
+// inline element's end tag leaves the blocks opened inside it open), at most kMaxFormattingElements unclosed formatting
+// elements are carried from block to block; a cell spans at most kMaxSpan rows or columns; a tag keeps at most
+// kMaxTagAttributes attributes of kMaxTagAttributeBytes, the page kMaxAttributes, and a tag that never ends goes. Once
+// parsed and styled, before each layout, tables, floats and inline blocks nested deeper than kMaxBoxNesting are laid
+// out as plain blocks: each such box lays out what it holds twice or more, so each level of them multiplies the time. A
+// page with much inside such boxes is flattened shallower still, so that its layout stays within kLayoutBudget; floats
+// past what that budget leaves in the element they float in are laid out in the flow. The page's style sheets are
+// bounded as the engine would match them against this page's shape: a selector with more than 8 combinators or 8 parts
+// in a compound, or a :not( in a :not(, is left out, and so is every rule past a cost of 10,000,000 steps (about a
+// quarter of a second); see WebPageStyle.h and the architecture note for the costs measured. A list's numbers are ours
 // (WebListItem): 64 bits from a start kept within an int, roman only up
 // to 3999. A table's parts outside a table are dropped, as the parser
 // ignores them. No script runs.
@@ -100,11 +90,6 @@ public:
     static constexpr int kMaxTagAttributes = 64;
     static constexpr std::size_t kMaxTagAttributeBytes = 1024 * 1024;  // of one tag's attributes
     static constexpr std::size_t kMaxAttributes = 100000;  // of the page's
-    // Words and the spaces between them: each is an element of the layout
-    // engine's, about 360 bytes laid out. 1 MB of one-letter words makes a
-    // million of them (364 MB); an article of 1 MB about 350,000. A page
-    // with more is given up.
-    static constexpr std::size_t kMaxTextPieces = 400000;
 
     // Called once for each image the page shows, by its absolute URL.
     using ImageRequest = std::function<void(const std::string& url)>;
@@ -247,11 +232,7 @@ public:
         int kept { 0 };
         int leftOut { 0 };
     };
-    // `parserBytes` (if given) is what the parser's tree of it is estimated
-    // to take: the parser allocates with malloc, which the making budget
-    // does not see, so the page charges it before it parses.
-    static std::string boundedMarkup(
-        std::string_view html, StyleCounts* style = nullptr, std::int64_t* parserBytes = nullptr);
+    static std::string boundedMarkup(std::string_view html, StyleCounts* style = nullptr);
 
 private:
     // A typed field's box on a tile's page as the page paints it without
@@ -322,7 +303,6 @@ private:
     std::int64_t m_makingBudget;
     std::int64_t m_madeBytes { 0 };
     std::int64_t m_peakBytes { 0 };  // the most it held: decides the trim
-    std::int64_t m_parserBytes { 0 };  // what the parser's tree is estimated to take
     std::thread::id m_makingThread;
     std::string m_markup;  // bounded, parsed again when a word must break
     std::shared_ptr<litehtml::document> m_document;

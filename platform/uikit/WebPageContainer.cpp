@@ -250,8 +250,10 @@ void WebPageContainer::startParse()
     m_parsed = true;
     m_inputsMade = 0;
     m_textPieces = 0;
-    m_leftTextOut = false;
-    m_breakingLeft = m_unbrokenPieces ? WebPage::kMaxTextPieces - *m_unbrokenPieces : 0;
+    // Breaking is bounded on its own: a layout off the making thread parses
+    // again uncounted, and cannot be stopped.
+    m_breakingLeft =
+        m_unbrokenPieces && *m_unbrokenPieces < kMaxBrokenTextPieces ? kMaxBrokenTextPieces - *m_unbrokenPieces : 0;
 }
 
 litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* faceName, int size, int weight,
@@ -619,9 +621,6 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(
 
 void WebPageContainer::get_media_features(litehtml::media_features& media) const
 {
-    // Asked right after the engine freed the parser's tree: the making
-    // may stop from here on, and the tree is no longer charged.
-    WebPageMakingBudget::parserTreeFreed();
     media.type = litehtml::media_type_screen;
     media.width = m_viewportWidth;
     media.height = m_viewportHeight;
@@ -643,17 +642,14 @@ void WebPageContainer::get_language(litehtml::tstring& language, litehtml::tstri
 void WebPageContainer::split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
     const std::function<void(const litehtml::tchar_t*)>& on_space)
 {
-    const WebPageMakingBudget::HeldStops held;
-    // Each word and space is an element of the engine's: the engine is
-    // given no more than kMaxTextPieces of them, and the page learns that
-    // its text was left out.
+    // Stops are not held: a stop may land in the engine's making of a
+    // word's element, as a page of a million words must be stoppable there,
+    // and what this touches (the counts, the words to break) goes with the
+    // page given up. Each word and space is an element of the engine's,
+    // counted by the making's budget.
     auto give = [this](const std::function<void(const litehtml::tchar_t*)>& to, const char* piece) {
-        if (m_textPieces < WebPage::kMaxTextPieces) {
-            ++m_textPieces;
-            to(piece);
-        } else {
-            m_leftTextOut = true;
-        }
+        ++m_textPieces;
+        to(piece);
     };
     // A word is broken into its characters while what they add fits.
     auto breaks = [this](const std::string& word) {
@@ -683,7 +679,7 @@ void WebPageContainer::split_text(const char* text, const std::function<void(con
         ideographic = false;
     };
     std::size_t i = 0;
-    while (text[i] && !m_leftTextOut) {
+    while (text[i]) {
         std::size_t start = i;
         char32_t cp = nextCodePoint(text, i);
         std::string piece(text + start, i - start);

@@ -84,11 +84,11 @@ public:
     // Called before each parse: the inputs and the text's words and spaces
     // are counted from the first.
     void startParse();
-    // Whether the last parse left text out: its words and spaces passed
-    // kMaxTextPieces. A parse that breaks too wide words breaks only as
-    // many as the bound has room for beside the page's unbroken text, so
-    // a page whose first parse kept all of its text keeps it in every parse.
-    bool leftTextOut() const { return m_leftTextOut; }
+    // A parse that breaks too wide words into characters breaks only as
+    // many as keep the page's words and spaces within this: each is an
+    // element of the engine's (about 360 bytes laid out), and a layout off
+    // the making thread parses again where no budget counts it.
+    static constexpr std::size_t kMaxBrokenTextPieces = 400000;
 
     // The images and typed text a page was given (WebPage::Given), and a
     // page made again taking them.
@@ -204,8 +204,7 @@ private:
     std::vector<cg::Rect> m_clips;  // laid down by the engine while drawing
     LeftOutText m_leftOut;
     std::unordered_set<std::string> m_breakableWords;
-    std::size_t m_textPieces { 0 };  // words and spaces this parse gave, up to kMaxTextPieces
-    bool m_leftTextOut { false };
+    std::size_t m_textPieces { 0 };  // words and spaces this parse gave
     // What the page's text makes with no word broken (counted by the first
     // parse, which breaks none), and what breaking words may add this parse.
     bool m_parsed { false };

@@ -2,16 +2,14 @@
 
 #include "platform/uikit/WebPage.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace ui {
 
 namespace {
 
-// Holds open on the thread, and how many of them allowStops() ended.
+// Holds open on the thread.
 constinit thread_local int t_held = 0;
-constinit thread_local int t_ended = 0;
 constinit thread_local std::int64_t t_stopAt = 0;
 
 }  // namespace
@@ -40,20 +38,7 @@ WebPageMakingBudget* WebPageMakingBudget::current()
 }
 
 WebPageMakingBudget::HeldStops::HeldStops() { ++t_held; }
-WebPageMakingBudget::HeldStops::~HeldStops()
-{
-    --t_held;
-    t_ended = std::min(t_ended, t_held);
-}
-
-void WebPageMakingBudget::allowStops() { t_ended = t_held; }
-
-void WebPageMakingBudget::parserTreeFreed()
-{
-    if (WebPageMakingBudget* budget = current())
-        budget->releaseParserTree();
-    allowStops();
-}
+WebPageMakingBudget::HeldStops::~HeldStops() { --t_held; }
 
 void WebPageMakingBudget::stopAtAllocation(std::int64_t n) { t_stopAt = n; }
 
@@ -79,7 +64,7 @@ void WebPageMakingBudget::check(std::size_t size)
         return;
     // Never while stops are held, nor from a destructor that allocates
     // while the making already unwinds.
-    if (t_held > t_ended || std::uncaught_exceptions() > 0)
+    if (t_held > 0 || std::uncaught_exceptions() > 0)
         return;
     if (!past && !stopped && --t_stopAt > 0)
         return;

@@ -12,19 +12,16 @@
 // instead, and the making unwinds, freeing what it made.
 //
 // Where a making may stop: at an allocation of the layout engine's own
-// code, or of WebPage's steps around it (its state goes with the page
-// given up). Never in our code the engine calls (the container's calls,
-// our elements' own steps): each holds stops while it runs (HeldStops),
-// as what it touches may outlive the page (the thread's fonts, the image
-// requests). Nor while the HTML parser's tree is alive: it is C,
-// allocates with malloc (its input is bounded before it) and is freed by
-// the layout engine only after the engine has built its elements from it,
-// so a throw then would leak it (the container ends that hold, with
-// allowStops(), once it is gone); what the parser itself allocates is
-// charged before it starts, estimated from its bounded input (charge()).
-// Nor from a destructor while the making unwinds. Held allocations are
-// counted meanwhile and the first one where a making may stop after the
-// hold throws.
+// code, of WebPage's steps around it (its state goes with the page given
+// up), or of the HTML parser, whose blocks come from the parse's arena and
+// are charged here (WebPageParserArena.h: the stop lands in the parser's C
+// code and unwinds through its frames alone; the arena frees its tree).
+// Never in our code the engine calls (the container's calls, our elements'
+// own steps) unless it touches only what goes with the page: each holds
+// stops while it runs (HeldStops), as what it touches may outlive the page
+// (the thread's fonts, the image requests). Nor from a destructor while the
+// making unwinds. Held allocations are counted meanwhile and the first one
+// where a making may stop after the hold throws.
 //
 // The most a making held (its peak, carried like its count) is what it left
 // to the allocator once freed, whatever its unwinding freed.
@@ -33,7 +30,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <utility>
 
 namespace ui {
 
@@ -53,9 +49,7 @@ public:
     bool gaveUp() const { return m_gaveUp; }
 
     // While one is alive, this thread's budget (if any) counts but does
-    // not throw. allowStops() ends the holds open on the thread (the
-    // parse's, from the call that sees the parser's tree gone); those
-    // opened after it hold again.
+    // not throw.
     class HeldStops {
     public:
         HeldStops();
@@ -63,7 +57,6 @@ public:
         HeldStops(const HeldStops&) = delete;
         HeldStops& operator=(const HeldStops&) = delete;
     };
-    static void allowStops();
 
     // For tests: the `n`th allocation from now on this thread where a
     // making may stop stops it, as its stop flag set just then would (0:
@@ -71,21 +64,10 @@ public:
     static void stopAtAllocation(std::int64_t n);
 
     // Counts `bytes` that are allocated where operator new does not see them
-    // (the C parser's malloc), until released: past the budget with them,
-    // or once stopped, throws WebPageStopped first, as an allocation would.
+    // (the parser's arena), until released: past the budget with them, or
+    // once stopped, throws WebPageStopped first, as an allocation would.
     void charge(std::int64_t bytes);
     void release(std::int64_t bytes) { m_used -= bytes; }
-    // The parser's tree, charged so until it is freed: parserTreeFreed(),
-    // from the call that sees it gone, releases it and ends the parse's
-    // hold; releaseParserTree() releases what is still charged (a parse
-    // that never got that far).
-    void chargeParserTree(std::int64_t bytes)
-    {
-        charge(bytes);
-        m_parserTree += bytes;
-    }
-    void releaseParserTree() { release(std::exchange(m_parserTree, 0)); }
-    static void parserTreeFreed();
 
     // ---- What the program's operator new and delete tell it, through
     // ns::AllocationObserver.
@@ -112,7 +94,6 @@ private:
     std::int64_t* m_peakOut;
     std::int64_t m_peak;
     ns::AllocationObserver* m_previous;
-    std::int64_t m_parserTree { 0 };  // charged for the parser's tree alive
     bool m_held { false };
     bool m_gaveUp { false };
 };

@@ -7,9 +7,11 @@
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebPageMakingBudget.h"
 #include "platform/uikit/WebPageMakingThread.h"
+#include "platform/uikit/WebPageParserArena.h"
 #include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
+#include <gumbo.h>
 
 #include <unistd.h>
 
@@ -96,6 +98,20 @@ double peakResidentMBSince()
     return peak;
 }
 
+// The most the parser's tree of the page's bounded markup takes, as its
+// arena counts it.
+std::int64_t parserPeak(const std::string& html)
+{
+    const std::string markup = WebPage::boundedMarkup(html);
+    std::int64_t used = 0, peak = 0;
+    {
+        WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr, &peak);
+        WebPageParserArena arena;
+        gumbo_destroy_output(&kGumboDefaultOptions, gumbo_parse(markup.c_str()));
+    }
+    return peak;
+}
+
 // Whether an allocation of `size` bytes was made (and freed at once).
 bool allocates(std::size_t size)
 {
@@ -124,26 +140,80 @@ TEST(WebPageMakingBudget, APageTheBoundsDoNotPriceIsGivenUpWithinWhatTheAppMayGr
     const std::string grid =
         "<table><tr>" + repeated("<td colspan=20>x", 60) + repeated("<tr><td>x", 5000) + "</table>";
     EXPECT_FALSE(made(grid, WebPage::kMakingBudget));
-    std::int64_t parser = 0;
-    WebPage::boundedMarkup(std::string(WebPage::kMaxInput, 'a'), nullptr, &parser);
-    EXPECT_LE(WebPage::kMakingBudget + parser, 200 * 1024 * 1024);
 }
 
-TEST(WebPageMakingBudget, TheParsersTreeIsCountedThoughItsMallocIsNot)
+TEST(WebPageMakingBudget, TheParsersOwnMemoryIsCountedAndItsErrorsAreNotKept)
 {
-    // 100,000 attributes: about 25 MB in the parser's tree (C, malloc),
-    // charged from before the parse, beside what the engine makes of them.
-    std::string tag = "<p";
+    // The engine's call of the parser, as it parses: within an arena its
+    // tree is counted block by block, and freed with it. Bad bytes and end
+    // tags that close nothing were an error each in a list nobody reads
+    // (1 MB of either took the parser 60 to 120 MB): none is kept.
+    std::string attributes = "<p";
     for (int n = 0; n < 50; ++n)
+        attributes += " a" + std::to_string(n);
+    const struct {
+        std::string html;
+        std::int64_t atLeast, atMost;
+    } cases[] = {
+        // 100,000 attributes: about 100 bytes each in the tree.
+        { repeated(attributes + ">x", 2000), 10 << 20, 40 << 20 },
+        { std::string(1 << 20, '\x01'), 1 << 20, 16 << 20 },
+        { repeated("<div>", 45) + repeated("</x>", 256 * 1024), 0, 2 << 20 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html.substr(0, 30));
+        std::int64_t used = 0, peak = 0;
+        {
+            WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr, &peak);
+            WebPageParserArena arena;
+            GumboOutput* tree = gumbo_parse(c.html.c_str());
+            ASSERT_NE(tree, nullptr);
+            EXPECT_EQ(tree->errors.length, 0u);
+            EXPECT_EQ(used, arena.heldBytes());
+            gumbo_destroy_output(&kGumboDefaultOptions, tree);
+            EXPECT_EQ(arena.heldBytes(), 0);
+        }
+        EXPECT_EQ(used, 0);
+        EXPECT_GE(peak, c.atLeast);
+        EXPECT_LE(peak, c.atMost);
+    }
+}
+
+TEST(WebPageMakingBudget, APageIsStoppedInItsParseAndNothingOfItsTreeLeaks)
+{
+    // Past its budget in the parser (80,000 attributes take it more than
+    // 8 MB), or stopped there at each of a small page's allocations: given
+    // up, its tree freed with the arena (under the sanitizers a leak fails
+    // the test), and the next page made.
+    std::string tag = "<p";
+    for (int n = 0; n < 40; ++n)
         tag += " a" + std::to_string(n);
-    const std::string html = repeated(tag + ">x", 2000);
-    std::int64_t parser = 0;
-    WebPage::boundedMarkup(html, nullptr, &parser);
-    ASSERT_GT(parser, 25 * 1024 * 1024);
-    WebPage page(html, "http://h/", nullptr);
-    EXPECT_GT(page.peakBytes(), parser);
-    // Past the budget with it, the page is given up before its parse.
-    EXPECT_FALSE(made(html, parser));
+    std::vector<std::string> asked;
+    auto request = [&asked](const std::string& url) { asked.push_back(url); };
+    const std::string html = repeated(tag + ">x", 2000) + "<img src=last.png>";
+    EXPECT_THROW(WebPage(html, "http://h/", request, nullptr, {}, 4 << 20), WebPageStopped);
+    EXPECT_EQ(asked, std::vector<std::string> {});
+    std::int64_t parseAllocations = 0;
+    {
+        const std::string small = "<p class=a>x <b>y</b><ul><li>z</ul>";
+        std::int64_t used = 0;
+        WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr);
+        for (std::int64_t at = 1;; ++at) {
+            WebPageMakingBudget::stopAtAllocation(at);
+            try {
+                WebPageParserArena stopped;
+                gumbo_destroy_output(&kGumboDefaultOptions, gumbo_parse(small.c_str()));
+                break;
+            } catch (const WebPageStopped&) {
+                ++parseAllocations;
+            }
+        }
+        WebPageMakingBudget::stopAtAllocation(0);
+        EXPECT_EQ(used, 0);
+    }
+    EXPECT_GT(parseAllocations, 10);
+    WebPage page(html, "http://h/", request);
+    EXPECT_EQ(asked, std::vector<std::string> { "http://h/last.png" });
 }
 
 TEST(WebPageMakingBudget, AStoppedPageStopsAtItsNextAllocation)
@@ -156,10 +226,10 @@ TEST(WebPageMakingBudget, AStoppedPageStopsAtItsNextAllocation)
 
 TEST(WebPageMakingBudget, ItsStyleIsStoppedOnceItsParserTreeIsGone)
 {
-    // The parse passes the budget, its stops held while the parser's tree
-    // lives; the making stops as soon as that is freed, before styling
-    // its elements, the image at its end among them (the engine asks for
-    // an image as it styles the element).
+    // The parse and the elements built from its tree pass the budget: the
+    // making stops there, before styling its elements, the image at its
+    // end among them (the engine asks for an image as it styles the
+    // element).
     const std::string html =
         "<style>p{x-a:\"" + repeated("a", 2048) + "\"}</style>" + repeated("<p>x</p>", 3000) + "<img src=last.png>";
     std::vector<std::string> asked;
@@ -186,21 +256,14 @@ TEST(WebPageMakingBudget, ABudgetRefusesAnAllocationOnceStoppedOrPastIt)
         EXPECT_THROW(allocates(100), WebPageStopped);
         EXPECT_TRUE(budget.gaveUp());
         {
-            // The parse, while the parser's tree is alive.
-            WebPageMakingBudget::HeldStops parse;
+            // A call of the engine's into ours, and one within it.
+            WebPageMakingBudget::HeldStops call;
             EXPECT_TRUE(allocates(100));
-            // The tree is freed (the container hears of it in a call of
-            // the engine's, which holds stops too).
             {
-                WebPageMakingBudget::HeldStops call;
-                WebPageMakingBudget::allowStops();
-            }
-            EXPECT_THROW(allocates(100), WebPageStopped);
-            {
-                // A later call of the engine's into ours holds again.
-                WebPageMakingBudget::HeldStops call;
+                WebPageMakingBudget::HeldStops inner;
                 EXPECT_TRUE(allocates(100));
             }
+            EXPECT_TRUE(allocates(100));
         }
         EXPECT_THROW(allocates(100), WebPageStopped);
     }
@@ -362,16 +425,16 @@ TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
     // and its layout, and one made and freed: each time the process's
     // memory comes back within 30 MB of where it was before any of them.
     const std::string html = article(1024);
-    // Where its phases end: the parse (its tree charged from the start)
-    // and the style (the page made, at its peak).
-    std::int64_t parsed = 0, made = 0;
-    WebPage::boundedMarkup(html, nullptr, &parsed);
+    // Where its phases end: the parse (its tree counted as it grows) and
+    // the style (the page made, at its peak).
+    std::int64_t made = 0;
+    const std::int64_t parsed = parserPeak(html);
     onMakingThread([] { WebPage::prepareThread(); });
     const double before = residentMB();
     onMakingThread([&] { made = WebPage(html, "http://h/", nullptr).peakBytes(); });
     EXPECT_LT(residentMB() - before, 30);
     ASSERT_LT(parsed + 16 * 1024 * 1024, made);
-    for (std::int64_t budget : { parsed + 4 * 1024 * 1024, made - 4 * 1024 * 1024 }) {
+    for (std::int64_t budget : { parsed / 2, made - 4 * 1024 * 1024 }) {
         SCOPED_TRACE(budget);
         onMakingThread([&] { EXPECT_FALSE(::made(html, budget)); });
         EXPECT_LT(residentMB() - before, 30);
@@ -463,17 +526,11 @@ TEST(WebPageMakingBudget, CommentsAndTheTextBetweenThemAreBoundedAndCounted)
         }
         EXPECT_LT(peakResidentMBSince() - before, 100);
     }
-    // Below the bound, the parser's tree is charged for each comment and
-    // each text run beside it: 180 to 210 bytes each, as measured.
-    std::int64_t plain = 0, commented = 0;
-    WebPage::boundedMarkup(repeated("a", 10000), nullptr, &plain);
-    WebPage::boundedMarkup(repeated("a<!---->", 10000), nullptr, &commented);
-    EXPECT_GE(commented - plain, 10000 * (210 + 180));
 }
 
 TEST(WebPageMakingBudget, TheParsersTreeIsChargedOnlyWhileItLives)
 {
-    // 100,000 attributes: about 25 MB in the parser's tree, freed before
+    // 100,000 attributes: over 10 MB in the parser's tree, freed before
     // the engine styles what it made of them. The most the making held is
     // the tree with the engine's elements made from it, or the styled
     // page, not both.
@@ -483,9 +540,10 @@ TEST(WebPageMakingBudget, TheParsersTreeIsChargedOnlyWhileItLives)
     const std::string html = "<style>p{color:red;margin:1px;padding:2px;border:1px solid #ccc;font-size:15px;"
                              "line-height:1.4;background:#fff;text-indent:2em}</style>"
         + repeated(tag + ">x", 2000);
-    std::int64_t parser = 0;
-    WebPage::boundedMarkup(html, nullptr, &parser);
+    const std::int64_t parser = parserPeak(html);
+    ASSERT_GT(parser, 10 << 20);
     WebPage page(html, "http://h/", nullptr);
+    EXPECT_GT(page.peakBytes(), parser);
     EXPECT_LT(page.peakBytes(), parser + page.madeBytes());
 }
 

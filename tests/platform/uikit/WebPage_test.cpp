@@ -751,10 +751,11 @@ TEST(WebPage, BoundedMarkupKeepsNestingWithinTheBound)
     EXPECT_EQ(WebPage::boundedMarkup(list), list);
 }
 
-TEST(WebPage, APageOfMoreWordsAndSpacesThanTheBoundIsGivenUpAndAnArticleKeepsAllOfIt)
+TEST(WebPage, APageOfMoreWordsAndSpacesThanItsBudgetHoldsIsGivenUpAndAnArticleKeepsAllOfIt)
 {
     // 1 MB of one-letter words: each word and space an element of the
-    // engine's. Past the bound the page is given up, not shown cut short.
+    // engine's, a million of them. Past its making budget (counted as the
+    // elements are made) the page is given up, not shown cut short.
     EXPECT_THROW(WebPage("<p>" + repeated("a ", 500000) + "</p><p>末尾</p>", "http://127.0.0.1/", nullptr),
         WebPageStopped);
     // An article of 1 MB keeps its last paragraph.
@@ -1047,8 +1048,9 @@ TEST(WebPage, EveryParseOfAPageKeepsAllOfItsText)
 {
     // A word wider than its box makes the layout parse the page again with
     // it broken into characters: that parse counts the page's words and
-    // spaces from none, and breaks no more words than the bound has room
-    // for beside the page's text (the rest stay whole and stick out).
+    // spaces from none, and breaks no more words than the bound on broken
+    // pieces has room for beside the page's text (the rest stay whole and
+    // stick out).
     const std::string link = "http://127.0.0.1/" + repeated("p", 120);
     auto longWord = [](int n) { return "x" + std::to_string(n) + repeated("y", 110); };
     std::string longWords;
