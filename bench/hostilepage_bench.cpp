@@ -20,6 +20,7 @@
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebView.h"
+#include "tests/support/OrdinaryArticles.h"
 #include "tests/support/Repeated.h"
 
 #include <benchmark/benchmark.h>
@@ -96,6 +97,23 @@ std::string article(std::size_t bytes, bool marked)
             html += "<table><tr><td>黄金</td><td>1275.40</td></tr></table><ol><li>关注非农数据</li></ol>";
     }
     return html + "</body></html>";
+}
+
+// A formatting element the parser opens again in every block that follows,
+// with its attributes: `opening` then `blocks` paragraphs.
+std::string carried(const std::string& opening, int blocks) { return opening + "x" + repeated("<p>y", blocks); }
+
+// Twelve formatting tags, each with `attributes` attributes.
+std::string twelveFormattingTags(int attributes)
+{
+    std::string html;
+    for (const char* name : { "b", "i", "u", "s", "em", "strong", "small", "big", "tt", "code", "font", "nobr" }) {
+        html += std::string("<") + name;
+        for (int n = 0; n < attributes; ++n)
+            html += ns::format(" a%d=v", n);
+        html += ">";
+    }
+    return html;
 }
 
 // `piece` over and over, to 4 MB.
@@ -177,6 +195,35 @@ std::string page(int family)
     case 38: return floatsInTables(3, 2100, false);
     case 39: return floatsInTables(5, 700, true);
     case 40: return floatsInTables(3, 2100, true);
+    // Formatting elements the parser opens again in every block, each copy
+    // with all its attributes, and the shapes that make its list of errors
+    // or its tree large.
+    case 41: return carried("<p><b title=\"" + repeated("t", 16 * 1024) + "\">", 19990);
+    case 42: return carried("<p><b title=\"" + repeated("t", 64 * 1024) + "\">", 19990);
+    case 43: return carried(twelveFormattingTags(64), 19000);
+    case 44: {
+        std::string classes;
+        for (int n = 0; n < 8000; ++n)
+            classes += ns::format("c%d ", n);
+        return "<style>.c7 p b{color:red}</style>" + carried("<b class=\"" + classes + "\">", 19990);
+    }
+    case 45: return carried(twelveFormattingTags(0), 19980);
+    case 46: {
+        std::string declarations;
+        for (int n = 0; n < 400; ++n)
+            declarations += ns::format("x-p%d:%d;", n, n);
+        return carried("<b style=\"" + declarations + "\">", 19990);
+    }
+    case 47: return std::string(ui::WebPage::kMaxInput, '\xff');
+    case 48: return std::string(ui::WebPage::kMaxInput, '\x01');
+    case 49: return repeated("<div>", 45) + repeated("</x>", 1048000);
+    case 50: return fourMegabytesOf("\xc2\x85");
+    case 51: return repeated("<p " + repeated("\"", 1024 * 1024) + "=x>", 4);
+    case 52: return "<pre>" + std::string(1024 * 1024, ' ') + "</pre>";
+    // Ordinary long articles with more words per byte than Chinese ones.
+    case 53: return testsupport::englishArticle(1280 * 1024);
+    case 54: return testsupport::englishArticle(2048 * 1024);
+    case 55: return testsupport::plainChineseArticle(1536 * 1024);
     default: return {};
     }
 }
@@ -188,11 +235,16 @@ const char* const kNames[] = { "ordinary article", "descendant selectors", "sibl
     "1000 rules x 64 KB of </br>", "128 KB of font sizes", "32 K classes x 16 K rules",
     "256 K classes x 128 K rules (1 MB)", "a grid of 6 million cells", "64 KB of distinct attribute names",
     "1 MB of distinct attribute names", "4 MB of distinct attribute names", "20,000 floats (256 KB)",
-    "20,000 floats of words (1 MB)", "left and right floats of words (1 MB)", "4 MB of a<!---->",
-    "4 MB of w<!--c-->", "4 MB of <?x>", "4 MB of <!x>", "4 MB of <p>q<?x>", "a long link, then 150,000 words",
-    "a 1.25 MB article", "a 1.5 MB article", "a 1.9 MB article", "1 MB of stray end tags in 45 blocks",
-    "700 floats in 5 tables", "2,100 floats in 3 tables", "700 floats in 5 CSS tables",
-    "2,100 floats in 3 CSS tables" };
+    "20,000 floats of words (1 MB)", "left and right floats of words (1 MB)", "4 MB of a<!---->", "4 MB of w<!--c-->",
+    "4 MB of <?x>", "4 MB of <!x>", "4 MB of <p>q<?x>", "a long link, then 150,000 words", "a 1.25 MB article",
+    "a 1.5 MB article", "a 1.9 MB article", "1 MB of stray end tags in 45 blocks", "700 floats in 5 tables",
+    "2,100 floats in 3 tables", "700 floats in 5 CSS tables", "2,100 floats in 3 CSS tables",
+    "a 16 KB title carried in 19,990 blocks", "a 64 KB title carried in 19,990 blocks",
+    "12 tags x 64 attributes carried in 19,000 blocks", "8000 classes carried in 19,990 blocks",
+    "12 tags carried in 19,980 blocks", "400 declarations carried in 19,990 blocks", "4 MB of \\xff", "4 MB of \\x01",
+    "45 blocks then 4 MB of </x>", "U+0085 x 2 M", "4 tags of a 1 MB attribute name of quotes",
+    "1 MB of spaces in <pre>", "a 1.25 MB English article", "a 2 MB English article",
+    "a 1.5 MB plain Chinese article" };
 
 // A page's process ends so when its making passed its budget.
 constexpr int kGivenUp = 3;
@@ -233,7 +285,7 @@ void BM_HostilePage(benchmark::State& state)
     state.counters["bytes"] = double(html.size());
     state.counters["within"] = cpu <= (html.size() <= 130 * 1024 ? 1.5 : 5) && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 40)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 55)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double peakMBSoFar()
 {

@@ -875,10 +875,10 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
 }
 
 WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop, Given given,
-    std::int64_t makingBudget)
+    std::optional<std::int64_t> makingBudget)
     : m_container(std::make_unique<WebPageContainer>(std::move(baseURL), std::move(requestImage)))
     , m_stop(std::move(stop))
-    , m_makingBudget(makingBudget)
+    , m_makingBudget(makingBudget.value_or(makingBudgetFor(html.size())))
     , m_makingThread(std::this_thread::get_id())
 {
     try {
@@ -894,6 +894,12 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
         returnFreedMemory(m_peakBytes);
         throw;
     }
+}
+
+std::int64_t WebPage::makingBudgetFor(std::size_t markupBytes)
+{
+    const std::int64_t bytes = std::int64_t(std::min(markupBytes, kMaxInput));
+    return std::min(kMakingBudget, kMakingBudgetBase + kMakingBytesPerByte * bytes);
 }
 
 WebPage::Given WebPage::given() const { return m_container->given(); }

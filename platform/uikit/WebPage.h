@@ -118,17 +118,25 @@ public:
     };
 
     // What the page's making may hold (WebPageMakingBudget.h): the bytes
-    // the making thread allocates, less those it frees, while it parses,
-    // styles and lays the page out. Past it the making throws
-    // WebPageStopped. An article of 1 MB takes 115 MB, 1 MB of one-letter
-    // words 121 MB; past 160 MB (and the parser's tree, counted apart: its
-    // input is bounded) the app would grow by more than 300 MB.
-    static constexpr std::int64_t kMakingBudget = 160 * 1024 * 1024;
+    // the making thread allocates, less those it frees, while it parses
+    // (the parser's tree among them), styles and lays the page out. Past it
+    // the making throws WebPageStopped. A page gets kMakingBudgetBase and
+    // kMakingBytesPerByte for each byte of its markup, at most
+    // kMakingBudget: ordinary pages make 80 to 140 bytes a byte (an article
+    // of 1.25 MB of English words 183 MB laid out, of 1.9 MB of Chinese
+    // 182 MB, of 200 KB 22 MB), and a small hostile page is given up at a
+    // budget it brought, before its making takes seconds. Past 224 MB the
+    // app would grow by more than 300 MB.
+    static constexpr std::int64_t kMakingBudget = 224 * 1024 * 1024;
+    static constexpr std::int64_t kMakingBudgetBase = 64 * 1024 * 1024;
+    static constexpr std::int64_t kMakingBytesPerByte = 128;
+    static std::int64_t makingBudgetFor(std::size_t markupBytes);
 
-    // Throws WebPageStopped when the making passes `makingBudget` or the
-    // stop flag is set; so do later layouts on the thread that made it.
+    // Throws WebPageStopped when the making passes `makingBudget` (by
+    // default makingBudgetFor(html.size())) or the stop flag is set; so do
+    // later layouts on the thread that made it.
     WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop = nullptr,
-        Given given = {}, std::int64_t makingBudget = kMakingBudget);
+        Given given = {}, std::optional<std::int64_t> makingBudget = std::nullopt);
     Given given() const;
     // What its making holds so far, counted against the budget, and the
     // most it held (the parser's tree among it).

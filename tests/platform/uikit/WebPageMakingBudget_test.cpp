@@ -8,6 +8,7 @@
 #include "platform/uikit/WebPageMakingBudget.h"
 #include "platform/uikit/WebPageMakingThread.h"
 #include "platform/uikit/WebPageParserArena.h"
+#include "tests/support/OrdinaryArticles.h"
 #include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +143,23 @@ TEST(WebPageMakingBudget, APageTheBoundsDoNotPriceIsGivenUpWithinWhatTheAppMayGr
     EXPECT_FALSE(made(grid, WebPage::kMakingBudget));
 }
 
+TEST(WebPageMakingBudget, ASmallPageIsGivenUpAtTheBudgetItsSizeBrings)
+{
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    GTEST_SKIP() << "the sanitizer's allocator holds far more than the page";
+#endif
+    // 96 KB whose 16 KB title the parser copies into every block: the
+    // engine's copies would take gigabytes. Its budget is what 96 KB
+    // brings (about 76 MB), not what a 2 MB article may take: the process
+    // grows by far less than the largest budget before it is given up.
+    const std::string html = "<p><b title=\"" + repeated("t", 16 * 1024) + "\">x" + repeated("<p>y", 19990);
+    onMakingThread([] { WebPage::prepareThread(); });
+    peakResidentMBSince();
+    const double before = residentMB();
+    onMakingThread([&] { EXPECT_THROW(WebPage(html, "http://h/", nullptr), WebPageStopped); });
+    EXPECT_LT(peakResidentMBSince() - before, double(WebPage::kMakingBudget >> 20) / 2);
+}
+
 TEST(WebPageMakingBudget, TheParsersOwnMemoryIsCountedAndItsErrorsAreNotKept)
 {
     // The engine's call of the parser, as it parses: within an arena its
@@ -182,9 +200,8 @@ TEST(WebPageMakingBudget, TheParsersOwnMemoryIsCountedAndItsErrorsAreNotKept)
 TEST(WebPageMakingBudget, APageIsStoppedInItsParseAndNothingOfItsTreeLeaks)
 {
     // Past its budget in the parser (80,000 attributes take it more than
-    // 8 MB), or stopped there at each of a small page's allocations: given
-    // up, its tree freed with the arena (under the sanitizers a leak fails
-    // the test), and the next page made.
+    // 8 MB): given up before the engine styles anything (it asks for an
+    // image as it styles its element).
     std::string tag = "<p";
     for (int n = 0; n < 40; ++n)
         tag += " a" + std::to_string(n);
@@ -193,25 +210,31 @@ TEST(WebPageMakingBudget, APageIsStoppedInItsParseAndNothingOfItsTreeLeaks)
     const std::string html = repeated(tag + ">x", 2000) + "<img src=last.png>";
     EXPECT_THROW(WebPage(html, "http://h/", request, nullptr, {}, 4 << 20), WebPageStopped);
     EXPECT_EQ(asked, std::vector<std::string> {});
-    std::int64_t parseAllocations = 0;
-    {
-        const std::string small = "<p class=a>x <b>y</b><ul><li>z</ul>";
-        std::int64_t used = 0;
-        WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr);
+    // Small pages of the shapes that grew the parser's memory (a formatting
+    // element carried into blocks with its attributes, bad bytes, stray end
+    // tags, comments), stopped at each of their allocations in turn: in
+    // the parser, in the element building from its tree and after. Under
+    // the sanitizers a leak of the tree or a bad unwind fails the test.
+    const std::string pages[] = {
+        "<p><b title=t class=c>x" + repeated("<p>y", 6),
+        "<div><div>\x01\xff\xc2\x85</x></x><p " + repeated("\"", 8) + "=v>z",
+        "a<!---->b<?x>c<!x>d</ x><ul><li>e</ul>",
+    };
+    const std::size_t before = WebPage::alive();
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page);
+        int stops = 0;
         for (std::int64_t at = 1;; ++at) {
             WebPageMakingBudget::stopAtAllocation(at);
-            try {
-                WebPageParserArena stopped;
-                gumbo_destroy_output(&kGumboDefaultOptions, gumbo_parse(small.c_str()));
+            const bool whole = made(page, WebPage::kMakingBudget);
+            WebPageMakingBudget::stopAtAllocation(0);
+            if (whole)
                 break;
-            } catch (const WebPageStopped&) {
-                ++parseAllocations;
-            }
+            ++stops;
         }
-        WebPageMakingBudget::stopAtAllocation(0);
-        EXPECT_EQ(used, 0);
+        EXPECT_GT(stops, 50);
     }
-    EXPECT_GT(parseAllocations, 10);
+    EXPECT_EQ(WebPage::alive(), before);
     WebPage page(html, "http://h/", request);
     EXPECT_EQ(asked, std::vector<std::string> { "http://h/last.png" });
 }
@@ -473,25 +496,32 @@ TEST(WebPageMakingBudget, CountsOnlyWhileInstalledAndNestsBack)
 
 TEST(WebPageMakingBudget, LargeOrdinaryArticlesAreShownWhole)
 {
-    // Each Chinese character a word of the engine's: articles of 1.25 and
-    // 1.5 MB (links, bold words, tables) are made with all their text
-    // (a larger one is given up past the bound on words and spaces, as
-    // the one-letter words of WebPage_test are, not shown cut short).
-    auto paragraphs = [](std::string_view text) {
-        std::size_t count = 0;
-        for (std::size_t at = text.find("美元指数"); at != std::string_view::npos; at = text.find("美元指数", at + 1))
-            ++count;
-        return count;
+    // Each Chinese character, English word and space an element of the
+    // engine's: long articles (links, bold words, lists, tables, images)
+    // are made and laid out with all their text, however many words they
+    // have per byte, within the budget their size brings.
+    auto count = [](std::string_view text, std::string_view what) {
+        std::size_t found = 0;
+        for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
+            ++found;
+        return found;
     };
-    for (int kilobytes : { 1280, 1536 }) {
-        SCOPED_TRACE(kilobytes);
-        std::string html = article(kilobytes);
-        html.insert(html.rfind("</body>"), "<p>末尾</p>");
-        WebPage page(html, "http://h/", nullptr);
+    const struct {
+        const char* shape;
+        std::string html;
+        std::string_view each, last;
+    } cases[] = {
+        { "1.5 MB, Chinese with links", article(1536) + "<p>全文完</p>", "美元指数", "全文完" },
+        { "1.5 MB, plain Chinese", testsupport::plainChineseArticle(1536 * 1024), "美元指数", "全文完" },
+        { "1.25 MB, English", testsupport::englishArticle(1280 * 1024), "read more", "The end" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        WebPage page(c.html, "http://h/", nullptr);
         page.layout(320, 480);
         const std::string text = page.text();
-        EXPECT_EQ(paragraphs(text), paragraphs(html));
-        EXPECT_NE(text.find("末尾"), std::string::npos);
+        EXPECT_EQ(count(text, c.each), count(c.html, c.each));
+        EXPECT_NE(text.find(c.last), std::string::npos);
     }
 }
 

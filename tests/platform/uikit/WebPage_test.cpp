@@ -1068,7 +1068,10 @@ TEST(WebPage, EveryParseOfAPageKeepsAllOfItsText)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);
-        WebPage page(c.html, "http://127.0.0.1/", nullptr);
+        // One-letter words make three times what an article does a byte:
+        // these are given the largest budget, as only their text is
+        // looked at.
+        WebPage page(c.html, "http://127.0.0.1/", nullptr, nullptr, {}, WebPage::kMakingBudget);
         page.layout(320, 480);
         // Parsed again: the link broke; of the long words, those past the
         // room left stick out.
