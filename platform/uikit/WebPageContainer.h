@@ -130,7 +130,8 @@ public:
     // The engine's calls into ours: each that does more than answer a
     // constant holds a making's stops while it runs
     // (WebPageMakingBudget::HeldStops), so that a making never stops
-    // half way through our code.
+    // half way through our code; split_text does not, as it touches only
+    // what goes with the page and calls the engine for every word.
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight, litehtml::font_style italic,
         unsigned int decoration, litehtml::font_metrics* fm) override;
     void delete_font(litehtml::uint_ptr hFont) override;
