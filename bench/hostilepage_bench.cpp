@@ -3,9 +3,11 @@
 // style work that grows as a square, long values copied into every
 // element, end tags that make elements, distinct fonts, many classes,
 // distinct attribute names, floats in one block, floats in table cells,
+// floats with no room beside each other,
 // comments and what the parser reads as comments, end tags that close
 // nothing), nested tables, a page its layout parses again and large
-// ordinary articles, made, laid out at a phone's width and drawn, each in
+// ordinary articles, made, laid out at a phone's width and again at 200
+// points, and drawn, each in
 // a child process of its own: its processor time and peak memory, beside
 // an ordinary article's. Each must stay within 1.5 s up to 130 KB, 5 s up
 // to 1 MB and 300 MB (a page past its making budget is given up: "given
@@ -73,6 +75,13 @@ std::string floatsInTables(int depth, int count, bool css)
                                      "<div style=\"display:table-cell\">"
                                    : "<table><tr><td>";
     return repeated(table, depth) + repeated("<i style=\"float:left;width:1px;height:1px\"></i>", count);
+}
+
+// One-pixel floats, 2,100 of them, inside `around`: where it leaves no room
+// beside one another (at 200 points for nested lists).
+std::string floatsWithoutRoom(const std::string& around)
+{
+    return around + repeated("<i style=\"float:left;width:1px;height:1px\"></i>", 2100);
 }
 
 // An article of Chinese paragraphs, `bytes` long; with a bold price and a
@@ -177,6 +186,11 @@ std::string page(int family)
     case 38: return floatsInTables(3, 2100, false);
     case 39: return floatsInTables(5, 700, true);
     case 40: return floatsInTables(3, 2100, true);
+    // Floats that cannot sit beside each other: each placement walks every
+    // float before it.
+    case 41: return floatsWithoutRoom("<div style=\"width:0\">");
+    case 42: return floatsWithoutRoom(repeated("<blockquote>", 6));
+    case 43: return floatsWithoutRoom(repeated("<ul><li>", 5));
     default: return {};
     }
 }
@@ -188,11 +202,11 @@ const char* const kNames[] = { "ordinary article", "descendant selectors", "sibl
     "1000 rules x 64 KB of </br>", "128 KB of font sizes", "32 K classes x 16 K rules",
     "256 K classes x 128 K rules (1 MB)", "a grid of 6 million cells", "64 KB of distinct attribute names",
     "1 MB of distinct attribute names", "4 MB of distinct attribute names", "20,000 floats (256 KB)",
-    "20,000 floats of words (1 MB)", "left and right floats of words (1 MB)", "4 MB of a<!---->",
-    "4 MB of w<!--c-->", "4 MB of <?x>", "4 MB of <!x>", "4 MB of <p>q<?x>", "a long link, then 150,000 words",
-    "a 1.25 MB article", "a 1.5 MB article", "a 1.9 MB article", "1 MB of stray end tags in 45 blocks",
-    "700 floats in 5 tables", "2,100 floats in 3 tables", "700 floats in 5 CSS tables",
-    "2,100 floats in 3 CSS tables" };
+    "20,000 floats of words (1 MB)", "left and right floats of words (1 MB)", "4 MB of a<!---->", "4 MB of w<!--c-->",
+    "4 MB of <?x>", "4 MB of <!x>", "4 MB of <p>q<?x>", "a long link, then 150,000 words", "a 1.25 MB article",
+    "a 1.5 MB article", "a 1.9 MB article", "1 MB of stray end tags in 45 blocks", "700 floats in 5 tables",
+    "2,100 floats in 3 tables", "700 floats in 5 CSS tables", "2,100 floats in 3 CSS tables",
+    "2,100 floats in a width:0 box", "2,100 floats in 6 blockquotes", "2,100 floats in 5 nested lists" };
 
 // A page's process ends so when its making passed its budget.
 constexpr int kGivenUp = 3;
@@ -209,6 +223,8 @@ void BM_HostilePage(benchmark::State& state)
             try {
                 ui::WebPage made(html, "http://127.0.0.1/article", nullptr);
                 made.layout(320, 568);
+                // And again for a narrower view.
+                made.layout(200, 568);
                 auto canvas = cg::RasterContext::make({ 320, 568 }, 2);
                 made.draw(*canvas, { 0, 0, 320, 568 }, cg::Color::white());
             } catch (const ui::WebPageStopped&) {
@@ -233,7 +249,7 @@ void BM_HostilePage(benchmark::State& state)
     state.counters["bytes"] = double(html.size());
     state.counters["within"] = cpu <= (html.size() <= 130 * 1024 ? 1.5 : 5) && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 40)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 43)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double peakMBSoFar()
 {
