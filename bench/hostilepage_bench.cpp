@@ -14,7 +14,8 @@
 // up" in its label). Then a web view shows a large
 // page and lays it out again for a narrower view or an arriving image, in
 // a child process too: its peak memory beside the peak with one page shown.
-// Last, a web view switched through heavy pages to an ordinary one.
+// Last, a web view switched through heavy pages to an ordinary one, and
+// two views, one's ordinary page asked for while the other makes an article.
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/InFlight.h"
@@ -352,16 +353,27 @@ BENCHMARK(BM_HostilePageRemade)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Four heavy pages of 4 MB (processing instructions, which the parser
-// makes nodes of) asked for by one web view 200 ms apart, then an ordinary
-// article of 20 KB; one iteration is one child process. Its seconds from
-// the article's load until it is shown, and the process's peak memory
-// (within: shown in 2 s, under 600 MB).
-void BM_HeavyPagesSwitched(benchmark::State& state)
+// An ordinary article of 20 KB.
+std::string shortArticle()
 {
-    const std::string heavy = repeated("<?x>", 1024 * 1024);
     std::string article = page(0);
     article.resize(article.rfind("</p>", 20 * 1024) + 4);
+    return article;
+}
+
+// Argument 0: four heavy pages of 4 MB (processing instructions, which the
+// parser makes nodes of); 1: four of 96 KB, a formatting element with a
+// 16 KB attribute that the parser opens again in each of 19,990 blocks
+// (under the large line). Asked for by one web view 200 ms apart, then an
+// ordinary article of 20 KB; one iteration is one child process. Its
+// seconds from the article's load until it is shown, and the process's
+// peak memory (within: shown in 2 s, under 600 MB).
+void BM_HeavyPagesSwitched(benchmark::State& state)
+{
+    const std::string heavy = state.range(0) == 0
+        ? repeated("<?x>", 1024 * 1024)
+        : "<p><b title=\"" + std::string(16 * 1024, 'a') + "\">x" + repeated("<p>y", 19990);
+    const std::string article = shortArticle();
     double shownSeconds = 0, peakMB = 0;
     for (auto _ : state) {
         int pipeEnds[2];
@@ -406,7 +418,64 @@ void BM_HeavyPagesSwitched(benchmark::State& state)
     state.counters["peak_MB"] = peakMB;
     state.counters["within"] = shownSeconds <= 2 && peakMB <= 600 ? 1 : 0;
 }
-BENCHMARK(BM_HeavyPagesSwitched)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeavyPagesSwitched)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Two web views: a 4 MB page in A, 200 ms later an article in B (argument:
+// 1.25 MB or 300 KB), then an ordinary 20 KB article in A. One iteration is
+// one child process: the seconds from A's article's load until it is
+// shown, and whether both articles were shown (within: both shown, A's in
+// 2 s).
+void BM_TwoViews(benchmark::State& state)
+{
+    const std::string large = fourMegabytesOf("<p>q<?x>");
+    const std::string other = article(std::size_t(state.range(0)) * 1024, true);
+    const std::string ordinary = shortArticle();
+    double shownSeconds = 0;
+    bool bothShown = false;
+    for (auto _ : state) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        pid_t child = fork();
+        if (child == 0) {
+            close(pipeEnds[0]);
+            auto& loop = ns::RunLoop::main();
+            auto a = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 });
+            auto b = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 });
+            a->loadHTMLString(large, "http://127.0.0.1/large");
+            loop.runFor(0.2);
+            b->loadHTMLString(other, "http://127.0.0.1/other");
+            loop.runFor(0.2);
+            const auto asked = std::chrono::steady_clock::now();
+            a->loadHTMLString(ordinary, "http://127.0.0.1/article");
+            const bool aShown = loop.runUntil([&] { return !a->isLoading(); }, 60) && !a->loadFailed();
+            double figures[2] = { std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 0 };
+            const bool bShown = loop.runUntil([&] { return !b->isLoading(); }, 60) && !b->loadFailed();
+            figures[1] = aShown && bShown ? 1 : 0;
+            loop.runUntil(ns::InFlight::mainLoopIdle, 60);
+            if (write(pipeEnds[1], figures, sizeof figures) != sizeof figures)
+                _exit(1);
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        double figures[2] = { 0, 0 };
+        const bool read_ = read(pipeEnds[0], figures, sizeof figures) == sizeof figures;
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        shownSeconds = figures[0];
+        bothShown = figures[1] == 1;
+        if (!read_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("the views' process failed");
+        state.SetIterationTime(shownSeconds);
+    }
+    state.counters["shown_s"] = shownSeconds;
+    state.counters["both_shown"] = bothShown ? 1 : 0;
+    state.counters["within"] = bothShown && shownSeconds <= 2 ? 1 : 0;
+}
+BENCHMARK(BM_TwoViews)->Arg(1280)->Arg(300)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();
