@@ -3,16 +3,19 @@
 // style work that grows as a square, long values copied into every
 // element, end tags that make elements, distinct fonts, many classes,
 // distinct attribute names, floats in one block, floats in table cells,
+// floats with no room beside each other,
 // comments and what the parser reads as comments, end tags that close
 // nothing), nested tables, a page its layout parses again and large
-// ordinary articles, made, laid out at a phone's width and drawn, each in
+// ordinary articles, made, laid out at a phone's width and again at 200
+// points, and drawn, each in
 // a child process of its own: its processor time and peak memory, beside
 // an ordinary article's. Each must stay within 1.5 s up to 130 KB, 5 s up
 // to 1 MB and 300 MB (a page past its making budget is given up: "given
 // up" in its label). Then a web view shows a large
 // page and lays it out again for a narrower view or an arriving image, in
 // a child process too: its peak memory beside the peak with one page shown.
-// Last, a web view switched through heavy pages to an ordinary one.
+// Last, a web view switched through heavy pages to an ordinary one, and
+// two views, one's ordinary page asked for while the other makes an article.
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/InFlight.h"
@@ -74,6 +77,13 @@ std::string floatsInTables(int depth, int count, bool css)
                                      "<div style=\"display:table-cell\">"
                                    : "<table><tr><td>";
     return repeated(table, depth) + repeated("<i style=\"float:left;width:1px;height:1px\"></i>", count);
+}
+
+// One-pixel floats, 2,100 of them, inside `around`: where it leaves no room
+// beside one another (at 200 points for nested lists).
+std::string floatsWithoutRoom(const std::string& around)
+{
+    return around + repeated("<i style=\"float:left;width:1px;height:1px\"></i>", 2100);
 }
 
 // An article of Chinese paragraphs, `bytes` long; with a bold price and a
@@ -224,6 +234,11 @@ std::string page(int family)
     case 53: return testsupport::englishArticle(1280 * 1024);
     case 54: return testsupport::englishArticle(2048 * 1024);
     case 55: return testsupport::plainChineseArticle(1536 * 1024);
+    // Floats that cannot sit beside each other: each placement walks every
+    // float before it.
+    case 56: return floatsWithoutRoom("<div style=\"width:0\">");
+    case 57: return floatsWithoutRoom(repeated("<blockquote>", 6));
+    case 58: return floatsWithoutRoom(repeated("<ul><li>", 5));
     default: return {};
     }
 }
@@ -244,7 +259,7 @@ const char* const kNames[] = { "ordinary article", "descendant selectors", "sibl
     "12 tags carried in 19,980 blocks", "400 declarations carried in 19,990 blocks", "4 MB of \\xff", "4 MB of \\x01",
     "45 blocks then 4 MB of </x>", "U+0085 x 2 M", "4 tags of a 1 MB attribute name of quotes",
     "1 MB of spaces in <pre>", "a 1.25 MB English article", "a 2 MB English article",
-    "a 1.5 MB plain Chinese article" };
+    "a 1.5 MB plain Chinese article", "2,100 floats in a width:0 box", "2,100 floats in 6 blockquotes", "2,100 floats in 5 nested lists" };
 
 // A page's process ends so when its making passed its budget.
 constexpr int kGivenUp = 3;
@@ -261,6 +276,8 @@ void BM_HostilePage(benchmark::State& state)
             try {
                 ui::WebPage made(html, "http://127.0.0.1/article", nullptr);
                 made.layout(320, 568);
+                // And again for a narrower view.
+                made.layout(200, 568);
                 auto canvas = cg::RasterContext::make({ 320, 568 }, 2);
                 made.draw(*canvas, { 0, 0, 320, 568 }, cg::Color::white());
             } catch (const ui::WebPageStopped&) {
@@ -285,7 +302,7 @@ void BM_HostilePage(benchmark::State& state)
     state.counters["bytes"] = double(html.size());
     state.counters["within"] = cpu <= (html.size() <= 130 * 1024 ? 1.5 : 5) && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 55)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 58)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double peakMBSoFar()
 {
@@ -388,16 +405,27 @@ BENCHMARK(BM_HostilePageRemade)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// Four heavy pages of 4 MB (processing instructions, which the parser
-// makes nodes of) asked for by one web view 200 ms apart, then an ordinary
-// article of 20 KB; one iteration is one child process. Its seconds from
-// the article's load until it is shown, and the process's peak memory
-// (within: shown in 2 s, under 600 MB).
-void BM_HeavyPagesSwitched(benchmark::State& state)
+// An ordinary article of 20 KB.
+std::string shortArticle()
 {
-    const std::string heavy = repeated("<?x>", 1024 * 1024);
     std::string article = page(0);
     article.resize(article.rfind("</p>", 20 * 1024) + 4);
+    return article;
+}
+
+// Argument 0: four heavy pages of 4 MB (processing instructions, which the
+// parser makes nodes of); 1: four of 96 KB, a formatting element with a
+// 16 KB attribute that the parser opens again in each of 19,990 blocks
+// (under the large line). Asked for by one web view 200 ms apart, then an
+// ordinary article of 20 KB; one iteration is one child process. Its
+// seconds from the article's load until it is shown, and the process's
+// peak memory (within: shown in 2 s, under 600 MB).
+void BM_HeavyPagesSwitched(benchmark::State& state)
+{
+    const std::string heavy = state.range(0) == 0
+        ? repeated("<?x>", 1024 * 1024)
+        : "<p><b title=\"" + std::string(16 * 1024, 'a') + "\">x" + repeated("<p>y", 19990);
+    const std::string article = shortArticle();
     double shownSeconds = 0, peakMB = 0;
     for (auto _ : state) {
         int pipeEnds[2];
@@ -442,7 +470,64 @@ void BM_HeavyPagesSwitched(benchmark::State& state)
     state.counters["peak_MB"] = peakMB;
     state.counters["within"] = shownSeconds <= 2 && peakMB <= 600 ? 1 : 0;
 }
-BENCHMARK(BM_HeavyPagesSwitched)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HeavyPagesSwitched)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Two web views: a 4 MB page in A, 200 ms later an article in B (argument:
+// 1.25 MB or 300 KB), then an ordinary 20 KB article in A. One iteration is
+// one child process: the seconds from A's article's load until it is
+// shown, and whether both articles were shown (within: both shown, A's in
+// 2 s).
+void BM_TwoViews(benchmark::State& state)
+{
+    const std::string large = fourMegabytesOf("<p>q<?x>");
+    const std::string other = article(std::size_t(state.range(0)) * 1024, true);
+    const std::string ordinary = shortArticle();
+    double shownSeconds = 0;
+    bool bothShown = false;
+    for (auto _ : state) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
+        pid_t child = fork();
+        if (child == 0) {
+            close(pipeEnds[0]);
+            auto& loop = ns::RunLoop::main();
+            auto a = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 });
+            auto b = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 });
+            a->loadHTMLString(large, "http://127.0.0.1/large");
+            loop.runFor(0.2);
+            b->loadHTMLString(other, "http://127.0.0.1/other");
+            loop.runFor(0.2);
+            const auto asked = std::chrono::steady_clock::now();
+            a->loadHTMLString(ordinary, "http://127.0.0.1/article");
+            const bool aShown = loop.runUntil([&] { return !a->isLoading(); }, 60) && !a->loadFailed();
+            double figures[2] = { std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 0 };
+            const bool bShown = loop.runUntil([&] { return !b->isLoading(); }, 60) && !b->loadFailed();
+            figures[1] = aShown && bShown ? 1 : 0;
+            loop.runUntil(ns::InFlight::mainLoopIdle, 60);
+            if (write(pipeEnds[1], figures, sizeof figures) != sizeof figures)
+                _exit(1);
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        double figures[2] = { 0, 0 };
+        const bool read_ = read(pipeEnds[0], figures, sizeof figures) == sizeof figures;
+        close(pipeEnds[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        shownSeconds = figures[0];
+        bothShown = figures[1] == 1;
+        if (!read_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            state.SkipWithError("the views' process failed");
+        state.SetIterationTime(shownSeconds);
+    }
+    state.counters["shown_s"] = shownSeconds;
+    state.counters["both_shown"] = bothShown ? 1 : 0;
+    state.counters["within"] = bothShown && shownSeconds <= 2 ? 1 : 0;
+}
+BENCHMARK(BM_TwoViews)->Arg(1280)->Arg(300)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

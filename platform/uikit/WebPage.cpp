@@ -22,10 +22,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <malloc.h>
 #include <map>
 #include <thread>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -525,36 +527,119 @@ int allowedBoxNesting(const litehtml::element::ptr& root, std::int64_t& cost)
     return 1;
 }
 
-// The floats of one element they float in (the engine's floats holder),
-// and how often the boxes around them lay them out.
+// A length of the element's style in pixels, of `width` for a percentage;
+// `fallback` when it is not a length (auto, none, a keyword).
+double pixelsOf(const litehtml::element& element, const char* property, double width, double fallback)
+{
+    const char* value = element.get_style_property(property, false, nullptr);
+    if (!value)
+        return fallback;
+    litehtml::css_length length;
+    length.fromString(value, "", -1);
+    if (length.is_predefined())
+        return fallback;
+    switch (length.units()) {
+    case litehtml::css_units_px:
+    case litehtml::css_units_none: return length.val();
+    case litehtml::css_units_percentage: return width * length.val() / 100;
+    case litehtml::css_units_em: return length.val() * element.get_font_size();
+    case litehtml::css_units_pt: return length.val() * 4 / 3;
+    default: return fallback;
+    }
+}
+
+// The width of the element's content in a page laid out `width` wide, as
+// the styles of the blocks around it say (their widths, margins, borders and
+// paddings): the line a float inside it has beside the floats before it.
+// `known` keeps the widths found, so that a page's elements are each
+// looked at once.
+double contentWidth(
+    const litehtml::element* element, double width, std::unordered_map<const litehtml::element*, double>& known)
+{
+    std::vector<const litehtml::element*> around;
+    for (; element; element = element->parent().get()) {
+        if (auto found = known.find(element); found != known.end()) {
+            width = found->second;
+            break;
+        }
+        around.push_back(element);
+    }
+    for (auto at = around.rbegin(); at != around.rend(); ++at) {
+        const litehtml::element& box = **at;
+        const litehtml::style_display display = box.get_display();
+        if (display != litehtml::display_inline && display != litehtml::display_none && !isTablePart(display)) {
+            double sides = 0;
+            for (const char* side : { "padding-left", "padding-right" })
+                sides += std::max(0.0, pixelsOf(box, side, width, 0));
+            for (const char* side : { "left", "right" }) {
+                const std::string border = std::string("border-") + side;
+                const char* drawn = box.get_style_property((border + "-style").c_str(), false, "none");
+                if (std::strcmp(drawn, "none") != 0 && std::strcmp(drawn, "hidden") != 0)
+                    sides += std::max(0.0, pixelsOf(box, (border + "-width").c_str(), width, 0));
+            }
+            const double margins = pixelsOf(box, "margin-left", width, 0) + pixelsOf(box, "margin-right", width, 0);
+            const double own = pixelsOf(box, "width", width, -1);
+            double inside = own >= 0 ? own : width - margins - sides;
+            const double most = pixelsOf(box, "max-width", width, -1);
+            if (most >= 0)
+                inside = std::min(inside, most);
+            width = std::max(0.0, inside);
+        }
+        known.emplace(&box, width);
+    }
+    return width;
+}
+
+// The floats of one element they float in (the engine's floats holder), and
+// how often the boxes around them lay them out.
 struct HeldFloats {
     std::vector<litehtml::element*> floated;  // in document order
+    // What placing each costs, and all of them up to each.
+    std::vector<std::int64_t> placing;
+    std::vector<std::int64_t> upTo;
     std::int64_t layouts { 1 };
 };
 
-// What floats cost the layout, with at most `allowed` of them in each
-// element they float in: the engine places each against every one before
-// it there, a quarter of a step each (measured: 2,000 small floats in one
-// block took 0.1 s to lay out, 6,400 took 2.6 s), each time that element is
-// laid out.
-std::int64_t floatCost(const std::vector<HeldFloats>& holders, std::int64_t allowed)
+// What placing the float costs, the `before` floats in its holder before
+// it. The engine places a float against every one before it, a quarter of
+// a step each (measured: 2,000 small floats in one block took 0.1 s to lay
+// out, 6,400 took 2.6 s). One that has no room beside the ones before it
+// (its line narrower than two of it) goes below them all: the engine walks
+// the edges of every float before it for each of them, a thousandth of a
+// step each (measured: 2,100 one-pixel floats in a box without room took
+// 2.3 s to lay out, 1,200 0.47 s).
+std::int64_t placingCost(const litehtml::element& floated, std::int64_t before, double width,
+    std::unordered_map<const litehtml::element*, double>& known)
 {
     static constexpr std::int64_t kFloatPairsPerStep = 4;
-    std::int64_t pairs = 0;
-    for (const HeldFloats& held : holders) {
-        const std::int64_t kept = std::min(std::int64_t(held.floated.size()), allowed);
-        pairs += held.layouts * (kept * kept / 2);
-    }
-    return pairs / kFloatPairsPerStep;
+    static constexpr std::int64_t kEdgeWalksPerStep = 1024;
+    const double line = contentWidth(floated.parent().get(), width, known);
+    const double own = std::max(1.0, pixelsOf(floated, "width", line, 1));
+    if (line >= 2 * own)
+        return before / kFloatPairsPerStep;
+    return before * before / kEdgeWalksPerStep;
 }
 
-// Lays floats out in the flow past as many in the element they float in
-// as `budget` has room for; never fewer than 64 are kept in one, which cost
-// next to nothing where they are laid out once. A table lays its cells out
-// about three times, so floats inside n boxes that lay their content out
-// again cost 3^n times as much (as allowedBoxNesting prices whatever they
-// hold).
-void unfloatCrowdedFloats(const litehtml::element::ptr& root, std::int64_t budget)
+// What floats cost the layout, with at most `allowed` of them in each
+// element they float in, each time that element is laid out.
+std::int64_t floatCost(const std::vector<HeldFloats>& holders, std::int64_t allowed)
+{
+    std::int64_t cost = 0;
+    for (const HeldFloats& held : holders) {
+        const std::size_t kept = std::size_t(std::min(std::int64_t(held.floated.size()), allowed));
+        if (kept > 0)
+            cost += held.layouts * held.upTo[kept - 1];
+    }
+    return cost;
+}
+
+// Lays floats out in the flow past as many in the element they float in as
+// `budget` has room for, in a page laid out `width` wide; never fewer than
+// 64 are kept in one, which cost next to nothing where they are laid out
+// once. A table lays its cells out about three times, so floats inside n
+// boxes that lay their content out again cost 3^n times as much (as
+// allowedBoxNesting prices whatever they hold).
+void unfloatCrowdedFloats(const litehtml::element::ptr& root, std::int64_t budget, double width)
 {
     static constexpr std::int64_t kAlwaysKept = 64;
     static constexpr int kMax = WebPage::kMaxBoxNesting;
@@ -588,7 +673,17 @@ void unfloatCrowdedFloats(const litehtml::element::ptr& root, std::int64_t budge
         most = std::max(most, std::int64_t(held.floated.size()));
         holders.push_back(std::move(held));
     }
-    if (most <= kAlwaysKept || floatCost(holders, most) <= budget)
+    if (most <= kAlwaysKept)
+        return;
+    std::unordered_map<const litehtml::element*, double> known;
+    for (HeldFloats& held : holders) {
+        std::int64_t sum = 0;
+        for (std::size_t k = 0; k < held.floated.size(); ++k) {
+            sum += placingCost(*held.floated[k], std::int64_t(k), width, known);
+            held.upTo.push_back(sum);
+        }
+    }
+    if (floatCost(holders, most) <= budget)
         return;
     std::int64_t allowed = kAlwaysKept;  // the most that fit
     for (std::int64_t low = kAlwaysKept + 1, high = most - 1; low <= high;) {
@@ -610,8 +705,9 @@ void unfloatCrowdedFloats(const litehtml::element::ptr& root, std::int64_t budge
 
 // Lays boxes nested deeper than allowed out as plain blocks, with the rows
 // and cells of their tables: their content stays, in one column. A cell
-// comes after its row, so it sees the row flattened.
-void flattenDeepBoxes(const litehtml::element::ptr& root)
+// comes after its row, so it sees the row flattened. What the boxes leave
+// of the layout's budget goes to the floats, priced at each width.
+std::int64_t flattenDeepBoxes(const litehtml::element::ptr& root)
 {
     std::int64_t cost = 0;
     const int allowed = allowedBoxNesting(root, cost);
@@ -625,8 +721,7 @@ void flattenDeepBoxes(const litehtml::element::ptr& root)
         }
         return again;
     });
-    // What the boxes leave of the layout's budget goes to the floats.
-    unfloatCrowdedFloats(root, WebPage::kLayoutBudget - cost);
+    return WebPage::kLayoutBudget - cost;
 }
 
 }  // namespace
@@ -935,7 +1030,24 @@ void WebPage::parse()
         m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
     }
     if (m_document && m_document->root())
-        flattenDeepBoxes(m_document->root());
+        boundBoxes();
+}
+
+void WebPage::boundBoxes()
+{
+    m_floatBudget = flattenDeepBoxes(m_document->root());
+    m_floatsPricedFor = std::numeric_limits<int>::max();
+}
+
+void WebPage::render(int width)
+{
+    // Floats are priced by the room they have: a narrower width may leave
+    // less beside one another.
+    if (width < m_floatsPricedFor) {
+        unfloatCrowdedFloats(m_document->root(), m_floatBudget, width);
+        m_floatsPricedFor = width;
+    }
+    m_document->render(width);
 }
 
 WebPage::~WebPage()
@@ -978,8 +1090,8 @@ void WebPage::layout(double width, double viewportHeight)
     m_container->setViewport(w, std::max(1, int(viewportHeight)));
     // The media's styles, when they change, may make boxes again.
     if (m_document->media_changed())
-        flattenDeepBoxes(m_document->root());
-    m_document->render(w);
+        boundBoxes();
+    render(w);
     // A word wider than its box (a long link) breaks at the line end: the
     // page is parsed again with such words cut into characters.
     std::unordered_set<std::string> tooWide;
@@ -988,8 +1100,8 @@ void WebPage::layout(double width, double viewportHeight)
         m_container->breakWords(tooWide);
         parse();
         if (m_document->media_changed())
-            flattenDeepBoxes(m_document->root());
-        m_document->render(w);
+            boundBoxes();
+        render(w);
     }
     ++m_layouts;
     m_laidOutWidth = w;

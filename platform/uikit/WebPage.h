@@ -40,6 +40,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -280,6 +281,11 @@ private:
     bool drawTypedFieldAlone(cg::RasterContext& surface, const Rect& visible) const;
     void drawFieldText(cg::Context& context, int field, const BareField& bare, const Rect& visible) const;
     void parse();
+    // Lays out too deeply nested boxes as blocks, and keeps what that leaves
+    // of the layout's budget for the floats.
+    void boundBoxes();
+    // Renders the document `width` wide, its floats priced for that width.
+    void render(int width);
     // Once a page whose making held more than this at its most is freed
     // (or given up), or one after which the allocator holds more than this
     // free (what the parser's estimate missed), what it freed goes back to
@@ -320,6 +326,10 @@ private:
     bool m_needsLayout { true };
     std::uint64_t m_layouts { 0 };  // layouts done, so a tile knows its own
     double m_lastLayoutSeconds { 0 };
+    // The layout's budget left for floats, and the narrowest width they
+    // were priced for since.
+    std::int64_t m_floatBudget { kLayoutBudget };
+    int m_floatsPricedFor { std::numeric_limits<int>::max() };
     mutable std::optional<Tile> m_tile;
     // The text fields by index, and the parse they were found in.
     mutable std::map<int, WebFormInput*> m_textFields;

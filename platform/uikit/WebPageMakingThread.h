@@ -1,27 +1,36 @@
 #pragma once
-// The thread web pages are made on, one at a time, and freed on: a thread
-// of its own that lives as long as the process, so that its fonts (the
-// graphics layer's font map and caches are the thread's own) stay set up
-// between pages; a page made on a new thread costs ten times as much.
+// The threads web pages are made on and freed on: a few of their own that
+// live as long as the process, so that their fonts (the graphics layer's
+// font map and caches are each thread's own) stay set up between pages; a
+// page made on a new thread costs ten times as much. Each piece of work
+// belongs to an owner (a web view): one owner's work runs in the order it
+// was asked for, and never waits behind another owner's, so that one view's
+// slow or given-up page does not hold up another view's. While every
+// thread is busy with other owners' work, another is started, up to
+// kMostThreads; past that, work waits for the first thread free.
 //
 // A page's making that was given up (its stop flag set) ends at its next
 // allocation, mostly at once; where the engine does not allocate it may run
-// on. What is asked for behind a given-up making waits kHandOverAfter for it
-// to end (a new thread would set up its fonts again); past that it goes to
-// a new thread, with whatever else waited, and the old thread ends once its
-// making does. At most one such thread runs beside the making thread: until
-// it ends, work waits behind the making under way. A making is given up
-// through giveUp(), so that what waited before it was given up is handed
-// over as what is asked for after. A making that runs slow and is not given
-// up keeps its thread, and what comes after waits its turn.
+// on. Its owner's next work waits kHandOverAfter for it to end (memory it
+// holds goes back first) and then runs beside it on another thread, unless
+// another owner's given-up making already runs on past its hand-over:
+// given-up makings that run on, each possibly holding what a large page
+// may, are never more than one beside the work that runs. A making is
+// given up through giveUp(), so that the threads know it.
 //
 // A large page's making may hold hundreds of megabytes where it cannot stop
-// (its parse): two never run at once. One whose turn comes while the old
-// thread still runs another waits, without starting, until that ends or it
-// is given up itself (then it runs at once, and stops at its first
-// allocation); what comes after it waits with it.
+// (its parse): two never run at once, whoever asked for them. One whose
+// turn comes while another runs waits, without starting, until that ends
+// or it is given up itself (then it runs at once, and stops at its first
+// allocation); its owner's later work waits with it, other owners' does
+// not.
+//
+// A making's processor time is counted on its thread's own clock, from its
+// start: a page that waits its turn, or whose thread the machine shares
+// with busy processes, is not the slower for it.
 //
 // Each piece of work counts as in flight (ns::InFlight) until it has run.
+// Any thread may call.
 
 #include <atomic>
 #include <chrono>
@@ -32,6 +41,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace ui {
 
@@ -39,50 +50,60 @@ class WebPageMakingThread {
 public:
     using Work = std::function<void()>;
     using StopFlag = std::shared_ptr<const std::atomic<bool>>;
+    // Whose work it is: only compared, never followed.
+    using Owner = const void*;
     static constexpr std::chrono::milliseconds kHandOverAfter { 250 };
+    static constexpr std::size_t kMostThreads = 4;
 
     static WebPageMakingThread& shared();
 
-    // Starts the thread, if it has not started, so that it sets up its
+    // Starts the first thread, if none has started, so that it sets up its
     // fonts before the first page is asked for.
     void start();
 
-    // Runs `work` on the thread after what was asked for before it. `stop`
-    // is the flag that gives the work up, when it is a page's making;
-    // `large` when it is a large page's.
-    void async(Work work, StopFlag stop = nullptr, bool large = false);
+    // Runs `work` on one of the threads after what `owner` asked for before
+    // it. `stop` is the flag that gives the work up, when it is a page's
+    // making; `large` when it is a large page's.
+    void async(Work work, StopFlag stop = nullptr, bool large = false, Owner owner = nullptr);
     // Sets the flag of a making asked for here, wherever it stands: not
     // yet run, under way or waiting for its turn.
     void giveUp(const std::shared_ptr<std::atomic<bool>>& stop);
-    // Threads started so far, the first among them; and those running now:
-    // the making thread, and one handed over from while its making ends.
+    // The processor time the making with this flag has taken on its thread
+    // so far: none before it starts, nor once it has ended.
+    double processorSeconds(const StopFlag& stop) const;
+    // Threads started so far; they stay.
     std::size_t threadsStarted() const;
-    std::size_t threadsRunning() const;
-    // How often work waited behind a making given up: asked for while one
-    // was under way, or there when the one under way was given up.
+    // Work under way now, on all the threads.
+    std::size_t running() const;
+    // How often work waited behind its owner's making given up: asked for
+    // while one was under way, or there when the one under way was given up.
     std::size_t askedBehindGivenUp() const;
 
 private:
+    struct Task;
     struct Worker;
+    using Clock = std::chrono::steady_clock;
     WebPageMakingThread() = default;
     void startWorker();
     void run(const std::shared_ptr<Worker>& worker);
-    // While work waits behind a given-up making: hands it over to a new
-    // thread once that making has run kHandOverAfter since it was seen
-    // given up and no old thread runs; nothing once none is given up.
-    void handOverWhileStuck();
-    // Starts handOverWhileStuck() unless it runs: work waits behind the
-    // making under way, which is given up.
-    void watchForHandOver();
+    // The first waiting task whose turn it is, if any; `retry` is set to
+    // when the answer may change without any work ending or being asked for
+    // (a given-up making's hand-over).
+    std::optional<std::size_t> nextTask(Clock::time_point now, std::optional<Clock::time_point>& retry) const;
+    // Wakes the threads for work whose turn came, starting one when all are
+    // busy.
+    void dispatch();
+    // Wakes dispatch() at the next hand-over, while none of the threads
+    // waits for it.
+    void watch();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::shared_ptr<Worker> m_current;
-    std::size_t m_started { 0 };
-    std::size_t m_retiredRunning { 0 };
+    std::deque<Task> m_waiting;  // in the order asked for
+    std::vector<std::shared_ptr<Worker>> m_workers;
+    std::size_t m_idle { 0 };
     std::size_t m_askedBehindGivenUp { 0 };
-    bool m_watching { false };  // a hand-over is being waited for
-    bool m_largeUnderWay { false };  // on any of the threads
+    bool m_watching { false };
 };
 
 }  // namespace ui

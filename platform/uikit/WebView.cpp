@@ -1,6 +1,7 @@
 #include "platform/uikit/WebView.h"
 
 #include "platform/dispatch/Queue.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/MarkupEscape.h"
 #include "platform/foundation/RunLoop.h"
@@ -16,6 +17,7 @@
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebPageMakingThread.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ui {
@@ -97,16 +99,16 @@ double& mainThreadLayout()
 
 WebPageMakingThread& makingThread() { return WebPageMakingThread::shared(); }
 
-// A page's last reference goes on the making thread, after what it drew
-// with this thread's fonts: freeing a page of 1 MB takes 30 to 100 ms. The
-// thread takes its work in order, so a page let go before another is made
-// is freed first.
-void letGo(std::shared_ptr<WebPage> page)
+// A page's last reference goes on the making threads, after what it drew
+// with this thread's fonts: freeing a page of 1 MB takes 30 to 100 ms. Its
+// view's work runs in order, so a page let go before another is made is
+// freed first.
+void freeAway(std::shared_ptr<WebPage> page, WebPageMakingThread::Owner view)
 {
     if (!page)
         return;
     page->forgetDrawing();
-    makingThread().async([page = std::move(page)]() mutable { page.reset(); });
+    makingThread().async([page = std::move(page)]() mutable { page.reset(); }, nullptr, false, view);
 }
 
 // Page images are decoded one at a time, in the order they arrived, off
@@ -138,6 +140,8 @@ double layOut(WebPage& page, Size size, bool scalesToFit)
 }
 
 }  // namespace
+
+void WebView::letGo(std::shared_ptr<WebPage> page) { freeAway(std::move(page), this); }
 
 void WebView::setPageMakingTimeout(double seconds)
 {
@@ -385,8 +389,8 @@ void WebView::makeAway(WebPage::Given given)
                 self->requestImage(url);
         });
     };
-    auto make = [weak, making, html = m_html, url = m_url, stop, size = m_makingSize, scales = m_scalesPageToFit,
-                    given = std::move(given), request]() mutable {
+    auto make = [weak, making, owner = static_cast<WebPageMakingThread::Owner>(this), html = m_html, url = m_url, stop,
+                    size = m_makingSize, scales = m_scalesPageToFit, given = std::move(given), request]() mutable {
         std::shared_ptr<WebPage> page;
         try {
             page = std::make_shared<WebPage>(html, url, request, stop, std::move(given));
@@ -394,18 +398,42 @@ void WebView::makeAway(WebPage::Given given)
         } catch (const WebPageStopped&) {
             page.reset();
         }
-        ns::RunLoop::main().post([weak, making, page = std::move(page)]() mutable {
+        ns::RunLoop::main().post([weak, making, owner, page = std::move(page)]() mutable {
             if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
                 self->pageMade(making, std::move(page));
             else
-                letGo(std::move(page));
+                freeAway(std::move(page), owner);
         });
     };
-    makingThread().async(std::move(make), stop, m_html.size() > kLargePageMarkup);
-    m_makingTimer = ns::performAfterDelay(makingTimeout(), [weak, making] {
+    makingThread().async(std::move(make), stop, m_html.size() > kLargePageMarkup, this);
+    m_makingAskedAt = ns::Clock::current().monotonic();
+    checkMakingTimeAfter(makingTimeout());
+}
+
+void WebView::checkMakingTimeAfter(double seconds)
+{
+    std::weak_ptr<Responder> weak = weak_from_this();
+    m_makingTimer = ns::performAfterDelay(seconds, [weak, making = m_making] {
         if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
-            self->makingTimedOut(making);
+            self->checkMakingTime(making);
     });
+}
+
+void WebView::checkMakingTime(std::uint64_t making)
+{
+    if (making != m_making)
+        return;
+    // The making's own processor time: a page that waits its turn, or whose
+    // thread shares the machine with busy processes, is not given up for
+    // it, up to the ceiling.
+    const double spent = makingThread().processorSeconds(m_makingStop);
+    const double waited = ns::Clock::current().monotonic() - m_makingAskedAt;
+    const double ceiling = std::max(kPageMakingCeiling, 4 * makingTimeout());
+    if (spent >= makingTimeout() || waited >= ceiling)
+        return makingTimedOut(making);
+    // At the earliest when its time could be spent, and no later than the
+    // ceiling.
+    checkMakingTimeAfter(std::max(std::min(makingTimeout() - spent, ceiling - waited), kMakingTimeLookedAtAfter));
 }
 
 void WebView::stopMaking()

@@ -36,9 +36,12 @@
 // its width; without, it scrolls sideways.
 //
 // A page is made (parsed, styled and laid out) away from the main run loop,
-// on the web page making thread (WebPageMakingThread.h), so that drawing,
-// input and timers go on meanwhile; the load finishes when it is made. One
-// not made within kPageMakingTimeout seconds is given up: the load fails
+// on the web page making threads (WebPageMakingThread.h), so that drawing,
+// input and timers go on meanwhile, and never behind another view's page;
+// the load finishes when it is made. One whose making took
+// kPageMakingTimeout seconds of its thread's processor time, or that is not
+// made kPageMakingCeiling seconds after it was asked for (waiting for its
+// turn included), is given up: the load fails
 // with the URL domain's time-out (-1001), the view shows its failure
 // message, and the page's making stops at its next allocation where a
 // making may stop (WebPageMakingBudget.h), freeing what it made; the next page does not wait for that. A page whose
@@ -115,6 +118,11 @@ public:
     static void setFetcher(Fetcher fetcher);
 
     static constexpr double kPageMakingTimeout = 5;
+    // What a person waits for a page on a slow or busy phone; never less
+    // than four times the time-out.
+    static constexpr double kPageMakingCeiling = 20;
+    // How soon a making's time is looked at again, at the soonest.
+    static constexpr double kMakingTimeLookedAtAfter = 0.1;
     static constexpr double kMainThreadLayout = 0.05;
     // A page takes up to about 360 bytes for each byte of its markup (one-
     // letter words; an article 130): two of 256 KB take at most 185 MB,
@@ -125,7 +133,8 @@ public:
     // 96 MB of decoded images for a page: with a page of 1 MB (about 150
     // MB, its drawing tile included) within those 300 MB.
     static constexpr long long kPageImagePixels = 24LL * 1024 * 1024;
-    // Tests: another time-out (a negative one puts the default back).
+    // Tests: another time-out, of processor time (a negative one puts the
+    // default back).
     static void setPageMakingTimeout(double seconds);
     // Tests: another longest layout done on the main run loop, so that the
     // slow path runs on any machine (0: every page is laid out again away
@@ -199,7 +208,13 @@ private:
     // the view as it is, from what the shown page was given, if any.
     void makeAway(WebPage::Given given);
     void pageMade(std::uint64_t making, std::shared_ptr<WebPage> page);
+    // Whether the making has taken its time, and if not when to look again.
+    void checkMakingTimeAfter(double seconds);
+    void checkMakingTime(std::uint64_t making);
     void makingTimedOut(std::uint64_t making);
+    // Frees the page away from the main run loop, after this view's work
+    // asked for before.
+    void letGo(std::shared_ptr<WebPage> page);
     void stopMaking();
     void layoutPage();
     void requestImage(const std::string& url);
@@ -241,6 +256,7 @@ private:
     std::uint64_t m_makings { 0 };
     std::shared_ptr<std::atomic<bool>> m_makingStop;
     std::uint64_t m_makingTimer { 0 };
+    double m_makingAskedAt { 0 };  // on the clock's monotonic time
     Size m_makingSize;
     bool m_makingScales { false };
     bool m_laidOutScales { false };

@@ -887,6 +887,48 @@ TEST(WebPage, FloatsPastWhatTheLayoutAffordsAreLaidOutInTheFlow)
     }
 }
 
+// Floats are priced by where they go. One with room beside the floats
+// before it is placed against each of them; one without (its line narrower
+// than two of it) goes below them all, its placement walking the edges of
+// every one (2,100 one-pixel floats in a box without room took 2.3 s to lay
+// out). Floats outside any table are laid out once, and all that fit the
+// budget stay floats.
+TEST(WebPage, FloatsArePricedByTheRoomTheyHaveBesideEachOther)
+{
+    const std::string pixels = repeated("<i style='float:left;width:1px;height:1px'></i>", 2100);
+    struct Case {
+        const char* name;
+        std::string html;
+        int width;
+        std::size_t fewest, most;  // kept as floats
+    };
+    const Case cases[] = {
+        { "with room", "<div>" + pixels, 320, 2100, 2100 },
+        { "in a box 0 wide", "<div style='width:0'>" + pixels, 320, 64, 1500 },
+        { "a thousand in a box 0 wide",
+            "<div style='width:0'>" + repeated("<i style='float:left;width:1px'></i>", 1000), 320, 1000, 1000 },
+        { "in six blockquotes", repeated("<blockquote>", 6) + pixels, 320, 64, 1500 },
+        { "in a box of 1.5 pixels", "<div style='max-width:1.5px'>" + pixels, 320, 64, 1500 },
+        { "beside a wide border", "<div style='border-right:400px solid'>" + pixels, 320, 64, 1500 },
+        { "in five lists, with room", repeated("<ul><li>", 5) + pixels, 320, 2100, 2100 },
+        { "in five lists 200 wide", repeated("<ul><li>", 5) + pixels, 200, 64, 1500 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebPage page(c.html, "http://127.0.0.1/", nullptr);
+        page.layout(c.width, 480);
+        EXPECT_GE(page.treeShape().floats, c.fewest);
+        EXPECT_LE(page.treeShape().floats, c.most);
+    }
+    // Laid out again narrower, the floats that no longer have room are
+    // priced again.
+    WebPage lists(repeated("<ul><li>", 5) + pixels, "http://127.0.0.1/", nullptr);
+    lists.layout(320, 480);
+    EXPECT_EQ(lists.treeShape().floats, 2100u);
+    lists.layout(200, 480);
+    EXPECT_LE(lists.treeShape().floats, 1500u);
+}
+
 TEST(WebPage, WhatTheParserBuildsOfMisnestedInlineElementsStaysWithinTheBounds)
 {
     // Inline elements left open are carried into every block after them, and

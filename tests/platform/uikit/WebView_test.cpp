@@ -16,6 +16,7 @@
 #include "platform/uikit/Window.h"
 #include "tests/fakes/FakeHttpServer.h"
 
+#include "tests/support/HeldMaking.h"
 #include "tests/support/HostileArticle.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/Repeated.h"
@@ -279,36 +280,6 @@ std::string longArticle(std::size_t bytes)
     return html + "</body></html>";
 }
 
-// Holds the making thread with work of its own until released, or until
-// the test ends: with its stop flag set, a making given up that runs on.
-class HeldMakingThread {
-public:
-    explicit HeldMakingThread(bool givenUp)
-    {
-        auto runs = std::make_shared<std::promise<void>>();
-        auto running = runs->get_future();
-        WebPageMakingThread::shared().async(
-            [runs, held = m_release.get_future().share()] {
-                runs->set_value();
-                held.wait();
-            },
-            givenUp ? std::make_shared<std::atomic<bool>>(true) : nullptr);
-        running.wait();
-    }
-    ~HeldMakingThread() { release(); }
-    HeldMakingThread(const HeldMakingThread&) = delete;
-    HeldMakingThread& operator=(const HeldMakingThread&) = delete;
-    void release()
-    {
-        if (!std::exchange(m_released, true))
-            m_release.set_value();
-    }
-
-private:
-    std::promise<void> m_release;
-    bool m_released { false };
-};
-
 // Every layout of a page after its first counts as too slow for the main
 // loop while it lives: the slow path is taken on any machine.
 class SlowLayouts {
@@ -419,7 +390,8 @@ TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoopAndALargeOneIsLetG
             // Held behind the new making, the thread frees nothing after it
             // until released: the pages alive when the new one shows are
             // the most ever alive.
-            HeldMakingThread held(false);
+            testsupport::HeldMaking held(web.get());
+            held.waitUntilRunning();
             // (The new page may take the freed one's address.)
             ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 240; }, 60));
             EXPECT_EQ(WebPage::alive() - alive, c.shownMeanwhile ? 2u : 1u);
@@ -549,15 +521,55 @@ TEST_F(WebViewTest, ALargePageMadeAgainAfterEditingEndedKeepsTheTypedText)
 }
 
 // A making given up at its time-out may run on for seconds where the layout
-// engine does not look at its stop flag: the next page is made meanwhile.
+// engine does not look at its stop flag: the view's next page is made
+// beside it.
 TEST_F(WebViewTest, APageGivenUpDoesNotHoldUpTheNextOne)
 {
-    // The making thread busy with a making given up, until the test ends.
-    HeldMakingThread stuck(true);
+    // The view's making, given up, runs on until the test ends.
+    testsupport::HeldMaking stuck(web.get());
+    stuck.waitUntilRunning();
+    stuck.giveUp();
     web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30)) << "it waits behind the stuck making";
     ASSERT_TRUE(web->page());
     EXPECT_EQ(web->pageText(), "新闻");
+}
+
+// One view's page never waits behind another view's making, slow, large or
+// given up and running on.
+TEST_F(WebViewTest, AViewsPageDoesNotWaitBehindAnotherViewsMaking)
+{
+    int otherView = 0;
+    for (const bool large : { false, true }) {
+        for (const bool givenUp : { false, true }) {
+            SCOPED_TRACE(std::string(large ? "large, " : "") + (givenUp ? "given up" : "running"));
+            testsupport::HeldMaking other(&otherView, large);
+            other.waitUntilRunning();
+            if (givenUp)
+                other.giveUp();
+            web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
+            ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30)) << "behind the other view's";
+            EXPECT_EQ(web->pageText(), "新闻");
+        }
+    }
+}
+
+// A busy machine, or a page waiting for its turn, does not fail an ordinary
+// page: its time-out counts what its making did on its thread.
+TEST_F(WebViewTest, APageIsNotGivenUpForTheTimeItWaited)
+{
+    WebView::setPageMakingTimeout(0.3);
+    {
+        testsupport::HeldMaking before(web.get());
+        before.waitUntilRunning();
+        web->loadHTMLString(longArticle(64 * 1024), "http://127.0.0.1/article");
+        // Three time-outs of waiting, not one of its own.
+        EXPECT_FALSE(testsupport::waitFor([&] { return !web->isLoading(); }, 1.0));
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    WebView::setPageMakingTimeout(-1);
+    EXPECT_FALSE(web->loadFailed());
+    EXPECT_TRUE(web->pageText().starts_with("本周国际黄金震荡上行")) << web->pageText().substr(0, 40);
 }
 
 // The making thread hands what waits over to a new thread only behind a
@@ -585,20 +597,22 @@ TEST_F(WebViewTest, AMakingTheViewGivesUpIsKnownToTheMakingThreadAsGivenUp)
     EXPECT_EQ(web->pageText(), "新闻");
 }
 
-// The real time-out: a page not made 5 s after it was asked for is given
-// up, and its making stopped (a page whose making went on would still ask
-// for the image at its end).
-TEST_F(WebViewTest, APageIsGivenUpFiveSecondsAfterItWasAskedForAndItsMakingStops)
+// The ceiling: a page not made kPageMakingCeiling seconds after it was asked
+// for is given up, though its making never had its turn, and its making
+// stopped (a page whose making went on would still ask for the image at its
+// end).
+TEST_F(WebViewTest, APageIsGivenUpAtTheCeilingAfterItWasAskedForAndItsMakingStops)
 {
     const Log& asked = fetchesAsked();
     WebView::setPageMakingTimeout(-1);
     ns::ScopedVirtualClock clock;
     // The making waits its turn behind this until the clock has moved.
-    HeldMakingThread busy(false);
+    testsupport::HeldMaking busy(web.get());
+    busy.waitUntilRunning();
     web->loadHTMLString(longArticle(64 * 1024) + "<img src='/late.png' width='10' height='10'>",
         "http://127.0.0.1/article");
     testsupport::drainMainQueue();
-    ns::RunLoop::main().advance(4.9);
+    ns::RunLoop::main().advance(WebView::kPageMakingCeiling - 0.1);
     EXPECT_TRUE(web->isLoading());
     EXPECT_FALSE(web->loadFailed());
     ns::RunLoop::main().advance(0.2);
@@ -696,75 +710,19 @@ TEST_F(WebViewTest, APagesImagesStayWithinTheirBudgetAndOnePastItKeepsItsBox)
     EXPECT_TRUE(web->page()->given().images["http://127.0.0.1/c.png"].image.has_value());
 }
 
-// A view gives its page's making up at its time-out, or as the view goes:
-// the making thread is told, so that what another view asked for behind it
-// is handed over as what is asked for after (a making given up may run on
-// for seconds where the layout engine does not look at its flag).
-TEST_F(WebViewTest, AMakingGivenUpAtItsTimeOutOrAsItsViewGoesIsKnownToTheMakingThread)
-{
-    auto& making = WebPageMakingThread::shared();
-    for (const bool viewGoes : { false, true }) {
-        SCOPED_TRACE(viewGoes ? "the view goes" : "its time-out");
-        WebView::setPageMakingTimeout(-1);  // the slow page's
-        ns::ScopedVirtualClock clock;
-        auto slow = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
-        const std::size_t alive = WebPage::alive();
-        slow->loadHTMLString(testsupport::hostileArticle(), "http://127.0.0.1/slow");
-        testsupport::drainMainQueue();
-        // Its making has begun (its page is counted from then): it takes a
-        // second or more.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (WebPage::alive() == alive && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_GT(WebPage::alive(), alive);
-        WebView::setPageMakingTimeout(60);  // the next page's
-        web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
-        testsupport::drainMainQueue();
-        const std::size_t asked = making.askedBehindGivenUp();
-        if (viewGoes)
-            slow.reset();
-        else
-            ns::RunLoop::main().advance(WebView::kPageMakingTimeout + 0.1);
-        EXPECT_GT(making.askedBehindGivenUp(), asked) << "the thread was not told";
-        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30));
-        EXPECT_EQ(web->pageText(), "新闻");
-        ASSERT_TRUE(testsupport::waitUntilIdle(60));
-        if (slow) {
-            EXPECT_TRUE(slow->loadFailed());
-            slow.reset();
-        }
-    }
-}
-
 // The parse of a large page cannot stop and may hold hundreds of megabytes:
 // a large page is not made beside another large making given up that runs
 // on (four heavy pages switched every 200 ms had two parses run at once,
 // past 800 MB); it is once that ends.
 TEST_F(WebViewTest, ALargePageIsNotMadeBesideALargeMakingGivenUpThatRunsOn)
 {
-    // Given up once under way, as a view gives its making up.
-    struct LargeMakingRunningOn {
-        std::promise<void> release;
-        LargeMakingRunningOn()
-        {
-            auto runs = std::make_shared<std::promise<void>>();
-            auto stop = std::make_shared<std::atomic<bool>>(false);
-            WebPageMakingThread::shared().async(
-                [runs, held = release.get_future().share()] {
-                    runs->set_value();
-                    held.wait();
-                },
-                stop, true);
-            runs->get_future().wait();
-            WebPageMakingThread::shared().giveUp(stop);
-        }
-        ~LargeMakingRunningOn() { release.set_value(); }
-    };
     const std::size_t alive = WebPage::alive();
     {
-        LargeMakingRunningOn stuck;
+        // Another view's, given up once under way.
+        testsupport::HeldMaking stuck(nullptr, true);
+        stuck.waitUntilRunning();
+        stuck.giveUp();
         web->loadHTMLString(longArticle(WebView::kLargePageMarkup + 1024), "http://127.0.0.1/large");
-        // Handed over to a new thread, where it waits for its turn.
         const double handOver = std::chrono::duration<double>(WebPageMakingThread::kHandOverAfter).count();
         EXPECT_FALSE(testsupport::waitFor([&] { return WebPage::alive() > alive; }, 4 * handOver))
             << "made beside the large making";
