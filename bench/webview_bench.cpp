@@ -14,7 +14,6 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/Label.h"
-#include "platform/uikit/Testing.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebView.h"
@@ -263,6 +262,7 @@ void typeKeysAndDraw(benchmark::State& state, desktop::DesktopWindow& desktop)
 // A page shown in a web view that fills the window, its field `field`
 // tapped (when named) so that it takes the keys.
 struct ShownWebPage {
+    virtual ~ShownWebPage() = default;
     ShownWindow shown;
     std::shared_ptr<ui::WebView> web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, kWidth, kHeight });
 
@@ -284,7 +284,7 @@ struct ShownWebPage {
         auto frame = web->textFieldFrame(field);
         if (!frame)
             return "no field " + field;
-        ui::testing::tap(*shown.window, web->convertPointToWindow(frame->mid()));
+        shown.window->tap(web->convertPointToWindow(frame->mid()));
         shown.desktop->drawFrame();
         return web->isFirstResponder() ? std::string() : "the field takes no typing";
     }
@@ -317,45 +317,91 @@ void BM_KeyTypedIntoAWebField(benchmark::State& state)
 }
 BENCHMARK(BM_KeyTypedIntoAWebField)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
-// The first key after `change` (untimed, with the frame that shows it),
-// key after key.
-void firstKeyAfter(benchmark::State& state, const std::function<void(ui::WebView&, int key)>& change)
-{
-    ShownBookingPage page;
-    if (auto error = page.show(); !error.empty()) {
-        state.SkipWithError(error.c_str());
-        return;
+// A 200 KB article with a form at its top, its name field tapped.
+struct ShownLongPage : ShownWebPage {
+    std::string show()
+    {
+        std::string html = article(200 * 1024);
+        html.insert(html.find("<h1>"), "<form action='/send'><p>姓名 <input type='text' name='name'></p></form>");
+        return ShownWebPage::show(
+            [&](ui::WebView& web) { web.loadHTMLString(html, "http://127.0.0.1/article"); }, "name");
     }
+};
+
+// The page of the argument shown, its name field tapped: 0 the booking
+// page, 1 the long article; none when it cannot be.
+std::unique_ptr<ShownWebPage> showFormPage(benchmark::State& state)
+{
+    std::unique_ptr<ShownWebPage> page;
+    std::string error;
+    if (state.range(0) == 0) {
+        auto booking = std::make_unique<ShownBookingPage>();
+        error = booking->show();
+        page = std::move(booking);
+    } else {
+        auto article = std::make_unique<ShownLongPage>();
+        error = article->show();
+        page = std::move(article);
+    }
+    if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        return nullptr;
+    }
+    return page;
+}
+
+// The first key after `change` (untimed, with the frame that shows it),
+// key after key, on the page of the argument.
+void firstKeyAfter(benchmark::State& state, const std::function<void(ShownWebPage&, int key)>& change)
+{
+    auto page = showFormPage(state);
+    if (!page)
+        return;
     Keys keys;
     int key = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        change(*page.web, key);
-        page.shown.desktop->drawFrame();
+        change(*page, key);
+        page->shown.desktop->drawFrame();
         state.ResumeTiming();
-        keys.typeAndDraw(*page.shown.desktop, key++);
+        keys.typeAndDraw(*page->shown.desktop, key++);
     }
 }
+
+// The first key after the tap that starts editing, on the page drawn
+// before it.
+void BM_FirstKeyAfterATap(benchmark::State& state)
+{
+    firstKeyAfter(state, [](ShownWebPage& page, int) {
+        page.web->resignFirstResponder();
+        page.shown.desktop->drawFrame();
+        const ui::Point at = page.web->convertPointToWindow(page.web->textFieldFrame("name")->mid());
+        page.shown.window->touchDown(at);
+        page.shown.window->touchUp(at);
+    });
+}
+BENCHMARK(BM_FirstKeyAfterATap)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // The first key after the page's tile was painted again (as a scroll past
 // the tile or a new scale does): here the view's background, the tile's
 // backdrop, changes between two whites.
 void BM_FirstKeyAfterAWebTilePainted(benchmark::State& state)
 {
-    firstKeyAfter(state, [](ui::WebView& web, int key) {
-        web.setBackgroundColor(key % 2 ? cg::Color::white() : cg::Color::fromRGB(0xFEFEFE));
+    firstKeyAfter(state, [](ShownWebPage& page, int key) {
+        page.web->setBackgroundColor(key % 2 ? cg::Color::white() : cg::Color::fromRGB(0xFEFEFE));
     });
 }
-BENCHMARK(BM_FirstKeyAfterAWebTilePainted)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstKeyAfterAWebTilePainted)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // The first key after the page was laid out again for a view a point
 // narrower or as wide as before.
 void BM_FirstKeyAfterAWebRelayout(benchmark::State& state)
 {
-    firstKeyAfter(state,
-        [](ui::WebView& web, int key) { web.setFrame({ 0, 0, kWidth - double(key % 2), kHeight }); });
+    firstKeyAfter(state, [](ShownWebPage& page, int key) {
+        page.web->setFrame({ 0, 0, kWidth - double(key % 2), kHeight });
+    });
 }
-BENCHMARK(BM_FirstKeyAfterAWebRelayout)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstKeyAfterAWebRelayout)->Arg(0)->Arg(1)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 // One scroll frame of a 200 KB article with a form at its top, at
 // fractional offsets (steps of 4.25 points: half a pixel at scale 2),

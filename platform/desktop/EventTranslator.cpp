@@ -1,9 +1,9 @@
 #include "platform/desktop/EventTranslator.h"
 
 #include "platform/uikit/BackAction.h"
+#include "platform/uikit/Dialog.h"
 #include "platform/uikit/KeyInput.h"
 #include "platform/uikit/Responder.h"
-#include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 
 #include <SDL.h>
@@ -111,7 +111,7 @@ void EventTranslator::wheel(double stepsX, double stepsY)
     // pulls the content down.
     ui::Point from { m_pointerX, m_pointerY };
     ui::Point to { from.x - stepsX * kPointsPerWheelStep, from.y + stepsY * kPointsPerWheelStep };
-    ui::testing::drag(*m_window, from, to, 4);
+    m_window->drag(from, to, 4);
 }
 
 std::shared_ptr<ui::KeyInput> EventTranslator::shownKeyInput() const
@@ -122,13 +122,15 @@ std::shared_ptr<ui::KeyInput> EventTranslator::shownKeyInput() const
         return nullptr;
     // Hidden or see-through as a touch finds it: not there for the person.
     for (const ui::View* v = view.get(); v; v = v->superview())
-        if (v->isHidden() || v->alpha() < 0.01)
+        if (v->isHidden() || v->alpha() < ui::View::kSeeThroughAlpha)
             return nullptr;
     return std::dynamic_pointer_cast<ui::KeyInput>(responder);
 }
 
 bool EventTranslator::key(int keycode)
 {
+    if (auto dialog = ui::Dialog::topDialogIn(*m_window))
+        return dialogKey(*dialog, keycode);
     if (keycode == SDLK_ESCAPE)
         return navigateBack();
     auto input = shownKeyInput();
@@ -143,8 +145,24 @@ bool EventTranslator::key(int keycode)
     }
 }
 
+bool EventTranslator::dialogKey(ui::Dialog& dialog, int keycode)
+{
+    int button = ui::Dialog::kNoButton;
+    if (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER)
+        button = dialog.defaultButtonIndex();
+    else if (keycode == SDLK_ESCAPE)
+        button = dialog.cancelButtonIndex();
+    if (button == ui::Dialog::kNoButton)
+        return false;
+    dialog.clickButtonAtIndex(button);
+    return true;
+}
+
 void EventTranslator::text(const char* utf8)
 {
+    // Typing under a dialog goes nowhere, as its keys are its own.
+    if (ui::Dialog::topDialogIn(*m_window))
+        return;
     if (auto input = shownKeyInput())
         input->insertText(utf8);
 }

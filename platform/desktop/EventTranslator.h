@@ -5,7 +5,9 @@
 // is a short drag of the view under the pointer, typed text, Backspace,
 // Return and Tab go to the first responder while it shows in the window
 // (nowhere otherwise), and Escape is the navigation back action of the
-// screen on top.
+// screen on top. While a dialog shows over the window, the keys are its
+// own: Return presses its default button, Escape its cancel button, and
+// no key reaches what is beneath it.
 //
 // Event positions are in window pixels; the view kit's are points: they go
 // through the window's ContentFit (its bars and scale). A press in a bar is
@@ -18,6 +20,7 @@
 union SDL_Event;
 
 namespace ui {
+class Dialog;
 class KeyInput;
 class Window;
 }
@@ -48,6 +51,7 @@ private:
     void cancel();
     void wheel(double stepsX, double stepsY);
     bool key(int keycode);
+    bool dialogKey(ui::Dialog& dialog, int keycode);
     void text(const char* utf8);
     // The first responder, when it takes keys and the person sees it.
     std::shared_ptr<ui::KeyInput> shownKeyInput() const;

@@ -33,6 +33,12 @@ int AlertView::firstOtherButtonIndex() const
     return kNoButton;
 }
 
+int AlertView::defaultButtonIndex() const
+{
+    int other = firstOtherButtonIndex();
+    return other != kNoButton ? other : cancelButtonIndex();
+}
+
 double AlertView::textHeight() const
 {
     constexpr double unlimited = std::numeric_limits<double>::infinity();

@@ -24,6 +24,8 @@ public:
     void setDelegate(std::weak_ptr<AlertViewDelegate> delegate) { m_delegate = std::move(delegate); }
     // The first button that is not the cancel button, or -1.
     int firstOtherButtonIndex() const;
+    // The first other button (the one that goes on), else the cancel button.
+    int defaultButtonIndex() const override;
 
     Rect buttonFrame(int index) const override;
     void drawRect(cg::Context& context, const Rect& rect) override;

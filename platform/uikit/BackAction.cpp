@@ -3,7 +3,6 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/NavigationBar.h"
 #include "platform/uikit/NavigationController.h"
-#include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 
 #include <vector>
@@ -20,9 +19,10 @@ std::vector<std::shared_ptr<View>> backButtons(ViewController& screen)
         auto* button = dynamic_cast<const Button*>(&v);
         return button && button->currentTitle() == kBackButtonTitle;
     };
-    std::vector<std::shared_ptr<View>> found = testing::findAll(screen.view(), isBack);
-    if (auto* navigation = screen.navigationController(); navigation && !navigation->isNavigationBarHidden()) {
-        auto inBar = testing::findAll(navigation->navigationBar(), isBack);
+    std::vector<std::shared_ptr<View>> found = screen.view()->viewsMatching(isBack);
+    if (auto* navigation = screen.navigationController();
+        navigation && !navigation->isNavigationBarHidden() && navigation->navigationBar()) {
+        auto inBar = navigation->navigationBar()->viewsMatching(isBack);
         found.insert(found.end(), inBar.begin(), inBar.end());
     }
     return found;
@@ -32,14 +32,14 @@ std::vector<std::shared_ptr<View>> backButtons(ViewController& screen)
 
 bool performBackAction(Window& window)
 {
-    auto top = testing::visibleViewController(window);
+    auto top = window.visibleViewController();
     if (!top)
         return false;
     auto buttons = backButtons(*top);
     if (!buttons.empty()) {
         // Front-most first; a hidden or covered one is not the person's.
         for (auto it = buttons.rbegin(); it != buttons.rend(); ++it)
-            if (auto* button = dynamic_cast<Button*>(it->get()); button && button->isEnabled() && testing::tap(*button))
+            if (auto* button = dynamic_cast<Button*>(it->get()); button && button->isEnabled() && window.tap(*button))
                 return true;
         return false;
     }

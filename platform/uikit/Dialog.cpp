@@ -37,6 +37,15 @@ std::vector<std::shared_ptr<Dialog>> Dialog::visibleDialogs()
     return visible();
 }
 
+std::shared_ptr<Dialog> Dialog::topDialogIn(const Window& window)
+{
+    const auto& dialogs = visible();
+    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
+        if ((*it)->window() == &window)
+            return *it;
+    return nullptr;
+}
+
 const std::vector<std::shared_ptr<Dialog>>& Dialog::shownDialogs()
 {
     return shown();

@@ -4,7 +4,9 @@
 // (dimming it) and records it, so tests can read the alert on top and press
 // its buttons. A tap on a button calls the delegate's clicked callback and
 // then dismisses; dismissing from code skips the clicked callback, as on
-// the platform.
+// the platform. While it shows, the window's keys are its own: Return
+// presses its default button and Escape its cancel button, and nothing
+// beneath it (a field being typed into keeps its text) gets a key.
 
 #include "platform/uikit/View.h"
 
@@ -20,6 +22,9 @@ public:
 
     // Showing, oldest first.
     static std::vector<std::shared_ptr<Dialog>> visibleDialogs();
+    // The newest showing over the window, if any: it takes the window's
+    // keys while it shows.
+    static std::shared_ptr<Dialog> topDialogIn(const Window& window);
     // The dialogs shown since the last clearShownDialogs(), the newest
     // ns::kRecordLimit of them.
     static const std::vector<std::shared_ptr<Dialog>>& shownDialogs();
@@ -35,6 +40,9 @@ public:
     std::string buttonTitleAtIndex(int index) const;
     int cancelButtonIndex() const { return m_cancelButtonIndex; }
     void setCancelButtonIndex(int index) { m_cancelButtonIndex = index; }
+    // The button Return presses, as a desktop dialog's default button;
+    // kNoButton when none is (a sheet's choices).
+    virtual int defaultButtonIndex() const { return kNoButton; }
 
     void show();
     bool isVisible() const { return m_visible; }

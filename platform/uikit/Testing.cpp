@@ -15,6 +15,7 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/ViewController.h"
+#include "platform/uikit/ViewRendering.h"
 #include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
 
@@ -30,15 +31,7 @@ namespace {
 std::optional<Point> reachablePoint(const View& view, Point local)
 {
     Window* window = view.window();
-    if (!window)
-        return std::nullopt;
-    window->layoutIfNeeded();
-    Point p = view.convertPointToWindow(local);
-    auto hit = window->hitTest(p);
-    for (View* v = hit.get(); v; v = v->superview())
-        if (v == &view)
-            return p;
-    return std::nullopt;
+    return window ? window->pointReaching(view, local) : std::nullopt;
 }
 
 std::size_t utf8Length(unsigned char lead)
@@ -52,17 +45,15 @@ std::size_t utf8Length(unsigned char lead)
 
 void tap(Window& window, Point p)
 {
-    window.touchDown(p);
-    window.touchUp(p);
+    // The frame the person saw before pressing.
+    window.layoutIfNeeded();
+    window.tap(p);
 }
 
 bool tap(const View& view)
 {
-    auto p = reachablePoint(view, view.bounds().mid());
-    if (!p)
-        return false;
-    tap(*view.window(), *p);
-    return true;
+    Window* window = view.window();
+    return window && window->tap(view);
 }
 
 bool tapWebField(WebView& web, const std::string& name)
@@ -89,13 +80,8 @@ bool tapWebField(WebView& web, const std::string& name)
 
 void drag(Window& window, Point from, Point to, int steps)
 {
-    steps = std::max(1, steps);
-    window.touchDown(from);
-    for (int i = 1; i <= steps; ++i) {
-        double t = static_cast<double>(i) / steps;
-        window.touchMove({ from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t });
-    }
-    window.touchUp(to);
+    window.layoutIfNeeded();
+    window.drag(from, to, steps);
 }
 
 bool drag(const View& view, Point from, Point to, int steps)
@@ -136,6 +122,7 @@ bool swipe(const View& view, unsigned direction, double distance)
 
 void longPress(Window& window, Point p, double seconds)
 {
+    window.layoutIfNeeded();
     window.touchDown(p);
     auto& loop = ns::RunLoop::main();
     if (ns::Clock::current().isVirtual())
@@ -167,15 +154,7 @@ bool type(const std::shared_ptr<View>& view, std::string_view text)
 std::vector<std::shared_ptr<View>> findAll(const std::shared_ptr<View>& root,
     const std::function<bool(const View&)>& matches)
 {
-    std::vector<std::shared_ptr<View>> found;
-    if (!root)
-        return found;
-    if (matches(*root))
-        found.push_back(root);
-    for (auto& subview : root->subviews())
-        for (auto& match : findAll(subview, matches))
-            found.push_back(std::move(match));
-    return found;
+    return root ? root->viewsMatching(matches) : std::vector<std::shared_ptr<View>> {};
 }
 
 std::shared_ptr<View> findByOutlet(const std::shared_ptr<View>& root, std::string_view outlet)
@@ -212,49 +191,23 @@ void dismissDialogs()
         dialog->dismissWithClickedButtonIndex(dialog->cancelButtonIndex(), false);
 }
 
-std::shared_ptr<ViewController> visibleViewController(const Window& window)
-{
-    auto controller = window.rootViewController();
-    while (controller) {
-        std::shared_ptr<ViewController> next = controller->presentedViewController();
-        if (next == controller)
-            next = nullptr;
-        if (!next) {
-            if (auto navigation = std::dynamic_pointer_cast<NavigationController>(controller))
-                next = navigation->topViewController();
-            else if (auto tabs = std::dynamic_pointer_cast<TabBarController>(controller))
-                next = tabs->selectedViewController();
-        }
-        if (!next)
-            return controller;
-        controller = next;
-    }
-    return nullptr;
-}
+std::shared_ptr<ViewController> visibleViewController(const Window& window) { return window.visibleViewController(); }
 
 // ---- Rendering --------------------------------------------------------------
 
 std::unique_ptr<cg::RasterContext> render(View& view, double scale, ns::ErrorOut error)
 {
-    view.layoutIfNeeded();
-    auto context = cg::RasterContext::make(view.bounds().size, scale > 0 ? scale : Screen::main().scale(), error);
-    if (context)
-        view.drawHierarchy(*context);
-    return context;
+    return renderView(view, scale, error);
 }
 
 std::optional<std::vector<std::uint8_t>> renderPNG(View& view, double scale, ns::ErrorOut error)
 {
-    auto context = render(view, scale, error);
-    if (!context)
-        return std::nullopt;
-    return context->pngData(error);
+    return renderViewPNG(view, scale, error);
 }
 
 bool writePNG(View& view, const std::string& path, double scale, ns::ErrorOut error)
 {
-    auto context = render(view, scale, error);
-    return context && context->writePNG(path, error);
+    return writeViewPNG(view, path, scale, error);
 }
 
 std::unique_ptr<cg::RecordingContext> record(View& view)

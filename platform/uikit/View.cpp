@@ -341,6 +341,17 @@ bool View::isDescendantOf(const View& view) const
     return false;
 }
 
+std::vector<std::shared_ptr<View>> View::viewsMatching(const std::function<bool(const View&)>& matches)
+{
+    std::vector<std::shared_ptr<View>> found;
+    if (matches(*this))
+        found.push_back(std::static_pointer_cast<View>(shared_from_this()));
+    for (const auto& subview : m_subviews)
+        for (auto& match : subview->viewsMatching(matches))
+            found.push_back(std::move(match));
+    return found;
+}
+
 std::shared_ptr<View> View::viewWithTag(int tag)
 {
     if (m_tag == tag)
@@ -685,7 +696,7 @@ void View::sizeToFit()
 
 std::shared_ptr<View> View::hitTest(Point p)
 {
-    if (m_hidden || m_alpha < 0.01 || !m_userInteractionEnabled || !pointInside(p))
+    if (m_hidden || m_alpha < kSeeThroughAlpha || !m_userInteractionEnabled || !pointInside(p))
         return nullptr;
     for (auto it = m_subviews.rbegin(); it != m_subviews.rend(); ++it) {
         auto inSubview = (*it)->fromSuperview(p);

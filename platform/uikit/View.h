@@ -99,6 +99,8 @@ public:
     void setTag(int tag) { m_tag = tag; }
     // This view or the first in its subtree (depth first) with the tag.
     std::shared_ptr<View> viewWithTag(int tag);
+    // This view and every view in its subtree that matches, depth first.
+    std::vector<std::shared_ptr<View>> viewsMatching(const std::function<bool(const View&)>& matches);
     // A name for tests and tools; layout files set it to the outlet name.
     const std::string& identifier() const { return m_identifier; }
     void setIdentifier(std::string identifier) { m_identifier = std::move(identifier); }
@@ -108,6 +110,9 @@ public:
     void setHidden(bool hidden);
     double alpha() const { return m_alpha; }
     void setAlpha(double alpha);
+    // Fainter than this a view is not there for the person: a touch goes
+    // through it and no key reaches it.
+    static constexpr double kSeeThroughAlpha = 0.01;
     bool isOpaque() const { return m_opaque; }
     void setOpaque(bool opaque) { m_opaque = opaque; }
     const Color& backgroundColor() const { return m_backgroundColor; }

@@ -29,8 +29,15 @@ void WebFieldText::draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::po
 {
     const WebPageMakingBudget::HeldStops held;
     // The page's only container is ours.
-    if (static_cast<WebPageContainer*>(get_document()->container())->leavesOut(*this, x, y))
+    auto* container = static_cast<WebPageContainer*>(get_document()->container());
+    if (container->leavesOut(*this, x, y))
         return;
+    drawText(hdc, x, y, clip);
+    container->drewText();
+}
+
+void WebFieldText::drawText(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip)
+{
     auto field = parent();
     if (!m_placeholder || !field) {
         litehtml::el_text::draw(hdc, x, y, clip);

@@ -28,6 +28,8 @@ public:
     void draw(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip) override;
 
 private:
+    void drawText(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip);
+
     bool m_placeholder { false };
 };
 

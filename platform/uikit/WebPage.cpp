@@ -1178,13 +1178,17 @@ void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::
             return;
         }
         tile->translate(-area.minX(), -area.minY());
+        std::map<int, BareField> bareFields;
         if (backdrop) {
             tile->setFillColor(*backdrop);
             tile->fillRect(area);
+            bareFields = paintTakingBareFields(*tile, area);
+        } else {
+            paint(*tile, area);
         }
-        paint(*tile, area);
         cg::Image image = tile->sharedImage(backdrop.has_value());
-        m_tile = Tile { std::move(tile), std::move(image), area, scale, m_layouts, backdrop, {}, {} };
+        m_tile =
+            Tile { std::move(tile), std::move(image), area, scale, m_layouts, backdrop, {}, std::move(bareFields) };
     }
     if (drawTypedFieldAlone(*raster, visible))
         return;
@@ -1262,6 +1266,44 @@ void WebPage::showTypedText() const
         throw;
     }
     m_tile->typedFields.clear();
+}
+
+std::map<int, WebPage::BareField> WebPage::paintTakingBareFields(cg::RasterContext& tile, const Rect& rect) const
+{
+    // The areas as bareField() works them out, so a key finds them.
+    const auto onTile = cg::AffineTransform::translation(-rect.minX(), -rect.minY());
+    std::vector<int> fields;
+    std::vector<WebPageContainer::WatchedField> watched;
+    for (const auto& [field, input] : textFields()) {
+        auto* text = input->textChild();
+        auto frame = fieldFrame(field);
+        if (!text || !frame)
+            continue;
+        Rect area = onWholePixels(frame->intersection(rect), onTile, tile.pixelScale());
+        if (area.isEmpty())
+            continue;
+        fields.push_back(field);
+        watched.push_back({ text, area });
+    }
+    m_container->watchFields(std::move(watched), tile, rect);
+    try {
+        paint(tile, rect);
+    } catch (...) {
+        m_container->takeWatchedFields();
+        throw;
+    }
+    std::map<int, BareField> bareFields;
+    watched = m_container->takeWatchedFields();
+    for (std::size_t i = 0; i < watched.size(); ++i) {
+        auto& seen = watched[i].seen;
+        if (!seen.reached || !watched[i].bare)
+            continue;
+        const bool alone = !seen.paintedOver;
+        bareFields.emplace(fields[i],
+            BareField { watched[i].area, alone ? std::move(*watched[i].bare) : cg::Image {}, alone, seen.x, seen.y,
+                std::move(seen.clips) });
+    }
+    return bareFields;
 }
 
 const WebPage::BareField& WebPage::bareField(int field, const Rect& area) const
@@ -1531,8 +1573,17 @@ WebFormInput* WebPage::textField(int field) const
 {
     // A key asks for its field several times: the page is walked once per
     // parse (its elements live as long as the parse does).
-    if (!m_document)
-        return nullptr;
+    const auto& fields = textFields();
+    auto found = fields.find(field);
+    return found == fields.end() ? nullptr : found->second;
+}
+
+const std::map<int, WebFormInput*>& WebPage::textFields() const
+{
+    if (!m_document) {
+        m_textFields.clear();
+        return m_textFields;
+    }
     if (m_textFieldsOf.lock() != m_document) {
         m_textFields.clear();
         findInput([this](const WebFormInput& input) {
@@ -1542,8 +1593,7 @@ WebFormInput* WebPage::textField(int field) const
         });
         m_textFieldsOf = m_document;
     }
-    auto found = m_textFields.find(field);
-    return found == m_textFields.end() ? nullptr : found->second;
+    return m_textFields;
 }
 
 std::optional<int> WebPage::textFieldAt(Point point) const

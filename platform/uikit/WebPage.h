@@ -273,6 +273,10 @@ private:
     // The field's bare box for `area` at the tile's scale: painted when
     // there is none for that area.
     const BareField& bareField(int field, const Rect& area) const;
+    // Paints the page into a new tile over its backdrop (`rect` of the
+    // page), taking on the way the bare box of each field on it: the first
+    // key in a field then paints none of the page, however long it is.
+    std::map<int, BareField> paintTakingBareFields(cg::RasterContext& tile, const Rect& rect) const;
     // Paints the fields typed into since the tile showed them into it.
     void showTypedText() const;
     // A key's frame, whose clip lies within the one field typed into:
@@ -297,6 +301,8 @@ private:
     // The first input in document order that matches.
     std::shared_ptr<litehtml::element> findInput(const std::function<bool(const WebFormInput&)>& matches) const;
     WebFormInput* textField(int field) const;
+    // The fields one types into, by index (found once per parse).
+    const std::map<int, WebFormInput*>& textFields() const;
     // What the form around `inside` sends (with `submitter`, when a button
     // sent it).
     std::optional<Navigation> formSubmission(

@@ -1,6 +1,7 @@
 #include "platform/uikit/WebPageContainer.h"
 
 #include "platform/graphics/Context.h"
+#include "platform/graphics/RasterContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/URL.h"
 #include "platform/uikit/WebFormInput.h"
@@ -189,10 +190,47 @@ void WebPageContainer::leaveOutText(const litehtml::element& text, const cg::Rec
     m_leftOut.area = area;
 }
 
+void WebPageContainer::watchFields(std::vector<WatchedField> fields, cg::RasterContext& tile, const cg::Rect& tileRect)
+{
+    m_watched = std::move(fields);
+    m_watchedTile = &tile;
+    m_watchedTileRect = tileRect;
+    m_ownText = nullptr;
+}
+
+std::vector<WebPageContainer::WatchedField> WebPageContainer::takeWatchedFields()
+{
+    m_watchedTile = nullptr;
+    m_ownText = nullptr;
+    return std::exchange(m_watched, {});
+}
+
 bool WebPageContainer::leavesOut(const litehtml::element& text, int x, int y)
 {
-    if (&text != m_leftOut.text)
+    if (&text != m_leftOut.text) {
+        auto watched = std::find_if(
+            m_watched.begin(), m_watched.end(), [&](const WatchedField& field) { return field.text == &text; });
+        if (watched == m_watched.end() || !m_watchedTile)
+            return false;
+        if (watched->seen.reached) {
+            watched->seen.paintedOver = true;
+            return false;
+        }
+        watched->seen.reached = true;
+        watched->seen.x = x;
+        watched->seen.y = y;
+        watched->seen.clips = m_clips;
+        // The tile's pixels there as they stand: the field's box and what
+        // lies under it, without its text.
+        const cg::Rect& area = watched->area;
+        if (auto bare = cg::RasterContext::make(area.size, m_watchedTile->pixelScale())) {
+            bare->translate(-area.minX(), -area.minY());
+            bare->drawImage(m_watchedTile->sharedImage(true), m_watchedTileRect);
+            watched->bare = bare->sharedImage(true);
+        }
+        m_ownText = &text;
         return false;
+    }
     // Drawn twice: the second would go over what followed the first.
     if (m_leftOut.reached)
         m_leftOut.paintedOver = true;
@@ -218,6 +256,9 @@ void WebPageContainer::painted(const cg::Rect& area)
 {
     if (m_leftOut.reached && area.intersects(m_leftOut.area))
         m_leftOut.paintedOver = true;
+    for (WatchedField& field : m_watched)
+        if (field.seen.reached && field.text != m_ownText && area.intersects(field.area))
+            field.seen.paintedOver = true;
 }
 
 const cg::Font& WebPageContainer::fontOf(litehtml::uint_ptr handle)

@@ -28,6 +28,7 @@
 
 namespace cg {
 class Context;
+class RasterContext;
 }
 
 namespace ui {
@@ -115,9 +116,25 @@ public:
     };
     void leaveOutText(const litehtml::element& text, const cg::Rect& area);
     LeftOutText leftOutText() { return std::exchange(m_leftOut, {}); }
+    // Fields whose bare box a tile's paint takes on its way, so that the
+    // first key in one paints none of the page: the tile's pixels in the
+    // field's `area` (page coordinates, on whole pixels of the tile) just
+    // before its text is drawn, and, as for a text left out, where the
+    // engine drew the text and whether anything went over the area after.
+    struct WatchedField {
+        const litehtml::element* text { nullptr };
+        cg::Rect area;
+        LeftOutText seen {};
+        std::optional<cg::Image> bare {};
+    };
+    // `tileRect` is where the tile lies on the page.
+    void watchFields(std::vector<WatchedField> fields, cg::RasterContext& tile, const cg::Rect& tileRect);
+    std::vector<WatchedField> takeWatchedFields();
     // Asked by a field's text as it is drawn: true when it is left out
-    // (its place is noted).
+    // (its place is noted); a watched one is noted and then drawn, and
+    // says so with drewText().
     bool leavesOut(const litehtml::element& text, int x, int y);
+    void drewText() { m_ownText = nullptr; }
     // The engine's clips laid down for drawing, as a left-out text noted
     // them.
     void setClips(const std::vector<cg::Rect>& clips);
@@ -204,6 +221,11 @@ private:
     std::map<std::string, ImageSlot> m_images;
     std::vector<cg::Rect> m_clips;  // laid down by the engine while drawing
     LeftOutText m_leftOut;
+    std::vector<WatchedField> m_watched;
+    cg::RasterContext* m_watchedTile { nullptr };
+    cg::Rect m_watchedTileRect;
+    // The watched field's text being drawn: its own paint is not one over it.
+    const litehtml::element* m_ownText { nullptr };
     std::unordered_set<std::string> m_breakableWords;
     std::size_t m_textPieces { 0 };  // words and spaces this parse gave
     // What the page's text makes with no word broken (counted by the first

@@ -535,17 +535,10 @@ void WebView::imageDecoded(std::uint64_t generation, const std::string& url, std
     if (!m_document)
         return;
     m_document->setImage(url, std::move(image));
-    // Images that arrive together are placed by one layout.
-    if (m_relayoutPosted)
-        return;
-    m_relayoutPosted = true;
-    std::weak_ptr<Responder> weak = weak_from_this();
-    ns::RunLoop::main().post([weak] {
-        if (auto self = std::static_pointer_cast<WebView>(weak.lock())) {
-            self->m_relayoutPosted = false;
-            self->layoutPage();
-        }
-    });
+    // Placed by the window's next layout, the one its next frame draws, so
+    // that a finger aims at the page as drawn until then; images that
+    // arrive together are placed by one layout.
+    setNeedsLayout();
 }
 
 void WebView::layoutPage()
@@ -602,22 +595,46 @@ std::string WebView::pageText() const { return m_document ? m_document->text() :
 
 std::string WebView::pageTitle() const { return m_document ? m_document->title() : std::string(); }
 
+WebView::TapTarget WebView::tapTargetAt(Point inView) const
+{
+    TapTarget target { m_generation, std::nullopt, std::nullopt };
+    if (!m_document)
+        return target;
+    Point inPage { inView.x / m_pageScale, inView.y / m_pageScale };
+    target.field = m_document->textFieldAt(inPage);
+    if (!target.field)
+        target.navigation = m_document->navigationAt(inPage);
+    return target;
+}
+
+void WebView::touchesBegan(const std::vector<Touch>& touches)
+{
+    // A tap starts what was under the finger when it came down: the page
+    // may be laid out again (an image arriving above) before it lifts.
+    if (!touches.empty())
+        m_pressed = tapTargetAt(touches.front().locationInView(this));
+    ScrollView::touchesBegan(touches);
+}
+
 void WebView::handleTap()
 {
+    auto pressed = std::exchange(m_pressed, std::nullopt);
     if (!m_document) {
         // The server may answer again by now.
         if (m_failed)
             reload();
         return;
     }
-    Point at = m_tap->locationInView(this);
-    Point inPage { at.x / m_pageScale, at.y / m_pageScale };
-    if (auto field = m_document->textFieldAt(inPage)) {
-        edit(field);
+    // The press is what the person aimed at; a tap whose press this view
+    // did not see (or that went to an earlier load) is taken where it lifts.
+    TapTarget target =
+        pressed && pressed->generation == m_generation ? *pressed : tapTargetAt(m_tap->locationInView(this));
+    if (target.field) {
+        edit(target.field);
         return;
     }
     edit(std::nullopt);
-    auto navigation = m_document->navigationAt(inPage);
+    auto navigation = std::move(target.navigation);
     if (!navigation)
         return;
     // A link to a place in this page only tells the delegate.

@@ -17,13 +17,15 @@
 // A page's images come through the same fetcher, each once, after the page
 // finished; they are decoded away from the main run loop (a PNG of
 // cg::Image::kMaxPixels takes 0.18 s), one at a time in the order they
-// arrived, and the page is laid out again as they come back (one that
-// fails keeps its box). A page's decoded images together hold at most
+// arrived, and the page is laid out again at the window's next layout
+// after they come back, the one its next frame draws (one that fails
+// keeps its box). A page's decoded images together hold at most
 // kPageImagePixels: one past what is left is refused before its pixels
 // are made and keeps its box as a failed one does. A tap on a link or a submit button asks the delegate first
 // ("link clicked", "form submitted": a form's fields go URL-encoded in the
-// query) and then loads it. A tap on a text field makes the view the first
-// responder for that field: it shows a caret after the field's text, takes
+// query) and then loads it. A tap starts what was under the finger at its
+// press, though the page be laid out again before it lifts. A tap on a
+// text field makes the view the first responder for that field: it shows a caret after the field's text, takes
 // typing and Backspace, and Return sends the field's form; a tap elsewhere
 // ends the editing. What was typed is what the form sends. Text that is not
 // HTML shows as plain text, other content its address. No script runs.
@@ -194,6 +196,7 @@ public:
 
     void drawRect(cg::Context& context, const Rect& rect) override;
     void layoutSubviews() override;
+    void touchesBegan(const std::vector<Touch>& touches) override;
 
 protected:
     void didResignFirstResponder() override;
@@ -220,6 +223,13 @@ private:
     void requestImage(const std::string& url);
     void imageArrived(std::uint64_t generation, const std::string& url, std::optional<Page> reply);
     void imageDecoded(std::uint64_t generation, const std::string& url, std::optional<cg::Image> image);
+    // What a tap at a point of the view starts, on the page of a load.
+    struct TapTarget {
+        std::uint64_t generation;
+        std::optional<int> field;
+        std::optional<WebPage::Navigation> navigation;
+    };
+    TapTarget tapTargetAt(Point inView) const;
     void handleTap();
 
     // Without a page the URL goes to the fetcher.
@@ -248,7 +258,8 @@ private:
     std::vector<CancelFetch> m_imageFetches;
     std::shared_ptr<TapGestureRecognizer> m_tap;
     double m_pageScale { 1 };
-    bool m_relayoutPosted { false };
+    // What the finger's press landed on, for the tap it becomes.
+    std::optional<TapTarget> m_pressed;
     std::optional<int> m_editedField;
     // The page being made away, if any: its number, its stop flag, the
     // time-out's timer.

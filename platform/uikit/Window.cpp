@@ -5,7 +5,9 @@
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Control.h"
 #include "platform/uikit/GestureRecognizer.h"
+#include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Screen.h"
+#include "platform/uikit/TabBarController.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/ViewController.h"
 
@@ -109,7 +111,8 @@ void Window::touchDown(Point p)
 {
     if (m_touchView)
         touchCancel();
-    layoutIfNeeded();
+    // Against the views as the last frame drew them: a layout pending since
+    // would move what the person aimed at before the finger finds it.
     m_touchView = hitTest(p);
     if (!m_touchView)
         return;
@@ -150,6 +153,65 @@ void Window::touchCancel()
         return;
     deliver(Touch::Phase::Cancelled, m_touch.location);
     finishTouch();
+}
+
+void Window::tap(Point p)
+{
+    touchDown(p);
+    touchUp(p);
+}
+
+void Window::drag(Point from, Point to, int steps)
+{
+    steps = std::max(1, steps);
+    touchDown(from);
+    for (int i = 1; i <= steps; ++i) {
+        double t = static_cast<double>(i) / steps;
+        touchMove({ from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t });
+    }
+    touchUp(to);
+}
+
+std::optional<Point> Window::pointReaching(const View& view, Point local)
+{
+    if (view.window() != this)
+        return std::nullopt;
+    layoutIfNeeded();
+    Point p = view.convertPointToWindow(local);
+    auto hit = hitTest(p);
+    for (View* v = hit.get(); v; v = v->superview())
+        if (v == &view)
+            return p;
+    return std::nullopt;
+}
+
+bool Window::tap(const View& view)
+{
+    auto p = pointReaching(view, view.bounds().mid());
+    if (!p)
+        return false;
+    tap(*p);
+    return true;
+}
+
+std::shared_ptr<ViewController> Window::visibleViewController() const
+{
+    auto controller = rootViewController();
+    while (controller) {
+        std::shared_ptr<ViewController> next = controller->presentedViewController();
+        if (next == controller)
+            next = nullptr;
+        if (!next) {
+            if (auto navigation = std::dynamic_pointer_cast<NavigationController>(controller))
+                next = navigation->topViewController();
+            else if (auto tabs = std::dynamic_pointer_cast<TabBarController>(controller))
+                next = tabs->selectedViewController();
+        }
+        if (!next)
+            return controller;
+        controller = next;
+    }
+    return nullptr;
 }
 
 void Window::deliver(Touch::Phase phase, Point p)

@@ -9,6 +9,7 @@
 #include "platform/uikit/View.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace ui {
@@ -31,12 +32,30 @@ public:
     void setRootViewController(std::shared_ptr<ViewController> controller);
 
     // One finger, in window coordinates. A new touch-down cancels a touch
-    // still in progress.
+    // still in progress. A press lands on the views as last laid out (what
+    // the last frame drew), not on a layout still pending.
     void touchDown(Point p);
     void touchMove(Point p);
     void touchUp(Point p);
     void touchCancel();
     bool isTracking() const { return m_touchView != nullptr; }
+
+    // A finger the program moves as a person would (the desktop's wheel, a
+    // back key): a tap at a point, and a drag from one point to another in
+    // `steps` moves, lifted there.
+    void tap(Point p);
+    void drag(Point from, Point to, int steps);
+    // Where a finger lands on the view at `local` (its coordinates), the
+    // window laid out first as its next frame draws it; none when the view
+    // is not in this window or another would take the finger (covered,
+    // hidden, not taking touches).
+    std::optional<Point> pointReaching(const View& view, Point local);
+    // A tap at the view's centre, when the finger lands on it there.
+    bool tap(const View& view);
+
+    // The screen a person sees: through presented screens, the top of
+    // navigation stacks and the selected tab.
+    std::shared_ptr<ViewController> visibleViewController() const;
 
 private:
     void deliver(Touch::Phase phase, Point p);

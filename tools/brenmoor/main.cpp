@@ -58,7 +58,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Font.h"
 #include "platform/uikit/Application.h"
-#include "platform/uikit/Testing.h"
+#include "platform/uikit/ViewRendering.h"
 #include "platform/uikit/Window.h"
 #include "shell/ScreenRegistry.h"
 #include "shell/app/AppDelegate.h"
@@ -258,7 +258,7 @@ int runHeadless(const Arguments& arguments, SimulatorProcess* simulator)
         auto window = ui::Application::shared().keyWindow();
         if (!ScreenTour::waitForLoad(arguments.timeout))
             std::fprintf(stderr, "brenmoor: the first screen did not finish loading in %.0f s\n", arguments.timeout);
-        if (!window || !ui::testing::writePNG(*window, arguments.snapshot, 0, &error)) {
+        if (!window || !ui::writeViewPNG(*window, arguments.snapshot, 0, &error)) {
             std::fprintf(stderr, "brenmoor: cannot write %s: %s\n", arguments.snapshot.c_str(),
                 window ? error.localizedDescription().c_str() : "the application shows no window");
             return 1;

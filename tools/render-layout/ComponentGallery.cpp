@@ -5,7 +5,6 @@
 #include "platform/foundation/Date.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
-#include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "ui/DateConvenience.h"
 #include "ui/ExpandedColor.h"
@@ -89,7 +88,9 @@ void showPull(ui::Window& window)
 {
     window.setRootViewController(quoteScreen());
     window.makeKeyAndVisible();
-    auto table = ui::testing::findByClass<ui::TableView>(window.rootViewController()->view());
+    auto tables = window.rootViewController()->view()->viewsMatching(
+        [](const ui::View& view) { return dynamic_cast<const ui::TableView*>(&view) != nullptr; });
+    auto table = tables.empty() ? nullptr : std::static_pointer_cast<ui::TableView>(tables.front());
     if (!table)
         return;
     ui::ScrollViewPullRefresh::addHeaderWithCallback(*table, [] {});

@@ -14,7 +14,7 @@
 #include "platform/uikit/LayoutLoader.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Screen.h"
-#include "platform/uikit/Testing.h"
+#include "platform/uikit/ViewRendering.h"
 #include "platform/uikit/Window.h"
 
 #include <cstdio>
@@ -86,7 +86,7 @@ int main(int argc, char** argv)
         window->makeKeyAndVisible();
     }
     ns::Error error;
-    if (!ui::testing::writePNG(*window, output, 0, &error)) {
+    if (!ui::writeViewPNG(*window, output, 0, &error)) {
         std::fprintf(stderr, "render-layout: %s\n", error.localizedDescription().c_str());
         return 1;
     }

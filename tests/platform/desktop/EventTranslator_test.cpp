@@ -5,6 +5,8 @@
 
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/uikit/ActionSheet.h"
+#include "platform/uikit/AlertView.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ScrollView.h"
@@ -89,6 +91,14 @@ SDL_Event textInput(const char* text)
     std::strncpy(e.text.text, text, sizeof e.text.text - 1);
     return e;
 }
+
+// The buttons a dialog's delegate was told of, as an alert's and a sheet's.
+class ClickedButtons : public ui::AlertViewDelegate, public ui::ActionSheetDelegate {
+public:
+    void alertViewClickedButtonAtIndex(ui::AlertView&, int index) override { clicked.push_back(index); }
+    void actionSheetClickedButtonAtIndex(ui::ActionSheet&, int index) override { clicked.push_back(index); }
+    std::vector<int> clicked;
+};
 
 // The 4-inch phone's screen filling a window at this scale.
 ContentFit filling(double scale) { return ContentFit::atScale({ 320, 568 }, scale); }
@@ -255,7 +265,7 @@ TEST_F(EventTranslatorTest, EscapePopsTheNearestStackThatCanGoBack)
 }
 
 // A first responder the person cannot see takes no key: made so while out
-// of the window, in another window, or under a see-through view.
+// of the window, in another window, or under a hidden or see-through view.
 TEST_F(EventTranslatorTest, KeysGoNowhereWithoutAShownFirstResponder)
 {
     window->makeKeyAndVisible();
@@ -267,6 +277,11 @@ TEST_F(EventTranslatorTest, KeysGoNowhereWithoutAShownFirstResponder)
     } cases[] = {
         { "out of any window", [](const auto&) {} },
         { "in another window", [&](const auto& holder) { other->addSubview(holder); } },
+        { "under a hidden view",
+            [&](const auto& holder) {
+                holder->setHidden(true);
+                window->addSubview(holder);
+            } },
         { "under a see-through view",
             [&](const auto& holder) {
                 holder->setAlpha(0);
@@ -356,4 +371,126 @@ TEST_F(EventTranslatorTest, KeysAndReturnOnAnotherTabSendNothing)
     EXPECT_EQ(sent[0].query, "name=abcd");
     window->setRootViewController(nullptr);
     testsupport::letGoOfWebPages(form, list, booking, quotes, tabs);
+}
+
+// While a dialog shows, its keys are its own: typing, Backspace, Tab and
+// Return reach nothing beneath it, Return presses its default button and
+// Escape its cancel button (and never goes back a screen beneath it). The
+// field beneath keeps its text and takes keys again once the dialog goes.
+TEST_F(EventTranslatorTest, ADialogsKeysAreItsOwnWhileItShows)
+{
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<ui::Dialog>(const std::shared_ptr<ClickedButtons>&)> make;
+        // Pressed in turn; the last takes the dialog down.
+        std::vector<SDL_Keycode> keys;
+        int clicked;
+    };
+    auto alert = [](std::string cancel, std::vector<std::string> others) {
+        return [=](const std::shared_ptr<ClickedButtons>& delegate) -> std::shared_ptr<ui::Dialog> {
+            return std::make_shared<ui::AlertView>("价格预警", "现货白银 涨跌幅 0.25", delegate, cancel, others);
+        };
+    };
+    const Case cases[] = {
+        { "an alert of one button, Return", alert("确定", {}), { SDLK_RETURN }, 0 },
+        { "an alert of one button, Enter", alert("确定", {}), { SDLK_KP_ENTER }, 0 },
+        { "an alert of one button, Escape", alert("确定", {}), { SDLK_ESCAPE }, 0 },
+        { "an alert of two buttons, Return goes on", alert("取消", { "确定" }), { SDLK_RETURN }, 1 },
+        { "an alert of two buttons, Escape cancels", alert("取消", { "确定" }), { SDLK_ESCAPE }, 0 },
+        { "an alert without a cancel button ignores Escape", alert("", { "确定" }), { SDLK_ESCAPE, SDLK_RETURN }, 0 },
+        { "a sheet has no default button",
+            [](const std::shared_ptr<ClickedButtons>& delegate) -> std::shared_ptr<ui::Dialog> {
+                return std::make_shared<ui::ActionSheet>(
+                    "分享", delegate, "取消", "", std::vector<std::string> { "微信" });
+            },
+            { SDLK_RETURN, SDLK_ESCAPE }, 1 },
+    };
+    auto screen = std::make_shared<ui::ViewController>();
+    auto navigation = std::make_shared<ui::NavigationController>(std::make_shared<ui::ViewController>());
+    navigation->pushViewController(screen, false);
+    window->setRootViewController(navigation);
+    window->makeKeyAndVisible();
+    EventTranslator input(window, filling(1));
+    auto field = std::make_shared<ui::TextField>(ui::Rect { 10, 80, 200, 30 });
+    screen->view()->addSubview(field);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::Point at = field->convertPointToWindow(field->bounds().mid());
+        input.handle(button(SDL_MOUSEBUTTONDOWN, int(at.x), int(at.y)));
+        input.handle(button(SDL_MOUSEBUTTONUP, int(at.x), int(at.y)));
+        ASSERT_TRUE(field->isFirstResponder());
+        field->setText("");
+        input.handle(textInput("ab"));
+        auto delegate = std::make_shared<ClickedButtons>();
+        auto dialog = c.make(delegate);
+        dialog->show();
+
+        input.handle(textInput("Q"));
+        input.handle(keyDown(SDLK_BACKSPACE));
+        input.handle(keyDown(SDLK_TAB));
+        for (std::size_t i = 0; i + 1 < c.keys.size(); ++i) {
+            input.handle(keyDown(c.keys[i]));
+            EXPECT_TRUE(dialog->isVisible()) << "taken down by key " << i;
+        }
+        EXPECT_TRUE(input.handle(keyDown(c.keys.back())));
+        EXPECT_FALSE(dialog->isVisible());
+        EXPECT_EQ(delegate->clicked, std::vector<int> { c.clicked });
+        EXPECT_EQ(field->text(), "ab");
+        EXPECT_TRUE(field->isFirstResponder()) << "Return reached the field";
+        EXPECT_EQ(navigation->topViewController(), screen) << "Escape went back beneath the dialog";
+
+        // Gone: the field takes keys as before it came.
+        input.handle(textInput("c"));
+        EXPECT_EQ(field->text(), "abc");
+    }
+    field->resignFirstResponder();
+    window->setRootViewController(nullptr);
+}
+
+// As a person goes: a name being typed into a web form when an alert comes
+// over it. A key and Return under the alert send nothing and leave the
+// field alone; Return takes the alert down; a tap on the field, a key and
+// Return then send what the field shows.
+TEST_F(EventTranslatorTest, ReturnUnderAnAlertSendsNothingAndTheFormThenSendsWhatItShows)
+{
+    FakeHttpServer server;
+    server.on("GET", "/form",
+        FakeHttpServer::Reply("<body style='margin:0'><form action='/book'><input type='text' name='name' "
+                              "style='display:block;width:200px'></form>")
+            .type("text/html; charset=UTF-8"));
+    server.on("GET", "/book", FakeHttpServer::Reply("<p>预约成功</p>").type("text/html; charset=UTF-8"));
+    auto form = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 400 });
+    window->addSubview(form);
+    window->makeKeyAndVisible();
+    form->loadRequest(server.url("/form"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return form->page() && !form->isLoading(); }, 60));
+    EventTranslator input(window, filling(1));
+    auto clickField = [&] {
+        ui::Point at = form->convertPointToWindow(form->textFieldFrame("name")->mid());
+        input.handle(button(SDL_MOUSEBUTTONDOWN, int(at.x), int(at.y)));
+        input.handle(button(SDL_MOUSEBUTTONUP, int(at.x), int(at.y)));
+    };
+
+    clickField();
+    ASSERT_TRUE(form->isFirstResponder());
+    input.handle(textInput("abcdP"));
+    auto alert = std::make_shared<ui::AlertView>(
+        "价格预警", "现货白银 涨跌幅 0.25", std::weak_ptr<ui::AlertViewDelegate> {}, "确定");
+    alert->show();
+    input.handle(textInput("Q"));
+    EXPECT_TRUE(input.handle(keyDown(SDLK_RETURN)));
+    EXPECT_FALSE(alert->isVisible());
+    ASSERT_TRUE(testsupport::waitUntilIdle());
+    EXPECT_TRUE(server.requests("/book").empty());
+    EXPECT_EQ(form->textFieldText("name"), "abcdP");
+
+    clickField();
+    input.handle(textInput("Q"));
+    EXPECT_TRUE(input.handle(keyDown(SDLK_RETURN)));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !server.requests("/book").empty(); }, 30));
+    auto sent = server.requests("/book");
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].query, "name=abcdPQ");
+    form->removeFromSuperview();
+    testsupport::letGoOfWebPages(form);
 }

@@ -14,6 +14,7 @@
 #include "platform/uikit/Window.h"
 
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/ScopedMainThreadLayout.h"
 #include "tests/support/WebPagesFreed.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,7 @@ TEST_F(ResponderTest, AnInputThePersonNoLongerSeesStopsTakingKeysAndKeepsWhatWas
     };
     auto& loop = ns::RunLoop::main();
     auto tabsOf = [](ViewController& screen) { return screen.tabBarController(); };
+    auto outOfTheWindow = std::make_shared<View>();
     const Way ways[] = {
         { "its tab left", [&](ViewController& s, View&) { tabsOf(s)->setSelectedIndex(1); },
             [&](ViewController& s, View&) { tabsOf(s)->setSelectedIndex(0); } },
@@ -100,6 +102,13 @@ TEST_F(ResponderTest, AnInputThePersonNoLongerSeesStopsTakingKeysAndKeepsWhatWas
         { "taken out of the window", [](ViewController&, View& holder) { holder.removeFromSuperview(); },
             [](ViewController& s, View& holder) {
                 s.view()->addSubview(std::static_pointer_cast<View>(holder.shared_from_this()));
+            } },
+        { "moved to a view out of the window",
+            [&](ViewController&, View& holder) {
+                outOfTheWindow->addSubview(std::static_pointer_cast<View>(holder.shared_from_this()));
+            },
+            [](ViewController& s, View& holder) {
+                s.view()->insertSubview(std::static_pointer_cast<View>(holder.shared_from_this()), 0);
             } },
     };
     for (const auto& input : kInputs)
@@ -142,7 +151,8 @@ TEST_F(ResponderTest, AnInputThePersonNoLongerSeesStopsTakingKeysAndKeepsWhatWas
 // frame draws it, which is where a person aims.
 TEST_F(ResponderTest, ATapOnAWebFieldLandsWhereTheNextFrameDrawsIt)
 {
-    WebView::setMainThreadLayout(1e9);  // laid out again at once, not away from the loop
+    // Laid out again at once, not away from the loop.
+    const testsupport::ScopedMainThreadLayout onTheLoop(testsupport::ScopedMainThreadLayout::kEveryLayoutOnTheLoop);
     std::string words;
     for (int i = 0; i < 80; ++i)
         words += "word ";
@@ -160,5 +170,4 @@ TEST_F(ResponderTest, ATapOnAWebFieldLandsWhereTheNextFrameDrawsIt)
     web->setFrame({ 0, 20, 160, 400 });
     EXPECT_TRUE(uitest::tapWebField(*web, "q"));
     EXPECT_GT(web->textFieldFrame("q")->minY(), before + 40);
-    WebView::setMainThreadLayout(-1);
 }

@@ -1127,11 +1127,18 @@ TEST(WebPage, EveryParseOfAPageKeepsAllOfItsText)
 // Whatever tile a key lands on, the surface then holds what the page made
 // afresh with the typed text draws, and so does a scroll frame at an
 // offset of no whole pixels: over a page drawn see-through (its tile not
-// kept), and on a tile painted anew after a layout for another width
-// (where the page's text now lies over the field) or for a surface of
-// another scale (where the field's round corners fall on other pixels).
+// kept), on a tile painted anew after a layout for another width (where
+// the page's text now lies over the field) or for a surface of another
+// scale (where the field's round corners fall on other pixels), for a key
+// on a page scrolled to an offset of no whole pixels (the field is not
+// drawn alone off the pixel grid), and for a see-through field with text
+// over it on a page of no background (the tile is filled before it is
+// mended, so the old text does not show under the new).
 TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
 {
+    const std::string bare = "<body style='margin:0;font-size:15px'><p style='margin:10px;position:relative'>"
+                             "地址 <input type='text' name='address' size='10' style='background-color:transparent'>"
+                             "<span style='position:absolute;left:60px;top:2px;color:#2e7d32'>必填</span></p></body>";
     const std::string html = "<body style='margin:0;font-size:15px;background-color:#f4f4f4'>"
                              "<p style='margin:10px'>开户须知</p>"
                              "<p style='margin:10px'>姓名 <input type='text' name='name' placeholder='请输入姓名' "
@@ -1142,24 +1149,29 @@ TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
                              "<p style='height:1200px'>风险提示</p></body>";
     const struct {
         const char* name;
+        const std::string& html;
         const char* field;
         std::optional<Color> backdrop;
         double width;  // laid out again for it before the last key
         double scale;  // of the surface drawn on before the last key
+        double offset;  // the page scrolled to while keys are typed
     } cases[] = {
-        { "see-through", "name", std::nullopt, 320, 2 },
-        { "laid out again", "address", Color::white(), 180, 2 },
-        { "another scale", "name", Color::white(), 320, 1 },
+        { "see-through", html, "name", std::nullopt, 320, 2, 0 },
+        { "laid out again", html, "address", Color::white(), 180, 2, 0 },
+        { "another scale", html, "name", Color::white(), 320, 1, 0 },
+        { "a key at an offset of no whole pixels", html, "name", Color::white(), 320, 2, 10.25 },
+        { "a see-through field painted over, on no background", bare, "address", Color::white(), 320, 2, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WebPage page(html, "http://127.0.0.1/", nullptr);
+        WebPage page(c.html, "http://127.0.0.1/", nullptr);
         page.layout(320, 480);
         auto field = page.textFieldNamed(c.field);
         ASSERT_TRUE(field);
         auto surface = cg::RasterContext::make({ 320, 480 }, 2);
-        paintAt(page, *surface, 0, c.backdrop);
-        // A key, and the frame that repaints what it changed.
+        paintAt(page, *surface, c.offset, c.backdrop);
+        // A key, and the frame that repaints what it changed (on the
+        // surface's whole pixels, where the page is scrolled to).
         auto type = [&](const std::string& text) {
             auto caretBefore = page.caretRect(*field);
             page.setFieldText(*field, text);
@@ -1168,25 +1180,25 @@ TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
             ASSERT_TRUE(frame && caretBefore && caretAfter);
             const double scale = surface->pixelScale();
             Rect changed = frame->united(*caretBefore).united(*caretAfter);
-            Rect pixels =
-                Rect(changed.minX() * scale, changed.minY() * scale, changed.width() * scale, changed.height() * scale)
-                    .integral();
+            Rect pixels = Rect(changed.minX() * scale, (changed.minY() - c.offset) * scale, changed.width() * scale,
+                changed.height() * scale)
+                              .integral();
             surface->save();
             surface->clipToRect(
                 { pixels.minX() / scale, pixels.minY() / scale, pixels.width() / scale, pixels.height() / scale });
-            paintAt(page, *surface, 0, c.backdrop);
+            paintAt(page, *surface, c.offset, c.backdrop);
             surface->restore();
         };
         type("王");
         page.layout(c.width, 480);
         surface = cg::RasterContext::make({ 320, 480 }, c.scale);
-        paintAt(page, *surface, 0, c.backdrop);
+        paintAt(page, *surface, c.offset, c.backdrop);
         type("王五");
 
-        WebPage fresh(html, "http://127.0.0.1/", nullptr, nullptr, page.given());
+        WebPage fresh(c.html, "http://127.0.0.1/", nullptr, nullptr, page.given());
         fresh.layout(c.width, 480);
         auto expected = cg::RasterContext::make({ 320, 480 }, c.scale);
-        paintAt(fresh, *expected, 0, c.backdrop);
+        paintAt(fresh, *expected, c.offset, c.backdrop);
         EXPECT_EQ(differingPixels(*surface, *expected), 0);
         paintAt(page, *surface, 10.25, c.backdrop);
         paintAt(fresh, *expected, 10.25, c.backdrop);

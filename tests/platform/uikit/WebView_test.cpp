@@ -21,6 +21,7 @@
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/Repeated.h"
 #include "tests/support/ScopedMainLoopTimer.h"
+#include "tests/support/ScopedMainThreadLayout.h"
 #include "tests/support/WebPagesFreed.h"
 
 #include <gtest/gtest.h>
@@ -282,12 +283,12 @@ std::string longArticle(std::size_t bytes)
 
 // Every layout of a page after its first counts as too slow for the main
 // loop while it lives: the slow path is taken on any machine.
-class SlowLayouts {
+class SlowLayouts : public testsupport::ScopedMainThreadLayout {
 public:
-    SlowLayouts() { WebView::setMainThreadLayout(0); }
-    ~SlowLayouts() { WebView::setMainThreadLayout(-1); }
-    SlowLayouts(const SlowLayouts&) = delete;
-    SlowLayouts& operator=(const SlowLayouts&) = delete;
+    SlowLayouts()
+        : ScopedMainThreadLayout(kEveryLayoutAway)
+    {
+    }
 };
 
 }  // namespace
@@ -666,6 +667,61 @@ TEST_F(WebViewTest, APageImageIsDecodedAwayFromTheMainLoop)
     timer.cancel();
     EXPECT_GE(ticksWhileDecoding, 2);
     EXPECT_EQ(web->page()->given().images["http://127.0.0.1/chart.png"].image->pixelWidth(), 6000);
+}
+
+// A person taps a field where the last frame drew it. An image of no set
+// size that arrives above the field moves it down at the window's next
+// layout: whether that layout comes between the frame and the press or
+// between the press and the release, the tap edits the field that was seen.
+TEST_F(WebViewTest, ATapEditsTheFieldThatWasDrawnThoughAnImageArrivingMovesIt)
+{
+    const testsupport::ScopedMainThreadLayout onTheLoop(testsupport::ScopedMainThreadLayout::kEveryLayoutOnTheLoop);
+    const std::string banner = pngOf(320, 180);
+    const struct {
+        const char* name;
+        bool beforeThePress;
+    } cases[] = { { "laid out between the frame and the press", true },
+        { "laid out between the press and the release", false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebView::FetchCompletion deliver;
+        WebView::setFetcher([&](const std::string&, WebView::FetchCompletion done) -> WebView::CancelFetch {
+            deliver = std::move(done);
+            return nullptr;
+        });
+        auto window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
+        window->addSubview(web);
+        web->loadHTMLString("<body style='margin:0'><p>开户须知</p><img src='/banner.png'><form action='/book'>"
+                            "<input type='text' name='name' style='display:block;width:200px'></form>",
+            "http://127.0.0.1/yykh");
+        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading() && deliver; }, 60));
+        window->layoutIfNeeded();  // the frame the person sees
+        const auto drawn = web->textFieldFrame("name");
+        ASSERT_TRUE(drawn);
+        const Point at = web->convertPointToWindow(drawn->mid());
+        auto imageArrives = [&] {
+            std::exchange(deliver, nullptr)(WebView::Page { banner, "image/png", "" }, ns::Error());
+            return testsupport::waitFor(
+                       [&] { return web->page()->given().images["http://127.0.0.1/banner.png"].image.has_value(); }, 60)
+                && testsupport::waitUntilIdle();
+        };
+
+        if (c.beforeThePress) {
+            ASSERT_TRUE(imageArrives());
+        }
+        window->touchDown(at);
+        if (!c.beforeThePress) {
+            ASSERT_TRUE(imageArrives());
+            window->layoutIfNeeded();  // a frame drawn while the finger is down
+        }
+        window->touchUp(at);
+        EXPECT_TRUE(web->isFirstResponder());
+        EXPECT_EQ(web->editedField(), web->page()->textFieldNamed("name"));
+        window->layoutIfNeeded();
+        EXPECT_GT(web->textFieldFrame("name")->minY(), drawn->minY() + 100) << "the image did not move the field";
+        web->resignFirstResponder();
+        web->removeFromSuperview();
+    }
 }
 
 TEST_F(WebViewTest, APagesImagesStayWithinTheirBudgetAndOnePastItKeepsItsBox)
