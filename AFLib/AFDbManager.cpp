@@ -8,7 +8,6 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/SharedInstance.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -49,11 +48,9 @@ void AFDbManager::openDb()
     // set aside for a look and a new one made.
     if (m_db->open()) {
         if (std::string damage = m_db->damage(); !damage.empty()) {
-            // The last connection to close plays the WAL into the file and
-            // removes it and the shared memory: they go aside with the
-            // file, as they are, for a look.
-            sqlite3_db_config(m_db->sqliteHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-            m_db->close();
+            // The WAL and the shared memory go aside with the file, as they
+            // are, for a look.
+            m_db->closeWithoutCheckpoint();
             setAside(file, damage);
             m_db = SqlDatabase::databaseWithPath(file.string());
             m_db->open();

@@ -180,6 +180,10 @@ public:
     ns::Value kLineBars(const std::string& kLineType) const;
     // The newest ticks, newest first.
     const std::vector<Tick>& timeHandArray() const { return m_timeHandArray; }
+    // A load of the time-share, or of the period's K-line, has started and
+    // its reply is not shown yet.
+    bool timeLoading() const { return m_timeLoading; }
+    bool kLineLoading(std::string_view kLineType) const { return m_kLineAllTypeDictionary.isLoading(kLineType); }
 
     const std::shared_ptr<AFTimeQuartzView>& quartzTimeView() const { return m_quartzTimeView; }
     const std::shared_ptr<AFVolumeQuartzView>& quartzVolumeView() const { return m_quartzVolumeView; }

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -343,8 +342,7 @@ TEST_F(AFDbManagerTest, ADamagedDatabasesWalAndSharedMemoryGoAsideWithIt)
         ASSERT_TRUE(db->executeQuery("PRAGMA wal_checkpoint(TRUNCATE)")->next());
         for (int i = 0; i < 20; ++i)
             ASSERT_TRUE(db->executeUpdate("INSERT INTO UserCustom VALUES (?,?)", "WH", "late-" + std::to_string(i)));
-        sqlite3_db_config(db->sqliteHandle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        ASSERT_TRUE(db->close());
+        ASSERT_TRUE(db->closeWithoutCheckpoint());
     }
     const Path wal = Path(file()).concat("-wal"), shm = Path(file()).concat("-shm");
     const std::string walBytes = ns::Files::read(wal).value_or("");
@@ -364,6 +362,19 @@ TEST_F(AFDbManagerTest, ADamagedDatabasesWalAndSharedMemoryGoAsideWithIt)
     EXPECT_TRUE(ns::Files::read(aside) == bytes) << "the file is not aside as it was";
     EXPECT_TRUE(ns::Files::read(Path(wal).concat(".corrupt")) == walBytes) << "the WAL is not aside as it was";
     EXPECT_TRUE(std::filesystem::exists(Path(shm).concat(".corrupt")));
+    // The WAL and the shared memory go first: cut off between the moves, the
+    // damaged file is found again at the next start, where a new database
+    // beside the old WAL would have it played into it.
+    const auto lines = log.lines();
+    const auto lineOf = [&](const std::string& fragment) {
+        return std::ranges::find_if(lines, [&](const std::string& line) {
+            return line.find(fragment) != std::string::npos;
+        }) - lines.begin();
+    };
+    const auto databaseLine = lineOf(file().string() + " is damaged");
+    ASSERT_LT(databaseLine, std::ssize(lines));
+    EXPECT_LT(lineOf(wal.string() + " moved aside"), databaseLine);
+    EXPECT_LT(lineOf(shm.string() + " moved aside"), databaseLine);
     EXPECT_TRUE(db->insertDataWithExCode("TJPME", "A"));
     EXPECT_EQ(reopen()->selectAllData(), (ns::Value { { { "excode", "TJPME" }, { "code", "A" } } }));
     AFDbManager::resetDbManager();

@@ -54,12 +54,16 @@ protected:
     }
     // The load and the first appearance both ask for the series; the older
     // request may still be on its way when the newer reply is shown. Waits
-    // for both, so that the tests' request counts hold.
+    // for both, and until the newer replies are shown, so that the tests'
+    // request counts hold and no late reply replaces what a test changed.
     void openLoaded()
     {
         open(row());
         waitLoaded();
-        ASSERT_TRUE(waitFor([&] { return market.requests("/time.php").size() == 2 && klineRequests("day") == 2; }));
+        ASSERT_TRUE(waitFor([&] {
+            return market.requests("/time.php").size() == 2 && klineRequests("day") == 2 && !screen->timeLoading()
+                && !screen->kLineLoading("day");
+        }));
     }
     void waitLoaded(const std::string& type = "day")
     {

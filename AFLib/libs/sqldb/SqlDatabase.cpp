@@ -195,6 +195,13 @@ bool SqlDatabase::close()
     return true;
 }
 
+bool SqlDatabase::closeWithoutCheckpoint()
+{
+    if (m_db)
+        sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return close();
+}
+
 std::string SqlDatabase::damage()
 {
     auto verdict = executeQuery("PRAGMA quick_check");

@@ -73,6 +73,10 @@ public:
     // Closes result sets and cached statements, then the connection. False,
     // with the connection still open, when SQLite cannot close it.
     bool close();
+    // The same, leaving a WAL and its shared memory as they are: the last
+    // connection's close would otherwise play the WAL into the database and
+    // remove both (a damaged file goes aside with them untouched).
+    bool closeWithoutCheckpoint();
     bool goodConnection();
     // Why SQLite cannot use the open database: the file is not a database,
     // or its pages are damaged (SQLite's quick check reads every page).

@@ -537,6 +537,32 @@ TEST_F(SqlDatabaseTest, CloseThatFailsKeepsTheConnection)
     EXPECT_TRUE(db.close());
 }
 
+// A close plays the WAL into the database and removes it; one without a
+// checkpoint leaves it as it is, rows and all, for the next open to read.
+TEST(SqlDatabaseClose, WithoutACheckpointTheWalStaysAsItWas)
+{
+    for (const bool checkpoint : { true, false }) {
+        SCOPED_TRACE(checkpoint ? "close" : "closeWithoutCheckpoint");
+        const std::string path = freshPath(checkpoint ? "checkpointed.db" : "unchecked.db");
+        const std::filesystem::path wal = path + "-wal";
+        auto db = SqlDatabase::databaseWithPath(path);
+        ASSERT_TRUE(db->open());
+        EXPECT_EQ(db->stringForQuery("PRAGMA journal_mode=WAL"), "wal");
+        ASSERT_TRUE(db->executeUpdate("CREATE TABLE t (v)"));
+        ASSERT_TRUE(db->executeUpdate("INSERT INTO t VALUES (7)"));
+        const auto walBytes = ns::Files::read(wal);
+        ASSERT_TRUE(walBytes && !walBytes->empty());
+        ASSERT_TRUE(checkpoint ? db->close() : db->closeWithoutCheckpoint());
+        EXPECT_EQ(std::filesystem::exists(wal), !checkpoint);
+        if (!checkpoint) {
+            EXPECT_TRUE(ns::Files::read(wal) == walBytes) << "the WAL changed";
+        }
+        ASSERT_TRUE(db->open());
+        EXPECT_EQ(db->intForQuery("SELECT v FROM t"), 7);
+        EXPECT_TRUE(db->close());
+    }
+}
+
 // Another process holds the write lock; every operation here must give up
 // after the busy time-out instead of waiting for the lock to go.
 TEST(SqlDatabaseBusy, AnotherProcessHoldingTheLockMakesOperationsFailInsteadOfHanging)
