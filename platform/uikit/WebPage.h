@@ -25,7 +25,8 @@
 // it holds twice or more, so each level of them multiplies the time. A page
 // with much inside such boxes is flattened shallower still, so that its
 // layout stays within kLayoutBudget; floats past what that budget leaves
-// in the element they float in are laid out in the flow. The page's style
+// in the element they float in (each priced by the room it has beside the
+// floats before it at the width laid out) are laid out in the flow. The page's style
 // sheets are bounded
 // as the engine would match them against this page's shape: a selector
 // with more than 8 combinators or 8 parts in a compound, or a :not( in a
