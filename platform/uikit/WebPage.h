@@ -10,18 +10,27 @@
 // makes elements of them; styles match each element against its
 // ancestors, so time grows with both) and as many comments (with what the
 // parser reads as comments, "<?x>" and "<!x>": each a node of its tree and
-// an element of the engine's, splitting the text around it), and elements nested deeper than kMaxDepth are flattened
-// into their ancestor, since the layout engine recurses once per level (the nesting counted as the parser builds it: an
-// inline element's end tag leaves the blocks opened inside it open), at most kMaxFormattingElements unclosed formatting
-// elements are carried from block to block; a cell spans at most kMaxSpan rows or columns; a tag keeps at most
-// kMaxTagAttributes attributes of kMaxTagAttributeBytes, the page kMaxAttributes, and a tag that never ends goes. Once
-// parsed and styled, before each layout, tables, floats and inline blocks nested deeper than kMaxBoxNesting are laid
-// out as plain blocks: each such box lays out what it holds twice or more, so each level of them multiplies the time. A
-// page with much inside such boxes is flattened shallower still, so that its layout stays within kLayoutBudget; floats
-// past what that budget leaves in the element they float in are laid out in the flow. The page's style sheets are
-// bounded as the engine would match them against this page's shape: a selector with more than 8 combinators or 8 parts
-// in a compound, or a :not( in a :not(, is left out, and so is every rule past a cost of 10,000,000 steps (about a
-// quarter of a second); see WebPageStyle.h and the architecture note for the costs measured. A list's numbers are ours
+// an element of the engine's, splitting the text around it), and elements
+// nested deeper than kMaxDepth are flattened into their ancestor, since the
+// layout engine recurses once per level (the nesting counted as the parser
+// builds it: an inline element's end tag leaves the blocks opened inside it
+// open), at most kMaxFormattingElements unclosed formatting elements are
+// carried from block to block; a cell spans at most kMaxSpan rows or
+// columns; a tag keeps at most kMaxTagAttributes attributes of
+// kMaxTagAttributeBytes, the page kMaxAttributes, and a tag that never ends
+// goes. Once parsed and styled, before each layout, tables, floats and
+// inline blocks nested deeper than kMaxBoxNesting are laid out as plain
+// blocks: each such box lays out what it holds twice or more, so each level
+// of them multiplies the time. A page with much inside such boxes is
+// flattened shallower still, so that its layout stays within kLayoutBudget;
+// floats past what that budget leaves in the element they float in (each
+// priced by the room it has beside the floats before it at the width laid
+// out) are laid out in the flow. The page's style sheets are bounded as the
+// engine would match them against this page's shape: a selector with more
+// than 8 combinators or 8 parts in a compound, or a :not( in a :not(, is
+// left out, and so is every rule past a cost of 10,000,000 steps (about a
+// quarter of a second); see WebPageStyle.h and the architecture note for the
+// costs measured. A list's numbers are ours
 // (WebListItem): 64 bits from a start kept within an int, roman only up
 // to 3999. A table's parts outside a table are dropped, as the parser
 // ignores them. No script runs.

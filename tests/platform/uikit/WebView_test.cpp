@@ -559,18 +559,19 @@ TEST_F(WebViewTest, AViewsPageDoesNotWaitBehindAnotherViewsMaking)
 // page: its time-out counts what its making did on its thread.
 TEST_F(WebViewTest, APageIsNotGivenUpForTheTimeItWaited)
 {
-    WebView::setPageMakingTimeout(0.3);
+    // A short page takes milliseconds of its own, under the sanitizers too.
+    WebView::setPageMakingTimeout(0.5);
     {
         testsupport::HeldMaking before(web.get());
         before.waitUntilRunning();
-        web->loadHTMLString(longArticle(64 * 1024), "http://127.0.0.1/article");
+        web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
         // Three time-outs of waiting, not one of its own.
-        EXPECT_FALSE(testsupport::waitFor([&] { return !web->isLoading(); }, 1.0));
+        EXPECT_FALSE(testsupport::waitFor([&] { return !web->isLoading(); }, 1.5));
     }
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
     WebView::setPageMakingTimeout(-1);
     EXPECT_FALSE(web->loadFailed());
-    EXPECT_TRUE(web->pageText().starts_with("本周国际黄金震荡上行")) << web->pageText().substr(0, 40);
+    EXPECT_EQ(web->pageText(), "新闻");
 }
 
 // The making thread hands what waits over to a new thread only behind a
