@@ -368,12 +368,13 @@ void firstKeyAfter(benchmark::State& state, const std::function<void(ShownWebPag
     }
 }
 
-// The first key after the tap that starts editing, on the page drawn
-// before it.
+// The first key after the tap that starts editing, on a page shown anew
+// before it (its tile painted for another backdrop, as a page first shows).
 void BM_FirstKeyAfterATap(benchmark::State& state)
 {
-    firstKeyAfter(state, [](ShownWebPage& page, int) {
+    firstKeyAfter(state, [](ShownWebPage& page, int key) {
         page.web->resignFirstResponder();
+        page.web->setBackgroundColor(key % 2 ? cg::Color::white() : cg::Color::fromRGB(0xFEFEFE));
         page.shown.desktop->drawFrame();
         const ui::Point at = page.web->convertPointToWindow(page.web->textFieldFrame("name")->mid());
         page.shown.window->touchDown(at);

@@ -1147,6 +1147,11 @@ TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
                              "size='10' style='background-color:transparent'><span style='position:absolute;"
                              "right:10px;top:0;color:#2e7d32'>必填</span></p>"
                              "<p style='height:1200px'>风险提示</p></body>";
+    // The field at 41 points: off the pixel grid at a scale of 1.5, where
+    // a scroll of a point moves the surface half a pixel.
+    std::string offGrid = html;
+    offGrid.replace(offGrid.find("<p style='margin:10px'>开户须知"), 23, "<p style='margin:10px 10px 9px'>");
+    offGrid.replace(offGrid.find("<p style='margin:10px'>姓名"), 23, "<p style='margin:9px 10px'>");
     const struct {
         const char* name;
         const std::string& html;
@@ -1159,7 +1164,7 @@ TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
         { "see-through", html, "name", std::nullopt, 320, 2, 0 },
         { "laid out again", html, "address", Color::white(), 180, 2, 0 },
         { "another scale", html, "name", Color::white(), 320, 1, 0 },
-        { "a key at an offset of no whole pixels", html, "name", Color::white(), 320, 2, 10.25 },
+        { "a key at an offset of half a pixel", offGrid, "name", Color::white(), 320, 1.5, 1 },
         { "a see-through field painted over, on no background", bare, "address", Color::white(), 320, 2, 0 },
     };
     for (const auto& c : cases) {
