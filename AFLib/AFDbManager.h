@@ -12,7 +12,9 @@
 //
 // Updates answer whether they were done (an unopened file makes
 // them fail rather than seem to succeed); queries answer empty results on a
-// failure. The database wrapper logs failures. Main thread only.
+// failure. The database wrapper logs failures (a file that cannot be
+// written or read once, by its name): the app runs on with what it can
+// read, and such a file is not set aside. Main thread only.
 
 #include "platform/foundation/ValueFwd.h"
 

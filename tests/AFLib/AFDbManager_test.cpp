@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -68,6 +72,29 @@ private:
     std::condition_variable m_done;
     bool m_finished { false };
     std::thread m_watch;
+};
+
+// While it lives, this thread is held to the files' modes even as root
+// (tests run as root in CI): without the capabilities that pass over them,
+// a read-only file is read-only to its owner too. Capabilities belong to
+// the thread, and the database is used on this one.
+class FileModesHold {
+public:
+    FileModesHold()
+    {
+        ::syscall(SYS_capget, &m_header, m_saved);
+        __user_cap_data_struct reduced[2] = { m_saved[0], m_saved[1] };
+        for (int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+            reduced[0].effective &= ~(1u << capability);
+        ::syscall(SYS_capset, &m_header, reduced);
+    }
+    ~FileModesHold() { ::syscall(SYS_capset, &m_header, m_saved); }
+    FileModesHold(const FileModesHold&) = delete;
+    FileModesHold& operator=(const FileModesHold&) = delete;
+
+private:
+    __user_cap_header_struct m_header { _LINUX_CAPABILITY_VERSION_3, 0 };
+    __user_cap_data_struct m_saved[2] {};
 };
 
 }  // namespace
@@ -436,5 +463,90 @@ TEST_F(AFDbManagerTest, AFileBesideTheDatabaseThatIsNotPlainIsMovedAsideAlone)
                     std::filesystem::remove_all(path);
             }
         }
+    }
+}
+
+// A database that cannot be written, or read (a read-only file, WAL, shared
+// memory, folder or hot journal), is named once in the log with the file
+// and what fails; the app runs on with what it can read, and nothing is
+// moved aside or lost: with the mode given back, every row is there.
+TEST_F(AFDbManagerTest, AFileThatCannotBeWrittenIsNamedOnceAndNothingIsLost)
+{
+    using Path = std::filesystem::path;
+    const Path folder = file().parent_path();
+    const Path wal = Path(file()).concat("-wal"), shm = Path(file()).concat("-shm"),
+               journal = Path(file()).concat("-journal");
+    const ns::Value kept { { "excode", "SGE" }, { "code", "kept" } }, late { { "excode", "WH" }, { "code", "late" } };
+    // The rows: "kept" in the file, "late" in a WAL that closing left.
+    const auto walDatabase = [&] {
+        auto db = SqlDatabase::databaseWithPath(file().string());
+        ASSERT_TRUE(db->open());
+        ASSERT_EQ(db->stringForQuery("PRAGMA journal_mode=WAL"), "wal");
+        ASSERT_TRUE(db->executeUpdate("INSERT INTO UserCustom VALUES (?,?)", "WH", "late"));
+        ASSERT_TRUE(db->closeWithoutCheckpoint());
+        ASSERT_TRUE(std::filesystem::exists(wal) && std::filesystem::exists(shm));
+    };
+    // A process that ends in the middle of a transaction leaves its journal
+    // hot: the next reader must play it back into the file first.
+    const auto hotJournal = [&] {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            auto db = SqlDatabase::databaseWithPath(file().string());
+            if (!db->open() || !db->executeUpdate("PRAGMA cache_size=1") || !db->beginTransaction())
+                ::_exit(1);
+            for (int i = 0; i < 500; ++i)
+                db->executeUpdate("INSERT INTO UserCustom VALUES (?,?)", "GONE", std::string(200, 'x'));
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(status, 0);
+        ASSERT_GT(std::filesystem::file_size(journal), 0u);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        Path readOnly;
+        ns::Value readable;  // what the app still reads
+        const char* says;
+    } cases[] = {
+        { "a read-only database", [] {}, file(), ns::Value::array({ kept }), "cannot be written" },
+        { "a read-only folder", [] {}, folder, ns::Value::array({ kept }), "cannot be written" },
+        { "a read-only WAL", walDatabase, wal, ns::Value::array({ kept, late }), "cannot be written" },
+        { "a read-only shared memory", walDatabase, shm, ns::Value::array({ kept, late }), "cannot be" },
+        { "a read-only hot journal", hotJournal, journal, ns::Value::array(), "cannot be read" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(AFDbManager::dbManager()->insertDataWithExCode("SGE", "kept"));
+        AFDbManager::resetDbManager();
+        c.prepare();
+        const auto mode = std::filesystem::status(c.readOnly).permissions();
+        std::filesystem::permissions(c.readOnly,
+            std::filesystem::perms::owner_write | std::filesystem::perms::group_write
+                | std::filesystem::perms::others_write,
+            std::filesystem::perm_options::remove);
+        {
+            FileModesHold modes;
+            ns::LogCapture log;
+            auto db = reopen();
+            EXPECT_EQ(db->selectAllData(), c.readable);
+            EXPECT_FALSE(db->insertDataWithExCode("TJPME", "A"));
+            EXPECT_FALSE(db->deleteAllData());
+            EXPECT_EQ(db->selectAllData(), c.readable);
+            const auto lines = log.lines();
+            const auto named = std::ranges::count_if(lines, [&](const std::string& line) {
+                return line.find(file().string()) != std::string::npos && line.find(c.says) != std::string::npos;
+            });
+            EXPECT_EQ(named, 1) << "the file and what fails, once";
+            AFDbManager::resetDbManager();
+        }
+        std::filesystem::permissions(c.readOnly, mode);
+        EXPECT_FALSE(std::filesystem::exists(Path(file()).concat(".corrupt"))) << "nothing moved aside";
+        const ns::Value all = c.readable.empty() ? ns::Value::array({ kept }) : c.readable;
+        EXPECT_EQ(reopen()->selectAllData(), all) << "every row is there";
+        AFDbManager::resetDbManager();
+        for (const Path& path : { file(), wal, shm, journal })
+            std::filesystem::remove(path);
     }
 }

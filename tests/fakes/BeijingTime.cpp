@@ -8,13 +8,11 @@
 
 namespace fakes {
 
-namespace {
-
 // A fixed offset, not a zone name: an unknown name would fall back to the
 // local zone without a word. Kept per thread and pattern: a formatter costs
 // far more to build than to use, and the fakes write a time into nearly
 // every row they serve (the simulator thousands at its start).
-const ns::DateFormatter& formatter(std::string_view pattern)
+const ns::DateFormatter& BeijingTime::formatter(std::string_view pattern)
 {
     thread_local std::map<std::string, ns::DateFormatter, std::less<>> byPattern;
     auto found = byPattern.find(pattern);
@@ -25,8 +23,6 @@ const ns::DateFormatter& formatter(std::string_view pattern)
     }
     return found->second;
 }
-
-}  // namespace
 
 std::string BeijingTime::format(double secondsSince1970, std::string_view pattern)
 {

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace ns {
+class DateFormatter;
+}
+
 namespace fakes {
 
 class BeijingTime {
@@ -21,6 +25,9 @@ public:
     static std::string now(std::string_view pattern);
     // The instant a Beijing time names in the pattern, read strictly.
     static std::optional<double> parse(std::string_view text, std::string_view pattern);
+    // The formatter these use for the pattern: the calling thread's own
+    // (a formatter is used by one thread at a time), kept for its next use.
+    static const ns::DateFormatter& formatter(std::string_view pattern);
 };
 
 }  // namespace fakes

@@ -515,3 +515,27 @@ TEST_F(QVNewsViewTest, AnArticleLeftLetsItsPageGoAndShowsWholeWhenOpenedAgain)
     EXPECT_TRUE(text.starts_with("美联储维持利率不变")) << text;
     EXPECT_NE(text.find("市场反应平稳"), std::string::npos) << text;
 }
+
+// A screen the article presents over itself (sharing's sign-in or send
+// sheet) covers it, and the article is still there when that goes: only its
+// own dismissal lets the page go.
+TEST_F(QVNewsViewTest, AnArticleCoveredByAScreenItPresentedIsWholeWhenItComesBack)
+{
+    open();
+    auto article = screen->newsViewDetail();
+    tapRow(1);
+    ns::RunLoop::main().advance(1);  // presented
+    ASSERT_TRUE(waitFor([&] { return !article->detailWebView()->pageText().empty(); }));
+    const std::string text = article->detailWebView()->pageText();
+
+    auto sheet = std::make_shared<ui::ViewController>();
+    article->presentViewController(sheet, false);
+    ns::RunLoop::main().advance(1);
+    ASSERT_EQ(article->presentedViewController(), sheet);
+    ASSERT_FALSE(article->isVisible()) << "the sheet covers the article";
+    sheet->dismissViewController(false);
+    ns::RunLoop::main().advance(1);
+    ASSERT_TRUE(waitUntilIdle(30));
+    EXPECT_FALSE(article->presentedViewController());
+    EXPECT_EQ(article->detailWebView()->pageText(), text);
+}

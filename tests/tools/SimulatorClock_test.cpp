@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <latch>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -326,17 +327,26 @@ TEST_F(SimulatorClockTest, ANewPositionAndTheDollarVoteGoByBeijingsDate)
 // The simulator's servers write times from threads of their own, all at
 // once (the market, news and trading servers each answer on theirs): every
 // thread formats and reads with its own formatters, each thread's first
-// use of a pattern beside the others' (a shared table of them breaks).
+// use of a pattern beside the others' (a shared table of them breaks, and
+// so would a formatter shared by two threads: each thread's is its own,
+// which is checked while they all live, not left to a lucky interleaving).
 TEST(BeijingTime, FormatsAndReadsFromManyThreadsAtOnce)
 {
     constexpr int kThreads = 8;
     constexpr int kPatterns = 300;
     std::latch start(kThreads);
+    std::latch allAsked(kThreads);
     std::vector<std::string> wrong(kThreads);
+    std::vector<const ns::DateFormatter*> formatters(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             start.arrive_and_wait();
+            formatters[t] = &fakes::BeijingTime::formatter("yyyy-MM-dd");
+            if (&fakes::BeijingTime::formatter("yyyy-MM-dd") != formatters[t])
+                wrong[t] = "a thread's formatter was not kept";
+            // (A thread's formatters go with it: compared while all live.)
+            allAsked.arrive_and_wait();
             for (int n = 0; n < kPatterns && wrong[t].empty(); ++n) {
                 const std::string pattern = ns::format("'%d.%d' yyyy-MM-dd HH:mm:ss", t, n);
                 const double instant = double(kInstant + n);
@@ -351,4 +361,6 @@ TEST(BeijingTime, FormatsAndReadsFromManyThreadsAtOnce)
         thread.join();
     for (const std::string& what : wrong)
         EXPECT_EQ(what, "");
+    EXPECT_EQ(std::set(formatters.begin(), formatters.end()).size(), std::size_t(kThreads))
+        << "threads share a formatter";
 }

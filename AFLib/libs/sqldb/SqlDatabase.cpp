@@ -367,8 +367,10 @@ bool SqlDatabase::updateCore(std::string_view sql, ns::ErrorOut error, const Arg
     if (SqlBusyRetry::isBusy(rc)) [[unlikely]]
         rc = SqlBusyRetry::stepAfterBusy(statement, rc, m_busyRetryTimeout);
     bool succeeded = rc == SQLITE_DONE || rc == SQLITE_OK;
-    if (rc != SQLITE_DONE) [[unlikely]]
+    if (rc != SQLITE_DONE) [[unlikely]] {
         reportUpdateStep(rc, sql, error);
+        reportFileFailure(rc, sqlite3_stmt_readonly(statement) != 0);
+    }
 
     if (!prepared->cached && m_shouldCacheStatements)
         cache(*prepared, sql);
@@ -407,6 +409,24 @@ void SqlDatabase::reportUpdateStep(int rc, std::string_view sql, ns::ErrorOut er
         ns::setError(error, ns::Error::make(kErrorDomain, rc, lastErrorCode() == rc ? lastErrorMessage() : sqlite3_errstr(rc)));
 }
 
+void SqlDatabase::reportFileFailure(int rc, bool reads) const
+{
+    const int primary = rc & 0xff;
+    if (m_fileFailureReported || !m_db
+        || (primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN && primary != SQLITE_IOERR
+            && primary != SQLITE_PERM))
+        return;
+    m_fileFailureReported = true;
+    // A hot journal or a WAL that cannot be played back, or shared memory
+    // that cannot be set up, stops reading too; a plain read-only answer
+    // comes to a write (a BEGIN that would lock counts as one).
+    const int extended = sqlite3_extended_errcode(m_db);
+    const bool cannotRead = extended == SQLITE_READONLY_ROLLBACK || extended == SQLITE_READONLY_RECOVERY
+        || extended == SQLITE_READONLY_CANTINIT || (primary != SQLITE_READONLY && reads);
+    ns::logf("SqlDatabase: %@ cannot be %s: %s (%d); later failures of the file are not logged", sqlitePath(),
+        cannotRead ? "read" : "written", lastErrorMessage(), extended);
+}
+
 void SqlDatabase::reportUpdateClose(int closeCode, std::string_view sql) const
 {
     ns::logf("Unknown error finalizing or resetting statement (%d: %s)", closeCode, lastErrorMessage());
@@ -435,6 +455,7 @@ std::optional<SqlDatabase::Prepared> SqlDatabase::prepareFresh(
     if (SqlBusyRetry::isBusy(rc))
         logBusy(operation, __LINE__);
     if (rc != SQLITE_OK) {
+        reportFileFailure(rc, true);
         if (m_logsErrors && !SqlBusyRetry::isBusy(rc)) {
             ns::logf("DB Error: %d \"%@\"", lastErrorCode(), lastErrorMessage());
             ns::logf("DB Query: %@", sql);

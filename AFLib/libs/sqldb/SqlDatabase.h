@@ -7,7 +7,10 @@
 // A connection is used by one thread at a time; SqlDatabaseQueue and
 // SqlDatabasePool share connections between threads. Failures answer
 // nullptr, false or 0 (with an error where the call takes one) and are
-// logged; nothing throws.
+// logged; nothing throws. A file that cannot be written or read (a
+// read-only database, journal, WAL, shared memory or folder, a disk error)
+// is named in the log once per connection, with what fails, whatever
+// logsErrors says: every statement after it fails the same way.
 //
 // Values cross as ns::Value: null, booleans (bound 0 or 1), integers, reals,
 // text, data (ns::makeData) and anything else as its description text. Dates
@@ -99,6 +102,10 @@ public:
     bool hadError() const;
     ns::Error lastError() const;
     ns::Error errorWithMessage(std::string_view message) const;
+    // Names the file and what fails in the log, the first time a statement
+    // fails for the file itself; `reads` when the statement only reads (a
+    // prepare, whose failure is one to read the schema, counts as one).
+    void reportFileFailure(int rc, bool reads) const;
     long long lastInsertRowId();
     int changes();
 
@@ -348,6 +355,7 @@ private:
     bool m_shouldCacheStatements { false };
     bool m_isExecutingStatement { false };
     bool m_inTransaction { false };
+    mutable bool m_fileFailureReported { false };
     double m_busyRetryTimeout { kDefaultBusyRetryTimeout };
     Statements m_cachedStatements;
     // The cached statement handed out last: a statement run again and again

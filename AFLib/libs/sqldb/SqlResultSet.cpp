@@ -66,6 +66,7 @@ bool SqlResultSet::next()
         ns::log("Database busy");
     } else if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
         logStepError(rc, rc == SQLITE_ERROR || rc == SQLITE_MISUSE);
+        m_parentDB->reportFileFailure(rc, sqlite3_stmt_readonly(statement) != 0);
     }
     if (rc != SQLITE_ROW) {
         close();
