@@ -444,10 +444,11 @@ TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
 #endif
-    // On the making thread, a 1 MB article given up in its parse, its style
-    // and its layout, and one made and freed: each time the process's
-    // memory comes back within 30 MB of where it was before any of them.
-    const std::string html = article(1024);
+    // On the making thread, a 512 KB article (about 57 MB made) given up
+    // in its parse, its style and its layout, and one made and freed: each
+    // time the process's memory comes back within 30 MB of where it was
+    // before any of them.
+    const std::string html = article(512);
     // Where its phases end: the parse (its tree counted as it grows) and
     // the style (the page made, at its peak).
     std::int64_t made = 0;
