@@ -235,8 +235,7 @@ TEST(WebPageMakingBudget, APageIsStoppedInItsParseAndNothingOfItsTreeLeaks)
         EXPECT_GT(stops, 50);
     }
     EXPECT_EQ(WebPage::alive(), before);
-    WebPage page(html, "http://h/", request);
-    EXPECT_EQ(asked, std::vector<std::string> { "http://h/last.png" });
+    EXPECT_TRUE(made(pages[0], WebPage::kMakingBudget));
 }
 
 TEST(WebPageMakingBudget, AStoppedPageStopsAtItsNextAllocation)
@@ -497,6 +496,9 @@ TEST(WebPageMakingBudget, CountsOnlyWhileInstalledAndNestsBack)
 
 TEST(WebPageMakingBudget, LargeOrdinaryArticlesAreShownWhole)
 {
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    GTEST_SKIP() << "over 30 s under the sanitizers, which check the same paths on small pages";
+#endif
     // Each Chinese character, English word and space an element of the
     // engine's: long articles (links, bold words, lists, tables, images)
     // are made and laid out with all their text, however many words they
