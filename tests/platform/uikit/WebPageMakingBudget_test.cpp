@@ -585,11 +585,18 @@ TEST(WebPageMakingBudget, MemoryComesBackAfterAPageWhoseParserHeldMoreThanItCoun
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
 #endif
-    // The parser notes each error with the elements open around it: 1 MB
-    // of end tags that close nothing, deep in blocks, takes it about 120 MB
-    // that its estimate does not price; 4 MB of "<?x>" once took it 240 MB.
-    // Made and freed on the making thread, the process's memory comes back
-    // near where it was before.
+    // Pages the parser once took far more for than was counted (its list
+    // of errors: 1 MB of end tags that close nothing, deep in blocks, took
+    // it about 120 MB; 4 MB of "<?x>" 240 MB), made and freed on the making
+    // thread after a page of 100,000 attributes made and freed on this one
+    // (which raises the allocator's thresholds for what it maps apart and
+    // gives back): the process's memory comes back near where it was.
+    std::string tag = "<p";
+    for (int n = 0; n < 50; ++n)
+        tag += " a" + std::to_string(n);
+    {
+        WebPage(repeated(tag + ">x", 2000), "http://h/", nullptr);
+    }
     onMakingThread([] { WebPage::prepareThread(); });
     const double before = residentMB();
     const std::string pages[] = {
