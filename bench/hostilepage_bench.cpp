@@ -5,9 +5,11 @@
 // distinct attribute names, floats in one block, floats in table cells,
 // floats with no room beside each other,
 // comments and what the parser reads as comments, end tags that close
-// nothing), nested tables, a page its layout parses again and large
-// ordinary articles, made, laid out at a phone's width and again at 200
-// points, and drawn, each in
+// nothing), formatting elements the parser carries into every block with
+// their attributes, bad bytes and stray end tags (each once an error in the
+// parser's list), nested tables, a page its layout parses again and large
+// ordinary articles (Chinese, plain Chinese and English), made, laid out at
+// a phone's width and again at 200 points, and drawn, each in
 // a child process of its own: its processor time and peak memory, beside
 // an ordinary article's. Each must stay within 1.5 s up to 130 KB, 5 s up
 // to 1 MB and 300 MB (a page past its making budget is given up: "given

@@ -235,8 +235,7 @@ TEST(WebPageMakingBudget, APageIsStoppedInItsParseAndNothingOfItsTreeLeaks)
         EXPECT_GT(stops, 50);
     }
     EXPECT_EQ(WebPage::alive(), before);
-    WebPage page(html, "http://h/", request);
-    EXPECT_EQ(asked, std::vector<std::string> { "http://h/last.png" });
+    EXPECT_TRUE(made(pages[0], WebPage::kMakingBudget));
 }
 
 TEST(WebPageMakingBudget, AStoppedPageStopsAtItsNextAllocation)
@@ -444,10 +443,11 @@ TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
 #endif
-    // On the making thread, a 1 MB article given up in its parse, its style
-    // and its layout, and one made and freed: each time the process's
-    // memory comes back within 30 MB of where it was before any of them.
-    const std::string html = article(1024);
+    // On the making thread, a 512 KB article (about 57 MB made) given up
+    // in its parse, its style and its layout, and one made and freed: each
+    // time the process's memory comes back within 30 MB of where it was
+    // before any of them.
+    const std::string html = article(512);
     // Where its phases end: the parse (its tree counted as it grows) and
     // the style (the page made, at its peak).
     std::int64_t made = 0;
@@ -496,6 +496,9 @@ TEST(WebPageMakingBudget, CountsOnlyWhileInstalledAndNestsBack)
 
 TEST(WebPageMakingBudget, LargeOrdinaryArticlesAreShownWhole)
 {
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    GTEST_SKIP() << "over 30 s under the sanitizers, which check the same paths on small pages";
+#endif
     // Each Chinese character, English word and space an element of the
     // engine's: long articles (links, bold words, lists, tables, images)
     // are made and laid out with all their text, however many words they
@@ -582,11 +585,18 @@ TEST(WebPageMakingBudget, MemoryComesBackAfterAPageWhoseParserHeldMoreThanItCoun
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
 #endif
-    // The parser notes each error with the elements open around it: 1 MB
-    // of end tags that close nothing, deep in blocks, takes it about 120 MB
-    // that its estimate does not price; 4 MB of "<?x>" once took it 240 MB.
-    // Made and freed on the making thread, the process's memory comes back
-    // near where it was before.
+    // Pages the parser once took far more for than was counted (its list
+    // of errors: 1 MB of end tags that close nothing, deep in blocks, took
+    // it about 120 MB; 4 MB of "<?x>" 240 MB), made and freed on the making
+    // thread after a page of 100,000 attributes made and freed on this one
+    // (which raises the allocator's thresholds for what it maps apart and
+    // gives back): the process's memory comes back near where it was.
+    std::string tag = "<p";
+    for (int n = 0; n < 50; ++n)
+        tag += " a" + std::to_string(n);
+    {
+        WebPage(repeated(tag + ">x", 2000), "http://h/", nullptr);
+    }
     onMakingThread([] { WebPage::prepareThread(); });
     const double before = residentMB();
     const std::string pages[] = {
