@@ -34,7 +34,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -313,6 +316,36 @@ double peakMBSoFar()
     return double(usage.ru_maxrss) / 1024;
 }
 
+// Runs `measure` in a child process of its own, which fills N figures and
+// says whether all went as it should; the figures, or none when the child
+// failed or could not be run.
+template <std::size_t N>
+std::optional<std::array<double, N>> figuresFromChild(const std::function<bool(std::array<double, N>&)>& measure)
+{
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return std::nullopt;
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        std::array<double, N> figures {};
+        bool fine = measure(figures);
+        if (write(pipeEnds[1], figures.data(), sizeof figures) != ssize_t(sizeof figures))
+            fine = false;
+        _exit(fine ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    std::array<double, N> figures {};
+    const bool read_ = child > 0 && read(pipeEnds[0], figures.data(), sizeof figures) == ssize_t(sizeof figures);
+    close(pipeEnds[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    if (!read_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return figures;
+}
+
 // The page of the web view bench: an article of `bytes`, or as many short
 // words, with one image at its top.
 std::string remadePage(int kind)
@@ -344,14 +377,7 @@ void BM_HostilePageRemade(benchmark::State& state)
     const bool byImage = state.range(1) == 1;
     double baseMB = 0, onePageMB = 0, peakMB = 0;
     for (auto _ : state) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        pid_t child = fork();
-        if (child == 0) {
-            close(pipeEnds[0]);
+        auto figures = figuresFromChild<3>([&](std::array<double, 3>& figures) {
             auto& loop = ns::RunLoop::main();
             ui::WebView::FetchCompletion imageDone;
             ui::WebView::setFetcher([&](const std::string&, ui::WebView::FetchCompletion done) -> ui::WebView::CancelFetch {
@@ -359,10 +385,10 @@ void BM_HostilePageRemade(benchmark::State& state)
                 return nullptr;
             });
             auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 });
-            const double baseMB = peakMBSoFar();
+            figures[0] = peakMBSoFar();
             web->loadHTMLString(html, "http://127.0.0.1/article");
             bool shown = loop.runUntil([&] { return !web->isLoading() && imageDone; }, 60);
-            double figures[3] = { baseMB, peakMBSoFar(), 0 };
+            figures[1] = peakMBSoFar();
             if (byImage) {
                 auto canvas = cg::RasterContext::make({ 600, 400 });
                 auto png = canvas->pngData();
@@ -376,22 +402,15 @@ void BM_HostilePageRemade(benchmark::State& state)
             shown = shown && loop.runUntil(ns::InFlight::mainLoopIdle, 60) && web->page()
                 && (byImage || web->page()->width() == 240);
             figures[2] = peakMBSoFar();
-            if (write(pipeEnds[1], figures, sizeof figures) != sizeof figures)
-                shown = false;
-            _exit(shown ? 0 : 1);
-        }
-        close(pipeEnds[1]);
-        double figures[3] = { 0, 0, 0 };
-        const bool read_ = read(pipeEnds[0], figures, sizeof figures) == sizeof figures;
-        close(pipeEnds[0]);
-        int status = 0;
-        rusage usage {};
-        wait4(child, &status, 0, &usage);
-        baseMB = figures[0];
-        onePageMB = figures[1];
-        peakMB = figures[2];
-        if (!read_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return shown;
+        });
+        if (!figures) {
             state.SkipWithError("the page's process failed");
+            break;
+        }
+        baseMB = (*figures)[0];
+        onePageMB = (*figures)[1];
+        peakMB = (*figures)[2];
         state.SetIterationTime(1);
     }
     state.SetLabel(std::string(kRemadeNames[state.range(0)]) + (byImage ? ", an image arrives" : ", a narrower view"));
@@ -430,14 +449,7 @@ void BM_HeavyPagesSwitched(benchmark::State& state)
     const std::string article = shortArticle();
     double shownSeconds = 0, peakMB = 0;
     for (auto _ : state) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        pid_t child = fork();
-        if (child == 0) {
-            close(pipeEnds[0]);
+        auto figures = figuresFromChild<2>([&](std::array<double, 2>& figures) {
             auto& loop = ns::RunLoop::main();
             auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 });
             for (int n = 0; n < 4; ++n) {
@@ -447,25 +459,18 @@ void BM_HeavyPagesSwitched(benchmark::State& state)
             const auto asked = std::chrono::steady_clock::now();
             web->loadHTMLString(article, "http://127.0.0.1/article");
             bool shown = loop.runUntil([&] { return !web->isLoading(); }, 60) && !web->loadFailed();
-            double figures[2] = {
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 0 };
+            figures[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
             // Whatever was given up runs to its end meanwhile.
             shown = loop.runUntil(ns::InFlight::mainLoopIdle, 60) && shown;
             figures[1] = peakMBSoFar();
-            if (write(pipeEnds[1], figures, sizeof figures) != sizeof figures)
-                shown = false;
-            _exit(shown ? 0 : 1);
-        }
-        close(pipeEnds[1]);
-        double figures[2] = { 0, 0 };
-        const bool read_ = read(pipeEnds[0], figures, sizeof figures) == sizeof figures;
-        close(pipeEnds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        shownSeconds = figures[0];
-        peakMB = figures[1];
-        if (!read_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return shown;
+        });
+        if (!figures) {
             state.SkipWithError("the article was not shown");
+            break;
+        }
+        shownSeconds = (*figures)[0];
+        peakMB = (*figures)[1];
         state.SetIterationTime(shownSeconds);
     }
     state.counters["shown_s"] = shownSeconds;
@@ -487,14 +492,7 @@ void BM_TwoViews(benchmark::State& state)
     double shownSeconds = 0;
     bool bothShown = false;
     for (auto _ : state) {
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
-            state.SkipWithError("no pipe");
-            break;
-        }
-        pid_t child = fork();
-        if (child == 0) {
-            close(pipeEnds[0]);
+        auto figures = figuresFromChild<2>([&](std::array<double, 2>& figures) {
             auto& loop = ns::RunLoop::main();
             auto a = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 });
             auto b = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 });
@@ -505,24 +503,18 @@ void BM_TwoViews(benchmark::State& state)
             const auto asked = std::chrono::steady_clock::now();
             a->loadHTMLString(ordinary, "http://127.0.0.1/article");
             const bool aShown = loop.runUntil([&] { return !a->isLoading(); }, 60) && !a->loadFailed();
-            double figures[2] = { std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count(), 0 };
+            figures[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
             const bool bShown = loop.runUntil([&] { return !b->isLoading(); }, 60) && !b->loadFailed();
             figures[1] = aShown && bShown ? 1 : 0;
             loop.runUntil(ns::InFlight::mainLoopIdle, 60);
-            if (write(pipeEnds[1], figures, sizeof figures) != sizeof figures)
-                _exit(1);
-            _exit(0);
-        }
-        close(pipeEnds[1]);
-        double figures[2] = { 0, 0 };
-        const bool read_ = read(pipeEnds[0], figures, sizeof figures) == sizeof figures;
-        close(pipeEnds[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        shownSeconds = figures[0];
-        bothShown = figures[1] == 1;
-        if (!read_ || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            return true;
+        });
+        if (!figures) {
             state.SkipWithError("the views' process failed");
+            break;
+        }
+        shownSeconds = (*figures)[0];
+        bothShown = (*figures)[1] == 1;
         state.SetIterationTime(shownSeconds);
     }
     state.counters["shown_s"] = shownSeconds;
