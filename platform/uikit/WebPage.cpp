@@ -96,6 +96,10 @@ textarea { white-space: pre-wrap; }
 litehtml::context& sharedContext()
 {
     static litehtml::context* context = [] {
+        // Made by the first page's making, for every page after it: a stop
+        // of that making must not land here, or the half-made context would
+        // be lost and made again by the next.
+        WebPageMakingBudget::HeldStops held;
         auto* made = new litehtml::context;
         made->load_master_stylesheet(kDefaultStyle);
         return made;
@@ -1064,8 +1068,8 @@ void WebPage::returnFreedMemory(std::int64_t madeBytes)
     // in the making thread's arena) for the process unless asked to give
     // it back; a few milliseconds, on the thread that frees the page. What
     // the page held is what it counted, or what the allocator now holds
-    // free: the parser's tree is only estimated, and a shape the estimate
-    // does not price (the parser's list of errors) may take far more.
+    // free: memory freed on other threads (what the main thread drew with)
+    // lands there too.
     if (madeBytes > kReturnFreedMemoryPast) {
         malloc_trim(0);
         return;

@@ -301,7 +301,7 @@ private:
     void render(int width);
     // Once a page whose making held more than this at its most is freed
     // (or given up), or one after which the allocator holds more than this
-    // free (what the parser's estimate missed), what it freed goes back to
+    // free (what other threads freed), what it freed goes back to
     // the system (a page that made less is left to the allocator for the
     // next: giving its memory back made the next 200 KB article fault all
     // of it in again, slower by half or more on a busy machine).

@@ -238,6 +238,31 @@ TEST(WebPageMakingBudget, APageIsStoppedInItsParseAndNothingOfItsTreeLeaks)
     EXPECT_TRUE(made(pages[0], WebPage::kMakingBudget));
 }
 
+TEST(WebPageMakingBudget, TheFirstMakingStoppedAnywhereLeavesWhatPagesShareWhole)
+{
+    // The style every page starts from is made by the process's first
+    // making. Stopped at each of its allocations in turn, in a process of
+    // its own where it is the first: under the sanitizers a part of what
+    // pages share, lost to a stop, fails the leak check at the child's end.
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int stops = 0;
+            for (std::int64_t at = 1; at < 100000; ++at) {
+                WebPageMakingBudget::stopAtAllocation(at);
+                const bool whole = made("<p>x<b>y</b>", WebPage::kMakingBudget);
+                WebPageMakingBudget::stopAtAllocation(0);
+                if (whole)
+                    break;
+                ++stops;
+            }
+            std::exit(stops > 0 && made("<p>z", WebPage::kMakingBudget) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
+}
+
 TEST(WebPageMakingBudget, AStoppedPageStopsAtItsNextAllocation)
 {
     // Styles are matched without a call to the container: the stop is
