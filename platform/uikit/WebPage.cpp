@@ -13,6 +13,7 @@
 #include "platform/uikit/WebPageParserArena.h"
 #include "platform/uikit/WebPageStyle.h"
 
+#include <gumbo.h>
 #include <litehtml/el_text.h>
 #include <litehtml/litehtml.h>
 
@@ -410,7 +411,8 @@ std::string clampedSpans(std::string_view tag)
 
 // The words of a laid-out page wider than the box they are laid out in
 // (the nearest element laid out as a block); one character cannot break.
-void collectTooWideWords(litehtml::element& element, std::unordered_set<std::string>& words)
+void collectTooWideWords(
+    litehtml::element& element, WebPageContainer& container, std::unordered_set<std::string>& words)
 {
     // A form field's text scrolls inside it instead.
     if (dynamic_cast<WebFormInput*>(&element))
@@ -428,6 +430,13 @@ void collectTooWideWords(litehtml::element& element, std::unordered_set<std::str
             return;
         std::string word;
         text->get_text(word);
+        // A word that took the space after it (WebPageContainer::treeMade)
+        // is too wide only without it.
+        if (word.size() > 1 && word.back() == ' ' && !text->is_white_space()) {
+            word.pop_back();
+            if (text->width() - container.text_width(" ", text->get_font()) <= box->get_position().width)
+                return;
+        }
         auto first = static_cast<unsigned char>(word.empty() ? 0 : word[0]);
         std::size_t firstLength = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
         if (word.size() > firstLength)
@@ -436,7 +445,7 @@ void collectTooWideWords(litehtml::element& element, std::unordered_set<std::str
     }
     for (std::size_t i = 0; i < element.get_children_count(); ++i)
         if (litehtml::element::ptr child = element.get_child(int(i)))
-            collectTooWideWords(*child, words);
+            collectTooWideWords(*child, container, words);
 }
 
 // A box whose content the layout engine lays out more than once: a table
@@ -1030,7 +1039,7 @@ void WebPage::parse()
         // The parser's tree lives in the arena, charged to the making's
         // budget (if any): a stop in the parse or in the element building
         // from the tree leaves it to the arena, which frees it here.
-        WebPageParserArena arena;
+        WebPageParserArena arena([this](const GumboOutput& tree) { m_container->treeMade(*tree.root); });
         m_document = litehtml::document::createFromUTF8(m_markup.c_str(), m_container.get(), &sharedContext());
     }
     if (m_document && m_document->root())
@@ -1099,7 +1108,7 @@ void WebPage::layout(double width, double viewportHeight)
     // A word wider than its box (a long link) breaks at the line end: the
     // page is parsed again with such words cut into characters.
     std::unordered_set<std::string> tooWide;
-    collectTooWideWords(*m_document->root(), tooWide);
+    collectTooWideWords(*m_document->root(), *m_container, tooWide);
     if (!tooWide.empty()) {
         m_container->breakWords(tooWide);
         parse();

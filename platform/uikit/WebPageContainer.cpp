@@ -9,9 +9,13 @@
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebPageMakingBudget.h"
 
+#include <gumbo.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 namespace ui {
 
@@ -94,6 +98,78 @@ bool closesLine(char32_t cp)
     static constexpr char32_t kClosing[] = { U'，', U'。', U'、', U'；', U'：', U'？', U'！', U'）', U'」', U'』',
         U'》', U'〉', U'】', U'”', U'’', U'…', U'％', U'·' };
     return std::find(std::begin(kClosing), std::end(kClosing), cp) != std::end(kClosing);
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
+
+// The pieces of a text run as the engine lays them out, one after another
+// in the text, each given to `take(piece, space)`: a white-space character,
+// or a word (one CJK character; closing punctuation stays with what it
+// closes; at most kMaxWord bytes).
+template <typename Take>
+void forEachTextPiece(const char* text, Take&& take)
+{
+    std::size_t start = 0;  // of the word so far
+    bool ideographic = false;  // the word so far is one CJK character
+    auto word = [&](std::size_t end) {
+        if (end > start)
+            take(std::string_view(text + start, end - start), false);
+        start = end;
+        ideographic = false;
+    };
+    std::size_t i = 0;
+    while (text[i]) {
+        const std::size_t at = i;
+        // Most text is ASCII, which is neither CJK nor closing punctuation.
+        if (static_cast<unsigned char>(text[i]) < 0x80) {
+            if (isSpace(text[i++])) {
+                word(at);
+                take(std::string_view(text + at, 1), true);
+                start = i;
+            } else if (ideographic || at - start >= kMaxWord) {
+                word(at);
+            }
+            continue;
+        }
+        const char32_t cp = nextCodePoint(text, i);
+        if (closesLine(cp)) {
+            // Closing punctuation stays with what it closes.
+        } else if (breaksAnywhere(cp)) {
+            word(at);
+            ideographic = true;
+        } else if (ideographic || at - start >= kMaxWord) {
+            word(at);
+        }
+    }
+    word(i);
+}
+
+// Each node of the parser's tree under `root` (itself first), in document
+// order, walked through the nodes' links to their parents: nothing is
+// allocated.
+template <typename Visit>
+void forEachNode(const GumboNode& root, Visit&& visit)
+{
+    const GumboNode* node = &root;
+    while (node) {
+        visit(*node);
+        const bool parent = node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE;
+        if (parent && node->v.element.children.length > 0) {
+            node = static_cast<const GumboNode*>(node->v.element.children.data[0]);
+            continue;
+        }
+        // On to the next sibling of the node or of its nearest ancestor
+        // that has one.
+        for (; node != &root; node = node->parent) {
+            const GumboVector& siblings = node->parent->v.element.children;
+            if (node->index_within_parent + 1 < siblings.length) {
+                node = static_cast<const GumboNode*>(siblings.data[node->index_within_parent + 1]);
+                break;
+            }
+        }
+        if (node == &root)
+            node = nullptr;
+    }
 }
 
 void addRoundedRect(cg::Context& context, const cg::Rect& r, const litehtml::border_radiuses& radius)
@@ -694,7 +770,7 @@ void WebPageContainer::split_text(const char* text, const std::function<void(con
     };
     // A word is broken into its characters while what they add fits.
     auto breaks = [this](const std::string& word) {
-        if (word.empty() || m_breakableWords.count(word) == 0)
+        if (m_breakableWords.count(word) == 0)
             return false;
         std::size_t characters = 0;
         for (std::size_t i = 0; i < word.size(); ++characters)
@@ -704,43 +780,67 @@ void WebPageContainer::split_text(const char* text, const std::function<void(con
         m_breakingLeft -= characters - 1;
         return true;
     };
-    std::string word;
-    bool ideographic = false;  // the word held is one CJK character
-    auto flush = [&] {
-        if (breaks(word)) {
-            for (std::size_t i = 0; i < word.size();) {
-                std::size_t start = i;
-                nextCodePoint(word.c_str(), i);
-                give(on_word, word.substr(start, i - start).c_str());
-            }
-        } else if (!word.empty()) {
-            give(on_word, word.c_str());
+    auto giveWord = [&](std::string_view piece) {
+        std::string word(piece);
+        if (!breaks(word))
+            return give(on_word, word.c_str());
+        for (std::size_t i = 0; i < word.size();) {
+            std::size_t start = i;
+            nextCodePoint(word.c_str(), i);
+            give(on_word, word.substr(start, i - start).c_str());
         }
-        word.clear();
-        ideographic = false;
     };
-    std::size_t i = 0;
-    while (text[i]) {
-        std::size_t start = i;
-        char32_t cp = nextCodePoint(text, i);
-        std::string piece(text + start, i - start);
-        if (cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\f') {
-            flush();
-            give(on_space, piece.c_str());
-        } else if (closesLine(cp)) {
-            // Closing punctuation stays with what it closes.
-            word += piece;
-        } else if (breaksAnywhere(cp)) {
-            flush();
-            word = piece;
-            ideographic = true;
-        } else {
-            if (ideographic || word.size() >= kMaxWord)
-                flush();
-            word += piece;
+    // The last word, given once the piece after it is known: a single space
+    // between it and the next word may go with it.
+    std::string_view held;
+    forEachTextPiece(text, [&](std::string_view piece, bool space) {
+        if (space && !held.empty() && joinsSpaces() && piece == " " && piece.data()[1] != '\0'
+            && !isSpace(piece.data()[1]) && m_breakableWords.count(std::string(held)) == 0) {
+            give(on_word, std::string(held.data(), held.size() + 1).c_str());
+            held = {};
+            return;
         }
-    }
-    flush();
+        if (!held.empty())
+            giveWord(std::exchange(held, {}));
+        if (space)
+            give(on_space, std::string(piece).c_str());
+        else
+            held = piece;
+    });
+    if (!held.empty())
+        giveWord(held);
+}
+
+void WebPageContainer::treeMade(const GumboInternalNode& root)
+{
+    // Decided once: a layout's parse again (one that breaks words, or off
+    // the making thread with no budget) lays the same pieces out.
+    if (m_joinsSpaces.has_value())
+        return;
+    m_joinsSpaces = false;
+    const WebPageMakingBudget* budget = WebPageMakingBudget::current();
+    if (!budget)
+        return;
+    // What the text's bytes would make at most (a piece a byte), then,
+    // should that not fit, its pieces counted.
+    std::int64_t textBytes = 0, elements = 0;
+    forEachNode(root, [&](const GumboNode& node) {
+        if (node.type == GUMBO_NODE_TEXT || node.type == GUMBO_NODE_WHITESPACE)
+            textBytes += std::int64_t(std::strlen(node.v.text.text));
+        else
+            ++elements;
+    });
+    const std::int64_t left = budget->left() - elements * kElementBytes;
+    if (textBytes * kTextPieceBytes <= left)
+        return;
+    std::int64_t pieces = 0;
+    forEachNode(root, [&](const GumboNode& node) {
+        if (node.type == GUMBO_NODE_TEXT)
+            forEachTextPiece(node.v.text.text, [&](std::string_view, bool) { ++pieces; });
+        else if (node.type == GUMBO_NODE_WHITESPACE)
+            pieces += std::int64_t(std::strlen(node.v.text.text));
+    });
+    m_joinsSpaces = pieces * kTextPieceBytes > left;
 }
 
 }  // namespace ui

@@ -30,6 +30,7 @@ namespace cg {
 class Context;
 class RasterContext;
 }
+struct GumboInternalNode;
 
 namespace ui {
 
@@ -85,6 +86,18 @@ public:
     // Called before each parse: the inputs and the text's words and spaces
     // are counted from the first.
     void startParse();
+    // Each word and space is an element of the engine's, about
+    // kTextPieceBytes laid out; other elements about kElementBytes. Once
+    // the first parse has made its tree (`root`), its pieces and elements
+    // are counted: when they would take more than the making's budget has
+    // left, each word takes a single space after it into its own element
+    // for this page's parses, halving what an article's text makes. Lines
+    // may then end a word early (the engine counts the space as part of
+    // the word when it fits a line), so a page that fits keeps them apart.
+    static constexpr std::int64_t kTextPieceBytes = 330;
+    static constexpr std::int64_t kElementBytes = 1600;
+    void treeMade(const GumboInternalNode& root);
+    bool joinsSpaces() const { return m_joinsSpaces.value_or(false); }
     // A parse that breaks too wide words into characters breaks only as
     // many as keep the page's words and spaces within this: each is an
     // element of the engine's (about 360 bytes laid out), and a layout off
@@ -233,6 +246,8 @@ private:
     bool m_parsed { false };
     std::optional<std::size_t> m_unbrokenPieces;
     std::size_t m_breakingLeft { 0 };
+    // Whether words take the space after them: decided by the first tree.
+    std::optional<bool> m_joinsSpaces;
     std::map<int, std::string> m_typed;
     int m_inputsMade { 0 };
     cg::Context* m_drawing { nullptr };

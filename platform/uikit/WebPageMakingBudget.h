@@ -68,6 +68,8 @@ public:
     // once stopped, throws WebPageStopped first, as an allocation would.
     void charge(std::int64_t bytes);
     void release(std::int64_t bytes) { m_used -= bytes; }
+    // What the making may still allocate before it passes the budget.
+    std::int64_t left() const { return m_limit - m_used; }
 
     // ---- What the program's operator new and delete tell it, through
     // ns::AllocationObserver.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace ui {
 
@@ -16,8 +17,9 @@ constinit thread_local WebPageParserArena* t_arena = nullptr;
 
 }  // namespace
 
-WebPageParserArena::WebPageParserArena()
-    : m_budget(WebPageMakingBudget::current())
+WebPageParserArena::WebPageParserArena(TreeMade treeMade)
+    : m_treeMade(std::move(treeMade))
+    , m_budget(WebPageMakingBudget::current())
     , m_outer(std::exchange(t_arena, this))
 {
 }
@@ -107,6 +109,9 @@ GumboOutput* __wrap_gumbo_parse(const char* buffer)
         options.allocator = allocateInArena;
         options.deallocator = freeInArena;
         options.userdata = arena;
+        GumboOutput* output = gumbo_parse_with_options(&options, buffer, std::strlen(buffer));
+        arena->madeTree(*output);
+        return output;
     }
     return gumbo_parse_with_options(&options, buffer, std::strlen(buffer));
 }

@@ -20,10 +20,17 @@
 // out of WebPage's parse; the arena then frees every block it still holds,
 // the parser's half-made tree among them, so nothing leaks.
 //
+// Once the parser has made the whole tree, and before the engine builds its
+// elements from it, the arena shows the tree to whoever installed it
+// (`treeMade`): the page's text is counted there, where nothing allocates.
+//
 // One thread, one parse at a time; arenas nest as their scopes do.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+
+struct GumboInternalOutput;
 
 namespace ui {
 
@@ -32,8 +39,10 @@ class WebPageMakingBudget;
 class WebPageParserArena final {
 public:
     // Installs the arena on this thread until it goes; charges the
-    // thread's making budget, if one is installed now.
-    WebPageParserArena();
+    // thread's making budget, if one is installed now. `treeMade` (if any)
+    // is shown each tree the parser makes, and must not throw.
+    using TreeMade = std::function<void(const GumboInternalOutput&)>;
+    explicit WebPageParserArena(TreeMade treeMade = {});
     // Frees whatever the parser still holds (a parse given up half way).
     ~WebPageParserArena();
     WebPageParserArena(const WebPageParserArena&) = delete;
@@ -52,6 +61,13 @@ public:
     // The bytes the parser holds now (blocks with their headers).
     std::int64_t heldBytes() const { return m_held; }
 
+    // The parser has made `output`, which the engine is given next.
+    void madeTree(const GumboInternalOutput& output) const
+    {
+        if (m_treeMade)
+            m_treeMade(output);
+    }
+
 private:
     // Blocks are linked through a header before each, so that the arena can
     // free those the parser left behind.
@@ -61,6 +77,7 @@ private:
         std::size_t size;  // with the header
     };
     Header m_blocks { &m_blocks, &m_blocks, 0 };  // the list's sentinel
+    TreeMade m_treeMade;
     WebPageMakingBudget* m_budget;
     WebPageParserArena* m_outer;
     std::int64_t m_held { 0 };

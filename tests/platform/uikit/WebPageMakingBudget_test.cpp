@@ -527,7 +527,8 @@ TEST(WebPageMakingBudget, LargeOrdinaryArticlesAreShownWhole)
     // Each Chinese character, English word and space an element of the
     // engine's: long articles (links, bold words, lists, tables, images)
     // are made and laid out with all their text, however many words they
-    // have per byte, within the budget their size brings.
+    // have per byte, within the budget their size brings (the 2 MB one's
+    // words with the space after each in one element).
     auto count = [](std::string_view text, std::string_view what) {
         std::size_t found = 0;
         for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
@@ -542,6 +543,7 @@ TEST(WebPageMakingBudget, LargeOrdinaryArticlesAreShownWhole)
         { "1.5 MB, Chinese with links", article(1536) + "<p>全文完</p>", "美元指数", "全文完" },
         { "1.5 MB, plain Chinese", testsupport::plainChineseArticle(1536 * 1024), "美元指数", "全文完" },
         { "1.25 MB, English", testsupport::englishArticle(1280 * 1024), "read more", "The end" },
+        { "2 MB, English", testsupport::englishArticle(2048 * 1024), "read more", "The end" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);

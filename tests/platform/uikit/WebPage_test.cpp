@@ -753,11 +753,19 @@ TEST(WebPage, BoundedMarkupKeepsNestingWithinTheBound)
 
 TEST(WebPage, APageOfMoreWordsAndSpacesThanItsBudgetHoldsIsGivenUpAndAnArticleKeepsAllOfIt)
 {
-    // 1 MB of one-letter words: each word and space an element of the
-    // engine's, a million of them. Past its making budget (counted as the
-    // elements are made) the page is given up, not shown cut short.
-    EXPECT_THROW(WebPage("<p>" + repeated("a ", 500000) + "</p><p>末尾</p>", "http://127.0.0.1/", nullptr),
-        WebPageStopped);
+    // 1 MB of one-letter words, each word and space an element of the
+    // engine's: a million of them would pass the page's making budget, so
+    // each word takes its space into its element and the page shows whole.
+    const std::string words = "<p>" + repeated("a ", 500000) + "</p><p>末尾</p>";
+    WebPage shown(words, "http://127.0.0.1/", nullptr);
+    const std::string text = shown.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'a'), 500000);
+    EXPECT_NE(text.find("a a 末尾"), std::string::npos);
+    // Words a line break apart keep their breaks: past its making budget
+    // (counted as the elements are made) the page is given up, not shown
+    // cut short.
+    EXPECT_THROW(
+        WebPage("<p>" + repeated("a\n", 500000) + "</p><p>末尾</p>", "http://127.0.0.1/", nullptr), WebPageStopped);
     // An article of 1 MB keeps its last paragraph.
     std::string article = "<html><body>";
     while (article.size() < 1024 * 1024)
@@ -765,6 +773,27 @@ TEST(WebPage, APageOfMoreWordsAndSpacesThanItsBudgetHoldsIsGivenUpAndAnArticleKe
                    "Fed watchers expect a cut in the coming months.</p>";
     WebPage whole(article + "<p>末尾</p></body></html>", "http://127.0.0.1/", nullptr);
     EXPECT_NE(whole.text().find("末尾"), std::string::npos);
+}
+
+TEST(WebPage, WordsTakeTheSpaceAfterThemOnlyWhereTheirElementsWouldNotFitTheBudget)
+{
+    // The same page, its words counted before their elements are made:
+    // within its budget each word and space is an element (lines end where
+    // the space would not fit); past it, a word and the single space after
+    // it are one. The text is the same, and a link too wide for its line
+    // still breaks.
+    const std::string link = "http://127.0.0.1/" + repeated("p", 120);
+    const std::string html = "<p>" + link + " " + repeated("w ", 50000) + "x  y\tz</p><p>末尾</p>";
+    WebPage apart(html, "http://127.0.0.1/", nullptr);
+    WebPage joined(html, "http://127.0.0.1/", nullptr, nullptr, {}, 24 * 1024 * 1024);
+    apart.layout(320, 480);
+    joined.layout(320, 480);
+    EXPECT_GT(apart.treeShape().elements, std::size_t(100000));
+    EXPECT_LT(joined.treeShape().elements, std::size_t(51000));
+    EXPECT_EQ(joined.text(), apart.text());
+    EXPECT_NE(joined.text().find(link.substr(0, 40)), std::string::npos);
+    EXPECT_EQ(joined.width(), 320);
+    EXPECT_EQ(apart.width(), 320);
 }
 
 TEST(WebPage, BoundedMarkupReadsTagsAsTheParserReadsThem)
