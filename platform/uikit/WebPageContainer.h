@@ -86,15 +86,18 @@ public:
     // Called before each parse: the inputs and the text's words and spaces
     // are counted from the first.
     void startParse();
-    // Each word and space is an element of the engine's, about
-    // kTextPieceBytes laid out; other elements about kElementBytes. Once
+    // Each word and space is an element of the engine's: 310 to 334 bytes
+    // laid out, and up to 70 more while one long paragraph is laid out
+    // again narrower; kTextPieceBytes leaves a page near its budget room to
+    // take its spaces rather than be given up. Other elements take about
+    // kElementBytes. Once
     // the first parse has made its tree (`root`), its pieces and elements
     // are counted: when they would take more than the making's budget has
     // left, each word takes a single space after it into its own element
     // for this page's parses, halving what an article's text makes. Lines
     // may then end a word early (the engine counts the space as part of
     // the word when it fits a line), so a page that fits keeps them apart.
-    static constexpr std::int64_t kTextPieceBytes = 330;
+    static constexpr std::int64_t kTextPieceBytes = 360;
     static constexpr std::int64_t kElementBytes = 1600;
     void treeMade(const GumboInternalNode& root);
     bool joinsSpaces() const { return m_joinsSpaces.value_or(false); }

@@ -758,6 +758,7 @@ TEST(WebPage, APageOfMoreWordsAndSpacesThanItsBudgetHoldsIsGivenUpAndAnArticleKe
     // each word takes its space into its element and the page shows whole.
     const std::string words = "<p>" + repeated("a ", 500000) + "</p><p>末尾</p>";
     WebPage shown(words, "http://127.0.0.1/", nullptr);
+    shown.layout(320, 480);
     const std::string text = shown.text();
     EXPECT_EQ(std::count(text.begin(), text.end(), 'a'), 500000);
     EXPECT_NE(text.find("a a 末尾"), std::string::npos);
