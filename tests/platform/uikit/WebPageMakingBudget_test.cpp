@@ -555,13 +555,25 @@ TEST(WebPageMakingBudget, LargeOrdinaryArticlesAreShownWhole)
 
 TEST(WebPageMakingBudget, ALongArticleKeepsItsTagsToTheEnd)
 {
+    // Chinese paragraphs with a bold price and a link each, and a numbered
+    // list every twenty: over 30,000 elements in 1.5 MB. Ordinary articles
+    // up to 2 MB reach the parser with every tag they have.
+    const struct {
+        const char* shape;
+        std::string html;
+    } articles[] = {
+        { "1.5 MB, Chinese with links", article(1536) },
+        { "1.9 MB, Chinese with links", article(1900) },
+        { "2 MB, English", testsupport::englishArticle(2048 * 1024) },
+    };
+    for (const auto& a : articles)
+        EXPECT_TRUE(WebPage::boundedMarkup(a.html) == a.html) << a.shape;
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
     GTEST_SKIP() << "over 10 s under the sanitizers, which check the same paths on small pages";
 #endif
-    // Chinese paragraphs with a bold price and a link each, and a numbered
-    // list every twenty: over 30,000 elements in 1.5 MB. Every list of the
-    // article is drawn as a list to its last, not flattened into text.
-    const std::string html = article(1536);
+    // Made and laid out, every list of the article is drawn as a list to
+    // its last, not flattened into text.
+    const std::string& html = articles[0].html;
     std::size_t items = 0;
     for (std::size_t at = html.find("<li>"); at != std::string::npos; at = html.find("<li>", at + 1))
         ++items;
