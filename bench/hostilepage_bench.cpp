@@ -7,8 +7,9 @@
 // comments and what the parser reads as comments, end tags that close
 // nothing), formatting elements the parser carries into every block with
 // their attributes, bad bytes and stray end tags (each once an error in the
-// parser's list), nested tables, a page its layout parses again and large
-// ordinary articles (Chinese, plain Chinese and English), made, laid out at
+// parser's list), nested tables, a page its layout parses again, the
+// shapes that grow with the elements kept at 4 MB, and large ordinary
+// articles (Chinese, plain Chinese and English), made, laid out at
 // a phone's width and again at 200 points, and drawn, each in
 // a child process of its own: its processor time and peak memory, beside
 // an ordinary article's. Each must stay within 1.5 s up to 130 KB, 5 s up
@@ -244,6 +245,20 @@ std::string page(int family)
     case 56: return floatsWithoutRoom("<div style=\"width:0\">");
     case 57: return floatsWithoutRoom(repeated("<blockquote>", 6));
     case 58: return floatsWithoutRoom(repeated("<ul><li>", 5));
+    // The shapes whose cost grows with the elements a page keeps, at the
+    // largest page.
+    case 59: return fourMegabytesOf("<p>x");
+    case 60: return fourMegabytesOf("</br>");
+    case 61: return floats(ui::WebPage::kMaxInput, "x", false);
+    case 62: return carried(twelveFormattingTags(0), int(ui::WebPage::kMaxInput / 4));
+    case 63: return carried("<p><b title=\"" + repeated("t", 16 * 1024) + "\">", int(ui::WebPage::kMaxInput / 4));
+    case 64: {
+        std::string classes;
+        for (int n = 0; n < 8000; ++n)
+            classes += ns::format("c%d ", n);
+        return "<style>.c7 p b{color:red}</style>"
+            + carried("<b class=\"" + classes + "\">", int(ui::WebPage::kMaxInput / 4));
+    }
     default: return {};
     }
 }
@@ -263,8 +278,10 @@ const char* const kNames[] = { "ordinary article", "descendant selectors", "sibl
     "12 tags x 64 attributes carried in 19,000 blocks", "8000 classes carried in 19,990 blocks",
     "12 tags carried in 19,980 blocks", "400 declarations carried in 19,990 blocks", "4 MB of \\xff", "4 MB of \\x01",
     "45 blocks then 4 MB of </x>", "U+0085 x 2 M", "4 tags of a 1 MB attribute name of quotes",
-    "1 MB of spaces in <pre>", "a 1.25 MB English article", "a 2 MB English article",
-    "a 1.5 MB plain Chinese article", "2,100 floats in a width:0 box", "2,100 floats in 6 blockquotes", "2,100 floats in 5 nested lists" };
+    "1 MB of spaces in <pre>", "a 1.25 MB English article", "a 2 MB English article", "a 1.5 MB plain Chinese article",
+    "2,100 floats in a width:0 box", "2,100 floats in 6 blockquotes", "2,100 floats in 5 nested lists", "4 MB of <p>x",
+    "4 MB of </br>", "4 MB of floats", "12 tags carried in 4 MB of blocks", "a 16 KB title carried in 4 MB of blocks",
+    "8000 classes carried in 4 MB of blocks" };
 
 // A page's process ends so when its making passed its budget.
 constexpr int kGivenUp = 3;
@@ -307,7 +324,7 @@ void BM_HostilePage(benchmark::State& state)
     state.counters["bytes"] = double(html.size());
     state.counters["within"] = cpu <= (html.size() <= 130 * 1024 ? 1.5 : 5) && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 58)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double peakMBSoFar()
 {

@@ -742,6 +742,7 @@ std::int64_t flattenDeepBoxes(const litehtml::element::ptr& root)
 std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
 {
     html = html.substr(0, kMaxInput);
+    const std::size_t maxElements = maxElementsFor(html.size());
     std::string out;
     out.reserve(html.size());
     std::vector<std::string> open;
@@ -807,7 +808,7 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
         // matches them: a page's comments leave its tags alone); past the
         // bound they go, and the text around them is one run.
         if (std::size_t end = commentLikeEnd(html, i, inForeignContent()); end != std::string_view::npos) {
-            if (comments < std::size_t(kMaxElements)) {
+            if (comments < std::size_t(kMaxComments)) {
                 ++comments;
                 out.append(html.substr(i, end - i));
             }
@@ -867,7 +868,7 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
             } else if (name == "br" || name == "p") {
                 // The parser makes a <br> of "</br>", and an empty <p> of a
                 // "</p>" with none open: elements like any other.
-                if (elements >= std::size_t(kMaxElements))
+                if (elements >= maxElements)
                     continue;
                 ++elements;
                 addChildren(1);
@@ -905,7 +906,7 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
         if (!foreign && isOneOf(name, kTableParts)
             && std::find(open.begin(), open.end(), "table") == open.end())
             continue;
-        if (elements >= std::size_t(kMaxElements)) {
+        if (elements >= maxElements) {
             if (!empty)
                 ++dropped[name];
             continue;
@@ -1008,6 +1009,11 @@ std::int64_t WebPage::makingBudgetFor(std::size_t markupBytes)
 {
     const std::int64_t bytes = std::int64_t(std::min(markupBytes, kMaxInput));
     return std::min(kMakingBudget, kMakingBudgetBase + kMakingBytesPerByte * bytes);
+}
+
+std::size_t WebPage::maxElementsFor(std::size_t markupBytes)
+{
+    return std::max(std::size_t(kMaxElements), std::min(markupBytes, kMaxInput) / kMarkupBytesPerElement);
 }
 
 WebPage::Given WebPage::given() const { return m_container->given(); }

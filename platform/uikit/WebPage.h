@@ -5,12 +5,13 @@
 // image arrives; drawing paints just the part asked for.
 //
 // Outside markup is bounded before the parser sees it, its tags read as the
-// parser's tokenizer reads them: at most kMaxInput bytes and kMaxElements
-// elements ("</br>" and a "</p>" with none open among them: the parser
-// makes elements of them; styles match each element against its
-// ancestors, so time grows with both) and as many comments (with what the
-// parser reads as comments, "<?x>" and "<!x>": each a node of its tree and
-// an element of the engine's, splitting the text around it), and elements
+// parser's tokenizer reads them: at most kMaxInput bytes,
+// maxElementsFor(its bytes) elements ("</br>" and a "</p>" with none open
+// among them: the parser makes elements of them; styles match each element
+// against its ancestors, so time grows with both) and kMaxComments
+// comments (with what the parser reads as comments, "<?x>" and "<!x>":
+// each a node of its tree and an element of the engine's, splitting the
+// text around it), and elements
 // nested deeper than kMaxDepth are flattened into their ancestor, since the
 // layout engine recurses once per level (the nesting counted as the parser
 // builds it: an inline element's end tag leaves the blocks opened inside it
@@ -83,7 +84,23 @@ class WebPage {
 public:
     static constexpr std::size_t kMaxInput = 4 * 1024 * 1024;
     static constexpr int kMaxDepth = 48;
+    // Elements a page keeps: kMaxElements, or one for every
+    // kMarkupBytesPerElement of its markup (cut to kMaxInput) when that is
+    // more. A long article keeps its links, bold words, lists and tables to
+    // its end: Chinese paragraphs with a link and a bold price have one
+    // every 52 bytes (30,000 in 1.5 MB), and 32 leaves room for denser
+    // ones. Pages up to 640 KB keep 20,000, as the hostile shapes the other
+    // bounds were measured on did. What more elements cost is counted where
+    // it is spent: the style bound prices selectors against the elements
+    // kept, the layout budget boxes and floats, and the making budget what
+    // parsing and styling them allocates (a 4 MB page of 131,072 one-line
+    // blocks is given up at it in about a second).
     static constexpr int kMaxElements = 20000;
+    static constexpr std::size_t kMarkupBytesPerElement = 32;
+    static std::size_t maxElementsFor(std::size_t markupBytes);
+    // Comments, and what the parser reads as comments: a page's comments
+    // leave its tags alone.
+    static constexpr int kMaxComments = 20000;
     // Unclosed <b>, <i>, <a> and the like that the parser opens again in
     // every block that follows.
     static constexpr int kMaxFormattingElements = 12;

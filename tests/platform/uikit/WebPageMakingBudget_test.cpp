@@ -555,6 +555,35 @@ TEST(WebPageMakingBudget, LargeOrdinaryArticlesAreShownWhole)
     }
 }
 
+TEST(WebPageMakingBudget, ALongArticleKeepsItsTagsToTheEnd)
+{
+    // Chinese paragraphs with a bold price and a link each, and a numbered
+    // list every twenty: over 30,000 elements in 1.5 MB. Ordinary articles
+    // up to 2 MB reach the parser with every tag they have.
+    const struct {
+        const char* shape;
+        std::string html;
+    } articles[] = {
+        { "1.5 MB, Chinese with links", article(1536) },
+        { "1.9 MB, Chinese with links", article(1900) },
+        { "2 MB, English", testsupport::englishArticle(2048 * 1024) },
+    };
+    for (const auto& a : articles)
+        EXPECT_TRUE(WebPage::boundedMarkup(a.html) == a.html) << a.shape;
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    GTEST_SKIP() << "over 10 s under the sanitizers, which check the same paths on small pages";
+#endif
+    // Made and laid out, every list of the article is drawn as a list to
+    // its last, not flattened into text.
+    const std::string& html = articles[0].html;
+    std::size_t items = 0;
+    for (std::size_t at = html.find("<li>"); at != std::string::npos; at = html.find("<li>", at + 1))
+        ++items;
+    WebPage page(html, "http://h/", nullptr);
+    page.layout(320, 480);
+    EXPECT_EQ(page.listMarkers().size(), items);
+}
+
 TEST(WebPageMakingBudget, CommentsAndTheTextBetweenThemAreBoundedAndCounted)
 {
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
@@ -562,17 +591,20 @@ TEST(WebPageMakingBudget, CommentsAndTheTextBetweenThemAreBoundedAndCounted)
 #endif
     // Each comment, and what the parser reads as one, is a node of its
     // tree (and, inside the page, an element of the engine's) that splits
-    // the text around it. 4 MB of them are bounded as elements are, the
+    // the text around it. 4 MB of them are bounded (at kMaxComments), the
     // text between them kept whole: made, the process grows by far less
-    // than the 400 to 500 MB the parser alone took of them.
+    // than the 400 to 500 MB the parser alone took of them. Between
+    // paragraphs, in a page small enough to keep 20,000 of them, as a page
+    // of 4 MB keeps 131,072 (given up at its budget).
     struct Case {
         const char* piece;
         char letter;  // of the text between them
-    } cases[] = { { "a<!---->", 'a' }, { "<?x>", 0 }, { "<p>q<?x>", 'q' }, { "<!x>", 0 }, { "</ x>", 0 } };
+        std::size_t bytes { WebPage::kMaxInput };
+    } cases[] = { { "a<!---->", 'a' }, { "<?x>", 0 }, { "<p>q<?x>", 'q', 640000 }, { "<!x>", 0 }, { "</ x>", 0 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.piece);
         const std::string piece = c.piece;
-        const int times = int(WebPage::kMaxInput / piece.size());
+        const int times = int(c.bytes / piece.size());
         const std::string html = repeated(piece, times);
         peakResidentMBSince();
         const double before = residentMB();

@@ -751,6 +751,37 @@ TEST(WebPage, BoundedMarkupKeepsNestingWithinTheBound)
     EXPECT_EQ(WebPage::boundedMarkup(list), list);
 }
 
+TEST(WebPage, ALargerPageKeepsMoreElementsButNoMoreComments)
+{
+    // Up to 640 KB a page keeps 20,000 elements (the end tags the parser
+    // makes elements of among them), past it one for every 32 bytes, of
+    // at most the 4 MB the parser gets; 20,000 comments whatever its size.
+    struct Case {
+        std::string_view piece;
+        std::size_t bytes;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        { "<p>x", 130 * 1024, 20000 },
+        { "<p>x", 640000, 20000 },
+        { "<p>x", 1024 * 1024, 32768 },
+        { "</br>", 1024 * 1024, 32767 },  // 1,048,575 bytes
+        { "<p>x", 4 * 1024 * 1024, 131072 },
+        { "<p>x", 6 * 1024 * 1024, 131072 },
+        { "<!---->", 64 * 1024, 9362 },
+        { "<!---->", 4 * 1024 * 1024, 20000 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.piece) + " x " + std::to_string(c.bytes / c.piece.size()));
+        const std::string html = repeated(c.piece, int(c.bytes / c.piece.size()));
+        const std::string bounded = WebPage::boundedMarkup(html);
+        std::size_t kept = 0;
+        for (std::size_t at = bounded.find(c.piece); at != std::string::npos; at = bounded.find(c.piece, at + 1))
+            ++kept;
+        EXPECT_EQ(kept, c.kept);
+    }
+}
+
 TEST(WebPage, APageOfMoreWordsAndSpacesThanItsBudgetHoldsIsGivenUpAndAnArticleKeepsAllOfIt)
 {
     // 1 MB of one-letter words, each word and space an element of the
