@@ -430,8 +430,8 @@ void collectTooWideWords(
             return;
         std::string word;
         text->get_text(word);
-        // A word that took the space after it (WebPageContainer::treeMade)
-        // is too wide only without it.
+        // A word that took the space after it (compact text,
+        // WebPageContainer::treeMade) is too wide only without it.
         if (word.size() > 1 && word.back() == ' ' && !text->is_white_space()) {
             word.pop_back();
             if (text->width() - container.text_width(" ", text->get_font()) <= box->get_position().width)

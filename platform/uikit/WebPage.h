@@ -154,9 +154,9 @@ public:
     // 182 MB, of 200 KB 22 MB), and a small hostile page is given up at a
     // budget it brought, before its making takes seconds. Past 224 MB the
     // app would grow by more than 300 MB. A page whose words and spaces
-    // would pass its budget has each word take the space after it into its
-    // element (WebPageContainer::treeMade): a 2 MB English article then
-    // makes 167 MB.
+    // would pass its budget has compact text, two of them to an element
+    // (WebPageContainer::treeMade): a 2 MB English article then makes
+    // 167 MB.
     static constexpr std::int64_t kMakingBudget = 224 * 1024 * 1024;
     static constexpr std::int64_t kMakingBudgetBase = 64 * 1024 * 1024;
     static constexpr std::int64_t kMakingBytesPerByte = 128;

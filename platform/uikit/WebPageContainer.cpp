@@ -790,13 +790,32 @@ void WebPageContainer::split_text(const char* text, const std::function<void(con
             give(on_word, word.substr(start, i - start).c_str());
         }
     };
-    // The last word, given once the piece after it is known: a single space
-    // between it and the next word may go with it.
+    // The last word, given once the piece after it is known: in compact
+    // text a single space between it and the next word goes with it, and a
+    // CJK character with the one after it.
+    auto joined = [this](std::string_view held, std::string_view piece, bool space) -> std::size_t {
+        if (held.empty() || !compactsText())
+            return 0;
+        std::size_t length = 0;
+        std::string_view word;  // as a too wide one would have been noted
+        if (space) {
+            if (piece == " " && piece.data()[1] != '\0' && !isSpace(piece.data()[1]))
+                length = held.size() + 1;
+            word = held;
+        } else {
+            std::size_t first = 0, next = 0;
+            const bool single = breaksAnywhere(nextCodePoint(held.data(), first)) && first == held.size();
+            if (single && breaksAnywhere(nextCodePoint(piece.data(), next)))
+                length = held.size() + piece.size();
+            word = std::string_view(held.data(), length);
+        }
+        // A word too wide for its line at the last layout breaks alone.
+        return length && m_breakableWords.count(std::string(word)) == 0 ? length : 0;
+    };
     std::string_view held;
     forEachTextPiece(text, [&](std::string_view piece, bool space) {
-        if (space && !held.empty() && joinsSpaces() && piece == " " && piece.data()[1] != '\0'
-            && !isSpace(piece.data()[1]) && m_breakableWords.count(std::string(held)) == 0) {
-            give(on_word, std::string(held.data(), held.size() + 1).c_str());
+        if (std::size_t length = joined(held, piece, space)) {
+            give(on_word, std::string(held.data(), length).c_str());
             held = {};
             return;
         }
@@ -815,9 +834,9 @@ void WebPageContainer::treeMade(const GumboInternalNode& root)
 {
     // Decided once: a layout's parse again (one that breaks words, or off
     // the making thread with no budget) lays the same pieces out.
-    if (m_joinsSpaces.has_value())
+    if (m_compactText.has_value())
         return;
-    m_joinsSpaces = false;
+    m_compactText = false;
     const WebPageMakingBudget* budget = WebPageMakingBudget::current();
     if (!budget)
         return;
@@ -840,7 +859,7 @@ void WebPageContainer::treeMade(const GumboInternalNode& root)
         else if (node.type == GUMBO_NODE_WHITESPACE)
             pieces += std::int64_t(std::strlen(node.v.text.text));
     });
-    m_joinsSpaces = pieces * kTextPieceBytes > left;
+    m_compactText = pieces * kTextPieceBytes > left;
 }
 
 }  // namespace ui

@@ -89,18 +89,20 @@ public:
     // Each word and space is an element of the engine's: 310 to 334 bytes
     // laid out, and up to 70 more while one long paragraph is laid out
     // again narrower; kTextPieceBytes leaves a page near its budget room to
-    // take its spaces rather than be given up. Other elements take about
-    // kElementBytes. Once
-    // the first parse has made its tree (`root`), its pieces and elements
-    // are counted: when they would take more than the making's budget has
-    // left, each word takes a single space after it into its own element
-    // for this page's parses, halving what an article's text makes. Lines
-    // may then end a word early (the engine counts the space as part of
-    // the word when it fits a line), so a page that fits keeps them apart.
+    // take its pieces two to an element rather than be given up. Other
+    // elements take about kElementBytes. Once the first parse has made its
+    // tree (`root`), its pieces and elements are counted: when they would
+    // take more than the making's budget has left, the page's text is
+    // compact for all its parses: each word takes a single space after it
+    // into its element, and a CJK character the one after it, halving
+    // what an article's text makes. Lines may then end a word or a
+    // character early (the engine counts the space, or the second
+    // character, when it fits the pair on a line), so a page that fits
+    // keeps its pieces apart.
     static constexpr std::int64_t kTextPieceBytes = 360;
     static constexpr std::int64_t kElementBytes = 1600;
     void treeMade(const GumboInternalNode& root);
-    bool joinsSpaces() const { return m_joinsSpaces.value_or(false); }
+    bool compactsText() const { return m_compactText.value_or(false); }
     // A parse that breaks too wide words into characters breaks only as
     // many as keep the page's words and spaces within this: each is an
     // element of the engine's (about 360 bytes laid out), and a layout off
@@ -249,8 +251,9 @@ private:
     bool m_parsed { false };
     std::optional<std::size_t> m_unbrokenPieces;
     std::size_t m_breakingLeft { 0 };
-    // Whether words take the space after them: decided by the first tree.
-    std::optional<bool> m_joinsSpaces;
+    // Whether the text's pieces go two to an element: decided by the
+    // first tree.
+    std::optional<bool> m_compactText;
     std::map<int, std::string> m_typed;
     int m_inputsMade { 0 };
     cg::Context* m_drawing { nullptr };

@@ -469,7 +469,8 @@ TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
     GTEST_SKIP() << "the sanitizer's allocator keeps what is freed a while";
 #endif
     // On the making thread, a 512 KB article (about 57 MB made) given up
-    // in its parse, its style and its layout, and one made and freed: each
+    // in its parse, its style and its layout, and one made and freed (whole
+    // and compact): each
     // time the process's memory comes back within 30 MB of where it was
     // before any of them.
     const std::string html = article(512);
@@ -481,8 +482,14 @@ TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
     const double before = residentMB();
     onMakingThread([&] { made = WebPage(html, "http://h/", nullptr).peakBytes(); });
     EXPECT_LT(residentMB() - before, 30);
-    ASSERT_LT(parsed + 16 * 1024 * 1024, made);
-    for (std::int64_t budget : { parsed / 2, made - 4 * 1024 * 1024 }) {
+    // Short of that its text is made compact (two words or spaces to an
+    // element), which is then the most it makes.
+    std::int64_t compact = 0;
+    onMakingThread(
+        [&] { compact = WebPage(html, "http://h/", nullptr, nullptr, {}, made - 4 * 1024 * 1024).peakBytes(); });
+    EXPECT_LT(residentMB() - before, 30);
+    ASSERT_LT(parsed + 16 * 1024 * 1024, compact);
+    for (std::int64_t budget : { parsed / 2, compact - 4 * 1024 * 1024 }) {
         SCOPED_TRACE(budget);
         onMakingThread([&] { EXPECT_FALSE(::made(html, budget)); });
         EXPECT_LT(residentMB() - before, 30);
@@ -544,6 +551,8 @@ TEST(WebPageMakingBudget, LargeOrdinaryArticlesAreShownWhole)
         { "1.5 MB, plain Chinese", testsupport::plainChineseArticle(1536 * 1024), "美元指数", "全文完" },
         { "1.25 MB, English", testsupport::englishArticle(1280 * 1024), "read more", "The end" },
         { "2 MB, English", testsupport::englishArticle(2048 * 1024), "read more", "The end" },
+        { "2 MB, Chinese with links", article(2048) + "<p>全文完</p>", "美元指数", "全文完" },
+        { "2 MB, plain Chinese", testsupport::plainChineseArticle(2048 * 1024), "美元指数", "全文完" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shape);

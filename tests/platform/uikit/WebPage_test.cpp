@@ -807,25 +807,36 @@ TEST(WebPage, APageOfMoreWordsAndSpacesThanItsBudgetHoldsIsGivenUpAndAnArticleKe
     EXPECT_NE(whole.text().find("末尾"), std::string::npos);
 }
 
-TEST(WebPage, WordsTakeTheSpaceAfterThemOnlyWhereTheirElementsWouldNotFitTheBudget)
+TEST(WebPage, TextGoesTwoPiecesToAnElementOnlyWhereItsPiecesWouldNotFitTheBudget)
 {
-    // The same page, its words counted before their elements are made:
-    // within its budget each word and space is an element (lines end where
-    // the space would not fit); past it, a word and the single space after
-    // it are one. The text is the same, and a link too wide for its line
-    // still breaks.
+    // The same page, its words and spaces counted before their elements
+    // are made: within its budget each is an element (lines end where the
+    // space would not fit); past it, a word and the single space after it
+    // are one, and so are two CJK characters. The text is the same, and a
+    // word or pair too wide for its line still breaks (a pair at the right
+    // edge, in a box as wide as one and a half characters).
     const std::string link = "http://127.0.0.1/" + repeated("p", 120);
-    const std::string html = "<p>" + link + " " + repeated("w ", 50000) + "x  y\tz</p><p>末尾</p>";
-    WebPage apart(html, "http://127.0.0.1/", nullptr);
-    WebPage joined(html, "http://127.0.0.1/", nullptr, nullptr, {}, 24 * 1024 * 1024);
-    apart.layout(320, 480);
-    joined.layout(320, 480);
-    EXPECT_GT(apart.treeShape().elements, std::size_t(100000));
-    EXPECT_LT(joined.treeShape().elements, std::size_t(51000));
-    EXPECT_EQ(joined.text(), apart.text());
-    EXPECT_NE(joined.text().find(link.substr(0, 40)), std::string::npos);
-    EXPECT_EQ(joined.width(), 320);
-    EXPECT_EQ(apart.width(), 320);
+    const struct {
+        const char* shape;
+        std::string html;
+    } cases[] = {
+        { "English", "<p>" + link + " " + repeated("w ", 50000) + "x  y\tz</p><p>末尾</p>" },
+        { "Chinese",
+            "<body style=\"margin:0\"><div style=\"margin-left:296px;width:24px\">黄金</div><p>"
+                + repeated("本周黄金，", 25000) + "</p><p>末尾</p>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        WebPage apart(c.html, "http://127.0.0.1/", nullptr);
+        WebPage compact(c.html, "http://127.0.0.1/", nullptr, nullptr, {}, 24 * 1024 * 1024);
+        apart.layout(320, 480);
+        compact.layout(320, 480);
+        EXPECT_GT(apart.treeShape().elements, std::size_t(95000));
+        EXPECT_LT(compact.treeShape().elements, std::size_t(55000));
+        EXPECT_EQ(compact.text(), apart.text());
+        EXPECT_EQ(compact.width(), 320);
+        EXPECT_EQ(apart.width(), 320);
+    }
 }
 
 TEST(WebPage, BoundedMarkupReadsTagsAsTheParserReadsThem)
