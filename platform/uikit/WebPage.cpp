@@ -5,6 +5,7 @@
 #include "platform/graphics/RasterContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/FormEncoder.h"
+#include "platform/uikit/MarkupSpace.h"
 #include "platform/uikit/WebFieldText.h"
 #include "platform/uikit/WebFormInput.h"
 #include "platform/uikit/WebListItem.h"
@@ -185,8 +186,6 @@ bool insideForeignStyle(const std::vector<std::string>& open)
     return true;
 }
 
-bool isTagSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
 // The end ('>') of a tag that starts at `open` ('<'), found as the parser's
 // tokenizer finds it: a quote counts only where an attribute's value starts
 // (`<a"b>` is a whole tag); npos when it never ends.
@@ -198,7 +197,7 @@ std::size_t tagEnd(std::string_view html, std::size_t open)
         char c = html[i];
         if (c == '>' && state != State::BeforeValue)
             return i;
-        bool space = isTagSpace(c);
+        bool space = isMarkupSpace(c);
         switch (state) {
         case State::Name:
             if (space || c == '/')
@@ -254,7 +253,7 @@ std::string lowercaseName(std::string_view html, std::size_t start)
     std::string name;
     if (start >= html.size() || !std::isalpha(static_cast<unsigned char>(html[start])))
         return name;
-    for (std::size_t i = start; i < html.size() && !isTagSpace(html[i]) && html[i] != '/' && html[i] != '>'; ++i)
+    for (std::size_t i = start; i < html.size() && !isMarkupSpace(html[i]) && html[i] != '/' && html[i] != '>'; ++i)
         name += char(std::tolower(static_cast<unsigned char>(html[i])));
     return name;
 }
@@ -319,26 +318,26 @@ bool boundAttributes(std::string_view tag, std::size_t nameEnd, std::size_t& pag
     const std::size_t last = tag.size() - 1;  // the '>'
     auto eachAttribute = [&](auto visit) {
         for (std::size_t i = nameEnd; i < last;) {
-            if (isTagSpace(tag[i]) || tag[i] == '/') {
+            if (isMarkupSpace(tag[i]) || tag[i] == '/') {
                 ++i;
                 continue;
             }
             // A name ('=' may start one), then any value.
             const std::size_t start = i++;
-            while (i < last && !isTagSpace(tag[i]) && tag[i] != '/' && tag[i] != '=')
+            while (i < last && !isMarkupSpace(tag[i]) && tag[i] != '/' && tag[i] != '=')
                 ++i;
             std::size_t end = i;
-            while (i < last && isTagSpace(tag[i]))
+            while (i < last && isMarkupSpace(tag[i]))
                 ++i;
             if (i < last && tag[i] == '=') {
                 ++i;
-                while (i < last && isTagSpace(tag[i]))
+                while (i < last && isMarkupSpace(tag[i]))
                     ++i;
                 if (i < last && (tag[i] == '"' || tag[i] == '\'')) {
                     std::size_t close = tag.find(tag[i], i + 1);
                     i = close == std::string_view::npos || close > last ? last : close + 1;
                 } else {
-                    while (i < last && !isTagSpace(tag[i]))
+                    while (i < last && !isMarkupSpace(tag[i]))
                         ++i;
                 }
                 end = i;
@@ -796,7 +795,7 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
         // Each word and each space is an element of the engine's.
         std::int64_t words = 0;
         for (std::size_t k = 0; k < text.size(); ++k)
-            words += !isTagSpace(text[k]) && (k == 0 || isTagSpace(text[k - 1]));
+            words += !isMarkupSpace(text[k]) && (k == 0 || isMarkupSpace(text[k - 1]));
         if (words > 0)
             addChildren(2 * words);
         if (lt == std::string_view::npos)

@@ -4,6 +4,7 @@
 #include "platform/graphics/RasterContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/URL.h"
+#include "platform/uikit/MarkupSpace.h"
 #include "platform/uikit/WebFormInput.h"
 #include "platform/uikit/WebListItem.h"
 #include "platform/uikit/WebPage.h"
@@ -100,8 +101,6 @@ bool closesLine(char32_t cp)
     return std::find(std::begin(kClosing), std::end(kClosing), cp) != std::end(kClosing);
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 // The pieces of a text run as the engine lays them out, one after another
 // in the text, each given to `take(piece, space)`: a white-space character,
 // or a word (one CJK character; closing punctuation stays with what it
@@ -122,7 +121,7 @@ void forEachTextPiece(const char* text, Take&& take)
         const std::size_t at = i;
         // Most text is ASCII, which is neither CJK nor closing punctuation.
         if (static_cast<unsigned char>(text[i]) < 0x80) {
-            if (isSpace(text[i++])) {
+            if (isMarkupSpace(text[i++])) {
                 word(at);
                 take(std::string_view(text + at, 1), true);
                 start = i;
@@ -799,7 +798,7 @@ void WebPageContainer::split_text(const char* text, const std::function<void(con
         std::size_t length = 0;
         std::string_view word;  // as a too wide one would have been noted
         if (space) {
-            if (piece == " " && piece.data()[1] != '\0' && !isSpace(piece.data()[1]))
+            if (piece == " " && piece.data()[1] != '\0' && !isMarkupSpace(piece.data()[1]))
                 length = held.size() + 1;
             word = held;
         } else {
@@ -810,7 +809,7 @@ void WebPageContainer::split_text(const char* text, const std::function<void(con
             word = std::string_view(held.data(), length);
         }
         // A word too wide for its line at the last layout breaks alone.
-        return length && m_breakableWords.count(std::string(word)) == 0 ? length : 0;
+        return length && (m_breakableWords.empty() || m_breakableWords.count(std::string(word)) == 0) ? length : 0;
     };
     std::string_view held;
     forEachTextPiece(text, [&](std::string_view piece, bool space) {

@@ -1,5 +1,7 @@
 #include "platform/uikit/WebPageStyle.h"
 
+#include "platform/uikit/MarkupSpace.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -11,13 +13,11 @@ namespace ui {
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 std::string_view trimmed(std::string_view s)
 {
-    while (!s.empty() && isSpace(s.front()))
+    while (!s.empty() && isMarkupSpace(s.front()))
         s.remove_prefix(1);
-    while (!s.empty() && isSpace(s.back()))
+    while (!s.empty() && isMarkupSpace(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -107,15 +107,15 @@ void PageShape::count(const std::string& tag, std::string_view attributes, std::
     // name=value pairs, the value quoted or not; a name alone has none.
     std::size_t i = 0;
     while (i < attributes.size()) {
-        while (i < attributes.size() && (isSpace(attributes[i]) || attributes[i] == '/'))
+        while (i < attributes.size() && (isMarkupSpace(attributes[i]) || attributes[i] == '/'))
             ++i;
         std::size_t start = i;
-        while (i < attributes.size() && !isSpace(attributes[i]) && attributes[i] != '/' && attributes[i] != '='
+        while (i < attributes.size() && !isMarkupSpace(attributes[i]) && attributes[i] != '/' && attributes[i] != '='
             && attributes[i] != '>')
             ++i;
         std::string name(attributes.substr(start, i - start));
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        while (i < attributes.size() && isSpace(attributes[i]))
+        while (i < attributes.size() && isMarkupSpace(attributes[i]))
             ++i;
         if (i >= attributes.size() || attributes[i] != '=') {
             if (start == i)
@@ -123,7 +123,7 @@ void PageShape::count(const std::string& tag, std::string_view attributes, std::
             continue;
         }
         ++i;
-        while (i < attributes.size() && isSpace(attributes[i]))
+        while (i < attributes.size() && isMarkupSpace(attributes[i]))
             ++i;
         std::string_view value;
         if (i < attributes.size() && (attributes[i] == '"' || attributes[i] == '\'')) {
@@ -133,7 +133,7 @@ void PageShape::count(const std::string& tag, std::string_view attributes, std::
             i = end + 1;
         } else {
             std::size_t end = i;
-            while (end < attributes.size() && !isSpace(attributes[end]) && attributes[end] != '>')
+            while (end < attributes.size() && !isMarkupSpace(attributes[end]) && attributes[end] != '>')
                 ++end;
             value = attributes.substr(i, end - i);
             i = end;
@@ -143,7 +143,7 @@ void PageShape::count(const std::string& tag, std::string_view attributes, std::
         if (name == "class") {
             std::int64_t own = 0;
             for (std::size_t k = 0; k < value.size(); ++k)
-                own += !isSpace(value[k]) && (k == 0 || isSpace(value[k - 1]));
+                own += !isMarkupSpace(value[k]) && (k == 0 || isMarkupSpace(value[k - 1]));
             classes += own * times;
             mostClasses = std::max(mostClasses, own);
         }
@@ -153,10 +153,10 @@ void PageShape::count(const std::string& tag, std::string_view attributes, std::
         }
         const char prefix = name == "class" ? '.' : '#';
         for (std::size_t k = 0; k < value.size();) {
-            while (k < value.size() && isSpace(value[k]))
+            while (k < value.size() && isMarkupSpace(value[k]))
                 ++k;
             std::size_t end = k;
-            while (end < value.size() && !isSpace(value[end]))
+            while (end < value.size() && !isMarkupSpace(value[end]))
                 ++end;
             if (end > k) {
                 std::string key(1, prefix);
@@ -202,9 +202,9 @@ std::int64_t StyleBound::selectorCost(std::string_view selector, int declaration
             i = end;
             continue;
         }
-        if (isSpace(c) || c == '>' || c == '+' || c == '~') {
+        if (isMarkupSpace(c) || c == '>' || c == '+' || c == '~') {
             if (inCompound || pending) {
-                if (!isSpace(c))
+                if (!isMarkupSpace(c))
                     pending = c;
                 else if (!pending)
                     pending = ' ';
@@ -343,7 +343,7 @@ std::string StyleBound::rules(std::string_view css, int level)
     std::string out;
     std::size_t i = 0;
     while (i < css.size()) {
-        while (i < css.size() && (isSpace(css[i]) || css[i] == ';' || css[i] == '}'))
+        while (i < css.size() && (isMarkupSpace(css[i]) || css[i] == ';' || css[i] == '}'))
             ++i;
         if (i >= css.size())
             break;

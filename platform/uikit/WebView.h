@@ -21,13 +21,14 @@
 // after they come back, the one its next frame draws (one that fails
 // keeps its box). A page's decoded images together hold at most
 // kPageImagePixels: one past what is left is refused before its pixels
-// are made and keeps its box as a failed one does. A tap on a link or a submit button asks the delegate first
-// ("link clicked", "form submitted": a form's fields go URL-encoded in the
-// query) and then loads it. A tap starts what was under the finger at its
-// press, though the page be laid out again before it lifts. A tap on a
-// text field makes the view the first responder for that field: it shows a caret after the field's text, takes
-// typing and Backspace, and Return sends the field's form; a tap elsewhere
-// ends the editing. What was typed is what the form sends. Text that is not
+// are made and keeps its box as a failed one does. A tap on a link or a
+// submit button asks the delegate first ("link clicked", "form
+// submitted": a form's fields go URL-encoded in the query) and then loads
+// it. A tap starts what was under the finger at its press, though the page
+// be laid out again before it lifts. A tap on a text field makes the view
+// the first responder for that field: it shows a caret after the field's
+// text, takes typing and Backspace, and Return sends the field's form; a
+// tap elsewhere ends the editing. What was typed is what the form sends. Text that is not
 // HTML shows as plain text, other content its address. No script runs.
 //
 // A load that fails (the network's error, or too many redirects) leaves no

@@ -107,6 +107,30 @@ ContentFit filling(double scale) { return ContentFit::atScale({ 320, 568 }, scal
 // of 142 pixels and over another.
 ContentFit betweenBars() { return ContentFit::inWindow({ 320, 568 }, 480, 1136); }
 
+// A page of the fake server's, as a web view is served one.
+FakeHttpServer::Reply servedPage(const std::string& body)
+{
+    return FakeHttpServer::Reply("<body style='margin:0'>" + body).type("text/html; charset=UTF-8");
+}
+
+// A booking form of one text field ("name"), served at /form; it books at
+// /book.
+void serveBookingForm(FakeHttpServer& server)
+{
+    server.on("GET", "/form",
+        servedPage("<form action='/book'><input type='text' name='name' style='display:block;width:200px'></form>"));
+    server.on("GET", "/book", servedPage("<p>预约成功</p>"));
+}
+
+// What the one booking the form sent asked for, once it came.
+std::string theOneBooking(FakeHttpServer& server)
+{
+    EXPECT_TRUE(testsupport::waitFor([&] { return !server.requests("/book").empty(); }, 30));
+    auto sent = server.requests("/book");
+    EXPECT_EQ(sent.size(), 1u);
+    return sent.empty() ? std::string() : sent[0].query;
+}
+
 class EventTranslatorTest : public ::testing::Test {
 protected:
     void SetUp() override { ui::Application::resetShared(); }
@@ -314,13 +338,8 @@ TEST_F(EventTranslatorTest, KeysGoNowhereWithoutAShownFirstResponder)
 TEST_F(EventTranslatorTest, KeysAndReturnOnAnotherTabSendNothing)
 {
     FakeHttpServer server;
-    auto html = [](const char* body) {
-        return FakeHttpServer::Reply(std::string("<body style='margin:0'>") + body).type("text/html; charset=UTF-8");
-    };
-    server.on("GET", "/form",
-        html("<form action='/book'><input type='text' name='name' style='display:block;width:200px'></form>"));
-    server.on("GET", "/quotes", html("<p>行情 行情 行情</p>"));
-    server.on("GET", "/book", html("<p>预约成功</p>"));
+    serveBookingForm(server);
+    server.on("GET", "/quotes", servedPage("<p>行情 行情 行情</p>"));
     auto tab = [&](const char* path) {
         auto screen = std::make_shared<ui::ViewController>();
         auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 400 });
@@ -365,10 +384,7 @@ TEST_F(EventTranslatorTest, KeysAndReturnOnAnotherTabSendNothing)
     clickField();
     input.handle(textInput("d"));
     EXPECT_TRUE(input.handle(keyDown(SDLK_RETURN)));
-    ASSERT_TRUE(testsupport::waitFor([&] { return !server.requests("/book").empty(); }, 30));
-    auto sent = server.requests("/book");
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].query, "name=abcd");
+    EXPECT_EQ(theOneBooking(server), "name=abcd");
     window->setRootViewController(nullptr);
     testsupport::letGoOfWebPages(form, list, booking, quotes, tabs);
 }
@@ -454,11 +470,7 @@ TEST_F(EventTranslatorTest, ADialogsKeysAreItsOwnWhileItShows)
 TEST_F(EventTranslatorTest, ReturnUnderAnAlertSendsNothingAndTheFormThenSendsWhatItShows)
 {
     FakeHttpServer server;
-    server.on("GET", "/form",
-        FakeHttpServer::Reply("<body style='margin:0'><form action='/book'><input type='text' name='name' "
-                              "style='display:block;width:200px'></form>")
-            .type("text/html; charset=UTF-8"));
-    server.on("GET", "/book", FakeHttpServer::Reply("<p>预约成功</p>").type("text/html; charset=UTF-8"));
+    serveBookingForm(server);
     auto form = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 400 });
     window->addSubview(form);
     window->makeKeyAndVisible();
@@ -487,10 +499,7 @@ TEST_F(EventTranslatorTest, ReturnUnderAnAlertSendsNothingAndTheFormThenSendsWha
     clickField();
     input.handle(textInput("Q"));
     EXPECT_TRUE(input.handle(keyDown(SDLK_RETURN)));
-    ASSERT_TRUE(testsupport::waitFor([&] { return !server.requests("/book").empty(); }, 30));
-    auto sent = server.requests("/book");
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].query, "name=abcdPQ");
+    EXPECT_EQ(theOneBooking(server), "name=abcdPQ");
     form->removeFromSuperview();
     testsupport::letGoOfWebPages(form);
 }

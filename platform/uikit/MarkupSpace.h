@@ -1,0 +1,9 @@
+#pragma once
+// White space as HTML and CSS read it: space, tab, line feed, form feed and
+// carriage return (not every byte isspace() takes). Internal to WebPage.
+
+namespace ui {
+
+constexpr bool isMarkupSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+}  // namespace ui
