@@ -238,6 +238,39 @@ TEST(WebPageMakingBudget, APageIsStoppedInItsParseAndNothingOfItsTreeLeaks)
     EXPECT_TRUE(made(pages[0], WebPage::kMakingBudget));
 }
 
+TEST(WebPageMakingBudget, ACompactPageIsStoppedAnywhereAndNothingLeaks)
+{
+    // At the least budget it is made within, a page's text is compact (a
+    // word and its space, two CJK characters, one element each): stopped
+    // at each of its allocations in turn there, the tree's count, the
+    // joined pieces and the breaking of a too-wide one among them. Under
+    // the sanitizers a leak or a bad unwind fails the test.
+    const std::string page =
+        "<p>http://127.0.0.1/" + repeated("p", 60) + " " + repeated("ab ", 400) + repeated("黄金", 200) + "</p>";
+    std::int64_t budget = 256 * 1024;
+    while (!made(page, budget))
+        budget += 64 * 1024;
+    {
+        WebPage compact(page, "http://h/", nullptr, nullptr, {}, budget);
+        compact.layout(320, 480);
+        EXPECT_LT(compact.treeShape().elements, std::size_t(800));
+        EXPECT_EQ(compact.width(), 320);
+    }
+    const std::size_t before = WebPage::alive();
+    int stops = 0;
+    for (std::int64_t at = 1;; ++at) {
+        WebPageMakingBudget::stopAtAllocation(at);
+        const bool whole = made(page, budget);
+        WebPageMakingBudget::stopAtAllocation(0);
+        if (whole)
+            break;
+        ++stops;
+    }
+    EXPECT_GT(stops, 500);
+    EXPECT_EQ(WebPage::alive(), before);
+    EXPECT_TRUE(made(page, budget));
+}
+
 TEST(WebPageMakingBudget, TheFirstMakingStoppedAnywhereLeavesWhatPagesShareWhole)
 {
     // The style every page starts from is made by the process's first
