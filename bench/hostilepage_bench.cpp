@@ -17,8 +17,9 @@
 // up" in its label). Then a web view shows a large
 // page and lays it out again for a narrower view or an arriving image, in
 // a child process too: its peak memory beside the peak with one page shown.
-// Last, a web view switched through heavy pages to an ordinary one, and
-// two views, one's ordinary page asked for while the other makes an article.
+// Last, a web view switched through heavy pages to an ordinary one, two
+// views, one's ordinary page asked for while the other makes an article,
+// and views asking for pages in the same instant.
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/InFlight.h"
@@ -35,11 +36,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -539,6 +542,116 @@ void BM_TwoViews(benchmark::State& state)
     state.counters["within"] = bothShown && shownSeconds <= 2 ? 1 : 0;
 }
 BENCHMARK(BM_TwoViews)->Arg(1280)->Arg(300)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Two views asked in the same pass of the run loop: a 1 MB article in A and
+// an ordinary 20 KB article in B (argument 1), or B's alone (0: the
+// baseline). One iteration is one child process: the seconds from B's ask
+// until its page is shown (within: 0.5 s).
+void BM_PageBesideAnArticle(benchmark::State& state)
+{
+    const std::string large = article(1024 * 1024, true);
+    const std::string ordinary = shortArticle();
+    const bool beside = state.range(0) == 1;
+    double shownSeconds = 0;
+    for (auto _ : state) {
+        auto figures = figuresFromChild<1>([&](std::array<double, 1>& figures) {
+            auto& loop = ns::RunLoop::main();
+            auto a = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 });
+            auto b = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 });
+            const auto asked = std::chrono::steady_clock::now();
+            if (beside)
+                a->loadHTMLString(large, "http://127.0.0.1/large");
+            b->loadHTMLString(ordinary, "http://127.0.0.1/article");
+            const bool shown = loop.runUntil([&] { return !b->isLoading(); }, 60) && !b->loadFailed();
+            figures[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+            return loop.runUntil(ns::InFlight::mainLoopIdle, 60) && shown;
+        });
+        if (!figures) {
+            state.SkipWithError("the page was not shown");
+            break;
+        }
+        shownSeconds = (*figures)[0];
+        state.SetIterationTime(shownSeconds);
+    }
+    state.SetLabel(beside ? "beside a 1 MB article" : "alone");
+    state.counters["shown_s"] = shownSeconds;
+    state.counters["within"] = shownSeconds <= 0.5 ? 1 : 0;
+}
+BENCHMARK(BM_PageBesideAnArticle)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Argument: N views asking articles of 1 and 2 MB in the same pass of the
+// run loop (made one at a time: each is large); each view, once its
+// article is shown, asks for an ordinary 20 KB article. N = 1 is the
+// baseline. One iteration is one child process: the articles shown, the
+// seconds until the last was, the slowest ordinary page's seconds from its
+// ask, and the process's peak memory (within: every article shown, every
+// ordinary page in 2 s).
+void BM_ArticlesAskedTogether(benchmark::State& state)
+{
+    const std::size_t views = std::size_t(state.range(0));
+    const std::string articles[] = { article(1024 * 1024, false), article(2 * 1024 * 1024, true) };
+    const std::string ordinary = shortArticle();
+    double articlesShown = 0, lastShownSeconds = 0, slowestOrdinarySeconds = 0, peakMB = 0;
+    for (auto _ : state) {
+        auto figures = figuresFromChild<4>([&](std::array<double, 4>& figures) {
+            using Clock = std::chrono::steady_clock;
+            auto& loop = ns::RunLoop::main();
+            auto seconds = [](Clock::time_point from) {
+                return std::chrono::duration<double>(Clock::now() - from).count();
+            };
+            struct View {
+                std::shared_ptr<ui::WebView> web;
+                enum { Article, Ordinary, Done } showing;
+                Clock::time_point asked;
+            };
+            std::vector<View> shown;
+            const auto asked = Clock::now();
+            for (std::size_t n = 0; n < views; ++n) {
+                shown.push_back({ std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 }), View::Article, asked });
+                shown.back().web->loadHTMLString(articles[n % 2], ns::format("http://127.0.0.1/article%zu", n));
+            }
+            std::size_t ordinaryShown = 0;
+            const bool ended = loop.runUntil(
+                [&] {
+                    for (std::size_t n = 0; n < views; ++n) {
+                        View& view = shown[n];
+                        if (view.showing == View::Done || view.web->isLoading())
+                            continue;
+                        if (view.showing == View::Article) {
+                            figures[0] += view.web->loadFailed() ? 0 : 1;
+                            figures[1] = seconds(asked);
+                            view.showing = View::Ordinary;
+                            view.asked = Clock::now();
+                            view.web->loadHTMLString(ordinary, ns::format("http://127.0.0.1/ordinary%zu", n));
+                        } else {
+                            figures[2] = std::max(figures[2], seconds(view.asked));
+                            ordinaryShown += view.web->loadFailed() ? 0 : 1;
+                            view.showing = View::Done;
+                        }
+                    }
+                    return std::all_of(shown.begin(), shown.end(), [](const View& view) { return view.showing == View::Done; });
+                },
+                120);
+            figures[3] = peakMBSoFar();
+            return loop.runUntil(ns::InFlight::mainLoopIdle, 60) && ended && ordinaryShown == views;
+        });
+        if (!figures) {
+            state.SkipWithError("a page was not shown");
+            break;
+        }
+        articlesShown = (*figures)[0];
+        lastShownSeconds = (*figures)[1];
+        slowestOrdinarySeconds = (*figures)[2];
+        peakMB = (*figures)[3];
+        state.SetIterationTime(lastShownSeconds);
+    }
+    state.counters["articles_shown"] = articlesShown;
+    state.counters["last_article_s"] = lastShownSeconds;
+    state.counters["slowest_ordinary_s"] = slowestOrdinarySeconds;
+    state.counters["peak_MB"] = peakMB;
+    state.counters["within"] = articlesShown == double(views) && slowestOrdinarySeconds <= 2 ? 1 : 0;
+}
+BENCHMARK(BM_ArticlesAskedTogether)->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();

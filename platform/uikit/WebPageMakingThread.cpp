@@ -18,15 +18,19 @@ struct WebPageMakingThread::Task {
     bool large;
     Owner owner;
     ns::InFlight inFlight;  // until it has run
+    std::optional<Standing> reported;  // to the observer
 };
 
 struct WebPageMakingThread::Worker {
     clockid_t clock {};  // the thread's processor time
+    // From the moment work is handed to it until that work has run.
     bool busy { false };
-    // The work under way, while busy.
+    std::optional<Task> handed;  // until the thread takes it
+    bool started { false };  // the work under way: its processor time counts
+    // The work it was handed, while busy.
     StopFlag stop;
     Owner owner { nullptr };
-    bool large { false };  // a large making that did not start given up
+    bool large { false };  // a large making that was not given up when handed
     std::optional<Clock::time_point> givenUpAt;  // when it was seen given up
     double processorAtStart { 0 };
 
@@ -60,10 +64,16 @@ void WebPageMakingThread::start()
         startWorker();
 }
 
+void WebPageMakingThread::setObserver(Observer observer)
+{
+    std::lock_guard lock(m_mutex);
+    m_observer = std::move(observer);
+}
+
 void WebPageMakingThread::async(Work work, StopFlag stop, bool large, Owner owner)
 {
     std::lock_guard lock(m_mutex);
-    m_waiting.push_back({ std::move(work), std::move(stop), large, owner, ns::InFlight() });
+    m_waiting.push_back({ std::move(work), std::move(stop), large, owner, ns::InFlight(), std::nullopt });
     for (const auto& worker : m_workers) {
         if (worker->busy && worker->owner == owner && worker->givenUp()) {
             ++m_askedBehindGivenUp;
@@ -98,7 +108,7 @@ double WebPageMakingThread::processorSeconds(const StopFlag& stop) const
 {
     std::lock_guard lock(m_mutex);
     for (const auto& worker : m_workers) {
-        if (worker->busy && stop && worker->stop == stop)
+        if (worker->started && stop && worker->stop == stop)
             return processorSecondsOn(worker->clock) - worker->processorAtStart;
     }
     return 0;
@@ -125,9 +135,14 @@ std::size_t WebPageMakingThread::askedBehindGivenUp() const
     return m_askedBehindGivenUp;
 }
 
-std::optional<std::size_t> WebPageMakingThread::nextTask(
-    Clock::time_point now, std::optional<Clock::time_point>& retry) const
+std::optional<WebPageMakingThread::Standing> WebPageMakingThread::heldBack(
+    std::size_t index, Clock::time_point now, std::optional<Clock::time_point>& retry) const
 {
+    const Task& task = m_waiting[index];
+    for (std::size_t earlier = 0; earlier < index; ++earlier) {
+        if (m_waiting[earlier].owner == task.owner)
+            return Standing::AfterItsOwnersWork;
+    }
     std::size_t stuck = 0;
     bool largeUnderWay = false;
     for (const auto& worker : m_workers) {
@@ -136,33 +151,26 @@ std::optional<std::size_t> WebPageMakingThread::nextTask(
         stuck += worker->stuck(now) ? 1 : 0;
         largeUnderWay = largeUnderWay || worker->large;
     }
-    std::vector<Owner> ownersWaiting;
-    for (std::size_t index = 0; index < m_waiting.size(); ++index) {
-        const Task& task = m_waiting[index];
-        // Behind its owner's earlier work that waits too.
-        if (std::find(ownersWaiting.begin(), ownersWaiting.end(), task.owner) != ownersWaiting.end())
+    std::optional<Standing> owners;
+    for (const auto& worker : m_workers) {
+        if (!worker->busy || worker->owner != task.owner)
             continue;
-        ownersWaiting.push_back(task.owner);
-        const bool givenUp = task.stop && task.stop->load();
-        if (task.large && !givenUp && largeUnderWay)
-            continue;
-        bool itsTurn = true;
-        for (const auto& worker : m_workers) {
-            if (!worker->busy || worker->owner != task.owner)
-                continue;
-            if (!worker->givenUpAt) {
-                itsTurn = false;
-            } else if (!worker->stuck(now)) {
-                itsTurn = false;
-                const auto handOver = *worker->givenUpAt + kHandOverAfter;
-                retry = retry ? std::min(*retry, handOver) : handOver;
-            } else if (stuck > 1) {
-                itsTurn = false;  // one of them must end first
-            }
+        if (!worker->givenUpAt) {
+            owners = Standing::AfterItsOwnersWork;
+        } else if (!worker->stuck(now)) {
+            owners = owners.value_or(Standing::WithinHandOver);
+            const auto handOver = *worker->givenUpAt + kHandOverAfter;
+            retry = retry ? std::min(*retry, handOver) : handOver;
+        } else if (stuck > 1) {
+            owners = owners.value_or(Standing::BesideGivenUpMakings);  // one of them must end first
         }
-        if (itsTurn)
-            return index;
     }
+    if (owners)
+        return owners;
+    // The gates: what a making may hold beside those under way.
+    const bool givenUp = task.stop && task.stop->load();
+    if (task.large && !givenUp && largeUnderWay)
+        return Standing::LargeGate;
     return std::nullopt;
 }
 
@@ -174,13 +182,60 @@ void WebPageMakingThread::dispatch()
         if (worker->busy && worker->givenUp() && !worker->givenUpAt)
             worker->givenUpAt = now;
     }
+    // Handing work on holds back only what comes after it.
     std::optional<Clock::time_point> retry;
-    const bool ready = nextTask(now, retry).has_value();
-    if (ready && m_idle == 0 && m_workers.size() < kMostThreads)
-        startWorker();
-    else if (!ready && retry && m_idle == 0)
+    for (std::size_t index = 0; index < m_waiting.size();) {
+        if (auto standing = heldBack(index, now, retry)) {
+            report(m_waiting[index], *standing);
+            ++index;
+            continue;
+        }
+        const bool threadFree = std::any_of(
+            m_workers.begin(), m_workers.end(), [](const auto& worker) { return !worker->busy; });
+        if (!threadFree && m_workers.size() >= kMostThreads) {
+            report(m_waiting[index], Standing::NoThreadFree);
+            ++index;
+            continue;
+        }
+        report(m_waiting[index], Standing::Handed);
+        Task task = std::move(m_waiting[index]);
+        m_waiting.erase(m_waiting.begin() + std::ptrdiff_t(index));
+        hand(std::move(task));
+    }
+    m_retry = retry;
+    if (retry)
         watch();
     m_wake.notify_all();
+}
+
+void WebPageMakingThread::report(Task& task, Standing standing)
+{
+    if (task.reported == standing)
+        return;
+    task.reported = standing;
+    if (m_observer)
+        m_observer({ task.owner, task.stop, standing });
+}
+
+void WebPageMakingThread::hand(Task task)
+{
+    auto free = std::find_if(m_workers.begin(), m_workers.end(), [](const auto& worker) { return !worker->busy; });
+    const std::shared_ptr<Worker> worker = free == m_workers.end() ? startWorker() : *free;
+    worker->busy = true;
+    worker->stop = task.stop;
+    worker->owner = task.owner;
+    worker->large = task.large && !(task.stop && task.stop->load());
+    worker->givenUpAt.reset();
+    worker->handed = std::move(task);
+}
+
+std::shared_ptr<WebPageMakingThread::Worker> WebPageMakingThread::startWorker()
+{
+    auto worker = std::make_shared<Worker>();
+    m_workers.push_back(worker);
+    // It takes what it was handed once it has the lock, its fonts set up.
+    std::thread([this, worker] { run(worker); }).detach();
+    return worker;
 }
 
 void WebPageMakingThread::watch()
@@ -189,24 +244,14 @@ void WebPageMakingThread::watch()
         return;
     std::thread([this] {
         std::unique_lock lock(m_mutex);
-        for (;;) {
-            std::optional<Clock::time_point> retry;
-            if (nextTask(Clock::now(), retry) || !retry || m_idle > 0)
-                break;
-            m_wake.wait_until(lock, *retry);
+        while (m_retry) {
+            if (Clock::now() >= *m_retry)
+                dispatch();
+            else
+                m_wake.wait_until(lock, *m_retry);
         }
         m_watching = false;
-        dispatch();
     }).detach();
-}
-
-void WebPageMakingThread::startWorker()
-{
-    auto worker = std::make_shared<Worker>();
-    m_workers.push_back(worker);
-    // Counted idle from now: it takes work once its fonts are set up.
-    ++m_idle;
-    std::thread([this, worker] { run(worker); }).detach();
 }
 
 void WebPageMakingThread::run(const std::shared_ptr<Worker>& worker)
@@ -218,40 +263,29 @@ void WebPageMakingThread::run(const std::shared_ptr<Worker>& worker)
     WebPage::prepareThread();
     std::unique_lock lock(m_mutex);
     for (;;) {
-        std::optional<std::size_t> index;
-        for (;;) {
-            std::optional<Clock::time_point> retry;
-            index = nextTask(Clock::now(), retry);
-            if (index)
-                break;
-            if (retry)
-                m_wake.wait_until(lock, *retry);
-            else
-                m_wake.wait(lock);
-        }
-        --m_idle;
-        Task task = std::move(m_waiting[*index]);
-        m_waiting.erase(m_waiting.begin() + std::ptrdiff_t(*index));
-        worker->busy = true;
-        worker->stop = task.stop;
-        worker->owner = task.owner;
-        worker->large = task.large && !(task.stop && task.stop->load());
-        worker->givenUpAt.reset();
+        m_wake.wait(lock, [&] { return worker->handed.has_value(); });
+        Task task = std::move(*worker->handed);
+        worker->handed.reset();
+        worker->started = true;
         worker->processorAtStart = processorSecondsOn(worker->clock);
         lock.unlock();
         task.work();
         // What it holds goes here, before its end is counted.
         task.work = nullptr;
         task.stop.reset();
-        task.inFlight.end();
         lock.lock();
         worker->busy = false;
+        worker->started = false;
         worker->stop.reset();
+        worker->owner = nullptr;
         worker->large = false;
         worker->givenUpAt.reset();
-        ++m_idle;
         // Its owner's next work, or a large making, may wait for it.
         dispatch();
+        // Counted as ended once the threads are free for what comes next.
+        lock.unlock();
+        task.inFlight.end();
+        lock.lock();
     }
 }
 

@@ -5,9 +5,13 @@
 // page made on a new thread costs ten times as much. Each piece of work
 // belongs to an owner (a web view): one owner's work runs in the order it
 // was asked for, and never waits behind another owner's, so that one view's
-// slow or given-up page does not hold up another view's. While every
-// thread is busy with other owners' work, another is started, up to
-// kMostThreads; past that, work waits for the first thread free.
+// slow or given-up page does not hold up another view's. Work whose turn
+// came is handed to a thread at once, which counts as busy from then on
+// (while it wakes, or sets up its fonts if it is new): owners asking in the
+// same instant each get a thread of their own, started for them when none
+// is free, up to kMostThreads; past that, work waits for the first thread
+// free. The threads look again whenever work is asked for, ends, or is
+// given up, and at a given-up making's hand-over.
 //
 // A page's making that was given up (its stop flag set) ends at its next
 // allocation, mostly at once; where the engine does not allocate it may run
@@ -23,7 +27,7 @@
 // turn comes while another runs waits, without starting, until that ends
 // or it is given up itself (then it runs at once, and stops at its first
 // allocation); its owner's later work waits with it, other owners' does
-// not.
+// not. Waiting so, it holds no thread.
 //
 // A making's processor time is counted on its thread's own clock, from its
 // start: a page that waits its turn, or whose thread the machine shares
@@ -57,6 +61,26 @@ public:
 
     static WebPageMakingThread& shared();
 
+    // Where a piece of work stands: handed to a thread, or why it waits.
+    enum class Standing {
+        Handed,
+        NoThreadFree,  // its turn came while every thread was busy
+        AfterItsOwnersWork,  // its owner's earlier work runs or waits
+        WithinHandOver,  // its owner's given-up making may still end
+        BesideGivenUpMakings,  // another given-up making already runs on
+        LargeGate,  // another large making runs
+    };
+    struct Report {
+        Owner owner;
+        StopFlag stop;
+        Standing standing;
+    };
+    // For tests: told each time a piece of work's standing changes, from
+    // when it is asked for until it is handed to a thread. Called with the
+    // threads' lock held: it must not call them. nullptr removes it.
+    using Observer = std::function<void(const Report&)>;
+    void setObserver(Observer observer);
+
     // Starts the first thread, if none has started, so that it sets up its
     // fonts before the first page is asked for.
     void start();
@@ -73,7 +97,7 @@ public:
     double processorSeconds(const StopFlag& stop) const;
     // Threads started so far; they stay.
     std::size_t threadsStarted() const;
-    // Work under way now, on all the threads.
+    // Work handed to the threads and not yet ended.
     std::size_t running() const;
     // How often work waited behind its owner's making given up: asked for
     // while one was under way, or there when the one under way was given up.
@@ -84,26 +108,30 @@ private:
     struct Worker;
     using Clock = std::chrono::steady_clock;
     WebPageMakingThread() = default;
-    void startWorker();
+    // Hands `task` to a free thread, starting one when none is.
+    void hand(Task task);
+    std::shared_ptr<Worker> startWorker();
     void run(const std::shared_ptr<Worker>& worker);
-    // The first waiting task whose turn it is, if any; `retry` is set to
-    // when the answer may change without any work ending or being asked for
-    // (a given-up making's hand-over).
-    std::optional<std::size_t> nextTask(Clock::time_point now, std::optional<Clock::time_point>& retry) const;
-    // Wakes the threads for work whose turn came, starting one when all are
-    // busy.
+    // Why the waiting task at `index` waits, or nothing when its turn came;
+    // `retry` is set to when that may change without any work ending or
+    // being asked for (a given-up making's hand-over).
+    std::optional<Standing> heldBack(
+        std::size_t index, Clock::time_point now, std::optional<Clock::time_point>& retry) const;
+    // Hands each piece of work whose turn came to a thread, in the order
+    // asked for, while threads may be had.
     void dispatch();
-    // Wakes dispatch() at the next hand-over, while none of the threads
-    // waits for it.
+    void report(Task& task, Standing standing);
+    // Calls dispatch() at the next hand-over while one is ahead.
     void watch();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Task> m_waiting;  // in the order asked for
     std::vector<std::shared_ptr<Worker>> m_workers;
-    std::size_t m_idle { 0 };
+    std::optional<Clock::time_point> m_retry;  // the next hand-over looked at
     std::size_t m_askedBehindGivenUp { 0 };
     bool m_watching { false };
+    Observer m_observer;
 };
 
 }  // namespace ui

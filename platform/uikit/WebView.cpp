@@ -99,6 +99,10 @@ double& mainThreadLayout()
 
 WebPageMakingThread& makingThread() { return WebPageMakingThread::shared(); }
 
+// A making's start while it waits its turn: monotonic time is never
+// negative.
+constexpr double kNotStarted = -1;
+
 // A page's last reference goes on the making threads, after what it drew
 // with this thread's fonts: freeing a page of 1 MB takes 30 to 100 ms. Its
 // view's work runs in order, so a page let go before another is made is
@@ -377,8 +381,10 @@ void WebView::makeAway(WebPage::Given given)
     const std::uint64_t generation = m_generation;
     const std::uint64_t making = ++m_makings;
     auto stop = std::make_shared<std::atomic<bool>>(false);
+    auto startedAt = std::make_shared<std::atomic<double>>(kNotStarted);
     m_making = making;
     m_makingStop = stop;
+    m_makingStartedAt = startedAt;
     m_makingSize = bounds().size;
     m_makingScales = m_scalesPageToFit;
     WebPage::ImageRequest request = [weak, generation](const std::string& url) {
@@ -390,7 +396,9 @@ void WebView::makeAway(WebPage::Given given)
         });
     };
     auto make = [weak, making, owner = static_cast<WebPageMakingThread::Owner>(this), html = m_html, url = m_url, stop,
-                    size = m_makingSize, scales = m_scalesPageToFit, given = std::move(given), request]() mutable {
+                    size = m_makingSize, scales = m_scalesPageToFit, given = std::move(given), request,
+                    startedAt]() mutable {
+        startedAt->store(ns::Clock::current().monotonic());
         std::shared_ptr<WebPage> page;
         try {
             page = std::make_shared<WebPage>(html, url, request, stop, std::move(given));
@@ -406,7 +414,6 @@ void WebView::makeAway(WebPage::Given given)
         });
     };
     makingThread().async(std::move(make), stop, m_html.size() > kLargePageMarkup, this);
-    m_makingAskedAt = ns::Clock::current().monotonic();
     checkMakingTimeAfter(makingTimeout());
 }
 
@@ -423,17 +430,19 @@ void WebView::checkMakingTime(std::uint64_t making)
 {
     if (making != m_making)
         return;
-    // The making's own processor time: a page that waits its turn, or whose
-    // thread shares the machine with busy processes, is not given up for
-    // it, up to the ceiling.
+    // The making's own processor time: a page whose thread shares the
+    // machine with busy processes is not given up for it, up to the
+    // ceiling. Both count from the making's start: a page waiting its turn
+    // has spent nothing.
     const double spent = makingThread().processorSeconds(m_makingStop);
-    const double waited = ns::Clock::current().monotonic() - m_makingAskedAt;
+    const double startedAt = m_makingStartedAt->load();
+    const double ran = startedAt == kNotStarted ? 0 : ns::Clock::current().monotonic() - startedAt;
     const double ceiling = std::max(kPageMakingCeiling, 4 * makingTimeout());
-    if (spent >= makingTimeout() || waited >= ceiling)
+    if (spent >= makingTimeout() || ran >= ceiling)
         return makingTimedOut(making);
     // At the earliest when its time could be spent, and no later than the
     // ceiling.
-    checkMakingTimeAfter(std::max(std::min(makingTimeout() - spent, ceiling - waited), kMakingTimeLookedAtAfter));
+    checkMakingTimeAfter(std::max(std::min(makingTimeout() - spent, ceiling - ran), kMakingTimeLookedAtAfter));
 }
 
 void WebView::stopMaking()

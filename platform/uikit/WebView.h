@@ -43,8 +43,8 @@
 // input and timers go on meanwhile, and never behind another view's page;
 // the load finishes when it is made. One whose making took
 // kPageMakingTimeout seconds of its thread's processor time, or that is not
-// made kPageMakingCeiling seconds after it was asked for (waiting for its
-// turn included), is given up: the load fails
+// made kPageMakingCeiling seconds after its making started (a page waiting
+// for its turn is never refused for it), is given up: the load fails
 // with the URL domain's time-out (-1001), the view shows its failure
 // message, and the page's making stops at its next allocation where a
 // making may stop (WebPageMakingBudget.h), freeing what it made; the next page does not wait for that. A page whose
@@ -121,8 +121,8 @@ public:
     static void setFetcher(Fetcher fetcher);
 
     static constexpr double kPageMakingTimeout = 5;
-    // What a person waits for a page on a slow or busy phone; never less
-    // than four times the time-out.
+    // What a person waits for a page's making on a slow or busy phone, from
+    // its start; never less than four times the time-out.
     static constexpr double kPageMakingCeiling = 20;
     // How soon a making's time is looked at again, at the soonest.
     static constexpr double kMakingTimeLookedAtAfter = 0.1;
@@ -268,7 +268,8 @@ private:
     std::uint64_t m_makings { 0 };
     std::shared_ptr<std::atomic<bool>> m_makingStop;
     std::uint64_t m_makingTimer { 0 };
-    double m_makingAskedAt { 0 };  // on the clock's monotonic time
+    // When the making started on its thread, on the clock's monotonic time.
+    std::shared_ptr<std::atomic<double>> m_makingStartedAt;
     Size m_makingSize;
     bool m_makingScales { false };
     bool m_laidOutScales { false };

@@ -1,27 +1,34 @@
 // The threads web pages are made on: they stay, so their fonts stay set up;
-// one owner's work never waits behind another's, and a making given up
-// does not hold its owner's next work behind it for long.
+// one owner's work never waits behind another's, owners asking at once each
+// get a thread, and a making given up does not hold its owner's next work
+// behind it for long. What waits is proved by where the threads report it
+// stands, never by time passing.
 #include "platform/uikit/WebPageMakingThread.h"
 
 #include "tests/support/HeldMaking.h"
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/MakingStandings.h"
 
 #include <gtest/gtest.h>
 
 #include <pthread.h>
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 using testsupport::HeldMaking;
+using testsupport::MakingStandings;
 using ui::WebPageMakingThread;
+using Standing = WebPageMakingThread::Standing;
 
 namespace {
 
@@ -30,6 +37,14 @@ std::string threadName()
     char name[32] = {};
     pthread_getname_np(pthread_self(), name, sizeof name);
     return name;
+}
+
+// The calling thread's processor time.
+double threadSeconds()
+{
+    timespec at {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
+    return double(at.tv_sec) + double(at.tv_nsec) / 1e9;
 }
 
 // Whether `condition` holds within `seconds`, looked at every millisecond.
@@ -71,11 +86,44 @@ TEST(WebPageMakingThread, OneOwnersWorkRunsInOrderOnThreadsOfTheirOwnThatStay)
     EXPECT_EQ(making.threadsStarted(), started) << "a thread started while one was free";
 }
 
+// Owners asking in the same instant each get a thread at once, up to the
+// threads' number: none waits for another's work to end. Past it, work
+// waits for the first thread free, and takes it when that work ends.
+TEST(WebPageMakingThread, OwnersAskingInTheSameInstantEachGetAThreadUpToTheirNumber)
+{
+    auto& making = WebPageMakingThread::shared();
+    MakingStandings standings;
+    for (const std::size_t owners : { std::size_t(2), WebPageMakingThread::kMostThreads }) {
+        SCOPED_TRACE(std::to_string(owners) + " owners");
+        std::vector<int> views(owners + 1);
+        std::vector<std::unique_ptr<HeldMaking>> held;
+        for (std::size_t n = 0; n < owners; ++n)
+            held.push_back(std::make_unique<HeldMaking>(&views[n]));
+        std::vector<std::thread::id> threads;
+        for (auto& work : held) {
+            ASSERT_TRUE(work->runsWithin(std::chrono::seconds(30))) << "it waits for another owner's work";
+            threads.push_back(work->waitUntilRunning());
+        }
+        std::sort(threads.begin(), threads.end());
+        EXPECT_EQ(std::unique(threads.begin(), threads.end()), threads.end()) << "two on one thread";
+        if (owners == WebPageMakingThread::kMostThreads) {
+            HeldMaking past(&views[owners]);
+            EXPECT_EQ(standings.of(past.stop()), Standing::NoThreadFree);
+            EXPECT_EQ(making.threadsStarted(), WebPageMakingThread::kMostThreads);
+            held.front()->release();
+            ASSERT_TRUE(past.runsWithin(std::chrono::seconds(30))) << "not handed the thread its end freed";
+        }
+        held.clear();
+        EXPECT_TRUE(testsupport::waitUntilIdle(30));
+    }
+}
+
 // A view's slow making, given up or not, never holds another view's work:
 // that runs on another thread at once. The view's own next work waits its
 // turn behind a making nobody gave up.
 TEST(WebPageMakingThread, OneOwnersMakingDoesNotHoldUpAnothers)
 {
+    MakingStandings standings;
     int viewA = 0, viewB = 0;
     for (const bool givenUp : { false, true }) {
         SCOPED_TRACE(givenUp ? "given up" : "running");
@@ -89,8 +137,7 @@ TEST(WebPageMakingThread, OneOwnersMakingDoesNotHoldUpAnothers)
         other.release();
         if (!givenUp) {
             HeldMaking next(&viewA);
-            std::this_thread::sleep_for(WebPageMakingThread::kHandOverAfter * 2);
-            EXPECT_FALSE(next.hasRun()) << "run beside its own view's making";
+            EXPECT_EQ(standings.of(next.stop()), Standing::AfterItsOwnersWork) << "run beside its own view's making";
             slow.release();
             EXPECT_TRUE(next.runsWithin(std::chrono::seconds(30)));
         }
@@ -105,17 +152,20 @@ TEST(WebPageMakingThread, OneOwnersMakingDoesNotHoldUpAnothers)
 TEST(WebPageMakingThread, AGivenUpMakingHoldsItsOwnersNextWorkOnlyUntilItsHandOver)
 {
     auto& making = WebPageMakingThread::shared();
+    MakingStandings standings;
     int view = 0;
     HeldMaking first(&view);
     first.waitUntilRunning();
-    first.giveUp();
+    // Before the threads see it given up.
     const auto givenUp = std::chrono::steady_clock::now();
+    first.giveUp();
     HeldMaking second(&view);
     ASSERT_TRUE(second.runsWithin(std::chrono::seconds(30))) << "it waits behind the making given up";
     EXPECT_GE(std::chrono::steady_clock::now() - givenUp, WebPageMakingThread::kHandOverAfter);
     second.giveUp();
     HeldMaking third(&view);
-    std::this_thread::sleep_for(WebPageMakingThread::kHandOverAfter * 4);
+    // Its hand-over passed, it still waits.
+    ASSERT_TRUE(standings.becomes(third.stop(), Standing::BesideGivenUpMakings));
     EXPECT_FALSE(third.hasRun()) << "beside two given-up makings that run on";
     EXPECT_EQ(making.running(), 2u);
     first.release();
@@ -131,6 +181,7 @@ TEST(WebPageMakingThread, AGivenUpMakingHoldsItsOwnersNextWorkOnlyUntilItsHandOv
 // another owner's ordinary work does not.
 TEST(WebPageMakingThread, TwoLargeMakingsNeverRunAtOnceAndOrdinaryWorkDoesNotWaitForThem)
 {
+    MakingStandings standings;
     int viewA = 0, viewB = 0;
     HeldMaking stuck(&viewA, true);
     stuck.waitUntilRunning();
@@ -140,9 +191,8 @@ TEST(WebPageMakingThread, TwoLargeMakingsNeverRunAtOnceAndOrdinaryWorkDoesNotWai
     HeldMaking ordinary(&viewA);
     ASSERT_TRUE(ordinary.runsWithin(std::chrono::seconds(30))) << "behind a large making";
     ordinary.release();
-    std::this_thread::sleep_for(WebPageMakingThread::kHandOverAfter * 2);
-    EXPECT_FALSE(second.hasRun()) << "two large makings at once";
-    EXPECT_FALSE(afterSecond.hasRun()) << "run before its owner's earlier work";
+    EXPECT_EQ(standings.of(second.stop()), Standing::LargeGate) << "two large makings at once";
+    EXPECT_EQ(standings.of(afterSecond.stop()), Standing::AfterItsOwnersWork) << "run before its owner's earlier work";
     // Given up, it runs at once: it would stop at its first allocation.
     second.giveUp();
     ASSERT_TRUE(second.runsWithin(std::chrono::seconds(30)));
@@ -150,8 +200,8 @@ TEST(WebPageMakingThread, TwoLargeMakingsNeverRunAtOnceAndOrdinaryWorkDoesNotWai
     ASSERT_TRUE(afterSecond.runsWithin(std::chrono::seconds(30)));
     afterSecond.release();
     HeldMaking third(&viewB, true);
-    std::this_thread::sleep_for(WebPageMakingThread::kHandOverAfter * 2);
-    EXPECT_FALSE(third.hasRun()) << "two large makings at once";
+    // Once its owner's work before it has ended.
+    ASSERT_TRUE(standings.becomes(third.stop(), Standing::LargeGate)) << "two large makings at once";
     stuck.release();
     ASSERT_TRUE(third.runsWithin(std::chrono::seconds(30)));
     third.release();
@@ -159,15 +209,21 @@ TEST(WebPageMakingThread, TwoLargeMakingsNeverRunAtOnceAndOrdinaryWorkDoesNotWai
 }
 
 // A making's time is what its thread did: none while it waits its turn or
-// blocks, all that it computes.
+// blocks, whatever other threads compute meanwhile, and all that it
+// computes.
 TEST(WebPageMakingThread, AMakingsProcessorTimeIsWhatItsThreadDid)
 {
     auto& making = WebPageMakingThread::shared();
+    MakingStandings standings;
     int view = 0;
     HeldMaking blocked(&view);
     HeldMaking waiting(&view);
     blocked.waitUntilRunning();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(standings.of(waiting.stop()), Standing::AfterItsOwnersWork);
+    // This thread computes 0.2 s while the making blocks: counted by the
+    // wall or the process's clock, that would be the making's.
+    const double start = threadSeconds();
+    while (threadSeconds() - start < 0.2) { }
     EXPECT_LT(making.processorSeconds(blocked.stop()), 0.1);
     EXPECT_EQ(making.processorSeconds(waiting.stop()), 0);
     blocked.release();
@@ -177,13 +233,8 @@ TEST(WebPageMakingThread, AMakingsProcessorTimeIsWhatItsThreadDid)
     auto spent = std::make_shared<std::atomic<bool>>(false);
     making.async(
         [stop, spent] {
-            auto seconds = [] {
-                timespec at {};
-                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &at);
-                return double(at.tv_sec) + double(at.tv_nsec) / 1e9;
-            };
-            const double start = seconds();
-            while (seconds() - start < 0.2 && !stop->load()) { }
+            const double start = threadSeconds();
+            while (threadSeconds() - start < 0.2 && !stop->load()) { }
             spent->store(true);
             while (!stop->load())
                 std::this_thread::yield();

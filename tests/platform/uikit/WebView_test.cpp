@@ -555,21 +555,23 @@ TEST_F(WebViewTest, AViewsPageDoesNotWaitBehindAnotherViewsMaking)
     }
 }
 
-// A busy machine, or a page waiting for its turn, does not fail an ordinary
-// page: its time-out counts what its making did on its thread.
+// A page waiting for its turn is not failed for the time it waited, however
+// long: its time-out and its ceiling count from its making's start.
 TEST_F(WebViewTest, APageIsNotGivenUpForTheTimeItWaited)
 {
-    // A short page takes milliseconds of its own, under the sanitizers too.
-    WebView::setPageMakingTimeout(0.5);
+    WebView::setPageMakingTimeout(-1);
+    ns::ScopedVirtualClock clock;
     {
         testsupport::HeldMaking before(web.get());
         before.waitUntilRunning();
         web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
-        // Three time-outs of waiting, not one of its own.
-        EXPECT_FALSE(testsupport::waitFor([&] { return !web->isLoading(); }, 1.5));
+        testsupport::drainMainQueue();
+        // Twice the ceiling, every look at its time taken meanwhile.
+        ns::RunLoop::main().advance(2 * WebView::kPageMakingCeiling);
+        EXPECT_TRUE(web->isLoading());
+        EXPECT_FALSE(web->loadFailed());
     }
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
-    WebView::setPageMakingTimeout(-1);
     EXPECT_FALSE(web->loadFailed());
     EXPECT_EQ(web->pageText(), "新闻");
 }
@@ -599,29 +601,26 @@ TEST_F(WebViewTest, AMakingTheViewGivesUpIsKnownToTheMakingThreadAsGivenUp)
     EXPECT_EQ(web->pageText(), "新闻");
 }
 
-// The ceiling: a page not made kPageMakingCeiling seconds after it was asked
-// for is given up, though its making never had its turn, and its making
-// stopped (a page whose making went on would still ask for the image at its
-// end).
-TEST_F(WebViewTest, APageIsGivenUpAtTheCeilingAfterItWasAskedForAndItsMakingStops)
+// The ceiling: a page not made kPageMakingCeiling seconds after its making
+// started is given up, though it took little of its thread's processor
+// time, and its making stops (a page whose making went on would ask for the
+// image at its end).
+TEST_F(WebViewTest, APageIsGivenUpAtTheCeilingAfterItsMakingStartedAndItsMakingStops)
 {
     const Log& asked = fetchesAsked();
     WebView::setPageMakingTimeout(-1);
+    ASSERT_TRUE(testsupport::waitUntilIdle(30));
+    const std::size_t alive = WebPage::alive();
     ns::ScopedVirtualClock clock;
-    // The making waits its turn behind this until the clock has moved.
-    testsupport::HeldMaking busy(web.get());
-    busy.waitUntilRunning();
-    web->loadHTMLString(longArticle(64 * 1024) + "<img src='/late.png' width='10' height='10'>",
+    web->loadHTMLString(longArticle(2 * 1024 * 1024) + "<img src='/late.png' width='10' height='10'>",
         "http://127.0.0.1/article");
-    testsupport::drainMainQueue();
-    ns::RunLoop::main().advance(WebView::kPageMakingCeiling - 0.1);
-    EXPECT_TRUE(web->isLoading());
-    EXPECT_FALSE(web->loadFailed());
-    ns::RunLoop::main().advance(0.2);
+    // Counted from the start of its making, which takes seconds; time
+    // stands still meanwhile.
+    ASSERT_TRUE(testsupport::waitFor([&] { return WebPage::alive() > alive; }, 30));
+    ns::RunLoop::main().advance(WebView::kPageMakingCeiling + 0.1);
     EXPECT_FALSE(web->isLoading());
     EXPECT_TRUE(web->loadFailed());
     EXPECT_EQ(recorder->log.back(), "did fail -1001");
-    busy.release();
     ASSERT_TRUE(testsupport::waitUntilIdle(30));
     EXPECT_EQ(asked, Log {}) << "the making went on after its time-out";
 }
