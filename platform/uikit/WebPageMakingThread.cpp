@@ -245,10 +245,11 @@ void WebPageMakingThread::watch()
     std::thread([this] {
         std::unique_lock lock(m_mutex);
         while (m_retry) {
-            if (Clock::now() >= *m_retry)
+            const auto at = *m_retry;  // dispatch() may change it while this waits
+            if (Clock::now() >= at)
                 dispatch();
             else
-                m_wake.wait_until(lock, *m_retry);
+                m_wake.wait_until(lock, at);
         }
         m_watching = false;
     }).detach();
