@@ -617,7 +617,10 @@ TEST_F(WebViewTest, APageIsGivenUpAtTheCeilingAfterItsMakingStartedAndItsMakingS
     // Counted from the start of its making, which takes seconds; time
     // stands still meanwhile.
     ASSERT_TRUE(testsupport::waitFor([&] { return WebPage::alive() > alive; }, 30));
-    ns::RunLoop::main().advance(WebView::kPageMakingCeiling + 0.1);
+    ns::RunLoop::main().advance(WebView::kPageMakingCeiling - 0.1);
+    EXPECT_TRUE(web->isLoading());
+    EXPECT_FALSE(web->loadFailed());
+    ns::RunLoop::main().advance(0.2);
     EXPECT_FALSE(web->isLoading());
     EXPECT_TRUE(web->loadFailed());
     EXPECT_EQ(recorder->log.back(), "did fail -1001");
