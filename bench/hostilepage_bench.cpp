@@ -604,17 +604,17 @@ void BM_ArticlesAskedTogether(benchmark::State& state)
                 enum { Article, Ordinary, Done } showing;
                 Clock::time_point asked;
             };
-            std::vector<View> shown;
+            std::vector<View> opened;
             const auto asked = Clock::now();
             for (std::size_t n = 0; n < views; ++n) {
-                shown.push_back({ std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 }), View::Article, asked });
-                shown.back().web->loadHTMLString(articles[n % 2], ns::format("http://127.0.0.1/article%zu", n));
+                opened.push_back({ std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 }), View::Article, asked });
+                opened.back().web->loadHTMLString(articles[n % 2], ns::format("http://127.0.0.1/article%zu", n));
             }
             std::size_t ordinaryShown = 0;
             const bool ended = loop.runUntil(
                 [&] {
                     for (std::size_t n = 0; n < views; ++n) {
-                        View& view = shown[n];
+                        View& view = opened[n];
                         if (view.showing == View::Done || view.web->isLoading())
                             continue;
                         if (view.showing == View::Article) {
@@ -629,7 +629,7 @@ void BM_ArticlesAskedTogether(benchmark::State& state)
                             view.showing = View::Done;
                         }
                     }
-                    return std::all_of(shown.begin(), shown.end(), [](const View& view) { return view.showing == View::Done; });
+                    return std::all_of(opened.begin(), opened.end(), [](const View& view) { return view.showing == View::Done; });
                 },
                 120);
             figures[3] = peakMBSoFar();
