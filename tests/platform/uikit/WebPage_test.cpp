@@ -697,10 +697,10 @@ TEST(WebPage, AWordWiderThanItsBoxBreaksAtTheLineEndAndStillReadsWhole)
     EXPECT_EQ(page.width(), 600);
 }
 
-// The hostile pages in two parts, which CTest runs apart
-// (tests/platform/uikit/CMakeLists.txt): every other one each.
+// The hostile pages in five parts, which CTest runs apart
+// (tests/platform/uikit/CMakeLists.txt): every fifth one each.
 namespace {
-constexpr int kHostileMarkupParts = 2;
+constexpr int kHostileMarkupParts = 5;
 class HostileMarkup : public ::testing::TestWithParam<int> {};
 }  // namespace
 
