@@ -198,7 +198,7 @@ endfunction()
 # writes on stderr.
 set(BRENMOOR_LSAN_OPTIONS "suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
 
-# brenmoor_tests(LIBS lib... [LABELS label...])
+# brenmoor_tests(LIBS lib... [LABELS label...] [OWN_ENTRIES stem/name=filter...])
 #   One test program per folder, test_<folder>, made of every *_test.cpp in
 #   the calling folder and linked with GoogleTest and the given libraries.
 #   Each file is still its own CTest test, <folder>/<file>, run in its own
@@ -210,8 +210,14 @@ set(BRENMOOR_LSAN_OPTIONS "suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.s
 #   (GoogleTest's and the standard library's templates are most of a test
 #   file's compile time; a batch instantiates them once), with the
 #   precompiled header of brenmoor_test_support (tests/CMakeLists.txt).
+#   OWN_ENTRIES gives tests of a file a CTest test of their own,
+#   <folder>/<stem>/<name>, running the tests the GoogleTest filter selects;
+#   the file's test runs the rest. A file whose tests take long on a loaded
+#   machine (a sweep of every point where a page's making may stop) is so
+#   spread over processes that CTest runs side by side, each within its
+#   time-out, and each of them starts in a fresh process.
 function(brenmoor_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;OWN_ENTRIES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "/" "_" prefix "${rel}")
@@ -224,12 +230,32 @@ function(brenmoor_tests)
   foreach(test ${tests})
     get_filename_component(stem ${test} NAME_WE)
     get_filename_component(file ${test} NAME)
-    add_test(NAME ${rel}/${stem} COMMAND ${target} --test-file=${file})
-    set_tests_properties(${rel}/${stem} PROPERTIES
+    # The file's own entries, and what its test leaves to them (TestMain
+    # takes a filter of exclusions only as the file's tests less those).
+    set(entries "")
+    set(excluded "")
+    foreach(entry ${ARG_OWN_ENTRIES})
+      if(NOT entry MATCHES "^([^/=]+)/([^=]+)=(.+)$")
+        message(FATAL_ERROR "brenmoor_tests: OWN_ENTRIES ${entry} is not stem/name=filter")
+      endif()
+      if(CMAKE_MATCH_1 STREQUAL stem)
+        set(name ${rel}/${stem}/${CMAKE_MATCH_2})
+        add_test(NAME ${name} COMMAND ${target} --gtest_filter=${CMAKE_MATCH_3})
+        list(APPEND entries ${name})
+        string(APPEND excluded ":${CMAKE_MATCH_3}")
+      endif()
+    endforeach()
+    if(excluded)
+      string(SUBSTRING "${excluded}" 1 -1 excluded)
+      add_test(NAME ${rel}/${stem} COMMAND ${target} --test-file=${file} --gtest_filter=-${excluded})
+    else()
+      add_test(NAME ${rel}/${stem} COMMAND ${target} --test-file=${file})
+    endif()
+    set_tests_properties(${rel}/${stem} ${entries} PROPERTIES
       TIMEOUT 300
       ENVIRONMENT "BRENMOOR_RESOURCES=${CMAKE_SOURCE_DIR}/resources;BRENMOOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};LSAN_OPTIONS=${BRENMOOR_LSAN_OPTIONS}")
     if(ARG_LABELS)
-      set_tests_properties(${rel}/${stem} PROPERTIES LABELS "${ARG_LABELS}")
+      set_tests_properties(${rel}/${stem} ${entries} PROPERTIES LABELS "${ARG_LABELS}")
     endif()
   endforeach()
 endfunction()

@@ -59,14 +59,19 @@ int main(int argc, char** argv)
             continue;
         std::string_view file = argument.substr(kTestFileOption.size());
         // A filter given on the command line (a test that starts its own
-        // program again for one case) already names the tests to run.
-        if (GTEST_FLAG_GET(filter) != "*")
+        // program again for one case) already names the tests to run; one
+        // of exclusions only ("-A.*:B.c", the tests CTest runs apart) leaves
+        // the file's other tests.
+        const std::string given = GTEST_FLAG_GET(filter);
+        if (given != "*" && !given.starts_with('-'))
             continue;
         std::string filter = filterForFile(file);
         if (filter.empty()) {
             std::fprintf(stderr, "no test is defined in %.*s\n", int(file.size()), file.data());
             return 2;
         }
+        if (given != "*")
+            filter += given;
         GTEST_FLAG_SET(filter, filter);
     }
 

@@ -238,18 +238,42 @@ TEST(WebPageMakingBudget, APageIsStoppedInItsParseAndNothingOfItsTreeLeaks)
     EXPECT_TRUE(made(pages[0], WebPage::kMakingBudget));
 }
 
-TEST(WebPageMakingBudget, ACompactPageIsStoppedAnywhereAndNothingLeaks)
+// The sweep of a compact page's stops, in parts that CTest runs apart
+// (tests/platform/uikit/CMakeLists.txt): part p stops it at allocations p + 1,
+// p + 1 + kCompactPageStopParts, ... Each making goes as far as its stop,
+// so the parts take alike.
+namespace {
+constexpr int kCompactPageStopParts = 2;
+class CompactPageStops : public ::testing::TestWithParam<int> {};
+}  // namespace
+
+TEST_P(CompactPageStops, ACompactPageIsStoppedAnywhereAndNothingLeaks)
 {
-    // At the least budget it is made within, a page's text is compact (a
-    // word and its space, two CJK characters, one element each): stopped
-    // at each of its allocations in turn there, the tree's count, the
-    // joined pieces and the breaking of a too-wide one among them. Under
-    // the sanitizers a leak or a bad unwind fails the test.
+    // At the least budget it is made within (in steps of 64 KB from
+    // 256 KB), a page's text is compact (a word and its space, two CJK
+    // characters, one element each): stopped at each of its allocations in
+    // turn there, the tree's count, the joined pieces and the breaking of a
+    // too-wide one among them. Under the sanitizers a leak or a bad unwind
+    // fails the test.
     const std::string page =
         "<p>http://127.0.0.1/" + repeated("p", 60) + " " + repeated("ab ", 400) + repeated("黄金", 200) + "</p>";
-    std::int64_t budget = 256 * 1024;
-    while (!made(page, budget))
-        budget += 64 * 1024;
+    constexpr std::int64_t kLeast = 256 * 1024, kStep = 64 * 1024;
+    // A larger budget makes what a smaller one does: the least is found
+    // by halving.
+    std::int64_t steps = 0;
+    if (!made(page, kLeast)) {
+        std::int64_t below = 0;
+        steps = 1;
+        while (!made(page, kLeast + steps * kStep)) {
+            below = steps;
+            steps *= 2;
+        }
+        while (steps - below > 1) {
+            const std::int64_t middle = (below + steps) / 2;
+            (made(page, kLeast + middle * kStep) ? steps : below) = middle;
+        }
+    }
+    const std::int64_t budget = kLeast + steps * kStep;
     {
         WebPage compact(page, "http://h/", nullptr, nullptr, {}, budget);
         compact.layout(320, 480);
@@ -258,7 +282,7 @@ TEST(WebPageMakingBudget, ACompactPageIsStoppedAnywhereAndNothingLeaks)
     }
     const std::size_t before = WebPage::alive();
     int stops = 0;
-    for (std::int64_t at = 1;; ++at) {
+    for (std::int64_t at = 1 + GetParam();; at += kCompactPageStopParts) {
         WebPageMakingBudget::stopAtAllocation(at);
         const bool whole = made(page, budget);
         WebPageMakingBudget::stopAtAllocation(0);
@@ -266,10 +290,12 @@ TEST(WebPageMakingBudget, ACompactPageIsStoppedAnywhereAndNothingLeaks)
             break;
         ++stops;
     }
-    EXPECT_GT(stops, 500);
+    EXPECT_GT(stops, 500 / kCompactPageStopParts);
     EXPECT_EQ(WebPage::alive(), before);
     EXPECT_TRUE(made(page, budget));
 }
+
+INSTANTIATE_TEST_SUITE_P(WebPageMakingBudget, CompactPageStops, ::testing::Range(0, kCompactPageStopParts));
 
 TEST(WebPageMakingBudget, TheFirstMakingStoppedAnywhereLeavesWhatPagesShareWhole)
 {
@@ -559,43 +585,50 @@ TEST(WebPageMakingBudget, CountsOnlyWhileInstalledAndNestsBack)
     EXPECT_LT(outer, 200000);
 }
 
-TEST(WebPageMakingBudget, LargeOrdinaryArticlesAreShownWhole)
+// Each Chinese character, English word and space an element of the
+// engine's: long articles (links, bold words, lists, tables, images) are
+// made and laid out with all their text, however many words they have per
+// byte, within the budget their size brings (the 2 MB one's words with the
+// space after each in one element). A case each, which CTest runs apart.
+namespace {
+const struct {
+    const char* shape;
+    std::string (*html)();
+    std::string_view each, last;
+} kLargeArticles[] = {
+    { "1.5 MB, Chinese with links", [] { return article(1536) + "<p>全文完</p>"; }, "美元指数", "全文完" },
+    { "1.5 MB, plain Chinese", [] { return testsupport::plainChineseArticle(1536 * 1024); }, "美元指数", "全文完" },
+    { "1.25 MB, English", [] { return testsupport::englishArticle(1280 * 1024); }, "read more", "The end" },
+    { "2 MB, English", [] { return testsupport::englishArticle(2048 * 1024); }, "read more", "The end" },
+    { "2 MB, Chinese with links", [] { return article(2048) + "<p>全文完</p>"; }, "美元指数", "全文完" },
+    { "2 MB, plain Chinese", [] { return testsupport::plainChineseArticle(2048 * 1024); }, "美元指数", "全文完" },
+};
+class LargeOrdinaryArticles : public ::testing::TestWithParam<std::size_t> {};
+}  // namespace
+
+TEST_P(LargeOrdinaryArticles, AreShownWhole)
 {
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
-    GTEST_SKIP() << "over 30 s under the sanitizers, which check the same paths on small pages";
+    GTEST_SKIP() << "the six take over 30 s under the sanitizers, which check the same paths on small pages";
 #endif
-    // Each Chinese character, English word and space an element of the
-    // engine's: long articles (links, bold words, lists, tables, images)
-    // are made and laid out with all their text, however many words they
-    // have per byte, within the budget their size brings (the 2 MB one's
-    // words with the space after each in one element).
     auto count = [](std::string_view text, std::string_view what) {
         std::size_t found = 0;
         for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + 1))
             ++found;
         return found;
     };
-    const struct {
-        const char* shape;
-        std::string html;
-        std::string_view each, last;
-    } cases[] = {
-        { "1.5 MB, Chinese with links", article(1536) + "<p>全文完</p>", "美元指数", "全文完" },
-        { "1.5 MB, plain Chinese", testsupport::plainChineseArticle(1536 * 1024), "美元指数", "全文完" },
-        { "1.25 MB, English", testsupport::englishArticle(1280 * 1024), "read more", "The end" },
-        { "2 MB, English", testsupport::englishArticle(2048 * 1024), "read more", "The end" },
-        { "2 MB, Chinese with links", article(2048) + "<p>全文完</p>", "美元指数", "全文完" },
-        { "2 MB, plain Chinese", testsupport::plainChineseArticle(2048 * 1024), "美元指数", "全文完" },
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.shape);
-        WebPage page(c.html, "http://h/", nullptr);
-        page.layout(320, 480);
-        const std::string text = page.text();
-        EXPECT_EQ(count(text, c.each), count(c.html, c.each));
-        EXPECT_NE(text.find(c.last), std::string::npos);
-    }
+    const auto& c = kLargeArticles[GetParam()];
+    SCOPED_TRACE(c.shape);
+    const std::string html = c.html();
+    WebPage page(html, "http://h/", nullptr);
+    page.layout(320, 480);
+    const std::string text = page.text();
+    EXPECT_EQ(count(text, c.each), count(html, c.each));
+    EXPECT_NE(text.find(c.last), std::string::npos);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WebPageMakingBudget, LargeOrdinaryArticles, ::testing::Range(std::size_t(0), std::size(kLargeArticles)));
 
 TEST(WebPageMakingBudget, ALongArticleKeepsItsTagsToTheEnd)
 {

@@ -697,7 +697,14 @@ TEST(WebPage, AWordWiderThanItsBoxBreaksAtTheLineEndAndStillReadsWhole)
     EXPECT_EQ(page.width(), 600);
 }
 
-TEST(WebPage, HostileMarkupLaysOutWithoutACrashOrAHang)
+// The hostile pages in five parts, which CTest runs apart
+// (tests/platform/uikit/CMakeLists.txt): every fifth one each.
+namespace {
+constexpr int kHostileMarkupParts = 5;
+class HostileMarkup : public ::testing::TestWithParam<int> {};
+}  // namespace
+
+TEST_P(HostileMarkup, LaysOutWithoutACrashOrAHang)
 {
     auto repeat = [](std::string_view piece, std::size_t bytes) {
         std::string out;
@@ -720,7 +727,8 @@ TEST(WebPage, HostileMarkupLaysOutWithoutACrashOrAHang)
         "style='width:2000000000px;height:2000000000px;background:red'>y</div>",
     };
     auto context = cg::RasterContext::make({ 320, 480 });
-    for (const auto& html : cases) {
+    for (std::size_t n = std::size_t(GetParam()); n < std::size(cases); n += kHostileMarkupParts) {
+        const std::string& html = cases[n];
         SCOPED_TRACE(html.substr(0, 40));
         WebPage page(html, "http://127.0.0.1/", nullptr);
         page.layout(320, 480);
@@ -729,6 +737,8 @@ TEST(WebPage, HostileMarkupLaysOutWithoutACrashOrAHang)
         EXPECT_GE(page.width(), 320);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(WebPage, HostileMarkup, ::testing::Range(0, kHostileMarkupParts));
 
 TEST(WebPage, BoundedMarkupKeepsNestingWithinTheBound)
 {
