@@ -2,7 +2,9 @@
 
 #include "platform/uikit/WebPage.h"
 
+#include <ctime>
 #include <exception>
+#include <limits>
 
 namespace ui {
 
@@ -12,15 +14,26 @@ namespace {
 constinit thread_local int t_held = 0;
 constinit thread_local std::int64_t t_stopAt = 0;
 
+std::int64_t threadClock()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 }  // namespace
 
-WebPageMakingBudget::WebPageMakingBudget(
-    std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop, std::int64_t* peak)
+WebPageMakingBudget::WebPageMakingBudget(std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop,
+    std::int64_t* peak, std::int64_t* spent, std::int64_t timeLimit)
     : m_used(used)
     , m_limit(limit)
     , m_stop(stop)
     , m_peakOut(peak)
     , m_peak(peak && *peak > used ? *peak : used)
+    , m_spent(spent)
+    , m_timeLimit(timeLimit)
+    , m_startedAt(spent || timeLimit > 0 ? threadClock() : 0)
+    , m_untilClockRead(timeLimit > 0 ? kClockReadWeight : std::numeric_limits<std::int64_t>::max())
     , m_previous(ns::AllocationObserver::install(this))
 {
 }
@@ -30,6 +43,8 @@ WebPageMakingBudget::~WebPageMakingBudget()
     ns::AllocationObserver::install(m_previous);
     if (m_peakOut)
         *m_peakOut = m_peak;
+    if (m_spent)
+        *m_spent += threadClock() - m_startedAt;
 }
 
 WebPageMakingBudget* WebPageMakingBudget::current()
@@ -44,9 +59,10 @@ void WebPageMakingBudget::stopAtAllocation(std::int64_t n) { t_stopAt = n; }
 
 void WebPageMakingBudget::willAllocate(std::size_t size)
 {
-    // Most allocations: within the budget, not stopped.
-    if (m_used + std::int64_t(size) > m_limit || (m_stop && m_stop->load(std::memory_order_relaxed)) || t_stopAt != 0)
-        [[unlikely]]
+    // Most allocations: within the budget, not stopped, no clock to read.
+    m_untilClockRead -= std::int64_t(size) + kAllocationWeight;
+    if (m_used + std::int64_t(size) > m_limit || m_untilClockRead < 0
+        || (m_stop && m_stop->load(std::memory_order_relaxed)) || t_stopAt != 0) [[unlikely]]
         check(size);
 }
 
@@ -58,7 +74,14 @@ void WebPageMakingBudget::charge(std::int64_t bytes)
 
 void WebPageMakingBudget::check(std::size_t size)
 {
-    const bool past = m_used + std::int64_t(size) > m_limit;
+    if (m_untilClockRead < 0 && !m_outOfTime) {
+        m_untilClockRead = kClockReadWeight;
+        // Once out of time, every allocation comes here until one may stop.
+        m_outOfTime = m_timeLimit > 0 && (m_spent ? *m_spent : 0) + threadClock() - m_startedAt > m_timeLimit;
+        if (m_outOfTime)
+            m_untilClockRead = -1;
+    }
+    const bool past = m_used + std::int64_t(size) > m_limit || m_outOfTime;
     const bool stopped = m_stop && m_stop->load(std::memory_order_relaxed);
     if (!past && !stopped && t_stopAt == 0)
         return;

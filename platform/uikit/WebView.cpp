@@ -393,7 +393,8 @@ void WebView::makeAway(WebPage::Given given)
                     size = m_makingSize, scales = m_scalesPageToFit, given = std::move(given), request]() mutable {
         std::shared_ptr<WebPage> page;
         try {
-            page = std::make_shared<WebPage>(html, url, request, stop, std::move(given));
+            page = std::make_shared<WebPage>(
+                html, url, request, stop, std::move(given), std::nullopt, WebPage::makingTimeFor(html.size()));
             layOut(*page, size, scales);
         } catch (const WebPageStopped&) {
             page.reset();
