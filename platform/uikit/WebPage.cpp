@@ -12,6 +12,7 @@
 #include "platform/uikit/WebListItem.h"
 #include "platform/uikit/WebPageContainer.h"
 #include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/uikit/WebPageMakingMemory.h"
 #include "platform/uikit/WebPageParserArena.h"
 #include "platform/uikit/WebPageStyle.h"
 
@@ -992,25 +993,39 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
 
 WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop, Given given,
     std::optional<std::int64_t> makingBudget, std::optional<double> makingTime)
-    : m_container(std::make_unique<WebPageContainer>(std::move(baseURL), std::move(requestImage)))
-    , m_stop(std::move(stop))
+    : m_stop(std::move(stop))
     , m_makingBudget(makingBudget.value_or(makingBudgetFor(html.size())))
     , m_makingTime(std::int64_t(makingTime.value_or(0) * 1e9))
     , m_makingThread(std::this_thread::get_id())
 {
-    try {
-        WebPageMakingBudget budget(
-            m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes, &m_spentTime, m_makingTime);
-        m_container->take(std::move(given));
-        m_markup = boundedMarkup(html);
-        parse();
-    } catch (const WebPageStopped&) {
-        // Given up: what it made is freed here, as a page let go would be.
-        m_document.reset();
-        m_container.reset();
-        m_markup = {};
-        returnFreedMemory(m_peakBytes);
-        throw;
+    // What a making that gave way waits to have room for: what it held at
+    // its most, and twice as much each time it gives way again.
+    std::int64_t room = 0;
+    while (true) {
+        bool gaveWay = false;
+        try {
+            m_container = std::make_unique<WebPageContainer>(baseURL, requestImage);
+            WebPageMakingBudget budget(
+                m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes, &m_spentTime, m_makingTime);
+            budget.givesWayToOtherMakings(&gaveWay);
+            m_container->take(given);
+            m_markup = boundedMarkup(html);
+            parse();
+            return;
+        } catch (const WebPageStopped&) {
+            // Given up: what it made is freed here, as a page let go would be.
+            m_document.reset();
+            m_container.reset();
+            m_markup = {};
+            returnFreedMemory(m_peakBytes);
+            // Other makings held the process's making memory: made again,
+            // from the start, once there is room for what this one held.
+            room = std::max(m_peakBytes, 2 * room);
+            if (!gaveWay || !WebPageMakingMemory::shared().waitForRoom(room, m_stop.get()))
+                throw;
+            m_madeBytes = 0;
+            m_spentTime = 0;
+        }
     }
 }
 

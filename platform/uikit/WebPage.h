@@ -42,7 +42,10 @@
 // style and the layouts on the thread that made it) allocates within
 // kMakingBudget, counted where it allocates (WebPageMakingBudget.h); past
 // it, or once its stop flag is set, the making throws WebPageStopped at its
-// next allocation where a making may stop and what it made is freed.
+// next allocation where a making may stop and what it made is freed. What
+// all makings hold at once is held to one budget for the process
+// (WebPageMakingMemory.h): a making that cannot draw from it gives way,
+// waits for the others and starts again.
 
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Geometry.h"

@@ -1,7 +1,9 @@
 #include "platform/uikit/WebPageMakingBudget.h"
 
 #include "platform/uikit/WebPage.h"
+#include "platform/uikit/WebPageMakingMemory.h"
 
+#include <algorithm>
 #include <ctime>
 #include <exception>
 #include <limits>
@@ -21,6 +23,13 @@ std::int64_t threadClock()
     return std::int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
+// Drawn from the process's making memory in whole chunks.
+std::int64_t inChunks(std::int64_t bytes)
+{
+    constexpr std::int64_t chunk = WebPageMakingMemory::kChunk;
+    return (std::max<std::int64_t>(bytes, 0) + chunk - 1) / chunk * chunk;
+}
+
 }  // namespace
 
 WebPageMakingBudget::WebPageMakingBudget(std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop,
@@ -34,13 +43,22 @@ WebPageMakingBudget::WebPageMakingBudget(std::int64_t& used, std::int64_t limit,
     , m_timeLimit(timeLimit)
     , m_startedAt(spent || timeLimit > 0 ? threadClock() : 0)
     , m_untilClockRead(timeLimit > 0 ? kClockReadWeight : std::numeric_limits<std::int64_t>::max())
+    , m_drawn(WebPageMakingMemory::shared().takeReservation())
     , m_previous(ns::AllocationObserver::install(this))
 {
+    // What the page holds from its scopes before: counted at once.
+    if (m_used > m_drawn) {
+        const std::int64_t more = inChunks(m_used - m_drawn);
+        WebPageMakingMemory::shared().drawAnyway(more);
+        m_drawn += more;
+    }
+    m_ceiling = std::min(m_limit, m_drawn);
 }
 
 WebPageMakingBudget::~WebPageMakingBudget()
 {
     ns::AllocationObserver::install(m_previous);
+    WebPageMakingMemory::shared().giveBack(m_drawn);
     if (m_peakOut)
         *m_peakOut = m_peak;
     if (m_spent)
@@ -61,9 +79,21 @@ void WebPageMakingBudget::willAllocate(std::size_t size)
 {
     // Most allocations: within the budget, not stopped, no clock to read.
     m_untilClockRead -= std::int64_t(size) + kAllocationWeight;
-    if (m_used + std::int64_t(size) > m_limit || m_untilClockRead < 0
+    if (m_used + std::int64_t(size) > m_ceiling || m_untilClockRead < 0
         || (m_stop && m_stop->load(std::memory_order_relaxed)) || t_stopAt != 0) [[unlikely]]
         check(size);
+}
+
+void WebPageMakingBudget::givesWayToOtherMakings(bool* gaveWay) { m_gaveWayOut = gaveWay; }
+
+void WebPageMakingBudget::giveBackSpare()
+{
+    // A chunk kept beyond what it holds: a making frees and allocates again
+    // all the time.
+    const std::int64_t kept = inChunks(m_used) + WebPageMakingMemory::kChunk;
+    WebPageMakingMemory::shared().giveBack(m_drawn - kept);
+    m_drawn = kept;
+    m_ceiling = std::min(m_limit, m_drawn);
 }
 
 void WebPageMakingBudget::charge(std::int64_t bytes)
@@ -81,7 +111,24 @@ void WebPageMakingBudget::check(std::size_t size)
         if (m_outOfTime)
             m_untilClockRead = -1;
     }
-    const bool past = m_used + std::int64_t(size) > m_limit || m_outOfTime;
+    // Past what it drew, within its own budget: it draws more, or gives way
+    // where it may stop.
+    bool givesWay = false;
+    const std::int64_t wanted = m_used + std::int64_t(size);
+    if (wanted > m_drawn && wanted <= m_limit) {
+        const std::int64_t more = inChunks(wanted - m_drawn);
+        WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+        if (memory.draw(more)) {
+            m_drawn += more;
+        } else if (!m_gaveWayOut || t_held > 0 || std::uncaught_exceptions() > 0) {
+            memory.drawAnyway(more);
+            m_drawn += more;
+        } else {
+            givesWay = true;
+        }
+        m_ceiling = std::min(m_limit, m_drawn);
+    }
+    const bool past = wanted > m_limit || m_outOfTime || givesWay;
     const bool stopped = m_stop && m_stop->load(std::memory_order_relaxed);
     if (!past && !stopped && t_stopAt == 0)
         return;
@@ -93,6 +140,8 @@ void WebPageMakingBudget::check(std::size_t size)
         return;
     t_stopAt = 0;
     m_gaveUp = true;
+    if (givesWay)
+        *m_gaveWayOut = true;
     throw WebPageStopped {};
 }
 

@@ -54,6 +54,11 @@ public:
     WebPageMakingBudget(const WebPageMakingBudget&) = delete;
     WebPageMakingBudget& operator=(const WebPageMakingBudget&) = delete;
 
+    // A page's making that cannot draw from the process's making memory
+    // (WebPageMakingMemory.h) is stopped, `gaveWay` then set, where it may
+    // stop; by default it draws past it.
+    void givesWayToOtherMakings(bool* gaveWay);
+
     // Whether this scope threw (past its budget or its time, or stopped),
     // and whether for its time.
     bool gaveUp() const { return m_gaveUp; }
@@ -81,7 +86,7 @@ public:
     // (the parser's arena), until released: past the budget with them, or
     // once stopped, throws WebPageStopped first, as an allocation would.
     void charge(std::int64_t bytes);
-    void release(std::int64_t bytes) { m_used -= bytes; }
+    void release(std::int64_t bytes) { freed(std::size_t(bytes)); }
     // What the making may still allocate before it passes the budget.
     std::int64_t left() const { return m_limit - m_used; }
 
@@ -95,11 +100,18 @@ public:
         m_used += std::int64_t(bytes);
         m_peak = m_used > m_peak ? m_used : m_peak;
     }
-    void freed(std::size_t bytes) { m_used -= std::int64_t(bytes); }
+    void freed(std::size_t bytes)
+    {
+        m_used -= std::int64_t(bytes);
+        if (m_drawn - m_used > kGiveBackPast) [[unlikely]]
+            giveBackSpare();
+    }
     // This thread's budget, or null.
     static WebPageMakingBudget* current();
 
 private:
+    static constexpr std::int64_t kGiveBackPast = 16 * 1024 * 1024;
+    void giveBackSpare();
     void willAllocate(std::size_t size) override;
     void didAllocate(std::size_t bytes) noexcept override { allocated(bytes); }
     void didFree(std::size_t bytes) noexcept override { freed(bytes); }
@@ -114,6 +126,11 @@ private:
     const std::int64_t m_startedAt;  // the thread's clock
     std::int64_t m_untilClockRead;
     bool m_outOfTime { false };
+    // Drawn from the process's making memory, and the least of that and
+    // the limit: past it an allocation is checked.
+    std::int64_t m_drawn;
+    std::int64_t m_ceiling { 0 };
+    bool* m_gaveWayOut { nullptr };
     ns::AllocationObserver* m_previous;
     bool m_held { false };
     bool m_gaveUp { false };

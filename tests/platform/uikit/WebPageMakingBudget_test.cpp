@@ -6,6 +6,7 @@
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/uikit/WebPageMakingMemory.h"
 #include "platform/uikit/WebPageMakingThread.h"
 #include "platform/uikit/WebPageParserArena.h"
 #include "tests/support/OrdinaryArticles.h"
@@ -800,4 +801,80 @@ TEST(WebPageMakingBudget, LayoutWorkNoBoundPricesEndsWithinTheMakingsTime)
             WebPageStopped);
         EXPECT_EQ(WebPage::alive(), before);
     });
+}
+
+// What the makings hold at once is drawn from one budget for the process:
+// a page's making that cannot draw gives way, stopped where it may stop;
+// what does not give way (a layout, what is allocated while stops are
+// held) draws past it.
+TEST(WebPageMakingBudget, MakingsTogetherHoldWithinTheProcesssBudget)
+{
+    constexpr std::int64_t kMB = 1024 * 1024;
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    memory.setBudget(64 * kMB);
+    auto allocateMB = [](std::vector<std::unique_ptr<char[]>>& into, int megabytes) {
+        for (int n = 0; n < megabytes; ++n)
+            into.push_back(std::make_unique<char[]>(std::size_t(kMB)));
+    };
+    std::int64_t usedA = 0, usedB = 0, usedC = 0;
+    bool aGaveWay = false, bGaveWay = false;
+    std::vector<std::unique_ptr<char[]>> heldA, heldB, heldC;
+    {
+        WebPageMakingBudget a(usedA, WebPage::kMakingBudget, nullptr);
+        a.givesWayToOtherMakings(&aGaveWay);
+        allocateMB(heldA, 40);
+        {
+            WebPageMakingBudget b(usedB, WebPage::kMakingBudget, nullptr);
+            b.givesWayToOtherMakings(&bGaveWay);
+            EXPECT_THROW(allocateMB(heldB, 40), WebPageStopped);
+            EXPECT_TRUE(bGaveWay);
+            EXPECT_LE(memory.held(), 64 * kMB);
+            heldB.clear();
+        }
+        {
+            WebPageMakingBudget c(usedC, WebPage::kMakingBudget, nullptr);
+            allocateMB(heldC, 40);
+            EXPECT_GT(memory.held(), 64 * kMB);
+            heldC.clear();
+        }
+        heldA.clear();
+    }
+    EXPECT_FALSE(aGaveWay);
+    EXPECT_EQ(memory.held(), 0);
+    memory.setBudget(0);
+}
+
+// A page whose making gave way waits for the others and is then made, never
+// refused for what they held.
+TEST(WebPageMakingBudget, APageThatGaveWayIsMadeOnceTheOtherMakingsEnd)
+{
+    constexpr std::int64_t kMB = 1024 * 1024;
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    memory.setBudget(48 * kMB);
+    std::promise<void> holding, done;
+    std::thread other([&holding, finished = done.get_future()]() mutable {
+        std::int64_t used = 0;
+        bool gaveWay = false;
+        WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr);
+        budget.givesWayToOtherMakings(&gaveWay);
+        std::vector<std::unique_ptr<char[]>> held;
+        for (int n = 0; n < 40; ++n)
+            held.push_back(std::make_unique<char[]>(std::size_t(kMB)));
+        holding.set_value();
+        finished.wait();
+    });
+    holding.get_future().wait();
+    auto made = std::async(std::launch::async, [] {
+        WebPage page(article(200), "http://h/", nullptr);
+        return page.peakBytes();
+    });
+    // Until it waits (or, were it not held to the process's budget, ends).
+    while (memory.waiting() == 0 && made.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    }
+    done.set_value();
+    other.join();
+    std::int64_t peak = 0;
+    EXPECT_NO_THROW(peak = made.get());
+    EXPECT_GT(peak, 8 * kMB);
+    memory.setBudget(0);
 }
