@@ -170,8 +170,8 @@ public:
     // allocation. kMakingTimeBase and kMakingTimePerByte, at most
     // kMakingTime: ordinary pages take 0.13 s (200 KB) to 2.5 s (a 2 MB
     // article) on a quiet machine, 1 MB of one-letter words 0.85 s, and a
-    // page of 160 KB ends within 1.4 s. The web view gives its pages this
-    // time. Builds that run slower (the sanitizers) take longer; under
+    // page of 160 KB is given up past 1.41 s. The web view gives its pages
+    // this time. Builds that run slower (the sanitizers) take longer; under
     // valgrind there is no limit, since a tool's run measures rather than
     // guards.
     static constexpr double kMakingTime = 5;
