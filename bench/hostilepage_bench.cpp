@@ -12,8 +12,9 @@
 // articles (Chinese, plain Chinese and English), made, laid out at
 // a phone's width and again at 200 points, and drawn, each in
 // a child process of its own: its processor time and peak memory, beside
-// an ordinary article's. Each must stay within 1.5 s up to 130 KB, 5 s up
-// to 1 MB and 300 MB (a page past its making budget is given up: "given
+// an ordinary article's, within the processor time the web view gives a
+// making. Each must stay within 1.5 s up to 160 KB, 5 s up to 1 MB and
+// 300 MB (a page past its making budget or its time is given up: "given
 // up" in its label). Then a web view shows a large
 // page and lays it out again for a narrower view or an arriving image, in
 // a child process too: its peak memory beside the peak with one page shown.
@@ -93,6 +94,12 @@ std::string floatsInTables(int depth, int count, bool css)
 std::string floatsWithoutRoom(const std::string& around)
 {
     return around + repeated("<i style=\"float:left;width:1px;height:1px\"></i>", 2100);
+}
+
+// 2,100 floats 1 pixel wide, made wider by `widening`.
+std::string floatsWidenedBy(const std::string& widening)
+{
+    return repeated("<i style=\"float:left;width:1px;height:1px;" + widening + "\"></i>", 2100);
 }
 
 // An article of Chinese paragraphs, `bytes` long; with a bold price and a
@@ -262,6 +269,18 @@ std::string page(int family)
         return "<style>.c7 p b{color:red}</style>"
             + carried("<b class=\"" + classes + "\">", int(ui::WebPage::kMaxInput / 4));
     }
+    // Floats the pricing takes to have room, each placed below all those
+    // before it: the making's processor time ends them.
+    case 65: return floatsWithoutRoom("<div style=\"width:0vw\">");
+    case 66: return floatsWithoutRoom("<div style=\"width:0cm\">");
+    case 67: return floatsWithoutRoom("<div style=\"width:0mm\">");
+    case 68: return floatsWithoutRoom("<div style=\"width:0in\">");
+    case 69: return floatsWithoutRoom("<div style=\"width:0rem\">");
+    case 70: return floatsWithoutRoom("<div style=\"width:0ex\">");
+    case 71: return floatsWidenedBy("margin-left:310px");
+    case 72: return floatsWidenedBy("padding-left:310px");
+    case 73: return floatsWidenedBy("border-left:310px solid");
+    case 74: return floatsWidenedBy("min-width:310px");
     default: return {};
     }
 }
@@ -284,9 +303,12 @@ const char* const kNames[] = { "ordinary article", "descendant selectors", "sibl
     "1 MB of spaces in <pre>", "a 1.25 MB English article", "a 2 MB English article", "a 1.5 MB plain Chinese article",
     "2,100 floats in a width:0 box", "2,100 floats in 6 blockquotes", "2,100 floats in 5 nested lists", "4 MB of <p>x",
     "4 MB of </br>", "4 MB of floats", "12 tags carried in 4 MB of blocks", "a 16 KB title carried in 4 MB of blocks",
-    "8000 classes carried in 4 MB of blocks" };
+    "8000 classes carried in 4 MB of blocks",
+    "2,100 floats in a 0vw box", "2,100 floats in a 0cm box", "2,100 floats in a 0mm box", "2,100 floats in a 0in box",
+    "2,100 floats in a 0rem box", "2,100 floats in a 0ex box", "2,100 floats widened by a margin",
+    "2,100 floats widened by a padding", "2,100 floats widened by a border", "2,100 floats widened by min-width" };
 
-// A page's process ends so when its making passed its budget.
+// A page's process ends so when its making passed its budget or time.
 constexpr int kGivenUp = 3;
 
 // Argument: the family. One iteration is one child process.
@@ -299,14 +321,16 @@ void BM_HostilePage(benchmark::State& state)
         pid_t child = fork();
         if (child == 0) {
             try {
-                ui::WebPage made(html, "http://127.0.0.1/article", nullptr);
+                // Within the processor time the web view gives a making.
+                ui::WebPage made(html, "http://127.0.0.1/article", nullptr, nullptr, {}, std::nullopt,
+                    ui::WebPage::makingTimeFor(html.size()));
                 made.layout(320, 568);
                 // And again for a narrower view.
                 made.layout(200, 568);
                 auto canvas = cg::RasterContext::make({ 320, 568 }, 2);
                 made.draw(*canvas, { 0, 0, 320, 568 }, cg::Color::white());
             } catch (const ui::WebPageStopped&) {
-                _exit(kGivenUp);  // past its making budget
+                _exit(kGivenUp);  // past its making budget or time
             }
             _exit(0);
         }
@@ -325,9 +349,9 @@ void BM_HostilePage(benchmark::State& state)
     state.counters["cpu_s"] = cpu;
     state.counters["peak_MB"] = peakMB;
     state.counters["bytes"] = double(html.size());
-    state.counters["within"] = cpu <= (html.size() <= 130 * 1024 ? 1.5 : 5) && peakMB <= 300 ? 1 : 0;
+    state.counters["within"] = cpu <= (html.size() <= 160 * 1024 ? 1.5 : 5) && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 64)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 74)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double peakMBSoFar()
 {

@@ -1,5 +1,6 @@
 #include "platform/uikit/WebPage.h"
 
+#include "platform/foundation/AddressSanitizer.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/RasterContext.h"
@@ -11,6 +12,7 @@
 #include "platform/uikit/WebListItem.h"
 #include "platform/uikit/WebPageContainer.h"
 #include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/uikit/WebPageMakingMemory.h"
 #include "platform/uikit/WebPageParserArena.h"
 #include "platform/uikit/WebPageStyle.h"
 
@@ -34,9 +36,18 @@
 #include <utility>
 #include <vector>
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#else
+#define RUNNING_ON_VALGRIND 0
+#endif
+
 namespace ui {
 
 namespace {
+
+// How much slower than the plain build this build makes pages.
+constexpr double kSlowerBuild = BRENMOOR_THREAD_SANITIZER ? 10 : BRENMOOR_ADDRESS_SANITIZER ? 4 : 1;
 
 // What every page starts from, before its own style: the usual look of
 // HTML, in the app's colours for links and form controls.
@@ -583,12 +594,10 @@ double contentWidth(
             double sides = 0;
             for (const char* side : { "padding-left", "padding-right" })
                 sides += std::max(0.0, pixelsOf(box, side, width, 0));
-            for (const char* side : { "left", "right" }) {
-                const std::string border = std::string("border-") + side;
-                const char* drawn = box.get_style_property((border + "-style").c_str(), false, "none");
-                if (std::strcmp(drawn, "none") != 0 && std::strcmp(drawn, "hidden") != 0)
-                    sides += std::max(0.0, pixelsOf(box, (border + "-width").c_str(), width, 0));
-            }
+            // The engine takes a border's width from the line whatever its
+            // style, none and hidden too.
+            for (const char* side : { "border-left-width", "border-right-width" })
+                sides += std::max(0.0, pixelsOf(box, side, width, 0));
             const double margins = pixelsOf(box, "margin-left", width, 0) + pixelsOf(box, "margin-right", width, 0);
             const double own = pixelsOf(box, "width", width, -1);
             double inside = own >= 0 ? own : width - margins - sides;
@@ -983,24 +992,40 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
 }
 
 WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop, Given given,
-    std::optional<std::int64_t> makingBudget)
-    : m_container(std::make_unique<WebPageContainer>(std::move(baseURL), std::move(requestImage)))
-    , m_stop(std::move(stop))
+    std::optional<std::int64_t> makingBudget, std::optional<double> makingTime)
+    : m_stop(std::move(stop))
     , m_makingBudget(makingBudget.value_or(makingBudgetFor(html.size())))
+    , m_makingTime(std::int64_t(makingTime.value_or(0) * 1e9))
     , m_makingThread(std::this_thread::get_id())
 {
-    try {
-        WebPageMakingBudget budget(m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes);
-        m_container->take(std::move(given));
-        m_markup = boundedMarkup(html);
-        parse();
-    } catch (const WebPageStopped&) {
-        // Given up: what it made is freed here, as a page let go would be.
-        m_document.reset();
-        m_container.reset();
-        m_markup = {};
-        returnFreedMemory(m_peakBytes);
-        throw;
+    // What a making that gave way waits to have room for: what it held at
+    // its most, and twice as much each time it gives way again.
+    std::int64_t room = 0;
+    while (true) {
+        bool gaveWay = false;
+        try {
+            m_container = std::make_unique<WebPageContainer>(baseURL, requestImage);
+            WebPageMakingBudget budget(
+                m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes, &m_spentTime, m_makingTime);
+            budget.givesWayToOtherMakings(&gaveWay);
+            m_container->take(given);
+            m_markup = boundedMarkup(html);
+            parse();
+            return;
+        } catch (const WebPageStopped&) {
+            // Given up: what it made is freed here, as a page let go would be.
+            m_document.reset();
+            m_container.reset();
+            m_markup = {};
+            returnFreedMemory(m_peakBytes);
+            // Other makings held the process's making memory: made again,
+            // from the start, once there is room for what this one held.
+            room = std::max(m_peakBytes, 2 * room);
+            if (!gaveWay || !WebPageMakingMemory::shared().waitForRoom(room, m_stop.get()))
+                throw;
+            m_madeBytes = 0;
+            m_spentTime = 0;
+        }
     }
 }
 
@@ -1008,6 +1033,14 @@ std::int64_t WebPage::makingBudgetFor(std::size_t markupBytes)
 {
     const std::int64_t bytes = std::int64_t(std::min(markupBytes, kMaxInput));
     return std::min(kMakingBudget, kMakingBudgetBase + kMakingBytesPerByte * bytes);
+}
+
+double WebPage::makingTimeFor(std::size_t markupBytes)
+{
+    if (RUNNING_ON_VALGRIND)
+        return 0;
+    const double bytes = double(std::min(markupBytes, kMaxInput));
+    return std::min(kMakingTime, kMakingTimeBase + kMakingTimePerByte * bytes) * kSlowerBuild;
 }
 
 std::size_t WebPage::maxElementsFor(std::size_t markupBytes)
@@ -1104,7 +1137,7 @@ void WebPage::layout(double width, double viewportHeight)
     // elsewhere (the web view's main run loop) nothing may throw.
     std::optional<WebPageMakingBudget> budget;
     if (std::this_thread::get_id() == m_makingThread)
-        budget.emplace(m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes);
+        budget.emplace(m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes, &m_spentTime, m_makingTime);
     m_container->setViewport(w, std::max(1, int(viewportHeight)));
     // The media's styles, when they change, may make boxes again.
     if (m_document->media_changed())

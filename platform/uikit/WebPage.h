@@ -42,7 +42,10 @@
 // style and the layouts on the thread that made it) allocates within
 // kMakingBudget, counted where it allocates (WebPageMakingBudget.h); past
 // it, or once its stop flag is set, the making throws WebPageStopped at its
-// next allocation where a making may stop and what it made is freed.
+// next allocation where a making may stop and what it made is freed. What
+// all makings hold at once is held to one budget for the process
+// (WebPageMakingMemory.h): a making that cannot draw from it gives way,
+// waits for the others and starts again.
 
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Geometry.h"
@@ -161,12 +164,28 @@ public:
     static constexpr std::int64_t kMakingBudgetBase = 64 * 1024 * 1024;
     static constexpr std::int64_t kMakingBytesPerByte = 128;
     static std::int64_t makingBudgetFor(std::size_t markupBytes);
+    // The processor time a page's making may take on its thread, grown with
+    // its markup as its budget is: layout work no bound prices (floats of
+    // any unit or box model) ends once it is spent, at the engine's next
+    // allocation. kMakingTimeBase and kMakingTimePerByte, at most
+    // kMakingTime: ordinary pages take 0.13 s (200 KB) to 2.5 s (a 2 MB
+    // article) on a quiet machine, 1 MB of one-letter words 0.85 s, and a
+    // page of 160 KB is given up past 1.41 s. The web view gives its pages
+    // this time. Builds that run slower (the sanitizers) take longer; under
+    // valgrind there is no limit, since a tool's run measures rather than
+    // guards.
+    static constexpr double kMakingTime = 5;
+    static constexpr double kMakingTimeBase = 1.0;
+    static constexpr double kMakingTimePerByte = 2.5e-6;
+    static double makingTimeFor(std::size_t markupBytes);
 
     // Throws WebPageStopped when the making passes `makingBudget` (by
-    // default makingBudgetFor(html.size())) or the stop flag is set; so do
-    // later layouts on the thread that made it.
+    // default makingBudgetFor(html.size())) or `makingTime` seconds of its
+    // thread's processor time (by default none), or the stop flag is set;
+    // so do later layouts on the thread that made it.
     WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop = nullptr,
-        Given given = {}, std::optional<std::int64_t> makingBudget = std::nullopt);
+        Given given = {}, std::optional<std::int64_t> makingBudget = std::nullopt,
+        std::optional<double> makingTime = std::nullopt);
     Given given() const;
     // What its making holds so far, counted against the budget, and the
     // most it held (the parser's tree among it).
@@ -352,6 +371,8 @@ private:
     std::int64_t m_makingBudget;
     std::int64_t m_madeBytes { 0 };
     std::int64_t m_peakBytes { 0 };  // the most it held: decides the trim
+    std::int64_t m_makingTime;  // in nanoseconds of its thread's clock
+    std::int64_t m_spentTime { 0 };
     std::thread::id m_makingThread;
     std::string m_markup;  // bounded, parsed again when a word must break
     std::shared_ptr<litehtml::document> m_document;

@@ -171,6 +171,43 @@ void forEachNode(const GumboNode& root, Visit&& visit)
     }
 }
 
+// Elements whose text the engine lays out in the lines of the block around
+// them.
+bool isInlineTag(GumboTag tag)
+{
+    switch (tag) {
+    case GUMBO_TAG_A:
+    case GUMBO_TAG_ABBR:
+    case GUMBO_TAG_B:
+    case GUMBO_TAG_BIG:
+    case GUMBO_TAG_CITE:
+    case GUMBO_TAG_CODE:
+    case GUMBO_TAG_DEL:
+    case GUMBO_TAG_DFN:
+    case GUMBO_TAG_EM:
+    case GUMBO_TAG_FONT:
+    case GUMBO_TAG_I:
+    case GUMBO_TAG_INS:
+    case GUMBO_TAG_KBD:
+    case GUMBO_TAG_LABEL:
+    case GUMBO_TAG_MARK:
+    case GUMBO_TAG_NOBR:
+    case GUMBO_TAG_Q:
+    case GUMBO_TAG_S:
+    case GUMBO_TAG_SAMP:
+    case GUMBO_TAG_SMALL:
+    case GUMBO_TAG_SPAN:
+    case GUMBO_TAG_STRIKE:
+    case GUMBO_TAG_STRONG:
+    case GUMBO_TAG_SUB:
+    case GUMBO_TAG_SUP:
+    case GUMBO_TAG_TT:
+    case GUMBO_TAG_U:
+    case GUMBO_TAG_VAR: return true;
+    default: return false;
+    }
+}
+
 void addRoundedRect(cg::Context& context, const cg::Rect& r, const litehtml::border_radiuses& radius)
 {
     double maxRadius = std::min(r.width(), r.height()) / 2;
@@ -849,16 +886,33 @@ void WebPageContainer::treeMade(const GumboInternalNode& root)
             ++elements;
     });
     const std::int64_t left = budget->left() - elements * kElementBytes;
-    if (textBytes * kTextPieceBytes <= left)
+    if (textBytes * (kTextPieceBytes + kParagraphLayoutBytes) <= left)
         return;
-    std::int64_t pieces = 0;
+    // The pieces, and the most of them in one paragraph (the text of one
+    // block, read in document order).
+    std::int64_t pieces = 0, paragraph = 0, longest = 0;
+    const GumboNode* block = nullptr;
     forEachNode(root, [&](const GumboNode& node) {
+        if (node.type != GUMBO_NODE_TEXT && node.type != GUMBO_NODE_WHITESPACE)
+            return;
+        const GumboNode* around = node.parent;
+        while (around && around->type == GUMBO_NODE_ELEMENT && isInlineTag(around->v.element.tag))
+            around = around->parent;
+        if (around != block) {
+            longest = std::max(longest, paragraph);
+            paragraph = 0;
+            block = around;
+        }
+        std::int64_t count = 0;
         if (node.type == GUMBO_NODE_TEXT)
-            forEachTextPiece(node.v.text.text, [&](std::string_view, bool) { ++pieces; });
-        else if (node.type == GUMBO_NODE_WHITESPACE)
-            pieces += std::int64_t(std::strlen(node.v.text.text));
+            forEachTextPiece(node.v.text.text, [&](std::string_view, bool) { ++count; });
+        else
+            count = std::int64_t(std::strlen(node.v.text.text));
+        pieces += count;
+        paragraph += count;
     });
-    m_compactText = pieces * kTextPieceBytes > left;
+    longest = std::max(longest, paragraph);
+    m_compactText = pieces * kTextPieceBytes + longest * kParagraphLayoutBytes > left;
 }
 
 }  // namespace ui

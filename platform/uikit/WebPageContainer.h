@@ -87,9 +87,12 @@ public:
     // are counted from the first.
     void startParse();
     // Each word and space is an element of the engine's: 310 to 334 bytes
-    // laid out, and up to 70 more while one long paragraph is laid out
-    // again narrower; kTextPieceBytes leaves a page near its budget room to
-    // take its pieces two to an element rather than be given up. Other
+    // laid out; kTextPieceBytes leaves a page near its budget room to take
+    // its pieces two to an element rather than be given up. A paragraph's
+    // layout holds up to 72 bytes more for each of its pieces for a moment
+    // (laid out again narrower): its longest paragraph's pieces count
+    // kParagraphLayoutBytes more (one paragraph of 270 KB of one-letter
+    // words was given up when laid out again at 200 points). Other
     // elements take about kElementBytes. Once the first parse has made its
     // tree (`root`), its pieces and elements are counted: when they would
     // take more than the making's budget has left, the page's text is
@@ -100,6 +103,7 @@ public:
     // character, when it fits the pair on a line), so a page that fits
     // keeps its pieces apart.
     static constexpr std::int64_t kTextPieceBytes = 360;
+    static constexpr std::int64_t kParagraphLayoutBytes = 80;
     static constexpr std::int64_t kElementBytes = 1600;
     void treeMade(const GumboInternalNode& root);
     bool compactsText() const { return m_compactText.value_or(false); }

@@ -25,6 +25,13 @@
 //
 // The most a making held (its peak, carried like its count) is what it left
 // to the allocator once freed, whatever its unwinding freed.
+//
+// A making is held to its processor time the same way: layout work no
+// bound priced (floats of any shape) ends where the engine next allocates
+// once its time is spent. The thread's own clock is read every
+// kClockReadWeight of allocation weight (an allocation weighs its bytes and
+// kAllocationWeight): a clock read at every allocation would cost more
+// than the count itself.
 
 #include "platform/foundation/AllocationObserver.h"
 
@@ -38,15 +45,27 @@ public:
     // Installs the budget on this thread until it goes (the one before it,
     // if any, comes back). `used` carries a page's count from one of its
     // scopes to the next, `peak` (if given) the most it reached; `stop` may
-    // be null.
-    WebPageMakingBudget(
-        std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop, std::int64_t* peak = nullptr);
+    // be null. `spent` (if given) carries the processor time its scopes
+    // took on their threads, in nanoseconds, held within `timeLimit` (0:
+    // none).
+    WebPageMakingBudget(std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop,
+        std::int64_t* peak = nullptr, std::int64_t* spent = nullptr, std::int64_t timeLimit = 0);
     ~WebPageMakingBudget();
     WebPageMakingBudget(const WebPageMakingBudget&) = delete;
     WebPageMakingBudget& operator=(const WebPageMakingBudget&) = delete;
 
-    // Whether this scope threw (past its budget or stopped).
+    // A page's making that cannot draw from the process's making memory
+    // (WebPageMakingMemory.h) is stopped, `gaveWay` then set, where it may
+    // stop; by default it draws past it.
+    void givesWayToOtherMakings(bool* gaveWay);
+
+    // Whether this scope threw (past its budget or its time, or stopped),
+    // and whether for its time.
     bool gaveUp() const { return m_gaveUp; }
+    bool ranOutOfTime() const { return m_outOfTime; }
+
+    static constexpr std::int64_t kAllocationWeight = 1024;
+    static constexpr std::int64_t kClockReadWeight = 1024 * 1024;
 
     // While one is alive, this thread's budget (if any) counts but does
     // not throw.
@@ -67,7 +86,7 @@ public:
     // (the parser's arena), until released: past the budget with them, or
     // once stopped, throws WebPageStopped first, as an allocation would.
     void charge(std::int64_t bytes);
-    void release(std::int64_t bytes) { m_used -= bytes; }
+    void release(std::int64_t bytes) { freed(std::size_t(bytes)); }
     // What the making may still allocate before it passes the budget.
     std::int64_t left() const { return m_limit - m_used; }
 
@@ -81,11 +100,18 @@ public:
         m_used += std::int64_t(bytes);
         m_peak = m_used > m_peak ? m_used : m_peak;
     }
-    void freed(std::size_t bytes) { m_used -= std::int64_t(bytes); }
+    void freed(std::size_t bytes)
+    {
+        m_used -= std::int64_t(bytes);
+        if (m_drawn - m_used > kGiveBackPast) [[unlikely]]
+            giveBackSpare();
+    }
     // This thread's budget, or null.
     static WebPageMakingBudget* current();
 
 private:
+    static constexpr std::int64_t kGiveBackPast = 16 * 1024 * 1024;
+    void giveBackSpare();
     void willAllocate(std::size_t size) override;
     void didAllocate(std::size_t bytes) noexcept override { allocated(bytes); }
     void didFree(std::size_t bytes) noexcept override { freed(bytes); }
@@ -95,6 +121,16 @@ private:
     const std::atomic<bool>* m_stop;
     std::int64_t* m_peakOut;
     std::int64_t m_peak;
+    std::int64_t* m_spent;
+    const std::int64_t m_timeLimit;
+    const std::int64_t m_startedAt;  // the thread's clock
+    std::int64_t m_untilClockRead;
+    bool m_outOfTime { false };
+    // Drawn from the process's making memory, and the least of that and
+    // the limit: past it an allocation is checked.
+    std::int64_t m_drawn;
+    std::int64_t m_ceiling { 0 };
+    bool* m_gaveWayOut { nullptr };
     ns::AllocationObserver* m_previous;
     bool m_held { false };
     bool m_gaveUp { false };

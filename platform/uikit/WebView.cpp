@@ -401,7 +401,8 @@ void WebView::makeAway(WebPage::Given given)
         startedAt->store(ns::Clock::current().monotonic());
         std::shared_ptr<WebPage> page;
         try {
-            page = std::make_shared<WebPage>(html, url, request, stop, std::move(given));
+            page = std::make_shared<WebPage>(
+                html, url, request, stop, std::move(given), std::nullopt, WebPage::makingTimeFor(html.size()));
             layOut(*page, size, scales);
         } catch (const WebPageStopped&) {
             page.reset();

@@ -6,6 +6,7 @@
 #include "platform/graphics/RasterContext.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/uikit/WebPageMakingMemory.h"
 #include "platform/uikit/WebPageMakingThread.h"
 #include "platform/uikit/WebPageParserArena.h"
 #include "tests/support/OrdinaryArticles.h"
@@ -742,4 +743,171 @@ TEST(WebPageMakingBudget, MemoryComesBackAfterAPageWhoseParserHeldMoreThanItCoun
         onMakingThread([&] { EXPECT_TRUE(made(html, WebPage::kMakingBudget)); });
         EXPECT_LT(residentMB() - before, 30);
     }
+}
+
+// A paragraph's layout holds more for each of its pieces for a moment, the
+// most when it is laid out again narrower: one long paragraph just under
+// where its text would be compact was given up there (270 KB of one-letter
+// words at 200 points); counted in the choice, it is compact and shown.
+TEST(WebPageMakingBudget, OneLongParagraphIsShownWhenLaidOutAgainNarrower)
+{
+    const struct {
+        const char* shape;
+        std::string html;
+    } cases[] = {
+        { "250 KB of one-letter words", "<p>" + repeated("a ", 250 * 512) + "</p>" },
+        { "270 KB of one-letter words", "<p>" + repeated("a ", 270 * 512) + "</p>" },
+        { "300 KB of one-letter words", "<p>" + repeated("a ", 300 * 512) + "</p>" },
+        { "1.8 MB of Chinese", "<p>" + repeated("本周黄金", 1800 * 1024 / 12) + "</p>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        onMakingThread([&c] {
+            try {
+                WebPage page(c.html, "http://h/", nullptr);
+                page.layout(320, 480);
+                page.layout(200, 480);
+            } catch (const WebPageStopped&) {
+                ADD_FAILURE() << "given up";
+            }
+        });
+    }
+}
+
+// A making's processor time is counted on its thread's clock, read every
+// so much allocation weight, carried from scope to scope; past its limit
+// the next allocation where it may stop throws (never under held stops).
+TEST(WebPageMakingBudget, AMakingPastItsProcessorTimeStopsAtItsNextClockRead)
+{
+    constexpr std::int64_t kAllocationsPerRead =
+        WebPageMakingBudget::kClockReadWeight / (16 + WebPageMakingBudget::kAllocationWeight) + 1;
+    std::int64_t used = 0, spent = 0;
+    auto allocationsUntilStopped = [&](std::int64_t limit) {
+        WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr, nullptr, &spent, limit);
+        for (std::int64_t n = 1; n <= 4 * kAllocationsPerRead; ++n) {
+            try {
+                allocates(16);
+            } catch (const WebPageStopped&) {
+                EXPECT_TRUE(budget.ranOutOfTime());
+                return n;
+            }
+        }
+        return std::int64_t(0);
+    };
+    // No limit: never stopped.
+    EXPECT_EQ(allocationsUntilStopped(0), 0);
+    // A nanosecond: stopped at the first read.
+    const std::int64_t first = allocationsUntilStopped(1);
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, kAllocationsPerRead);
+    // What its scopes spent is carried: a scope whose limit the ones before
+    // it spent stops at its first read too.
+    EXPECT_GT(spent, 1);
+    const std::int64_t carried = allocationsUntilStopped(spent);
+    EXPECT_GT(carried, 0);
+    EXPECT_LE(carried, kAllocationsPerRead);
+    // Held stops: counted on, stopped at the first allocation after the hold.
+    WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr, nullptr, &spent, 1);
+    {
+        WebPageMakingBudget::HeldStops held;
+        for (std::int64_t n = 0; n < 2 * kAllocationsPerRead; ++n)
+            EXPECT_TRUE(allocates(16));
+    }
+    EXPECT_THROW(allocates(16), WebPageStopped);
+}
+
+// Layout work no bound prices ends within the making's processor time: a
+// page of floats in a box whose width the float pricing does not read (in
+// `vw`) lays each below all those before it, which took seconds; given a
+// twentieth of a second, it is given up in its layout and freed.
+TEST(WebPageMakingBudget, LayoutWorkNoBoundPricesEndsWithinTheMakingsTime)
+{
+    const std::string floats =
+        "<div style='width:0vw'>" + repeated("<i style='float:left;width:1px;height:1px'></i>", 2100);
+    onMakingThread([&floats] {
+        const std::size_t before = WebPage::alive();
+        EXPECT_THROW(
+            {
+                WebPage page(floats, "http://h/", nullptr, nullptr, {}, std::nullopt, 0.05);
+                page.layout(320, 480);
+            },
+            WebPageStopped);
+        EXPECT_EQ(WebPage::alive(), before);
+    });
+}
+
+// What the makings hold at once is drawn from one budget for the process:
+// a page's making that cannot draw gives way, stopped where it may stop;
+// what does not give way (a layout, what is allocated while stops are
+// held) draws past it.
+TEST(WebPageMakingBudget, MakingsTogetherHoldWithinTheProcesssBudget)
+{
+    constexpr std::int64_t kMB = 1024 * 1024;
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    memory.setBudget(64 * kMB);
+    auto allocateMB = [](std::vector<std::unique_ptr<char[]>>& into, int megabytes) {
+        for (int n = 0; n < megabytes; ++n)
+            into.push_back(std::make_unique<char[]>(std::size_t(kMB)));
+    };
+    std::int64_t usedA = 0, usedB = 0, usedC = 0;
+    bool aGaveWay = false, bGaveWay = false;
+    std::vector<std::unique_ptr<char[]>> heldA, heldB, heldC;
+    {
+        WebPageMakingBudget a(usedA, WebPage::kMakingBudget, nullptr);
+        a.givesWayToOtherMakings(&aGaveWay);
+        allocateMB(heldA, 40);
+        {
+            WebPageMakingBudget b(usedB, WebPage::kMakingBudget, nullptr);
+            b.givesWayToOtherMakings(&bGaveWay);
+            EXPECT_THROW(allocateMB(heldB, 40), WebPageStopped);
+            EXPECT_TRUE(bGaveWay);
+            EXPECT_LE(memory.held(), 64 * kMB);
+            heldB.clear();
+        }
+        {
+            WebPageMakingBudget c(usedC, WebPage::kMakingBudget, nullptr);
+            allocateMB(heldC, 40);
+            EXPECT_GT(memory.held(), 64 * kMB);
+            heldC.clear();
+        }
+        heldA.clear();
+    }
+    EXPECT_FALSE(aGaveWay);
+    EXPECT_EQ(memory.held(), 0);
+    memory.setBudget(0);
+}
+
+// A page whose making gave way waits for the others and is then made, never
+// refused for what they held.
+TEST(WebPageMakingBudget, APageThatGaveWayIsMadeOnceTheOtherMakingsEnd)
+{
+    constexpr std::int64_t kMB = 1024 * 1024;
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    memory.setBudget(48 * kMB);
+    std::promise<void> holding, done;
+    std::thread other([&holding, finished = done.get_future()]() mutable {
+        std::int64_t used = 0;
+        bool gaveWay = false;
+        WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr);
+        budget.givesWayToOtherMakings(&gaveWay);
+        std::vector<std::unique_ptr<char[]>> held;
+        for (int n = 0; n < 40; ++n)
+            held.push_back(std::make_unique<char[]>(std::size_t(kMB)));
+        holding.set_value();
+        finished.wait();
+    });
+    holding.get_future().wait();
+    auto made = std::async(std::launch::async, [] {
+        WebPage page(article(200), "http://h/", nullptr);
+        return page.peakBytes();
+    });
+    // Until it waits (or, were it not held to the process's budget, ends).
+    while (memory.waiting() == 0 && made.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    }
+    done.set_value();
+    other.join();
+    std::int64_t peak = 0;
+    EXPECT_NO_THROW(peak = made.get());
+    EXPECT_GT(peak, 8 * kMB);
+    memory.setBudget(0);
 }

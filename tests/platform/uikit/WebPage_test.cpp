@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <thread>
 #include <vector>
 
 using namespace ui;
@@ -1325,4 +1326,53 @@ TEST(WebPage, FloatsInNestedTablesArePricedForEveryLayoutOfTheirCells)
         EXPECT_GE(page.treeShape().floats, c.fewest);
         EXPECT_LE(page.treeShape().floats, c.most);
     }
+}
+
+// What decides how floats are priced, as each layout meets it: a page
+// parsed again at the same width (to break a too wide word) prices the
+// floats of its new parse; and a border takes its width from the line
+// beside the floats whatever its style, as the engine lays it out (a box
+// with `border-right-width:300px` and no style is as tall as one with a
+// solid border).
+TEST(WebPage, FloatsArePricedForEveryParseAndByEveryBorderTheEngineLaysOut)
+{
+    const std::string pixels = repeated("<i style='float:left;width:1px;height:1px'></i>", 2100);
+    const std::string link = "<p>http://127.0.0.1/" + repeated("p", 120) + "</p>";
+    struct Case {
+        const char* name;
+        std::string html;
+        std::size_t most;  // kept as floats
+    };
+    const Case cases[] = {
+        { "parsed again to break a word", link + "<div>" + repeated("<i style='float:left'>x</i>", 8000), 4000 },
+        { "beside a border width with no style", "<div style='border-right-width:400px'>" + pixels, 1500 },
+        { "beside a hidden border", "<div style='border-right:400px hidden'>" + pixels, 1500 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebPage page(c.html, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        EXPECT_GE(page.treeShape().floats, 64u);
+        EXPECT_LE(page.treeShape().floats, c.most);
+    }
+}
+
+// Whether a page's text is compact is decided by its first parse, within
+// its making's budget: a layout on another thread, where no budget counts,
+// parses again (here to break words too wide for the narrower width) with
+// the same pieces.
+TEST(WebPage, APageParsedAgainOffItsMakingThreadKeepsItsTextCompact)
+{
+    std::string widening;
+    for (int letters = 4; letters <= 16; ++letters)
+        widening += repeated("m", letters) + " ";
+    const std::string html = "<div style='width:50%'>" + widening + "</div><p>" + repeated("w ", 50000) + "</p>";
+    WebPage page(html, "http://127.0.0.1/", nullptr, nullptr, {}, 24 * 1024 * 1024);
+    page.layout(320, 480);
+    const std::size_t compact = page.treeShape().elements;
+    EXPECT_LT(compact, std::size_t(55000));
+    std::thread([&page] { page.layout(200, 480); }).join();
+    EXPECT_LT(page.treeShape().elements, std::size_t(55000));
+    // Parsed again: the words too wide at 200 broke into letters.
+    EXPECT_GT(page.treeShape().elements, compact);
 }

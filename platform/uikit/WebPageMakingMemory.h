@@ -1,0 +1,66 @@
+#pragma once
+// What all the pages' makings hold at once, against one budget for the
+// process. Internal to WebPage.
+//
+// Each making is held to its own budget (WebPageMakingBudget), up to 224 MB;
+// several at once held more than the process may grow by (a 2 MB article
+// beside three 255 KB pages peaked at 359 to 435 MB). Each making's budget
+// draws what it counts from here in chunks, as it allocates, and gives it
+// back as it frees and when it ends. A page's making (its parse and style)
+// that cannot draw gives way: it is stopped as at its own budget, frees what
+// it made, waits until the others hold little enough for what it held at
+// its most, which it is then given at once, and starts again. So the
+// makings wait for each other, and a page is never refused for what other
+// pages' makings hold. Layouts on the making thread, and what is allocated
+// while stops are held, draw past the budget rather than stop.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+namespace ui {
+
+class WebPageMakingMemory {
+public:
+    // One page's largest making budget: a making alone is never held to
+    // less than its own.
+    static constexpr std::int64_t kBudget = 224 * 1024 * 1024;
+    static constexpr std::int64_t kChunk = 4 * 1024 * 1024;
+
+    static WebPageMakingMemory& shared();
+
+    // Draws `bytes` for a making; false, drawing nothing, when the makings
+    // would then hold more than the budget.
+    bool draw(std::int64_t bytes);
+    // Draws `bytes` whatever the makings hold.
+    void drawAnyway(std::int64_t bytes);
+    void giveBack(std::int64_t bytes);
+
+    // Waits, in the order the makings asked, until the makings hold at most
+    // the budget less `bytes` (or nothing), then draws `bytes` for this
+    // thread's next making, which takes it (takeReservation). False, drawing
+    // nothing, once `stop` (if any) is set.
+    bool waitForRoom(std::int64_t bytes, const std::atomic<bool>* stop);
+    std::int64_t takeReservation();
+
+    // What the makings hold now, and how many wait for room.
+    std::int64_t held() const;
+    std::size_t waiting() const;
+    // For tests: another budget (0: kBudget).
+    void setBudget(std::int64_t bytes);
+
+private:
+    WebPageMakingMemory() = default;
+    bool fits(std::int64_t bytes) const { return m_held == 0 || m_held + bytes <= m_budget; }
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_freed;
+    std::int64_t m_held { 0 };
+    std::int64_t m_budget { kBudget };
+    std::deque<std::uint64_t> m_queue;  // the waiting makings' turns
+    std::uint64_t m_nextTurn { 0 };
+};
+
+}  // namespace ui
