@@ -79,28 +79,19 @@ SDL_Event windowEvent(Uint8 which)
     return e;
 }
 
-SDL_Event keyDown(SDL_Keycode key)
+SDL_Event keyEvent(Uint32 type, SDL_Keycode key, bool repeat = false)
 {
     SDL_Event e {};
-    e.type = SDL_KEYDOWN;
+    e.type = type;
     e.key.keysym.sym = key;
+    e.key.repeat = repeat;
     return e;
 }
 
-SDL_Event heldKey(SDL_Keycode key)
-{
-    SDL_Event e = keyDown(key);
-    e.key.repeat = 1;
-    return e;
-}
-
-SDL_Event keyUp(SDL_Keycode key)
-{
-    SDL_Event e {};
-    e.type = SDL_KEYUP;
-    e.key.keysym.sym = key;
-    return e;
-}
+SDL_Event keyDown(SDL_Keycode key) { return keyEvent(SDL_KEYDOWN, key); }
+// A key held past the repeat delay: what SDL sends after its press.
+SDL_Event heldKey(SDL_Keycode key) { return keyEvent(SDL_KEYDOWN, key, true); }
+SDL_Event keyUp(SDL_Keycode key) { return keyEvent(SDL_KEYUP, key); }
 
 SDL_Event textInput(const char* text)
 {
