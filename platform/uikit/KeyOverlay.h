@@ -1,8 +1,10 @@
 #pragma once
 // A view that covers the window and takes its keys while it shows, as a
 // desktop dialog does: Escape cancels it, Return presses its default where
-// it has one, typing goes only to a field of its own, and nothing beneath
-// it gets a key. Of several, the front-most in drawing order takes them.
+// it has one, typing goes only to a field of its own (one being edited
+// takes Return too, as a multi-line editor's line break), and nothing
+// beneath it gets a key. Of several, the front-most in drawing order takes
+// them.
 
 #include "platform/uikit/View.h"
 
