@@ -51,7 +51,7 @@ CVSocialIconActionSheet::Grid CVSocialIconActionSheet::gridFor(
 
 CVSocialIconActionSheet::CVSocialIconActionSheet(
     std::shared_ptr<CVSShareScreenHost> host, const std::vector<std::string>& items, Handler handler)
-    : ui::View({ 0, 0, 200, 200 })
+    : ui::KeyOverlay({ 0, 0, 200, 200 })
     , m_host(std::move(host))
     , m_actionSheetHandler(std::move(handler))
 {
@@ -103,6 +103,7 @@ void CVSocialIconActionSheet::showInView(std::shared_ptr<ui::View> holder)
         CVUtils::outLog("you must pass the controller !!");
         return;
     }
+    m_dismissing = false;
     ui::View& view = *holder;
     ui::Rect screen = ui::Screen::main().bounds();
     setCenter({ screen.width() * 0.5, screen.height() * 1.5 });
@@ -132,8 +133,9 @@ void CVSocialIconActionSheet::showInView(std::shared_ptr<ui::View> holder)
 void CVSocialIconActionSheet::dismiss()
 {
     ui::View* mask = superview();
-    if (!mask || mask->tag() != kMaskTag)
+    if (!mask || mask->tag() != kMaskTag || m_dismissing)
         return;
+    m_dismissing = true;
     ui::Rect screen = ui::Screen::main().bounds();
     double width = screen.width(), height = screen.height();
     if (!portraitStatusBar())
@@ -152,6 +154,12 @@ void CVSocialIconActionSheet::dismiss()
             if (self->dismissCompletion)
                 self->dismissCompletion();
         });
+}
+
+bool CVSocialIconActionSheet::cancelByKey()
+{
+    dismiss();
+    return true;
 }
 
 void CVSocialIconActionSheet::actionToSnsButton(int tag)

@@ -2,9 +2,11 @@
 // The share icon sheet: a panel that slides up over a dimmed screen with
 // one icon and name per platform in a grid. A tap on an icon closes the
 // sheet and hands the platform's name to its creator; a tap outside the
-// icons closes it. There is no cancel button. Main thread only.
+// icons closes it. There is no cancel button: Escape closes it as that tap
+// does, and while it shows no key reaches what lies beneath (a KeyOverlay).
+// Main thread only.
 
-#include "platform/uikit/View.h"
+#include "platform/uikit/KeyOverlay.h"
 #include "social/CVSViewControllerFactory.h"
 
 #include <cstddef>
@@ -20,7 +22,7 @@ class ImageView;
 class ScrollView;
 }  // namespace ui
 
-class CVSocialIconActionSheet : public ui::View, public CVSocialIconSheet {
+class CVSocialIconActionSheet : public ui::KeyOverlay, public CVSocialIconSheet {
 public:
     static constexpr int kMaskTag = 100;
     static constexpr int kSheetTag = 1013;
@@ -53,13 +55,17 @@ public:
     // Dims the view (a mask tagged 100 holding the sheet) and slides the
     // sheet up from below the screen; without a view it has nowhere to show.
     void showInView(std::shared_ptr<ui::View> view) override;
-    // Slides the sheet out; then the mask goes and dismissCompletion runs.
+    // Slides the sheet out; then the mask goes and dismissCompletion runs,
+    // once however often it is asked meanwhile.
     void dismiss();
     // The tap on the icon with this tag.
     void actionToSnsButton(int tag);
 
     // Places the sheet at the bottom of the mask and the icons in the grid.
     void layoutSubviews() override;
+
+    bool cancelByKey() override;
+    bool pressDefaultByKey() override { return false; }
 
 private:
     void layoutIcons(const Grid& grid);
@@ -70,4 +76,5 @@ private:
     std::shared_ptr<ui::ScrollView> m_actionSheetBackground;
     std::shared_ptr<ui::ImageView> m_backgroundImageView;
     std::vector<std::shared_ptr<ui::View>> m_gridLines;
+    bool m_dismissing { false };
 };

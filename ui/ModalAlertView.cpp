@@ -35,7 +35,7 @@ double rotationFor(InterfaceOrientation orientation)
 }  // namespace
 
 ModalAlertView::ModalAlertView()
-    : View(Rect { { 0, 0 }, Screen::main().bounds().size })
+    : KeyOverlay(Rect { { 0, 0 }, Screen::main().bounds().size })
 {
 }
 
@@ -127,7 +127,8 @@ void ModalAlertView::addButtonsToView(View& box)
         Rect frame;
         const char* image;
         int tag;
-    } buttons[] = { { { 31, 186, 100, 30 }, "m2002_submitbtn", 0 }, { { 139, 186, 100, 30 }, "m2002_cancelbtn", 1 } };
+    } buttons[] = { { { 31, 186, 100, 30 }, "m2002_submitbtn", kSubmitButton },
+        { { 139, 186, 100, 30 }, "m2002_cancelbtn", kCancelButton } };
     for (auto& item : buttons) {
         auto button = std::make_shared<Button>(item.frame);
         button->setBackgroundImage(Image::named(item.image));
@@ -152,6 +153,7 @@ void ModalAlertView::applyMotionEffects()
 
 void ModalAlertView::show()
 {
+    m_closing = false;
     m_dialogView = createContainerView();
     if (m_useMotionEffects)
         applyMotionEffects();
@@ -183,6 +185,7 @@ void ModalAlertView::show()
 
 void ModalAlertView::close()
 {
+    m_closing = true;
     auto box = m_dialogView;
     Transform current = m_boxTransform;
     m_boxTransform = {};
@@ -207,10 +210,26 @@ void ModalAlertView::close()
 
 // ---- Buttons ----------------------------------------------------------------
 
-void ModalAlertView::customIOS7dialogButtonTouchUpInside(Control& button)
+void ModalAlertView::customIOS7dialogButtonTouchUpInside(Control& button) { press(button.tag()); }
+
+bool ModalAlertView::cancelByKey()
 {
+    press(kCancelButton);
+    return true;
+}
+
+bool ModalAlertView::pressDefaultByKey()
+{
+    press(kSubmitButton);
+    return true;
+}
+
+void ModalAlertView::press(int index)
+{
+    // A second press while it fades out would submit twice.
+    if (m_closing)
+        return;
     auto keepAlive = shared_from_this();
-    int index = button.tag();
     if (auto d = delegate())
         d->customIOS7dialogButtonTouchUpInside(*this, index);
     if (m_onButtonTouchUpInside) {

@@ -13,11 +13,14 @@
 //
 // A press tells the delegate, then the block; the dialog closes only when
 // one of them calls close() (the default delegate, the dialog itself, does).
+// Once closing it presses nothing more. While it shows, the window's keys
+// are its own (a KeyOverlay): Return presses submit, Escape cancel, and a
+// field of its content being edited takes the typing (Return included).
 // The view kit draws no layer transforms: the scale of the appearing box and
 // the rotation for the status bar are kept here (boxTransform(), rotation())
 // for the front-end and for tests.
 
-#include "platform/uikit/View.h"
+#include "platform/uikit/KeyOverlay.h"
 
 #include <functional>
 #include <memory>
@@ -40,7 +43,7 @@ public:
     virtual void customIOS7dialogButtonTouchUpInside(ModalAlertView& alert, int buttonIndex) = 0;
 };
 
-class ModalAlertView : public View, public ModalAlertViewDelegate {
+class ModalAlertView : public KeyOverlay, public ModalAlertViewDelegate {
 public:
     // A rotation about the screen's z axis (radians) and a uniform scale.
     struct Transform {
@@ -76,6 +79,8 @@ public:
 
     // The action of both image buttons.
     void customIOS7dialogButtonTouchUpInside(Control& button);
+    bool cancelByKey() override;
+    bool pressDefaultByKey() override;
     // The default delegate: logs the press and closes.
     void customIOS7dialogButtonTouchUpInside(ModalAlertView& alert, int buttonIndex) override;
 
@@ -94,6 +99,9 @@ public:
     double motionEffectRange() const { return m_motionEffectRange; }
 
     static constexpr double kAnimationDuration = 0.2;
+    // The buttons' indexes (their tags).
+    static constexpr int kSubmitButton = 0;
+    static constexpr int kCancelButton = 1;
 
 private:
     ModalAlertView();
@@ -105,6 +113,7 @@ private:
     void keyboardWillShow(const ns::Notification& notification);
     void keyboardWillHide();
     Point centredOrigin(Size screen, Size dialog, double keyboardHeight = 0) const;
+    void press(int buttonIndex);
 
     static double s_buttonHeight;
     static double s_buttonSpacerHeight;
@@ -116,6 +125,7 @@ private:
     std::weak_ptr<ModalAlertViewDelegate> m_delegate;
     std::vector<std::string> m_buttonTitles;
     bool m_useMotionEffects { false };
+    bool m_closing { false };
     Transform m_boxTransform;
     double m_rotation { 0 };
     double m_motionEffectRange { 0 };

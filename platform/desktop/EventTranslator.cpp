@@ -1,8 +1,8 @@
 #include "platform/desktop/EventTranslator.h"
 
 #include "platform/uikit/BackAction.h"
-#include "platform/uikit/Dialog.h"
 #include "platform/uikit/KeyInput.h"
+#include "platform/uikit/KeyOverlay.h"
 #include "platform/uikit/Responder.h"
 #include "platform/uikit/Window.h"
 
@@ -68,10 +68,16 @@ bool EventTranslator::handle(const SDL_Event& event)
         }
         return false;
     case SDL_TEXTINPUT:
+        if (m_droppingText)
+            return false;
         text(event.text.text);
         return true;
     case SDL_KEYDOWN:
-        return key(event.key.keysym.sym);
+        return keyDown(event.key.keysym.sym, event.key.repeat != 0);
+    case SDL_KEYUP:
+        m_heldKeys.erase(event.key.keysym.sym);
+        m_droppingText = false;
+        return false;
     default:
         return false;
     }
@@ -114,11 +120,13 @@ void EventTranslator::wheel(double stepsX, double stepsY)
     m_window->drag(from, to, 4);
 }
 
-std::shared_ptr<ui::KeyInput> EventTranslator::shownKeyInput() const
+std::shared_ptr<ui::KeyInput> EventTranslator::shownKeyInput(const ui::View* overlay) const
 {
     auto responder = ui::Responder::firstResponder();
     auto view = std::dynamic_pointer_cast<ui::View>(responder);
     if (!view || view->window() != m_window.get())
+        return nullptr;
+    if (overlay && !view->isDescendantOf(*overlay))
         return nullptr;
     // Hidden or see-through as a touch finds it: not there for the person.
     for (const ui::View* v = view.get(); v; v = v->superview())
@@ -127,43 +135,56 @@ std::shared_ptr<ui::KeyInput> EventTranslator::shownKeyInput() const
     return std::dynamic_pointer_cast<ui::KeyInput>(responder);
 }
 
-bool EventTranslator::key(int keycode)
+bool EventTranslator::keyDown(int keycode, bool repeat)
 {
-    if (auto dialog = ui::Dialog::topDialogIn(*m_window))
-        return dialogKey(*dialog, keycode);
+    auto overlay = ui::KeyOverlay::frontmostIn(*m_window);
+    m_droppingText = false;
+    if (!repeat) {
+        m_heldKeys[keycode] = { overlay, overlay != nullptr, false };
+        return key(keycode, overlay);
+    }
+    // A repeat goes where its press went, while that is still on top: a
+    // Return that closed an alert must not reach the field beneath it.
+    auto held = m_heldKeys.find(keycode);
+    if (held != m_heldKeys.end() && !held->second.dropped) {
+        bool samePlace = held->second.onOverlay ? overlay && held->second.overlay.lock() == overlay : !overlay;
+        if (samePlace)
+            return key(keycode, overlay);
+        held->second.dropped = true;
+    }
+    m_droppingText = true;
+    return false;
+}
+
+bool EventTranslator::key(int keycode, const std::shared_ptr<ui::KeyOverlay>& overlay)
+{
     if (keycode == SDLK_ESCAPE)
-        return navigateBack();
-    auto input = shownKeyInput();
-    if (!input)
-        return false;
+        return overlay ? overlay->cancelByKey() : navigateBack();
+    auto input = shownKeyInput(overlay.get());
     switch (keycode) {
-    case SDLK_BACKSPACE: input->deleteBackward(); return true;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: input->insertText("\n"); return true;
-    case SDLK_TAB: input->insertText("\t"); return true;
+    case SDLK_KP_ENTER:
+        // An overlay's own field being edited takes its Return as any key.
+        if (!input)
+            return overlay && overlay->pressDefaultByKey();
+        input->insertText("\n");
+        return true;
+    case SDLK_BACKSPACE:
+        if (input)
+            input->deleteBackward();
+        return input != nullptr;
+    case SDLK_TAB:
+        if (input)
+            input->insertText("\t");
+        return input != nullptr;
     default: return false;
     }
 }
 
-bool EventTranslator::dialogKey(ui::Dialog& dialog, int keycode)
-{
-    int button = ui::Dialog::kNoButton;
-    if (keycode == SDLK_RETURN || keycode == SDLK_KP_ENTER)
-        button = dialog.defaultButtonIndex();
-    else if (keycode == SDLK_ESCAPE)
-        button = dialog.cancelButtonIndex();
-    if (button == ui::Dialog::kNoButton)
-        return false;
-    dialog.clickButtonAtIndex(button);
-    return true;
-}
-
 void EventTranslator::text(const char* utf8)
 {
-    // Typing under a dialog goes nowhere, as its keys are its own.
-    if (ui::Dialog::topDialogIn(*m_window))
-        return;
-    if (auto input = shownKeyInput())
+    // Under an overlay only a field of its own takes typing.
+    if (auto input = shownKeyInput(ui::KeyOverlay::frontmostIn(*m_window).get()))
         input->insertText(utf8);
 }
 

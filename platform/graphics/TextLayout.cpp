@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -127,6 +128,14 @@ Rect TextLayout::inkFrame() const
 }
 
 int TextLayout::lineCount() const { return m_impl->keptLines; }
+
+Rect TextLayout::endOfText() const
+{
+    PangoLayout* layout = m_impl->layout.get();
+    PangoRectangle caret;
+    pango_layout_get_cursor_pos(layout, static_cast<int>(std::strlen(pango_layout_get_text(layout))), &caret, nullptr);
+    return { double(caret.x) / PANGO_SCALE, double(caret.y) / PANGO_SCALE, 0, double(caret.height) / PANGO_SCALE };
+}
 
 const std::string& TextLayout::text() const { return m_impl->text; }
 

@@ -59,6 +59,10 @@ public:
     // the nearest pixel); it may reach past the frame.
     Rect inkFrame() const;
     int lineCount() const;
+    // Where a caret after the text stands, relative to the same top left:
+    // at the end of its last line (the next line's start after a line
+    // break), as tall as that line, of no width.
+    Rect endOfText() const;
     // What it was made from (bounds are zero for one line per paragraph).
     const std::string& text() const;
     const Font& font() const;

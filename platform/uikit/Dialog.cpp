@@ -37,15 +37,6 @@ std::vector<std::shared_ptr<Dialog>> Dialog::visibleDialogs()
     return visible();
 }
 
-std::shared_ptr<Dialog> Dialog::topDialogIn(const Window& window)
-{
-    const auto& dialogs = visible();
-    for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
-        if ((*it)->window() == &window)
-            return *it;
-    return nullptr;
-}
-
 const std::vector<std::shared_ptr<Dialog>>& Dialog::shownDialogs()
 {
     return shown();
@@ -126,6 +117,23 @@ void Dialog::touchesEnded(const std::vector<Touch>& touches)
             clickButtonAtIndex(i);
             return;
         }
+}
+
+bool Dialog::cancelByKey()
+{
+    if (m_cancelButtonIndex == kNoButton)
+        return false;
+    clickButtonAtIndex(m_cancelButtonIndex);
+    return true;
+}
+
+bool Dialog::pressDefaultByKey()
+{
+    int index = defaultButtonIndex();
+    if (index == kNoButton)
+        return false;
+    clickButtonAtIndex(index);
+    return true;
 }
 
 void Dialog::drawPanel(cg::Context& context, const Rect& textBox)

@@ -4,11 +4,12 @@
 // (dimming it) and records it, so tests can read the alert on top and press
 // its buttons. A tap on a button calls the delegate's clicked callback and
 // then dismisses; dismissing from code skips the clicked callback, as on
-// the platform. While it shows, the window's keys are its own: Return
-// presses its default button and Escape its cancel button, and nothing
-// beneath it (a field being typed into keeps its text) gets a key.
+// the platform. While it shows, the window's keys are its own (a
+// KeyOverlay): Return presses its default button and Escape its cancel
+// button, and nothing beneath it (a field being typed into keeps its text)
+// gets a key.
 
-#include "platform/uikit/View.h"
+#include "platform/uikit/KeyOverlay.h"
 
 #include <memory>
 #include <string>
@@ -16,15 +17,12 @@
 
 namespace ui {
 
-class Dialog : public View {
+class Dialog : public KeyOverlay {
 public:
     ~Dialog() override;
 
     // Showing, oldest first.
     static std::vector<std::shared_ptr<Dialog>> visibleDialogs();
-    // The newest showing over the window, if any: it takes the window's
-    // keys while it shows.
-    static std::shared_ptr<Dialog> topDialogIn(const Window& window);
     // The dialogs shown since the last clearShownDialogs(), the newest
     // ns::kRecordLimit of them.
     static const std::vector<std::shared_ptr<Dialog>>& shownDialogs();
@@ -54,6 +52,8 @@ public:
     virtual Rect buttonFrame(int index) const = 0;
 
     void touchesEnded(const std::vector<Touch>& touches) override;
+    bool cancelByKey() override;
+    bool pressDefaultByKey() override;
 
     static constexpr int kNoButton = -1;
 

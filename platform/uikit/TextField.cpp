@@ -3,8 +3,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Context.h"
+#include "platform/uikit/TextCaret.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace ui {
 
@@ -177,9 +179,34 @@ void TextField::drawRect(cg::Context& context, const Rect&)
         textBox = { box.minX() + left, box.minY(), std::max(0.0, box.width() - left - inset), box.height() };
     }
     double lineHeight = m_font.lineHeight();
+    Rect line { textBox.minX(), textBox.midY() - lineHeight / 2, textBox.width(), lineHeight + 1 };
     context.setFillColor(showPlaceholder ? Color::fromRGB(0xC7C7CD) : m_textColor);
-    context.drawText(shown, Rect { textBox.minX(), textBox.midY() - lineHeight / 2, textBox.width(), lineHeight + 1 },
-        m_font, cg::LineBreakMode::TruncateTail, m_alignment);
+    if (showPlaceholder || !isEditing())
+        context.drawText(shown, line, m_font, cg::LineBreakMode::TruncateTail, m_alignment);
+    if (!isEditing())
+        return;
+    // The caret stands after the text, where typing goes, with room for it
+    // at the right; a text too long for the field shows its end, as the
+    // platform's field scrolls to it while editing.
+    double width = 0;
+    double room = std::max(0.0, line.width() - TextCaret::kWidth);
+    std::optional<cg::TextLayout> text;
+    if (!showPlaceholder) {
+        text = context.layoutText(shown, m_font);
+        width = text->size().width;
+    }
+    double x = line.minX();
+    if (width > room || m_alignment == cg::TextAlignment::Right)
+        x += room - width;
+    else if (m_alignment == cg::TextAlignment::Center)
+        x += (room - width) / 2;
+    if (text) {
+        context.save();
+        context.clipToRect(textBox);
+        context.drawText(*text, { x, line.minY() });
+        context.restore();
+    }
+    TextCaret::draw(context, TextCaret::at(x + width, line.minY(), lineHeight));
 }
 
 }  // namespace ui

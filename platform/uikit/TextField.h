@@ -3,6 +3,8 @@
 // delegate lets it begin); typed text goes through the delegate's
 // shouldChangeCharacters; the return key asks shouldReturn. Secure entry
 // draws bullets. The platform's editing events and notifications are sent.
+// While editing it shows a caret (TextCaret) after its text, where typing
+// goes, and a text too long for it shows its end there.
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"

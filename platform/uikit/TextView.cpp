@@ -3,6 +3,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Text.h"
 #include "platform/graphics/Context.h"
+#include "platform/uikit/TextCaret.h"
 
 #include <limits>
 
@@ -80,12 +81,14 @@ void TextView::didBecomeFirstResponder()
 {
     if (auto d = textDelegate())
         d->textViewDidBeginEditing(*this);
+    setNeedsDisplay();
 }
 
 void TextView::didResignFirstResponder()
 {
     if (auto d = textDelegate())
         d->textViewDidEndEditing(*this);
+    setNeedsDisplay();
 }
 
 void TextView::insertText(std::string_view text)
@@ -126,9 +129,15 @@ void TextView::layoutSubviews()
 void TextView::drawRect(cg::Context& context, const Rect&)
 {
     double width = std::max(0.0, bounds().width() - 2 * kTextInset);
+    cg::TextLayout text = context.layoutText(
+        m_text, m_font, { width, std::numeric_limits<double>::infinity() }, cg::LineBreakMode::WordWrap, m_alignment);
     context.setFillColor(m_textColor);
-    context.drawText(m_text, Rect { kTextInset, kTextInset, width, std::numeric_limits<double>::infinity() }, m_font,
-        cg::LineBreakMode::WordWrap, m_alignment);
+    context.drawText(text, { kTextInset, kTextInset });
+    if (!isFirstResponder())
+        return;
+    // The caret after the text, where typing goes.
+    Rect end = text.endOfText();
+    TextCaret::draw(context, TextCaret::at(kTextInset + end.minX(), kTextInset + end.minY(), end.height()));
 }
 
 }  // namespace ui

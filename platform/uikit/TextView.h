@@ -2,6 +2,7 @@
 // A scrolling, wrapping text view. Editable by default: a tap makes it the
 // first responder (if the delegate lets it begin) and typed text, the
 // return key's "\n" included, goes through the delegate's shouldChangeText.
+// While editing it shows a caret (TextCaret) after its text.
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"

@@ -7,6 +7,7 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/FormEncoder.h"
 #include "platform/uikit/MarkupSpace.h"
+#include "platform/uikit/TextCaret.h"
 #include "platform/uikit/WebFieldText.h"
 #include "platform/uikit/WebFormInput.h"
 #include "platform/uikit/WebListItem.h"
@@ -1711,7 +1712,7 @@ std::optional<Rect> WebPage::caretRect(int field) const
     if (!input || m_laidOutWidth < 0)
         return std::nullopt;
     litehtml::position box = input->get_placement();
-    return Rect { double(box.x + input->caretOffset()), double(box.y), 1.5, double(box.height) };
+    return TextCaret::at(box.x + input->caretOffset(), box.y, box.height);
 }
 
 std::optional<WebPage::Navigation> WebPage::submission(int field) const

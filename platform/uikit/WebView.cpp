@@ -14,6 +14,7 @@
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLError.h"
 #include "platform/uikit/TapGestureRecognizer.h"
+#include "platform/uikit/TextCaret.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebPageMakingThread.h"
 
@@ -767,10 +768,8 @@ void WebView::drawRect(cg::Context& context, const Rect& rect)
             { rect.minX() / m_pageScale, rect.minY() / m_pageScale, rect.width() / m_pageScale,
                 rect.height() / m_pageScale },
             backdrop);
-        if (auto caret = m_editedField ? m_document->caretRect(*m_editedField) : std::nullopt) {
-            context.setFillColor(Color::fromRGB(0x1A5FB4));
-            context.fillRect(caret->insetBy(0, 3));
-        }
+        if (auto caret = m_editedField ? m_document->caretRect(*m_editedField) : std::nullopt)
+            TextCaret::draw(context, caret->insetBy(0, 3));
         context.restore();
         return;
     }

@@ -136,3 +136,22 @@ TEST_F(CVSocialIconActionSheetTest, TheGridStylingHookStylesTheBackground)
 }
 
 }  // namespace
+
+// Over the window it takes the keys: Return presses nothing (it has no
+// default), Escape closes it as a tap beside the icons does, and pressed
+// again while the sheet slides out, closes it no second time.
+TEST_F(CVSocialIconActionSheetTest, EscapeClosesItOnce)
+{
+    auto sheet = make({ "email", "sms" });
+    sheet->showInView(navigation->view());
+    ns::RunLoop::main().advance(0.5);
+    EXPECT_EQ(ui::KeyOverlay::frontmostIn(*window), sheet);
+    EXPECT_FALSE(sheet->pressDefaultByKey());
+    EXPECT_TRUE(sheet->cancelByKey());
+    EXPECT_TRUE(sheet->cancelByKey());
+    ns::RunLoop::main().advance(0.5);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_TRUE(picked.empty());
+    EXPECT_FALSE(navigation->view()->viewWithTag(Sheet::kMaskTag));
+    EXPECT_FALSE(ui::KeyOverlay::frontmostIn(*window));
+}

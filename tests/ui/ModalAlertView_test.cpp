@@ -184,3 +184,34 @@ TEST_F(ModalAlertViewTest, ButtonsTellTheDelegateThenTheBlockAndClose)
     // The window is free again: nothing of the dialog is hit.
     EXPECT_EQ(window->hitTest({ 160, 240 }).get(), window.get());
 }
+
+// Over the window it takes the keys: Escape presses cancel and Return
+// submit, as their taps do, and once it closes nothing presses a button
+// again (a second Return as it fades would submit twice).
+TEST_F(ModalAlertViewTest, EscapeCancelsAndReturnSubmitsOnce)
+{
+    const struct {
+        const char* name;
+        bool (ModalAlertView::*key)();
+        int pressed;
+    } cases[] = {
+        { "Escape", &ModalAlertView::cancelByKey, ModalAlertView::kCancelButton },
+        { "Return", &ModalAlertView::pressDefaultByKey, ModalAlertView::kSubmitButton },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> order;
+        auto screen = std::make_shared<Recorder>();
+        screen->log = &order;
+        auto vote = showVoteDialog();
+        vote->setDelegate(screen);
+        EXPECT_EQ(KeyOverlay::frontmostIn(*window), vote);
+
+        EXPECT_TRUE(((*vote).*c.key)());
+        EXPECT_EQ(order, std::vector<std::string> { "delegate " + std::to_string(c.pressed) });
+        EXPECT_TRUE(vote->pressDefaultByKey());
+        EXPECT_EQ(order.size(), 1u) << "pressed again while it closes";
+        ns::RunLoop::main().advance(ModalAlertView::kAnimationDuration);
+        EXPECT_FALSE(KeyOverlay::frontmostIn(*window));
+    }
+}

@@ -8,11 +8,14 @@
 #include "platform/uikit/ActionSheet.h"
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/KeyOverlay.h"
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TabBar.h"
 #include "platform/uikit/TabBarController.h"
+#include "platform/uikit/Testing.h"
 #include "platform/uikit/TextField.h"
+#include "platform/uikit/TextView.h"
 #include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
 #include "tests/fakes/FakeHttpServer.h"
@@ -76,13 +79,19 @@ SDL_Event windowEvent(Uint8 which)
     return e;
 }
 
-SDL_Event keyDown(SDL_Keycode key)
+SDL_Event keyEvent(Uint32 type, SDL_Keycode key, bool repeat = false)
 {
     SDL_Event e {};
-    e.type = SDL_KEYDOWN;
+    e.type = type;
     e.key.keysym.sym = key;
+    e.key.repeat = repeat;
     return e;
 }
+
+SDL_Event keyDown(SDL_Keycode key) { return keyEvent(SDL_KEYDOWN, key); }
+// A key held past the repeat delay: what SDL sends after its press.
+SDL_Event heldKey(SDL_Keycode key) { return keyEvent(SDL_KEYDOWN, key, true); }
+SDL_Event keyUp(SDL_Keycode key) { return keyEvent(SDL_KEYUP, key); }
 
 SDL_Event textInput(const char* text)
 {
@@ -98,6 +107,50 @@ public:
     void alertViewClickedButtonAtIndex(ui::AlertView&, int index) override { clicked.push_back(index); }
     void actionSheetClickedButtonAtIndex(ui::ActionSheet&, int index) override { clicked.push_back(index); }
     std::vector<int> clicked;
+};
+
+// An overlay of the comment dialog's shape: a panel with an editor of its
+// own over the whole window, closed by its cancel or its default.
+class CommentOverlay : public ui::KeyOverlay {
+public:
+    explicit CommentOverlay(ui::Window& window)
+        : KeyOverlay(window.bounds())
+    {
+        editor = std::make_shared<ui::TextView>(ui::Rect { 40, 200, 240, 100 });
+        addSubview(editor);
+    }
+    bool cancelByKey() override { return close("cancel"); }
+    bool pressDefaultByKey() override { return close("default"); }
+
+    std::shared_ptr<ui::TextView> editor;
+    std::vector<std::string> pressed;
+
+private:
+    bool close(const char* how)
+    {
+        pressed.push_back(how);
+        removeFromSuperview();
+        return true;
+    }
+};
+
+// Counts the returns a field was sent; Return may bring up an alert, as a
+// price warning's validation does.
+class ReturnCounter : public ui::TextFieldDelegate {
+public:
+    bool textFieldShouldReturn(ui::TextField&) override
+    {
+        ++returns;
+        if (alertOnReturn) {
+            alert = std::make_shared<ui::AlertView>(
+                "请输入价格", "", std::weak_ptr<ui::AlertViewDelegate> {}, "确定");
+            alert->show();
+        }
+        return true;
+    }
+    int returns { 0 };
+    bool alertOnReturn { false };
+    std::shared_ptr<ui::AlertView> alert;
 };
 
 // The 4-inch phone's screen filling a window at this scale.
@@ -463,10 +516,193 @@ TEST_F(EventTranslatorTest, ADialogsKeysAreItsOwnWhileItShows)
     window->setRootViewController(nullptr);
 }
 
+// Of overlays stacked over the window (alerts, the comment dialog), the
+// front-most takes the keys, whichever came first; the one beneath takes
+// them once it is gone.
+TEST_F(EventTranslatorTest, TheFrontmostOfStackedOverlaysTakesTheKeys)
+{
+    window->makeKeyAndVisible();
+    EventTranslator input(window, filling(1));
+    struct Stacked {
+        std::function<void()> show;
+        std::function<std::vector<std::string>()> pressed;
+        std::function<bool()> shows;
+    };
+    auto alert = [&]() -> Stacked {
+        auto delegate = std::make_shared<ClickedButtons>();
+        auto dialog =
+            std::make_shared<ui::AlertView>("价格预警", "", delegate, "取消", std::vector<std::string> { "确定" });
+        return { [=] { dialog->show(); },
+            [=] {
+                std::vector<std::string> named;
+                for (int i : delegate->clicked)
+                    named.push_back(i == dialog->cancelButtonIndex() ? "cancel" : "default");
+                return named;
+            },
+            [=] { return dialog->isVisible(); } };
+    };
+    auto comment = [&]() -> Stacked {
+        auto overlay = std::make_shared<CommentOverlay>(*window);
+        return { [overlay, shownIn = window] { shownIn->addSubview(overlay); }, [=] { return overlay->pressed; },
+            [=] { return overlay->window() != nullptr; } };
+    };
+    const struct {
+        const char* name;
+        std::function<Stacked()> below, above;
+    } cases[] = {
+        { "two alerts", alert, alert },
+        { "an alert over the comment dialog", comment, alert },
+        { "the comment dialog over an alert", alert, comment },
+    };
+    using Pressed = std::vector<std::string>;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stacked below = c.below(), above = c.above();
+        below.show();
+        above.show();
+        EXPECT_TRUE(input.handle(keyDown(SDLK_ESCAPE)));
+        EXPECT_EQ(above.pressed(), Pressed { "cancel" });
+        EXPECT_EQ(below.pressed(), Pressed {});
+        EXPECT_TRUE(below.shows());
+        EXPECT_TRUE(input.handle(keyDown(SDLK_RETURN)));
+        EXPECT_EQ(below.pressed(), Pressed { "default" });
+        EXPECT_EQ(above.pressed(), Pressed { "cancel" });
+        EXPECT_FALSE(below.shows());
+    }
+}
+
+// Under an overlay typing goes only to a field of its own, not to the field
+// beneath being edited. Once its editor is tapped, typing, Backspace and
+// Return (a line of the comment) go there, and Escape still cancels it.
+TEST_F(EventTranslatorTest, AnOverlaysOwnFieldAloneTakesTyping)
+{
+    window->makeKeyAndVisible();
+    EventTranslator input(window, filling(1));
+    auto beneath = std::make_shared<ui::TextField>(ui::Rect { 10, 80, 200, 30 });
+    window->addSubview(beneath);
+    ASSERT_TRUE(beneath->becomeFirstResponder());
+    input.handle(textInput("ab"));
+    auto overlay = std::make_shared<CommentOverlay>(*window);
+    window->addSubview(overlay);
+
+    input.handle(textInput("Q"));
+    EXPECT_FALSE(input.handle(keyDown(SDLK_BACKSPACE)));
+    EXPECT_FALSE(input.handle(keyDown(SDLK_TAB)));
+    EXPECT_EQ(beneath->text(), "ab");
+
+    ui::Point at = overlay->editor->convertPointToWindow(overlay->editor->bounds().mid());
+    input.handle(button(SDL_MOUSEBUTTONDOWN, int(at.x), int(at.y)));
+    input.handle(button(SDL_MOUSEBUTTONUP, int(at.x), int(at.y)));
+    ASSERT_TRUE(overlay->editor->isFirstResponder());
+    input.handle(textInput("看涨"));
+    EXPECT_TRUE(input.handle(keyDown(SDLK_RETURN)));
+    input.handle(textInput("吧"));
+    EXPECT_TRUE(input.handle(keyDown(SDLK_BACKSPACE)));
+    EXPECT_EQ(overlay->editor->text(), "看涨\n");
+    EXPECT_TRUE(overlay->pressed.empty());
+
+    EXPECT_TRUE(input.handle(keyDown(SDLK_ESCAPE)));
+    EXPECT_EQ(overlay->pressed, std::vector<std::string> { "cancel" });
+    EXPECT_EQ(beneath->text(), "ab");
+}
+
+// A held key's repeats go only where its press went: not to the field
+// beneath once the alert its press closed is gone, nor to an alert its
+// press brought; the text a dropped repeat brings goes with it. Released
+// and pressed again, the key works as before; held with nothing coming
+// or going, it repeats.
+TEST_F(EventTranslatorTest, AHeldKeyRepeatsOnlyWhereItsPressWent)
+{
+    window->makeKeyAndVisible();
+    EventTranslator input(window, filling(1));
+    auto showAlert = [] {
+        auto alert =
+            std::make_shared<ui::AlertView>("价格预警", "", std::weak_ptr<ui::AlertViewDelegate> {}, "确定");
+        alert->show();
+        return alert;
+    };
+    auto press = [&](SDL_Keycode key, const char* text = nullptr) {
+        input.handle(keyDown(key));
+        if (text)
+            input.handle(textInput(text));
+    };
+    auto hold = [&](SDL_Keycode key, const char* text = nullptr) {
+        for (int i = 0; i < 3; ++i) {
+            input.handle(heldKey(key));
+            if (text)
+                input.handle(textInput(text));
+        }
+        input.handle(keyUp(key));
+    };
+    const struct {
+        const char* name;
+        bool alertOnReturn;
+        std::function<void()> keys;
+        std::string text;
+        int returns;
+        bool alertShows;
+    } cases[] = {
+        { "Return closes an alert, then is held", false,
+            [&] {
+                showAlert();
+                press(SDLK_RETURN);
+                hold(SDLK_RETURN);
+            },
+            "ab", 0, false },
+        { "Return brings an alert, then is held", true,
+            [&] {
+                press(SDLK_RETURN);
+                hold(SDLK_RETURN);
+            },
+            "ab", 1, true },
+        { "a letter held over an alert that Return closes", false,
+            [&] {
+                showAlert();
+                press(SDLK_x, "x");
+                press(SDLK_RETURN);
+                hold(SDLK_x, "x");
+            },
+            "ab", 0, false },
+        { "pressed again once released", false,
+            [&] {
+                showAlert();
+                press(SDLK_RETURN);
+                hold(SDLK_RETURN);
+                press(SDLK_RETURN);
+                press(SDLK_c, "c");
+            },
+            "abc", 1, false },
+        { "Backspace held in the field", false,
+            [&] {
+                press(SDLK_BACKSPACE);
+                hold(SDLK_BACKSPACE);
+            },
+            "", 0, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto counter = std::make_shared<ReturnCounter>();
+        counter->alertOnReturn = c.alertOnReturn;
+        auto field = std::make_shared<ui::TextField>(ui::Rect { 10, 80, 200, 30 });
+        field->setDelegate(counter);
+        window->addSubview(field);
+        ASSERT_TRUE(field->becomeFirstResponder());
+        field->setText("ab");
+        c.keys();
+        EXPECT_EQ(field->text(), c.text);
+        EXPECT_EQ(counter->returns, c.returns);
+        EXPECT_EQ(counter->alert && counter->alert->isVisible(), c.alertShows);
+        ui::testing::dismissDialogs();
+        field->resignFirstResponder();
+        field->removeFromSuperview();
+    }
+}
+
 // As a person goes: a name being typed into a web form when an alert comes
 // over it. A key and Return under the alert send nothing and leave the
-// field alone; Return takes the alert down; a tap on the field, a key and
-// Return then send what the field shows.
+// field alone; Return takes the alert down, and held on, sends nothing
+// either; a tap on the field, a key and Return then send what the field
+// shows.
 TEST_F(EventTranslatorTest, ReturnUnderAnAlertSendsNothingAndTheFormThenSendsWhatItShows)
 {
     FakeHttpServer server;
@@ -492,6 +728,10 @@ TEST_F(EventTranslatorTest, ReturnUnderAnAlertSendsNothingAndTheFormThenSendsWha
     input.handle(textInput("Q"));
     EXPECT_TRUE(input.handle(keyDown(SDLK_RETURN)));
     EXPECT_FALSE(alert->isVisible());
+    // Held past the repeat delay.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(input.handle(heldKey(SDLK_RETURN)));
+    input.handle(keyUp(SDLK_RETURN));
     ASSERT_TRUE(testsupport::waitUntilIdle());
     EXPECT_TRUE(server.requests("/book").empty());
     EXPECT_EQ(form->textFieldText("name"), "abcdP");

@@ -1,0 +1,30 @@
+#pragma once
+// A view that covers the window and takes its keys while it shows, as a
+// desktop dialog does: Escape cancels it, Return presses its default where
+// it has one, typing goes only to a field of its own (one being edited
+// takes Return too, as a multi-line editor's line break), and nothing
+// beneath it gets a key. Of several, the front-most in drawing order takes
+// them.
+
+#include "platform/uikit/View.h"
+
+#include <memory>
+
+namespace ui {
+
+class KeyOverlay : public View {
+public:
+    // The front-most one shown in the window (none hidden or see-through
+    // on its way up), if any.
+    static std::shared_ptr<KeyOverlay> frontmostIn(const Window& window);
+
+    // Escape: what its cancel does. False when it has no way to cancel.
+    virtual bool cancelByKey() = 0;
+    // Return: presses its default. False when it has none.
+    virtual bool pressDefaultByKey() = 0;
+
+protected:
+    using View::View;
+};
+
+}  // namespace ui

@@ -1,0 +1,136 @@
+// The caret of the native text inputs as a person sees it while typing.
+#include "platform/graphics/RasterContext.h"
+#include "platform/uikit/Application.h"
+#include "platform/uikit/TextCaret.h"
+#include "platform/uikit/TextField.h"
+#include "platform/uikit/TextView.h"
+#include "platform/uikit/Testing.h"
+#include "platform/uikit/Window.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace ui;
+
+namespace {
+
+constexpr double kScale = 2;
+
+class TextCaretTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application::resetShared();
+        window->setBackgroundColor(Color::white());
+        window->makeKeyAndVisible();
+    }
+    void TearDown() override { Application::resetShared(); }
+
+    // The pixels of the caret's colour in the view, the window drawn at
+    // kScale: their bounds in the view's points.
+    std::optional<Rect> caretIn(const View& view)
+    {
+        auto pixels = ui::testing::render(*window, kScale);
+        Rect box = view.convertRect(view.bounds(), nullptr);
+        const double pixel = 1 / kScale;
+        std::optional<Rect> found;
+        for (double y = box.minY(); y < box.maxY(); y += pixel)
+            for (double x = box.minX(); x < box.maxX(); x += pixel)
+                if (pixels->colorAt({ x + pixel / 2, y + pixel / 2 }) == TextCaret::color()) {
+                    Rect one { x - box.minX(), y - box.minY(), pixel, pixel };
+                    found = found ? found->united(one) : one;
+                }
+        return found;
+    }
+
+    std::shared_ptr<Window> window = std::make_shared<Window>(Rect { 0, 0, 320, 568 });
+};
+
+}  // namespace
+
+// No caret until a tap starts the editing; then one stands where typing
+// goes (after the text, or where it starts while the field is empty), a
+// line tall, in the field; none once the editing ends.
+TEST_F(TextCaretTest, ATappedFieldShowsItWhereTypingGoes)
+{
+    const Rect frame { 20, 100, 200, 32 };
+    const double inset = 7;  // of a bordered field's text
+    const cg::Font font = cg::Font::systemFont(17);
+    auto widthOf = [&](const std::string& text) { return cg::TextLayout::measure(text, font).width; };
+    const struct {
+        const char* name;
+        std::string typed;
+        cg::TextAlignment alignment;
+        bool secure;
+        double caretX;  // expected, in the field
+    } cases[] = {
+        { "digits, after them", "1275.4", cg::TextAlignment::Left, false, inset + widthOf("1275.4") },
+        { "empty, before the placeholder", "", cg::TextAlignment::Left, false, inset },
+        { "centred, after the centred text", "九州", cg::TextAlignment::Center, false,
+            frame.width() / 2 + widthOf("九州") / 2 },
+        { "a password, after its dots", "abc", cg::TextAlignment::Left, true, inset + widthOf("•••") },
+        { "too long, its end at the right edge", std::string(40, '8'), cg::TextAlignment::Left, false,
+            frame.width() - inset - TextCaret::kWidth },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto field = std::make_shared<TextField>(frame);
+        field->setBorderStyle(TextField::BorderStyle::RoundedRect);
+        field->setPlaceholder("请输入价格");
+        field->setFont(font);
+        field->setTextAlignment(c.alignment);
+        field->setSecureTextEntry(c.secure);
+        window->addSubview(field);
+        EXPECT_FALSE(caretIn(*field)) << "before the tap";
+
+        ASSERT_TRUE(ui::testing::tap(*field));
+        ASSERT_TRUE(field->isEditing());
+        ASSERT_TRUE(ui::testing::type(field, c.typed));
+        auto caret = caretIn(*field);
+        ASSERT_TRUE(caret);
+        EXPECT_NEAR(caret->minX(), c.caretX, 1.5);
+        EXPECT_GE(caret->height(), font.lineHeight() * 0.8);
+
+        field->resignFirstResponder();
+        EXPECT_FALSE(caretIn(*field)) << "after the editing";
+        field->removeFromSuperview();
+    }
+}
+
+// A text view (the vote's comment editor) the same way: at the end of its
+// last line, or the next line's start after a line break.
+TEST_F(TextCaretTest, ATappedTextViewShowsItAfterItsText)
+{
+    const cg::Font font = cg::Font::systemFont(12);
+    const double inset = TextView::kTextInset;
+    const double line = cg::TextLayout::measure("看", font).height;
+    const struct {
+        const char* name;
+        std::string typed;
+        Point caret;  // expected top, in the view
+    } cases[] = {
+        { "empty, at its start", "", { inset, inset } },
+        { "after a line break, the next line's start", "看好\n", { inset, inset + line } },
+        { "after the last line's text", "看好美元\n明天",
+            { inset + cg::TextLayout::measure("明天", font).width, inset + line } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto editor = std::make_shared<TextView>(Rect { 40, 200, 230, 120 });
+        editor->setFont(font);
+        window->addSubview(editor);
+        EXPECT_FALSE(caretIn(*editor)) << "before the tap";
+
+        ASSERT_TRUE(ui::testing::type(editor, c.typed));
+        auto caret = caretIn(*editor);
+        ASSERT_TRUE(caret);
+        EXPECT_NEAR(caret->minX(), c.caret.x, 1.5);
+        EXPECT_NEAR(caret->minY(), c.caret.y, 1.5);
+        EXPECT_GE(caret->height(), font.lineHeight() * 0.8);
+
+        editor->resignFirstResponder();
+        EXPECT_FALSE(caretIn(*editor)) << "after the editing";
+        editor->removeFromSuperview();
+    }
+}
