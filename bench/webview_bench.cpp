@@ -33,6 +33,7 @@
 #include <time.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
@@ -217,7 +218,12 @@ std::string linkedArticle(std::size_t bytes)
 
 // Refuses every load, so that a tap on a link costs what the press does.
 struct NoLoads : ui::WebViewDelegate {
-    bool shouldStartLoad(ui::WebView&, const std::string&, ui::WebViewNavigationType) override { return false; }
+    int asked { 0 };
+    bool shouldStartLoad(ui::WebView&, const std::string&, ui::WebViewNavigationType) override
+    {
+        ++asked;
+        return false;
+    }
 };
 
 // A linked article of the kilobytes asked shown in a web view in a window,
@@ -238,11 +244,11 @@ struct ShownArticle {
             shown.kilobytes = kilobytes;
             shown.window = std::make_shared<ui::Window>(ui::Rect { 0, 0, kWidth, kHeight });
             shown.view = std::make_shared<ui::WebView>(ui::Rect { 0, 0, kWidth, kHeight });
-            shown.view->setDelegate(shown.delegate);
             shown.window->addSubview(shown.view);
             ui::WebView::setPageMakingTimeout(120);
             shown.view->loadHTMLString(linkedArticle(std::size_t(kilobytes) * 1024), "http://127.0.0.1/article");
             ns::RunLoop::main().runUntil([&] { return !shown.view->isLoading(); }, 300);
+            shown.view->setDelegate(shown.delegate);
             if (shown.view->page())
                 shown.view->setContentOffset({ 0, shown.view->page()->height() / 2 });
             shown.window->layoutIfNeeded();
@@ -263,7 +269,7 @@ void BM_WebPressAndWheelStep(benchmark::State& state)
     ShownArticle& shown = ShownArticle::of(state.range(0));
     const ui::WebPage* page = shown.view->page();
     if (!page) {
-        state.SkipWithError("the article was not made");
+        state.SkipWithError(shown.view->loadFailed() ? "the article's making failed" : "the article was not made");
         return;
     }
     // A point on a link in the middle of the screen.
@@ -271,14 +277,16 @@ void BM_WebPressAndWheelStep(benchmark::State& state)
     std::optional<ui::Point> onLink;
     for (double y = top + 100; y < top + kHeight - 100 && !onLink; y += 2)
         for (double x = 10; x < kWidth - 10 && !onLink; x += 4)
-            if (page->navigationAt({ x, y }))
+            if (const auto* target = page->pressIndex()->at({ x, y });
+                target && target->kind == ui::WebPressIndex::Target::Kind::Link)
                 onLink = ui::Point { x, y };
     if (!onLink) {
         state.SkipWithError("no link on the screen");
         return;
     }
     const ui::Point at = shown.view->convertPointToWindow(*onLink);
-    double direction = 1;
+    const int asked = shown.delegate->asked;
+    double direction = 1, scrolled = 0;
     for (auto _ : state) {
         switch (state.range(1)) {
         case 0:
@@ -289,17 +297,27 @@ void BM_WebPressAndWheelStep(benchmark::State& state)
             shown.window->tap(at);
             shown.window->layoutIfNeeded();
             break;
-        default:
+        default: {
+            const double offset = shown.view->contentOffset().y;
             shown.window->drag(at, { at.x, at.y + direction * desktop::EventTranslator::kPointsPerWheelStep }, 4);
             direction = -direction;
             shown.window->layoutIfNeeded();
+            scrolled += std::abs(shown.view->contentOffset().y - offset);
             break;
+        }
         }
     }
     state.counters["pageHeight"] = page->height();
+    // What each iteration did: a link's load asked for, points scrolled.
+    state.counters["linksPressed"] = benchmark::Counter(shown.delegate->asked - asked, benchmark::Counter::kAvgIterations);
+    state.counters["scrolled"] = benchmark::Counter(scrolled, benchmark::Counter::kAvgIterations);
 }
+// Size by size: each article is made once.
 BENCHMARK(BM_WebPressAndWheelStep)
-    ->ArgsProduct({ { 20, 200, 1250, 2048 }, { 0, 1, 2 } })
+    ->Args({ 20, 0 })->Args({ 20, 1 })->Args({ 20, 2 })
+    ->Args({ 200, 0 })->Args({ 200, 1 })->Args({ 200, 2 })
+    ->Args({ 1250, 0 })->Args({ 1250, 1 })->Args({ 1250, 2 })
+    ->Args({ 2048, 0 })->Args({ 2048, 1 })->Args({ 2048, 2 })
     ->Unit(benchmark::kMicrosecond);
 
 // A phone-sized window shown by the desktop window on SDL's display-less
