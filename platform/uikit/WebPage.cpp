@@ -1094,7 +1094,7 @@ void WebPage::returnFreedMemory(std::int64_t madeBytes)
         malloc_trim(0);
 }
 
-bool WebPage::layout(double width, double viewportHeight, Parse parse)
+bool WebPage::layout(double width, double viewportHeight, Parse parsing)
 {
     int w = std::max(1, int(std::floor(width)));
     if (!m_document || (!m_needsLayout && w == m_laidOutWidth))
@@ -1115,10 +1115,10 @@ bool WebPage::layout(double width, double viewportHeight, Parse parse)
     // page is parsed again with such words cut into characters.
     std::unordered_set<std::string> tooWide;
     collectTooWideWords(*m_document->root(), *m_container, tooWide);
-    const bool wordsLeftWhole = !tooWide.empty() && parse == Parse::Never;
+    const bool wordsLeftWhole = !tooWide.empty() && parsing == Parse::Never;
     if (!tooWide.empty() && !wordsLeftWhole) {
         m_container->breakWords(tooWide);
-        this->parse();
+        parse();
         if (m_document->media_changed())
             boundBoxes();
         render(w);

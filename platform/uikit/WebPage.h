@@ -192,7 +192,7 @@ public:
     // there); the words are then left whole and it answers false: the page
     // is drawn so until one that may parse lays it out.
     enum class Parse { Allowed, Never };
-    bool layout(double width, double viewportHeight, Parse parse = Parse::Allowed);
+    bool layout(double width, double viewportHeight, Parse parsing = Parse::Allowed);
     // How many times the page was parsed: once to be made, and again at
     // each layout that broke words.
     int parses() const { return m_parses; }

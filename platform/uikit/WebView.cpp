@@ -593,8 +593,12 @@ void WebView::makeAgainAway()
 
 void WebView::layoutPage()
 {
-    if (m_madePage)
+    if (m_madePage) {
         showMadePage();
+        // Drawn as it was made (this layout finds it done), whatever
+        // follows.
+        showLaidOut(layOut(*m_document, m_laidOutFor, m_laidOutScales, WebPage::Parse::Never).scale);
+    }
     if (!m_document)
         return;
     Rect b = bounds();
@@ -612,14 +616,7 @@ void WebView::layoutPage()
     // of style rules took seconds). Words that must break are left whole,
     // drawn so until the page made again away from it replaces this one.
     const LaidOut laidOut = layOut(*m_document, b.size, m_scalesPageToFit, WebPage::Parse::Never);
-    m_pageScale = laidOut.scale;
-    m_pressIndex = m_document->pressIndex();
-    // The same size set again would ask for another layout, and so a
-    // repaint of the whole view at every frame after this one.
-    Size content { m_document->width() * m_pageScale, m_document->height() * m_pageScale };
-    if (content != contentSize())
-        setContentSize(content);
-    setNeedsDisplay();
+    showLaidOut(laidOut.scale);
     if (!laidOut.wordsBroken) {
         makeAgainAway();
         return;
@@ -628,6 +625,19 @@ void WebView::layoutPage()
         m_makeAgain = false;
         layoutPage();
     }
+}
+
+void WebView::showLaidOut(double scale)
+{
+    m_pageScale = scale;
+    // What a press finds from the frame this layout brings.
+    m_pressIndex = m_document->pressIndex();
+    // The same size set again would ask for another layout, and so a
+    // repaint of the whole view at every frame after this one.
+    Size content { m_document->width() * m_pageScale, m_document->height() * m_pageScale };
+    if (content != contentSize())
+        setContentSize(content);
+    setNeedsDisplay();
 }
 
 void WebView::layoutSubviews()

@@ -231,6 +231,8 @@ private:
     void letGo(std::shared_ptr<WebPage> page);
     void stopMaking();
     void layoutPage();
+    // The page shown as laid out, drawn at the scale.
+    void showLaidOut(double scale);
     void requestImage(const std::string& url);
     void imageArrived(std::uint64_t generation, const std::string& url, std::optional<Page> reply);
     void imageDecoded(std::uint64_t generation, const std::string& url, std::optional<cg::Image> image);

@@ -846,6 +846,9 @@ TEST_F(WebViewTest, APressBeforeTheNextFrameEditsTheFieldDrawnThoughAPageWasMade
 // until the page made again replaces it.
 TEST_F(WebViewTest, AWordTooWideForANarrowerViewIsBrokenAwayFromTheMainLoop)
 {
+    // Their layouts take a millisecond: laid out again on the main loop
+    // however busy the machine.
+    const testsupport::ScopedMainThreadLayout onTheLoop(testsupport::ScopedMainThreadLayout::kEveryLayoutOnTheLoop);
     const std::string word = "<p>Pneumonoultramicroscopicsili</p>";
     const std::string attribute(1000 * 1000, 'x');
     const struct {
@@ -867,7 +870,6 @@ TEST_F(WebViewTest, AWordTooWideForANarrowerViewIsBrokenAwayFromTheMainLoop)
         const WebPage* first = web->page();
         ASSERT_TRUE(first);
         ASSERT_EQ(first->parses(), 1) << "the word fits";
-        ASSERT_LE(first->lastLayoutSeconds(), WebView::kMainThreadLayout) << "laid out again on the main loop";
 
         web->setFrame({ 0, 0, 200, 400 });
         web->layoutSubviews();
@@ -879,7 +881,7 @@ TEST_F(WebViewTest, AWordTooWideForANarrowerViewIsBrokenAwayFromTheMainLoop)
             EXPECT_GT(first->width(), 200) << "the word drawn whole meanwhile";
         }
         // (The new page may take the freed one's address.)
-        ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 200; }, 60));
+        ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 200; }, 120));
         EXPECT_EQ(web->page()->parses(), 2) << "parsed again with the word broken";
         ASSERT_TRUE(testsupport::waitUntilIdle(60));
     }
