@@ -226,10 +226,10 @@ public:
     // on one made again of the same markup: a link's, or the form a
     // submitting control sends, with its fields as they are now.
     std::optional<Navigation> navigation(const WebPressIndex::Target& target) const;
-    // The layout engine's own lookup of a link or a submit button at a
-    // point, and of a text field: a walk from the page's root (what the
-    // press index stands in for at a press; tests check the index against
-    // it).
+    // A link's or a submit button's navigation at a point of the page, by
+    // the layout engine's own lookup (as textFieldAt's): a walk from the
+    // page's root, which the press index spares a press; tests check the
+    // index against it, the bench times it.
     std::optional<Navigation> navigationAt(Point point) const;
 
     // ---- Text fields: the page's <input>s one types into, each known by its
