@@ -8,8 +8,11 @@
 // with the frame the desktop window then draws (the key after many, the
 // first after the page's tile was painted, the first after a relayout),
 // against a key typed into a native text field; and a scroll frame of a
-// long page at fractional offsets, with and without a field typed into.
+// long page at fractional offsets, with and without a field typed into; and
+// what a press and a wheel step cost the main thread on articles of 20 KB
+// to 2 MB, against the engine's lookup from the page's root.
 #include "platform/desktop/DesktopWindow.h"
+#include "platform/desktop/EventTranslator.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
@@ -30,7 +33,9 @@
 #include <time.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -197,6 +202,123 @@ void BM_WebTabOpenedAfterIdle(benchmark::State& state)
     state.counters["processor_ms"] = benchmark::Counter(processor * 1000 / double(state.iterations()));
 }
 BENCHMARK(BM_WebTabOpenedAfterIdle)->Arg(0)->Arg(1)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// An English news article of about `bytes`, a link in every paragraph.
+std::string linkedArticle(std::size_t bytes)
+{
+    std::string html = "<html><head><style>body{margin:10px;font-size:16px;line-height:1.5}</style></head><body>"
+                       "<h1>Gold holds its gains as the dollar eases</h1>";
+    for (int n = 1; html.size() < bytes; ++n)
+        html += ns::format("<p>Gold closed the week at %d.%02d dollars an ounce, up %d.%02d percent, as the dollar "
+                           "index slipped and Treasury yields fell. <a href=\"/news/%d\">Fed watchers</a> expect a "
+                           "cut in the coming months; physical demand in Asia firmed as discounts narrowed.</p>",
+            1200 + n % 90, n % 100, n % 3, (n * 7) % 100, n);
+    return html + "</body></html>";
+}
+
+// Refuses every load, so that a tap on a link costs what the press does.
+struct NoLoads : ui::WebViewDelegate {
+    int asked { 0 };
+    bool shouldStartLoad(ui::WebView&, const std::string&, ui::WebViewNavigationType) override
+    {
+        ++asked;
+        return false;
+    }
+};
+
+// A linked article of the kilobytes asked shown in a web view in a window,
+// scrolled half way; one at a time, kept for the next run of the same size.
+struct ShownArticle {
+    std::int64_t kilobytes { 0 };
+    std::shared_ptr<ui::Window> window;
+    std::shared_ptr<ui::WebView> view;
+    std::shared_ptr<NoLoads> delegate = std::make_shared<NoLoads>();
+
+    static ShownArticle& of(std::int64_t kilobytes)
+    {
+        static ShownArticle shown;
+        if (shown.kilobytes != kilobytes) {
+            shown.view.reset();
+            shown.window.reset();
+            ns::RunLoop::main().runUntil([] { return false; }, 0.5);  // the page let go is freed
+            shown.kilobytes = kilobytes;
+            shown.window = std::make_shared<ui::Window>(ui::Rect { 0, 0, kWidth, kHeight });
+            shown.view = std::make_shared<ui::WebView>(ui::Rect { 0, 0, kWidth, kHeight });
+            shown.window->addSubview(shown.view);
+            ui::WebView::setPageMakingTimeout(120);
+            shown.view->loadHTMLString(linkedArticle(std::size_t(kilobytes) * 1024), "http://127.0.0.1/article");
+            ns::RunLoop::main().runUntil([&] { return !shown.view->isLoading(); }, 300);
+            shown.view->setDelegate(shown.delegate);
+            if (shown.view->page())
+                shown.view->setContentOffset({ 0, shown.view->page()->height() / 2 });
+            shown.window->layoutIfNeeded();
+        }
+        return shown;
+    }
+};
+
+// What a press and a wheel step cost the main thread before the frame they
+// bring (the window laid out again, the drawing apart), on articles of 20
+// KB to 2 MB: the processor time of the main thread. Arguments: the
+// article's kilobytes, and 0 for the engine's lookup of a point from the
+// page's root, which a press made before it looked the index up (the
+// baseline); 1 a tap on a link (its load refused); 2 a wheel step as the
+// desktop makes it, a drag of four moves, up and down in turn.
+void BM_WebPressAndWheelStep(benchmark::State& state)
+{
+    ShownArticle& shown = ShownArticle::of(state.range(0));
+    const ui::WebPage* page = shown.view->page();
+    if (!page) {
+        state.SkipWithError(shown.view->loadFailed() ? "the article's making failed" : "the article was not made");
+        return;
+    }
+    // A point on a link in the middle of the screen.
+    const double top = shown.view->contentOffset().y;
+    std::optional<ui::Point> onLink;
+    for (double y = top + 100; y < top + kHeight - 100 && !onLink; y += 2)
+        for (double x = 10; x < kWidth - 10 && !onLink; x += 4)
+            if (const auto* target = page->pressIndex()->at({ x, y });
+                target && target->kind == ui::WebPressIndex::Target::Kind::Link)
+                onLink = ui::Point { x, y };
+    if (!onLink) {
+        state.SkipWithError("no link on the screen");
+        return;
+    }
+    const ui::Point at = shown.view->convertPointToWindow(*onLink);
+    const int asked = shown.delegate->asked;
+    double direction = 1, scrolled = 0;
+    for (auto _ : state) {
+        switch (state.range(1)) {
+        case 0:
+            benchmark::DoNotOptimize(page->textFieldAt(*onLink));
+            benchmark::DoNotOptimize(page->navigationAt(*onLink));
+            break;
+        case 1:
+            shown.window->tap(at);
+            shown.window->layoutIfNeeded();
+            break;
+        default: {
+            const double offset = shown.view->contentOffset().y;
+            shown.window->drag(at, { at.x, at.y + direction * desktop::EventTranslator::kPointsPerWheelStep }, 4);
+            direction = -direction;
+            shown.window->layoutIfNeeded();
+            scrolled += std::abs(shown.view->contentOffset().y - offset);
+            break;
+        }
+        }
+    }
+    state.counters["pageHeight"] = page->height();
+    // What each iteration did: a link's load asked for, points scrolled.
+    state.counters["linksPressed"] = benchmark::Counter(shown.delegate->asked - asked, benchmark::Counter::kAvgIterations);
+    state.counters["scrolled"] = benchmark::Counter(scrolled, benchmark::Counter::kAvgIterations);
+}
+// Size by size: each article is made once.
+BENCHMARK(BM_WebPressAndWheelStep)
+    ->Args({ 20, 0 })->Args({ 20, 1 })->Args({ 20, 2 })
+    ->Args({ 200, 0 })->Args({ 200, 1 })->Args({ 200, 2 })
+    ->Args({ 1250, 0 })->Args({ 1250, 1 })->Args({ 1250, 2 })
+    ->Args({ 2048, 0 })->Args({ 2048, 1 })->Args({ 2048, 2 })
+    ->Unit(benchmark::kMicrosecond);
 
 // A phone-sized window shown by the desktop window on SDL's display-less
 // driver, whose frames are drawn as the program's are.

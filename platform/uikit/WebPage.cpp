@@ -1073,6 +1073,7 @@ void WebPage::prepareThread()
 void WebPage::parse()
 {
     m_document.reset();
+    ++m_parses;
     m_container->startParse();
     {
         // The parser's tree lives in the arena, charged to the making's
@@ -1127,11 +1128,11 @@ void WebPage::returnFreedMemory(std::int64_t madeBytes)
         malloc_trim(0);
 }
 
-void WebPage::layout(double width, double viewportHeight)
+bool WebPage::layout(double width, double viewportHeight, Parse parsing)
 {
     int w = std::max(1, int(std::floor(width)));
     if (!m_document || (!m_needsLayout && w == m_laidOutWidth))
-        return;
+        return true;
     prepareThread();
     const auto started = std::chrono::steady_clock::now();
     // On the thread that made it the making goes on, within its budget;
@@ -1148,19 +1149,22 @@ void WebPage::layout(double width, double viewportHeight)
     // page is parsed again with such words cut into characters.
     std::unordered_set<std::string> tooWide;
     collectTooWideWords(*m_document->root(), *m_container, tooWide);
-    if (!tooWide.empty()) {
+    const bool wordsLeftWhole = !tooWide.empty() && parsing == Parse::Never;
+    if (!tooWide.empty() && !wordsLeftWhole) {
         m_container->breakWords(tooWide);
         parse();
         if (m_document->media_changed())
             boundBoxes();
         render(w);
     }
+    m_pressIndex = makePressIndex();
     ++m_layouts;
     m_laidOutWidth = w;
     m_needsLayout = false;
     m_width = std::max(m_document->width(), w);
     m_height = std::max(m_document->height(), 0);
     m_lastLayoutSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return !wordsLeftWhole;
 }
 
 namespace {
@@ -1553,6 +1557,65 @@ net::FormEncoder::Fields formFields(const litehtml::element::ptr& form, const li
 
 }  // namespace
 
+namespace {
+
+// Whether a press on the element sends its form.
+bool submitsForm(const litehtml::element& element)
+{
+    if (auto* input = dynamic_cast<const WebFormInput*>(&element))
+        return input->submits();
+    const char* tag = element.get_tagName();
+    return tag && std::strcmp(tag, "button") == 0
+        && !equalsIgnoringCase(element.get_attr("type", "submit"), "button")
+        && !equalsIgnoringCase(element.get_attr("type", "submit"), "reset");
+}
+
+// The element's hit boxes as the engine tests a press against them: an
+// inline element's boxes on its lines, another's border box; in the
+// coordinates of its parent's content, whose origin is `origin` on the
+// page.
+void addHitBoxes(litehtml::element& element, litehtml::position origin, std::vector<WebPressIndex::Box>& boxes)
+{
+    litehtml::position::vector placed;
+    const auto display = element.get_display();
+    if (display == litehtml::display_inline || display == litehtml::display_table_row) {
+        element.get_inline_boxes(placed);
+    } else {
+        litehtml::position pos = element.get_position();
+        const litehtml::margins padding = element.get_paddings(), borders = element.get_borders();
+        pos.x -= padding.left + borders.left;
+        pos.y -= padding.top + borders.top;
+        pos.width += padding.left + padding.right + borders.left + borders.right;
+        pos.height += padding.top + padding.bottom + borders.top + borders.bottom;
+        placed.push_back(pos);
+    }
+    for (const auto& box : placed)
+        boxes.push_back({ origin.x + box.left(), origin.y + box.top(), origin.x + box.right(), origin.y + box.bottom() });
+}
+
+bool within(const WebPressIndex::Box& inner, const std::vector<WebPressIndex::Box>& outer)
+{
+    return std::ranges::any_of(outer, [&](const WebPressIndex::Box& box) {
+        return inner.left >= box.left && inner.right <= box.right && inner.top >= box.top
+            && inner.bottom <= box.bottom;
+    });
+}
+
+}  // namespace
+
+std::optional<WebPressIndex::Target> WebPage::linkTarget(const litehtml::element& element) const
+{
+    const char* tag = element.get_tagName();
+    const char* href = tag && std::strcmp(tag, "a") == 0 ? element.get_attr("href") : nullptr;
+    if (!href)
+        return std::nullopt;
+    std::string url = m_container->resolve(href);
+    // No script runs, so a script link does nothing.
+    if (url.empty() || equalsIgnoringCase(std::string_view(url).substr(0, 11), "javascript:"))
+        return WebPressIndex::Target {};
+    return WebPressIndex::Target { WebPressIndex::Target::Kind::Link, -1, std::move(url) };
+}
+
 std::optional<WebPage::Navigation> WebPage::navigationAt(Point point) const
 {
     if (!m_document || m_laidOutWidth < 0)
@@ -1560,26 +1623,98 @@ std::optional<WebPage::Navigation> WebPage::navigationAt(Point point) const
     int x = int(std::floor(point.x)), y = int(std::floor(point.y));
     auto hit = m_document->root()->get_element_by_point(x, y, x, y);
     for (auto element = hit; element; element = element->parent()) {
-        std::string tag = tagName(element);
-        if (tag == "a") {
-            const char* href = element->get_attr("href");
-            if (!href)
-                continue;
-            std::string url = m_container->resolve(href);
-            // No script runs, so a script link does nothing.
-            if (url.empty() || equalsIgnoringCase(std::string_view(url).substr(0, 11), "javascript:"))
-                return std::nullopt;
-            return Navigation { Navigation::Kind::Link, url };
-        }
-        bool submits = false;
-        if (auto* input = dynamic_cast<WebFormInput*>(element.get()))
-            submits = input->submits();
-        else if (tag == "button")
-            submits = !equalsIgnoringCase(element->get_attr("type", "submit"), "button")
-                && !equalsIgnoringCase(element->get_attr("type", "submit"), "reset");
-        if (!submits)
+        if (auto link = linkTarget(*element))
+            return navigation(*link);
+        if (submitsForm(*element))
+            return formSubmission(element, element);
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<const WebPressIndex> WebPage::makePressIndex() const
+{
+    auto index = std::make_shared<WebPressIndex>();
+    if (!m_document || !m_document->root())
+        return index;
+    // A press finds the innermost element under it (words are never hit,
+    // their inline element is) and walks out: a target is hit on its own
+    // boxes and on those of what it holds that lie outside them.
+    struct Holder {
+        std::size_t target;
+        std::vector<WebPressIndex::Box> boxes;
+    };
+    std::vector<Holder> holders;
+    struct Pending {
+        litehtml::element::ptr element;
+        litehtml::position origin;  // of its parent's content, on the page
+        int depth;
+        int positioned;  // positioned elements around it
+        bool visible;
+        int holder;  // the innermost target around it, if any
+    };
+    std::vector<Pending> pending { { m_document->root(), {}, 0, 0, true, -1 } };
+    int submitters = 0;
+    std::vector<WebPressIndex::Box> boxes;
+    while (!pending.empty()) {
+        Pending at = std::move(pending.back());
+        pending.pop_back();
+        if (!at.element)
             continue;
-        return formSubmission(element, element);
+        litehtml::element& element = *at.element;
+        // Counted hidden or not, in document order, as navigation() counts.
+        std::optional<WebPressIndex::Target> target;
+        if (submitsForm(element))
+            target = WebPressIndex::Target { WebPressIndex::Target::Kind::Submitter, submitters++, {} };
+        else if (auto* input = dynamic_cast<WebFormInput*>(&element); input && input->takesTyping())
+            target = WebPressIndex::Target { WebPressIndex::Target::Kind::TextField, input->index(), {} };
+        else if (at.visible)
+            target = linkTarget(element);
+        // Nothing in a hidden element is hit.
+        const bool visible = at.visible && element.is_visible();
+        int holder = at.holder;
+        const int positioned = at.positioned + (element.is_positioned() ? 1 : 0);
+        if (visible && element.get_display() != litehtml::display_inline_text && (target || holder >= 0)) {
+            boxes.clear();
+            addHitBoxes(element, at.origin, boxes);
+            if (target) {
+                holders.push_back({ index->addTarget(std::move(*target)), boxes });
+                holder = int(holders.size() - 1);
+                for (const auto& box : boxes)
+                    index->addBox(holders[holder].target, box, at.depth, positioned);
+            } else {
+                for (const auto& box : boxes)
+                    if (!within(box, holders[holder].boxes))
+                        index->addBox(holders[holder].target, box, at.depth, positioned);
+            }
+        }
+        const litehtml::position& pos = element.get_position();
+        const litehtml::position origin(at.origin.x + pos.x, at.origin.y + pos.y, 0, 0);
+        for (std::size_t k = element.get_children_count(); k > 0; --k)
+            pending.push_back({ element.get_child(int(k - 1)), origin, at.depth + 1, positioned, visible, holder });
+    }
+    index->finish();
+    return index;
+}
+
+std::optional<WebPage::Navigation> WebPage::navigation(const WebPressIndex::Target& target) const
+{
+    using Kind = WebPressIndex::Target::Kind;
+    if (target.kind == Kind::Link)
+        return Navigation { Navigation::Kind::Link, target.url };
+    if (target.kind != Kind::Submitter || !m_document)
+        return std::nullopt;
+    // The n-th submitting control in document order, as the index counted.
+    int submitters = 0;
+    std::vector<litehtml::element::ptr> pending { m_document->root() };
+    while (!pending.empty()) {
+        auto element = std::move(pending.back());
+        pending.pop_back();
+        if (!element)
+            continue;
+        if (submitsForm(*element) && submitters++ == target.index)
+            return formSubmission(element, element);
+        for (std::size_t k = element->get_children_count(); k > 0; --k)
+            pending.push_back(element->get_child(int(k - 1)));
     }
     return std::nullopt;
 }

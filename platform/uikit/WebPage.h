@@ -49,6 +49,7 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Geometry.h"
+#include "platform/uikit/WebPressIndex.h"
 
 #include <atomic>
 #include <cstdint>
@@ -204,8 +205,16 @@ public:
     WebPage& operator=(const WebPage&) = delete;
 
     // Lays the page out for the width (and the viewport height media
-    // queries see); does nothing when that is already done.
-    void layout(double width, double viewportHeight);
+    // queries see); does nothing when that is already done. A word wider
+    // than its box has the page parsed again with it broken, unless the
+    // layout may not parse (the main run loop's: a parse has no bound
+    // there); the words are then left whole and it answers false: the page
+    // is drawn so until one that may parse lays it out.
+    enum class Parse { Allowed, Never };
+    bool layout(double width, double viewportHeight, Parse parsing = Parse::Allowed);
+    // How many times the page was parsed: once to be made, and again at
+    // each layout that broke words.
+    int parses() const { return m_parses; }
     // The laid-out size: at least the width it was laid out for.
     double width() const { return m_width; }
     double height() const { return m_height; }
@@ -228,7 +237,18 @@ public:
     static constexpr double kTileScreens = 3;
     void draw(cg::Context& context, const Rect& visible, std::optional<cg::Color> backdrop = std::nullopt) const;
 
-    // A link's or a submit button's navigation at a point of the page.
+    // What a press can hit as the last layout placed it (WebPressIndex.h):
+    // made by every layout, on the thread that lays the page out; none
+    // before the first.
+    std::shared_ptr<const WebPressIndex> pressIndex() const { return m_pressIndex; }
+    // The navigation a target of the press index starts on this page, or
+    // on one made again of the same markup: a link's, or the form a
+    // submitting control sends, with its fields as they are now.
+    std::optional<Navigation> navigation(const WebPressIndex::Target& target) const;
+    // A link's or a submit button's navigation at a point of the page, by
+    // the layout engine's own lookup (as textFieldAt's): a walk from the
+    // page's root, which the press index spares a press; tests check the
+    // index against it, the bench times it.
     std::optional<Navigation> navigationAt(Point point) const;
 
     // ---- Text fields: the page's <input>s one types into, each known by its
@@ -333,6 +353,11 @@ private:
     bool drawTypedFieldAlone(cg::RasterContext& surface, const Rect& visible) const;
     void drawFieldText(cg::Context& context, int field, const BareField& bare, const Rect& visible) const;
     void parse();
+    // What a press can hit as now laid out.
+    std::shared_ptr<const WebPressIndex> makePressIndex() const;
+    // An <a href>'s target: its link, or an inert one for a script link
+    // (none for another element).
+    std::optional<WebPressIndex::Target> linkTarget(const litehtml::element& element) const;
     // Lays out too deeply nested boxes as blocks, and keeps what that leaves
     // of the layout's budget for the floats.
     void boundBoxes();
@@ -386,6 +411,8 @@ private:
     // were priced for since.
     std::int64_t m_floatBudget { kLayoutBudget };
     int m_floatsPricedFor { std::numeric_limits<int>::max() };
+    int m_parses { 0 };
+    std::shared_ptr<const WebPressIndex> m_pressIndex;
     mutable std::optional<Tile> m_tile;
     // The text fields by index, and the parse they were found in.
     mutable std::map<int, WebFormInput*> m_textFields;

@@ -132,16 +132,24 @@ long long pixelsOf(const cg::Image& image)
     return pixels;
 }
 
-// Lays the page out for a view of the size; the scale it is drawn at.
-double layOut(WebPage& page, Size size, bool scalesToFit)
+// A page laid out for a view: the scale it is drawn at, and whether every
+// word too wide for its box was broken (a layout that may not parse leaves
+// them whole).
+struct LaidOut {
+    double scale { 1 };
+    bool wordsBroken { true };
+};
+
+LaidOut layOut(WebPage& page, Size size, bool scalesToFit, WebPage::Parse parse)
 {
-    page.layout(size.width, size.height);
-    double scale = 1;
+    LaidOut laidOut;
+    laidOut.wordsBroken = page.layout(size.width, size.height, parse);
     if (scalesToFit && page.width() > size.width && size.width > 0) {
-        scale = size.width / page.width();
-        page.layout(page.width(), size.height / scale);
+        laidOut.scale = size.width / page.width();
+        const bool broken = page.layout(page.width(), size.height / laidOut.scale, parse);
+        laidOut.wordsBroken = laidOut.wordsBroken && broken;
     }
-    return scale;
+    return laidOut;
 }
 
 }  // namespace
@@ -181,6 +189,8 @@ WebView::~WebView()
     // making that is stuck.
     stopMaking();
     letGo(std::move(m_document));
+    if (m_madePage)
+        letGo(std::move(m_madePage->page));
     cancelFetch();
     for (auto& cancel : m_imageFetches) {
         if (cancel)
@@ -272,6 +282,9 @@ void WebView::begin(std::string url, std::optional<Page> page, bool announce)
     m_page = page ? std::move(*page) : Page();
     stopMaking();
     letGo(std::move(m_document));
+    if (auto made = std::exchange(m_madePage, std::nullopt))
+        letGo(std::move(made->page));
+    m_pressIndex.reset();
     m_imagePixelsLeft = std::make_shared<long long>(kPageImagePixels);
     m_html.clear();
     m_imagesWhileMaking.clear();
@@ -404,7 +417,7 @@ void WebView::makeAway(WebPage::Given given)
         try {
             page = std::make_shared<WebPage>(
                 html, url, request, stop, std::move(given), std::nullopt, WebPage::makingTimeFor(html.size()));
-            layOut(*page, size, scales);
+            layOut(*page, size, scales, WebPage::Parse::Allowed);
         } catch (const WebPageStopped&) {
             page.reset();
         }
@@ -469,21 +482,33 @@ void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page)
     m_makingStop.reset();
     // The load's own page, not one made again for a new layout.
     const bool loaded = m_loading;
-    // What was typed into the page it replaces while it was made: the
-    // text of every field as it stands now.
-    if (m_document) {
-        for (const auto& [field, text] : m_document->typedText())
-            page->setFieldText(field, text);
-    }
-    letGo(std::exchange(m_document, std::move(page)));
-    m_laidOutFor = m_makingSize;
-    m_laidOutScales = m_makingScales;
     // What came for it while it was made.
     for (auto& [url, image] : std::exchange(m_imagesWhileMaking, {}))
-        m_document->setImage(url, std::move(image));
-    layoutPage();
+        page->setImage(url, std::move(image));
+    m_madePage = MadePage { std::move(page), m_makingSize, m_makingScales };
+    // It replaces the page shown at the window's next layout, the one the
+    // next frame draws: until then a press lands on the page drawn. With
+    // none drawn, or no window to draw it, at once.
+    if (!m_document || !window())
+        layoutPage();
+    else
+        setNeedsLayout();
     if (loaded)
         finishLoad();
+}
+
+void WebView::showMadePage()
+{
+    MadePage made = std::move(*std::exchange(m_madePage, std::nullopt));
+    // What was typed into the page it replaces since it was asked for:
+    // the text of every field as it stands now.
+    if (m_document) {
+        for (const auto& [field, text] : m_document->typedText())
+            made.page->setFieldText(field, text);
+    }
+    letGo(std::exchange(m_document, std::move(made.page)));
+    m_laidOutFor = made.size;
+    m_laidOutScales = made.scales;
 }
 
 void WebView::makingTimedOut(std::uint64_t making)
@@ -540,9 +565,12 @@ void WebView::imageDecoded(std::uint64_t generation, const std::string& url, std
 {
     if (generation != m_generation || (!m_document && !m_making))
         return;
-    // The page being made gets it when it is made.
+    // The page being made gets it when it is made, one made and not yet
+    // shown at once.
     if (m_making)
         m_imagesWhileMaking.emplace_back(url, image);
+    if (m_madePage)
+        m_madePage->page->setImage(url, image);
     if (!m_document)
         return;
     m_document->setImage(url, std::move(image));
@@ -552,8 +580,36 @@ void WebView::imageDecoded(std::uint64_t generation, const std::string& url, std
     setNeedsLayout();
 }
 
+void WebView::makeAgainAway()
+{
+    if (m_madeAwayGaveUp)
+        return;
+    if (m_making) {
+        m_makeAgain = true;
+        return;
+    }
+    m_makeAgain = false;
+    // It starts from the text typed so far; what is typed meanwhile goes
+    // to the page shown, and to the new one when it replaces it.
+    WebPage::Given given = m_document->given();
+    // Two of a large page could pass what the app may grow by: the one
+    // shown goes first, unless a field of it is being typed into.
+    if (m_html.size() > kLargePageMarkup && !m_editedField) {
+        letGo(std::move(m_document));
+        m_pressIndex.reset();
+        setNeedsDisplay();
+    }
+    makeAway(std::move(given));
+}
+
 void WebView::layoutPage()
 {
+    if (m_madePage) {
+        showMadePage();
+        // Drawn as it was made (this layout finds it done), whatever
+        // follows.
+        showLaidOut(layOut(*m_document, m_laidOutFor, m_laidOutScales, WebPage::Parse::Never).scale);
+    }
     if (!m_document)
         return;
     Rect b = bounds();
@@ -562,38 +618,37 @@ void WebView::layoutPage()
     if (changed && m_document->lastLayoutSeconds() > mainThreadLayout()) {
         // Too slow for the main run loop: made again away from it, the page
         // shown until then.
-        if (m_madeAwayGaveUp)
-            return;
-        if (m_making) {
-            m_makeAgain = true;
-            return;
-        }
-        m_makeAgain = false;
-        // It starts from the text typed so far; what is typed meanwhile goes
-        // to the page shown, and to the new one when it replaces it.
-        WebPage::Given given = m_document->given();
-        // Two of a large page could pass what the app may grow by: the one
-        // shown goes first, unless a field of it is being typed into.
-        if (m_html.size() > kLargePageMarkup && !m_editedField) {
-            letGo(std::move(m_document));
-            setNeedsDisplay();
-        }
-        makeAway(std::move(given));
+        makeAgainAway();
         return;
     }
     m_laidOutFor = b.size;
     m_laidOutScales = m_scalesPageToFit;
-    m_pageScale = layOut(*m_document, b.size, m_scalesPageToFit);
+    // Never parsed here: a parse has no bound on the main run loop (3.5 MB
+    // of style rules took seconds). Words that must break are left whole,
+    // drawn so until the page made again away from it replaces this one.
+    const LaidOut laidOut = layOut(*m_document, b.size, m_scalesPageToFit, WebPage::Parse::Never);
+    showLaidOut(laidOut.scale);
+    if (!laidOut.wordsBroken) {
+        makeAgainAway();
+        return;
+    }
+    if (m_makeAgain && !m_making) {
+        m_makeAgain = false;
+        layoutPage();
+    }
+}
+
+void WebView::showLaidOut(double scale)
+{
+    m_pageScale = scale;
+    // What a press finds from the frame this layout brings.
+    m_pressIndex = m_document->pressIndex();
     // The same size set again would ask for another layout, and so a
     // repaint of the whole view at every frame after this one.
     Size content { m_document->width() * m_pageScale, m_document->height() * m_pageScale };
     if (content != contentSize())
         setContentSize(content);
     setNeedsDisplay();
-    if (m_makeAgain && !m_making) {
-        m_makeAgain = false;
-        layoutPage();
-    }
 }
 
 void WebView::layoutSubviews()
@@ -606,24 +661,19 @@ std::string WebView::pageText() const { return m_document ? m_document->text() :
 
 std::string WebView::pageTitle() const { return m_document ? m_document->title() : std::string(); }
 
-WebView::TapTarget WebView::tapTargetAt(Point inView) const
+WebView::Press WebView::pressAt(Point inView) const
 {
-    TapTarget target { m_generation, std::nullopt, std::nullopt };
-    if (!m_document)
-        return target;
-    Point inPage { inView.x / m_pageScale, inView.y / m_pageScale };
-    target.field = m_document->textFieldAt(inPage);
-    if (!target.field)
-        target.navigation = m_document->navigationAt(inPage);
-    return target;
+    return { m_generation, m_pressIndex, { inView.x / m_pageScale, inView.y / m_pageScale } };
 }
 
 void WebView::touchesBegan(const std::vector<Touch>& touches)
 {
     // A tap starts what was under the finger when it came down: the page
-    // may be laid out again (an image arriving above) before it lifts.
+    // may be laid out again (an image arriving above) before it lifts. It
+    // is looked up once the tap is known: a drag or a wheel step looks
+    // nothing up.
     if (!touches.empty())
-        m_pressed = tapTargetAt(touches.front().locationInView(this));
+        m_pressed = pressAt(touches.front().locationInView(this));
     ScrollView::touchesBegan(touches);
 }
 
@@ -636,16 +686,17 @@ void WebView::handleTap()
             reload();
         return;
     }
-    // The press is what the person aimed at; a tap whose press this view
-    // did not see (or that went to an earlier load) is taken where it lifts.
-    TapTarget target =
-        pressed && pressed->generation == m_generation ? *pressed : tapTargetAt(m_tap->locationInView(this));
-    if (target.field) {
-        edit(target.field);
+    // The press is what the person aimed at, on the page as drawn then; a
+    // tap whose press this view did not see (or that went to an earlier
+    // load) is taken where it lifts.
+    const Press press = pressed && pressed->generation == m_generation ? *pressed : pressAt(m_tap->locationInView(this));
+    const WebPressIndex::Target* target = press.index ? press.index->at(press.inPage) : nullptr;
+    if (target && target->kind == WebPressIndex::Target::Kind::TextField) {
+        edit(target->index);
         return;
     }
     edit(std::nullopt);
-    auto navigation = std::move(target.navigation);
+    auto navigation = target ? m_document->navigation(*target) : std::nullopt;
     if (!navigation)
         return;
     // A link to a place in this page only tells the delegate.

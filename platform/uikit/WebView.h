@@ -25,7 +25,9 @@
 // submit button asks the delegate first ("link clicked", "form
 // submitted": a form's fields go URL-encoded in the query) and then loads
 // it. A tap starts what was under the finger at its press, though the page
-// be laid out again before it lifts. A tap on a text field makes the view
+// be laid out again before it lifts: the press is looked up, once it is a
+// tap, in the press index of the layout the last frame drew
+// (WebPressIndex.h), and a drag or a wheel step looks nothing up. A tap on a text field makes the view
 // the first responder for that field: it shows a caret after the field's
 // text, takes typing and Backspace, and Return sends the field's form; a
 // tap elsewhere ends the editing. What was typed is what the form sends. Text that is not
@@ -50,7 +52,11 @@
 // making may stop (WebPageMakingBudget.h), freeing what it made; the next page does not wait for that. A page whose
 // layout took longer than kMainThreadLayout is laid out again (for a new
 // width, an image's arrival) the same way: made again away from the main
-// run loop, the page it replaces shown until then. Two of a page made of
+// run loop, the page it replaces shown until the window's next layout
+// after it is made, the one the next frame draws (at once when none is
+// shown, or the view is in no window). So is a page whose layout on the
+// main run loop found a word to break: that would parse the page again,
+// which has no bound there; it is drawn with the word whole meanwhile. Two of a page made of
 // more than kLargePageMarkup could pass what the app may grow by, so such
 // a page is let go before it is made again and the view shows nothing
 // meanwhile, unless one of its fields is being typed into, and two such are
@@ -212,6 +218,10 @@ private:
     // the view as it is, from what the shown page was given, if any.
     void makeAway(WebPage::Given given);
     void pageMade(std::uint64_t making, std::shared_ptr<WebPage> page);
+    // The page made away replaces the one shown.
+    void showMadePage();
+    // Lays the page shown out again away from the main run loop.
+    void makeAgainAway();
     // Whether the making has taken its time, and if not when to look again.
     void checkMakingTimeAfter(double seconds);
     void checkMakingTime(std::uint64_t making);
@@ -221,16 +231,19 @@ private:
     void letGo(std::shared_ptr<WebPage> page);
     void stopMaking();
     void layoutPage();
+    // The page shown as laid out, drawn at the scale.
+    void showLaidOut(double scale);
     void requestImage(const std::string& url);
     void imageArrived(std::uint64_t generation, const std::string& url, std::optional<Page> reply);
     void imageDecoded(std::uint64_t generation, const std::string& url, std::optional<cg::Image> image);
-    // What a tap at a point of the view starts, on the page of a load.
-    struct TapTarget {
+    // A press at a point of the view, on the page of a load as its last
+    // layout placed it: what it hit is looked up when it becomes a tap.
+    struct Press {
         std::uint64_t generation;
-        std::optional<int> field;
-        std::optional<WebPage::Navigation> navigation;
+        std::shared_ptr<const WebPressIndex> index;
+        Point inPage;
     };
-    TapTarget tapTargetAt(Point inView) const;
+    Press pressAt(Point inView) const;
     void handleTap();
 
     // Without a page the URL goes to the fetcher.
@@ -256,11 +269,20 @@ private:
     bool m_scalesPageToFit { false };
     std::uint64_t m_generation { 0 };
     std::shared_ptr<WebPage> m_document;
+    // A page made away, shown at the window's next layout.
+    struct MadePage {
+        std::shared_ptr<WebPage> page;
+        Size size;
+        bool scales;
+    };
+    std::optional<MadePage> m_madePage;
     std::vector<CancelFetch> m_imageFetches;
     std::shared_ptr<TapGestureRecognizer> m_tap;
     double m_pageScale { 1 };
-    // What the finger's press landed on, for the tap it becomes.
-    std::optional<TapTarget> m_pressed;
+    // What a press can hit on the page as drawn: its last layout's.
+    std::shared_ptr<const WebPressIndex> m_pressIndex;
+    // Where the finger's press landed, for the tap it becomes.
+    std::optional<Press> m_pressed;
     std::optional<int> m_editedField;
     // The page being made away, if any: its number, its stop flag, the
     // time-out's timer.

@@ -28,6 +28,8 @@ BRENMOOR_FUZZ_TARGET(WebPage)
     static auto context = cg::RasterContext::make({ 320, 480 });
     page.draw(*context, { 0, 0, 320, 480 });
     (void)page.navigationAt({ 10, 10 });
+    if (const auto* target = page.pressIndex()->at({ 10, 10 }))
+        (void)page.navigation(*target);
     (void)page.text();
     return 0;
 }

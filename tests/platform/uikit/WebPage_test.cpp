@@ -1376,3 +1376,65 @@ TEST(WebPage, APageParsedAgainOffItsMakingThreadKeepsItsTextCompact)
     // Parsed again: the words too wide at 200 broke into letters.
     EXPECT_GT(page.treeShape().elements, compact);
 }
+
+// A press is looked up in the index the layout made, not by the engine's
+// walk from the root: at every point of pages with links over several
+// lines, things inside links that reach outside them, fields, buttons,
+// hidden and script links, the two find the same field or navigation, at
+// two widths (the second a layout again of the same parse, and a narrower
+// one that breaks a word and parses again).
+TEST(WebPage, APressFindsInTheIndexWhatTheEnginesLookupFinds)
+{
+    const struct {
+        const char* name;
+        std::string html;
+    } cases[] = {
+        { "links over lines and inside them",
+            "<p>本周国际黄金震荡上行 <a href='/a'>a link that runs over <b>more than</b> one line of the "
+            "paragraph</a> and then <a href='/b' style='display:block;padding:6px;border:2px solid red'>"
+            "a block link</a><a href='/c'><img src='x.png' width=40 height=60></a> <a name=anchor>no href</a>"
+            " <a href='javascript:void(0)'>script</a> <a href='#top'>here</a></p>" },
+        { "what a link holds reaches outside it",
+            "<div style='position:relative'><a href='/p'>short<span style='position:absolute;left:100px;top:40px;"
+            "width:80px;height:30px;display:block'>far</span></a><a href='/f'><span style='float:right;"
+            "width:60px;height:90px;display:block'>float</span>text</a></div><p style='margin-top:120px'>x</p>" },
+        { "a form",
+            "<form action='/send?old=1'><table><tr><td>姓名<td><input type=text name=name value='张'>"
+            "<tr><td><input type=checkbox name=c checked><td><input type=password name=p></table>"
+            "<button type=button>none</button><button name=go value=1>提交 <b>bold</b></button>"
+            "<input type=submit name=s value=send><a href='/in'><input type=submit value=inside></a></form>"
+            "<div style='display:none'><a href='/hidden'>hidden</a><input type=submit></div>"
+            "<form action='/two'><input type=text name=q><input type=image src=x.png width=30 height=30></form>" },
+        { "a word too wide",
+            "<p>a <a href='/w'>Pneumonoultramicroscopicsilicovolcanoconiosis</a> and <input type=text name=w>"
+            "</p>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebPage page(c.html, "http://127.0.0.1/page", nullptr);
+        for (double width : { 320.0, 120.0 }) {
+            SCOPED_TRACE(width);
+            page.layout(width, 480);
+            auto index = page.pressIndex();
+            ASSERT_TRUE(index);
+            int targets = 0;
+            for (double y = -2; y < page.height() + 4; y += 1.5) {
+                for (double x = -2; x < page.width() + 4; x += 2.5) {
+                    const WebPressIndex::Target* target = index->at({ x, y });
+                    std::optional<int> field;
+                    if (target && target->kind == WebPressIndex::Target::Kind::TextField)
+                        field = target->index;
+                    EXPECT_EQ(field, page.textFieldAt({ x, y })) << x << "," << y;
+                    auto navigation = target && !field ? page.navigation(*target) : std::nullopt;
+                    auto url = [](const std::optional<WebPage::Navigation>& n) { return n ? n->url : "none"; };
+                    EXPECT_EQ(url(navigation), url(field ? std::nullopt : page.navigationAt({ x, y })))
+                        << x << "," << y;
+                    targets += field || navigation;
+                    if (::testing::Test::HasFailure())
+                        return;
+                }
+            }
+            EXPECT_GT(targets, 50) << "the page has something to press";
+        }
+    }
+}

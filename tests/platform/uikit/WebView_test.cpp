@@ -486,7 +486,14 @@ TEST_F(WebViewTest, TextTypedWhileASlowPageIsMadeAgainIsKept)
     web->deleteBackward();
     EXPECT_EQ(web->textFieldText("q"), "金价");
     EXPECT_EQ(first->fieldText(*web->editedField()), "金价");
-    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != first; }, 60));
+    // It replaces the page shown at the window's next layout, as a frame
+    // does it.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            window->layoutIfNeeded();
+            return web->page() != first;
+        },
+        60));
     EXPECT_EQ(web->page()->width(), 300);
     EXPECT_EQ(web->page()->fieldText(*web->editedField()), "金价");
     EXPECT_EQ(web->textFieldText("q"), "金价");
@@ -789,4 +796,95 @@ TEST_F(WebViewTest, ALargePageIsNotMadeBesideALargeMakingGivenUpThatRunsOn)
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
     EXPECT_FALSE(web->loadFailed());
     EXPECT_TRUE(web->pageText().starts_with("本周国际黄金震荡上行")) << web->pageText().substr(0, 40);
+}
+
+// A page laid out again away from the main loop (at the default threshold:
+// its layout takes longer than the loop allows on any machine) replaces
+// the one shown at the window's next layout, the one the next frame draws.
+// A press after the page was made and before that frame lands on the page
+// drawn and edits its field, which the new page has moved.
+TEST_F(WebViewTest, APressBeforeTheNextFrameEditsTheFieldDrawnThoughAPageWasMadeMeanwhile)
+{
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
+    web->setFrame({ 0, 0, 320, 480 });
+    window->addSubview(web);
+    // List items deep in tables after the field, whose layout takes a second.
+    const std::string html = longArticle(200 * 1024)
+        + "<form action='/search'><input type='text' name='q' style='display:block;width:200px'></form>"
+        + testsupport::repeated("<table><tr><td>", 8) + testsupport::repeated("<li>x", 1200);
+    ASSERT_LT(html.size(), WebView::kLargePageMarkup) << "shown while it is made again";
+    web->loadHTMLString(html, "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    const WebPage* first = web->page();
+    ASSERT_TRUE(first);
+    ASSERT_GT(first->lastLayoutSeconds(), WebView::kMainThreadLayout) << "laid out again on the main loop";
+    web->setContentOffset({ 0, web->textFieldFrame("q")->minY() - 100 });
+    window->layoutIfNeeded();  // the frame the person sees
+    const auto drawn = web->textFieldFrame("q");
+    ASSERT_TRUE(drawn);
+    const Point at = web->convertPointToWindow(drawn->mid());
+
+    web->setFrame({ 0, 0, 300, 480 });
+    window->layoutIfNeeded();  // made again away from the main loop; a frame of the page shown
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    EXPECT_EQ(web->page(), first) << "made, and shown at the next layout";
+    window->touchDown(at);
+    window->touchUp(at);
+    EXPECT_TRUE(web->isFirstResponder());
+    EXPECT_EQ(web->editedField(), first->textFieldNamed("q"));
+
+    window->layoutIfNeeded();
+    ASSERT_NE(web->page(), first);
+    EXPECT_EQ(web->page()->width(), 300);
+    EXPECT_GT(web->textFieldFrame("q")->minY(), drawn->maxY() + 100) << "the new page did not move the field";
+    EXPECT_EQ(web->editedField(), web->page()->textFieldNamed("q")) << "still edited";
+    web->resignFirstResponder();
+}
+
+// A word wider than a narrower view has the page parsed again with it
+// broken: never on the main loop, where a parse has no bound (the pages
+// after the word cost nothing to lay out but seconds to parse). A large
+// page is let go and made again; a small one is drawn with the word whole
+// until the page made again replaces it.
+TEST_F(WebViewTest, AWordTooWideForANarrowerViewIsBrokenAwayFromTheMainLoop)
+{
+    // Their layouts take a millisecond: laid out again on the main loop
+    // however busy the machine.
+    const testsupport::ScopedMainThreadLayout onTheLoop(testsupport::ScopedMainThreadLayout::kEveryLayoutOnTheLoop);
+    const std::string word = "<p>Pneumonoultramicroscopicsili</p>";
+    const std::string attribute(1000 * 1000, 'x');
+    const struct {
+        const char* name;
+        std::string html;
+    } cases[] = {
+        { "style rules that match nothing", word + "<style>" + repeated(".nothing .here{color:red}", 140000) + "</style>" },
+        { "a script", word + "<script>" + repeated("var a = 1;", 400000) + "</script>" },
+        { "two long attributes", word + repeated("<div title='" + attribute + "'></div>", 2) },
+        { "a short page", word + "<p>本周国际黄金震荡上行</p>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.html.size(), WebPage::kMaxInput);
+        const bool large = c.html.size() > WebView::kLargePageMarkup;
+        web->setFrame({ 0, 0, 320, 400 });
+        web->loadHTMLString(c.html, "http://127.0.0.1/article");
+        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+        const WebPage* first = web->page();
+        ASSERT_TRUE(first);
+        ASSERT_EQ(first->parses(), 1) << "the word fits";
+
+        web->setFrame({ 0, 0, 200, 400 });
+        web->layoutSubviews();
+        if (large) {
+            EXPECT_EQ(web->page(), nullptr) << "let go, to be made again away from the main loop";
+        } else {
+            ASSERT_EQ(web->page(), first);
+            EXPECT_EQ(first->parses(), 1) << "parsed on the main loop";
+            EXPECT_GT(first->width(), 200) << "the word drawn whole meanwhile";
+        }
+        // (The new page may take the freed one's address.)
+        ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 200; }, 120));
+        EXPECT_EQ(web->page()->parses(), 2) << "parsed again with the word broken";
+        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    }
 }

@@ -1,0 +1,74 @@
+#include "platform/uikit/WebPressIndex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+namespace ui {
+
+std::size_t WebPressIndex::addTarget(Target target)
+{
+    m_targets.push_back(std::move(target));
+    return m_targets.size() - 1;
+}
+
+void WebPressIndex::addBox(std::size_t target, const Box& box, int depth, int positioned)
+{
+    // Below the page's top only: a press never lands above it.
+    if (box.bottom < 0 || box.right < box.left || box.bottom < box.top)
+        return;
+    m_boxes.push_back({ box, positioned, depth, std::uint32_t(target) });
+}
+
+void WebPressIndex::finish()
+{
+    int bottom = 0;
+    for (const auto& entry : m_boxes)
+        bottom = std::max(bottom, entry.box.bottom);
+    auto bandOf = [this](int y) { return std::size_t(std::max(y, 0) / m_bandHeight); };
+    auto filings = [&] {
+        std::size_t count = 0;
+        for (const auto& entry : m_boxes)
+            count += bandOf(entry.box.bottom) - bandOf(entry.box.top) + 1;
+        return count;
+    };
+    while (m_bandHeight < bottom && filings() > kFilingsPerBox * m_boxes.size() + bandOf(bottom) + 1)
+        m_bandHeight *= 2;
+    const std::size_t bands = m_boxes.empty() ? 0 : bandOf(bottom) + 1;
+    // Counted, then filed: one allocation each.
+    m_bandStarts.assign(bands + 1, 0);
+    for (const auto& entry : m_boxes)
+        for (std::size_t band = bandOf(entry.box.top); band <= bandOf(entry.box.bottom); ++band)
+            ++m_bandStarts[band + 1];
+    for (std::size_t band = 0; band < bands; ++band)
+        m_bandStarts[band + 1] += m_bandStarts[band];
+    m_filed.resize(m_bandStarts.back());
+    std::vector<std::uint32_t> next(m_bandStarts.begin(), m_bandStarts.end() - 1);
+    for (std::size_t k = 0; k < m_boxes.size(); ++k)
+        for (std::size_t band = bandOf(m_boxes[k].box.top); band <= bandOf(m_boxes[k].box.bottom); ++band)
+            m_filed[next[band]++] = std::uint32_t(k);
+}
+
+const WebPressIndex::Target* WebPressIndex::at(Point point) const
+{
+    // Whole points, as the engine takes a press.
+    const double fx = std::floor(point.x), fy = std::floor(point.y);
+    if (!(fy >= 0) || m_bandStarts.size() < 2 || fy >= double(m_bandStarts.size() - 1) * m_bandHeight
+        || std::abs(fx) > 1e9)
+        return nullptr;
+    const int x = int(fx), y = int(fy);
+    const std::size_t band = std::size_t(y / m_bandHeight);
+    const Entry* found = nullptr;
+    for (std::uint32_t k = m_bandStarts[band]; k < m_bandStarts[band + 1]; ++k) {
+        const Entry& entry = m_boxes[m_filed[k]];
+        const Box& b = entry.box;
+        if (x < b.left || x > b.right || y < b.top || y > b.bottom)
+            continue;
+        // Filed in the order added: a later one of the same rank wins.
+        if (!found || std::tie(entry.positioned, entry.depth) >= std::tie(found->positioned, found->depth))
+            found = &entry;
+    }
+    return found ? &m_targets[found->target] : nullptr;
+}
+
+}  // namespace ui

@@ -1,0 +1,75 @@
+#pragma once
+// What a press on a laid-out page can hit: its links, text fields and
+// submitting controls, each with the boxes a press finds it in (page
+// coordinates, whole points, edges included as the layout engine takes
+// them). A page makes one at each layout, wherever the layout runs; the
+// web view keeps the one of the layout its last frame drew and looks a
+// press up there. The engine's own lookup walks the page from its root at
+// every press (a wheel step of a 1.25 MB article took 125-200 ms); here the
+// boxes are filed by the horizontal bands of the page they cross, so a
+// lookup reads one band, whatever the page's length.
+
+#include "platform/uikit/Geometry.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class WebPressIndex {
+public:
+    // What a press on a box starts. An Inert one (a script link) starts
+    // nothing, though a target around it would.
+    struct Target {
+        enum class Kind { Inert, TextField, Link, Submitter };
+        Kind kind { Kind::Inert };
+        // A text field's index among the page's inputs; a submitting
+        // control's among the page's submitting controls, in document order.
+        int index { -1 };
+        std::string url;  // a link's, resolved
+        bool operator==(const Target&) const = default;
+    };
+    struct Box {
+        int left { 0 }, top { 0 }, right { 0 }, bottom { 0 };
+    };
+
+    // Adds a target and returns its number, for the boxes it is hit in.
+    std::size_t addTarget(Target target);
+    // A box of the target, `depth` elements deep in the page and inside
+    // `positioned` positioned elements (its own included). Of the boxes
+    // under a press, the one inside most positioned elements wins (they are
+    // drawn over the flow, and the engine looks there first), then the
+    // deepest (the engine finds the innermost element and walks out from
+    // it), then the last added.
+    void addBox(std::size_t target, const Box& box, int depth, int positioned = 0);
+    // Files the boxes by band; no box is added after.
+    void finish();
+
+    // The target under a point of the page, if any.
+    const Target* at(Point point) const;
+    std::size_t boxCount() const { return m_boxes.size(); }
+
+private:
+    struct Entry {
+        Box box;
+        int positioned;
+        int depth;
+        std::uint32_t target;
+    };
+    // A band of the page 64 points tall holds a few lines of text. Where the
+    // boxes would be filed more than kFilingsPerBox times each, besides once
+    // in every band (tall boxes over one another), the bands are taller.
+    static constexpr int kBandHeight = 64;
+    static constexpr std::size_t kFilingsPerBox = 8;
+    std::vector<Target> m_targets;
+    std::vector<Entry> m_boxes;
+    int m_bandHeight { kBandHeight };
+    // The boxes of band b are m_filed[m_bandStarts[b]] up to
+    // m_filed[m_bandStarts[b + 1]], in the order they were added.
+    std::vector<std::uint32_t> m_bandStarts;
+    std::vector<std::uint32_t> m_filed;
+};
+
+}  // namespace ui

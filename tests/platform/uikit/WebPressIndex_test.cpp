@@ -1,0 +1,54 @@
+// The press index: of the boxes under a point the deepest wins, then the
+// last added; edges belong to a box; boxes over one another in numbers, each
+// as tall as the page, are still found.
+#include "platform/uikit/WebPressIndex.h"
+
+#include <gtest/gtest.h>
+
+using namespace ui;
+using Target = WebPressIndex::Target;
+
+namespace {
+
+int indexAt(const WebPressIndex& index, Point p)
+{
+    const Target* target = index.at(p);
+    return target ? target->index : -1;
+}
+
+}  // namespace
+
+TEST(WebPressIndex, TheDeepestBoxUnderAPressWinsThenTheLastAdded)
+{
+    WebPressIndex index;
+    auto field = [&](int n) { return index.addTarget({ Target::Kind::TextField, n, {} }); };
+    const std::size_t page = field(0), inner = field(1), later = field(2), below = field(3);
+    index.addBox(page, { 0, 0, 300, 9000 }, 1);
+    index.addBox(inner, { 10, 10, 100, 40 }, 3);
+    index.addBox(later, { 50, 20, 150, 60 }, 3);
+    index.addBox(below, { 0, 8990, 10, 9200 }, 0);
+    index.finish();
+    const struct {
+        Point at;
+        int expected;
+    } cases[] = {
+        { { 5, 5 }, 0 }, { { 10, 10 }, 1 }, { { 100.9, 40.9 }, 2 }, { { 49, 30 }, 1 }, { { 60, 30 }, 2 },
+        { { 120, 60 }, 2 }, { { 5, 8995 }, 0 }, { { 5, 9100 }, 3 }, { { 5, 9200.5 }, 3 }, { { 5, 9201 }, -1 },
+        { { 5, -0.5 }, -1 }, { { 301, 100 }, -1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(indexAt(index, c.at), c.expected) << c.at.x << "," << c.at.y;
+}
+
+TEST(WebPressIndex, ManyTallBoxesOverOneAnotherAreFound)
+{
+    WebPressIndex index;
+    for (int n = 0; n < 3000; ++n)
+        index.addBox(index.addTarget({ Target::Kind::Submitter, n, {} }), { n, 0, n, 200000 }, 1);
+    index.finish();
+    for (int n : { 0, 1234, 2999 })
+        for (double y : { 0.0, 99999.5, 200000.0 })
+            EXPECT_EQ(indexAt(index, { double(n), y }), n) << n << "," << y;
+    EXPECT_EQ(indexAt(index, { 3000, 10 }), -1);
+    EXPECT_EQ(WebPressIndex().at({ 0, 0 }), nullptr) << "an empty page";
+}
