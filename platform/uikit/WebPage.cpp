@@ -993,7 +993,7 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
 }
 
 WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop, Given given,
-    std::optional<std::int64_t> makingBudget, std::optional<double> makingTime)
+    std::optional<std::int64_t> makingBudget, std::optional<double> makingTime, MakingRestart restarted)
     : m_stop(std::move(stop))
     , m_makingBudget(makingBudget.value_or(makingBudgetFor(html.size())))
     , m_makingTime(std::int64_t(makingTime.value_or(0) * 1e9))
@@ -1026,6 +1026,8 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
                 throw;
             m_madeBytes = 0;
             m_spentTime = 0;
+            if (restarted)
+                restarted();
         }
     }
 }

@@ -180,13 +180,18 @@ public:
     static constexpr double kMakingTimePerByte = 2.5e-6;
     static double makingTimeFor(std::size_t markupBytes);
 
+    // Called on the making thread when a making that gave way to other
+    // makings starts again, once they left room for it: the time it waited
+    // was not its own.
+    using MakingRestart = std::function<void()>;
+
     // Throws WebPageStopped when the making passes `makingBudget` (by
     // default makingBudgetFor(html.size())) or `makingTime` seconds of its
     // thread's processor time (by default none), or the stop flag is set;
     // so do later layouts on the thread that made it.
     WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop = nullptr,
         Given given = {}, std::optional<std::int64_t> makingBudget = std::nullopt,
-        std::optional<double> makingTime = std::nullopt);
+        std::optional<double> makingTime = std::nullopt, MakingRestart restarted = nullptr);
     Given given() const;
     // What its making holds so far, counted against the budget, and the
     // most it held (the parser's tree among it).

@@ -114,6 +114,15 @@ double WebPageMakingThread::processorSeconds(const StopFlag& stop) const
     return 0;
 }
 
+void WebPageMakingThread::restartProcessorTime(const StopFlag& stop)
+{
+    std::lock_guard lock(m_mutex);
+    for (const auto& worker : m_workers) {
+        if (worker->started && stop && worker->stop == stop)
+            worker->processorAtStart = processorSecondsOn(worker->clock);
+    }
+}
+
 std::size_t WebPageMakingThread::threadsStarted() const
 {
     std::lock_guard lock(m_mutex);

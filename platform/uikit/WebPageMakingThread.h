@@ -95,6 +95,9 @@ public:
     // The processor time the making with this flag has taken on its thread
     // so far: none before it starts, nor once it has ended.
     double processorSeconds(const StopFlag& stop) const;
+    // Counts the making's processor time from now: called by a making that
+    // starts again after waiting for other makings to leave it room.
+    void restartProcessorTime(const StopFlag& stop);
     // Threads started so far; they stay.
     std::size_t threadsStarted() const;
     // Work handed to the threads and not yet ended.

@@ -415,8 +415,14 @@ void WebView::makeAway(WebPage::Given given)
         startedAt->store(ns::Clock::current().monotonic());
         std::shared_ptr<WebPage> page;
         try {
-            page = std::make_shared<WebPage>(
-                html, url, request, stop, std::move(given), std::nullopt, WebPage::makingTimeFor(html.size()));
+            // A making that gave way to others for memory starts its time
+            // again when it starts again: it is not refused for waiting.
+            auto restarted = [stop, startedAt] {
+                startedAt->store(ns::Clock::current().monotonic());
+                makingThread().restartProcessorTime(stop);
+            };
+            page = std::make_shared<WebPage>(html, url, request, stop, std::move(given), std::nullopt,
+                WebPage::makingTimeFor(html.size()), restarted);
             layOut(*page, size, scales, WebPage::Parse::Allowed);
         } catch (const WebPageStopped&) {
             page.reset();

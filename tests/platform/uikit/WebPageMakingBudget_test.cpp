@@ -897,8 +897,10 @@ TEST(WebPageMakingBudget, APageThatGaveWayIsMadeOnceTheOtherMakingsEnd)
         finished.wait();
     });
     holding.get_future().wait();
-    auto made = std::async(std::launch::async, [] {
-        WebPage page(article(200), "http://h/", nullptr);
+    std::atomic<int> restarts { 0 };
+    auto made = std::async(std::launch::async, [&restarts] {
+        WebPage page(
+            article(200), "http://h/", nullptr, nullptr, {}, std::nullopt, std::nullopt, [&restarts] { ++restarts; });
         return page.peakBytes();
     });
     // Until it waits (or, were it not held to the process's budget, ends).
@@ -909,5 +911,8 @@ TEST(WebPageMakingBudget, APageThatGaveWayIsMadeOnceTheOtherMakingsEnd)
     std::int64_t peak = 0;
     EXPECT_NO_THROW(peak = made.get());
     EXPECT_GT(peak, 8 * kMB);
+    // Told each time it started again, so that its time counts from then (the
+    // web view's ceiling and processor time), not from before it waited.
+    EXPECT_GE(restarts.load(), 1);
     memory.setBudget(0);
 }
