@@ -1061,6 +1061,12 @@ WebPage::Counted::Counted() { ++g_alive; }
 WebPage::Counted::~Counted() { --g_alive; }
 std::size_t WebPage::alive() { return g_alive.load(); }
 
+namespace {
+std::atomic<std::size_t> g_freedMemoryReturns { 0 };
+}  // namespace
+
+std::size_t WebPage::freedMemoryReturns() { return g_freedMemoryReturns.load(); }
+
 void WebPage::prepareThread()
 {
     thread_local bool prepared = false;
@@ -1121,13 +1127,27 @@ void WebPage::returnFreedMemory(std::int64_t madeBytes)
     // the page held is what it counted, or what the allocator now holds
     // free: memory freed on other threads (what the main thread drew with)
     // lands there too.
-    if (madeBytes > kReturnFreedMemoryPast) {
-        malloc_trim(0);
-        return;
+    //
+    // The allocator still counts as free what a trim gave back, so what is
+    // free is measured from what was free after the last trim (or less, as
+    // it was taken again since): trimmed once, a heap with much free would
+    // otherwise be trimmed again at every page freed after it.
+    static std::atomic<std::int64_t> freeAfterTrim { 0 };
+    auto freeNow = [] {
+        const struct mallinfo2 held = mallinfo2();
+        return std::int64_t(held.fordblks + held.fsmblks);
+    };
+    std::int64_t free = freeNow();
+    std::int64_t since = freeAfterTrim.load();
+    if (free < since) {
+        freeAfterTrim.store(free);
+        since = free;
     }
-    const struct mallinfo2 held = mallinfo2();
-    if (std::int64_t(held.fordblks + held.fsmblks) > kReturnFreedMemoryPast)
+    if (madeBytes > kReturnFreedMemoryPast || free - since > kReturnFreedMemoryPast) {
         malloc_trim(0);
+        freeAfterTrim.store(freeNow());
+        ++g_freedMemoryReturns;
+    }
 }
 
 bool WebPage::layout(double width, double viewportHeight, Parse parsing)

@@ -199,6 +199,8 @@ public:
     std::int64_t peakBytes() const { return m_peakBytes; }
     // Pages alive in the process, on any thread.
     static std::size_t alive();
+    // How often what pages freed was given back to the system so far.
+    static std::size_t freedMemoryReturns();
     // Sets up the calling thread's fonts (done once per thread, about 0.2 s
     // on a fresh one): a layout does it before it times itself, so that a
     // thread's first page is not taken for a slow one.

@@ -523,6 +523,28 @@ TEST(WebPageMakingBudget, OnlyTheMakingThreadIsHeldToIt)
     EXPECT_GT(page->height(), 1000);
 }
 
+// The allocator counts what a trim gave back as free still: a heap left
+// with much free (here in holes between blocks still held) is given back
+// once, not again at every small page freed after it, which made a sweep of
+// small pages after a large one spend most of its time in the trim.
+TEST(WebPageMakingBudget, WhatAPageFreedGoesBackOnceNotAgainAtEveryPageAfterIt)
+{
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    GTEST_SKIP() << "the sanitizer's allocator has no trim";
+#endif
+    constexpr std::size_t kBlock = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> held, holes;
+    for (int n = 0; n < 1200; ++n) {
+        held.push_back(std::make_unique<char[]>(kBlock));
+        holes.push_back(std::make_unique<char[]>(kBlock));
+    }
+    holes.clear();  // 75 MB free, none of it at the heap's end
+    const std::size_t before = WebPage::freedMemoryReturns();
+    for (int n = 0; n < 10; ++n)
+        WebPage("<p>a small page</p>", "http://h/", nullptr);
+    EXPECT_LE(WebPage::freedMemoryReturns() - before, 1u);
+}
+
 TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
 {
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
