@@ -102,10 +102,10 @@ TEST(ChildProcess, DiesWithTheProcessThatStartedIt)
 TEST(ChildProcess, AnInterruptibleProgramEndsBySIGINTThatItsStarterIgnores)
 {
     struct IgnoredSIGINT {
-        struct sigaction before {};
+        struct sigaction before { };
         IgnoredSIGINT()
         {
-            struct sigaction ignore {};
+            struct sigaction ignore { };
             ignore.sa_handler = SIG_IGN;
             ::sigaction(SIGINT, &ignore, &before);
         }

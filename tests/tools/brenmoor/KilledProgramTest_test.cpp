@@ -135,9 +135,9 @@ TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
     // end of the last of them (the script's own bookkeeping after that is
     // no part of it), with a margin for a loaded two-core machine, where
     // the script's wake-up and its polling programs (sleep) wait their
-    // turns: 3 s, which a grace of 12 s passes by far. A simulator this
-    // test stops (SIGSTOP) first keeps SIGTERM pending, so the whole grace
-    // runs.
+    // turns: 3 s (it took 1.5 s at a load of 40 on two cores), which a
+    // grace of 12 s passes by far. A simulator this test stops (SIGSTOP)
+    // first keeps SIGTERM pending, so the whole grace runs.
     constexpr auto kRunsStop = std::chrono::seconds(2);
     constexpr auto kLoadedMachine = std::chrono::seconds(3);
     constexpr bool kTimed = true;
@@ -274,7 +274,8 @@ TEST(AKilledProgramTest, ASecondRunRefusesWhileTheFirstLives)
         EXPECT_NE(said.find(runFolder.string()), std::string::npos) << said;
         const auto living = processtree::below(first->pid());
         for (std::size_t i = 0; i < programs.size(); ++i)
-            EXPECT_TRUE(std::ranges::any_of(living, [&](const auto& p) { return p.pid == programs[i] && p.state != 'Z'; }))
+            EXPECT_TRUE(
+                std::ranges::any_of(living, [&](const auto& p) { return p.pid == programs[i] && p.state != 'Z'; }))
                 << kRunPrograms[i].name << " (" << programs[i] << ") of the first run was stopped";
     }
 
