@@ -10,9 +10,11 @@
 
 #include <sys/syscall.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -90,5 +92,42 @@ TEST(ChildProcess, DiesWithTheProcessThatStartedIt)
         ASSERT_EQ(starter->wait(60), 128 + c.signal);
         for (const auto& left : orphans.runningAfter(10))
             ADD_FAILURE() << left.program << " (" << left.pid << ") still runs; the stand-in was " << standIn;
+    }
+}
+
+// A test that stops a program with SIGINT starts it interruptible: it then
+// ends by SIGINT even when the suite ignores it (a shell script's
+// background job starts so). Any other program keeps SIGINT ignored, as a
+// shell leaves it.
+TEST(ChildProcess, AnInterruptibleProgramEndsBySIGINTThatItsStarterIgnores)
+{
+    struct IgnoredSIGINT {
+        struct sigaction before { };
+        IgnoredSIGINT()
+        {
+            struct sigaction ignore { };
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGINT, &ignore, &before);
+        }
+        ~IgnoredSIGINT() { ::sigaction(SIGINT, &before, nullptr); }
+    } ignored;
+    for (bool interruptible : { true, false }) {
+        SCOPED_TRACE(interruptible ? "interruptible" : "not interruptible");
+        ChildProcess::Options options;
+        options.interruptible = interruptible;
+        auto sleeper = ChildProcess::start({ "sleep", "600" }, options);
+        ASSERT_TRUE(sleeper);
+        // Started means exec'd: its status holds the program's own mask.
+        std::ifstream status("/proc/" + std::to_string(sleeper->pid()) + "/status");
+        std::string line;
+        while (std::getline(status, line) && !line.starts_with("SigIgn:"))
+            continue;
+        ASSERT_TRUE(line.starts_with("SigIgn:"));
+        const bool ignoresSIGINT = (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+        EXPECT_EQ(ignoresSIGINT, !interruptible);
+        if (interruptible) {
+            ::kill(sleeper->pid(), SIGINT);
+            EXPECT_EQ(sleeper->wait(60), 128 + SIGINT);
+        }
     }
 }

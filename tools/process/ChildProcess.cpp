@@ -117,7 +117,7 @@ bool placeAt(int from, int to)
 // The forked child, up to its exec: only calls that are safe after a fork
 // of a process with threads. Ends with errno on `report` when it fails.
 [[noreturn]] void becomeTheProgram(pid_t parent, const char* file, char* const* argv, char* const* envp,
-    const char* output, int passFd, int report)
+    const char* output, int passFd, bool interruptible, int report)
 {
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
         failTo(report);
@@ -134,11 +134,11 @@ bool placeAt(int from, int to)
     if (out < 0 || !placeAt(out, 1) || !placeAt(1, 2) || (passFd >= 0 && !placeAt(passFd, 3)))
         failTo(report);
     // Handlers set here mean nothing to the program; what it ignores stays
-    // ignored, as a shell leaves it.
+    // ignored, as a shell leaves it, but SIGINT for an interruptible one.
     for (int signal = 1; signal < NSIG; ++signal) {
         struct sigaction action {};
-        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_IGN
-            && action.sa_handler != SIG_DFL) {
+        if (::sigaction(signal, nullptr, &action) == 0 && action.sa_handler != SIG_DFL
+            && (action.sa_handler != SIG_IGN || (interruptible && signal == SIGINT))) {
             action = {};
             action.sa_handler = SIG_DFL;
             ::sigaction(signal, &action, nullptr);
@@ -207,7 +207,8 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const std::vector<std::string>
         const pid_t parent = ::getpid();
         pid = ::fork();
         if (pid == 0)
-            becomeTheProgram(parent, file.c_str(), argv.data(), envp.data(), output.c_str(), options.passFd, report[1]);
+            becomeTheProgram(parent, file.c_str(), argv.data(), envp.data(), output.c_str(), options.passFd,
+                options.interruptible, report[1]);
         ::close(report[1]);
         if (pid > 0) {
             int error = 0;

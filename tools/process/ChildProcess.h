@@ -22,6 +22,11 @@ public:
         std::vector<std::string> unsetEnvironment;
         std::string outputFile;  // stdout and stderr; /dev/null when empty
         int passFd { -1 };       // handed to the program as descriptor 3
+        // SIGINT at its default even where this process ignores it (as a
+        // shell's background job does), for a program stopped with SIGINT;
+        // otherwise what this process ignores stays ignored, as a shell
+        // leaves it.
+        bool interruptible { false };
     };
 
     // None when the program cannot be started.

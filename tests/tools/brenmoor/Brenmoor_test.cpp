@@ -432,17 +432,13 @@ TEST(Brenmoor, AHomeItCannotUseIsRefusedAndOddFilesInOneAreSurvived)
     // A start that waits (here on its settings, a FIFO nobody writes into)
     // still ends on SIGTERM, and on SIGINT alike. It waits in the read once
     // this side opens the FIFO: the program is then well into its start.
-    // The program gets SIGINT as it was (a shell's background job starts
-    // with it ignored): left as the default here.
-    struct sigaction defaultAction { }, before { };
-    defaultAction.sa_handler = SIG_DFL;
-    sigaction(SIGINT, &defaultAction, &before);
     for (int signal : { SIGTERM, SIGINT }) {
         SCOPED_TRACE(strsignal(signal));
         const auto settings = base / ("settings-" + std::to_string(signal) + ".fifo");
         ASSERT_EQ(mkfifo(settings.c_str(), 0600), 0);
         ChildProcess::Options options;
         options.environment["BRENMOOR_CONFIG"] = settings.string();
+        options.interruptible = true;
         auto waiting = harness.startBrenmoor({ "--snapshot", (base / "first.png").string() }, options);
         ASSERT_TRUE(waiting);
         int writer = -1;
@@ -461,5 +457,4 @@ TEST(Brenmoor, AHomeItCannotUseIsRefusedAndOddFilesInOneAreSurvived)
             std::string::npos)
             << waiting->output();
     }
-    sigaction(SIGINT, &before, nullptr);
 }

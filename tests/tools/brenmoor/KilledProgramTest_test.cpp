@@ -3,8 +3,8 @@
 // the next test that needs the ports finds them free. The killed test is a
 // copy of this program running another file's tests, the soak's script or
 // scripts/run, killed once what it started has reached the moment named.
-// And a scripts/run that could not stop what it started (stopped itself)
-// has it stopped by the next run in the same folder.
+// scripts/run's stop is timed. A second scripts/run in the folder of one
+// that lives refuses, and one after a dead run stops what that one left.
 #include "tests/support/AdoptedOrphans.h"
 #include "tests/tools/brenmoor/ProgramHarness.h"
 
@@ -19,11 +19,11 @@
 
 namespace {
 
-bool runs(const std::vector<processtree::Process>& tree, const char* variable)
+bool runs(const std::vector<processtree::Process>& tree, const std::string& program)
 {
     std::error_code error;
-    const auto program = std::filesystem::weakly_canonical(ProgramHarness::program(variable), error).string();
-    return std::any_of(tree.begin(), tree.end(), [&](const auto& p) { return p.program == program; });
+    const auto path = std::filesystem::weakly_canonical(program, error).string();
+    return std::any_of(tree.begin(), tree.end(), [&](const auto& p) { return p.program == path; });
 }
 
 std::vector<processtree::Process> simulators(const std::vector<processtree::Process>& tree)
@@ -36,6 +36,19 @@ std::vector<processtree::Process> simulators(const std::vector<processtree::Proc
     return found;
 }
 
+// Whether any of `processes` still runs (one that has ended but is not yet
+// reaped runs no more).
+bool anyRuns(const std::vector<processtree::Process>& processes)
+{
+    return std::ranges::any_of(processes, [](const auto& process) {
+        std::ifstream in("/proc/" + std::to_string(process.pid) + "/stat");
+        std::string stat;
+        std::getline(in, stat);
+        const auto close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    });
+}
+
 // The moments a test is killed at, read from the tree under it.
 using Moment = std::function<bool(const std::vector<processtree::Process>& tree)>;
 
@@ -46,8 +59,8 @@ bool simulatorListens(const std::vector<processtree::Process>& tree)
         [](const auto& simulator) { return !processtree::listeningPorts({ simulator }).empty(); });
 }
 
-const Moment kAppStarted = [](const auto& tree) { return runs(tree, "BRENMOOR_PROGRAM"); };
-const Moment kBothListen = [](const auto& tree) { return runs(tree, "BRENMOOR_PROGRAM") && simulatorListens(tree); };
+const Moment kAppStarted = [](const auto& tree) { return runs(tree, ProgramHarness::program("BRENMOOR_PROGRAM")); };
+const Moment kBothListen = [](const auto& tree) { return kAppStarted(tree) && simulatorListens(tree); };
 // The fault tour's second screen: the simulator it started again is stopped
 // (SIGSTOP), which a SIGTERM would not end.
 const Moment kSimulatorHung = [](const auto& tree) {
@@ -70,6 +83,44 @@ std::string scriptsRunIn(const std::filesystem::path& folder)
     return (folder / "scripts/run").string();
 }
 
+// scripts/run headless in `runFolder`.
+std::vector<std::string> headlessRunIn(const std::filesystem::path& folder, const std::filesystem::path& runFolder)
+{
+    // (env execs the script: a signal reaches bash.)
+    return { "/usr/bin/env", "BRENMOOR_RUN_FOLDER=" + runFolder.string(), scriptsRunIn(folder), "--headless" };
+}
+
+// scripts/run's programs: the name of its pid file in the run folder, and
+// the program in the build.
+struct RunProgram {
+    const char* name;
+    const char* inBuild;
+};
+constexpr RunProgram kRunPrograms[] = { { "brenmoor", "tools/brenmoor/brenmoor" },
+    { "simulator", "tools/simulator/brenmoor-simulator" }, { "mingle-peer", "tools/mingle-peer/brenmoor-mingle-peer" },
+    { "blipper-peer", "tools/blipper-peer/brenmoor-blipper-peer" } };
+
+// Every program scripts/run starts runs it, each past setpriv, which gives
+// it its death signal (the app, started last, may get there before a peer).
+const Moment kRunStarted = [](const auto& tree) {
+    return std::ranges::all_of(kRunPrograms,
+        [&](const RunProgram& p) { return runs(tree, ProgramHarness::program("BUILD_DIR") + "/" + p.inBuild); });
+};
+
+// Its children, once they all run.
+std::vector<processtree::Process> startedBy(ChildProcess& runner)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (runner.isRunning() && std::chrono::steady_clock::now() < deadline) {
+        const auto tree = processtree::below(runner.pid());
+        if (kRunStarted(tree))
+            return tree;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ADD_FAILURE() << "its programs did not start:\n" << runner.output();
+    return {};
+}
+
 }  // namespace
 
 TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
@@ -78,15 +129,26 @@ TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
     const auto folder = ns::AppHome::makeTemporaryFolder("killed-test");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string soak = ProgramHarness::program("BRENMOOR_SOURCE_DIR") + "/scripts/soak";
-    const std::string run = scriptsRunIn(folder / "run");
-    // (env execs the script: the signal reaches bash.)
-    const std::vector<std::string> headlessRun { "/usr/bin/env",
-        "BRENMOOR_RUN_FOLDER=" + (folder / "run-folder").string(), run, "--headless" };
+    const auto headlessRun = headlessRunIn(folder / "run", folder / "run-folder");
+    // scripts/run ends what it started within 2 s of a stop: SIGTERM, and
+    // SIGKILL to what still runs 1.2 s later. Timed from the signal to the
+    // end of the last of them (the script's own bookkeeping after that is
+    // no part of it), with a margin for a loaded two-core machine, where
+    // the script's wake-up and its polling programs (sleep) wait their
+    // turns: 3 s (it took 1.5 s at a load of 40 on two cores), which a
+    // grace of 12 s passes by far. A simulator this test stops (SIGSTOP)
+    // first keeps SIGTERM pending, so the whole grace runs.
+    constexpr auto kRunsStop = std::chrono::seconds(2);
+    constexpr auto kLoadedMachine = std::chrono::seconds(3);
+    constexpr bool kTimed = true;
+    constexpr bool kSimulatorStopped = true;
     struct Case {
         std::vector<std::string> test;
         const char* moment;
         const Moment& reached;
         int signal;
+        bool timed = false;
+        bool simulatorStopped = false;
     };
     const Case cases[] = {
         { { self, "--test-file=FaultRun_test.cpp" }, "the app has started", kAppStarted, SIGKILL },
@@ -100,10 +162,12 @@ TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
         { { soak, "--no-build", "--minutes", "1" }, "the app and its simulator listen", kBothListen, SIGTERM },
         { { soak, "--no-build", "--minutes", "1" }, "the app and its simulator listen", kBothListen, SIGKILL },
         // scripts/run ends its simulator, peers and app on a stop signal,
-        // and they die with it when it is killed.
-        { headlessRun, "the app runs", kAppStarted, SIGTERM },
-        { headlessRun, "the app runs", kAppStarted, SIGINT },
-        { headlessRun, "the app runs", kAppStarted, SIGKILL },
+        // its simulator stopped too, and they die with it when it is killed.
+        { headlessRun, "its programs run", kRunStarted, SIGTERM, kTimed },
+        { headlessRun, "its programs run", kRunStarted, SIGINT, kTimed },
+        { headlessRun, "its programs run, its simulator stopped", kRunStarted, SIGTERM, kTimed, kSimulatorStopped },
+        { headlessRun, "its programs run, its simulator stopped", kRunStarted, SIGINT, kTimed, kSimulatorStopped },
+        { headlessRun, "its programs run", kRunStarted, SIGKILL },
     };
     for (const Case& c : cases) {
         std::string command;
@@ -115,6 +179,9 @@ TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
         // Its home and the harness's folder, which a killed test leaves.
         options.environment["TMPDIR"] = folder.string();
         options.outputFile = (folder / "killed-test.log").string();
+        // SIGINT ends it even when this suite ignores SIGINT (a script's
+        // background job).
+        options.interruptible = true;
         auto test = ChildProcess::start(c.test, options);
         ASSERT_TRUE(test);
 
@@ -131,7 +198,25 @@ TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
         }
         EXPECT_TRUE(reached) << "the moment did not come:\n" << test->output();
         const std::set<int> ports = processtree::listeningPorts(tree);
+        if (c.simulatorStopped) {
+            const auto found = simulators(tree);
+            ASSERT_FALSE(found.empty());
+            ASSERT_EQ(::kill(found.front().pid, SIGSTOP), 0);
+            auto stopped = [&] {
+                const auto now = simulators(processtree::below(test->pid()));
+                return !now.empty() && now.front().state == 'T';
+            };
+            for (int i = 0; i < 3000 && !stopped(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_TRUE(stopped());
+        }
+        const auto signalled = std::chrono::steady_clock::now();
         ASSERT_EQ(::kill(test->pid(), c.signal), 0);
+        if (c.timed) {
+            while (anyRuns(tree) && std::chrono::steady_clock::now() - signalled < std::chrono::minutes(1))
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            EXPECT_LE(std::chrono::steady_clock::now() - signalled, kRunsStop + kLoadedMachine);
+        }
         ASSERT_TRUE(test->wait(60)) << "it did not end";
 
         for (const auto& left : orphans.runningAfter(10))
@@ -149,58 +234,92 @@ TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
     }
 }
 
-// A run that is stopped (SIGSTOP: neither its traps nor its children's death
-// signal can act) leaves its simulator, peers and app to the next run in the
-// same folder, which stops them all before it starts its own.
-TEST(AKilledProgramTest, ALaterRunStopsWhatAnEarlierOneLeft)
+// A second scripts/run in the folder of a run that lives, running or
+// stopped (SIGSTOP), refuses in one line that names it and leaves its
+// programs alone: it would take them for what a dead run left.
+TEST(AKilledProgramTest, ASecondRunRefusesWhileTheFirstLives)
 {
-    const auto folder = ns::AppHome::makeTemporaryFolder("later-run");
-    const std::string run = scriptsRunIn(folder / "run");
-    const std::vector<std::string> headlessRun { "/usr/bin/env",
-        "BRENMOOR_RUN_FOLDER=" + (folder / "run-folder").string(), run, "--headless" };
+    const auto folder = ns::AppHome::makeTemporaryFolder("second-run");
+    const auto runFolder = folder / "run-folder";
+    const auto headlessRun = headlessRunIn(folder / "run", runFolder);
     AdoptedOrphans orphans;
     ChildProcess::Options options;
     options.environment["TMPDIR"] = folder.string();
-    // Its children, once the app runs (the app is started last).
-    auto startedBy = [&](ChildProcess& runner) {
-        std::vector<processtree::Process> tree;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (runner.isRunning() && std::chrono::steady_clock::now() < deadline) {
-            tree = processtree::below(runner.pid());
-            if (kAppStarted(tree))
-                return tree;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    options.outputFile = (folder / "first.log").string();
+    auto first = ChildProcess::start(headlessRun, options);
+    ASSERT_TRUE(first);
+    ASSERT_FALSE(startedBy(*first).empty());
+    std::vector<pid_t> programs;
+    for (const RunProgram& program : kRunPrograms) {
+        std::ifstream pidFile(runFolder / (std::string(program.name) + ".pid"));
+        pid_t pid = 0;
+        ASSERT_TRUE(pidFile >> pid) << program.name;
+        programs.push_back(pid);
+    }
+
+    options.outputFile = (folder / "second.log").string();
+    for (bool stopped : { false, true }) {
+        SCOPED_TRACE(stopped ? "the first run stopped" : "the first run running");
+        if (stopped) {
+            ASSERT_EQ(::kill(first->pid(), SIGSTOP), 0);
         }
-        ADD_FAILURE() << "the app did not start:\n" << runner.output();
-        return std::vector<processtree::Process> {};
-    };
+        auto second = ChildProcess::start(headlessRun, options);
+        ASSERT_TRUE(second);
+        const auto status = second->wait(60);
+        ASSERT_TRUE(status) << "the second run did not end";
+        const std::string said = second->output();
+        EXPECT_NE(*status, 0) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("pid " + std::to_string(first->pid())), std::string::npos) << said;
+        EXPECT_NE(said.find(runFolder.string()), std::string::npos) << said;
+        const auto living = processtree::below(first->pid());
+        for (std::size_t i = 0; i < programs.size(); ++i)
+            EXPECT_TRUE(
+                std::ranges::any_of(living, [&](const auto& p) { return p.pid == programs[i] && p.state != 'Z'; }))
+                << kRunPrograms[i].name << " (" << programs[i] << ") of the first run was stopped";
+    }
 
-    options.outputFile = (folder / "earlier.log").string();
-    auto earlier = ChildProcess::start(headlessRun, options);
-    ASSERT_TRUE(earlier);
-    const auto left = startedBy(*earlier);
-    ASSERT_FALSE(left.empty());
-    ASSERT_EQ(::kill(earlier->pid(), SIGSTOP), 0);
+    ::kill(first->pid(), SIGKILL);
+    EXPECT_TRUE(first->wait(60));
+    for (const auto& process : orphans.runningAfter(10))
+        ADD_FAILURE() << process.program << " (" << process.pid << ") still runs";
+}
 
+// What a dead run left in its folder (a program started in the instant its
+// script was killed, before its death signal was set) the next run stops,
+// and names, before it starts its own. What was left is sleep, run under
+// the programs' names.
+TEST(AKilledProgramTest, ALaterRunStopsWhatADeadOneLeft)
+{
+    const auto folder = ns::AppHome::makeTemporaryFolder("later-run");
+    const auto runFolder = folder / "run-folder";
+    std::filesystem::create_directories(runFolder);
+    std::filesystem::create_directories(folder / "stand-ins");
+    AdoptedOrphans orphans;
+    std::vector<std::unique_ptr<ChildProcess>> left;
+    for (const RunProgram& program : kRunPrograms) {
+        const auto standIn = folder / "stand-ins" / std::filesystem::path(program.inBuild).filename();
+        std::filesystem::create_symlink("/usr/bin/sleep", standIn);
+        left.push_back(ChildProcess::start({ standIn.string(), "600" }));
+        ASSERT_TRUE(left.back());
+        std::ofstream(runFolder / (std::string(program.name) + ".pid")) << left.back()->pid() << "\n";
+    }
+    // Above any process id the kernel hands out (at most 2^22).
+    std::ofstream(runFolder / "run.pid") << "99999999\n";
+
+    ChildProcess::Options options;
+    options.environment["TMPDIR"] = folder.string();
     options.outputFile = (folder / "later.log").string();
-    auto later = ChildProcess::start(headlessRun, options);
+    auto later = ChildProcess::start(headlessRunIn(folder / "run", runFolder), options);
     ASSERT_TRUE(later);
     startedBy(*later);
-    // Ended, or ended and waiting for the stopped run to reap them.
-    const auto living = [&] {
-        std::vector<processtree::Process> found;
-        for (const auto& process : processtree::all())
-            for (const auto& old : left)
-                if (process.pid == old.pid && process.program == old.program && process.state != 'Z')
-                    found.push_back(process);
-        return found;
-    };
-    for (const auto& process : living())
-        ADD_FAILURE() << process.program << " (" << process.pid << ") of the earlier run still runs\n"
-                      << later->output();
-
-    ::kill(earlier->pid(), SIGKILL);
-    EXPECT_TRUE(earlier->wait(60));
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        EXPECT_TRUE(left[i]->wait(10)) << kRunPrograms[i].name << " of the dead run still runs\n" << later->output();
+        EXPECT_NE(later->output().find(std::string("stopped the earlier run's ") + kRunPrograms[i].name + " (pid "
+                      + std::to_string(left[i]->pid()) + ")"),
+            std::string::npos)
+            << later->output();
+    }
     EXPECT_TRUE(later->stop(60));
     for (const auto& process : orphans.runningAfter(10))
         ADD_FAILURE() << process.program << " (" << process.pid << ") still runs";
