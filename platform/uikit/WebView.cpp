@@ -401,6 +401,8 @@ void WebView::makeAway(WebPage::Given given)
     m_makingStartedAt = startedAt;
     m_makingSize = bounds().size;
     m_makingScales = m_scalesPageToFit;
+    // Its own limit, set on the main loop: the time-out a test sets scales it.
+    const double makingTime = WebPage::makingTimeFor(m_html.size()) * (makingTimeout() / kPageMakingTimeout);
     WebPage::ImageRequest request = [weak, generation](const std::string& url) {
         // Asked while the page is made: fetched on the main run loop.
         ns::RunLoop::main().post([weak, generation, url] {
@@ -411,7 +413,7 @@ void WebView::makeAway(WebPage::Given given)
     };
     auto make = [weak, making, owner = static_cast<WebPageMakingThread::Owner>(this), html = m_html, url = m_url, stop,
                     size = m_makingSize, scales = m_scalesPageToFit, given = std::move(given), request,
-                    startedAt]() mutable {
+                    startedAt, makingTime]() mutable {
         startedAt->store(ns::Clock::current().monotonic());
         std::shared_ptr<WebPage> page;
         try {
@@ -421,8 +423,8 @@ void WebView::makeAway(WebPage::Given given)
                 startedAt->store(ns::Clock::current().monotonic());
                 makingThread().restartProcessorTime(stop);
             };
-            page = std::make_shared<WebPage>(html, url, request, stop, std::move(given), std::nullopt,
-                WebPage::makingTimeFor(html.size()), restarted);
+            page = std::make_shared<WebPage>(
+                html, url, request, stop, std::move(given), std::nullopt, makingTime, restarted);
             layOut(*page, size, scales, WebPage::Parse::Allowed);
         } catch (const WebPageStopped&) {
             page.reset();

@@ -143,7 +143,8 @@ public:
     // MB, its drawing tile included) within those 300 MB.
     static constexpr long long kPageImagePixels = 24LL * 1024 * 1024;
     // Tests: another time-out, of processor time (a negative one puts the
-    // default back).
+    // default back); the time a page's making may take on its thread
+    // (WebPage::makingTimeFor) grows or shrinks with it.
     static void setPageMakingTimeout(double seconds);
     // Tests: another longest layout done on the main run loop, so that the
     // slow path runs on any machine (0: every page is laid out again away
