@@ -320,6 +320,66 @@ BENCHMARK(BM_WebPressAndWheelStep)
     ->Args({ 2048, 0 })->Args({ 2048, 1 })->Args({ 2048, 2 })
     ->Unit(benchmark::kMicrosecond);
 
+// The processor time of the calling thread alone.
+double threadProcessorSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// What a relayout at a new width costs the main thread, on articles of 20
+// KB to 2 MB: the web view made 20 points narrower (or wide again) and the
+// window laid out, and the window's layout that then swaps in a page made
+// again away from the loop (the frames' drawing apart): the main thread's
+// processor time in those layouts, not while its loop waits for the making
+// (which the run loop's polling would count). A page that lays out quickly
+// is laid out on the loop; a slower one is made again on a making thread.
+// Second argument 0: the page laid out at the new width on this thread, as
+// a relayout on the loop would (the baseline).
+void BM_WebRelayout(benchmark::State& state)
+{
+    double width = kWidth;
+    if (state.range(1) == 0) {
+        ui::WebPage page(linkedArticle(std::size_t(state.range(0)) * 1024), "http://127.0.0.1/article", nullptr);
+        page.layout(width, kHeight);
+        for (auto _ : state) {
+            width = width == kWidth ? kWidth - 20 : kWidth;
+            const double before = threadProcessorSeconds();
+            page.layout(width, kHeight);
+            state.SetIterationTime(threadProcessorSeconds() - before);
+        }
+        return;
+    }
+    ShownArticle& shown = ShownArticle::of(state.range(0));
+    if (!shown.view->page()) {
+        state.SkipWithError("the article was not made");
+        return;
+    }
+    for (auto _ : state) {
+        width = width == kWidth ? kWidth - 20 : kWidth;
+        const double before = threadProcessorSeconds();
+        shown.view->setFrame({ 0, 0, width, kHeight });
+        shown.window->layoutIfNeeded();
+        double spent = threadProcessorSeconds() - before;
+        auto laidOutAtWidth = [&] {
+            const ui::WebPage* page = shown.view->page();
+            return page && page->width() <= width + 1 && !shown.view->needsLayout();
+        };
+        while (!laidOutAtWidth()) {
+            ns::RunLoop::main().runUntil([&] { return shown.view->needsLayout() || laidOutAtWidth(); }, 300);
+            const double swapping = threadProcessorSeconds();
+            shown.window->layoutIfNeeded();
+            spent += threadProcessorSeconds() - swapping;
+        }
+        state.SetIterationTime(spent);
+    }
+}
+BENCHMARK(BM_WebRelayout)
+    ->Args({ 20, 0 })->Args({ 20, 1 })->Args({ 200, 0 })->Args({ 200, 1 })
+    ->Args({ 1250, 0 })->Args({ 1250, 1 })->Args({ 2048, 0 })->Args({ 2048, 1 })
+    ->Iterations(6)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // A phone-sized window shown by the desktop window on SDL's display-less
 // driver, whose frames are drawn as the program's are.
 struct ShownWindow {
