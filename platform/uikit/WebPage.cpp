@@ -1596,6 +1596,14 @@ bool submitsForm(const litehtml::element& element)
 // inline element's boxes on its lines, another's border box; in the
 // coordinates of its parent's content, whose origin is `origin` on the
 // page.
+// A place on the page: a page's style can put a box past what an int holds
+// when added to where its parent is.
+int placeAt(long long origin, long long offset)
+{
+    return int(std::clamp(origin + offset, (long long)std::numeric_limits<int>::min(),
+        (long long)std::numeric_limits<int>::max()));
+}
+
 void addHitBoxes(litehtml::element& element, litehtml::position origin, std::vector<WebPressIndex::Box>& boxes)
 {
     litehtml::position::vector placed;
@@ -1612,7 +1620,8 @@ void addHitBoxes(litehtml::element& element, litehtml::position origin, std::vec
         placed.push_back(pos);
     }
     for (const auto& box : placed)
-        boxes.push_back({ origin.x + box.left(), origin.y + box.top(), origin.x + box.right(), origin.y + box.bottom() });
+        boxes.push_back({ placeAt(origin.x, box.left()), placeAt(origin.y, box.top()),
+            placeAt(origin.x, (long long)box.x + box.width), placeAt(origin.y, (long long)box.y + box.height) });
 }
 
 bool within(const WebPressIndex::Box& inner, const std::vector<WebPressIndex::Box>& outer)
@@ -1710,7 +1719,7 @@ std::shared_ptr<const WebPressIndex> WebPage::makePressIndex() const
             }
         }
         const litehtml::position& pos = element.get_position();
-        const litehtml::position origin(at.origin.x + pos.x, at.origin.y + pos.y, 0, 0);
+        const litehtml::position origin(placeAt(at.origin.x, pos.x), placeAt(at.origin.y, pos.y), 0, 0);
         for (std::size_t k = element.get_children_count(); k > 0; --k)
             pending.push_back({ element.get_child(int(k - 1)), origin, at.depth + 1, positioned, visible, holder });
     }

@@ -34,6 +34,10 @@ void WebPressIndex::finish()
     };
     while (m_bandHeight < bottom && filings() > kFilingsPerBox * m_boxes.size() + bandOf(bottom) + 1)
         m_bandHeight *= 2;
+    // A page its style made millions of points tall is filed in taller
+    // bands, not in millions of them.
+    while (bandOf(bottom) >= kMostBands)
+        m_bandHeight *= 2;
     const std::size_t bands = m_boxes.empty() ? 0 : bandOf(bottom) + 1;
     // Counted, then filed: one allocation each.
     m_bandStarts.assign(bands + 1, 0);

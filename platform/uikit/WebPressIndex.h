@@ -63,6 +63,7 @@ private:
     // in every band (tall boxes over one another), the bands are taller.
     static constexpr int kBandHeight = 64;
     static constexpr std::size_t kFilingsPerBox = 8;
+    static constexpr std::size_t kMostBands = 1 << 16;
     std::vector<Target> m_targets;
     std::vector<Entry> m_boxes;
     int m_bandHeight { kBandHeight };
