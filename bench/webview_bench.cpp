@@ -1,6 +1,8 @@
 // The web view's costs: one scroll step of a long article at scale 2 (the
 // visible part painted again, the layout kept), to set against the K-line
-// pan step run in the same program (chartview_bench.cpp); the layout of a
+// pan step run in the same program (chartview_bench.cpp); the frame of a
+// scroll that leaves the page's tile, on articles of 20 KB to 2 MB (the
+// 20 KB one the baseline: it should cost no more on a longer page); the layout of a
 // 200 KB article and of a few hundred bytes of nested tables; a tab's page
 // from markup to its first paint; a tab's page opened in a web view after
 // the app sat idle, against the same page made on the main loop; and a key
@@ -112,6 +114,27 @@ void BM_WebArticleScrollStep(benchmark::State& state)
     state.counters["pageHeight"] = page.height();
 }
 BENCHMARK(BM_WebArticleScrollStep)->Arg(4)->Arg(16)->Unit(benchmark::kMicrosecond);
+
+// A frame whose visible part has left the page's tile: the tile is painted
+// again, at scale 2. Argument: the article's size in KB.
+void BM_WebTileRepaint(benchmark::State& state)
+{
+    ui::WebPage page(article(std::size_t(state.range(0)) * 1024), "http://127.0.0.1/article", nullptr);
+    page.layout(kWidth, kHeight);
+    auto canvas = cg::RasterContext::make({ kWidth, kHeight }, 2);
+    // Down the page a tile at a time, each frame on words not painted
+    // before (on the 20 KB one, again and again).
+    double offset = 0;
+    paintAt(page, *canvas, offset);
+    for (auto _ : state) {
+        offset += ui::WebPage::kTileScreens * kHeight;
+        if (offset + kHeight > page.height())
+            offset = 0;
+        paintAt(page, *canvas, offset);
+    }
+    state.counters["pageHeight"] = page.height();
+}
+BENCHMARK(BM_WebTileRepaint)->Arg(20)->Arg(200)->Arg(1250)->Arg(2048)->Unit(benchmark::kMillisecond);
 
 void BM_WebArticleLayout(benchmark::State& state)
 {

@@ -108,6 +108,15 @@ const std::uint32_t* Bitmap::row(int y) const { return const_cast<Bitmap*>(this)
 
 void Bitmap::markDirty() { cairo_surface_mark_dirty(m_surface); }
 
+void Bitmap::clear()
+{
+    cairo_surface_flush(m_surface);
+    std::memset(cairo_image_surface_get_data(m_surface), 0, std::size_t(stride()) * std::size_t(height()));
+    markDirty();
+}
+
+bool Bitmap::isShared() const { return m_surface && cairo_surface_get_reference_count(m_surface) > 1; }
+
 std::uint32_t Bitmap::pack(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha)
 {
     auto premultiply = [alpha](std::uint32_t c) { return (c * alpha + 127) / 255; };

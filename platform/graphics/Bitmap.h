@@ -47,6 +47,10 @@ public:
     const std::uint32_t* row(int y) const;
     // Call after writing through row() and before cairo reads the pixels.
     void markDirty();
+    // Every pixel transparent again.
+    void clear();
+    // Whether another owner (an alias, an image) holds the same pixels.
+    bool isShared() const;
     cairo_surface_t* surface() const { return m_surface; }
 
     static std::uint32_t pack(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha);

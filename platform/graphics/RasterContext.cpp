@@ -96,21 +96,42 @@ bool drawResampled(cairo_t* cr, double scale, const Image& image)
     return true;
 }
 
+// Pixels for a length in points at a scale, as a raster context gets them;
+// out-of-range lengths (NaN included) become -1, which Bitmap refuses.
+int pixelsFor(double points, double scale)
+{
+    double n = std::ceil(points * scale - 1e-9);
+    return n >= 0 && n <= 32767 ? static_cast<int>(n) : -1;
+}
+
+double usableScale(double scale) { return std::isfinite(scale) && scale > 0 ? scale : 1; }
+
 }  // namespace
 
 std::unique_ptr<RasterContext> RasterContext::make(Size size, double scale, ns::ErrorOut error)
 {
-    if (!(std::isfinite(scale) && scale > 0))
-        scale = 1;
-    // Out-of-range sizes (NaN included) become -1, which Bitmap refuses.
-    auto pixels = [scale](double points) {
-        double n = std::ceil(points * scale - 1e-9);
-        return n >= 0 && n <= 32767 ? static_cast<int>(n) : -1;
-    };
-    std::optional<Bitmap> bitmap = Bitmap::create(pixels(size.width), pixels(size.height), error);
+    scale = usableScale(scale);
+    std::optional<Bitmap> bitmap =
+        Bitmap::create(pixelsFor(size.width, scale), pixelsFor(size.height, scale), error);
     if (!bitmap)
         return nullptr;
     return std::unique_ptr<RasterContext>(new RasterContext(std::move(*bitmap), size, scale));
+}
+
+std::unique_ptr<RasterContext> RasterContext::makeReusing(Size size, double scale, std::unique_ptr<RasterContext> spare)
+{
+    if (!spare)
+        return make(size, scale);
+    scale = usableScale(scale);
+    // Its cairo context and its shared image go with it: whatever else
+    // still holds the pixels is someone else's.
+    Bitmap bitmap = std::move(spare->m_bitmap);
+    spare.reset();
+    if (bitmap.isShared() || bitmap.width() != pixelsFor(size.width, scale)
+        || bitmap.height() != pixelsFor(size.height, scale))
+        return make(size, scale);
+    bitmap.clear();
+    return std::unique_ptr<RasterContext>(new RasterContext(std::move(bitmap), size, scale));
 }
 
 RasterContext::RasterContext(Bitmap bitmap, Size size, double scale)

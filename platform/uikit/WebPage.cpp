@@ -1,5 +1,7 @@
 #include "platform/uikit/WebPage.h"
 
+#include "platform/uikit/WebPaintCulling.h"
+
 #include "platform/foundation/AddressSanitizer.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
@@ -1080,6 +1082,7 @@ void WebPage::prepareThread()
 
 void WebPage::parse()
 {
+    m_paintCulling.reset();
     m_document.reset();
     ++m_parses;
     m_container->startParse();
@@ -1166,6 +1169,8 @@ bool WebPage::layout(double width, double viewportHeight, Parse parsing)
     // The media's styles, when they change, may make boxes again.
     if (m_document->media_changed())
         boundBoxes();
+    // Until this layout is done, a paint passes nothing over.
+    m_paintCulling.reset();
     render(w);
     // A word wider than its box (a long link) breaks at the line end: the
     // page is parsed again with such words cut into characters.
@@ -1180,6 +1185,7 @@ bool WebPage::layout(double width, double viewportHeight, Parse parsing)
         render(w);
     }
     m_pressIndex = makePressIndex();
+    m_paintCulling = std::make_unique<WebPaintCulling>(*m_document->root());
     ++m_layouts;
     m_laidOutWidth = w;
     m_needsLayout = false;
@@ -1250,7 +1256,14 @@ void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::
         top = std::floor(std::min(top, visible.minY()) * scale) / scale;
         double bottom = std::ceil(std::max(top + height, visible.maxY()) * scale) / scale;
         Rect area { visible.minX(), top, visible.width(), bottom - top };
-        auto tile = cg::RasterContext::make(area.size, scale);
+        // A scroll paints tile after tile of one size: each on the pixels of
+        // the one before, which nothing shows any more.
+        std::unique_ptr<cg::RasterContext> spare;
+        if (m_tile) {
+            spare = std::move(m_tile->surface);
+            m_tile.reset();
+        }
+        auto tile = cg::RasterContext::makeReusing(area.size, scale, std::move(spare));
         if (!tile) {
             paint(context, visible);
             return;
@@ -1436,6 +1449,8 @@ void WebPage::paint(cg::Context& context, const Rect& visible) const
     context.save();
     context.clipToRect(visible);
     m_container->beginDrawing(context);
+    const auto passed = m_paintCulling ? m_paintCulling->passOutside(visible.minY(), visible.maxY())
+                                       : WebPaintCulling::Passed();
     m_document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &clip);
     m_container->endDrawing();
     context.restore();

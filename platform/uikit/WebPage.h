@@ -78,6 +78,7 @@ namespace ui {
 
 class WebFormInput;
 class WebPageContainer;
+class WebPaintCulling;
 
 // Thrown out of a page's making or layout once its stop flag is set or its
 // making passes its budget: from an allocation where a making may stop
@@ -420,6 +421,8 @@ private:
     int m_floatsPricedFor { std::numeric_limits<int>::max() };
     int m_parses { 0 };
     std::shared_ptr<const WebPressIndex> m_pressIndex;
+    // What a paint may pass over, by the last layout of this document.
+    std::unique_ptr<WebPaintCulling> m_paintCulling;
     mutable std::optional<Tile> m_tile;
     // The text fields by index, and the parse they were found in.
     mutable std::map<int, WebFormInput*> m_textFields;

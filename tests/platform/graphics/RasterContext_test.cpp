@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <numbers>
+#include <optional>
 
 using namespace cg;
 
@@ -42,6 +43,46 @@ TEST(RasterContext, FilledRectLandsOnPixelsAtEachScale)
         EXPECT_EQ(context->colorAt({ 10, 1.9 }), Color::clear());
         EXPECT_EQ(context->colorAt({ 10, 6 }), Color::clear());
         EXPECT_EQ(context->colorAt({ 16, 3 }), Color::clear());
+    }
+}
+
+// A context made on a spare's pixels starts clear and takes them only
+// when they have its size and nothing else holds them: an image still
+// shown keeps what it showed.
+TEST(RasterContext, AContextMadeOnASparesPixelsTakesThemOnlyWhenNoneElseHoldsThem)
+{
+    struct Case {
+        const char* name;
+        Size size;
+        bool imageHeld;
+        bool reused;
+    };
+    const Case cases[] = {
+        { "same size", { 20, 30 }, false, true },
+        { "an image of them held", { 20, 30 }, true, false },
+        { "another size", { 20, 31 }, false, false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto spare = makeContext({ 20, 30 }, 2);
+        spare->setFillColor(Color::red());
+        spare->fillRect({ 0, 0, 20, 30 });
+        const void* pixels = spare->pixels().data;
+        std::optional<Image> held;
+        if (c.imageHeld)
+            held = spare->sharedImage();
+        auto made = RasterContext::makeReusing(c.size, 2, std::move(spare));
+        ASSERT_TRUE(made);
+        EXPECT_EQ(made->pixels().data == pixels, c.reused);
+        EXPECT_EQ(made->pixels().height, int(std::ceil(c.size.height * 2)));
+        EXPECT_EQ(made->colorAt({ 10, 10 }), Color::clear());
+        made->setFillColor(Color::blue());
+        made->fillRect({ 0, 0, 20, 30 });
+        if (held) {
+            auto shown = makeContext({ 20, 30 }, 2);
+            shown->drawImage(*held, { 0, 0, 20, 30 });
+            EXPECT_EQ(shown->colorAt({ 10, 10 }), Color::red());
+        }
     }
 }
 

@@ -612,6 +612,59 @@ TEST(WebPage, ScrollingPaintsWhatAFreshDrawingPaints)
     expectLikeAFreshDrawing(offset + 53);
 }
 
+// A paint passes over what lies far from its area (the engine would visit
+// every word of the page): what it shows is still what a paint of the whole
+// page shows there, with floats hanging out of their paragraph, elements
+// placed far from their parent or pulled up by a negative margin, an
+// inline element's padding reaching over the lines around it, a table, a
+// list's markers and large italic text.
+TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
+{
+    std::string html = "<body style='margin:8px;font-size:15px'>";
+    for (int i = 0; i < 90; ++i) {
+        html += "<p>第" + std::to_string(i) + "段 黄金 1275.40 美元 gold and the dollar</p>";
+        if (i == 5)
+            html += "<p>短<span style='float:right;width:80px;height:700px;background:#c33'></span></p>";
+        if (i == 15)
+            html += "<div style='position:relative;height:20px'><div style='position:absolute;top:900px;"
+                    "left:40px;width:100px;height:60px;background:#3c3'>远处</div></div>";
+        if (i == 35)
+            html += "<p style='margin-top:-250px;background:#33c;color:#fff'>上移 250</p>";
+        if (i == 45)
+            html += "<p>行内 <span style='padding:90px 0;background:#fc0'>衬距 over lines of text, the padding of "
+                    "each line reaching far above and below it, 上下 衬距 黄金 白银 原油</span> 文字</p>";
+        if (i == 55)
+            html += "<table border='1'><tr><td>金</td><td>1275.40</td></tr><tr><td>银</td><td>15.20</td></tr>"
+                    "</table><ol start='7'><li>一</li><li>二</li></ol>";
+        if (i == 65)
+            html += "<p style='font-size:60px;font-style:italic;margin:0'>Wf 斜</p>";
+    }
+    html += "</body>";
+    WebPage whole(html, "http://127.0.0.1/", nullptr);
+    whole.layout(320, 480);
+    const int height = int(std::ceil(whole.height()));
+    ASSERT_GT(height, 480 * 5);
+    auto all = cg::RasterContext::make({ 320, double(height) });
+    all->setFillColor(Color::white());
+    all->fillRect({ 0, 0, 320, double(height) });
+    whole.draw(*all, { 0, 0, 320, double(height) }, Color::white());
+    const cg::RasterContext::Pixels expected = all->pixels();
+    for (int offset = 0; offset + 480 <= height; offset += 211) {
+        SCOPED_TRACE(offset);
+        WebPage page(html, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        auto part = cg::RasterContext::make({ 320, 480 });
+        paintAt(page, *part, offset);
+        const cg::RasterContext::Pixels shown = part->pixels();
+        long differing = 0;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                differing += static_cast<const std::uint32_t*>(shown.data)[y * shown.stride / 4 + x]
+                    != static_cast<const std::uint32_t*>(expected.data)[(y + offset) * expected.stride / 4 + x];
+        EXPECT_EQ(differing, 0);
+    }
+}
+
 // Keys repaint their field alone over the page drawn before, within what
 // a frame repaints for them (the field and the caret's places, on whole
 // pixels): the surface then holds, pixel for pixel, what the page made
