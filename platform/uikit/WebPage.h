@@ -223,6 +223,9 @@ public:
     // How many times the page was parsed: once to be made, and again at
     // each layout that broke words.
     int parses() const { return m_parses; }
+    // How many layouts did something (one that found the page laid out at
+    // the width does nothing).
+    std::uint64_t layouts() const { return m_layouts; }
     // The laid-out size: at least the width it was laid out for.
     double width() const { return m_width; }
     double height() const { return m_height; }

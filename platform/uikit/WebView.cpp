@@ -416,6 +416,7 @@ void WebView::makeAway(WebPage::Given given)
                     startedAt, makingTime]() mutable {
         startedAt->store(ns::Clock::current().monotonic());
         std::shared_ptr<WebPage> page;
+        double scale = 1;
         try {
             // A making that gave way to others for memory starts its time
             // again when it starts again: it is not refused for waiting.
@@ -425,13 +426,13 @@ void WebView::makeAway(WebPage::Given given)
             };
             page = std::make_shared<WebPage>(
                 html, url, request, stop, std::move(given), std::nullopt, makingTime, restarted);
-            layOut(*page, size, scales, WebPage::Parse::Allowed);
+            scale = layOut(*page, size, scales, WebPage::Parse::Allowed).scale;
         } catch (const WebPageStopped&) {
             page.reset();
         }
-        ns::RunLoop::main().post([weak, making, owner, page = std::move(page)]() mutable {
+        ns::RunLoop::main().post([weak, making, owner, page = std::move(page), scale]() mutable {
             if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
-                self->pageMade(making, std::move(page));
+                self->pageMade(making, std::move(page), scale);
             else
                 freeAway(std::move(page), owner);
         });
@@ -477,7 +478,7 @@ void WebView::stopMaking()
     m_making = 0;
 }
 
-void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page)
+void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page, double scale)
 {
     if (making != m_making) {
         letGo(std::move(page));  // given up
@@ -493,7 +494,7 @@ void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page)
     // What came for it while it was made.
     for (auto& [url, image] : std::exchange(m_imagesWhileMaking, {}))
         page->setImage(url, std::move(image));
-    m_madePage = MadePage { std::move(page), m_makingSize, m_makingScales };
+    m_madePage = MadePage { std::move(page), m_makingSize, m_makingScales, scale };
     // It replaces the page shown at the window's next layout, the one the
     // next frame draws: until then a press lands on the page drawn. With
     // none drawn, or no window to draw it, at once.
@@ -505,7 +506,7 @@ void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page)
         finishLoad();
 }
 
-void WebView::showMadePage()
+double WebView::showMadePage()
 {
     MadePage made = std::move(*std::exchange(m_madePage, std::nullopt));
     // What was typed into the page it replaces since it was asked for:
@@ -517,6 +518,7 @@ void WebView::showMadePage()
     letGo(std::exchange(m_document, std::move(made.page)));
     m_laidOutFor = made.size;
     m_laidOutScales = made.scales;
+    return made.scale;
 }
 
 void WebView::makingTimedOut(std::uint64_t making)
@@ -613,17 +615,23 @@ void WebView::makeAgainAway()
 void WebView::layoutPage()
 {
     if (m_madePage) {
-        showMadePage();
-        // Drawn as it was made (this layout finds it done), whatever
-        // follows.
-        showLaidOut(layOut(*m_document, m_laidOutFor, m_laidOutScales, WebPage::Parse::Never).scale);
+        // Drawn as it was made, whatever follows. Not laid out here: a page
+        // drawn smaller to fit was last laid out at its own width, and
+        // laying it out at the view's again would cost the loop two layouts.
+        showLaidOut(showMadePage());
     }
     if (!m_document)
         return;
     Rect b = bounds();
     const bool changed =
         m_document->needsLayout() || b.size != m_laidOutFor || m_scalesPageToFit != m_laidOutScales;
-    if (changed && m_document->lastLayoutSeconds() > mainThreadLayout()) {
+    if (!changed) {
+        // Laid out as shown. Not asked again: a page drawn smaller to fit
+        // was last laid out at its own width, not the view's.
+        m_makeAgain = false;
+        return;
+    }
+    if (m_document->lastLayoutSeconds() > mainThreadLayout()) {
         // Too slow for the main run loop: made again away from it, the page
         // shown until then.
         makeAgainAway();

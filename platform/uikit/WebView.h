@@ -132,7 +132,13 @@ public:
     static constexpr double kPageMakingCeiling = 20;
     // How soon a making's time is looked at again, at the soonest.
     static constexpr double kMakingTimeLookedAtAfter = 0.1;
-    static constexpr double kMainThreadLayout = 0.05;
+    // The longest layout the main run loop does again (at a new width, for
+    // an image's arrival): half a frame at 60 per second, so that the
+    // frame's drawing and input keep the other half. Measured by the
+    // page's last layout: ordinary pages (a form, a tab's page) take 1 to 4
+    // ms, a 200 KB article 30 to 50 ms. On a busy machine a layout measures
+    // longer, and the page is then made away until one measures less.
+    static constexpr double kMainThreadLayout = 0.008;
     // A page takes up to about 360 bytes for each byte of its markup (one-
     // letter words; an article 130): two of 256 KB take at most 185 MB,
     // which leaves room for the page's images within the 300 MB the app
@@ -218,9 +224,9 @@ private:
     // Makes the page of m_html away from the main run loop, laid out for
     // the view as it is, from what the shown page was given, if any.
     void makeAway(WebPage::Given given);
-    void pageMade(std::uint64_t making, std::shared_ptr<WebPage> page);
-    // The page made away replaces the one shown.
-    void showMadePage();
+    void pageMade(std::uint64_t making, std::shared_ptr<WebPage> page, double scale);
+    // The page made away replaces the one shown; the scale it is drawn at.
+    double showMadePage();
     // Lays the page shown out again away from the main run loop.
     void makeAgainAway();
     // Whether the making has taken its time, and if not when to look again.
@@ -275,6 +281,7 @@ private:
         std::shared_ptr<WebPage> page;
         Size size;
         bool scales;
+        double scale;  // as laid out there: shown without another layout
     };
     std::optional<MadePage> m_madePage;
     std::vector<CancelFetch> m_imageFetches;

@@ -734,6 +734,67 @@ TEST_F(WebViewTest, ATapEditsTheFieldThatWasDrawnThoughAnImageArrivingMovesIt)
     }
 }
 
+// A page whose layout takes more than the main loop's share of a frame (a
+// 200 KB article: tens of milliseconds, under the old 50 ms rule laid out
+// on the loop) is laid out again away from it, for a new width, an image's
+// arrival or drawing it smaller to fit: the page shown stays as it was
+// laid out and drawn, and the page made replaces it at the window's next
+// layout, which lays out neither.
+TEST_F(WebViewTest, APageSlowerThanHalfAFrameIsLaidOutAgainAwayFromTheMainLoop)
+{
+    const std::string chart = pngOf(200, 180);
+    WebView::FetchCompletion deliver;
+    WebView::setFetcher([&](const std::string&, WebView::FetchCompletion done) -> WebView::CancelFetch {
+        deliver = std::move(done);
+        return nullptr;
+    });
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    web->setFrame({ 0, 0, 320, 400 });
+    window->addSubview(web);
+    const std::string url = "http://127.0.0.1/chart.png";
+    const std::string html = "<img src='/chart.png'><div style='width:600px'>报价</div>" + longArticle(200 * 1024);
+    ASSERT_LT(html.size(), WebView::kLargePageMarkup) << "shown while it is made again";
+    web->loadHTMLString(html, "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading() && deliver; }, 60));
+    window->layoutIfNeeded();
+    const struct {
+        const char* name;
+        std::function<void(const WebPage& shown)> change;
+        std::uint64_t layoutsMade;  // one at the view's width, and one at its own when drawn smaller
+    } cases[] = {
+        { "a new width", [&](const WebPage&) { web->setFrame({ 0, 0, 300, 400 }); }, 1 },
+        { "an image's arrival",
+            [&](const WebPage& shown) {
+                std::exchange(deliver, nullptr)(WebView::Page { chart, "image/png", "" }, ns::Error());
+                ASSERT_TRUE(testsupport::waitFor([&] { return shown.given().images[url].image.has_value(); }, 60));
+            },
+            1 },
+        { "drawn smaller to fit", [&](const WebPage&) { web->setScalesPageToFit(true); }, 2 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WebPage* shown = web->page();
+        ASSERT_TRUE(shown);
+        ASSERT_GT(shown->lastLayoutSeconds(), WebView::kMainThreadLayout) << "a page quick enough for the loop";
+        const std::uint64_t layouts = shown->layouts();
+        c.change(*shown);
+        window->layoutIfNeeded();
+        EXPECT_EQ(web->page(), shown);
+        EXPECT_EQ(shown->layouts(), layouts) << "laid out on the main loop";
+        EXPECT_FALSE(drawnTexts().empty()) << "nothing drawn meanwhile";
+
+        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+        window->layoutIfNeeded();
+        ASSERT_NE(web->page(), shown);
+        EXPECT_EQ(web->page()->layouts(), c.layoutsMade) << "laid out again on the main loop when shown";
+        EXPECT_FALSE(web->page()->needsLayout());
+    }
+    EXPECT_TRUE(web->page()->given().images[url].image.has_value());
+    EXPECT_LT(web->pageScale(), 1);
+    EXPECT_EQ(web->contentSize().width, 300);
+    web->removeFromSuperview();
+}
+
 TEST_F(WebViewTest, APagesImagesStayWithinTheirBudgetAndOnePastItKeepsItsBox)
 {
     // Each 10 million pixels: two fit the budget, a third does not; a
