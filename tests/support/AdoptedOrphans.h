@@ -36,9 +36,11 @@ struct Process {
     pid_t pid;
     pid_t parent;
     char state;  // R, S, T (stopped), Z (ended, not reaped)...
-    std::string program;  // the path it runs, empty when unreadable
+    std::string program;  // the path it runs (read by below()), empty when unreadable
 };
 
+// Every process, its program left unread: a test polls this, and reading
+// every process's program would cost far more than the tree it looks for.
 inline std::vector<Process> all()
 {
     std::vector<Process> processes;
@@ -56,11 +58,16 @@ inline std::vector<Process> all()
         std::istringstream rest(stat.substr(close + 1));
         Process process { std::stoi(name), 0, '?', {} };
         rest >> process.state >> process.parent;
-        std::error_code unreadable;
-        process.program = std::filesystem::read_symlink(folder / "exe", unreadable).string();
         processes.push_back(std::move(process));
     }
     return processes;
+}
+
+// The path the process runs, empty when unreadable.
+inline std::string programOf(pid_t pid)
+{
+    std::error_code unreadable;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", unreadable).string();
 }
 
 // The living (not ended) processes under `root`, children before theirs.
@@ -75,6 +82,7 @@ inline std::vector<Process> below(pid_t root)
         for (const auto& process : processes)
             if (process.parent == parent && process.state != 'Z') {
                 found.push_back(process);
+                found.back().program = programOf(process.pid);
                 parents.push_back(process.pid);
             }
     }

@@ -191,6 +191,7 @@ bool ScreenTour::run(ns::ErrorOut error)
         std::filesystem::create_directories(m_directory, ec);
     m_entries.clear();
     m_shots = 0;
+    m_ended = false;
     m_forUsers.clear();
     m_log = std::make_unique<ns::LogCapture>(ns::LogCapture::Mode::PassOn);
     m_loadStart = ns::Clock::current().monotonic();
@@ -212,6 +213,8 @@ bool ScreenTour::run(ns::ErrorOut error)
         && (!walks("me-tab") || tourTab("me-tab", "我", error))
         && (!m_options.registered || !walks("registered") || tourRegistered(error))
         && (!m_options.loggedIn || !walks("logged-in") || LoggedInTour(*this).run(error));
+    // A walk stopped at its end has walked.
+    written = written || m_ended;
     m_pages.reset();
     m_log.reset();
     if (m_directory.empty())
@@ -259,6 +262,12 @@ bool ScreenTour::fail(const std::string& screen, const std::string& wayIn, std::
 bool ScreenTour::record(
     const std::string& screen, const std::string& wayIn, const Ready& ready, std::string failure, ns::ErrorOut error)
 {
+    // Past its end the walk takes no more screens: false ends it, as a
+    // failed step would, with no error.
+    if (m_options.endsAt > 0 && ns::Clock::current().monotonic() >= m_options.endsAt)
+        m_ended = true;
+    if (m_ended)
+        return false;
     Entry entry;
     entry.screen = screen;
     entry.wayIn = wayIn;

@@ -79,6 +79,10 @@ public:
         // After the first screen, walk only these parts (parts()); all when
         // empty.
         std::vector<std::string> only {};
+        // When the walk ends (the clock's monotonic seconds; none when 0):
+        // the screen under way is still taken, no other after it. A soak's
+        // walk ends with the soak, not minutes later.
+        double endsAt { 0 };
     };
     // The parts of the tour, in the order it walks them.
     static const std::vector<std::string>& parts();
@@ -91,8 +95,8 @@ public:
     }
     ~ScreenTour();
 
-    // Walks every screen; false (with the error) only when a PNG or the
-    // index cannot be written.
+    // Walks every screen (up to its end, Options::endsAt); false (with the
+    // error) only when a PNG or the index cannot be written.
     bool run(ns::ErrorOut error = nullptr);
     // No screen of the last walk showed an empty list or a failure line,
     // and no step failed.
@@ -188,6 +192,7 @@ private:
     Options m_options;
     std::vector<Entry> m_entries;
     int m_shots { 0 };  // PNGs written
+    bool m_ended { false };  // the walk reached its end (Options::endsAt)
     AfterShot m_afterShot;
     double m_loadStart { 0 };
     // The log while the tour walks; cleared as each step ends.

@@ -152,6 +152,7 @@ bool SoakRun::run()
     double end = m_start + m_minutes * 60;
     ScreenTour::Options options;
     options.loggedIn = m_profile == Profile::TradingDay;
+    options.endsAt = end;
     ScreenTour tour({}, m_loadTimeout, options);
     while (now() < end) {
         tour.run();

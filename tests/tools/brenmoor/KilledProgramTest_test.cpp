@@ -121,15 +121,58 @@ std::vector<processtree::Process> startedBy(ChildProcess& runner)
     return {};
 }
 
+// What is killed: a copy of this program running another file's tests,
+// the soak's script, or scripts/run headless.
+enum class Killed { FaultRun, HeadlessTour, Soak, Run };
+
+struct Case {
+    const char* name;  // the test's own, for CTest's entries
+    Killed killed;
+    const char* moment;
+    const Moment* reached;
+    int signal;
+    bool timed = false;
+    bool simulatorStopped = false;
+};
+
+constexpr bool kTimed = true;
+constexpr bool kSimulatorStopped = true;
+const Case kCases[] = {
+    { "FaultRunAppStarted", Killed::FaultRun, "the app has started", &kAppStarted, SIGKILL },
+    { "FaultRunSimulatorListens", Killed::FaultRun, "the simulator listens", &kBothListen, SIGTERM },
+    { "FaultRunSimulatorHung", Killed::FaultRun, "the simulator hangs", &kSimulatorHung, SIGTERM },
+    { "TourBothListen", Killed::HeadlessTour, "the app and its simulator listen", &kBothListen, SIGKILL },
+    // The soak's script (BUILD_DIR from CTest) stops what it started
+    // on SIGTERM; SIGKILL leaves it no say.
+    { "SoakTerminated", Killed::Soak, "the app and its simulator listen", &kBothListen, SIGTERM },
+    { "SoakKilled", Killed::Soak, "the app and its simulator listen", &kBothListen, SIGKILL },
+    // scripts/run ends its simulator, peers and app on a stop signal,
+    // its simulator stopped too, and they die with it when it is killed.
+    { "RunTerminated", Killed::Run, "its programs run", &kRunStarted, SIGTERM, kTimed },
+    { "RunInterrupted", Killed::Run, "its programs run", &kRunStarted, SIGINT, kTimed },
+    { "RunSimulatorStoppedTerminated", Killed::Run, "its programs run, its simulator stopped", &kRunStarted, SIGTERM,
+        kTimed, kSimulatorStopped },
+    { "RunSimulatorStoppedInterrupted", Killed::Run, "its programs run, its simulator stopped", &kRunStarted, SIGINT,
+        kTimed, kSimulatorStopped },
+    { "RunKilled", Killed::Run, "its programs run", &kRunStarted, SIGKILL },
+};
+
+// A failure names the case, not its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
+class KilledAtAMoment : public ::testing::TestWithParam<Case> { };
+
 }  // namespace
 
-TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
+// Each case is a test of its own, so that CTest can run them as entries of
+// their own: at a load of 40 on two cores one takes up to half a minute.
+TEST_P(KilledAtAMoment, LeavesNoProcessAndNoPortBehind)
 {
+    const Case& c = GetParam();
     // In this test's home, which goes with the program whatever the outcome.
     const auto folder = ns::AppHome::makeTemporaryFolder("killed-test");
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string soak = ProgramHarness::program("BRENMOOR_SOURCE_DIR") + "/scripts/soak";
-    const auto headlessRun = headlessRunIn(folder / "run", folder / "run-folder");
     // scripts/run ends what it started within 2 s of a stop: SIGTERM, and
     // SIGKILL to what still runs 1.2 s later. Timed from the signal to the
     // end of the last of them (the script's own bookkeeping after that is
@@ -140,99 +183,87 @@ TEST(AKilledProgramTest, LeavesNoProcessAndNoPortBehind)
     // first keeps SIGTERM pending, so the whole grace runs.
     constexpr auto kRunsStop = std::chrono::seconds(2);
     constexpr auto kLoadedMachine = std::chrono::seconds(3);
-    constexpr bool kTimed = true;
-    constexpr bool kSimulatorStopped = true;
-    struct Case {
-        std::vector<std::string> test;
-        const char* moment;
-        const Moment& reached;
-        int signal;
-        bool timed = false;
-        bool simulatorStopped = false;
-    };
-    const Case cases[] = {
-        { { self, "--test-file=FaultRun_test.cpp" }, "the app has started", kAppStarted, SIGKILL },
-        { { self, "--test-file=FaultRun_test.cpp" }, "the simulator listens", kBothListen, SIGTERM },
-        { { self, "--test-file=FaultRun_test.cpp" }, "the simulator hangs", kSimulatorHung, SIGTERM },
-        { { self, "--test-file=Brenmoor_test.cpp",
-              "--gtest_filter=Brenmoor.HeadlessTourWritesAPNGPerScreenAndAnIndex" },
-            "the app and its simulator listen", kBothListen, SIGKILL },
-        // The soak's script (BUILD_DIR from CTest) stops what it started
-        // on SIGTERM; SIGKILL leaves it no say.
-        { { soak, "--no-build", "--minutes", "1" }, "the app and its simulator listen", kBothListen, SIGTERM },
-        { { soak, "--no-build", "--minutes", "1" }, "the app and its simulator listen", kBothListen, SIGKILL },
-        // scripts/run ends its simulator, peers and app on a stop signal,
-        // its simulator stopped too, and they die with it when it is killed.
-        { headlessRun, "its programs run", kRunStarted, SIGTERM, kTimed },
-        { headlessRun, "its programs run", kRunStarted, SIGINT, kTimed },
-        { headlessRun, "its programs run, its simulator stopped", kRunStarted, SIGTERM, kTimed, kSimulatorStopped },
-        { headlessRun, "its programs run, its simulator stopped", kRunStarted, SIGINT, kTimed, kSimulatorStopped },
-        { headlessRun, "its programs run", kRunStarted, SIGKILL },
-    };
-    for (const Case& c : cases) {
-        std::string command;
-        for (const auto& word : c.test)
-            command += (command.empty() ? "" : " ") + word;
-        SCOPED_TRACE(command + ", killed with " + strsignal(c.signal) + " once " + c.moment);
-        AdoptedOrphans orphans;
-        ChildProcess::Options options;
-        // Its home and the harness's folder, which a killed test leaves.
-        options.environment["TMPDIR"] = folder.string();
-        options.outputFile = (folder / "killed-test.log").string();
-        // SIGINT ends it even when this suite ignores SIGINT (a script's
-        // background job).
-        options.interruptible = true;
-        auto test = ChildProcess::start(c.test, options);
-        ASSERT_TRUE(test);
-
-        std::vector<processtree::Process> tree;
-        bool reached = false;
-        // The second screen's drill hangs the simulator, well into the
-        // tour on a slow machine.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
-        while (!reached && test->isRunning() && std::chrono::steady_clock::now() < deadline) {
-            tree = processtree::below(test->pid());
-            reached = c.reached(tree);
-            if (!reached)
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        EXPECT_TRUE(reached) << "the moment did not come:\n" << test->output();
-        const std::set<int> ports = processtree::listeningPorts(tree);
-        if (c.simulatorStopped) {
-            const auto found = simulators(tree);
-            ASSERT_FALSE(found.empty());
-            ASSERT_EQ(::kill(found.front().pid, SIGSTOP), 0);
-            auto stopped = [&] {
-                const auto now = simulators(processtree::below(test->pid()));
-                return !now.empty() && now.front().state == 'T';
-            };
-            for (int i = 0; i < 3000 && !stopped(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ASSERT_TRUE(stopped());
-        }
-        const auto signalled = std::chrono::steady_clock::now();
-        ASSERT_EQ(::kill(test->pid(), c.signal), 0);
-        if (c.timed) {
-            while (anyRuns(tree) && std::chrono::steady_clock::now() - signalled < std::chrono::minutes(1))
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            EXPECT_LE(std::chrono::steady_clock::now() - signalled, kRunsStop + kLoadedMachine);
-        }
-        ASSERT_TRUE(test->wait(60)) << "it did not end";
-
-        for (const auto& left : orphans.runningAfter(10))
-            ADD_FAILURE() << left.program << " (" << left.pid << ") still runs";
-        // A dead process's sockets are closed by the kernel a moment later.
-        std::set<int> stillListening = ports;
-        const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!stillListening.empty() && std::chrono::steady_clock::now() < closed) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            stillListening.clear();
-            std::ranges::set_intersection(ports, processtree::listeningPorts(),
-                std::inserter(stillListening, stillListening.end()));
-        }
-        EXPECT_TRUE(stillListening.empty()) << "a port is still taken: " << *stillListening.begin();
+    std::vector<std::string> killed;
+    switch (c.killed) {
+    case Killed::FaultRun:
+        killed = { self, "--test-file=FaultRun_test.cpp" };
+        break;
+    case Killed::HeadlessTour:
+        killed = { self, "--test-file=Brenmoor_test.cpp",
+            "--gtest_filter=Brenmoor.HeadlessTourWritesAPNGPerScreenAndAnIndex" };
+        break;
+    case Killed::Soak:
+        killed = { soak, "--no-build", "--minutes", "1" };
+        break;
+    case Killed::Run:
+        killed = headlessRunIn(folder / "run", folder / "run-folder");
+        break;
     }
+    std::string command;
+    for (const auto& word : killed)
+        command += (command.empty() ? "" : " ") + word;
+    SCOPED_TRACE(command + ", killed with " + strsignal(c.signal) + " once " + c.moment);
+    AdoptedOrphans orphans;
+    ChildProcess::Options options;
+    // Its home and the harness's folder, which a killed test leaves.
+    options.environment["TMPDIR"] = folder.string();
+    options.outputFile = (folder / "killed-test.log").string();
+    // SIGINT ends it even when this suite ignores SIGINT (a script's
+    // background job).
+    options.interruptible = true;
+    auto test = ChildProcess::start(killed, options);
+    ASSERT_TRUE(test);
+
+    std::vector<processtree::Process> tree;
+    bool reached = false;
+    // The second screen's drill hangs the simulator, well into the
+    // tour on a slow machine.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (!reached && test->isRunning() && std::chrono::steady_clock::now() < deadline) {
+        tree = processtree::below(test->pid());
+        reached = (*c.reached)(tree);
+        if (!reached)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(reached) << "the moment did not come:\n" << test->output();
+    const std::set<int> ports = processtree::listeningPorts(tree);
+    if (c.simulatorStopped) {
+        const auto found = simulators(tree);
+        ASSERT_FALSE(found.empty());
+        ASSERT_EQ(::kill(found.front().pid, SIGSTOP), 0);
+        auto stopped = [&] {
+            const auto now = simulators(processtree::below(test->pid()));
+            return !now.empty() && now.front().state == 'T';
+        };
+        for (int i = 0; i < 3000 && !stopped(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(stopped());
+    }
+    const auto signalled = std::chrono::steady_clock::now();
+    ASSERT_EQ(::kill(test->pid(), c.signal), 0);
+    if (c.timed) {
+        while (anyRuns(tree) && std::chrono::steady_clock::now() - signalled < std::chrono::minutes(1))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_LE(std::chrono::steady_clock::now() - signalled, kRunsStop + kLoadedMachine);
+    }
+    ASSERT_TRUE(test->wait(60)) << "it did not end";
+
+    for (const auto& left : orphans.runningAfter(10))
+        ADD_FAILURE() << left.program << " (" << left.pid << ") still runs";
+    // A dead process's sockets are closed by the kernel a moment later.
+    std::set<int> stillListening = ports;
+    const auto closed = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!stillListening.empty() && std::chrono::steady_clock::now() < closed) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        stillListening.clear();
+        std::ranges::set_intersection(ports, processtree::listeningPorts(),
+            std::inserter(stillListening, stillListening.end()));
+    }
+    EXPECT_TRUE(stillListening.empty()) << "a port is still taken: " << *stillListening.begin();
 }
+
+INSTANTIATE_TEST_SUITE_P(AKilledProgramTest, KilledAtAMoment, ::testing::ValuesIn(kCases),
+    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
 // A second scripts/run in the folder of a run that lives, running or
 // stopped (SIGSTOP), refuses in one line that names it and leaves its

@@ -5,6 +5,7 @@
 // tour, and the load time runs until the content came.
 #include "tools/brenmoor/ScreenTour.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Timer.h"
@@ -125,6 +126,31 @@ TEST(ScreenTour, DrawsWhatIsBuiltSkipsTheRestAndTimesOutWhatNeverLoads)
     ASSERT_TRUE(index);
     EXPECT_NE(index->find(lines["tab-3"] + "\n"), std::string::npos);
     ScreenRegistry::shared().clear();
+    ui::Application::resetShared();
+}
+
+// A walk with an end (a soak's) takes the screen under way when the end
+// comes, and no other after it; it has walked all the same.
+TEST(ScreenTour, AWalkEndsWithTheScreenUnderWayAtItsEnd)
+{
+    // Home keeps a spinner going: the first screen waits out the time-out.
+    auto home = screen("首页");
+    auto spinner = std::make_shared<ui::ActivityIndicatorView>();
+    home->view()->addSubview(spinner);
+    spinner->startAnimating();
+    auto tabs = std::make_shared<ui::TabBarController>();
+    tabs->setViewControllers({ home, screen("策略"), screen("我") });
+    auto window = std::make_shared<ui::Window>();
+    window->setRootViewController(std::make_shared<ui::NavigationController>(tabs));
+    window->makeKeyAndVisible();
+
+    ScreenTour::Options options;
+    options.endsAt = ns::Clock::current().monotonic() + 0.3;
+    ScreenTour tour({}, 0.6, options);
+    ns::Error error;
+    ASSERT_TRUE(tour.run(&error)) << error.localizedDescription();
+    ASSERT_EQ(tour.entries().size(), 1u);
+    EXPECT_EQ(tour.entries().front().screen, "first-screen");
     ui::Application::resetShared();
 }
 
