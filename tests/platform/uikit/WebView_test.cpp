@@ -906,8 +906,11 @@ TEST_F(WebViewTest, APressBeforeTheNextFrameEditsTheFieldDrawnThoughAPageWasMade
 // broken: never on the main loop, where a parse has no bound (the pages
 // after the word cost nothing to lay out but seconds to parse). A large
 // page is let go and made again; a small one is drawn with the word whole
-// until the page made again replaces it.
-TEST_F(WebViewTest, AWordTooWideForANarrowerViewIsBrokenAwayFromTheMainLoop)
+// until the page made again replaces it. A page a case, each in a CTest
+// entry of its own: the large ones take seconds on a loaded machine.
+class AWordTooWideForANarrowerView : public WebViewTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AWordTooWideForANarrowerView, IsBrokenAwayFromTheMainLoop)
 {
     // Their layouts take a millisecond: laid out again on the main loop
     // however busy the machine.
@@ -923,29 +926,29 @@ TEST_F(WebViewTest, AWordTooWideForANarrowerViewIsBrokenAwayFromTheMainLoop)
         { "two long attributes", word + repeated("<div title='" + attribute + "'></div>", 2) },
         { "a short page", word + "<p>本周国际黄金震荡上行</p>" },
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ASSERT_LE(c.html.size(), WebPage::kMaxInput);
-        const bool large = c.html.size() > WebView::kLargePageMarkup;
-        web->setFrame({ 0, 0, 320, 400 });
-        web->loadHTMLString(c.html, "http://127.0.0.1/article");
-        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
-        const WebPage* first = web->page();
-        ASSERT_TRUE(first);
-        ASSERT_EQ(first->parses(), 1) << "the word fits";
+    const auto& c = cases[GetParam()];
+    SCOPED_TRACE(c.name);
+    ASSERT_LE(c.html.size(), WebPage::kMaxInput);
+    const bool large = c.html.size() > WebView::kLargePageMarkup;
+    web->setFrame({ 0, 0, 320, 400 });
+    web->loadHTMLString(c.html, "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    const WebPage* first = web->page();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first->parses(), 1) << "the word fits";
 
-        web->setFrame({ 0, 0, 200, 400 });
-        web->layoutSubviews();
-        if (large) {
-            EXPECT_EQ(web->page(), nullptr) << "let go, to be made again away from the main loop";
-        } else {
-            ASSERT_EQ(web->page(), first);
-            EXPECT_EQ(first->parses(), 1) << "parsed on the main loop";
-            EXPECT_GT(first->width(), 200) << "the word drawn whole meanwhile";
-        }
-        // (The new page may take the freed one's address.)
-        ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 200; }, 120));
-        EXPECT_EQ(web->page()->parses(), 2) << "parsed again with the word broken";
-        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    web->setFrame({ 0, 0, 200, 400 });
+    web->layoutSubviews();
+    if (large) {
+        EXPECT_EQ(web->page(), nullptr) << "let go, to be made again away from the main loop";
+    } else {
+        ASSERT_EQ(web->page(), first);
+        EXPECT_EQ(first->parses(), 1) << "parsed on the main loop";
+        EXPECT_GT(first->width(), 200) << "the word drawn whole meanwhile";
     }
+    // (The new page may take the freed one's address.)
+    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 200; }, 120));
+    EXPECT_EQ(web->page()->parses(), 2) << "parsed again with the word broken";
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
 }
+INSTANTIATE_TEST_SUITE_P(WebViewTest, AWordTooWideForANarrowerView, ::testing::Range(0, 4));
