@@ -101,8 +101,8 @@ bool fuzz::registerTarget(const char* name, Target target)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s TARGET CORPUS-FOLDER [MUTATIONS]\n", argv[0]);
+    if (argc < 3 || argc == 5) {
+        std::fprintf(stderr, "usage: %s TARGET CORPUS-FOLDER [MUTATIONS [PART PARTS]]\n", argv[0]);
         return 2;
     }
     auto found = targets().find(argv[1]);
@@ -111,14 +111,37 @@ int main(int argc, char** argv)
         return 2;
     }
     const fuzz::Target target = found->second;
-    const long budget = argc > 3 ? std::atol(argv[3]) : 100000;
+    long budget = argc > 3 ? std::atol(argv[3]) : 100000;
+    // A long replay split into runs side by side (CTest entries): this one
+    // takes the inputs whose place among the corpus's files, by name, is
+    // PART modulo PARTS, and that share of the budget.
+    long part = 0, parts = 1;
+    if (argc > 5) {
+        part = std::atol(argv[4]);
+        parts = std::atol(argv[5]);
+        if (parts < 1 || part < 0 || part >= parts) {
+            std::fprintf(stderr, "%s: part %s of %s is not one of its parts\n", argv[0], argv[4], argv[5]);
+            return 2;
+        }
+        budget /= parts;
+    }
 
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[2]))
+        files.push_back(entry.path());
+    if (parts > 1)
+        std::sort(files.begin(), files.end());
     std::vector<Bytes> corpus;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[2])) {
-        std::ifstream in(entry.path(), std::ios::binary);
+    for (std::size_t i = part; i < files.size(); i += std::size_t(parts)) {
+        std::ifstream in(files[i], std::ios::binary);
         corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    corpus.emplace_back();
+    if (part == 0)
+        corpus.emplace_back();
+    if (corpus.empty()) {
+        std::printf("no input in part %ld of %ld\n", part, parts);
+        return 0;
+    }
     // The budget is the whole run's: a corpus larger than it is replayed
     // with no mutations rather than stretching the run past its budget.
     const long mutations = budget / static_cast<long>(corpus.size());
