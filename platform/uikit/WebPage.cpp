@@ -1,5 +1,6 @@
 #include "platform/uikit/WebPage.h"
 
+#include "platform/uikit/WebPageBoxes.h"
 #include "platform/uikit/WebPaintCulling.h"
 
 #include "platform/foundation/AddressSanitizer.h"
@@ -1611,32 +1612,18 @@ bool submitsForm(const litehtml::element& element)
 // inline element's boxes on its lines, another's border box; in the
 // coordinates of its parent's content, whose origin is `origin` on the
 // page.
-// A place on the page: a page's style can put a box past what an int holds
-// when added to where its parent is.
-int placeAt(long long origin, long long offset)
-{
-    return int(std::clamp(origin + offset, (long long)std::numeric_limits<int>::min(),
-        (long long)std::numeric_limits<int>::max()));
-}
-
 void addHitBoxes(litehtml::element& element, litehtml::position origin, std::vector<WebPressIndex::Box>& boxes)
 {
     litehtml::position::vector placed;
     const auto display = element.get_display();
-    if (display == litehtml::display_inline || display == litehtml::display_table_row) {
+    if (display == litehtml::display_inline || display == litehtml::display_table_row)
         element.get_inline_boxes(placed);
-    } else {
-        litehtml::position pos = element.get_position();
-        const litehtml::margins padding = element.get_paddings(), borders = element.get_borders();
-        pos.x -= padding.left + borders.left;
-        pos.y -= padding.top + borders.top;
-        pos.width += padding.left + padding.right + borders.left + borders.right;
-        pos.height += padding.top + padding.bottom + borders.top + borders.bottom;
-        placed.push_back(pos);
-    }
+    else
+        placed.push_back(borderBoxOf(element));
     for (const auto& box : placed)
-        boxes.push_back({ placeAt(origin.x, box.left()), placeAt(origin.y, box.top()),
-            placeAt(origin.x, (long long)box.x + box.width), placeAt(origin.y, (long long)box.y + box.height) });
+        boxes.push_back({ placeOnPage(origin.x, box.left()), placeOnPage(origin.y, box.top()),
+            placeOnPage(origin.x, (long long)box.x + box.width),
+            placeOnPage(origin.y, (long long)box.y + box.height) });
 }
 
 bool within(const WebPressIndex::Box& inner, const std::vector<WebPressIndex::Box>& outer)
@@ -1734,7 +1721,7 @@ std::shared_ptr<const WebPressIndex> WebPage::makePressIndex() const
             }
         }
         const litehtml::position& pos = element.get_position();
-        const litehtml::position origin(placeAt(at.origin.x, pos.x), placeAt(at.origin.y, pos.y), 0, 0);
+        const litehtml::position origin(placeOnPage(at.origin.x, pos.x), placeOnPage(at.origin.y, pos.y), 0, 0);
         for (std::size_t k = element.get_children_count(); k > 0; --k)
             pending.push_back({ element.get_child(int(k - 1)), origin, at.depth + 1, positioned, visible, holder });
     }

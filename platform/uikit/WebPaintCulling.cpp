@@ -1,21 +1,12 @@
 #include "platform/uikit/WebPaintCulling.h"
 
+#include "platform/uikit/WebPageBoxes.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 
 namespace ui {
-
-namespace {
-
-// A place on the page, kept within an int however far down a hostile page
-// puts it.
-int placeAt(long long origin, long long offset)
-{
-    return int(std::clamp(origin + offset, (long long)INT_MIN, (long long)INT_MAX));
-}
-
-}  // namespace
 
 bool WebPaintCulling::holdsOthers(const litehtml::element& element) { return element.get_children_count() > 0; }
 
@@ -26,15 +17,13 @@ WebPaintCulling::Reach WebPaintCulling::ownReach(litehtml::element& element, int
         litehtml::position::vector boxes;
         element.get_inline_boxes(boxes);
         for (const auto& box : boxes) {
-            reach.top = std::min(reach.top, placeAt(originY, box.top()));
-            reach.bottom = std::max(reach.bottom, placeAt(originY, (long long)box.y + box.height));
+            reach.top = std::min(reach.top, placeOnPage(originY, box.top()));
+            reach.bottom = std::max(reach.bottom, placeOnPage(originY, (long long)box.y + box.height));
         }
         return reach;
     }
-    const litehtml::position& pos = element.get_position();
-    const litehtml::margins padding = element.get_paddings(), borders = element.get_borders();
-    return { placeAt(originY, (long long)pos.y - padding.top - borders.top),
-        placeAt(originY, (long long)pos.y + pos.height + padding.bottom + borders.bottom) };
+    const litehtml::position box = borderBoxOf(element);
+    return { placeOnPage(originY, box.top()), placeOnPage(originY, (long long)box.y + box.height) };
 }
 
 WebPaintCulling::WebPaintCulling(litehtml::element& root)
@@ -56,7 +45,7 @@ WebPaintCulling::WebPaintCulling(litehtml::element& root)
     auto start = [&](litehtml::element& element, int originY) {
         if (element.get_element_position() == litehtml::element_position_fixed)
             m_passNothing = true;
-        open.push_back({ &element, placeAt(originY, element.get_position().y), 0, ownReach(element, originY) });
+        open.push_back({ &element, placeOnPage(originY, element.get_position().y), 0, ownReach(element, originY) });
     };
     start(root, 0);
     while (!open.empty() && !m_passNothing) {
@@ -91,7 +80,7 @@ WebPaintCulling::Passed WebPaintCulling::passOutside(double top, double bottom) 
     auto outside = [&](const Reach& reach) { return reach.bottom < from || reach.top > to; };
     // From the root down through what reaches the area; a table is painted
     // whole or passed over whole (its cells stand where its grid puts them).
-    std::vector<std::pair<litehtml::element*, int>> pending { { m_root, placeAt(0, m_root->get_position().y) } };
+    std::vector<std::pair<litehtml::element*, int>> pending { { m_root, placeOnPage(0, m_root->get_position().y) } };
     while (!pending.empty()) {
         auto [element, originY] = pending.back();
         pending.pop_back();
@@ -118,7 +107,7 @@ WebPaintCulling::Passed WebPaintCulling::passOutside(double top, double bottom) 
             }
             const auto display = child->get_display();
             if (holds && display != litehtml::display_table && display != litehtml::display_inline_table)
-                pending.emplace_back(child.get(), placeAt(originY, child->get_position().y));
+                pending.emplace_back(child.get(), placeOnPage(originY, child->get_position().y));
         }
     }
     return passed;

@@ -83,11 +83,10 @@ private:
     std::shared_ptr<ns::Timer> m_fill;
 };
 
-}  // namespace
-
-TEST(ScreenTour, DrawsWhatIsBuiltSkipsTheRestAndTimesOutWhatNeverLoads)
+// Three tabs in a shown window; home keeps a spinner going, so it never
+// finishes loading.
+std::shared_ptr<ui::Window> showTabsWithAHomeThatNeverLoads()
 {
-    // Home keeps a spinner going: it never finishes loading.
     auto home = screen("首页");
     auto spinner = std::make_shared<ui::ActivityIndicatorView>();
     home->view()->addSubview(spinner);
@@ -97,6 +96,14 @@ TEST(ScreenTour, DrawsWhatIsBuiltSkipsTheRestAndTimesOutWhatNeverLoads)
     auto window = std::make_shared<ui::Window>();
     window->setRootViewController(std::make_shared<ui::NavigationController>(tabs));
     window->makeKeyAndVisible();
+    return window;
+}
+
+}  // namespace
+
+TEST(ScreenTour, DrawsWhatIsBuiltSkipsTheRestAndTimesOutWhatNeverLoads)
+{
+    auto window = showTabsWithAHomeThatNeverLoads();
 
     ScreenRegistry::shared().add("Menu", "no tap leads there", [] { return screen("菜单"); });
     auto directory = std::filesystem::path(std::getenv("BRENMOOR_HOME")) / "tour";
@@ -133,16 +140,8 @@ TEST(ScreenTour, DrawsWhatIsBuiltSkipsTheRestAndTimesOutWhatNeverLoads)
 // comes, and no other after it; it has walked all the same.
 TEST(ScreenTour, AWalkEndsWithTheScreenUnderWayAtItsEnd)
 {
-    // Home keeps a spinner going: the first screen waits out the time-out.
-    auto home = screen("首页");
-    auto spinner = std::make_shared<ui::ActivityIndicatorView>();
-    home->view()->addSubview(spinner);
-    spinner->startAnimating();
-    auto tabs = std::make_shared<ui::TabBarController>();
-    tabs->setViewControllers({ home, screen("策略"), screen("我") });
-    auto window = std::make_shared<ui::Window>();
-    window->setRootViewController(std::make_shared<ui::NavigationController>(tabs));
-    window->makeKeyAndVisible();
+    // The first screen waits out the time-out.
+    auto window = showTabsWithAHomeThatNeverLoads();
 
     ScreenTour::Options options;
     options.endsAt = ns::Clock::current().monotonic() + 0.3;
