@@ -26,10 +26,17 @@ int minutesOf(const std::string& clock)
     return ns::intValue(clock.substr(0, 2)) * 60 + ns::intValue(clock.substr(3));
 }
 
-// Checks every instrument of every market at the clock's present time.
-void expectConsistent(fakes::FakeMarketSimulation& market, const std::string& when)
+// The exchanges are checked in groups, every fourth in one, each group its
+// own test (and CTest entry): all of them in one test took minutes on a
+// loaded machine.
+constexpr int kExchangeGroups = 4;
+
+// Checks every instrument of the group's markets at the clock's present time.
+void expectConsistent(fakes::FakeMarketSimulation& market, int group, const std::string& when)
 {
-    for (const std::string& excode : fakes::FakeMarketSimulation::excodes()) {
+    const auto& excodes = fakes::FakeMarketSimulation::excodes();
+    for (std::size_t index = group; index < excodes.size(); index += kExchangeGroups) {
+        const std::string& excode = excodes[index];
         for (const ns::Value& row : market.quotes(excode)) {
             std::string code = ns::stringForKey(row, "Code");
             SCOPED_TRACE(when + " " + excode + " " + code);
@@ -100,23 +107,27 @@ void expectConsistent(fakes::FakeMarketSimulation& market, const std::string& wh
     }
 }
 
-TEST(MarketSimulation, QuotesTimeShareAndKLinesOfEveryInstrumentAgree)
+class EveryInstrument : public testing::TestWithParam<int> {};
+
+TEST_P(EveryInstrument, QuotesTimeShareAndKLinesAgree)
 {
     ns::ScopedVirtualClock clock;
     fakes::FakeMarketSimulation market(3);
-    expectConsistent(market, "at start");
+    expectConsistent(market, GetParam(), "at start");
     // Ticks for a while, then across the start of every market's next day.
     for (int i = 0; i < 200; ++i) {
         clock.clock().advance(7);
         market.tick();
     }
-    expectConsistent(market, "after ticks");
+    expectConsistent(market, GetParam(), "after ticks");
     for (int i = 0; i < 30; ++i) {
         clock.clock().advance(3600);
         market.tick();
     }
-    expectConsistent(market, "a day later");
+    expectConsistent(market, GetParam(), "a day later");
 }
+
+INSTANTIATE_TEST_SUITE_P(MarketSimulation, EveryInstrument, testing::Range(0, kExchangeGroups));
 
 // Coarser bars are merged from finer ones once those are kept: they must
 // be the very bars the day's minutes make, whatever period is asked first.

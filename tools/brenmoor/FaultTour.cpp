@@ -138,17 +138,19 @@ bool FaultTour::drill(const ScreenTour::Entry& entry, const ScreenTour::Ready& r
     double start = now();
     double lastBusy = start;
     ScreenTour::refresh();
-    // Until the screen has said so and is idle; a hung simulator is given
-    // the whole time-out, while a stopped one refuses at once, so a screen
-    // idle for a moment with no request in flight has made all the loads it
-    // will make (on a loaded machine a refusal can take longer than the
-    // moment, and its alert must not land in the way back).
+    // Until the screen has said so, or is idle: a screen idle for a moment
+    // with no request in flight has made all the loads it will make. A
+    // stopped simulator refuses at once; a hung one holds each request until
+    // its time-out, and the request counts as in flight until then (on a
+    // loaded machine a refusal can take longer than the moment, and its
+    // alert must not land in the way back). A screen that asks nothing is
+    // not given the whole time-out for nothing.
     loop.runUntil(
         [&] {
             if (ScreenTour::isBusy())
                 lastBusy = now();
             else if (!ui::Dialog::shownDialogs().empty()
-                || (!drill.hung && now() - lastBusy > kQuietSeconds && ns::InFlight::mainLoopIdle()))
+                || (now() - lastBusy > kQuietSeconds && ns::InFlight::mainLoopIdle()))
                 return true;
             return false;
         },
