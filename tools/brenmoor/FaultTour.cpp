@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace {
 
@@ -47,6 +48,18 @@ void closeAlerts()
     }
 }
 
+// Screens that ask a server the settings give no load time-out: the sharing
+// client waits a fixed minute for its reply, and a hung server keeps their
+// busy overlay that long, as designed. They are drilled with the simulator
+// stopped, which refuses them at once.
+const std::set<std::string>& drilledStoppedOnly()
+{
+    static const std::set<std::string> screens {
+        "CVSocialFriendViewController",  // the friends, asked of the sharing server
+    };
+    return screens;
+}
+
 std::string firstMessage()
 {
     for (const auto& dialog : ui::Dialog::shownDialogs()) {
@@ -71,13 +84,15 @@ std::string FaultTour::Drill::line() const
         backFile.empty() ? std::string("-") : backFile);
 }
 
-FaultTour::FaultTour(std::filesystem::path directory, double loadTimeout, SimulatorProcess& simulator)
+FaultTour::FaultTour(
+    std::filesystem::path directory, double loadTimeout, SimulatorProcess& simulator, std::vector<std::string> only)
     : m_directory(std::move(directory))
     , m_loadTimeout(loadTimeout)
     , m_simulator(simulator)
     // Logged out: the logged-in walk's steps (a login, an order) are not
     // screens to reload.
-    , m_tour(m_directory, loadTimeout, ScreenTour::Options { .registered = true, .loggedIn = false })
+    , m_tour(m_directory, loadTimeout,
+          ScreenTour::Options { .registered = true, .loggedIn = false, .only = std::move(only) })
 {
     m_tour.setAfterShot([this](const ScreenTour::Entry& entry, const ScreenTour::Ready& ready, ns::ErrorOut error) {
         return drill(entry, ready, error);
@@ -122,7 +137,7 @@ bool FaultTour::drill(const ScreenTour::Entry& entry, const ScreenTour::Ready& r
     auto& loop = ns::RunLoop::main();
     Drill drill;
     drill.screen = entry.screen;
-    drill.hung = m_drills.size() % 2 == 1;
+    drill.hung = m_drills.size() % 2 == 1 && !drilledStoppedOnly().contains(entry.screen);
     std::string stem = entry.file.substr(0, entry.file.rfind(".png"));
     drill.downFile = stem + "-down.png";
     auto screen = visibleScreen();

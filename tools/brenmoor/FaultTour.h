@@ -1,7 +1,8 @@
 #pragma once
 // The screen tour with the simulator failing under each screen: once a
 // screen has drawn its data, the simulator is stopped (every other screen:
-// hung instead), the screen appears again and has to end its busy overlay
+// hung instead, but for a screen whose server the settings give no load
+// time-out), the screen appears again and has to end its busy overlay
 // within the longest load time-out of the settings and say what went
 // wrong; its alert is closed as a person would, the simulator comes back on
 // the same ports (started again, or resumed), the screen appears once more
@@ -34,7 +35,9 @@ public:
         std::string line() const;
     };
 
-    FaultTour(std::filesystem::path directory, double loadTimeout, SimulatorProcess& simulator);
+    // `only`: the parts of the tour to walk (ScreenTour::Options::only).
+    FaultTour(std::filesystem::path directory, double loadTimeout, SimulatorProcess& simulator,
+        std::vector<std::string> only = {});
 
     // Walks the tour; false (with the error) only when a PNG or an index
     // cannot be written or the simulator does not start again.

@@ -4,7 +4,7 @@
 //   brenmoor [--device NAME] [--screen NAME] [--headless --tour DIR [--logged-out] [--no-game-round]
 //            [--only PART,...] [--timeout SECONDS]] [--snapshot FILE.png]
 //   brenmoor --headless --soak MINUTES [--profile screens|trading-day] [--report FILE] [--timeout SECONDS]
-//   brenmoor --headless --fault-tour DIR --simulator PROGRAM [--timeout SECONDS]
+//   brenmoor --headless --fault-tour DIR --simulator PROGRAM [--only PART,...] [--timeout SECONDS]
 //   brenmoor --screens
 //
 // The tour walks the screens logged out, then logs in with the simulator's
@@ -32,7 +32,8 @@
 // --fault-tour starts the simulator PROGRAM itself (run folder DIR/simulator)
 // and walks the tour with it stopped or hung under each screen, then back
 // on the same ports (FaultTour); it fails when a screen stays busy past its
-// load time-out or does not show its data again.
+// load time-out or does not show its data again. --only walks just those
+// parts of the tour, as for --tour.
 //
 // Exit status: 0 when the application ended normally, 1 on a failure, 2
 // for bad options, 3 when no window could be opened (no display, or the
@@ -107,7 +108,8 @@ void usage()
         "                [--only PART,...] [--timeout SECONDS]] [--snapshot FILE.png]\n"
         "       brenmoor --headless --soak MINUTES [--profile screens|trading-day] [--report FILE]\n"
         "                [--timeout SECONDS]\n"
-        "       brenmoor --headless --fault-tour DIR --simulator PROGRAM [--timeout SECONDS]\n"
+        "       brenmoor --headless --fault-tour DIR --simulator PROGRAM [--only PART,...]\n"
+        "                [--timeout SECONDS]\n"
         "       brenmoor --screens\n"
         "devices:\n",
         stderr);
@@ -246,7 +248,7 @@ int runHeadless(const Arguments& arguments, SimulatorProcess* simulator)
 {
     ns::Error error;
     if (simulator) {
-        FaultTour tour(arguments.faultDirectory, arguments.timeout, *simulator);
+        FaultTour tour(arguments.faultDirectory, arguments.timeout, *simulator, arguments.tour.only);
         if (!tour.run(&error)) {
             std::fprintf(stderr, "brenmoor: the fault tour stopped: %s\n", error.localizedDescription().c_str());
             return 1;

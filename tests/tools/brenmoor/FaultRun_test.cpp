@@ -3,10 +3,13 @@
 // on the same ports while the application keeps running. Every screen ends
 // its busy overlay within the load time-out and shows its data again
 // without being opened again; the lists that load again on a refresh say
-// so with the network message. The PNGs of each screen, failing and back,
-// go to fault-run/ under $BRENMOOR_PNG_DIR (or the test's home).
+// so with the network message. The tour is walked in three runs of its
+// parts, each a test (and CTest entry) of its own: the whole of it took
+// minutes on a loaded machine. The PNGs of each screen, failing and back,
+// go to fault-run/<walk>/ under $BRENMOOR_PNG_DIR (or the test's home).
 #include "tests/support/PngPath.h"
 #include "tests/tools/brenmoor/ProgramHarness.h"
+#include "tools/brenmoor/ScreenTour.h"
 
 #include "platform/foundation/Text.h"
 #include "shell/AppViewController.h"
@@ -15,8 +18,29 @@
 
 #include <fstream>
 #include <map>
+#include <set>
+#include <vector>
 
 namespace {
+
+struct Walk {
+    const char* name;
+    const char* parts;  // brenmoor's --only
+    // The screens that load again on a refresh and say what went wrong (the
+    // detail screen keeps its charts, the article its text, and the live
+    // flash fails quietly, as designed).
+    std::vector<const char*> sayTheNetworkFailed;
+};
+
+const Walk kWalks[] = {
+    { "TabsAndQuotes", "tabs,quotes", { "quote-list" } },
+    { "NewsToTheMeTab", "news,live-flash,calendar,me-tab", { "news-list", "calendar" } },
+    { "RegisteredScreens", "registered", { "QVNewsView", "QVCalendarView" } },
+};
+
+void PrintTo(const Walk& walk, std::ostream* out) { *out << walk.name; }
+
+class FaultRunOf : public ::testing::TestWithParam<Walk> { };
 
 // screen -> its row of faults.txt
 std::map<std::string, std::vector<std::string>> faultRows(const std::filesystem::path& file)
@@ -33,13 +57,14 @@ std::map<std::string, std::vector<std::string>> faultRows(const std::filesystem:
 
 }  // namespace
 
-TEST(FaultRun, EveryScreenFailsVisiblyAndComesBackWithoutReopening)
+TEST_P(FaultRunOf, EveryScreenFailsVisiblyAndComesBackWithoutReopening)
 {
+    const Walk& walk = GetParam();
     ProgramHarness harness;
-    std::filesystem::path directory = testsupport::pngPath("fault-run");
+    std::filesystem::path directory = testsupport::pngPath("fault-run") + "/" + walk.name;
     std::filesystem::remove_all(directory);
     auto brenmoor = harness.startBrenmoor({ "--fault-tour", directory.string(), "--simulator",
-        ProgramHarness::program("BRENMOOR_SIMULATOR"), "--timeout", "10" });
+        ProgramHarness::program("BRENMOOR_SIMULATOR"), "--only", walk.parts, "--timeout", "10" });
     ASSERT_TRUE(brenmoor);
     auto status = brenmoor->wait(1200);
     ASSERT_TRUE(status) << "the fault run did not end";
@@ -53,14 +78,26 @@ TEST(FaultRun, EveryScreenFailsVisiblyAndComesBackWithoutReopening)
         EXPECT_TRUE(row[4].starts_with("back after ")) << row[4];
         EXPECT_TRUE(std::filesystem::exists(directory / row[3]));
     }
-    // The screens that load again on a refresh say what went wrong (the
-    // detail screen keeps its charts, the article its text, and the live
-    // flash fails quietly, as designed).
     const std::string message = std::string("\"") + AppViewController::kNetworkFailure + "\"";
-    for (const char* screen : { "quote-list", "news-list", "calendar", "QVNewsView", "QVCalendarView" }) {
+    for (const char* screen : walk.sayTheNetworkFailed) {
         SCOPED_TRACE(screen);
         ASSERT_TRUE(rows.count(screen));
         EXPECT_TRUE(rows[screen][2].starts_with(message)) << rows[screen][2];
     }
     EXPECT_EQ(*status, 0) << brenmoor->output();
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultRun, FaultRunOf, ::testing::ValuesIn(kWalks),
+    [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
+
+// Together the walks take every part of the tour a guest reaches, once.
+TEST(FaultRun, TheWalksTakeEveryPartOfTheLoggedOutTour)
+{
+    std::set<std::string> walked;
+    for (const Walk& walk : kWalks)
+        for (const std::string& part : ns::split(walk.parts, ","))
+            EXPECT_TRUE(walked.insert(part).second) << part << " is walked twice";
+    std::set<std::string> tour(ScreenTour::parts().begin(), ScreenTour::parts().end());
+    tour.erase("logged-in");
+    EXPECT_EQ(walked, tour);
 }

@@ -186,7 +186,8 @@ TEST_P(KilledAtAMoment, LeavesNoProcessAndNoPortBehind)
     std::vector<std::string> killed;
     switch (c.killed) {
     case Killed::FaultRun:
-        killed = { self, "--test-file=FaultRun_test.cpp" };
+        killed = { self, "--test-file=FaultRun_test.cpp",
+            "--gtest_filter=FaultRun/FaultRunOf.EveryScreenFailsVisiblyAndComesBackWithoutReopening/TabsAndQuotes" };
         break;
     case Killed::HeadlessTour:
         killed = { self, "--test-file=Brenmoor_test.cpp",
