@@ -107,7 +107,7 @@ void expectConsistent(fakes::FakeMarketSimulation& market, int group, const std:
     }
 }
 
-class EveryInstrument : public testing::TestWithParam<int> {};
+class EveryInstrument : public testing::TestWithParam<int> { };
 
 TEST_P(EveryInstrument, QuotesTimeShareAndKLinesAgree)
 {
