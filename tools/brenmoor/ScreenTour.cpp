@@ -26,6 +26,7 @@
 #include "ui/PullToRefreshView.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <set>
@@ -34,6 +35,29 @@
 namespace {
 
 namespace uitest = ui::testing;
+
+constexpr std::string_view kRegisteredPart = "registered";
+
+// "registered:K/N": the Kth of N shares of the registered screens.
+struct RegisteredShare {
+    std::size_t share;  // K - 1
+    std::size_t shares;  // N
+};
+
+std::optional<RegisteredShare> registeredShare(std::string_view part)
+{
+    if (!part.starts_with(kRegisteredPart) || part.substr(kRegisteredPart.size(), 1) != ":")
+        return std::nullopt;
+    const char* end = part.data() + part.size();
+    std::size_t share = 0, shares = 0;
+    auto [slash, badShare] = std::from_chars(part.data() + kRegisteredPart.size() + 1, end, share);
+    if (badShare != std::errc() || slash == end || *slash != '/')
+        return std::nullopt;
+    auto [last, badShares] = std::from_chars(slash + 1, end, shares);
+    if (badShares != std::errc() || last != end || share < 1 || share > shares)
+        return std::nullopt;
+    return RegisteredShare { share - 1, shares };
+}
 
 std::string className(const ui::View& view) { return ns::typeName(typeid(view)); }
 std::string className(const ui::ViewController& screen) { return ns::typeName(typeid(screen)); }
@@ -202,8 +226,9 @@ bool ScreenTour::run(ns::ErrorOut error)
     if (!m_directory.empty())
         m_pages = std::make_unique<PageMakingWatch>();
     auto walks = [this](const std::string& part) {
-        return m_options.only.empty()
-            || std::find(m_options.only.begin(), m_options.only.end(), part) != m_options.only.end();
+        return m_options.only.empty() || std::any_of(m_options.only.begin(), m_options.only.end(), [&](auto& named) {
+            return named == part || (part == kRegisteredPart && registeredShare(named));
+        });
     };
     bool written = shoot("first-screen", "the start", {}, error) && (!walks("tabs") || tourTabs(error))
         && (!walks("quotes") || tourQuotes(error)) && (!walks("news") || tourNews(error))
@@ -228,8 +253,21 @@ bool ScreenTour::run(ns::ErrorOut error)
 const std::vector<std::string>& ScreenTour::parts()
 {
     static const std::vector<std::string> names { "tabs", "quotes", "news", "live-flash", "calendar", "me-tab",
-        "registered", "logged-in" };
+        std::string(kRegisteredPart), "logged-in" };
     return names;
+}
+
+bool ScreenTour::isPart(std::string_view name)
+{
+    return std::find(parts().begin(), parts().end(), name) != parts().end() || registeredShare(name);
+}
+
+bool ScreenTour::walksRegistered(std::size_t index) const
+{
+    return m_options.only.empty() || std::any_of(m_options.only.begin(), m_options.only.end(), [&](auto& named) {
+        auto share = registeredShare(named);
+        return named == kRegisteredPart || (share && index % share->shares == share->share);
+    });
 }
 
 void ScreenTour::beginLoad()
@@ -503,7 +541,11 @@ bool ScreenTour::tourTab(const std::string& screen, const std::string& title, ns
 // the logged-in walk.
 bool ScreenTour::tourRegistered(ns::ErrorOut error)
 {
-    for (const ScreenRegistry::Entry& entry : ScreenRegistry::shared().entries()) {
+    const auto& entries = ScreenRegistry::shared().entries();
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const ScreenRegistry::Entry& entry = entries[index];
+        if (!walksRegistered(index))
+            continue;
         backToRoot();
         std::string wayIn = "--screen " + entry.name + "; " + entry.wayIn;
         beginLoad();

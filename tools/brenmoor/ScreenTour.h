@@ -77,7 +77,8 @@ public:
         // Play the K-line game's round to its end (two minutes).
         bool gameRound { true };
         // After the first screen, walk only these parts (parts()); all when
-        // empty.
+        // empty. "registered:K/N" walks a share of the registered screens:
+        // every Nth, from the Kth (1 <= K <= N).
         std::vector<std::string> only {};
         // When the walk ends (the clock's monotonic seconds; none when 0):
         // the screen under way is still taken, no other after it. A soak's
@@ -86,6 +87,8 @@ public:
     };
     // The parts of the tour, in the order it walks them.
     static const std::vector<std::string>& parts();
+    // A part of parts(), or a share of the registered screens.
+    static bool isPart(std::string_view name);
 
     // With an empty directory the tour only walks: no PNGs, no index, quiet.
     ScreenTour(std::filesystem::path directory, double timeout, Options options);
@@ -179,6 +182,8 @@ private:
         const std::string& start, const std::string& screen, const std::vector<std::string>& texts, ns::ErrorOut error);
     bool tourTab(const std::string& screen, const std::string& title, ns::ErrorOut error);
     bool tourRegistered(ns::ErrorOut error);
+    // The registered screen at `index` of the registry is in a part walked.
+    bool walksRegistered(std::size_t index) const;
     void endStep();
     bool record(const std::string& screen, const std::string& wayIn, const Ready& ready, std::string failure,
         ns::ErrorOut error);

@@ -12,7 +12,8 @@
 // account, the games, the vote, the share panel); --logged-out stops before
 // the login, --no-game-round leaves the K-line game's two-minute round out,
 // --only walks just the parts named after the first screen (tabs, quotes,
-// news, live-flash, calendar, me-tab, registered, logged-in). For each screen
+// news, live-flash, calendar, me-tab, registered, logged-in; registered:K/N
+// is every Nth registered screen from the Kth). For each screen
 // on which a web page was made it also prints how the main loop kept time
 // meanwhile.
 //
@@ -152,10 +153,9 @@ std::optional<Arguments> parse(int argc, char** argv)
             arguments.tour.gameRound = false;
         } else if (flag == "--only" && hasValue) {
             for (const std::string& part : ns::split(argv[++i], ",")) {
-                const auto& parts = ScreenTour::parts();
-                if (std::find(parts.begin(), parts.end(), part) == parts.end()) {
-                    std::fprintf(stderr, "brenmoor: the tour has no part \"%s\" (%s)\n", part.c_str(),
-                        ns::join(parts, ", ").c_str());
+                if (!ScreenTour::isPart(part)) {
+                    std::fprintf(stderr, "brenmoor: the tour has no part \"%s\" (%s, registered:K/N)\n",
+                        part.c_str(), ns::join(ScreenTour::parts(), ", ").c_str());
                     return std::nullopt;
                 }
                 arguments.tour.only.push_back(part);

@@ -3,9 +3,9 @@
 // on the same ports while the application keeps running. Every screen ends
 // its busy overlay within the load time-out and shows its data again
 // without being opened again; the lists that load again on a refresh say
-// so with the network message. The tour is walked in three runs of its
-// parts, each a test (and CTest entry) of its own: the whole of it took
-// minutes on a loaded machine. The PNGs of each screen, failing and back,
+// so with the network message. The tour is walked in four runs of its
+// parts (the registered screens in two shares), each a test (and CTest
+// entry) of its own: the whole of it took minutes on a loaded machine. The PNGs of each screen, failing and back,
 // go to fault-run/<walk>/ under $BRENMOOR_PNG_DIR (or the test's home).
 #include "tests/support/PngPath.h"
 #include "tests/tools/brenmoor/ProgramHarness.h"
@@ -35,7 +35,8 @@ struct Walk {
 const Walk kWalks[] = {
     { "TabsAndQuotes", "tabs,quotes", { "quote-list" } },
     { "NewsToTheMeTab", "news,live-flash,calendar,me-tab", { "news-list", "calendar" } },
-    { "RegisteredScreens", "registered", { "QVNewsView", "QVCalendarView" } },
+    { "RegisteredScreens1Of2", "registered:1/2", { "QVNewsView" } },
+    { "RegisteredScreens2Of2", "registered:2/2", { "QVCalendarView" } },
 };
 
 void PrintTo(const Walk& walk, std::ostream* out) { *out << walk.name; }
@@ -90,7 +91,8 @@ TEST_P(FaultRunOf, EveryScreenFailsVisiblyAndComesBackWithoutReopening)
 INSTANTIATE_TEST_SUITE_P(FaultRun, FaultRunOf, ::testing::ValuesIn(kWalks),
     [](const ::testing::TestParamInfo<Walk>& info) { return std::string(info.param.name); });
 
-// Together the walks take every part of the tour a guest reaches, once.
+// Together the walks take every part of the tour a guest reaches, once
+// (the registered screens in their two shares).
 TEST(FaultRun, TheWalksTakeEveryPartOfTheLoggedOutTour)
 {
     std::set<std::string> walked;
@@ -99,5 +101,7 @@ TEST(FaultRun, TheWalksTakeEveryPartOfTheLoggedOutTour)
             EXPECT_TRUE(walked.insert(part).second) << part << " is walked twice";
     std::set<std::string> tour(ScreenTour::parts().begin(), ScreenTour::parts().end());
     tour.erase("logged-in");
+    tour.erase("registered");
+    tour.insert({ "registered:1/2", "registered:2/2" });
     EXPECT_EQ(walked, tour);
 }

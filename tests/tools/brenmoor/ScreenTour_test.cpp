@@ -22,6 +22,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -150,6 +153,42 @@ TEST(ScreenTour, AWalkEndsWithTheScreenUnderWayAtItsEnd)
     ASSERT_TRUE(tour.run(&error)) << error.localizedDescription();
     ASSERT_EQ(tour.entries().size(), 1u);
     EXPECT_EQ(tour.entries().front().screen, "first-screen");
+    ui::Application::resetShared();
+}
+
+// "registered:K/N" walks every Nth registered screen from the Kth, so that
+// the N shares of a split take each screen once; a share that is not one
+// is no part of the tour.
+TEST(ScreenTour, TheSharesOfTheRegisteredScreensTakeEachOnce)
+{
+    auto window = showTabsWithAHomeThatNeverLoads();
+    const std::vector<std::string> names { "A", "B", "C", "D", "E" };
+    for (const std::string& name : names)
+        ScreenRegistry::shared().add(name, "no tap leads there", [name] { return screen(name); });
+    auto walk = [](const std::string& part) {
+        ScreenTour tour({}, 0.2, ScreenTour::Options { .registered = true, .loggedIn = false, .only = { part } });
+        EXPECT_TRUE(tour.run());
+        std::vector<std::string> walked;
+        for (const auto& entry : tour.entries())
+            if (entry.screen != "first-screen")
+                walked.push_back(entry.screen);
+        return walked;
+    };
+    EXPECT_EQ(walk("registered:1/2"), (std::vector<std::string> { "A", "C", "E" }));
+    EXPECT_EQ(walk("registered:2/2"), (std::vector<std::string> { "B", "D" }));
+    EXPECT_EQ(walk("registered:1/1"), names);
+    std::vector<std::string> thirds;
+    for (const char* third : { "registered:1/3", "registered:2/3", "registered:3/3" })
+        std::ranges::copy(walk(third), std::back_inserter(thirds));
+    std::ranges::sort(thirds);
+    EXPECT_EQ(thirds, names);
+
+    EXPECT_TRUE(ScreenTour::isPart("registered"));
+    for (const char* notAPart :
+        { "registered:0/2", "registered:3/2", "registered:1", "registered:1/", "registered:/2", "registered:-1/2",
+            "registered:1/2x", "registered:+1/2", "registered1/2", "registered:99999999999999999999/2" })
+        EXPECT_FALSE(ScreenTour::isPart(notAPart)) << notAPart;
+    ScreenRegistry::shared().clear();
     ui::Application::resetShared();
 }
 
