@@ -68,6 +68,7 @@ protected:
     {
         WebView::setPageMakingTimeout(-1);
         WebView::setFetcher(nullptr);
+        heldFetch = nullptr;
         testsupport::letGoOfWebPages(web);
     }
 
@@ -85,6 +86,18 @@ protected:
             return nullptr;
         });
         return fetchedURLs;
+    }
+
+    // The fetcher keeps each request's completion for the test to answer
+    // when it chooses (the last request's; none yet until one is made).
+    WebView::FetchCompletion& fetchesHeld()
+    {
+        heldFetch = nullptr;
+        WebView::setFetcher([this](const std::string&, WebView::FetchCompletion done) -> WebView::CancelFetch {
+            heldFetch = std::move(done);
+            return nullptr;
+        });
+        return heldFetch;
     }
 
     // Shows `html`, a page with a text field "q", in `window`, and taps the
@@ -115,6 +128,7 @@ protected:
     std::shared_ptr<WebView> web = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
     std::shared_ptr<Recorder> recorder = std::make_shared<Recorder>();
     Log fetchedURLs;
+    WebView::FetchCompletion heldFetch;
 };
 
 }  // namespace
@@ -653,11 +667,7 @@ TEST_F(WebViewTest, APageImageIsDecodedAwayFromTheMainLoop)
 {
     // 24 million pixels: 0.13 s to decode on a fast machine.
     const std::string png = pngOf(6000, 4000);
-    WebView::FetchCompletion deliver;
-    WebView::setFetcher([&](const std::string&, WebView::FetchCompletion done) -> WebView::CancelFetch {
-        deliver = std::move(done);
-        return nullptr;
-    });
+    WebView::FetchCompletion& deliver = fetchesHeld();
     web->loadHTMLString("<p>行情</p><img src=\"/chart.png\" width=\"60\" height=\"40\">", "http://127.0.0.1/article");
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading() && deliver; }, 60));
     auto arrived = [&] { return web->page()->given().images["http://127.0.0.1/chart.png"].image.has_value(); };
@@ -694,11 +704,7 @@ TEST_F(WebViewTest, ATapEditsTheFieldThatWasDrawnThoughAnImageArrivingMovesIt)
         { "laid out between the press and the release", false } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WebView::FetchCompletion deliver;
-        WebView::setFetcher([&](const std::string&, WebView::FetchCompletion done) -> WebView::CancelFetch {
-            deliver = std::move(done);
-            return nullptr;
-        });
+        WebView::FetchCompletion& deliver = fetchesHeld();
         auto window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
         window->addSubview(web);
         web->loadHTMLString("<body style='margin:0'><p>开户须知</p><img src='/banner.png'><form action='/book'>"
@@ -743,11 +749,7 @@ TEST_F(WebViewTest, ATapEditsTheFieldThatWasDrawnThoughAnImageArrivingMovesIt)
 TEST_F(WebViewTest, APageSlowerThanHalfAFrameIsLaidOutAgainAwayFromTheMainLoop)
 {
     const std::string chart = pngOf(200, 180);
-    WebView::FetchCompletion deliver;
-    WebView::setFetcher([&](const std::string&, WebView::FetchCompletion done) -> WebView::CancelFetch {
-        deliver = std::move(done);
-        return nullptr;
-    });
+    WebView::FetchCompletion& deliver = fetchesHeld();
     auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
     web->setFrame({ 0, 0, 320, 400 });
     window->addSubview(web);
