@@ -241,7 +241,9 @@ TEST_F(CVSocialJobTest, TheFactorysPairsAndPathIdsGoAsTheyAre)
         const std::vector<std::string> added = pairs(broken);
         EXPECT_EQ(std::count(added.begin(), added.end(), "lct=1700000000123"), 1) << plainQuery(broken);
         EXPECT_EQ(plainQuery(broken).find("sid="), std::string::npos) << plainQuery(broken);
-        EXPECT_EQ(plainQuery(broken).find("999"), std::string::npos) << plainQuery(broken);
+        // (Not a search for "999": the query's clock fields hold any digits.)
+        const std::vector<std::string> every = ns::split(plainQuery(broken), "&");
+        EXPECT_EQ(std::count(every.begin(), every.end(), "uid=999"), 0) << plainQuery(broken);
         EXPECT_TRUE(log.contains("\"sid\" left out")) << ::testing::PrintToString(log.lines());
     }
     data().barEntity()->sessionId = sid;
