@@ -6,6 +6,7 @@
 #include "platform/uikit/TextCaret.h"
 
 #include <limits>
+#include <utility>
 
 namespace ui {
 
@@ -81,6 +82,7 @@ void TextView::didBecomeFirstResponder()
 {
     if (auto d = textDelegate())
         d->textViewDidBeginEditing(*this);
+    showCaretAtNextLayout();
     setNeedsDisplay();
 }
 
@@ -109,7 +111,7 @@ void TextView::replace(TextRange range, const std::string& replacement)
     if (d && !d->shouldChangeText(*this, range, replacement))
         return;
     m_text = replacing(m_text, range, replacement);
-    setNeedsLayout();
+    showCaretAtNextLayout();
     setNeedsDisplay();
     if (d)
         d->textViewDidChange(*this);
@@ -118,12 +120,26 @@ void TextView::replace(TextRange range, const std::string& replacement)
 
 // ---- Layout and drawing -----------------------------------------------------
 
+void TextView::showCaretAtNextLayout()
+{
+    m_showCaretAtNextLayout = true;
+    setNeedsLayout();
+}
+
 void TextView::layoutSubviews()
 {
     double width = std::max(0.0, bounds().width() - 2 * kTextInset);
-    Size text = cg::TextLayout::measure(m_text, m_font, { width, std::numeric_limits<double>::infinity() },
-        cg::LineBreakMode::WordWrap);
-    setContentSize({ bounds().width(), text.height + 2 * kTextInset });
+    cg::TextLayout text(m_text, m_font, { width, std::numeric_limits<double>::infinity() }, cg::LineBreakMode::WordWrap);
+    // The caret on the empty line after a line break lies below the text.
+    Rect end = text.endOfText();
+    double height = std::max(text.size().height, end.maxY());
+    setContentSize({ bounds().width(), height + 2 * kTextInset });
+    if (!std::exchange(m_showCaretAtNextLayout, false) || !isFirstResponder())
+        return;
+    // The caret's line with the inset below it, as the last line shows at
+    // the end of the content.
+    scrollRectToVisible({ kTextInset + end.minX(), kTextInset + end.minY(), TextCaret::kWidth, end.height() + kTextInset },
+        false);
 }
 
 void TextView::drawRect(cg::Context& context, const Rect&)

@@ -2,7 +2,10 @@
 // A scrolling, wrapping text view. Editable by default: a tap makes it the
 // first responder (if the delegate lets it begin) and typed text, the
 // return key's "\n" included, goes through the delegate's shouldChangeText.
-// While editing it shows a caret (TextCaret) after its text.
+// While editing it shows a caret (TextCaret) after its text, and keeps it
+// in sight: a key or the tap that starts the editing scrolls to it at the
+// next layout, as a text field shows its end; scrolled away by hand, it
+// stays there until the next key.
 
 #include "platform/graphics/Font.h"
 #include "platform/graphics/TextLayout.h"
@@ -70,6 +73,7 @@ protected:
 
 private:
     void replace(TextRange range, const std::string& replacement);
+    void showCaretAtNextLayout();
 
     std::weak_ptr<TextViewDelegate> m_textDelegate;
     std::string m_text;
@@ -79,6 +83,7 @@ private:
     bool m_editable { true };
     KeyboardType m_keyboardType { KeyboardType::Default };
     ReturnKeyType m_returnKeyType { ReturnKeyType::Default };
+    bool m_showCaretAtNextLayout { false };
 };
 
 }  // namespace ui

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <string>
 
 using namespace ui;
 
@@ -132,5 +134,57 @@ TEST_F(TextCaretTest, ATappedTextViewShowsItAfterItsText)
         editor->resignFirstResponder();
         EXPECT_FALSE(caretIn(*editor)) << "after the editing";
         editor->removeFromSuperview();
+    }
+}
+
+// A text view of the vote's comment editor's size keeps the caret in sight
+// as the typing grows past its height (a line at a time, or one long line
+// that wraps) and as Backspace shrinks it; scrolled back by hand, it stays
+// there through a redraw and the next key brings the caret back.
+TEST_F(TextCaretTest, AGrowingTextViewKeepsItsCaretInSight)
+{
+    const cg::Font font = cg::Font::systemFont(12);
+    auto editor = std::make_shared<TextView>(Rect { 40, 200, 230, 120 });
+    editor->setFont(font);
+    window->addSubview(editor);
+    ASSERT_TRUE(ui::testing::type(editor, ""));
+    // A key at a time, as typed.
+    auto typeKeys = [&](const std::string& keys) { ASSERT_TRUE(ui::testing::type(editor, keys)); };
+    auto caretShows = [&] {
+        auto caret = caretIn(*editor);
+        return caret && caret->height() >= font.lineHeight() * 0.8;
+    };
+
+    for (int line = 1; line <= 12; ++line) {
+        SCOPED_TRACE("line " + std::to_string(line));
+        typeKeys((line > 1 ? "\n第" : "第") + std::to_string(line) + "行看涨");
+        EXPECT_TRUE(caretShows());
+    }
+    ASSERT_GT(editor->contentSize().height, editor->bounds().height() + 3 * font.lineHeight())
+        << "the text outgrew the editor";
+
+    {
+        SCOPED_TRACE("scrolled back to the top by hand");
+        editor->setContentOffset({ 0, 0 });
+        EXPECT_FALSE(caretShows());
+        editor->setNeedsLayout();
+        EXPECT_FALSE(caretShows()) << "a layout took it back to the caret";
+        typeKeys("吧");
+        EXPECT_TRUE(caretShows());
+    }
+    {
+        SCOPED_TRACE("Backspace back to two lines");
+        while (std::count(editor->text().begin(), editor->text().end(), '\n') > 1)
+            editor->deleteBackward();
+        EXPECT_TRUE(caretShows());
+    }
+    {
+        SCOPED_TRACE("one long line that wraps");
+        editor->setText("");
+        std::string wrapped;
+        for (int i = 0; i < 150; ++i)
+            wrapped += "涨";
+        typeKeys(wrapped);
+        EXPECT_TRUE(caretShows());
     }
 }
