@@ -21,16 +21,19 @@
 #include "tests/fakes/FakeHttpServer.h"
 
 #include <SDL.h>
+#include "tests/support/DesktopKeys.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/WebPagesFreed.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-
 using desktop::ContentFit;
 using desktop::EventTranslator;
 using fakes::FakeHttpServer;
+using testsupport::heldKey;
+using testsupport::keyDown;
+using testsupport::keyUp;
+using testsupport::textInput;
 
 namespace {
 
@@ -76,28 +79,6 @@ SDL_Event windowEvent(Uint8 which)
     SDL_Event e {};
     e.type = SDL_WINDOWEVENT;
     e.window.event = which;
-    return e;
-}
-
-SDL_Event keyEvent(Uint32 type, SDL_Keycode key, bool repeat = false)
-{
-    SDL_Event e {};
-    e.type = type;
-    e.key.keysym.sym = key;
-    e.key.repeat = repeat;
-    return e;
-}
-
-SDL_Event keyDown(SDL_Keycode key) { return keyEvent(SDL_KEYDOWN, key); }
-// A key held past the repeat delay: what SDL sends after its press.
-SDL_Event heldKey(SDL_Keycode key) { return keyEvent(SDL_KEYDOWN, key, true); }
-SDL_Event keyUp(SDL_Keycode key) { return keyEvent(SDL_KEYUP, key); }
-
-SDL_Event textInput(const char* text)
-{
-    SDL_Event e {};
-    e.type = SDL_TEXTINPUT;
-    std::strncpy(e.text.text, text, sizeof e.text.text - 1);
     return e;
 }
 
@@ -302,10 +283,9 @@ TEST_F(EventTranslatorTest, TypingGoesToTheFirstResponder)
     auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 100, 320, 200 });
     window->addSubview(web);
     web->loadHTMLString("<body style='margin:0'><input type='text' name='q' style='display:block;width:200px'>");
-    // The page is made on another thread.
-    testsupport::waitUntilIdle();
+    // The page is made on another thread: its field comes with it.
+    ASSERT_TRUE(testsupport::waitFor([&] { return web->textFieldFrame("q").has_value(); }, 60));
     auto box = web->textFieldFrame("q");
-    ASSERT_TRUE(box);
     ui::Point at = web->convertPointToWindow(box->mid());
     input.handle(button(SDL_MOUSEBUTTONDOWN, int(at.x * 2), int(at.y * 2)));
     input.handle(button(SDL_MOUSEBUTTONUP, int(at.x * 2), int(at.y * 2)));
@@ -695,6 +675,74 @@ TEST_F(EventTranslatorTest, AHeldKeyRepeatsOnlyWhereItsPressWent)
         ui::testing::dismissDialogs();
         field->resignFirstResponder();
         field->removeFromSuperview();
+    }
+}
+
+// A second overlay that comes during a hold gets nothing of it: a held
+// Return that pressed one alert presses no alert that then shows (brought
+// by the first's button, or shown beneath it before), and puts no line
+// break into the comment dialog's editor that the first's button opened.
+TEST_F(EventTranslatorTest, AHeldKeyPressesNoSecondOverlay)
+{
+    window->makeKeyAndVisible();
+    EventTranslator input(window, filling(1));
+    auto beneath = std::make_shared<ui::TextField>(ui::Rect { 10, 80, 200, 30 });
+    window->addSubview(beneath);
+    ASSERT_TRUE(beneath->becomeFirstResponder());
+    beneath->setText("ab");
+    // The first alert, whose button (its only one) brings what `then` shows.
+    class Bringing : public ui::AlertViewDelegate {
+    public:
+        explicit Bringing(std::function<void()> then) : m_then(std::move(then)) {}
+        void alertViewClickedButtonAtIndex(ui::AlertView&, int) override { m_then(); }
+
+    private:
+        std::function<void()> m_then;
+    };
+    auto second = std::make_shared<ClickedButtons>();
+    auto secondAlert = [&] {
+        return std::make_shared<ui::AlertView>("价格预警", "", second, "取消", std::vector<std::string> { "确定" });
+    };
+    std::shared_ptr<CommentOverlay> comment;
+    const struct {
+        const char* name;
+        std::function<void()> before;   // shown before the first alert
+        std::function<void()> brought;  // by the first alert's button
+        std::function<bool()> secondShowsUntouched;
+    } cases[] = {
+        { "an alert its button brings", [] {}, [&] { secondAlert()->show(); },
+            [&] { return ui::testing::topAlert() && second->clicked.empty(); } },
+        { "an alert shown beneath it", [&] { secondAlert()->show(); }, [] {},
+            [&] { return ui::testing::topAlert() && second->clicked.empty(); } },
+        { "the comment dialog its button brings, its editor being edited", [] {},
+            [&] {
+                comment = std::make_shared<CommentOverlay>(*window);
+                window->addSubview(comment);
+                comment->editor->becomeFirstResponder();
+            },
+            [&] { return comment->window() && comment->pressed.empty() && comment->editor->text().empty(); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        second->clicked.clear();
+        c.before();
+        auto bringing = std::make_shared<Bringing>(c.brought);
+        auto first = std::make_shared<ui::AlertView>("价格预警", "", bringing, "确定");
+        first->show();
+
+        EXPECT_TRUE(input.handle(keyDown(SDLK_RETURN)));
+        EXPECT_FALSE(first->isVisible());
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(input.handle(heldKey(SDLK_RETURN)));
+        input.handle(keyUp(SDLK_RETURN));
+        EXPECT_TRUE(c.secondShowsUntouched());
+        EXPECT_EQ(beneath->text(), "ab");
+
+        ui::testing::dismissDialogs();
+        if (comment)
+            comment->removeFromSuperview();
+        comment.reset();
+        ASSERT_TRUE(beneath->becomeFirstResponder());
     }
 }
 
