@@ -51,7 +51,7 @@ std::string indentedParagraphs(std::string content)
 }  // namespace
 
 NewsView::NewsView()
-    : ui::View(ui::Rect {})
+    : ui::KeyOverlay(ui::Rect {})
 {
 }
 
@@ -98,6 +98,12 @@ void NewsView::startAnim() { m_loading->startAnimating(); }
 void NewsView::stopAnim() { m_loading->stopAnimating(); }
 
 void NewsView::closeButAction() { removeFromSuperview(); }
+
+bool NewsView::cancelByKey()
+{
+    closeButAction();
+    return true;
+}
 
 void NewsView::newsContentWithId(const std::string& newsId)
 {

@@ -3,10 +3,11 @@
 // (20 points in from the sides, 70 from the top, 140 shorter than the
 // window) with the article in a web view, a spinner while it loads, and a
 // close button. newsContentWithId shows the server's page as it is;
-// newsContentWithId2 builds the page from the article's XML form.
-// Main thread only.
+// newsContentWithId2 builds the page from the article's XML form. While it
+// shows it takes the window's keys (a KeyOverlay): Escape closes it as its
+// close button does. Main thread only.
 
-#include "platform/uikit/View.h"
+#include "platform/uikit/KeyOverlay.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,7 +20,7 @@ class ActivityIndicatorView;
 class WebView;
 }
 
-class NewsView : public ui::View {
+class NewsView : public ui::KeyOverlay {
 public:
     static constexpr const char* kColumn = "NEWS_REMOTE_PUSH";
 
@@ -30,6 +31,7 @@ public:
     void newsContentWithId(const std::string& newsId);
     void newsContentWithId2(const std::string& newsId);
     void closeButAction();
+    bool cancelByKey() override;
     void startAnim();
     void stopAnim();
 

@@ -30,7 +30,7 @@ ns::Value row(const char* snsType, const char* name, const char* imageName)
 }  // namespace
 
 QVShareView::QVShareView()
-    : ui::View(ui::Rect {})
+    : ui::KeyOverlay(ui::Rect {})
 {
 }
 
@@ -121,3 +121,9 @@ void QVShareView::shareButAction(ui::Control& sender)
 }
 
 void QVShareView::touchesEnded(const std::vector<ui::Touch>&) { hidden(); }
+
+bool QVShareView::cancelByKey()
+{
+    hidden();
+    return true;
+}

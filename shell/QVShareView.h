@@ -3,8 +3,9 @@
 // white strip at its foot holding one button per sharing target whose app
 // is installed (Blipper, Mingle chat, Mingle moments), or an install hint.
 // A tap on a target hides the panel and tells the delegate the target's
-// platform key; a touch on the dim layer only hides it. The panel chooses;
-// it sends nothing. Main thread only.
+// platform key; a touch on the dim layer only hides it, and so does Escape:
+// while it shows it takes the window's keys (a KeyOverlay). The panel
+// chooses; it sends nothing. Main thread only.
 //
 //   auto panel = std::make_shared<QVShareView>();
 //   panel->setDelegate(screen);
@@ -13,7 +14,7 @@
 //   screen->view()->addSubview(panel);
 
 #include "platform/foundation/Value.h"
-#include "platform/uikit/View.h"
+#include "platform/uikit/KeyOverlay.h"
 
 #include <memory>
 #include <string>
@@ -28,7 +29,7 @@ public:
     virtual void qvShareViewSelectedSnsType(const std::string& snsType) {}
 };
 
-class QVShareView : public ui::View {
+class QVShareView : public ui::KeyOverlay {
 public:
     static constexpr double kStripHeight = 70;
     static constexpr const char* kInstallHint = "请安装Blipper或觅聊客户端";
@@ -49,6 +50,7 @@ public:
     const std::shared_ptr<ui::View>& strip() const { return m_strip; }
 
     void touchesEnded(const std::vector<ui::Touch>& touches) override;
+    bool cancelByKey() override;
 
 private:
     void shareData();

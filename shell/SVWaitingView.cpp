@@ -23,7 +23,7 @@ std::shared_ptr<ui::Window> hostWindow()
 }  // namespace
 
 SVWaitingView::SVWaitingView(ui::Rect frame)
-    : ui::View(frame)
+    : ui::KeyOverlay(frame)
 {
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // The busy overlay: a half-transparent dark sheet the size of the window
 // with a large white spinner. Hidden until startAnim, hidden again by
-// stopAnim; both may be called any number of times. Made with
-// std::make_shared, as every view.
+// stopAnim; both may be called any number of times. While it shows it
+// takes every key of the window and sends none beneath (a KeyOverlay
+// without cancel or default). Made with std::make_shared, as every view.
 
-#include "platform/uikit/View.h"
+#include "platform/uikit/KeyOverlay.h"
 
 #include <memory>
 
@@ -12,7 +13,7 @@ namespace ui {
 class ActivityIndicatorView;
 }
 
-class SVWaitingView : public ui::View {
+class SVWaitingView : public ui::KeyOverlay {
 public:
     explicit SVWaitingView(ui::Rect frame = {});
 

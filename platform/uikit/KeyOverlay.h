@@ -4,7 +4,7 @@
 // it has one, typing goes only to a field of its own (one being edited
 // takes Return too, as a multi-line editor's line break), and nothing
 // beneath it gets a key. Of several, the front-most in drawing order takes
-// them.
+// them. A busy cover has neither cancel nor default: every key stops at it.
 
 #include "platform/uikit/View.h"
 
@@ -18,10 +18,11 @@ public:
     // on its way up), if any.
     static std::shared_ptr<KeyOverlay> frontmostIn(const Window& window);
 
-    // Escape: what its cancel does. False when it has no way to cancel.
-    virtual bool cancelByKey() = 0;
+    // Escape: what its cancel (its close control) does. False when it has
+    // no way to cancel.
+    virtual bool cancelByKey() { return false; }
     // Return: presses its default. False when it has none.
-    virtual bool pressDefaultByKey() = 0;
+    virtual bool pressDefaultByKey() { return false; }
 
 protected:
     using View::View;

@@ -25,7 +25,7 @@ std::shared_ptr<CVSocialProgressHUD> CVSocialProgressHUD::initWithView(const ui:
 }
 
 CVSocialProgressHUD::CVSocialProgressHUD(const ui::Rect& frame)
-    : ui::View(frame)
+    : ui::KeyOverlay(frame)
     , labelFont(cg::Font::boldSystemFont(16))
     , detailsLabelFont(cg::Font::boldSystemFont(12))
 {

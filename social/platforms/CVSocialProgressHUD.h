@@ -1,16 +1,18 @@
 #pragma once
 // The sharing client's busy overlay: covers its host view, draws a black
 // rounded panel in the middle with a spinner, a one-line title and a
-// multi-line detail text, and fades (or fades and zooms) in and out.
-// Main thread only; a task given to showWhileExecuting runs on a thread of
-// its own and hands its end back to the main thread.
+// multi-line detail text, and fades (or fades and zooms) in and out. While
+// it shows it takes every key of the window and sends none beneath (a
+// KeyOverlay without cancel or default). Main thread only; a task given to
+// showWhileExecuting runs on a thread of its own and hands its end back to
+// the main thread.
 
 #include "social/platforms/CVSocialProgressHUDDelegate.h"
 
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Timer.h"
 #include "platform/graphics/Font.h"
-#include "platform/uikit/View.h"
+#include "platform/uikit/KeyOverlay.h"
 
 #include <functional>
 #include <memory>
@@ -21,7 +23,7 @@ namespace ui {
 class Label;
 }
 
-class CVSocialProgressHUD : public ui::View {
+class CVSocialProgressHUD : public ui::KeyOverlay {
 public:
     static constexpr double kPadding = 4.0;
     static constexpr double kCornerRadius = 10.0;

@@ -5,6 +5,7 @@
 #include "quotes/QVNewsView.h"
 
 #include "AFLib/AFNewsData.h"
+#include "platform/desktop/EventTranslator.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/ActivityIndicatorView.h"
@@ -26,6 +27,7 @@
 #include "shell/SharedActions.h"
 #include "tests/fakes/FakeNewsServer.h"
 #include "tests/quotes/QuoteScreenTesting.h"
+#include "tests/support/DesktopKeys.h"
 #include "tests/support/standins/RecordingSharing.h"
 #include "ui/PullToRefreshView.h"
 
@@ -393,6 +395,43 @@ TEST_F(QVNewsViewTest, PushedArticleOpensByIdAsScreenAndAsPanel)
     ASSERT_TRUE(uitest::writePNG(*window, pngPath("news-pushed.png")));
     panel->closeButAction();
     EXPECT_FALSE(panel->superview());
+}
+
+// Escape closes the share panel over an article as a tap beside its strip
+// does (the panel covers the article's back button), and only then goes
+// back from the article; it closes the pushed news pop-up as its close
+// button does, and goes back from nothing beneath it.
+TEST_F(QVNewsViewTest, EscapeClosesTheSharePanelAndTheNewsPopUp)
+{
+    news.setArticle("NEWS_REMOTE_PUSH", "88", kArticle);
+    show(std::make_shared<ui::ViewController>());
+    desktop::EventTranslator input(window, desktop::ContentFit::atScale(window->bounds().size, 1));
+    auto escape = [&] { return input.handle(testsupport::keyDown(SDLK_ESCAPE)); };
+    SharedActions actions(navigation, nullptr, [] { return std::make_shared<QVNewsViewDetail>(); });
+    actions.apnsHandle({ { "NewsID", "88" }, { "NewsTitle", "推送新闻" }, { "NewsTime", "2015-06-02 08:30" } });
+    auto article = std::dynamic_pointer_cast<QVNewsViewDetail>(navigation->presentedViewController());
+    ASSERT_TRUE(article);
+    ASSERT_TRUE(waitFor([&] { return !article->detailWebView()->pageText().empty(); }));
+
+    article->shareAction();
+    auto panel = article->shareView();
+    ASSERT_FALSE(panel->isHidden());
+    EXPECT_TRUE(escape());
+    EXPECT_TRUE(panel->isHidden());
+    EXPECT_EQ(navigation->presentedViewController(), article) << "went back under the panel";
+    EXPECT_TRUE(escape());
+    ns::RunLoop::main().advance(ui::ViewController::kTransitionDuration);
+    EXPECT_FALSE(navigation->presentedViewController());
+
+    auto popUp = std::make_shared<NewsView>();
+    popUp->initView();
+    popUp->newsContentWithId("88");
+    ASSERT_TRUE(waitFor([&] { return !popUp->newsWebView()->pageText().empty(); }));
+    auto pushed = std::make_shared<ui::ViewController>();
+    navigation->pushViewController(pushed, false);
+    EXPECT_TRUE(escape());
+    EXPECT_FALSE(popUp->superview());
+    EXPECT_EQ(navigation->topViewController(), pushed) << "went back under the pop-up";
 }
 
 TEST_F(QVNewsViewTest, AnArticleTheServerCannotGiveSaysSo)

@@ -1,11 +1,14 @@
-// The base screen: background, the busy overlay and its window, and the
+// The base screen: background, the busy overlay, its window and the keys it
+// takes, and the
 // ways it opens other screens (push, held screens, login or account-opening
 // page, the advert page).
+#include "platform/desktop/EventTranslator.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/NavigationController.h"
+#include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
 #include "shell/AdvertPage.h"
 #include "shell/AppServices.h"
@@ -13,6 +16,7 @@
 #include "shell/SVWaitingView.h"
 #include "shell/SharedActions.h"
 #include "tests/support/standins/PlaceholderAccountScreens.h"
+#include "tests/support/DesktopKeys.h"
 #include "tests/support/standins/PlaceholderScreen.h"
 
 #include <gtest/gtest.h>
@@ -183,4 +187,50 @@ TEST_F(AppViewControllerTest, OverlayWithoutAnyWindowHasAZeroFrame)
     auto screen = std::make_shared<AppViewController>();
     screen->view();
     EXPECT_EQ(screen->appWaiting()->frame(), ui::Rect {});
+}
+
+// While the busy overlay shows (a change being posted) no key reaches the
+// field being typed into or goes back a screen: typing, Backspace, Tab,
+// Return and Escape stop at it. Once it goes, the field takes keys again.
+TEST_F(AppViewControllerTest, TheOverlayTakesEveryKeyWhileItShows)
+{
+    struct CountedReturns : ui::TextFieldDelegate {
+        bool textFieldShouldReturn(ui::TextField&) override
+        {
+            ++returns;
+            return true;
+        }
+        int returns { 0 };
+    };
+    auto window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
+    Stacked stacked;
+    window->setRootViewController(stacked.navigation);
+    window->makeKeyAndVisible();
+    auto form = std::make_shared<AppViewController>();
+    stacked.navigation->pushViewController(form, false);
+    auto field = std::make_shared<ui::TextField>(ui::Rect { 10, 80, 200, 30 });
+    auto returns = std::make_shared<CountedReturns>();
+    field->setDelegate(returns);
+    form->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->setText("ab");
+    desktop::EventTranslator input(window, desktop::ContentFit::atScale({ 320, 568 }, 1));
+
+    form->appStartAnim();
+    input.handle(testsupport::textInput("XYZ"));
+    for (SDL_Keycode key : { SDLK_BACKSPACE, SDLK_TAB, SDLK_RETURN, SDLK_KP_ENTER, SDLK_ESCAPE }) {
+        input.handle(testsupport::keyDown(key));
+        input.handle(testsupport::keyUp(key));
+    }
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_EQ(returns->returns, 0);
+    EXPECT_TRUE(field->isFirstResponder());
+    EXPECT_EQ(stacked.navigation->topViewController(), form) << "Escape went back under the overlay";
+
+    form->appStopAnim();
+    input.handle(testsupport::textInput("c"));
+    input.handle(testsupport::keyDown(SDLK_RETURN));
+    EXPECT_EQ(field->text(), "abc");
+    EXPECT_EQ(returns->returns, 1);
+    window->setRootViewController(nullptr);
 }

@@ -1,9 +1,13 @@
 #include "social/platforms/CVSocialProgressHUD.h"
 
+#include "platform/desktop/EventTranslator.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/Testing.h"
+#include "platform/uikit/TextField.h"
+#include "platform/uikit/Window.h"
+#include "tests/support/DesktopKeys.h"
 #include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +108,35 @@ TEST_F(CVSocialProgressHUDTest, ShowingAndHidingFadeAndTellTheDelegate)
     EXPECT_TRUE(ran);
     EXPECT_FALSE(hud->indicator);
     EXPECT_EQ(listener->hidden, 3);
+}
+
+// Over the window, as the account upload shows it, it takes every key while
+// it shows: the field being typed into beneath it gets no typing, Backspace
+// or Return. Faded out, it lets them through again.
+TEST_F(CVSocialProgressHUDTest, WhileItShowsNoKeyReachesTheFieldBeneath)
+{
+    auto window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
+    window->makeKeyAndVisible();
+    auto field = std::make_shared<ui::TextField>(ui::Rect { 10, 80, 200, 30 });
+    window->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    field->setText("ab");
+    desktop::EventTranslator input(window, desktop::ContentFit::atScale({ 320, 568 }, 1));
+    auto hud = CVSocialProgressHUD::initWithWindow(window.get());
+    window->addSubview(hud);
+
+    hud->show(true);
+    input.handle(testsupport::textInput("XYZ"));
+    input.handle(testsupport::keyDown(SDLK_BACKSPACE));
+    input.handle(testsupport::keyDown(SDLK_RETURN));
+    EXPECT_EQ(field->text(), "ab");
+    EXPECT_TRUE(field->isFirstResponder()) << "Return reached the field";
+
+    hud->hide(true);
+    ns::RunLoop::main().advance(CVSocialProgressHUD::kAnimationDuration);
+    input.handle(testsupport::textInput("c"));
+    EXPECT_EQ(field->text(), "abc");
+    field->resignFirstResponder();
 }
 
 }  // namespace
