@@ -1,5 +1,6 @@
 #include "platform/uikit/KeyOverlay.h"
 
+#include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 
 namespace ui {
@@ -13,6 +14,10 @@ std::shared_ptr<KeyOverlay> frontmostAbove(const View& view)
     const auto& subviews = view.subviews();
     for (auto it = subviews.rbegin(); it != subviews.rend(); ++it) {
         if ((*it)->isHidden() || (*it)->alpha() < View::kSeeThroughAlpha)
+            continue;
+        // A screen that presented another lies beneath it: its busy cover
+        // is not the person's to answer.
+        if (auto* controller = (*it)->viewController(); controller && controller->presentedViewController())
             continue;
         if (auto found = frontmostAbove(**it))
             return found;

@@ -15,7 +15,7 @@ namespace ui {
 class KeyOverlay : public View {
 public:
     // The front-most one shown in the window (none hidden or see-through
-    // on its way up), if any.
+    // on its way up, none in a screen that presented another), if any.
     static std::shared_ptr<KeyOverlay> frontmostIn(const Window& window);
 
     // Escape: what its cancel (its close control) does. False when it has

@@ -17,6 +17,7 @@
 #include "shell/SharedActions.h"
 #include "tests/support/standins/PlaceholderAccountScreens.h"
 #include "tests/support/DesktopKeys.h"
+#include "tests/support/MainLoopTest.h"
 #include "tests/support/standins/PlaceholderScreen.h"
 
 #include <gtest/gtest.h>
@@ -232,5 +233,35 @@ TEST_F(AppViewControllerTest, TheOverlayTakesEveryKeyWhileItShows)
     input.handle(testsupport::keyDown(SDLK_RETURN));
     EXPECT_EQ(field->text(), "abc");
     EXPECT_EQ(returns->returns, 1);
+    window->setRootViewController(nullptr);
+}
+
+// A screen presented over a busy one (a pushed article, the login) takes
+// the keys: the cover beneath it is not the person's. Dismissed, the
+// cover takes them again.
+TEST_F(AppViewControllerTest, AScreenPresentedOverABusyOneTakesTheKeys)
+{
+    auto window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
+    Stacked busy;
+    window->setRootViewController(busy.navigation);
+    window->makeKeyAndVisible();
+    busy.screen->appStartAnim();
+    auto form = std::make_shared<AppViewController>();
+    busy.navigation->presentViewController(form, false);
+    auto field = std::make_shared<ui::TextField>(ui::Rect { 10, 80, 200, 30 });
+    form->view()->addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    desktop::EventTranslator input(window, desktop::ContentFit::atScale({ 320, 568 }, 1));
+
+    input.handle(testsupport::textInput("ab"));
+    EXPECT_EQ(field->text(), "ab");
+
+    form->dismissViewController(false);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !busy.navigation->presentedViewController(); }));
+    auto beneath = std::make_shared<ui::TextField>(ui::Rect { 10, 80, 200, 30 });
+    busy.screen->view()->addSubview(beneath);
+    ASSERT_TRUE(beneath->becomeFirstResponder());
+    input.handle(testsupport::textInput("c"));
+    EXPECT_EQ(beneath->text(), "");
     window->setRootViewController(nullptr);
 }
