@@ -129,7 +129,8 @@ void TextView::showCaretAtNextLayout()
 void TextView::layoutSubviews()
 {
     double width = std::max(0.0, bounds().width() - 2 * kTextInset);
-    cg::TextLayout text(m_text, m_font, { width, std::numeric_limits<double>::infinity() }, cg::LineBreakMode::WordWrap);
+    cg::TextLayout text(
+        m_text, m_font, { width, std::numeric_limits<double>::infinity() }, cg::LineBreakMode::WordWrap);
     // The caret on the empty line after a line break lies below the text.
     Rect end = text.endOfText();
     double height = std::max(text.size().height, end.maxY());
@@ -138,8 +139,8 @@ void TextView::layoutSubviews()
         return;
     // The caret's line with the inset below it, as the last line shows at
     // the end of the content.
-    scrollRectToVisible({ kTextInset + end.minX(), kTextInset + end.minY(), TextCaret::kWidth, end.height() + kTextInset },
-        false);
+    scrollRectToVisible(
+        { kTextInset + end.minX(), kTextInset + end.minY(), TextCaret::kWidth, end.height() + kTextInset }, false);
 }
 
 void TextView::drawRect(cg::Context& context, const Rect&)

@@ -15,9 +15,9 @@
 #include "shell/AppViewController.h"
 #include "shell/SVWaitingView.h"
 #include "shell/SharedActions.h"
-#include "tests/support/standins/PlaceholderAccountScreens.h"
 #include "tests/support/DesktopKeys.h"
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/standins/PlaceholderAccountScreens.h"
 #include "tests/support/standins/PlaceholderScreen.h"
 
 #include <gtest/gtest.h>

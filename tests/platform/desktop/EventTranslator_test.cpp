@@ -20,10 +20,10 @@
 #include "platform/uikit/Window.h"
 #include "tests/fakes/FakeHttpServer.h"
 
-#include <SDL.h>
 #include "tests/support/DesktopKeys.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/WebPagesFreed.h"
+#include <SDL.h>
 
 #include <gtest/gtest.h>
 
@@ -693,7 +693,10 @@ TEST_F(EventTranslatorTest, AHeldKeyPressesNoSecondOverlay)
     // The first alert, whose button (its only one) brings what `then` shows.
     class Bringing : public ui::AlertViewDelegate {
     public:
-        explicit Bringing(std::function<void()> then) : m_then(std::move(then)) {}
+        explicit Bringing(std::function<void()> then)
+            : m_then(std::move(then))
+        {
+        }
         void alertViewClickedButtonAtIndex(ui::AlertView&, int) override { m_then(); }
 
     private:
@@ -706,7 +709,7 @@ TEST_F(EventTranslatorTest, AHeldKeyPressesNoSecondOverlay)
     std::shared_ptr<CommentOverlay> comment;
     const struct {
         const char* name;
-        std::function<void()> before;   // shown before the first alert
+        std::function<void()> before;  // shown before the first alert
         std::function<void()> brought;  // by the first alert's button
         std::function<bool()> secondShowsUntouched;
     } cases[] = {
