@@ -18,7 +18,6 @@
 #include "platform/uikit/TableViewCell.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
-#include "platform/uikit/WebView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -724,10 +723,6 @@ const std::vector<LayoutProperty>& propertyTable()
             property<ProgressView>(
                 "trackTintColor", kColor, [](ProgressView& v, const Color& c) { v.setTrackTintColor(c); },
                 [](const ProgressView& v) { return v.trackTintColor(); }),
-            // WebView
-            property<WebView>(
-                "scalesPageToFit", kBoolean, [](WebView& v, bool b) { v.setScalesPageToFit(b); },
-                [](const WebView& v) { return v.scalesPageToFit(); }),
             // TableViewCell: the texts of its labels.
             property<TableViewCell>(
                 "text", kText, [](TableViewCell& v, const std::string& s) { v.textLabel()->setText(s); },
@@ -762,9 +757,31 @@ const std::vector<LayoutProperty>& propertyTable()
     return table;
 }
 
+// The classes registered from outside, with their own properties.
+struct RegisteredClass {
+    LayoutLoader::Factory factory;
+    std::vector<LayoutProperty> properties;
+};
+std::mutex g_registeredMutex;
+std::map<std::string, RegisteredClass, std::less<>> g_registered;
+
+// The registered classes' properties: they come after the platform's, as a
+// subclass's do.
+std::vector<LayoutProperty> registeredProperties()
+{
+    std::lock_guard lock(g_registeredMutex);
+    std::vector<LayoutProperty> properties;
+    for (auto& [name, registered] : g_registered)
+        properties.insert(properties.end(), registered.properties.begin(), registered.properties.end());
+    return properties;
+}
+
 void applyAll(View& view, Properties& p)
 {
     for (const LayoutProperty& property : propertyTable())
+        if (property.isOf(view))
+            property.apply(view, p);
+    for (const LayoutProperty& property : registeredProperties())
         if (property.isOf(view))
             property.apply(view, p);
 }
@@ -810,14 +827,10 @@ const std::map<std::string, BuiltIn, std::less<>>& builtInClasses()
         { "PageControl", [](Properties&) { return std::make_shared<PageControl>(); } },
         { "ActivityIndicatorView", [](Properties&) { return std::make_shared<ActivityIndicatorView>(); } },
         { "ProgressView", [](Properties&) { return std::make_shared<ProgressView>(); } },
-        { "WebView", [](Properties&) { return std::make_shared<WebView>(); } },
         { "DatePicker", [](Properties&) { return std::make_shared<DatePicker>(); } },
     };
     return classes;
 }
-
-std::mutex g_registeredMutex;
-std::map<std::string, LayoutLoader::Factory, std::less<>> g_registered;
 
 // Builds one view object and its subviews; null on the first error.
 std::shared_ptr<View> buildView(const ns::Value& object, Build& build, int depth)
@@ -843,7 +856,7 @@ std::shared_ptr<View> buildView(const ns::Value& object, Build& build, int depth
         {
             std::lock_guard lock(g_registeredMutex);
             if (auto it = g_registered.find(className); it != g_registered.end())
-                factory = it->second;
+                factory = it->second.factory;
         }
         if (!factory) {
             build.fail(LayoutLoader::UnknownClass, "unknown class \"" + className + "\"");
@@ -914,13 +927,22 @@ ns::Value LayoutLoader::propertiesOf(const View& view)
     for (const LayoutProperty& property : propertyTable())
         if (property.read && property.isOf(view))
             properties[property.key] = property.read(view);
+    for (const LayoutProperty& property : registeredProperties())
+        if (property.isOf(view))
+            properties[property.key] = property.read(view);
     return properties;
 }
 
-void LayoutLoader::registerClass(std::string name, Factory factory)
+void LayoutLoader::registerClass(std::string name, Factory factory, std::vector<BooleanProperty> properties)
 {
+    RegisteredClass registered { std::move(factory), {} };
+    for (BooleanProperty& given : properties) {
+        LayoutProperty added = property<View>(std::move(given.key), kBoolean, std::move(given.set), std::move(given.get));
+        added.isOf = std::move(given.isOf);
+        registered.properties.push_back(std::move(added));
+    }
     std::lock_guard lock(g_registeredMutex);
-    g_registered[std::move(name)] = std::move(factory);
+    g_registered[std::move(name)] = std::move(registered);
 }
 
 std::shared_ptr<View> LayoutLoader::load(std::string_view name, LayoutBindings* bindings, ns::ErrorOut error)

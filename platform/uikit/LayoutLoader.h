@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ns {
 class Bundle;
@@ -39,6 +40,22 @@ class LayoutLoader {
 public:
     using Factory = std::function<std::shared_ptr<View>()>;
 
+    // A true-or-false property of a registered class's views: `set` puts a
+    // file's value on a view of the class, `get` reads it back.
+    struct BooleanProperty {
+        std::string key;
+        std::function<bool(const View&)> isOf;
+        std::function<void(View&, bool)> set;
+        std::function<bool(const View&)> get;
+    };
+    template <typename V>
+    static BooleanProperty booleanProperty(std::string key, void (V::*set)(bool), bool (V::*get)() const)
+    {
+        return { std::move(key), [](const View& view) { return dynamic_cast<const V*>(&view) != nullptr; },
+            [set](View& view, bool value) { (static_cast<V&>(view).*set)(value); },
+            [get](const View& view) { return (static_cast<const V&>(view).*get)(); } };
+    }
+
     static constexpr const char* kErrorDomain = "ui.LayoutErrorDomain";
     enum ErrorCode : long {
         NotFound = 1,
@@ -52,8 +69,9 @@ public:
     };
 
     // A class of the system's own views for layout files. Its properties are
-    // those of the platform class it derives from.
-    static void registerClass(std::string name, Factory factory);
+    // those of the platform class it derives from, and `properties` of its
+    // own (a library above this one registers its views so).
+    static void registerClass(std::string name, Factory factory, std::vector<BooleanProperty> properties = {});
 
     // <resources>/layouts/<name>.json of the bundle (the main one by
     // default). Without bindings (a preview), outlets and actions are not

@@ -16,7 +16,6 @@
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/ViewRendering.h"
-#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
 
 #include <algorithm>
@@ -54,28 +53,6 @@ bool tap(const View& view)
 {
     Window* window = view.window();
     return window && window->tap(view);
-}
-
-bool tapWebField(WebView& web, const std::string& name)
-{
-    Window* window = web.window();
-    if (!window)
-        return false;
-    // What the page took since it was last laid out moves its fields; the
-    // person sees them where the next frame draws them.
-    web.setNeedsLayout();
-    window->layoutIfNeeded();
-    auto field = web.textFieldFrame(name);
-    if (!field)
-        return false;
-    double most = std::max(0.0, web.contentSize().height - web.bounds().height());
-    web.setContentOffset({ 0, std::clamp(field->minY() - web.bounds().height() / 3, 0.0, most) });
-    window->layoutIfNeeded();
-    field = web.textFieldFrame(name);
-    if (!field)
-        return false;
-    tap(*window, web.convertPointToWindow(field->mid()));
-    return web.isFirstResponder() && web.editedField();
 }
 
 void drag(Window& window, Point from, Point to, int steps)

@@ -27,7 +27,6 @@ class RecordingContext;
 namespace ui {
 class Dialog;
 class ViewController;
-class WebView;
 }
 
 namespace ui::testing {
@@ -39,11 +38,6 @@ void tap(Window& window, Point p);
 bool tap(const View& view);
 // The same for a view looked up by a test; false when there is none.
 bool tap(const std::shared_ptr<View>& view);
-// A web page's field named `name`, tapped where a person sees it: the
-// window laid out as its next frame draws it (the page with what came for
-// it, such as an image above the field), the field scrolled into view,
-// laid out again and its place read afresh. True when its editing began.
-bool tapWebField(WebView& web, const std::string& name);
 // Down at `from`, `steps` moves to `to`, up there.
 void drag(Window& window, Point from, Point to, int steps = 10);
 bool drag(const View& view, Point from, Point to, int steps = 10);  // in the view's bounds

@@ -13,6 +13,7 @@
 #include "platform/net/TextEncoding.h"
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLError.h"
+#include "platform/uikit/LayoutLoader.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/TextCaret.h"
 #include "platform/uikit/WebPage.h"
@@ -196,6 +197,13 @@ WebView::~WebView()
         if (cancel)
             cancel();
     }
+}
+
+void WebView::registerLayoutClass()
+{
+    LayoutLoader::registerClass("WebView", [] { return std::make_shared<WebView>(); },
+        { LayoutLoader::booleanProperty<WebView>(
+            "scalesPageToFit", &WebView::setScalesPageToFit, &WebView::scalesPageToFit) });
 }
 
 void WebView::setScalesPageToFit(bool scales)

@@ -125,6 +125,9 @@ public:
     using Fetcher = std::function<CancelFetch(const std::string& url, FetchCompletion completion)>;
     // Replaces the network fetcher; nullptr puts it back.
     static void setFetcher(Fetcher fetcher);
+    // Makes "WebView" and its "scalesPageToFit" known to layout files. The
+    // program and the test programs call it as they set up.
+    static void registerLayoutClass();
 
     static constexpr double kPageMakingTimeout = 5;
     // What a person waits for a page's making on a slow or busy phone, from

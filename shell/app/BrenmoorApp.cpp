@@ -6,6 +6,7 @@
 #include "analytics/CVStats.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/uikit/Application.h"
+#include "platform/uikit/WebView.h"
 #include "shell/app/AppDelegate.h"
 
 std::shared_ptr<AppDelegate> startBrenmoorApp(const ns::Value& launchOptions)
@@ -14,6 +15,8 @@ std::shared_ptr<AppDelegate> startBrenmoorApp(const ns::Value& launchOptions)
     // image serializer from here.
     QLHTTPRequestSerializer::setDefaultUserAgent(QLDeviceUserAgent::text());
     QLImageResponseSerializer::registerWithCompoundSerializer();
+    // The view kit's layout files know the page engine's view from here.
+    ui::WebView::registerLayoutClass();
     auto delegate = std::make_shared<AppDelegate>();
     auto& application = ui::Application::shared();
     application.setDelegate(delegate);

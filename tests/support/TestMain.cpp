@@ -9,8 +9,12 @@
 // services and libraries' globals: a test may leave a block running on a
 // worker thread (a superseded chart load still waiting for its reply), and
 // the destructors would race with it at exit.
+//
+// The view classes of libraries above the view kit are known to layout
+// files as the program makes them known when it starts.
 #include "platform/foundation/AddressSanitizer.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/uikit/WebView.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +86,7 @@ int main(int argc, char** argv)
         return 2;
     }
     setenv("BRENMOOR_HOME", home, 1);
+    ui::WebView::registerLayoutClass();
     int result = RUN_ALL_TESTS();
     // The standard store writes what is pending when it goes: let it go
     // while its folder still exists.

@@ -23,6 +23,7 @@
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/WebPage.h"
 #include "platform/uikit/WebView.h"
+#include "platform/uikit/WebViewTesting.h"
 #include "platform/uikit/Window.h"
 #include "shell/AccountSession.h"
 #include "shell/AppServices.h"

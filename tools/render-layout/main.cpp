@@ -15,6 +15,7 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/ViewRendering.h"
+#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
 
 #include <cstdio>
@@ -70,6 +71,7 @@ int main(int argc, char** argv)
     }
     if (output.empty())
         return usage();
+    ui::WebView::registerLayoutClass();
 
     auto window = std::make_shared<ui::Window>();
     std::shared_ptr<ui::ViewController> root;

@@ -11,6 +11,7 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/WebView.h"
+#include "platform/uikit/WebViewTesting.h"
 #include "platform/uikit/Window.h"
 
 #include "tests/support/MainLoopTest.h"
