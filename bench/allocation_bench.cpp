@@ -4,7 +4,7 @@
 // with a page making budget observing it (a web page's making thread).
 // Times move with the machine's load; the instructions a pair hold still
 // under callgrind (the inclusive cost of a benchmark over its iterations).
-#include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/web/WebPageMakingBudget.h"
 
 #include <benchmark/benchmark.h>
 

@@ -26,8 +26,8 @@
 #include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
-#include "platform/uikit/WebPage.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebPage.h"
+#include "platform/web/WebView.h"
 #include "tests/support/OrdinaryArticles.h"
 #include "tests/support/Repeated.h"
 

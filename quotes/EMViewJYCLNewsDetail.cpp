@@ -6,7 +6,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 #include "shell/web/zhuanjiayuyueView.h"
 
 EMViewJYCLNewsDetail::EMViewJYCLNewsDetail(std::string layoutName)

@@ -20,7 +20,7 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/PageControl.h"
 #include "platform/uikit/TabBarController.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 #include "quotes/HomeSlideshow.h"
 #include "quotes/MarketSelfView.h"
 #include "quotes/MarketView.h"

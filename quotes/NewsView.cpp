@@ -11,8 +11,8 @@
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Device.h"
 #include "platform/uikit/Image.h"
-#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
+#include "platform/web/WebView.h"
 #include "quotes/QVNewsViewDetail.h"
 
 namespace {

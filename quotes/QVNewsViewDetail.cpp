@@ -10,7 +10,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/uikit/Button.h"
 #include "platform/uikit/Image.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppServices.h"
 #include "shell/SharingService.h"

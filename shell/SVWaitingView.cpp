@@ -6,8 +6,8 @@
 #include "platform/foundation/Log.h"
 #include "platform/uikit/ActivityIndicatorView.h"
 #include "platform/uikit/Application.h"
-#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
+#include "platform/web/WebView.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "platform/uikit/AlertView.h"
 #include "platform/uikit/ViewController.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 #include "social/CVSOauthCallback.h"
 #include "social/CVSShareScreenHost.h"
 

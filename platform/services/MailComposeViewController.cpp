@@ -7,7 +7,7 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/View.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 
 namespace svc {
 

@@ -6,7 +6,7 @@
 #include "analytics/CVStats.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/uikit/Application.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 #include "shell/app/AppDelegate.h"
 
 std::shared_ptr<AppDelegate> startBrenmoorApp(const ns::Value& launchOptions)

@@ -1,7 +1,7 @@
 #include "shell/web/ActivityWebView.h"
 
 #include "AFLib/AFUtils.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 
 ActivityWebView::ActivityWebView()
     : WebPageScreen({ .layoutName = "ActivityWebView",

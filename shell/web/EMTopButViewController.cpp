@@ -1,7 +1,7 @@
 #include "shell/web/EMTopButViewController.h"
 
 #include "AFLib/AFUtils.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 
 EMTopButViewController::EMTopButViewController()
     : RecordWebPage({ .layoutName = "EMTopButViewController_iPhone",

@@ -7,7 +7,7 @@
 // the tab bar the web view stops 49 points short of the bottom, above the
 // bar.
 
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 #include "shell/web/WebPageScreen.h"
 
 namespace ui {

@@ -1,6 +1,6 @@
 #include "shell/web/NoticeWebView.h"
 
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 
 NoticeWebView::NoticeWebView()
     : WebPageScreen({ .layoutName = kLayoutName,

@@ -1,6 +1,6 @@
 #include "shell/web/VEVazuzoAdvert.h"
 
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppCorvane.h"
 

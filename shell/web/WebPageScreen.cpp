@@ -5,7 +5,7 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/NavigationController.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 
 WebPageScreen::WebPageScreen(Setup setup)
     : AppViewController(setup.layoutName)

@@ -2,7 +2,7 @@
 // without a crash or a hang (or is given up past its making budget); its
 // bounded form never nests deeper than the bound allows.
 #include "platform/graphics/RasterContext.h"
-#include "platform/uikit/WebPage.h"
+#include "platform/web/WebPage.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>

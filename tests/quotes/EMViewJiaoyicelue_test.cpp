@@ -8,7 +8,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/Testing.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 #include "quotes/EMViewJYCLNewsDetail.h"
 #include "quotes/NewsCell.h"
 #include "shell/SVWaitingView.h"

@@ -9,7 +9,7 @@
 #include "platform/uikit/Image.h"
 #include "platform/uikit/PageControl.h"
 #include "platform/uikit/Testing.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 #include "quotes/HomeView.h"
 #include "shell/web/EMTopButViewController.h"
 #include "tests/fakes/FakeContentServer.h"

@@ -14,7 +14,7 @@
 #include "platform/uikit/PageControl.h"
 #include "platform/uikit/TabBarController.h"
 #include "platform/uikit/Testing.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 #include "quotes/MarketSelfView.h"
 #include "quotes/QVCalendarView.h"
 #include "shell/AccountScreens.h"

@@ -4,8 +4,8 @@
 // the screen then shows the page or its failure message.
 #include "platform/foundation/Configuration.h"
 #include "platform/uikit/NavigationController.h"
-#include "platform/uikit/WebPage.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebPage.h"
+#include "platform/web/WebView.h"
 #include "quotes/QVNewsViewDetail.h"
 #include "shell/SharedActions.h"
 #include "tests/fakes/FakeNewsServer.h"

@@ -10,7 +10,7 @@
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/TabBarController.h"
 #include "platform/uikit/Testing.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 #include "quotes/M1005MainView.h"
 #include "quotes/M1005Udp.h"
 #include "quotes/MainRemindCell.h"

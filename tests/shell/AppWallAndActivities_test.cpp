@@ -12,7 +12,7 @@
 #include "platform/uikit/Label.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/uikit/Testing.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/quotes/ScreenTesting.h"
 

@@ -5,7 +5,7 @@
 // asks for its turn as a web view's making does (an owner, large or not);
 // what it shares with its thread outlives a test that failed.
 
-#include "platform/uikit/WebPageMakingThread.h"
+#include "platform/web/WebPageMakingThread.h"
 
 #include <atomic>
 #include <chrono>

@@ -3,7 +3,7 @@
 // stands (handed to a thread, or why it waits), kept while this lives: a
 // test waits for the threads' decision, never for time to pass.
 
-#include "platform/uikit/WebPageMakingThread.h"
+#include "platform/web/WebPageMakingThread.h"
 
 #include <chrono>
 #include <condition_variable>

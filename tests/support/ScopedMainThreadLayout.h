@@ -4,7 +4,7 @@
 // leaves: 0 makes every layout after a page's first go away from the loop,
 // a large one keeps every layout on it, on any machine.
 
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 
 namespace testsupport {
 

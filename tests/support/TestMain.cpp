@@ -14,7 +14,7 @@
 // files as the program makes them known when it starts.
 #include "platform/foundation/AddressSanitizer.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // view goes, and the next test in the process may count the pages alive,
 // so the fixture waits for them here.
 
-#include "platform/uikit/WebPage.h"
+#include "platform/web/WebPage.h"
 #include "tests/support/MainLoopTest.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "platform/foundation/Timer.h"
 #include "platform/uikit/Application.h"
 #include "platform/uikit/Testing.h"
-#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
+#include "platform/web/WebView.h"
 
 #include <algorithm>
 #include <vector>

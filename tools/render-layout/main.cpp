@@ -15,8 +15,8 @@
 #include "platform/uikit/NavigationController.h"
 #include "platform/uikit/Screen.h"
 #include "platform/uikit/ViewRendering.h"
-#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
+#include "platform/web/WebView.h"
 
 #include <cstdio>
 #include <cstdlib>

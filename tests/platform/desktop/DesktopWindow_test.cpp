@@ -12,8 +12,8 @@
 #include "platform/uikit/PresentationOrientation.h"
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/ViewController.h"
-#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
+#include "platform/web/WebView.h"
 
 #include "tests/support/MainLoopTest.h"
 

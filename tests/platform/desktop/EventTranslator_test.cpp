@@ -16,8 +16,8 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
-#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
+#include "platform/web/WebView.h"
 #include "tests/fakes/FakeHttpServer.h"
 
 #include "tests/support/DesktopKeys.h"

@@ -8,8 +8,8 @@
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
 #include "platform/uikit/ViewController.h"
-#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
+#include "platform/web/WebView.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/PngPath.h"
 

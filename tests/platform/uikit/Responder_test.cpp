@@ -10,9 +10,9 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/TextView.h"
-#include "platform/uikit/WebView.h"
-#include "platform/uikit/WebViewTesting.h"
 #include "platform/uikit/Window.h"
+#include "platform/web/WebView.h"
+#include "platform/web/WebViewTesting.h"
 
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/ScopedMainThreadLayout.h"

@@ -4,7 +4,7 @@
 
 #include "AFLib/libs/http/QLHTTPRequestOperation.h"
 #include "AFLib/libs/http/QLHTTPRequestSerializer.h"
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 
 #include <functional>
 #include <memory>

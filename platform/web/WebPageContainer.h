@@ -11,7 +11,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/TextLayout.h"
-#include "platform/uikit/WebPage.h"
+#include "platform/web/WebPage.h"
 
 #include <litehtml/litehtml.h>
 

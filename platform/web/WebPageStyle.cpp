@@ -1,4 +1,4 @@
-#include "platform/uikit/WebPageStyle.h"
+#include "platform/web/WebPageStyle.h"
 
 #include "platform/uikit/MarkupSpace.h"
 

@@ -1,7 +1,7 @@
-#include "platform/uikit/WebPageMakingThread.h"
+#include "platform/web/WebPageMakingThread.h"
 
 #include "platform/foundation/InFlight.h"
-#include "platform/uikit/WebPage.h"
+#include "platform/web/WebPage.h"
 
 #include <pthread.h>
 #include <time.h>

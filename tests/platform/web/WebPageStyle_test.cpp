@@ -2,9 +2,9 @@
 // parts outside a table: each hostile family left with what
 // costs little, and ordinary pages' style whole. Counts, not times.
 #include "platform/foundation/Format.h"
-#include "platform/uikit/WebPage.h"
-#include "platform/uikit/WebListItem.h"
-#include "platform/uikit/WebPageStyle.h"
+#include "platform/web/WebListItem.h"
+#include "platform/web/WebPage.h"
+#include "platform/web/WebPageStyle.h"
 #include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>

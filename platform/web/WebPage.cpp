@@ -1,7 +1,7 @@
-#include "platform/uikit/WebPage.h"
+#include "platform/web/WebPage.h"
 
-#include "platform/uikit/WebPageBoxes.h"
-#include "platform/uikit/WebPaintCulling.h"
+#include "platform/web/WebPageBoxes.h"
+#include "platform/web/WebPaintCulling.h"
 
 #include "platform/foundation/AddressSanitizer.h"
 #include "platform/graphics/Context.h"
@@ -11,14 +11,14 @@
 #include "platform/net/FormEncoder.h"
 #include "platform/uikit/MarkupSpace.h"
 #include "platform/uikit/TextCaret.h"
-#include "platform/uikit/WebFieldText.h"
-#include "platform/uikit/WebFormInput.h"
-#include "platform/uikit/WebListItem.h"
-#include "platform/uikit/WebPageContainer.h"
-#include "platform/uikit/WebPageMakingBudget.h"
-#include "platform/uikit/WebPageMakingMemory.h"
-#include "platform/uikit/WebPageParserArena.h"
-#include "platform/uikit/WebPageStyle.h"
+#include "platform/web/WebFieldText.h"
+#include "platform/web/WebFormInput.h"
+#include "platform/web/WebListItem.h"
+#include "platform/web/WebPageContainer.h"
+#include "platform/web/WebPageMakingBudget.h"
+#include "platform/web/WebPageMakingMemory.h"
+#include "platform/web/WebPageParserArena.h"
+#include "platform/web/WebPageStyle.h"
 
 #include <gumbo.h>
 #include <litehtml/el_text.h>

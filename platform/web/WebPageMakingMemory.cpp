@@ -1,6 +1,6 @@
-#include "platform/uikit/WebPageMakingMemory.h"
+#include "platform/web/WebPageMakingMemory.h"
 
-#include "platform/uikit/WebPage.h"
+#include "platform/web/WebPage.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "platform/uikit/WebListItem.h"
+#include "platform/web/WebListItem.h"
 
 #include <gtest/gtest.h>
 

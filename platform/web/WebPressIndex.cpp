@@ -1,4 +1,4 @@
-#include "platform/uikit/WebPressIndex.h"
+#include "platform/web/WebPressIndex.h"
 
 #include <algorithm>
 #include <cmath>

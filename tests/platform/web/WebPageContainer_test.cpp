@@ -1,6 +1,6 @@
 // The fonts a page's layout asks for: each new face and size takes
 // milliseconds to load, so a page gets a bounded number of them.
-#include "platform/uikit/WebPageContainer.h"
+#include "platform/web/WebPageContainer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "platform/uikit/WebPageParserArena.h"
+#include "platform/web/WebPageParserArena.h"
 
-#include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/web/WebPageMakingBudget.h"
 
 #include <gumbo.h>
 

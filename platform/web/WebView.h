@@ -71,7 +71,7 @@
 
 #include "platform/uikit/KeyInput.h"
 #include "platform/uikit/ScrollView.h"
-#include "platform/uikit/WebPage.h"
+#include "platform/web/WebPage.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "platform/uikit/WebListItem.h"
+#include "platform/web/WebListItem.h"
 
-#include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/web/WebPageMakingBudget.h"
 
 #include <algorithm>
 #include <array>

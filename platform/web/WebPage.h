@@ -49,7 +49,7 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Geometry.h"
-#include "platform/uikit/WebPressIndex.h"
+#include "platform/web/WebPressIndex.h"
 
 #include <atomic>
 #include <cstdint>

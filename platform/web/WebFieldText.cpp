@@ -1,7 +1,7 @@
-#include "platform/uikit/WebFieldText.h"
+#include "platform/web/WebFieldText.h"
 
-#include "platform/uikit/WebPageContainer.h"
-#include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/web/WebPageContainer.h"
+#include "platform/web/WebPageMakingBudget.h"
 
 namespace ui {
 

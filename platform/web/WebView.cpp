@@ -1,4 +1,4 @@
-#include "platform/uikit/WebView.h"
+#include "platform/web/WebView.h"
 
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Clock.h"
@@ -16,8 +16,8 @@
 #include "platform/uikit/LayoutLoader.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/TextCaret.h"
-#include "platform/uikit/WebPage.h"
-#include "platform/uikit/WebPageMakingThread.h"
+#include "platform/web/WebPage.h"
+#include "platform/web/WebPageMakingThread.h"
 
 #include <algorithm>
 #include <utility>

@@ -1,6 +1,6 @@
-#include "platform/uikit/WebPaintCulling.h"
+#include "platform/web/WebPaintCulling.h"
 
-#include "platform/uikit/WebPageBoxes.h"
+#include "platform/web/WebPageBoxes.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
-#include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/web/WebPageMakingBudget.h"
 
-#include "platform/uikit/WebPage.h"
-#include "platform/uikit/WebPageMakingMemory.h"
+#include "platform/web/WebPage.h"
+#include "platform/web/WebPageMakingMemory.h"
 
 #include <algorithm>
 #include <ctime>

@@ -1,8 +1,8 @@
-#include "platform/uikit/WebViewTesting.h"
+#include "platform/web/WebViewTesting.h"
 
 #include "platform/uikit/Testing.h"
-#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
+#include "platform/web/WebView.h"
 
 #include <algorithm>
 

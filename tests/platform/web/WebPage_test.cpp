@@ -9,9 +9,9 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/uikit/DisplayChanges.h"
 #include "platform/uikit/Testing.h"
-#include "platform/uikit/WebPage.h"
-#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
+#include "platform/web/WebPage.h"
+#include "platform/web/WebView.h"
 #include "tests/support/PngPath.h"
 
 #include "tests/support/MainLoopTest.h"
@@ -166,7 +166,7 @@ TEST_F(WebPageTest, TheFixturePageLooksLikeItsGoldenImage)
     ASSERT_TRUE(rendered->writePNG(testsupport::pngPath("WebPage_fixture.png")));
     std::filesystem::path source;
     ASSERT_TRUE(testsupport::fromEnvironment("BRENMOOR_SOURCE_DIR", source));
-    auto golden = source / "tests/platform/uikit/golden/WebPage_fixture.png";
+    auto golden = source / "tests/platform/web/golden/WebPage_fixture.png";
     if (std::getenv("BRENMOOR_UPDATE_GOLDEN")) {
         ASSERT_TRUE(rendered->writePNG(golden.string()));
     }

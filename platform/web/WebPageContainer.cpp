@@ -1,14 +1,14 @@
-#include "platform/uikit/WebPageContainer.h"
+#include "platform/web/WebPageContainer.h"
 
 #include "platform/graphics/Context.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/URL.h"
 #include "platform/uikit/MarkupSpace.h"
-#include "platform/uikit/WebFormInput.h"
-#include "platform/uikit/WebListItem.h"
-#include "platform/uikit/WebPage.h"
-#include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/web/WebFormInput.h"
+#include "platform/web/WebListItem.h"
+#include "platform/web/WebPage.h"
+#include "platform/web/WebPageMakingBudget.h"
 
 #include <gumbo.h>
 

@@ -1,7 +1,7 @@
 // The press index: of the boxes under a point the deepest wins, then the
 // last added; edges belong to a box; boxes over one another in numbers, each
 // as tall as the page, are still found.
-#include "platform/uikit/WebPressIndex.h"
+#include "platform/web/WebPressIndex.h"
 
 #include <gtest/gtest.h>
 

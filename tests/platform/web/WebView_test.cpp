@@ -10,10 +10,10 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/URLError.h"
 #include "platform/uikit/Testing.h"
-#include "platform/uikit/WebPage.h"
-#include "platform/uikit/WebPageMakingThread.h"
-#include "platform/uikit/WebView.h"
 #include "platform/uikit/Window.h"
+#include "platform/web/WebPage.h"
+#include "platform/web/WebPageMakingThread.h"
+#include "platform/web/WebView.h"
 #include "tests/fakes/FakeHttpServer.h"
 
 #include "tests/support/HeldMaking.h"

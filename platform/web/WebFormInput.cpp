@@ -1,8 +1,8 @@
-#include "platform/uikit/WebFormInput.h"
+#include "platform/web/WebFormInput.h"
 
-#include "platform/uikit/WebFieldText.h"
-#include "platform/uikit/WebPageContainer.h"
-#include "platform/uikit/WebPageMakingBudget.h"
+#include "platform/web/WebFieldText.h"
+#include "platform/web/WebPageContainer.h"
+#include "platform/web/WebPageMakingBudget.h"
 
 #include <algorithm>
 #include <cctype>

@@ -3,7 +3,7 @@
 // get a thread, and a making given up does not hold its owner's next work
 // behind it for long. What waits is proved by where the threads report it
 // stands, never by time passing.
-#include "platform/uikit/WebPageMakingThread.h"
+#include "platform/web/WebPageMakingThread.h"
 
 #include "tests/support/HeldMaking.h"
 #include "tests/support/MainLoopTest.h"
