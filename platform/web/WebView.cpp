@@ -17,7 +17,7 @@
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/TextCaret.h"
 #include "platform/web/WebPage.h"
-#include "platform/web/WebPageMakingThread.h"
+#include "platform/web/WebPageMakingPool.h"
 
 #include <algorithm>
 #include <utility>
@@ -99,7 +99,7 @@ double& mainThreadLayout()
     return seconds;
 }
 
-WebPageMakingThread& makingThread() { return WebPageMakingThread::shared(); }
+WebPageMakingPool& makingPool() { return WebPageMakingPool::shared(); }
 
 // A making's start while it waits its turn: monotonic time is never
 // negative.
@@ -109,12 +109,12 @@ constexpr double kNotStarted = -1;
 // with this thread's fonts: freeing a page of 1 MB takes 30 to 100 ms. Its
 // view's work runs in order, so a page let go before another is made is
 // freed first.
-void freeAway(std::shared_ptr<WebPage> page, WebPageMakingThread::Owner view)
+void freeAway(std::shared_ptr<WebPage> page, WebPageMakingPool::Owner view)
 {
     if (!page)
         return;
     page->forgetDrawing();
-    makingThread().async([page = std::move(page)]() mutable { page.reset(); }, nullptr, false, view);
+    makingPool().async([page = std::move(page)]() mutable { page.reset(); }, nullptr, false, view);
 }
 
 // Page images are decoded one at a time, in the order they arrived, off
@@ -181,7 +181,7 @@ WebView::WebView(Rect frame)
             handleTap();
     });
     addGestureRecognizer(m_tap);
-    makingThread().start();
+    makingPool().start();
 }
 
 WebView::~WebView()
@@ -419,7 +419,7 @@ void WebView::makeAway(WebPage::Given given)
                 self->requestImage(url);
         });
     };
-    auto make = [weak, making, owner = static_cast<WebPageMakingThread::Owner>(this), html = m_html, url = m_url, stop,
+    auto make = [weak, making, owner = static_cast<WebPageMakingPool::Owner>(this), html = m_html, url = m_url, stop,
                     size = m_makingSize, scales = m_scalesPageToFit, given = std::move(given), request,
                     startedAt, makingTime]() mutable {
         startedAt->store(ns::Clock::current().monotonic());
@@ -430,7 +430,7 @@ void WebView::makeAway(WebPage::Given given)
             // again when it starts again: it is not refused for waiting.
             auto restarted = [stop, startedAt] {
                 startedAt->store(ns::Clock::current().monotonic());
-                makingThread().restartProcessorTime(stop);
+                makingPool().restartProcessorTime(stop);
             };
             page = std::make_shared<WebPage>(
                 html, url, request, stop, std::move(given), std::nullopt, makingTime, restarted);
@@ -445,7 +445,7 @@ void WebView::makeAway(WebPage::Given given)
                 freeAway(std::move(page), owner);
         });
     };
-    makingThread().async(std::move(make), stop, m_html.size() > kLargePageMarkup, this);
+    makingPool().async(std::move(make), stop, m_html.size() > kLargePageMarkup, this);
     checkMakingTimeAfter(makingTimeout());
 }
 
@@ -466,7 +466,7 @@ void WebView::checkMakingTime(std::uint64_t making)
     // machine with busy processes is not given up for it, up to the
     // ceiling. Both count from the making's start: a page waiting its turn
     // has spent nothing.
-    const double spent = makingThread().processorSeconds(m_makingStop);
+    const double spent = makingPool().processorSeconds(m_makingStop);
     const double startedAt = m_makingStartedAt->load();
     const double ran = startedAt == kNotStarted ? 0 : ns::Clock::current().monotonic() - startedAt;
     const double ceiling = std::max(kPageMakingCeiling, 4 * makingTimeout());
@@ -479,7 +479,7 @@ void WebView::checkMakingTime(std::uint64_t making)
 
 void WebView::stopMaking()
 {
-    makingThread().giveUp(m_makingStop);
+    makingPool().giveUp(m_makingStop);
     m_makingStop.reset();
     if (m_making)
         ns::RunLoop::main().cancelTimer(m_makingTimer);

@@ -41,7 +41,7 @@
 // its width; without, it scrolls sideways.
 //
 // A page is made (parsed, styled and laid out) away from the main run loop,
-// on the web page making threads (WebPageMakingThread.h), so that drawing,
+// on the web page making threads (WebPageMakingPool.h), so that drawing,
 // input and timers go on meanwhile, and never behind another view's page;
 // the load finishes when it is made. One whose making took
 // kPageMakingTimeout seconds of its thread's processor time, or that is not
@@ -60,7 +60,7 @@
 // more than kLargePageMarkup could pass what the app may grow by, so such
 // a page is let go before it is made again and the view shows nothing
 // meanwhile, unless one of its fields is being typed into, and two such are
-// never made at once (WebPageMakingThread.h). A page is freed
+// never made at once (WebPageMakingPool.h). A page is freed
 // on the making thread: a page of 1 MB takes 30 to 100 ms to free.
 //
 // Typing goes into the page shown, in place, at the next frame whatever the

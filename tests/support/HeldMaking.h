@@ -5,7 +5,7 @@
 // asks for its turn as a web view's making does (an owner, large or not);
 // what it shares with its thread outlives a test that failed.
 
-#include "platform/web/WebPageMakingThread.h"
+#include "platform/web/WebPageMakingPool.h"
 
 #include <atomic>
 #include <chrono>
@@ -19,9 +19,9 @@ namespace testsupport {
 
 class HeldMaking {
 public:
-    explicit HeldMaking(ui::WebPageMakingThread::Owner owner = nullptr, bool large = false)
+    explicit HeldMaking(ui::WebPageMakingPool::Owner owner = nullptr, bool large = false)
     {
-        ui::WebPageMakingThread::shared().async(
+        ui::WebPageMakingPool::shared().async(
             [gate = m_gate, runs = m_runs] {
                 runs->set_value(std::this_thread::get_id());
                 gate->wait();
@@ -37,7 +37,7 @@ public:
     bool runsWithin(std::chrono::milliseconds time) { return m_ran.wait_for(time) == std::future_status::ready; }
     bool hasRun() { return runsWithin(std::chrono::milliseconds(0)); }
     // Gives it up as a view does; it runs on all the same.
-    void giveUp() { ui::WebPageMakingThread::shared().giveUp(m_stop); }
+    void giveUp() { ui::WebPageMakingPool::shared().giveUp(m_stop); }
     const std::shared_ptr<std::atomic<bool>>& stop() const { return m_stop; }
     void release() { m_gate->open(); }
 

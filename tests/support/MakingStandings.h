@@ -3,7 +3,7 @@
 // stands (handed to a thread, or why it waits), kept while this lives: a
 // test waits for the threads' decision, never for time to pass.
 
-#include "platform/web/WebPageMakingThread.h"
+#include "platform/web/WebPageMakingPool.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -16,29 +16,29 @@ namespace testsupport {
 
 class MakingStandings {
 public:
-    using Standing = ui::WebPageMakingThread::Standing;
+    using Standing = ui::WebPageMakingPool::Standing;
 
     MakingStandings()
     {
-        ui::WebPageMakingThread::shared().setObserver([state = m_state](const ui::WebPageMakingThread::Report& report) {
+        ui::WebPageMakingPool::shared().setObserver([state = m_state](const ui::WebPageMakingPool::Report& report) {
             std::lock_guard lock(state->mutex);
             state->reports.push_back(report);
             state->changed.notify_all();
         });
     }
-    ~MakingStandings() { ui::WebPageMakingThread::shared().setObserver(nullptr); }
+    ~MakingStandings() { ui::WebPageMakingPool::shared().setObserver(nullptr); }
     MakingStandings(const MakingStandings&) = delete;
     MakingStandings& operator=(const MakingStandings&) = delete;
 
     // The last standing reported for the work given up by `stop`.
-    std::optional<Standing> of(const ui::WebPageMakingThread::StopFlag& stop) const
+    std::optional<Standing> of(const ui::WebPageMakingPool::StopFlag& stop) const
     {
         std::lock_guard lock(m_state->mutex);
         return lastOf(stop);
     }
     // Whether the work given up by `stop` is reported to stand so within
     // `time`.
-    bool becomes(const ui::WebPageMakingThread::StopFlag& stop, Standing standing,
+    bool becomes(const ui::WebPageMakingPool::StopFlag& stop, Standing standing,
         std::chrono::seconds time = std::chrono::seconds(30))
     {
         std::unique_lock lock(m_state->mutex);
@@ -49,10 +49,10 @@ private:
     struct State {
         std::mutex mutex;
         std::condition_variable changed;
-        std::vector<ui::WebPageMakingThread::Report> reports;
+        std::vector<ui::WebPageMakingPool::Report> reports;
     };
 
-    std::optional<Standing> lastOf(const ui::WebPageMakingThread::StopFlag& stop) const
+    std::optional<Standing> lastOf(const ui::WebPageMakingPool::StopFlag& stop) const
     {
         for (auto report = m_state->reports.rbegin(); report != m_state->reports.rend(); ++report) {
             if (report->stop == stop)

@@ -7,7 +7,7 @@
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPageMakingBudget.h"
 #include "platform/web/WebPageMakingMemory.h"
-#include "platform/web/WebPageMakingThread.h"
+#include "platform/web/WebPageMakingPool.h"
 #include "platform/web/WebPageParserArena.h"
 #include "tests/support/OrdinaryArticles.h"
 #include "tests/support/Repeated.h"
@@ -71,7 +71,7 @@ void onMakingThread(const std::function<void()>& work)
 {
     auto done = std::make_shared<std::promise<void>>();
     auto finished = done->get_future();
-    WebPageMakingThread::shared().async([&work, done] {
+    WebPageMakingPool::shared().async([&work, done] {
         work();
         done->set_value();
     });

@@ -12,7 +12,7 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "platform/web/WebPage.h"
-#include "platform/web/WebPageMakingThread.h"
+#include "platform/web/WebPageMakingPool.h"
 #include "platform/web/WebView.h"
 #include "tests/fakes/FakeHttpServer.h"
 
@@ -614,7 +614,7 @@ TEST_F(WebViewTest, AMakingTheViewGivesUpIsKnownToTheMakingThreadAsGivenUp)
     // Its new page is counted from the start of its making, which takes
     // about a second.
     ASSERT_TRUE(testsupport::waitFor([&] { return WebPage::alive() == alive + 2; }, 30));
-    auto& making = WebPageMakingThread::shared();
+    auto& making = WebPageMakingPool::shared();
     const std::size_t asked = making.askedBehindGivenUp();
     web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
     EXPECT_EQ(making.askedBehindGivenUp(), asked + 1);
@@ -852,7 +852,7 @@ TEST_F(WebViewTest, ALargePageIsNotMadeBesideALargeMakingGivenUpThatRunsOn)
         stuck.waitUntilRunning();
         stuck.giveUp();
         web->loadHTMLString(longArticle(WebView::kLargePageMarkup + 1024), "http://127.0.0.1/large");
-        const double handOver = std::chrono::duration<double>(WebPageMakingThread::kHandOverAfter).count();
+        const double handOver = std::chrono::duration<double>(WebPageMakingPool::kHandOverAfter).count();
         EXPECT_FALSE(testsupport::waitFor([&] { return WebPage::alive() > alive; }, 4 * handOver))
             << "made beside the large making";
     }

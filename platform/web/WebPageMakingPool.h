@@ -1,8 +1,9 @@
 #pragma once
-// The threads web pages are made on and freed on: a few of their own that
-// live as long as the process, so that their fonts (the graphics layer's
-// font map and caches are each thread's own) stay set up between pages; a
-// page made on a new thread costs ten times as much. Each piece of work
+// The pool of threads web pages are made on and freed on: up to
+// kMostThreads of their own that live as long as the process, so that
+// their fonts (the graphics layer's font map and caches are each thread's
+// own) stay set up between pages; a page made on a new thread costs ten
+// times as much. Each piece of work
 // belongs to an owner (a web view): one owner's work runs in the order it
 // was asked for, and never waits behind another owner's, so that one view's
 // slow or given-up page does not hold up another view's. Work whose turn
@@ -11,7 +12,8 @@
 // same instant each get a thread of their own, started for them when none
 // is free, up to kMostThreads; past that, work waits for the first thread
 // free. The threads look again whenever work is asked for, ends, or is
-// given up, and at a given-up making's hand-over.
+// given up, and at a given-up making's hand-over (a watcher thread waits
+// for the next one while one is ahead).
 //
 // A page's making that was given up (its stop flag set) ends at its next
 // allocation, mostly at once; where the engine does not allocate it may run
@@ -50,7 +52,7 @@
 
 namespace ui {
 
-class WebPageMakingThread {
+class WebPageMakingPool {
 public:
     using Work = std::function<void()>;
     using StopFlag = std::shared_ptr<const std::atomic<bool>>;
@@ -59,7 +61,7 @@ public:
     static constexpr std::chrono::milliseconds kHandOverAfter { 250 };
     static constexpr std::size_t kMostThreads = 4;
 
-    static WebPageMakingThread& shared();
+    static WebPageMakingPool& shared();
 
     // Where a piece of work stands: handed to a thread, or why it waits.
     enum class Standing {
@@ -110,7 +112,7 @@ private:
     struct Task;
     struct Worker;
     using Clock = std::chrono::steady_clock;
-    WebPageMakingThread() = default;
+    WebPageMakingPool() = default;
     // Hands `task` to a free thread, starting one when none is.
     void hand(Task task);
     std::shared_ptr<Worker> startWorker();

@@ -3,7 +3,7 @@
 // get a thread, and a making given up does not hold its owner's next work
 // behind it for long. What waits is proved by where the threads report it
 // stands, never by time passing.
-#include "platform/web/WebPageMakingThread.h"
+#include "platform/web/WebPageMakingPool.h"
 
 #include "tests/support/HeldMaking.h"
 #include "tests/support/MainLoopTest.h"
@@ -27,8 +27,8 @@
 
 using testsupport::HeldMaking;
 using testsupport::MakingStandings;
-using ui::WebPageMakingThread;
-using Standing = WebPageMakingThread::Standing;
+using ui::WebPageMakingPool;
+using Standing = WebPageMakingPool::Standing;
 
 namespace {
 
@@ -62,9 +62,9 @@ bool becomes(Condition condition, int seconds = 30)
 
 }  // namespace
 
-TEST(WebPageMakingThread, OneOwnersWorkRunsInOrderOnThreadsOfTheirOwnThatStay)
+TEST(WebPageMakingPool, OneOwnersWorkRunsInOrderOnThreadsOfTheirOwnThatStay)
 {
-    auto& making = WebPageMakingThread::shared();
+    auto& making = WebPageMakingPool::shared();
     making.start();
     ASSERT_TRUE(testsupport::waitUntilIdle(30));
     const std::size_t started = making.threadsStarted();
@@ -89,11 +89,11 @@ TEST(WebPageMakingThread, OneOwnersWorkRunsInOrderOnThreadsOfTheirOwnThatStay)
 // Owners asking in the same instant each get a thread at once, up to the
 // threads' number: none waits for another's work to end. Past it, work
 // waits for the first thread free, and takes it when that work ends.
-TEST(WebPageMakingThread, OwnersAskingInTheSameInstantEachGetAThreadUpToTheirNumber)
+TEST(WebPageMakingPool, OwnersAskingInTheSameInstantEachGetAThreadUpToTheirNumber)
 {
-    auto& making = WebPageMakingThread::shared();
+    auto& making = WebPageMakingPool::shared();
     MakingStandings standings;
-    for (const std::size_t owners : { std::size_t(2), WebPageMakingThread::kMostThreads }) {
+    for (const std::size_t owners : { std::size_t(2), WebPageMakingPool::kMostThreads }) {
         SCOPED_TRACE(std::to_string(owners) + " owners");
         std::vector<int> views(owners + 1);
         std::vector<std::unique_ptr<HeldMaking>> held;
@@ -106,10 +106,10 @@ TEST(WebPageMakingThread, OwnersAskingInTheSameInstantEachGetAThreadUpToTheirNum
         }
         std::sort(threads.begin(), threads.end());
         EXPECT_EQ(std::unique(threads.begin(), threads.end()), threads.end()) << "two on one thread";
-        if (owners == WebPageMakingThread::kMostThreads) {
+        if (owners == WebPageMakingPool::kMostThreads) {
             HeldMaking past(&views[owners]);
             EXPECT_EQ(standings.of(past.stop()), Standing::NoThreadFree);
-            EXPECT_EQ(making.threadsStarted(), WebPageMakingThread::kMostThreads);
+            EXPECT_EQ(making.threadsStarted(), WebPageMakingPool::kMostThreads);
             held.front()->release();
             ASSERT_TRUE(past.runsWithin(std::chrono::seconds(30))) << "not handed the thread its end freed";
         }
@@ -121,7 +121,7 @@ TEST(WebPageMakingThread, OwnersAskingInTheSameInstantEachGetAThreadUpToTheirNum
 // A view's slow making, given up or not, never holds another view's work:
 // that runs on another thread at once. The view's own next work waits its
 // turn behind a making nobody gave up.
-TEST(WebPageMakingThread, OneOwnersMakingDoesNotHoldUpAnothers)
+TEST(WebPageMakingPool, OneOwnersMakingDoesNotHoldUpAnothers)
 {
     MakingStandings standings;
     int viewA = 0, viewB = 0;
@@ -149,9 +149,9 @@ TEST(WebPageMakingThread, OneOwnersMakingDoesNotHoldUpAnothers)
 // (what it holds goes back first); one that runs on is not, past
 // kHandOverAfter. Given-up makings that run on are never more than one
 // beside what runs: a third waits until one ends.
-TEST(WebPageMakingThread, AGivenUpMakingHoldsItsOwnersNextWorkOnlyUntilItsHandOver)
+TEST(WebPageMakingPool, AGivenUpMakingHoldsItsOwnersNextWorkOnlyUntilItsHandOver)
 {
-    auto& making = WebPageMakingThread::shared();
+    auto& making = WebPageMakingPool::shared();
     MakingStandings standings;
     int view = 0;
     HeldMaking first(&view);
@@ -161,7 +161,7 @@ TEST(WebPageMakingThread, AGivenUpMakingHoldsItsOwnersNextWorkOnlyUntilItsHandOv
     first.giveUp();
     HeldMaking second(&view);
     ASSERT_TRUE(second.runsWithin(std::chrono::seconds(30))) << "it waits behind the making given up";
-    EXPECT_GE(std::chrono::steady_clock::now() - givenUp, WebPageMakingThread::kHandOverAfter);
+    EXPECT_GE(std::chrono::steady_clock::now() - givenUp, WebPageMakingPool::kHandOverAfter);
     second.giveUp();
     HeldMaking third(&view);
     // Its hand-over passed, it still waits.
@@ -179,7 +179,7 @@ TEST(WebPageMakingThread, AGivenUpMakingHoldsItsOwnersNextWorkOnlyUntilItsHandOv
 // without starting, while another runs, given up or not, until that ends or
 // it is given up itself. What its owner asks for after it waits with it;
 // another owner's ordinary work does not.
-TEST(WebPageMakingThread, TwoLargeMakingsNeverRunAtOnceAndOrdinaryWorkDoesNotWaitForThem)
+TEST(WebPageMakingPool, TwoLargeMakingsNeverRunAtOnceAndOrdinaryWorkDoesNotWaitForThem)
 {
     MakingStandings standings;
     int viewA = 0, viewB = 0;
@@ -211,9 +211,9 @@ TEST(WebPageMakingThread, TwoLargeMakingsNeverRunAtOnceAndOrdinaryWorkDoesNotWai
 // A making's time is what its thread did: none while it waits its turn or
 // blocks, whatever other threads compute meanwhile, and all that it
 // computes.
-TEST(WebPageMakingThread, AMakingsProcessorTimeIsWhatItsThreadDid)
+TEST(WebPageMakingPool, AMakingsProcessorTimeIsWhatItsThreadDid)
 {
-    auto& making = WebPageMakingThread::shared();
+    auto& making = WebPageMakingPool::shared();
     MakingStandings standings;
     int view = 0;
     HeldMaking blocked(&view);

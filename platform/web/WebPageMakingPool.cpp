@@ -1,4 +1,4 @@
-#include "platform/web/WebPageMakingThread.h"
+#include "platform/web/WebPageMakingPool.h"
 
 #include "platform/foundation/InFlight.h"
 #include "platform/web/WebPage.h"
@@ -12,7 +12,7 @@
 
 namespace ui {
 
-struct WebPageMakingThread::Task {
+struct WebPageMakingPool::Task {
     Work work;
     StopFlag stop;
     bool large;
@@ -21,7 +21,7 @@ struct WebPageMakingThread::Task {
     std::optional<Standing> reported;  // to the observer
 };
 
-struct WebPageMakingThread::Worker {
+struct WebPageMakingPool::Worker {
     clockid_t clock {};  // the thread's processor time
     // From the moment work is handed to it until that work has run.
     bool busy { false };
@@ -50,27 +50,27 @@ double processorSecondsOn(clockid_t clock)
 
 }  // namespace
 
-WebPageMakingThread& WebPageMakingThread::shared()
+WebPageMakingPool& WebPageMakingPool::shared()
 {
     // Never destroyed: its threads may be making a page as the process exits.
-    static WebPageMakingThread* thread = new WebPageMakingThread;
-    return *thread;
+    static WebPageMakingPool* pool = new WebPageMakingPool;
+    return *pool;
 }
 
-void WebPageMakingThread::start()
+void WebPageMakingPool::start()
 {
     std::lock_guard lock(m_mutex);
     if (m_workers.empty())
         startWorker();
 }
 
-void WebPageMakingThread::setObserver(Observer observer)
+void WebPageMakingPool::setObserver(Observer observer)
 {
     std::lock_guard lock(m_mutex);
     m_observer = std::move(observer);
 }
 
-void WebPageMakingThread::async(Work work, StopFlag stop, bool large, Owner owner)
+void WebPageMakingPool::async(Work work, StopFlag stop, bool large, Owner owner)
 {
     std::lock_guard lock(m_mutex);
     m_waiting.push_back({ std::move(work), std::move(stop), large, owner, ns::InFlight(), std::nullopt });
@@ -83,7 +83,7 @@ void WebPageMakingThread::async(Work work, StopFlag stop, bool large, Owner owne
     dispatch();
 }
 
-void WebPageMakingThread::giveUp(const std::shared_ptr<std::atomic<bool>>& stop)
+void WebPageMakingPool::giveUp(const std::shared_ptr<std::atomic<bool>>& stop)
 {
     if (!stop)
         return;
@@ -104,7 +104,7 @@ void WebPageMakingThread::giveUp(const std::shared_ptr<std::atomic<bool>>& stop)
     dispatch();
 }
 
-double WebPageMakingThread::processorSeconds(const StopFlag& stop) const
+double WebPageMakingPool::processorSeconds(const StopFlag& stop) const
 {
     std::lock_guard lock(m_mutex);
     for (const auto& worker : m_workers) {
@@ -114,7 +114,7 @@ double WebPageMakingThread::processorSeconds(const StopFlag& stop) const
     return 0;
 }
 
-void WebPageMakingThread::restartProcessorTime(const StopFlag& stop)
+void WebPageMakingPool::restartProcessorTime(const StopFlag& stop)
 {
     std::lock_guard lock(m_mutex);
     for (const auto& worker : m_workers) {
@@ -123,13 +123,13 @@ void WebPageMakingThread::restartProcessorTime(const StopFlag& stop)
     }
 }
 
-std::size_t WebPageMakingThread::threadsStarted() const
+std::size_t WebPageMakingPool::threadsStarted() const
 {
     std::lock_guard lock(m_mutex);
     return m_workers.size();
 }
 
-std::size_t WebPageMakingThread::running() const
+std::size_t WebPageMakingPool::running() const
 {
     std::lock_guard lock(m_mutex);
     std::size_t busy = 0;
@@ -138,13 +138,13 @@ std::size_t WebPageMakingThread::running() const
     return busy;
 }
 
-std::size_t WebPageMakingThread::askedBehindGivenUp() const
+std::size_t WebPageMakingPool::askedBehindGivenUp() const
 {
     std::lock_guard lock(m_mutex);
     return m_askedBehindGivenUp;
 }
 
-std::optional<WebPageMakingThread::Standing> WebPageMakingThread::heldBack(
+std::optional<WebPageMakingPool::Standing> WebPageMakingPool::heldBack(
     std::size_t index, Clock::time_point now, std::optional<Clock::time_point>& retry) const
 {
     const Task& task = m_waiting[index];
@@ -183,7 +183,7 @@ std::optional<WebPageMakingThread::Standing> WebPageMakingThread::heldBack(
     return std::nullopt;
 }
 
-void WebPageMakingThread::dispatch()
+void WebPageMakingPool::dispatch()
 {
     // A flag set without giveUp() is seen here.
     const auto now = Clock::now();
@@ -217,7 +217,7 @@ void WebPageMakingThread::dispatch()
     m_wake.notify_all();
 }
 
-void WebPageMakingThread::report(Task& task, Standing standing)
+void WebPageMakingPool::report(Task& task, Standing standing)
 {
     if (task.reported == standing)
         return;
@@ -226,7 +226,7 @@ void WebPageMakingThread::report(Task& task, Standing standing)
         m_observer({ task.owner, task.stop, standing });
 }
 
-void WebPageMakingThread::hand(Task task)
+void WebPageMakingPool::hand(Task task)
 {
     auto free = std::find_if(m_workers.begin(), m_workers.end(), [](const auto& worker) { return !worker->busy; });
     const std::shared_ptr<Worker> worker = free == m_workers.end() ? startWorker() : *free;
@@ -238,7 +238,7 @@ void WebPageMakingThread::hand(Task task)
     worker->handed = std::move(task);
 }
 
-std::shared_ptr<WebPageMakingThread::Worker> WebPageMakingThread::startWorker()
+std::shared_ptr<WebPageMakingPool::Worker> WebPageMakingPool::startWorker()
 {
     auto worker = std::make_shared<Worker>();
     m_workers.push_back(worker);
@@ -247,7 +247,7 @@ std::shared_ptr<WebPageMakingThread::Worker> WebPageMakingThread::startWorker()
     return worker;
 }
 
-void WebPageMakingThread::watch()
+void WebPageMakingPool::watch()
 {
     if (std::exchange(m_watching, true))
         return;
@@ -264,7 +264,7 @@ void WebPageMakingThread::watch()
     }).detach();
 }
 
-void WebPageMakingThread::run(const std::shared_ptr<Worker>& worker)
+void WebPageMakingPool::run(const std::shared_ptr<Worker>& worker)
 {
     pthread_setname_np(pthread_self(), "web page making");
     pthread_getcpuclockid(pthread_self(), &worker->clock);
