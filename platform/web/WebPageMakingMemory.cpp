@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 namespace ui {
@@ -28,71 +29,70 @@ WebPageMakingMemory& WebPageMakingMemory::shared()
 
 bool WebPageMakingMemory::draw(std::int64_t bytes)
 {
-    const std::lock_guard lock(m_mutex);
-    // A making that waits for room comes first.
-    if (!m_queue.empty() || m_held + bytes > m_budget)
-        return false;
-    m_held += bytes;
-    return true;
+    return m_state.with([bytes](State& state) {
+        // A making that waits for room comes first.
+        if (!state.queue.empty() || state.held + bytes > state.budget)
+            return false;
+        state.held += bytes;
+        return true;
+    });
 }
 
 void WebPageMakingMemory::drawAnyway(std::int64_t bytes)
 {
-    const std::lock_guard lock(m_mutex);
-    m_held += bytes;
+    m_state.with([bytes](State& state) { state.held += bytes; });
 }
 
 void WebPageMakingMemory::giveBack(std::int64_t bytes)
 {
     if (bytes <= 0)
         return;
-    {
-        const std::lock_guard lock(m_mutex);
-        m_held -= bytes;
-    }
+    m_state.with([bytes](State& state) { state.held -= bytes; });
     m_freed.notify_all();
 }
 
 bool WebPageMakingMemory::waitForRoom(std::int64_t bytes, const std::atomic<bool>* stop)
 {
-    std::unique_lock lock(m_mutex);
-    const std::uint64_t turn = m_nextTurn++;
-    m_queue.push_back(turn);
+    const std::uint64_t turn = m_state.with([](State& state) {
+        state.queue.push_back(state.nextTurn);
+        return state.nextTurn++;
+    });
     auto stopped = [stop] { return stop && stop->load(); };
-    while (!stopped() && !(m_queue.front() == turn && fits(bytes)))
-        m_freed.wait_for(lock, kStopLookedAtEvery);
-    m_queue.erase(std::find(m_queue.begin(), m_queue.end(), turn));
-    const bool room = !stopped();
-    if (room) {
-        m_held += bytes;
-        t_reserved += bytes;
+    auto ready = [&](const State& state) { return stopped() || (state.queue.front() == turn && state.fits(bytes)); };
+    std::optional<bool> room;
+    while (!room) {
+        room = m_state.waitUntilThen(m_freed, std::chrono::steady_clock::now() + kStopLookedAtEvery, ready,
+            [&](State& state) -> std::optional<bool> {
+                if (!ready(state))
+                    return std::nullopt;
+                state.queue.erase(std::find(state.queue.begin(), state.queue.end(), turn));
+                if (stopped())
+                    return false;
+                state.held += bytes;
+                t_reserved += bytes;
+                return true;
+            });
     }
-    lock.unlock();
     // The next in turn may fit too.
     m_freed.notify_all();
-    return room;
+    return *room;
 }
 
 std::int64_t WebPageMakingMemory::takeReservation() { return std::exchange(t_reserved, 0); }
 
 std::int64_t WebPageMakingMemory::held() const
 {
-    const std::lock_guard lock(m_mutex);
-    return m_held;
+    return m_state.with([](const State& state) { return state.held; });
 }
 
 std::size_t WebPageMakingMemory::waiting() const
 {
-    const std::lock_guard lock(m_mutex);
-    return m_queue.size();
+    return m_state.with([](const State& state) { return state.queue.size(); });
 }
 
 void WebPageMakingMemory::setBudget(std::int64_t bytes)
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_budget = bytes > 0 ? bytes : kBudget;
-    }
+    m_state.with([bytes](State& state) { state.budget = bytes > 0 ? bytes : kBudget; });
     m_freed.notify_all();
 }
 

@@ -14,11 +14,12 @@
 // pages' makings hold. Layouts on the making thread, and what is allocated
 // while stops are held, draw past the budget rather than stop.
 
+#include "platform/foundation/Guarded.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 
 namespace ui {
 
@@ -52,15 +53,19 @@ public:
     void setBudget(std::int64_t bytes);
 
 private:
-    WebPageMakingMemory() = default;
-    bool fits(std::int64_t bytes) const { return m_held == 0 || m_held + bytes <= m_budget; }
+    struct State {
+        std::int64_t held { 0 };
+        std::int64_t budget { kBudget };
+        std::deque<std::uint64_t> queue;  // the waiting makings' turns
+        std::uint64_t nextTurn { 0 };
 
-    mutable std::mutex m_mutex;
+        bool fits(std::int64_t bytes) const { return held == 0 || held + bytes <= budget; }
+    };
+    WebPageMakingMemory() = default;
+
+    ns::Guarded<State> m_state;
+    // Told when the makings hold less, or a wait's turn has passed.
     std::condition_variable m_freed;
-    std::int64_t m_held { 0 };
-    std::int64_t m_budget { kBudget };
-    std::deque<std::uint64_t> m_queue;  // the waiting makings' turns
-    std::uint64_t m_nextTurn { 0 };
 };
 
 }  // namespace ui

@@ -59,109 +59,112 @@ WebPageMakingPool& WebPageMakingPool::shared()
 
 void WebPageMakingPool::start()
 {
-    std::lock_guard lock(m_mutex);
-    if (m_workers.empty())
-        startWorker();
+    m_state.with([this](State& state) {
+        if (state.workers.empty())
+            startWorker(state);
+    });
 }
 
 void WebPageMakingPool::setObserver(Observer observer)
 {
-    std::lock_guard lock(m_mutex);
-    m_observer = std::move(observer);
+    m_state.with([&observer](State& state) { state.observer = std::move(observer); });
 }
 
 void WebPageMakingPool::async(Work work, StopFlag stop, bool large, Owner owner)
 {
-    std::lock_guard lock(m_mutex);
-    m_waiting.push_back({ std::move(work), std::move(stop), large, owner, ns::InFlight(), std::nullopt });
-    for (const auto& worker : m_workers) {
-        if (worker->busy && worker->owner == owner && worker->givenUp()) {
-            ++m_askedBehindGivenUp;
-            break;
+    m_state.with([&](State& state) {
+        state.waiting.push_back({ std::move(work), std::move(stop), large, owner, ns::InFlight(), std::nullopt });
+        for (const auto& worker : state.workers) {
+            if (worker->busy && worker->owner == owner && worker->givenUp()) {
+                ++state.askedBehindGivenUp;
+                break;
+            }
         }
-    }
-    dispatch();
+        dispatch(state);
+    });
 }
 
 void WebPageMakingPool::giveUp(const std::shared_ptr<std::atomic<bool>>& stop)
 {
     if (!stop)
         return;
-    std::lock_guard lock(m_mutex);
-    stop->store(true);
-    for (const auto& worker : m_workers) {
-        if (!worker->busy || worker->stop != stop)
-            continue;
-        worker->givenUpAt = worker->givenUpAt.value_or(Clock::now());
-        for (const Task& task : m_waiting) {
-            if (task.owner == worker->owner) {
-                ++m_askedBehindGivenUp;
-                break;
+    m_state.with([&](State& state) {
+        stop->store(true);
+        for (const auto& worker : state.workers) {
+            if (!worker->busy || worker->stop != stop)
+                continue;
+            worker->givenUpAt = worker->givenUpAt.value_or(Clock::now());
+            for (const Task& task : state.waiting) {
+                if (task.owner == worker->owner) {
+                    ++state.askedBehindGivenUp;
+                    break;
+                }
             }
         }
-    }
-    // It may wait for its turn as a large making: given up, it runs at once.
-    dispatch();
+        // It may wait for its turn as a large making: given up, it runs at once.
+        dispatch(state);
+    });
 }
 
 double WebPageMakingPool::processorSeconds(const StopFlag& stop) const
 {
-    std::lock_guard lock(m_mutex);
-    for (const auto& worker : m_workers) {
-        if (worker->started && stop && worker->stop == stop)
-            return processorSecondsOn(worker->clock) - worker->processorAtStart;
-    }
-    return 0;
+    return m_state.with([&stop](const State& state) {
+        for (const auto& worker : state.workers) {
+            if (worker->started && stop && worker->stop == stop)
+                return processorSecondsOn(worker->clock) - worker->processorAtStart;
+        }
+        return 0.0;
+    });
 }
 
 void WebPageMakingPool::restartProcessorTime(const StopFlag& stop)
 {
-    std::lock_guard lock(m_mutex);
-    for (const auto& worker : m_workers) {
-        if (worker->started && stop && worker->stop == stop)
-            worker->processorAtStart = processorSecondsOn(worker->clock);
-    }
+    m_state.with([&stop](State& state) {
+        for (const auto& worker : state.workers) {
+            if (worker->started && stop && worker->stop == stop)
+                worker->processorAtStart = processorSecondsOn(worker->clock);
+        }
+    });
 }
 
 std::size_t WebPageMakingPool::threadsStarted() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_workers.size();
+    return m_state.with([](const State& state) { return state.workers.size(); });
 }
 
 std::size_t WebPageMakingPool::running() const
 {
-    std::lock_guard lock(m_mutex);
-    std::size_t busy = 0;
-    for (const auto& worker : m_workers)
-        busy += worker->busy ? 1 : 0;
-    return busy;
+    return m_state.with([](const State& state) {
+        std::size_t busy = 0;
+        for (const auto& worker : state.workers)
+            busy += worker->busy ? 1 : 0;
+        return busy;
+    });
 }
 
 std::size_t WebPageMakingPool::askedBehindGivenUp() const
 {
-    std::lock_guard lock(m_mutex);
-    return m_askedBehindGivenUp;
+    return m_state.with([](const State& state) { return state.askedBehindGivenUp; });
 }
 
 std::optional<WebPageMakingPool::Standing> WebPageMakingPool::heldBack(
-    std::size_t index, Clock::time_point now, std::optional<Clock::time_point>& retry) const
+    const State& state, std::size_t index, Clock::time_point now, std::optional<Clock::time_point>& retry)
 {
-    const Task& task = m_waiting[index];
+    const Task& task = state.waiting[index];
     for (std::size_t earlier = 0; earlier < index; ++earlier) {
-        if (m_waiting[earlier].owner == task.owner)
+        if (state.waiting[earlier].owner == task.owner)
             return Standing::AfterItsOwnersWork;
     }
     std::size_t stuck = 0;
     bool largeUnderWay = false;
-    for (const auto& worker : m_workers) {
+    for (const auto& worker : state.workers) {
         if (!worker->busy)
             continue;
         stuck += worker->stuck(now) ? 1 : 0;
         largeUnderWay = largeUnderWay || worker->large;
     }
     std::optional<Standing> owners;
-    for (const auto& worker : m_workers) {
+    for (const auto& worker : state.workers) {
         if (!worker->busy || worker->owner != task.owner)
             continue;
         if (!worker->givenUpAt) {
@@ -183,53 +186,54 @@ std::optional<WebPageMakingPool::Standing> WebPageMakingPool::heldBack(
     return std::nullopt;
 }
 
-void WebPageMakingPool::dispatch()
+void WebPageMakingPool::dispatch(State& state)
 {
     // A flag set without giveUp() is seen here.
     const auto now = Clock::now();
-    for (const auto& worker : m_workers) {
+    for (const auto& worker : state.workers) {
         if (worker->busy && worker->givenUp() && !worker->givenUpAt)
             worker->givenUpAt = now;
     }
     // Handing work on holds back only what comes after it.
     std::optional<Clock::time_point> retry;
-    for (std::size_t index = 0; index < m_waiting.size();) {
-        if (auto standing = heldBack(index, now, retry)) {
-            report(m_waiting[index], *standing);
+    for (std::size_t index = 0; index < state.waiting.size();) {
+        if (auto standing = heldBack(state, index, now, retry)) {
+            report(state, state.waiting[index], *standing);
             ++index;
             continue;
         }
         const bool threadFree = std::any_of(
-            m_workers.begin(), m_workers.end(), [](const auto& worker) { return !worker->busy; });
-        if (!threadFree && m_workers.size() >= kMostThreads) {
-            report(m_waiting[index], Standing::NoThreadFree);
+            state.workers.begin(), state.workers.end(), [](const auto& worker) { return !worker->busy; });
+        if (!threadFree && state.workers.size() >= kMostThreads) {
+            report(state, state.waiting[index], Standing::NoThreadFree);
             ++index;
             continue;
         }
-        report(m_waiting[index], Standing::Handed);
-        Task task = std::move(m_waiting[index]);
-        m_waiting.erase(m_waiting.begin() + std::ptrdiff_t(index));
-        hand(std::move(task));
+        report(state, state.waiting[index], Standing::Handed);
+        Task task = std::move(state.waiting[index]);
+        state.waiting.erase(state.waiting.begin() + std::ptrdiff_t(index));
+        hand(state, std::move(task));
     }
-    m_retry = retry;
+    state.retry = retry;
     if (retry)
-        watch();
+        watch(state);
     m_wake.notify_all();
 }
 
-void WebPageMakingPool::report(Task& task, Standing standing)
+void WebPageMakingPool::report(const State& state, Task& task, Standing standing)
 {
     if (task.reported == standing)
         return;
     task.reported = standing;
-    if (m_observer)
-        m_observer({ task.owner, task.stop, standing });
+    if (state.observer)
+        state.observer({ task.owner, task.stop, standing });
 }
 
-void WebPageMakingPool::hand(Task task)
+void WebPageMakingPool::hand(State& state, Task task)
 {
-    auto free = std::find_if(m_workers.begin(), m_workers.end(), [](const auto& worker) { return !worker->busy; });
-    const std::shared_ptr<Worker> worker = free == m_workers.end() ? startWorker() : *free;
+    auto free = std::find_if(
+        state.workers.begin(), state.workers.end(), [](const auto& worker) { return !worker->busy; });
+    const std::shared_ptr<Worker> worker = free == state.workers.end() ? startWorker(state) : *free;
     worker->busy = true;
     worker->stop = task.stop;
     worker->owner = task.owner;
@@ -238,29 +242,35 @@ void WebPageMakingPool::hand(Task task)
     worker->handed = std::move(task);
 }
 
-std::shared_ptr<WebPageMakingPool::Worker> WebPageMakingPool::startWorker()
+std::shared_ptr<WebPageMakingPool::Worker> WebPageMakingPool::startWorker(State& state)
 {
     auto worker = std::make_shared<Worker>();
-    m_workers.push_back(worker);
+    state.workers.push_back(worker);
     // It takes what it was handed once it has the lock, its fonts set up.
     std::thread([this, worker] { run(worker); }).detach();
     return worker;
 }
 
-void WebPageMakingPool::watch()
+void WebPageMakingPool::watch(State& state)
 {
-    if (std::exchange(m_watching, true))
+    if (std::exchange(state.watching, true))
         return;
     std::thread([this] {
-        std::unique_lock lock(m_mutex);
-        while (m_retry) {
-            const auto at = *m_retry;  // dispatch() may change it while this waits
-            if (Clock::now() >= at)
-                dispatch();
-            else
-                m_wake.wait_until(lock, at);
+        // Dispatches once the hand-over ahead has come; what is ahead then,
+        // if anything, is waited for next.
+        auto look = [this](State& state) {
+            if (state.retry && Clock::now() >= *state.retry)
+                dispatch(state);
+            if (!state.retry)
+                state.watching = false;
+            return state.retry;
+        };
+        auto at = m_state.with(look);
+        while (at) {
+            // dispatch() may change what is ahead while this waits.
+            at = m_state.waitUntilThen(
+                m_wake, *at, [at](const State& state) { return state.retry != at; }, look);
         }
-        m_watching = false;
     }).detach();
 }
 
@@ -271,31 +281,32 @@ void WebPageMakingPool::run(const std::shared_ptr<Worker>& worker)
     // Set up before any page asks, so that the first one is not the slower
     // for it.
     WebPage::prepareThread();
-    std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [&] { return worker->handed.has_value(); });
-        Task task = std::move(*worker->handed);
-        worker->handed.reset();
-        worker->started = true;
-        worker->processorAtStart = processorSecondsOn(worker->clock);
-        lock.unlock();
+        Task task = m_state.waitThen(
+            m_wake, [&worker](const State&) { return worker->handed.has_value(); },
+            [&worker](State&) {
+                Task handed = std::move(*worker->handed);
+                worker->handed.reset();
+                worker->started = true;
+                worker->processorAtStart = processorSecondsOn(worker->clock);
+                return handed;
+            });
         task.work();
         // What it holds goes here, before its end is counted.
         task.work = nullptr;
         task.stop.reset();
-        lock.lock();
-        worker->busy = false;
-        worker->started = false;
-        worker->stop.reset();
-        worker->owner = nullptr;
-        worker->large = false;
-        worker->givenUpAt.reset();
-        // Its owner's next work, or a large making, may wait for it.
-        dispatch();
+        m_state.with([this, &worker](State& state) {
+            worker->busy = false;
+            worker->started = false;
+            worker->stop.reset();
+            worker->owner = nullptr;
+            worker->large = false;
+            worker->givenUpAt.reset();
+            // Its owner's next work, or a large making, may wait for it.
+            dispatch(state);
+        });
         // Counted as ended once the threads are free for what comes next.
-        lock.unlock();
         task.inFlight.end();
-        lock.lock();
     }
 }
 

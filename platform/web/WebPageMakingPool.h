@@ -38,6 +38,8 @@
 // Each piece of work counts as in flight (ns::InFlight) until it has run.
 // Any thread may call.
 
+#include "platform/foundation/Guarded.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -46,7 +48,6 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -112,31 +113,34 @@ private:
     struct Task;
     struct Worker;
     using Clock = std::chrono::steady_clock;
+    struct State {
+        std::deque<Task> waiting;  // in the order asked for
+        std::vector<std::shared_ptr<Worker>> workers;
+        std::optional<Clock::time_point> retry;  // the next hand-over looked at
+        std::size_t askedBehindGivenUp { 0 };
+        bool watching { false };
+        Observer observer;
+    };
     WebPageMakingPool() = default;
     // Hands `task` to a free thread, starting one when none is.
-    void hand(Task task);
-    std::shared_ptr<Worker> startWorker();
+    void hand(State& state, Task task);
+    std::shared_ptr<Worker> startWorker(State& state);
     void run(const std::shared_ptr<Worker>& worker);
     // Why the waiting task at `index` waits, or nothing when its turn came;
     // `retry` is set to when that may change without any work ending or
     // being asked for (a given-up making's hand-over).
-    std::optional<Standing> heldBack(
-        std::size_t index, Clock::time_point now, std::optional<Clock::time_point>& retry) const;
+    static std::optional<Standing> heldBack(
+        const State& state, std::size_t index, Clock::time_point now, std::optional<Clock::time_point>& retry);
     // Hands each piece of work whose turn came to a thread, in the order
     // asked for, while threads may be had.
-    void dispatch();
-    void report(Task& task, Standing standing);
+    void dispatch(State& state);
+    static void report(const State& state, Task& task, Standing standing);
     // Calls dispatch() at the next hand-over while one is ahead.
-    void watch();
+    void watch(State& state);
 
-    mutable std::mutex m_mutex;
+    ns::Guarded<State> m_state;
+    // Told whenever work is handed, or what is ahead changes.
     std::condition_variable m_wake;
-    std::deque<Task> m_waiting;  // in the order asked for
-    std::vector<std::shared_ptr<Worker>> m_workers;
-    std::optional<Clock::time_point> m_retry;  // the next hand-over looked at
-    std::size_t m_askedBehindGivenUp { 0 };
-    bool m_watching { false };
-    Observer m_observer;
 };
 
 }  // namespace ui
