@@ -1,6 +1,7 @@
 #include "platform/web/WebPage.h"
 
 #include "platform/web/WebPageBoxes.h"
+#include "platform/web/WebPageTestAccess.h"
 #include "platform/web/WebPaintCulling.h"
 
 #include "platform/foundation/AddressSanitizer.h"
@@ -1068,7 +1069,7 @@ namespace {
 std::atomic<std::size_t> g_freedMemoryReturns { 0 };
 }  // namespace
 
-std::size_t WebPage::freedMemoryReturns() { return g_freedMemoryReturns.load(); }
+std::size_t WebPageTestAccess::freedMemoryReturns() { return g_freedMemoryReturns.load(); }
 
 void WebPage::prepareThread()
 {
@@ -1469,19 +1470,19 @@ void WebPage::setImage(const std::string& url, std::optional<cg::Image> image)
     m_needsLayout = true;
 }
 
-int WebPage::boxNesting() const
+int WebPageTestAccess::boxNesting(const WebPage& page)
 {
-    return m_document
-        ? walkBoxes(m_document->root(), [](litehtml::element& element, int, int) { return laysOutContentAgain(element); })
+    return page.m_document
+        ? walkBoxes(page.m_document->root(), [](litehtml::element& element, int, int) { return laysOutContentAgain(element); })
         : 0;
 }
 
-WebPage::TreeShape WebPage::treeShape() const
+WebPageTestAccess::TreeShape WebPageTestAccess::treeShape(const WebPage& page)
 {
     TreeShape shape;
-    if (!m_document)
+    if (!page.m_document)
         return shape;
-    walkBoxes(m_document->root(), [&shape](litehtml::element& element, int, int depth) {
+    walkBoxes(page.m_document->root(), [&shape](litehtml::element& element, int, int depth) {
         ++shape.elements;
         shape.floats += element.get_float() != litehtml::float_none;
         shape.depth = std::max(shape.depth, depth + 1);
@@ -1490,12 +1491,12 @@ WebPage::TreeShape WebPage::treeShape() const
     return shape;
 }
 
-std::vector<std::string> WebPage::listMarkers() const
+std::vector<std::string> WebPageTestAccess::listMarkers(const WebPage& page)
 {
     std::vector<std::string> markers;
-    if (!m_document)
+    if (!page.m_document)
         return markers;
-    walkBoxes(m_document->root(), [&markers](litehtml::element& element, int, int) {
+    walkBoxes(page.m_document->root(), [&markers](litehtml::element& element, int, int) {
         if (auto* item = dynamic_cast<WebListItem*>(&element); item && item->isNumbered())
             markers.push_back(item->markerText());
         return false;

@@ -200,8 +200,6 @@ public:
     std::int64_t peakBytes() const { return m_peakBytes; }
     // Pages alive in the process, on any thread.
     static std::size_t alive();
-    // How often what pages freed was given back to the system so far.
-    static std::size_t freedMemoryReturns();
     // Sets up the calling thread's fonts (done once per thread, about 0.2 s
     // on a fresh one): a layout does it before it times itself, so that a
     // thread's first page is not taken for a slow one.
@@ -223,9 +221,6 @@ public:
     // How many times the page was parsed: once to be made, and again at
     // each layout that broke words.
     int parses() const { return m_parses; }
-    // How many layouts did something (one that found the page laid out at
-    // the width does nothing).
-    std::uint64_t layouts() const { return m_layouts; }
     // The laid-out size: at least the width it was laid out for.
     double width() const { return m_width; }
     double height() const { return m_height; }
@@ -292,23 +287,6 @@ public:
     // layout places it.
     void setImage(const std::string& url, std::optional<cg::Image> image);
 
-    // The deepest nesting of tables, floats and inline blocks in the page
-    // as it is laid out: at most kMaxBoxNesting.
-    int boxNesting() const;
-
-    // The parsed page's elements (words and spaces among them) and how
-    // deep they nest: what parsing built, bounded by the markup's bounds.
-    struct TreeShape {
-        std::size_t elements { 0 };
-        int depth { 0 };
-        std::size_t floats { 0 };  // as laid out
-    };
-    TreeShape treeShape() const;
-
-    // The markers of the page's numbered list items, in document order, as
-    // they are drawn ("3.", "iv.", "2147483603.").
-    std::vector<std::string> listMarkers() const;
-
     const std::string& title() const;
     // The page's readable text, white space collapsed.
     std::string text() const;
@@ -323,6 +301,7 @@ public:
     static std::string boundedMarkup(std::string_view html, StyleCounts* style = nullptr);
 
 private:
+    friend class WebPageTestAccess;
     // A typed field's box on a tile's page as the page paints it without
     // the field's text, at `area` (whole pixels of the tile): a key copies
     // it into the tile and then draws the text alone, where and under the

@@ -1,6 +1,7 @@
 #include "platform/web/WebPageMakingBudget.h"
 
 #include "platform/web/WebPage.h"
+#include "platform/web/WebPageMakingBudgetTestAccess.h"
 #include "platform/web/WebPageMakingMemory.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ WebPageMakingBudget* WebPageMakingBudget::current()
 WebPageMakingBudget::HeldStops::HeldStops() { ++t_held; }
 WebPageMakingBudget::HeldStops::~HeldStops() { --t_held; }
 
-void WebPageMakingBudget::stopAtAllocation(std::int64_t n) { t_stopAt = n; }
+void WebPageMakingBudgetTestAccess::stopAtAllocation(std::int64_t n) { t_stopAt = n; }
 
 void WebPageMakingBudget::willAllocate(std::size_t size)
 {

@@ -59,11 +59,6 @@ public:
     // stop; by default it draws past it.
     void givesWayToOtherMakings(bool* gaveWay);
 
-    // Whether this scope threw (past its budget or its time, or stopped),
-    // and whether for its time.
-    bool gaveUp() const { return m_gaveUp; }
-    bool ranOutOfTime() const { return m_outOfTime; }
-
     static constexpr std::int64_t kAllocationWeight = 1024;
     static constexpr std::int64_t kClockReadWeight = 1024 * 1024;
 
@@ -76,11 +71,6 @@ public:
         HeldStops(const HeldStops&) = delete;
         HeldStops& operator=(const HeldStops&) = delete;
     };
-
-    // For tests: the `n`th allocation from now on this thread where a
-    // making may stop stops it, as its stop flag set just then would (0:
-    // none). One at a time, every place a making may stop.
-    static void stopAtAllocation(std::int64_t n);
 
     // Counts `bytes` that are allocated where operator new does not see them
     // (the parser's arena), until released: past the budget with them, or
@@ -110,6 +100,7 @@ public:
     static WebPageMakingBudget* current();
 
 private:
+    friend class WebPageMakingBudgetTestAccess;
     static constexpr std::int64_t kGiveBackPast = 16 * 1024 * 1024;
     void giveBackSpare();
     void willAllocate(std::size_t size) override;

@@ -80,20 +80,4 @@ bool WebPageMakingMemory::waitForRoom(std::int64_t bytes, const std::atomic<bool
 
 std::int64_t WebPageMakingMemory::takeReservation() { return std::exchange(t_reserved, 0); }
 
-std::int64_t WebPageMakingMemory::held() const
-{
-    return m_state.with([](const State& state) { return state.held; });
-}
-
-std::size_t WebPageMakingMemory::waiting() const
-{
-    return m_state.with([](const State& state) { return state.queue.size(); });
-}
-
-void WebPageMakingMemory::setBudget(std::int64_t bytes)
-{
-    m_state.with([bytes](State& state) { state.budget = bytes > 0 ? bytes : kBudget; });
-    m_freed.notify_all();
-}
-
 }  // namespace ui

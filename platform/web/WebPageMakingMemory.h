@@ -46,13 +46,8 @@ public:
     bool waitForRoom(std::int64_t bytes, const std::atomic<bool>* stop);
     std::int64_t takeReservation();
 
-    // What the makings hold now, and how many wait for room.
-    std::int64_t held() const;
-    std::size_t waiting() const;
-    // For tests: another budget (0: kBudget).
-    void setBudget(std::int64_t bytes);
-
 private:
+    friend class WebPageMakingMemoryTestAccess;
     struct State {
         std::int64_t held { 0 };
         std::int64_t budget { kBudget };

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/InFlight.h"
 #include "platform/web/WebPage.h"
+#include "platform/web/WebPageMakingPoolTestAccess.h"
 
 #include <pthread.h>
 #include <time.h>
@@ -65,11 +66,6 @@ void WebPageMakingPool::start()
     });
 }
 
-void WebPageMakingPool::setObserver(Observer observer)
-{
-    m_state.with([&observer](State& state) { state.observer = std::move(observer); });
-}
-
 void WebPageMakingPool::async(Work work, StopFlag stop, bool large, Owner owner)
 {
     m_state.with([&](State& state) {
@@ -127,24 +123,14 @@ void WebPageMakingPool::restartProcessorTime(const StopFlag& stop)
     });
 }
 
-std::size_t WebPageMakingPool::threadsStarted() const
+std::size_t WebPageMakingPoolTestAccess::running(const WebPageMakingPool& pool)
 {
-    return m_state.with([](const State& state) { return state.workers.size(); });
-}
-
-std::size_t WebPageMakingPool::running() const
-{
-    return m_state.with([](const State& state) {
+    return pool.m_state.with([](const WebPageMakingPool::State& state) {
         std::size_t busy = 0;
         for (const auto& worker : state.workers)
             busy += worker->busy ? 1 : 0;
         return busy;
     });
-}
-
-std::size_t WebPageMakingPool::askedBehindGivenUp() const
-{
-    return m_state.with([](const State& state) { return state.askedBehindGivenUp; });
 }
 
 std::optional<WebPageMakingPool::Standing> WebPageMakingPool::heldBack(

@@ -78,11 +78,9 @@ public:
         StopFlag stop;
         Standing standing;
     };
-    // For tests: told each time a piece of work's standing changes, from
-    // when it is asked for until it is handed to a thread. Called with the
-    // threads' lock held: it must not call them. nullptr removes it.
+    // Told each time a piece of work's standing changes (tests set it:
+    // WebPageMakingPoolTestAccess).
     using Observer = std::function<void(const Report&)>;
-    void setObserver(Observer observer);
 
     // Starts the first thread, if none has started, so that it sets up its
     // fonts before the first page is asked for.
@@ -101,15 +99,9 @@ public:
     // Counts the making's processor time from now: called by a making that
     // starts again after waiting for other makings to leave it room.
     void restartProcessorTime(const StopFlag& stop);
-    // Threads started so far; they stay.
-    std::size_t threadsStarted() const;
-    // Work handed to the threads and not yet ended.
-    std::size_t running() const;
-    // How often work waited behind its owner's making given up: asked for
-    // while one was under way, or there when the one under way was given up.
-    std::size_t askedBehindGivenUp() const;
 
 private:
+    friend class WebPageMakingPoolTestAccess;
     struct Task;
     struct Worker;
     using Clock = std::chrono::steady_clock;

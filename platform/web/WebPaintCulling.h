@@ -33,8 +33,6 @@ public:
         Passed(Passed&& other) noexcept;
         Passed& operator=(Passed&&) = delete;
         ~Passed();
-        // The elements passed over (not what they hold).
-        std::size_t count() const { return m_skipped.size(); }
 
     private:
         friend class WebPaintCulling;

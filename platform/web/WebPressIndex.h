@@ -49,7 +49,6 @@ public:
 
     // The target under a point of the page, if any.
     const Target* at(Point point) const;
-    std::size_t boxCount() const { return m_boxes.size(); }
 
 private:
     struct Entry {

@@ -18,6 +18,7 @@
 #include "platform/uikit/TextCaret.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPageMakingPool.h"
+#include "platform/web/WebViewTestAccess.h"
 
 #include <algorithm>
 #include <utility>
@@ -162,9 +163,9 @@ void WebView::setPageMakingTimeout(double seconds)
     makingTimeout() = seconds < 0 ? kPageMakingTimeout : seconds;
 }
 
-void WebView::setMainThreadLayout(double seconds)
+void WebViewTestAccess::setMainThreadLayout(double seconds)
 {
-    mainThreadLayout() = seconds < 0 ? kMainThreadLayout : seconds;
+    mainThreadLayout() = seconds < 0 ? WebView::kMainThreadLayout : seconds;
 }
 
 void WebView::setFetcher(Fetcher f)

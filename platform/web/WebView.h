@@ -155,10 +155,6 @@ public:
     // default back); the time a page's making may take on its thread
     // (WebPage::makingTimeFor) grows or shrinks with it.
     static void setPageMakingTimeout(double seconds);
-    // Tests: another longest layout done on the main run loop, so that the
-    // slow path runs on any machine (0: every page is laid out again away
-    // from it; a negative one puts the default back).
-    static void setMainThreadLayout(double seconds);
 
     explicit WebView(Rect frame = {});
     ~WebView() override;
@@ -194,8 +190,6 @@ public:
     const WebPage* page() const { return m_document.get(); }
     std::string pageText() const;
     std::string pageTitle() const;
-    // How much smaller than laid out the page is drawn (scalesPageToFit).
-    double pageScale() const { return m_pageScale; }
 
     // The text field being edited (its index among the page's inputs).
     std::optional<int> editedField() const { return m_editedField; }
@@ -219,6 +213,7 @@ protected:
     void didResignFirstResponder() override;
 
 private:
+    friend class WebViewTestAccess;
     void edit(std::optional<int> field);
     void setEditedText(std::string text);
     // Starts making the page of what the load brought; false when it is

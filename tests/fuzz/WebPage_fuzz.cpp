@@ -3,6 +3,7 @@
 // bounded form never nests deeper than the bound allows.
 #include "platform/graphics/RasterContext.h"
 #include "platform/web/WebPage.h"
+#include "platform/web/WebPageTestAccess.h"
 #include "tests/fuzz/FuzzTarget.h"
 
 #include <cstdlib>
@@ -23,7 +24,7 @@ BRENMOOR_FUZZ_TARGET(WebPage)
         return 0;
     }
     ui::WebPage& page = *made;
-    if (page.width() < 320 || page.height() < 0 || page.boxNesting() > ui::WebPage::kMaxBoxNesting)
+    if (page.width() < 320 || page.height() < 0 || ui::WebPageTestAccess::boxNesting(page) > ui::WebPage::kMaxBoxNesting)
         std::abort();
     static auto context = cg::RasterContext::make({ 320, 480 });
     page.draw(*context, { 0, 0, 320, 480 });

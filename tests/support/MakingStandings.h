@@ -4,6 +4,7 @@
 // test waits for the threads' decision, never for time to pass.
 
 #include "platform/web/WebPageMakingPool.h"
+#include "platform/web/WebPageMakingPoolTestAccess.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -20,13 +21,13 @@ public:
 
     MakingStandings()
     {
-        ui::WebPageMakingPool::shared().setObserver([state = m_state](const ui::WebPageMakingPool::Report& report) {
+        ui::WebPageMakingPoolTestAccess::setObserver(ui::WebPageMakingPool::shared(), [state = m_state](const ui::WebPageMakingPool::Report& report) {
             std::lock_guard lock(state->mutex);
             state->reports.push_back(report);
             state->changed.notify_all();
         });
     }
-    ~MakingStandings() { ui::WebPageMakingPool::shared().setObserver(nullptr); }
+    ~MakingStandings() { ui::WebPageMakingPoolTestAccess::setObserver(ui::WebPageMakingPool::shared(), nullptr); }
     MakingStandings(const MakingStandings&) = delete;
     MakingStandings& operator=(const MakingStandings&) = delete;
 

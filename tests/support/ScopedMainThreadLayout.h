@@ -5,13 +5,14 @@
 // a large one keeps every layout on it, on any machine.
 
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTestAccess.h"
 
 namespace testsupport {
 
 class ScopedMainThreadLayout {
 public:
-    explicit ScopedMainThreadLayout(double seconds) { ui::WebView::setMainThreadLayout(seconds); }
-    ~ScopedMainThreadLayout() { ui::WebView::setMainThreadLayout(-1); }
+    explicit ScopedMainThreadLayout(double seconds) { ui::WebViewTestAccess::setMainThreadLayout(seconds); }
+    ~ScopedMainThreadLayout() { ui::WebViewTestAccess::setMainThreadLayout(-1); }
     ScopedMainThreadLayout(const ScopedMainThreadLayout&) = delete;
     ScopedMainThreadLayout& operator=(const ScopedMainThreadLayout&) = delete;
 

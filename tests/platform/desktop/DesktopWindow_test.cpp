@@ -14,6 +14,7 @@
 #include "platform/uikit/ViewController.h"
 #include "platform/uikit/Window.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTestAccess.h"
 
 #include "tests/support/MainLoopTest.h"
 
@@ -439,7 +440,7 @@ TEST_F(DesktopWindowTest, AKeyInAFieldOfAPageScaledToFitRepaintsTheFieldAlone)
         "http://127.0.0.1/book");
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading() && web->page(); }, 30));
     loop.advance(0.1);
-    ASSERT_EQ(web->pageScale(), 0.5);
+    ASSERT_EQ(ui::WebViewTestAccess::pageScale(*web), 0.5);
     auto field = web->textFieldFrame("name");
     ASSERT_TRUE(field);
     ui::testing::tap(*window, web->convertPointToWindow(field->mid()));

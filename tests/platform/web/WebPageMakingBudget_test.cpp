@@ -6,9 +6,12 @@
 #include "platform/graphics/RasterContext.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPageMakingBudget.h"
+#include "platform/web/WebPageMakingBudgetTestAccess.h"
 #include "platform/web/WebPageMakingMemory.h"
+#include "platform/web/WebPageMakingMemoryTestAccess.h"
 #include "platform/web/WebPageMakingPool.h"
 #include "platform/web/WebPageParserArena.h"
+#include "platform/web/WebPageTestAccess.h"
 #include "tests/support/OrdinaryArticles.h"
 #include "tests/support/Repeated.h"
 
@@ -226,9 +229,9 @@ TEST(WebPageMakingBudget, APageIsStoppedInItsParseAndNothingOfItsTreeLeaks)
         SCOPED_TRACE(page);
         int stops = 0;
         for (std::int64_t at = 1;; ++at) {
-            WebPageMakingBudget::stopAtAllocation(at);
+            ui::WebPageMakingBudgetTestAccess::stopAtAllocation(at);
             const bool whole = made(page, WebPage::kMakingBudget);
-            WebPageMakingBudget::stopAtAllocation(0);
+            ui::WebPageMakingBudgetTestAccess::stopAtAllocation(0);
             if (whole)
                 break;
             ++stops;
@@ -278,15 +281,15 @@ TEST_P(CompactPageStops, ACompactPageIsStoppedAnywhereAndNothingLeaks)
     {
         WebPage compact(page, "http://h/", nullptr, nullptr, {}, budget);
         compact.layout(320, 480);
-        EXPECT_LT(compact.treeShape().elements, std::size_t(800));
+        EXPECT_LT(ui::WebPageTestAccess::treeShape(compact).elements, std::size_t(800));
         EXPECT_EQ(compact.width(), 320);
     }
     const std::size_t before = WebPage::alive();
     int stops = 0;
     for (std::int64_t at = 1 + GetParam();; at += kCompactPageStopParts) {
-        WebPageMakingBudget::stopAtAllocation(at);
+        ui::WebPageMakingBudgetTestAccess::stopAtAllocation(at);
         const bool whole = made(page, budget);
-        WebPageMakingBudget::stopAtAllocation(0);
+        ui::WebPageMakingBudgetTestAccess::stopAtAllocation(0);
         if (whole)
             break;
         ++stops;
@@ -310,9 +313,9 @@ TEST(WebPageMakingBudget, TheFirstMakingStoppedAnywhereLeavesWhatPagesShareWhole
         {
             int stops = 0;
             for (std::int64_t at = 1; at < 100000; ++at) {
-                WebPageMakingBudget::stopAtAllocation(at);
+                ui::WebPageMakingBudgetTestAccess::stopAtAllocation(at);
                 const bool whole = made("<p>x<b>y</b>", WebPage::kMakingBudget);
-                WebPageMakingBudget::stopAtAllocation(0);
+                ui::WebPageMakingBudgetTestAccess::stopAtAllocation(0);
                 if (whole)
                     break;
                 ++stops;
@@ -361,7 +364,7 @@ TEST(WebPageMakingBudget, ABudgetRefusesAnAllocationOnceStoppedOrPastIt)
         EXPECT_TRUE(allocates(100));
         stop = true;
         EXPECT_THROW(allocates(100), WebPageStopped);
-        EXPECT_TRUE(budget.gaveUp());
+        EXPECT_TRUE(ui::WebPageMakingBudgetTestAccess::gaveUp(budget));
         {
             // A call of the engine's into ours, and one within it.
             WebPageMakingBudget::HeldStops call;
@@ -449,7 +452,7 @@ TEST(WebPageMakingBudget, AMakingStoppedAtEachOfItsAllocationsLeavesItsThreadWho
     auto shapeOf = [&given](const std::string& html) {
         WebPage page(html, "http://h/", nullptr, nullptr, given);
         page.layout(320, 480);
-        return std::pair(page.height(), page.listMarkers());
+        return std::pair(page.height(), ui::WebPageTestAccess::listMarkers(page));
     };
     const std::vector<int> compared { 0, kFilling - 1, kFilling };
     std::vector<std::pair<double, std::vector<std::string>>> fresh, again;
@@ -464,12 +467,12 @@ TEST(WebPageMakingBudget, AMakingStoppedAtEachOfItsAllocationsLeavesItsThreadWho
         const std::string html = pageOf(kFilling);
         int stops = 0;
         for (std::int64_t at = 1;; ++at) {
-            WebPageMakingBudget::stopAtAllocation(at);
+            ui::WebPageMakingBudgetTestAccess::stopAtAllocation(at);
             if (made(html, WebPage::kMakingBudget, nullptr, given))
                 break;
             ++stops;
         }
-        WebPageMakingBudget::stopAtAllocation(0);
+        ui::WebPageMakingBudgetTestAccess::stopAtAllocation(0);
         EXPECT_GT(stops, 1000);
         for (int n : compared)
             again.push_back(shapeOf(pageOf(n)));
@@ -539,10 +542,10 @@ TEST(WebPageMakingBudget, WhatAPageFreedGoesBackOnceNotAgainAtEveryPageAfterIt)
         holes.push_back(std::make_unique<char[]>(kBlock));
     }
     holes.clear();  // 75 MB free, none of it at the heap's end
-    const std::size_t before = WebPage::freedMemoryReturns();
+    const std::size_t before = ui::WebPageTestAccess::freedMemoryReturns();
     for (int n = 0; n < 10; ++n)
         WebPage("<p>a small page</p>", "http://h/", nullptr);
-    EXPECT_LE(WebPage::freedMemoryReturns() - before, 1u);
+    EXPECT_LE(ui::WebPageTestAccess::freedMemoryReturns() - before, 1u);
 }
 
 TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
@@ -679,7 +682,7 @@ TEST(WebPageMakingBudget, ALongArticleKeepsItsTagsToTheEnd)
         ++items;
     WebPage page(html, "http://h/", nullptr);
     page.layout(320, 480);
-    EXPECT_EQ(page.listMarkers().size(), items);
+    EXPECT_EQ(ui::WebPageTestAccess::listMarkers(page).size(), items);
 }
 
 TEST(WebPageMakingBudget, CommentsAndTheTextBetweenThemAreBoundedAndCounted)
@@ -708,7 +711,7 @@ TEST(WebPageMakingBudget, CommentsAndTheTextBetweenThemAreBoundedAndCounted)
         const double before = residentMB();
         try {
             WebPage page(html, "http://h/", nullptr);
-            EXPECT_LE(page.treeShape().elements, std::size_t(4 * WebPage::kMaxElements));
+            EXPECT_LE(ui::WebPageTestAccess::treeShape(page).elements, std::size_t(4 * WebPage::kMaxElements));
             const std::string text = page.text();
             EXPECT_EQ(std::count(text.begin(), text.end(), c.letter), c.letter ? times : 0);
         } catch (const WebPageStopped&) {
@@ -810,7 +813,7 @@ TEST(WebPageMakingBudget, AMakingPastItsProcessorTimeStopsAtItsNextClockRead)
             try {
                 allocates(16);
             } catch (const WebPageStopped&) {
-                EXPECT_TRUE(budget.ranOutOfTime());
+                EXPECT_TRUE(ui::WebPageMakingBudgetTestAccess::ranOutOfTime(budget));
                 return n;
             }
         }
@@ -866,7 +869,7 @@ TEST(WebPageMakingBudget, MakingsTogetherHoldWithinTheProcesssBudget)
 {
     constexpr std::int64_t kMB = 1024 * 1024;
     WebPageMakingMemory& memory = WebPageMakingMemory::shared();
-    memory.setBudget(64 * kMB);
+    ui::WebPageMakingMemoryTestAccess::setBudget(memory, 64 * kMB);
     auto allocateMB = [](std::vector<std::unique_ptr<char[]>>& into, int megabytes) {
         for (int n = 0; n < megabytes; ++n)
             into.push_back(std::make_unique<char[]>(std::size_t(kMB)));
@@ -883,20 +886,20 @@ TEST(WebPageMakingBudget, MakingsTogetherHoldWithinTheProcesssBudget)
             b.givesWayToOtherMakings(&bGaveWay);
             EXPECT_THROW(allocateMB(heldB, 40), WebPageStopped);
             EXPECT_TRUE(bGaveWay);
-            EXPECT_LE(memory.held(), 64 * kMB);
+            EXPECT_LE(ui::WebPageMakingMemoryTestAccess::held(memory), 64 * kMB);
             heldB.clear();
         }
         {
             WebPageMakingBudget c(usedC, WebPage::kMakingBudget, nullptr);
             allocateMB(heldC, 40);
-            EXPECT_GT(memory.held(), 64 * kMB);
+            EXPECT_GT(ui::WebPageMakingMemoryTestAccess::held(memory), 64 * kMB);
             heldC.clear();
         }
         heldA.clear();
     }
     EXPECT_FALSE(aGaveWay);
-    EXPECT_EQ(memory.held(), 0);
-    memory.setBudget(0);
+    EXPECT_EQ(ui::WebPageMakingMemoryTestAccess::held(memory), 0);
+    ui::WebPageMakingMemoryTestAccess::setBudget(memory, 0);
 }
 
 // A page whose making gave way waits for the others and is then made, never
@@ -905,7 +908,7 @@ TEST(WebPageMakingBudget, APageThatGaveWayIsMadeOnceTheOtherMakingsEnd)
 {
     constexpr std::int64_t kMB = 1024 * 1024;
     WebPageMakingMemory& memory = WebPageMakingMemory::shared();
-    memory.setBudget(48 * kMB);
+    ui::WebPageMakingMemoryTestAccess::setBudget(memory, 48 * kMB);
     std::promise<void> holding, done;
     std::thread other([&holding, finished = done.get_future()]() mutable {
         std::int64_t used = 0;
@@ -926,7 +929,7 @@ TEST(WebPageMakingBudget, APageThatGaveWayIsMadeOnceTheOtherMakingsEnd)
         return page.peakBytes();
     });
     // Until it waits (or, were it not held to the process's budget, ends).
-    while (memory.waiting() == 0 && made.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
+    while (ui::WebPageMakingMemoryTestAccess::waiting(memory) == 0 && made.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
     }
     done.set_value();
     other.join();
@@ -936,5 +939,5 @@ TEST(WebPageMakingBudget, APageThatGaveWayIsMadeOnceTheOtherMakingsEnd)
     // Told each time it started again, so that its time counts from then (the
     // web view's ceiling and processor time), not from before it waited.
     EXPECT_GE(restarts.load(), 1);
-    memory.setBudget(0);
+    ui::WebPageMakingMemoryTestAccess::setBudget(memory, 0);
 }

@@ -4,6 +4,7 @@
 // behind it for long. What waits is proved by where the threads report it
 // stands, never by time passing.
 #include "platform/web/WebPageMakingPool.h"
+#include "platform/web/WebPageMakingPoolTestAccess.h"
 
 #include "tests/support/HeldMaking.h"
 #include "tests/support/MainLoopTest.h"
@@ -67,7 +68,7 @@ TEST(WebPageMakingPool, OneOwnersWorkRunsInOrderOnThreadsOfTheirOwnThatStay)
     auto& making = WebPageMakingPool::shared();
     making.start();
     ASSERT_TRUE(testsupport::waitUntilIdle(30));
-    const std::size_t started = making.threadsStarted();
+    const std::size_t started = ui::WebPageMakingPoolTestAccess::threadsStarted(making);
     std::promise<void> last;
     std::string name;
     std::vector<int> order;
@@ -83,7 +84,7 @@ TEST(WebPageMakingPool, OneOwnersWorkRunsInOrderOnThreadsOfTheirOwnThatStay)
     last.get_future().wait();
     EXPECT_EQ(name, "web page making");
     EXPECT_EQ(order, (std::vector<int> { 1, 2, 3 }));
-    EXPECT_EQ(making.threadsStarted(), started) << "a thread started while one was free";
+    EXPECT_EQ(ui::WebPageMakingPoolTestAccess::threadsStarted(making), started) << "a thread started while one was free";
 }
 
 // Owners asking in the same instant each get a thread at once, up to the
@@ -109,7 +110,7 @@ TEST(WebPageMakingPool, OwnersAskingInTheSameInstantEachGetAThreadUpToTheirNumbe
         if (owners == WebPageMakingPool::kMostThreads) {
             HeldMaking past(&views[owners]);
             EXPECT_EQ(standings.of(past.stop()), Standing::NoThreadFree);
-            EXPECT_EQ(making.threadsStarted(), WebPageMakingPool::kMostThreads);
+            EXPECT_EQ(ui::WebPageMakingPoolTestAccess::threadsStarted(making), WebPageMakingPool::kMostThreads);
             held.front()->release();
             ASSERT_TRUE(past.runsWithin(std::chrono::seconds(30))) << "not handed the thread its end freed";
         }
@@ -167,7 +168,7 @@ TEST(WebPageMakingPool, AGivenUpMakingHoldsItsOwnersNextWorkOnlyUntilItsHandOver
     // Its hand-over passed, it still waits.
     ASSERT_TRUE(standings.becomes(third.stop(), Standing::BesideGivenUpMakings));
     EXPECT_FALSE(third.hasRun()) << "beside two given-up makings that run on";
-    EXPECT_EQ(making.running(), 2u);
+    EXPECT_EQ(ui::WebPageMakingPoolTestAccess::running(making), 2u);
     first.release();
     ASSERT_TRUE(third.runsWithin(std::chrono::seconds(30)));
     second.release();

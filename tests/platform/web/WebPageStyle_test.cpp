@@ -5,6 +5,7 @@
 #include "platform/web/WebListItem.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPageStyle.h"
+#include "platform/web/WebPageTestAccess.h"
 #include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
@@ -317,19 +318,19 @@ TEST(WebPageStyle, ListNumbersAreOursAndStayInRange)
     WebPage hostile("<ol start=2147483600 style=\"list-style-type:upper-roman\"><li>x<li>x<li>x<li>x", "http://h/",
         nullptr);
     hostile.layout(320, 480);
-    EXPECT_EQ(hostile.listMarkers(),
+    EXPECT_EQ(ui::WebPageTestAccess::listMarkers(hostile),
         (std::vector<std::string> { "2147483600.", "2147483601.", "2147483602.", "2147483603." }));
     // A start past an int's range is kept at its end; the items count on.
     WebPage past("<ol start=99999999999999999999><li>x<li>x</ol><ol start=-99999999999999999999><li>x</ol>",
         "http://h/", nullptr);
     past.layout(320, 480);
-    EXPECT_EQ(past.listMarkers(), (std::vector<std::string> { "2147483647.", "2147483648.", "-2147483647." }));
+    EXPECT_EQ(ui::WebPageTestAccess::listMarkers(past), (std::vector<std::string> { "2147483647.", "2147483648.", "-2147483647." }));
     // Ordinary lists as before.
     WebPage ordinary("<ol start=3 style=\"list-style-type:lower-roman\"><li>x<li>x</ol><ol><li>x<li>x</ol>"
                      "<ul><li>x</ul>",
         "http://h/", nullptr);
     ordinary.layout(320, 480);
-    EXPECT_EQ(ordinary.listMarkers(), (std::vector<std::string> { "iii.", "iv.", "1.", "2." }));
+    EXPECT_EQ(ui::WebPageTestAccess::listMarkers(ordinary), (std::vector<std::string> { "iii.", "iv.", "1.", "2." }));
     // The engine takes a marker's number from an attribute a page must not set.
     std::string bounded = WebPage::boundedMarkup(
         "<div LIST_INDEX=2147483647 style=\"display:list-item;list-style-type:upper-roman\">x</div><br list_index=1>");
@@ -347,8 +348,8 @@ TEST(WebPageStyle, TablePartsOutsideATableCloseNothing)
         std::string bounded = WebPage::boundedMarkup(html);
         EXPECT_EQ(occurrences(bounded, "<td>") + occurrences(bounded, "<tr>") + occurrences(bounded, "<th>"), 0u);
         WebPage page(html, "http://h/", nullptr);
-        EXPECT_LE(page.treeShape().depth, WebPage::kMaxDepth + 4);
-        EXPECT_LE(page.treeShape().elements, std::size_t(WebPage::kMaxDepth + 4));
+        EXPECT_LE(ui::WebPageTestAccess::treeShape(page).depth, WebPage::kMaxDepth + 4);
+        EXPECT_LE(ui::WebPageTestAccess::treeShape(page).elements, std::size_t(WebPage::kMaxDepth + 4));
     }
     // Inside a table they still close their kind.
     std::string cells = "<table><tr>" + repeated("<td><span>x", 100) + "</table>";

@@ -11,7 +11,9 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "platform/web/WebPage.h"
+#include "platform/web/WebPageTestAccess.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTestAccess.h"
 #include "tests/support/PngPath.h"
 
 #include "tests/support/MainLoopTest.h"
@@ -377,7 +379,7 @@ TEST_F(WebPageTest, ALongTextScrollsInsideItsFieldWithTheCaretInView)
     EXPECT_EQ(web->textFieldText("name"), typed);
     EXPECT_EQ(web->contentSize().width, 320);
     EXPECT_EQ(web->page()->width(), 320);
-    EXPECT_EQ(web->pageScale(), 1);
+    EXPECT_EQ(ui::WebViewTestAccess::pageScale(*web), 1);
     auto after = web->textFieldFrame("name");
     ASSERT_TRUE(after);
     EXPECT_EQ(*after, *field) << "the field keeps its box";
@@ -538,7 +540,7 @@ TEST_F(WebPageTest, ALongPageScrollsAndAWidePageScalesToFit)
     EXPECT_GT(web->contentSize().width, 320);
     web->setScalesPageToFit(true);
     EXPECT_DOUBLE_EQ(web->contentSize().width, 320);
-    EXPECT_NEAR(web->pageScale(), 320.0 / 976, 0.01);
+    EXPECT_NEAR(ui::WebViewTestAccess::pageScale(*web), 320.0 / 976, 0.01);
 }
 
 namespace {
@@ -895,8 +897,8 @@ TEST(WebPage, TextGoesTwoPiecesToAnElementOnlyWhereItsPiecesWouldNotFitTheBudget
         WebPage compact(c.html, "http://127.0.0.1/", nullptr, nullptr, {}, 24 * 1024 * 1024);
         apart.layout(320, 480);
         compact.layout(320, 480);
-        EXPECT_GT(apart.treeShape().elements, std::size_t(95000));
-        EXPECT_LT(compact.treeShape().elements, std::size_t(55000));
+        EXPECT_GT(ui::WebPageTestAccess::treeShape(apart).elements, std::size_t(95000));
+        EXPECT_LT(ui::WebPageTestAccess::treeShape(compact).elements, std::size_t(55000));
         EXPECT_EQ(compact.text(), apart.text());
         EXPECT_EQ(compact.width(), 320);
         EXPECT_EQ(apart.width(), 320);
@@ -1013,7 +1015,7 @@ TEST(WebPage, FloatsPastWhatTheLayoutAffordsAreLaidOutInTheFlow)
         SCOPED_TRACE(c.name);
         WebPage page(c.html, "http://127.0.0.1/", nullptr);
         page.layout(320, 480);
-        const std::size_t floats = page.treeShape().floats;
+        const std::size_t floats = ui::WebPageTestAccess::treeShape(page).floats;
         if (c.allKept) {
             EXPECT_EQ(floats, c.floats);
         } else {
@@ -1053,16 +1055,16 @@ TEST(WebPage, FloatsArePricedByTheRoomTheyHaveBesideEachOther)
         SCOPED_TRACE(c.name);
         WebPage page(c.html, "http://127.0.0.1/", nullptr);
         page.layout(c.width, 480);
-        EXPECT_GE(page.treeShape().floats, c.fewest);
-        EXPECT_LE(page.treeShape().floats, c.most);
+        EXPECT_GE(ui::WebPageTestAccess::treeShape(page).floats, c.fewest);
+        EXPECT_LE(ui::WebPageTestAccess::treeShape(page).floats, c.most);
     }
     // Laid out again narrower, the floats that no longer have room are
     // priced again.
     WebPage lists(repeated("<ul><li>", 5) + pixels, "http://127.0.0.1/", nullptr);
     lists.layout(320, 480);
-    EXPECT_EQ(lists.treeShape().floats, 2100u);
+    EXPECT_EQ(ui::WebPageTestAccess::treeShape(lists).floats, 2100u);
     lists.layout(200, 480);
-    EXPECT_LE(lists.treeShape().floats, 1500u);
+    EXPECT_LE(ui::WebPageTestAccess::treeShape(lists).floats, 1500u);
 }
 
 TEST(WebPage, WhatTheParserBuildsOfMisnestedInlineElementsStaysWithinTheBounds)
@@ -1086,7 +1088,7 @@ TEST(WebPage, WhatTheParserBuildsOfMisnestedInlineElementsStaysWithinTheBounds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WebPage page(c.html, "http://127.0.0.1/", nullptr);
-        WebPage::TreeShape shape = page.treeShape();
+        ui::WebPageTestAccess::TreeShape shape = ui::WebPageTestAccess::treeShape(page);
         EXPECT_LE(shape.elements, std::size_t(2 * WebPage::kMaxElements));
         EXPECT_LE(shape.depth, 2 * WebPage::kMaxDepth + WebPage::kMaxFormattingElements);
     }
@@ -1137,12 +1139,12 @@ TEST(WebPage, BoxesThatLayTheirContentOutAgainNestNoDeeperThanTheBound)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         WebPage page(c.html, "http://127.0.0.1/", nullptr);
-        ASSERT_LE(page.boxNesting(), WebPage::kMaxBoxNesting);
+        ASSERT_LE(ui::WebPageTestAccess::boxNesting(page), WebPage::kMaxBoxNesting);
         for (double width : { 320, 280 }) {
             page.layout(width, 480);
-            EXPECT_LE(page.boxNesting(), WebPage::kMaxBoxNesting);
+            EXPECT_LE(ui::WebPageTestAccess::boxNesting(page), WebPage::kMaxBoxNesting);
         }
-        EXPECT_GE(page.boxNesting(), 1);
+        EXPECT_GE(ui::WebPageTestAccess::boxNesting(page), 1);
         if (c.name != std::string_view("the 261 bytes")) {
             EXPECT_NE(page.text().find("深处"), std::string::npos);
         }
@@ -1186,7 +1188,7 @@ TEST(WebPage, BoxesWithinTheBoundKeepTheirLayoutAndDeeperOnesStack)
         SCOPED_TRACE(c.html);
         WebPage page(c.html, "http://127.0.0.1/", nullptr);
         page.layout(320, 480);
-        EXPECT_EQ(page.boxNesting(), c.nesting);
+        EXPECT_EQ(ui::WebPageTestAccess::boxNesting(page), c.nesting);
         auto a = whereTheLinkIs(page, "http://h/a");
         auto b = whereTheLinkIs(page, "http://h/b");
         ASSERT_TRUE(a && b);
@@ -1207,11 +1209,11 @@ TEST(WebPage, MuchContentDeepInBoxesFlattensTheDeepestOnes)
     // tables cost 16,000 x 3^5 = 3,888,000, inside four 1,296,000, both
     // over the budget of 600,000; inside three 432,000: the fourth and
     // fifth go, and only those.
-    EXPECT_EQ(page.boxNesting(), 3);
+    EXPECT_EQ(ui::WebPageTestAccess::boxNesting(page), 3);
     // A page of the same words with fewer boxes keeps them.
     WebPage shallow(repeated("<table><tr><td>", 2) + words, "http://127.0.0.1/", nullptr);
     shallow.layout(320, 480);
-    EXPECT_EQ(shallow.boxNesting(), 2);
+    EXPECT_EQ(ui::WebPageTestAccess::boxNesting(shallow), 2);
     // Deep in the tree an element counts more (the engine looks through
     // every ancestor): 1,600 words and spaces 46 levels down in five
     // tables cost 1,600 x 3^5 = 388,800 counted once, but three times
@@ -1219,7 +1221,7 @@ TEST(WebPage, MuchContentDeepInBoxesFlattensTheDeepestOnes)
     WebPage deep(repeated("<table><tr><td>", 5) + repeated("<div>", 24) + words.substr(0, words.size() / 5),
         "http://127.0.0.1/", nullptr);
     deep.layout(320, 480);
-    EXPECT_EQ(deep.boxNesting(), 4);
+    EXPECT_EQ(ui::WebPageTestAccess::boxNesting(deep), 4);
 }
 
 TEST(WebPage, EveryParseOfAPageKeepsAllOfItsText)
@@ -1376,8 +1378,8 @@ TEST(WebPage, FloatsInNestedTablesArePricedForEveryLayoutOfTheirCells)
         SCOPED_TRACE(c.name);
         WebPage page(c.html, "http://127.0.0.1/", nullptr);
         page.layout(320, 480);
-        EXPECT_GE(page.treeShape().floats, c.fewest);
-        EXPECT_LE(page.treeShape().floats, c.most);
+        EXPECT_GE(ui::WebPageTestAccess::treeShape(page).floats, c.fewest);
+        EXPECT_LE(ui::WebPageTestAccess::treeShape(page).floats, c.most);
     }
 }
 
@@ -1405,8 +1407,8 @@ TEST(WebPage, FloatsArePricedForEveryParseAndByEveryBorderTheEngineLaysOut)
         SCOPED_TRACE(c.name);
         WebPage page(c.html, "http://127.0.0.1/", nullptr);
         page.layout(320, 480);
-        EXPECT_GE(page.treeShape().floats, 64u);
-        EXPECT_LE(page.treeShape().floats, c.most);
+        EXPECT_GE(ui::WebPageTestAccess::treeShape(page).floats, 64u);
+        EXPECT_LE(ui::WebPageTestAccess::treeShape(page).floats, c.most);
     }
 }
 
@@ -1422,12 +1424,12 @@ TEST(WebPage, APageParsedAgainOffItsMakingThreadKeepsItsTextCompact)
     const std::string html = "<div style='width:50%'>" + widening + "</div><p>" + repeated("w ", 50000) + "</p>";
     WebPage page(html, "http://127.0.0.1/", nullptr, nullptr, {}, 24 * 1024 * 1024);
     page.layout(320, 480);
-    const std::size_t compact = page.treeShape().elements;
+    const std::size_t compact = ui::WebPageTestAccess::treeShape(page).elements;
     EXPECT_LT(compact, std::size_t(55000));
     std::thread([&page] { page.layout(200, 480); }).join();
-    EXPECT_LT(page.treeShape().elements, std::size_t(55000));
+    EXPECT_LT(ui::WebPageTestAccess::treeShape(page).elements, std::size_t(55000));
     // Parsed again: the words too wide at 200 broke into letters.
-    EXPECT_GT(page.treeShape().elements, compact);
+    EXPECT_GT(ui::WebPageTestAccess::treeShape(page).elements, compact);
 }
 
 // A press is looked up in the index the layout made, not by the engine's

@@ -13,7 +13,10 @@
 #include "platform/uikit/Window.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPageMakingPool.h"
+#include "platform/web/WebPageMakingPoolTestAccess.h"
+#include "platform/web/WebPageTestAccess.h"
 #include "platform/web/WebView.h"
+#include "platform/web/WebViewTestAccess.h"
 #include "tests/fakes/FakeHttpServer.h"
 
 #include "tests/support/HeldMaking.h"
@@ -615,9 +618,9 @@ TEST_F(WebViewTest, AMakingTheViewGivesUpIsKnownToTheMakingThreadAsGivenUp)
     // about a second.
     ASSERT_TRUE(testsupport::waitFor([&] { return WebPage::alive() == alive + 2; }, 30));
     auto& making = WebPageMakingPool::shared();
-    const std::size_t asked = making.askedBehindGivenUp();
+    const std::size_t asked = ui::WebPageMakingPoolTestAccess::askedBehindGivenUp(making);
     web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
-    EXPECT_EQ(making.askedBehindGivenUp(), asked + 1);
+    EXPECT_EQ(ui::WebPageMakingPoolTestAccess::askedBehindGivenUp(making), asked + 1);
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30));
     EXPECT_EQ(web->pageText(), "新闻");
 }
@@ -778,21 +781,21 @@ TEST_F(WebViewTest, APageSlowerThanHalfAFrameIsLaidOutAgainAwayFromTheMainLoop)
         const WebPage* shown = web->page();
         ASSERT_TRUE(shown);
         ASSERT_GT(shown->lastLayoutSeconds(), WebView::kMainThreadLayout) << "a page quick enough for the loop";
-        const std::uint64_t layouts = shown->layouts();
+        const std::uint64_t layouts = ui::WebPageTestAccess::layouts(*shown);
         c.change(*shown);
         window->layoutIfNeeded();
         EXPECT_EQ(web->page(), shown);
-        EXPECT_EQ(shown->layouts(), layouts) << "laid out on the main loop";
+        EXPECT_EQ(ui::WebPageTestAccess::layouts(*shown), layouts) << "laid out on the main loop";
         EXPECT_FALSE(drawnTexts().empty()) << "nothing drawn meanwhile";
 
         ASSERT_TRUE(testsupport::waitUntilIdle(60));
         window->layoutIfNeeded();
         ASSERT_NE(web->page(), shown);
-        EXPECT_EQ(web->page()->layouts(), c.layoutsMade) << "laid out again on the main loop when shown";
+        EXPECT_EQ(ui::WebPageTestAccess::layouts(*web->page()), c.layoutsMade) << "laid out again on the main loop when shown";
         EXPECT_FALSE(web->page()->needsLayout());
     }
     EXPECT_TRUE(web->page()->given().images[url].image.has_value());
-    EXPECT_LT(web->pageScale(), 1);
+    EXPECT_LT(ui::WebViewTestAccess::pageScale(*web), 1);
     EXPECT_EQ(web->contentSize().width, 300);
     web->removeFromSuperview();
 }

@@ -1,0 +1,41 @@
+#pragma once
+// What the tests read of web pages and the program does not; only tests
+// include it. What walks a page's tree or reads its file's counts is
+// defined beside them, in WebPage.cpp.
+
+#include "platform/web/WebPage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ui {
+
+class WebPageTestAccess {
+public:
+    // How many layouts did something (one that found the page laid out at
+    // the width does nothing).
+    static std::uint64_t layouts(const WebPage& page) { return page.m_layouts; }
+    // How often what pages freed was given back to the system so far.
+    static std::size_t freedMemoryReturns();
+
+    // The deepest nesting of tables, floats and inline blocks in the page
+    // as it is laid out: at most WebPage::kMaxBoxNesting.
+    static int boxNesting(const WebPage& page);
+
+    // The parsed page's elements (words and spaces among them) and how
+    // deep they nest: what parsing built, bounded by the markup's bounds.
+    struct TreeShape {
+        std::size_t elements { 0 };
+        int depth { 0 };
+        std::size_t floats { 0 };  // as laid out
+    };
+    static TreeShape treeShape(const WebPage& page);
+
+    // The markers of the page's numbered list items, in document order, as
+    // they are drawn ("3.", "iv.", "2147483603.").
+    static std::vector<std::string> listMarkers(const WebPage& page);
+};
+
+}  // namespace ui
