@@ -12,10 +12,10 @@
 // articles (Chinese, plain Chinese and English), made, laid out at
 // a phone's width and again at 200 points, and drawn, each in
 // a child process of its own: its processor time and peak memory, beside
-// an ordinary article's, within the processor time the web view gives a
-// making. Each must stay within 1.5 s up to 160 KB, 5 s up to 1 MB and
-// 300 MB (a page past its making budget or its time is given up: "given
-// up" in its label). Then a web view shows a large
+// an ordinary article's, and the steps of work its making counted (at its
+// end, or where it was given up). Each must stay within 1.5 s up to 130 KB,
+// 5 s up to 4 MB and 300 MB (a page past one of its making's bounds is
+// given up: "given up at its" and the bound in its label). Then a web view shows a large
 // page and lays it out again for a narrower view or an arriving image, in
 // a child process too: its peak memory beside the peak with one page shown.
 // Last, a web view switched through heavy pages to an ordinary one, two
@@ -281,6 +281,10 @@ std::string page(int family)
     case 72: return floatsWidenedBy("padding-left:310px");
     case 73: return floatsWidenedBy("border-left:310px solid");
     case 74: return floatsWidenedBy("min-width:310px");
+    // More ordinary long pages: a technical one (chapters, code blocks,
+    // tables, hundreds of links) and a 2 MB Chinese article.
+    case 75: return testsupport::technicalPage(1900 * 1024);
+    case 76: return article(2048 * 1024, true);
     default: return {};
     }
 }
@@ -306,7 +310,8 @@ const char* const kNames[] = { "ordinary article", "descendant selectors", "sibl
     "8000 classes carried in 4 MB of blocks",
     "2,100 floats in a 0vw box", "2,100 floats in a 0cm box", "2,100 floats in a 0mm box", "2,100 floats in a 0in box",
     "2,100 floats in a 0rem box", "2,100 floats in a 0ex box", "2,100 floats widened by a margin",
-    "2,100 floats widened by a padding", "2,100 floats widened by a border", "2,100 floats widened by min-width" };
+    "2,100 floats widened by a padding", "2,100 floats widened by a border", "2,100 floats widened by min-width",
+    "a 1.9 MB technical page", "a 2 MB article" };
 
 // A page's process ends so when its making passed its budget or time.
 constexpr int kGivenUp = 3;
@@ -315,25 +320,48 @@ constexpr int kGivenUp = 3;
 void BM_HostilePage(benchmark::State& state)
 {
     const std::string html = page(int(state.range(0)));
-    double cpu = 0, peakMB = 0;
+    double cpu = 0, peakMB = 0, steps = 0;
     bool givenUp = false;
+    std::string bound;
     for (auto _ : state) {
+        // The steps of work counted, and the bound met (if any), from the child.
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            state.SkipWithError("no pipe");
+            break;
+        }
         pid_t child = fork();
         if (child == 0) {
+            close(pipeEnds[0]);
+            struct {
+                std::int64_t steps;
+                int bound;
+            } told { 0, -1 };
+            int status = 0;
             try {
-                // Within the processor time the web view gives a making.
-                ui::WebPage made(html, "http://127.0.0.1/article", nullptr, nullptr, {}, std::nullopt,
-                    ui::WebPage::makingTimeFor(html.size()));
+                // Within the making's own bounds, as the web view makes it.
+                ui::WebPage made(html, "http://127.0.0.1/article", nullptr);
                 made.layout(320, 568);
                 // And again for a narrower view.
                 made.layout(200, 568);
+                told.steps = made.workSteps();
                 auto canvas = cg::RasterContext::make({ 320, 568 }, 2);
                 made.draw(*canvas, { 0, 0, 320, 568 }, cg::Color::white());
-            } catch (const ui::WebPageStopped&) {
-                _exit(kGivenUp);  // past its making budget or time
+            } catch (const ui::WebPageStopped& stopped) {
+                told = { stopped.count, int(stopped.bound) };
+                status = kGivenUp;  // past one of its making's bounds
             }
-            _exit(0);
+            if (write(pipeEnds[1], &told, sizeof told) != ssize_t(sizeof told))
+                status = 1;
+            _exit(status);
         }
+        close(pipeEnds[1]);
+        struct {
+            std::int64_t steps;
+            int bound;
+        } told { 0, -1 };
+        const bool heard = read(pipeEnds[0], &told, sizeof told) == ssize_t(sizeof told);
+        close(pipeEnds[0]);
         int status = 0;
         rusage usage {};
         wait4(child, &status, 0, &usage);
@@ -341,17 +369,20 @@ void BM_HostilePage(benchmark::State& state)
             + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
         peakMB = double(usage.ru_maxrss) / 1024;
         givenUp = WIFEXITED(status) && WEXITSTATUS(status) == kGivenUp;
-        if (!WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !givenUp))
+        steps = double(told.steps);
+        bound = told.bound >= 0 ? ui::WebPageStopped::nameOf(ui::WebPageStopped::Bound(told.bound)) : "";
+        if (!heard || !WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !givenUp))
             state.SkipWithError("the page's process failed");
         state.SetIterationTime(cpu);
     }
-    state.SetLabel(std::string(kNames[state.range(0)]) + (givenUp ? ", given up" : ""));
+    state.SetLabel(std::string(kNames[state.range(0)]) + (givenUp ? ", given up at its " + bound : ""));
     state.counters["cpu_s"] = cpu;
     state.counters["peak_MB"] = peakMB;
     state.counters["bytes"] = double(html.size());
-    state.counters["within"] = cpu <= (html.size() <= 160 * 1024 ? 1.5 : 5) && peakMB <= 300 ? 1 : 0;
+    state.counters["steps"] = steps;  // at the end, or where given up
+    state.counters["within"] = cpu <= (html.size() <= 130 * 1024 ? 1.5 : 5) && peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 74)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 76)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 double peakMBSoFar()
 {

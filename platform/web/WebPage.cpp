@@ -556,7 +556,9 @@ int allowedBoxNesting(const litehtml::element::ptr& root, std::int64_t& cost)
 }
 
 // A length of the element's style in pixels, of `width` for a percentage;
-// `fallback` when it is not a length (auto, none, a keyword).
+// `fallback` when it is not a length (auto, none, a keyword), and NaN in a
+// unit whose pixels the page's shape does not tell here (vw, rem, ex...):
+// the pricing then takes the least room it can have.
 double pixelsOf(const litehtml::element& element, const char* property, double width, double fallback)
 {
     const char* value = element.get_style_property(property, false, nullptr);
@@ -572,15 +574,20 @@ double pixelsOf(const litehtml::element& element, const char* property, double w
     case litehtml::css_units_percentage: return width * length.val() / 100;
     case litehtml::css_units_em: return length.val() * element.get_font_size();
     case litehtml::css_units_pt: return length.val() * 4 / 3;
-    default: return fallback;
+    case litehtml::css_units_pc: return length.val() * 16;
+    case litehtml::css_units_in: return length.val() * 96;
+    case litehtml::css_units_cm: return length.val() * 96 / 2.54;
+    case litehtml::css_units_mm: return length.val() * 96 / 25.4;
+    default: return std::numeric_limits<double>::quiet_NaN();
     }
 }
 
 // The width of the element's content in a page laid out `width` wide, as
 // the styles of the blocks around it say (their widths, margins, borders and
 // paddings): the line a float inside it has beside the floats before it.
-// `known` keeps the widths found, so that a page's elements are each
-// looked at once.
+// None in a table's cell (its width comes from its content), nor where a
+// length's unit is not known. `known` keeps the widths found, so that a
+// page's elements are each looked at once.
 double contentWidth(
     const litehtml::element* element, double width, std::unordered_map<const litehtml::element*, double>& known)
 {
@@ -595,34 +602,62 @@ double contentWidth(
     for (auto at = around.rbegin(); at != around.rend(); ++at) {
         const litehtml::element& box = **at;
         const litehtml::style_display display = box.get_display();
-        if (display != litehtml::display_inline && display != litehtml::display_none && !isTablePart(display)) {
+        if (display == litehtml::display_table_cell) {
+            width = 0;
+        } else if (display != litehtml::display_inline && display != litehtml::display_none && !isTablePart(display)) {
+            bool unknown = false;
+            auto lengthOf = [&](const char* property, double fallback) {
+                const double pixels = pixelsOf(box, property, width, fallback);
+                unknown = unknown || std::isnan(pixels);
+                return std::isnan(pixels) ? fallback : pixels;
+            };
             double sides = 0;
             for (const char* side : { "padding-left", "padding-right" })
-                sides += std::max(0.0, pixelsOf(box, side, width, 0));
+                sides += std::max(0.0, lengthOf(side, 0));
             // The engine takes a border's width from the line whatever its
             // style, none and hidden too.
             for (const char* side : { "border-left-width", "border-right-width" })
-                sides += std::max(0.0, pixelsOf(box, side, width, 0));
-            const double margins = pixelsOf(box, "margin-left", width, 0) + pixelsOf(box, "margin-right", width, 0);
-            const double own = pixelsOf(box, "width", width, -1);
+                sides += std::max(0.0, lengthOf(side, 0));
+            const double margins = lengthOf("margin-left", 0) + lengthOf("margin-right", 0);
+            const double own = lengthOf("width", -1);
             double inside = own >= 0 ? own : width - margins - sides;
-            const double most = pixelsOf(box, "max-width", width, -1);
+            const double most = lengthOf("max-width", -1);
             if (most >= 0)
                 inside = std::min(inside, most);
-            width = std::max(0.0, inside);
+            width = unknown ? 0 : std::max(0.0, inside);
         }
         known.emplace(&box, width);
     }
     return width;
 }
 
+// The width a float takes on its line: its box, at least its min-width,
+// with its margins, borders and paddings; endless where a length's unit is
+// not known.
+double outerWidth(const litehtml::element& floated, double line)
+{
+    bool unknown = false;
+    auto lengthOf = [&](const char* property, double fallback) {
+        const double pixels = pixelsOf(floated, property, line, fallback);
+        unknown = unknown || std::isnan(pixels);
+        return std::isnan(pixels) ? fallback : std::max(0.0, pixels);
+    };
+    double width = std::max({ 1.0, lengthOf("width", 1), lengthOf("min-width", 0) });
+    for (const char* side : { "margin-left", "margin-right", "padding-left", "padding-right", "border-left-width",
+             "border-right-width" })
+        width += lengthOf(side, 0);
+    return unknown ? std::numeric_limits<double>::infinity() : width;
+}
+
 // The floats of one element they float in (the engine's floats holder), and
 // how often the boxes around them lay them out.
 struct HeldFloats {
     std::vector<litehtml::element*> floated;  // in document order
-    // What placing each costs, and all of them up to each.
+    // What placing each costs, and all of them up to each; and what their
+    // placing counts as the making's work, up to each.
     std::vector<std::int64_t> placing;
     std::vector<std::int64_t> upTo;
+    std::vector<std::int64_t> workUpTo;
     std::int64_t layouts { 1 };
 };
 
@@ -634,27 +669,39 @@ struct HeldFloats {
 // the edges of every float before it for each of them, a thousandth of a
 // step each (measured: 2,100 one-pixel floats in a box without room took
 // 2.3 s to lay out, 1,200 0.47 s).
-std::int64_t placingCost(const litehtml::element& floated, std::int64_t before, double width,
+struct Placing {
+    std::int64_t cost;
+    std::int64_t work;  // steps of the making's work (WebPageMakingBudget.h)
+};
+Placing placingCost(const litehtml::element& floated, std::int64_t before, double width,
     std::unordered_map<const litehtml::element*, double>& known)
 {
     static constexpr std::int64_t kFloatPairsPerStep = 4;
     static constexpr std::int64_t kEdgeWalksPerStep = 1024;
+    // A step of each, in steps of the making's work: the floats without
+    // room that the layout's budget keeps (1,230 of them, 600,000 steps)
+    // took 1.6 s to lay out on a loaded machine, where articles' makings
+    // counted 2.3 million steps a second.
+    static constexpr std::int64_t kWorkPerEdgeWalkStep = 6;
     const double line = contentWidth(floated.parent().get(), width, known);
-    const double own = std::max(1.0, pixelsOf(floated, "width", line, 1));
+    const double own = outerWidth(floated, line);
     if (line >= 2 * own)
-        return before / kFloatPairsPerStep;
-    return before * before / kEdgeWalksPerStep;
+        return { before / kFloatPairsPerStep, before / kFloatPairsPerStep };
+    const std::int64_t cost = before * before / kEdgeWalksPerStep;
+    return { cost, cost * kWorkPerEdgeWalkStep };
 }
 
-// What floats cost the layout, with at most `allowed` of them in each
-// element they float in, each time that element is laid out.
-std::int64_t floatCost(const std::vector<HeldFloats>& holders, std::int64_t allowed)
+// What floats cost the layout (or, with `HeldFloats::workUpTo`, count as
+// the making's work), with at most `allowed` of them in each element they
+// float in, each time that element is laid out.
+std::int64_t floatCost(
+    const std::vector<HeldFloats>& holders, std::int64_t allowed, std::vector<std::int64_t> HeldFloats::*upTo)
 {
     std::int64_t cost = 0;
     for (const HeldFloats& held : holders) {
         const std::size_t kept = std::size_t(std::min(std::int64_t(held.floated.size()), allowed));
         if (kept > 0)
-            cost += held.layouts * held.upTo[kept - 1];
+            cost += held.layouts * (held.*upTo)[kept - 1];
     }
     return cost;
 }
@@ -664,8 +711,9 @@ std::int64_t floatCost(const std::vector<HeldFloats>& holders, std::int64_t allo
 // 64 are kept in one, which cost next to nothing where they are laid out
 // once. A table lays its cells out about three times, so floats inside n
 // boxes that lay their content out again cost 3^n times as much (as
-// allowedBoxNesting prices whatever they hold).
-void unfloatCrowdedFloats(const litehtml::element::ptr& root, std::int64_t budget, double width)
+// allowedBoxNesting prices whatever they hold). What placing the floats
+// kept counts as the making's work.
+std::int64_t unfloatCrowdedFloats(const litehtml::element::ptr& root, std::int64_t budget, double width)
 {
     static constexpr std::int64_t kAlwaysKept = 64;
     static constexpr int kMax = WebPage::kMaxBoxNesting;
@@ -700,21 +748,24 @@ void unfloatCrowdedFloats(const litehtml::element::ptr& root, std::int64_t budge
         holders.push_back(std::move(held));
     }
     if (most <= kAlwaysKept)
-        return;
+        return 0;
     std::unordered_map<const litehtml::element*, double> known;
     for (HeldFloats& held : holders) {
-        std::int64_t sum = 0;
+        std::int64_t sum = 0, work = 0;
         for (std::size_t k = 0; k < held.floated.size(); ++k) {
-            sum += placingCost(*held.floated[k], std::int64_t(k), width, known);
+            const Placing placing = placingCost(*held.floated[k], std::int64_t(k), width, known);
+            sum += placing.cost;
+            work += placing.work;
             held.upTo.push_back(sum);
+            held.workUpTo.push_back(work);
         }
     }
-    if (floatCost(holders, most) <= budget)
-        return;
+    if (floatCost(holders, most, &HeldFloats::upTo) <= budget)
+        return floatCost(holders, most, &HeldFloats::workUpTo);
     std::int64_t allowed = kAlwaysKept;  // the most that fit
     for (std::int64_t low = kAlwaysKept + 1, high = most - 1; low <= high;) {
         const std::int64_t middle = low + (high - low) / 2;
-        if (floatCost(holders, middle) <= budget) {
+        if (floatCost(holders, middle, &HeldFloats::upTo) <= budget) {
             allowed = middle;
             low = middle + 1;
         } else {
@@ -727,6 +778,7 @@ void unfloatCrowdedFloats(const litehtml::element::ptr& root, std::int64_t budge
             held.floated[k]->parse_styles(true);
         }
     }
+    return floatCost(holders, allowed, &HeldFloats::workUpTo);
 }
 
 // Lays boxes nested deeper than allowed out as plain blocks, with the rows
@@ -997,21 +1049,22 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
 }
 
 WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop, Given given,
-    std::optional<std::int64_t> makingBudget, std::optional<double> makingTime, MakingRestart restarted)
+    std::optional<std::int64_t> makingBudget, std::optional<std::int64_t> makingWork, MakingRestart restarted)
     : m_stop(std::move(stop))
     , m_makingBudget(makingBudget.value_or(makingBudgetFor(html.size())))
-    , m_makingTime(std::int64_t(makingTime.value_or(0) * 1e9))
+    , m_work { 0, makingWork.value_or(makingWorkFor(html.size())), 0, std::int64_t(makingStuckAfter() * 1e9) }
     , m_makingThread(std::this_thread::get_id())
 {
     // What a making that gave way waits to have room for: what it held at
-    // its most, and twice as much each time it gives way again.
+    // its most, and twice as much each time it gives way again, up to all
+    // the process's making memory (which it then keeps until it ends, so
+    // it gives way no more).
     std::int64_t room = 0;
     while (true) {
         bool gaveWay = false;
         try {
             m_container = std::make_unique<WebPageContainer>(baseURL, requestImage);
-            WebPageMakingBudget budget(
-                m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes, &m_spentTime, m_makingTime);
+            WebPageMakingBudget budget(m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes, &m_work);
             budget.givesWayToOtherMakings(&gaveWay);
             m_container->take(given);
             m_markup = boundedMarkup(html);
@@ -1025,11 +1078,13 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
             returnFreedMemory(m_peakBytes);
             // Other makings held the process's making memory: made again,
             // from the start, once there is room for what this one held.
-            room = std::max(m_peakBytes, 2 * room);
-            if (!gaveWay || !WebPageMakingMemory::shared().waitForRoom(room, m_stop.get()))
+            WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+            room = std::min(std::max(m_peakBytes, 2 * room), memory.budget());
+            if (!gaveWay || !memory.waitForRoom(room, m_stop.get()))
                 throw;
             m_madeBytes = 0;
-            m_spentTime = 0;
+            m_work.steps = 0;
+            m_work.spent = 0;
             if (restarted)
                 restarted();
         }
@@ -1042,13 +1097,13 @@ std::int64_t WebPage::makingBudgetFor(std::size_t markupBytes)
     return std::min(kMakingBudget, kMakingBudgetBase + kMakingBytesPerByte * bytes);
 }
 
-double WebPage::makingTimeFor(std::size_t markupBytes)
+std::int64_t WebPage::makingWorkFor(std::size_t markupBytes)
 {
-    if (RUNNING_ON_VALGRIND)
-        return 0;
-    const double bytes = double(std::min(markupBytes, kMaxInput));
-    return std::min(kMakingTime, kMakingTimeBase + kMakingTimePerByte * bytes) * kSlowerBuild;
+    const std::int64_t bytes = std::int64_t(std::min(markupBytes, kMaxInput));
+    return std::min(kMakingWork, kMakingWorkBase + kMakingWorkPerByte * bytes);
 }
+
+double WebPage::makingStuckAfter() { return RUNNING_ON_VALGRIND ? 0 : kMakingStuckAfter * kSlowerBuild; }
 
 std::size_t WebPage::maxElementsFor(std::size_t markupBytes)
 {
@@ -1110,9 +1165,12 @@ void WebPage::render(int width)
     // Floats are priced by the room they have: a narrower width may leave
     // less beside one another.
     if (width < m_floatsPricedFor) {
-        unfloatCrowdedFloats(m_document->root(), m_floatBudget, width);
+        m_floatSteps = unfloatCrowdedFloats(m_document->root(), m_floatBudget, width);
         m_floatsPricedFor = width;
     }
+    // The engine's float placing allocates next to nothing: the making
+    // counts what it was priced at.
+    WebPageMakingBudget::countSteps(m_floatSteps);
     m_document->render(width);
 }
 
@@ -1166,7 +1224,7 @@ bool WebPage::layout(double width, double viewportHeight, Parse parsing)
     // elsewhere (the web view's main run loop) nothing may throw.
     std::optional<WebPageMakingBudget> budget;
     if (std::this_thread::get_id() == m_makingThread)
-        budget.emplace(m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes, &m_spentTime, m_makingTime);
+        budget.emplace(m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes, &m_work);
     m_container->setViewport(w, std::max(1, int(viewportHeight)));
     // The media's styles, when they change, may make boxes again.
     if (m_document->media_changed())

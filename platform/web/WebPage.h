@@ -49,6 +49,8 @@
 
 #include "platform/graphics/Image.h"
 #include "platform/uikit/Geometry.h"
+#include "platform/web/WebPageMakingBudget.h"
+#include "platform/web/WebPageStopped.h"
 #include "platform/web/WebPressIndex.h"
 
 #include <atomic>
@@ -79,11 +81,6 @@ namespace ui {
 class WebFormInput;
 class WebPageContainer;
 class WebPaintCulling;
-
-// Thrown out of a page's making or layout once its stop flag is set or its
-// making passes its budget: from an allocation where a making may stop
-// (WebPageMakingBudget.h says where).
-struct WebPageStopped { };
 
 class WebPage {
 public:
@@ -166,20 +163,25 @@ public:
     static constexpr std::int64_t kMakingBudgetBase = 64 * 1024 * 1024;
     static constexpr std::int64_t kMakingBytesPerByte = 128;
     static std::int64_t makingBudgetFor(std::size_t markupBytes);
-    // The processor time a page's making may take on its thread, grown with
-    // its markup as its budget is: layout work no bound prices (floats of
-    // any unit or box model) ends once it is spent, at the engine's next
-    // allocation. kMakingTimeBase and kMakingTimePerByte, at most
-    // kMakingTime: ordinary pages take 0.13 s (200 KB) to 2.5 s (a 2 MB
-    // article) on a quiet machine, 1 MB of one-letter words 0.85 s, and a
-    // page of 160 KB is given up past 1.41 s. The web view gives its pages
-    // this time. Builds that run slower (the sanitizers) take longer; under
-    // valgrind there is no limit, since a tool's run measures rather than
-    // guards.
-    static constexpr double kMakingTime = 5;
-    static constexpr double kMakingTimeBase = 1.0;
-    static constexpr double kMakingTimePerByte = 2.5e-6;
-    static double makingTimeFor(std::size_t markupBytes);
+    // The work a page's making may do (WebPageMakingBudget.h counts it in
+    // steps that are the same on any machine), grown with its markup as its
+    // budget is: kMakingWorkBase and kMakingWorkPerByte for each byte, at
+    // most kMakingWork. Laid out at two widths, ordinary pages count 0.5
+    // million steps (a 200 KB article) to 6.8 million (a 2 MB Chinese
+    // article with links and bold prices) and 10.3 million (a 1.9 MB
+    // technical page of code blocks and tables), about 2.3 million a second
+    // of a loaded machine's processor; a page of 6 KB of list items in
+    // tables is given up at 4 million, 0.45 s.
+    static constexpr std::int64_t kMakingWork = 16'000'000;
+    static constexpr std::int64_t kMakingWorkBase = 4'000'000;
+    static constexpr std::int64_t kMakingWorkPerByte = 6;
+    static std::int64_t makingWorkFor(std::size_t markupBytes);
+    // The processor time past which a making is taken to be stuck where
+    // nothing counts its work: a last resort, ten times what a 2 MB article
+    // takes on a quiet machine (more in the slower sanitizer builds; none
+    // under valgrind, whose run measures rather than guards).
+    static constexpr double kMakingStuckAfter = 30;
+    static double makingStuckAfter();
 
     // Called on the making thread when a making that gave way to other
     // makings starts again, once they left room for it: the time it waited
@@ -187,17 +189,21 @@ public:
     using MakingRestart = std::function<void()>;
 
     // Throws WebPageStopped when the making passes `makingBudget` (by
-    // default makingBudgetFor(html.size())) or `makingTime` seconds of its
-    // thread's processor time (by default none), or the stop flag is set;
-    // so do later layouts on the thread that made it.
+    // default makingBudgetFor(html.size())), `makingWork` steps (by default
+    // makingWorkFor(html.size())) or makingStuckAfter() of its thread's
+    // processor time, or the stop flag is set; so do later layouts on the
+    // thread that made it. A making that gave way to others starts its
+    // counts again.
     WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop = nullptr,
         Given given = {}, std::optional<std::int64_t> makingBudget = std::nullopt,
-        std::optional<double> makingTime = std::nullopt, MakingRestart restarted = nullptr);
+        std::optional<std::int64_t> makingWork = std::nullopt, MakingRestart restarted = nullptr);
     Given given() const;
     // What its making holds so far, counted against the budget, and the
     // most it held (the parser's tree among it).
     std::int64_t madeBytes() const { return m_madeBytes; }
     std::int64_t peakBytes() const { return m_peakBytes; }
+    // The steps of work its making counted so far.
+    std::int64_t workSteps() const { return m_work.steps; }
     // Pages alive in the process, on any thread.
     static std::size_t alive();
     // Sets up the calling thread's fonts (done once per thread, about 0.2 s
@@ -386,8 +392,7 @@ private:
     std::int64_t m_makingBudget;
     std::int64_t m_madeBytes { 0 };
     std::int64_t m_peakBytes { 0 };  // the most it held: decides the trim
-    std::int64_t m_makingTime;  // in nanoseconds of its thread's clock
-    std::int64_t m_spentTime { 0 };
+    WebPageMakingBudget::Work m_work;
     std::thread::id m_makingThread;
     std::string m_markup;  // bounded, parsed again when a word must break
     std::shared_ptr<litehtml::document> m_document;
@@ -401,6 +406,7 @@ private:
     // were priced for since.
     std::int64_t m_floatBudget { kLayoutBudget };
     int m_floatsPricedFor { std::numeric_limits<int>::max() };
+    std::int64_t m_floatSteps { 0 };  // what the floats kept were priced at
     int m_parses { 0 };
     std::shared_ptr<const WebPressIndex> m_pressIndex;
     // What a paint may pass over, by the last layout of this document.

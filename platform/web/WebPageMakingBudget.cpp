@@ -1,6 +1,5 @@
 #include "platform/web/WebPageMakingBudget.h"
 
-#include "platform/web/WebPage.h"
 #include "platform/web/WebPageMakingBudgetTestAccess.h"
 #include "platform/web/WebPageMakingMemory.h"
 
@@ -8,14 +7,28 @@
 #include <ctime>
 #include <exception>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 namespace ui {
 
 namespace {
 
-// Holds open on the thread.
+// Holds open on the thread, and the budget's steps until its look when
+// the first opened.
 constinit thread_local int t_held = 0;
+constinit thread_local std::int64_t t_untilCheckAtHold = 0;
 constinit thread_local std::int64_t t_stopAt = 0;
+// This thread's budget, if any.
+constinit thread_local WebPageMakingBudget* t_budget = nullptr;
+
+std::shared_ptr<const std::function<void()>>& workLookedAt()
+{
+    static std::shared_ptr<const std::function<void()>> hook;
+    return hook;
+}
+std::mutex g_workLookedAtMutex;
 
 std::int64_t threadClock()
 {
@@ -33,18 +46,18 @@ std::int64_t inChunks(std::int64_t bytes)
 
 }  // namespace
 
-WebPageMakingBudget::WebPageMakingBudget(std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop,
-    std::int64_t* peak, std::int64_t* spent, std::int64_t timeLimit)
+WebPageMakingBudget::WebPageMakingBudget(
+    std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop, std::int64_t* peak, Work* work)
     : m_used(used)
-    , m_limit(limit)
+    , m_limit(std::min(limit, WebPageMakingMemory::shared().budget()))
     , m_stop(stop)
     , m_peakOut(peak)
     , m_peak(peak && *peak > used ? *peak : used)
-    , m_spent(spent)
-    , m_timeLimit(timeLimit)
-    , m_startedAt(spent || timeLimit > 0 ? threadClock() : 0)
-    , m_untilClockRead(timeLimit > 0 ? kClockReadWeight : std::numeric_limits<std::int64_t>::max())
+    , m_work(work)
+    , m_startedAt(work ? threadClock() : 0)
     , m_drawn(WebPageMakingMemory::shared().takeReservation())
+    , m_floor(m_drawn)
+    , m_previousBudget(std::exchange(t_budget, this))
     , m_previous(ns::AllocationObserver::install(this))
 {
     // What the page holds from its scopes before: counted at once.
@@ -54,16 +67,21 @@ WebPageMakingBudget::WebPageMakingBudget(std::int64_t& used, std::int64_t limit,
         m_drawn += more;
     }
     m_ceiling = std::min(m_limit, m_drawn);
+    setGiveBackLine();
 }
 
 WebPageMakingBudget::~WebPageMakingBudget()
 {
     ns::AllocationObserver::install(m_previous);
+    t_budget = m_previousBudget;
     WebPageMakingMemory::shared().giveBack(m_drawn);
     if (m_peakOut)
         *m_peakOut = m_peak;
-    if (m_spent)
-        *m_spent += threadClock() - m_startedAt;
+    if (m_work) {
+        if (!m_past)
+            m_work->steps += kCheckEvery - m_untilCheck;
+        m_work->spent += threadClock() - m_startedAt;
+    }
 }
 
 WebPageMakingBudget* WebPageMakingBudget::current()
@@ -71,18 +89,71 @@ WebPageMakingBudget* WebPageMakingBudget::current()
     return dynamic_cast<WebPageMakingBudget*>(ns::AllocationObserver::current());
 }
 
-WebPageMakingBudget::HeldStops::HeldStops() { ++t_held; }
-WebPageMakingBudget::HeldStops::~HeldStops() { --t_held; }
+// What our code allocates while it holds stops is not the engine's work:
+// the hold counts one step.
+WebPageMakingBudget::HeldStops::HeldStops()
+{
+    if (t_held++ == 0 && t_budget)
+        t_untilCheckAtHold = t_budget->m_untilCheck;
+}
+
+WebPageMakingBudget::HeldStops::~HeldStops()
+{
+    if (--t_held == 0 && t_budget)
+        t_budget->m_untilCheck = t_untilCheckAtHold - 1;
+}
 
 void WebPageMakingBudgetTestAccess::stopAtAllocation(std::int64_t n) { t_stopAt = n; }
 
+void WebPageMakingBudget::countSteps(std::int64_t steps)
+{
+    if (!t_budget || t_held > 0)
+        return;
+    // Looked at now: work priced before it is done is not done past the
+    // limit.
+    t_budget->m_untilCheck -= steps;
+    if (t_budget->m_untilCheck < 0)
+        t_budget->check(0);
+}
+
+void WebPageMakingBudgetTestAccess::setWorkLookedAt(std::function<void()> hook)
+{
+    const std::lock_guard lock(g_workLookedAtMutex);
+    workLookedAt() = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
+}
+
 void WebPageMakingBudget::willAllocate(std::size_t size)
 {
-    // Most allocations: within the budget, not stopped, no clock to read.
-    m_untilClockRead -= std::int64_t(size) + kAllocationWeight;
-    if (m_used + std::int64_t(size) > m_ceiling || m_untilClockRead < 0
+    // Most allocations: within the budget, not stopped, no look at the work.
+    --m_untilCheck;
+    if (m_used + std::int64_t(size) > m_ceiling || m_untilCheck < 0
         || (m_stop && m_stop->load(std::memory_order_relaxed)) || t_stopAt != 0) [[unlikely]]
         check(size);
+}
+
+void WebPageMakingBudget::countWork()
+{
+    if (t_held > 0)
+        return;  // what the hold allocated is not counted: looked at after it
+    const std::int64_t steps = kCheckEvery - m_untilCheck;
+    m_untilCheck = kCheckEvery;
+    if (!m_work || m_past)
+        return;
+    m_work->steps += steps;
+    if (std::shared_ptr<const std::function<void()>> hook = [] {
+            const std::lock_guard lock(g_workLookedAtMutex);
+            return workLookedAt();
+        }())
+        (*hook)();
+    if (m_work->limit > 0 && m_work->steps > m_work->limit) {
+        m_past = WebPageStopped { WebPageStopped::Bound::Work, m_work->steps };
+        return;
+    }
+    if (m_work->timeLimit <= 0)
+        return;
+    const std::int64_t spent = m_work->spent + threadClock() - m_startedAt;
+    if (spent > m_work->timeLimit)
+        m_past = WebPageStopped { WebPageStopped::Bound::Time, spent };
 }
 
 void WebPageMakingBudget::givesWayToOtherMakings(bool* gaveWay) { m_gaveWayOut = gaveWay; }
@@ -90,28 +161,31 @@ void WebPageMakingBudget::givesWayToOtherMakings(bool* gaveWay) { m_gaveWayOut =
 void WebPageMakingBudget::giveBackSpare()
 {
     // A chunk kept beyond what it holds: a making frees and allocates again
-    // all the time.
-    const std::int64_t kept = inChunks(m_used) + WebPageMakingMemory::kChunk;
+    // all the time. Never below its floor: given back, the room it waited
+    // for would go to the others and it would wait again.
+    const std::int64_t kept = std::max(inChunks(m_used) + WebPageMakingMemory::kChunk, m_floor);
     WebPageMakingMemory::shared().giveBack(m_drawn - kept);
     m_drawn = kept;
     m_ceiling = std::min(m_limit, m_drawn);
+    setGiveBackLine();
+}
+
+void WebPageMakingBudget::setGiveBackLine()
+{
+    m_giveBackBelow = m_drawn > m_floor ? m_drawn - kGiveBackPast : std::numeric_limits<std::int64_t>::min();
 }
 
 void WebPageMakingBudget::charge(std::int64_t bytes)
 {
+    --m_untilCheck;
     check(std::size_t(bytes));
     allocated(std::size_t(bytes));
 }
 
 void WebPageMakingBudget::check(std::size_t size)
 {
-    if (m_untilClockRead < 0 && !m_outOfTime) {
-        m_untilClockRead = kClockReadWeight;
-        // Once out of time, every allocation comes here until one may stop.
-        m_outOfTime = m_timeLimit > 0 && (m_spent ? *m_spent : 0) + threadClock() - m_startedAt > m_timeLimit;
-        if (m_outOfTime)
-            m_untilClockRead = -1;
-    }
+    if (m_untilCheck < 0)
+        countWork();
     // Past what it drew, within its own budget: it draws more, or gives way
     // where it may stop.
     bool givesWay = false;
@@ -128,8 +202,13 @@ void WebPageMakingBudget::check(std::size_t size)
             givesWay = true;
         }
         m_ceiling = std::min(m_limit, m_drawn);
+        setGiveBackLine();
     }
-    const bool past = wanted > m_limit || m_outOfTime || givesWay;
+    std::optional<WebPageStopped> past = m_past;
+    if (wanted > m_limit)
+        past = WebPageStopped { WebPageStopped::Bound::Memory, wanted };
+    else if (givesWay)
+        past = WebPageStopped { WebPageStopped::Bound::OtherMakings, wanted };
     const bool stopped = m_stop && m_stop->load(std::memory_order_relaxed);
     if (!past && !stopped && t_stopAt == 0)
         return;
@@ -141,9 +220,11 @@ void WebPageMakingBudget::check(std::size_t size)
         return;
     t_stopAt = 0;
     m_gaveUp = true;
+    const WebPageStopped why =
+        past.value_or(WebPageStopped { WebPageStopped::Bound::Stopped, m_work ? m_work->steps : 0 });
     if (givesWay)
         *m_gaveWayOut = true;
-    throw WebPageStopped {};
+    throw why;
 }
 
 }  // namespace ui

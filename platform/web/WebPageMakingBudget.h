@@ -26,30 +26,47 @@
 // The most a making held (its peak, carried like its count) is what it left
 // to the allocator once freed, whatever its unwinding freed.
 //
-// A making is held to its processor time the same way: layout work no
-// bound priced (floats of any shape) ends where the engine next allocates
-// once its time is spent. The thread's own clock is read every
-// kClockReadWeight of allocation weight (an allocation weighs its bytes and
-// kAllocationWeight): a clock read at every allocation would cost more
-// than the count itself.
+// A making is held to its work the same way, counted in steps that are
+// the same on any machine, however busy: each allocation of the layout
+// engine's or the parser's (where the engine's loops spend their time: a
+// step is about half a microsecond of a quiet machine's processor), each
+// call of the engine into our code (its own allocations not counted: the
+// thread's font caches make them differ from page to page), and what our
+// bounds price before a layout (the floats). Past its limit the next
+// allocation where it may stop throws, so a page is made or given up at the
+// same count on a quiet machine and on a loaded one. The count is looked at
+// every kCheckEvery steps; there, too, the thread's processor time is read
+// against a limit far above any page's, a last resort against a hang.
 
 #include "platform/foundation/AllocationObserver.h"
 
+#include "platform/web/WebPageStopped.h"
+
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 namespace ui {
 
 class WebPageMakingBudget final : public ns::AllocationObserver {
 public:
+    // A making's work, carried from one of its scopes to the next: the
+    // steps counted and their limit, and the processor time its scopes
+    // took on their threads, in nanoseconds, and its limit (0: none).
+    struct Work {
+        std::int64_t steps { 0 };
+        std::int64_t limit { 0 };
+        std::int64_t spent { 0 };
+        std::int64_t timeLimit { 0 };
+    };
     // Installs the budget on this thread until it goes (the one before it,
     // if any, comes back). `used` carries a page's count from one of its
-    // scopes to the next, `peak` (if given) the most it reached; `stop` may
-    // be null. `spent` (if given) carries the processor time its scopes
-    // took on their threads, in nanoseconds, held within `timeLimit` (0:
-    // none).
+    // scopes to the next, `peak` (if given) the most it reached, `work`
+    // (if given) its work; `stop` may be null. A making is never held to
+    // more than the process's making memory (WebPageMakingMemory.h): a
+    // page that needs more is given up for its size.
     WebPageMakingBudget(std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop,
-        std::int64_t* peak = nullptr, std::int64_t* spent = nullptr, std::int64_t timeLimit = 0);
+        std::int64_t* peak = nullptr, Work* work = nullptr);
     ~WebPageMakingBudget();
     WebPageMakingBudget(const WebPageMakingBudget&) = delete;
     WebPageMakingBudget& operator=(const WebPageMakingBudget&) = delete;
@@ -59,11 +76,14 @@ public:
     // stop; by default it draws past it.
     void givesWayToOtherMakings(bool* gaveWay);
 
-    static constexpr std::int64_t kAllocationWeight = 1024;
-    static constexpr std::int64_t kClockReadWeight = 1024 * 1024;
+    static constexpr std::int64_t kCheckEvery = 1024;
+    // Steps that this thread's making does where no allocation counts them
+    // (what a bound priced), counted before they are done: past the limit
+    // with them it throws at once. Nothing without a budget.
+    static void countSteps(std::int64_t steps);
 
-    // While one is alive, this thread's budget (if any) counts but does
-    // not throw.
+    // While one is alive, this thread's budget (if any) counts bytes but
+    // does not throw; the hold counts as one step of work.
     class HeldStops {
     public:
         HeldStops();
@@ -93,7 +113,7 @@ public:
     void freed(std::size_t bytes)
     {
         m_used -= std::int64_t(bytes);
-        if (m_drawn - m_used > kGiveBackPast) [[unlikely]]
+        if (m_used < m_giveBackBelow) [[unlikely]]
             giveBackSpare();
     }
     // This thread's budget, or null.
@@ -103,6 +123,12 @@ private:
     friend class WebPageMakingBudgetTestAccess;
     static constexpr std::int64_t kGiveBackPast = 16 * 1024 * 1024;
     void giveBackSpare();
+    // Where this making's memory is given back: below what it drew less
+    // kGiveBackPast, never while it holds no more than its floor.
+    void setGiveBackLine();
+    // Adds the steps since the last look to its work; past its limits it
+    // is given up.
+    void countWork();
     void willAllocate(std::size_t size) override;
     void didAllocate(std::size_t bytes) noexcept override { allocated(bytes); }
     void didFree(std::size_t bytes) noexcept override { freed(bytes); }
@@ -112,18 +138,22 @@ private:
     const std::atomic<bool>* m_stop;
     std::int64_t* m_peakOut;
     std::int64_t m_peak;
-    std::int64_t* m_spent;
-    const std::int64_t m_timeLimit;
+    Work* m_work;
     const std::int64_t m_startedAt;  // the thread's clock
-    std::int64_t m_untilClockRead;
-    bool m_outOfTime { false };
+    // Steps until its work is looked at: an allocation takes one.
+    std::int64_t m_untilCheck { kCheckEvery };
+    // Why it was given up, and the count then: set once past a limit.
+    std::optional<WebPageStopped> m_past;
     // Drawn from the process's making memory, and the least of that and
-    // the limit: past it an allocation is checked.
+    // the limit: past it an allocation is checked. A making that waited for
+    // room keeps what it was given as its floor until it ends.
     std::int64_t m_drawn;
+    std::int64_t m_floor;
+    std::int64_t m_giveBackBelow { 0 };
     std::int64_t m_ceiling { 0 };
+    WebPageMakingBudget* m_previousBudget;
     bool* m_gaveWayOut { nullptr };
     ns::AllocationObserver* m_previous;
-    bool m_held { false };
     bool m_gaveUp { false };
 };
 

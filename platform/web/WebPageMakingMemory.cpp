@@ -80,4 +80,9 @@ bool WebPageMakingMemory::waitForRoom(std::int64_t bytes, const std::atomic<bool
 
 std::int64_t WebPageMakingMemory::takeReservation() { return std::exchange(t_reserved, 0); }
 
+std::int64_t WebPageMakingMemory::budget() const
+{
+    return m_state.with([](const State& state) { return state.budget; });
+}
+
 }  // namespace ui

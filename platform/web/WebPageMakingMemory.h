@@ -46,6 +46,9 @@ public:
     bool waitForRoom(std::int64_t bytes, const std::atomic<bool>* stop);
     std::int64_t takeReservation();
 
+    // What all makings may hold: the most one making is given.
+    std::int64_t budget() const;
+
 private:
     friend class WebPageMakingMemoryTestAccess;
     struct State {

@@ -3,6 +3,7 @@
 #include "platform/dispatch/Queue.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/MarkupEscape.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Text.h"
@@ -90,8 +91,14 @@ WebView::Fetcher& fetcher()
 
 double& makingTimeout()
 {
-    static double seconds = WebView::kPageMakingTimeout;
+    static double seconds = WebPage::makingStuckAfter();
     return seconds;
+}
+
+std::int64_t& makingWork()
+{
+    static std::int64_t steps = 0;
+    return steps;
 }
 
 double& mainThreadLayout()
@@ -101,10 +108,6 @@ double& mainThreadLayout()
 }
 
 WebPageMakingPool& makingPool() { return WebPageMakingPool::shared(); }
-
-// A making's start while it waits its turn: monotonic time is never
-// negative.
-constexpr double kNotStarted = -1;
 
 // A page's last reference goes on the making threads, after what it drew
 // with this thread's fonts: freeing a page of 1 MB takes 30 to 100 ms. Its
@@ -160,8 +163,10 @@ void WebView::letGo(std::shared_ptr<WebPage> page) { freeAway(std::move(page), t
 
 void WebView::setPageMakingTimeout(double seconds)
 {
-    makingTimeout() = seconds < 0 ? kPageMakingTimeout : seconds;
+    makingTimeout() = seconds < 0 ? WebPage::makingStuckAfter() : seconds;
 }
+
+void WebViewTestAccess::setPageMakingWork(std::int64_t steps) { makingWork() = std::max<std::int64_t>(steps, 0); }
 
 void WebViewTestAccess::setMainThreadLayout(double seconds)
 {
@@ -398,20 +403,16 @@ bool WebView::makeDocument()
     return true;
 }
 
-void WebView::makeAway(WebPage::Given given)
+void WebView::makeAway(WebPage::Given given, std::optional<std::int64_t> makingBudget)
 {
     std::weak_ptr<Responder> weak = weak_from_this();
     const std::uint64_t generation = m_generation;
     const std::uint64_t making = ++m_makings;
     auto stop = std::make_shared<std::atomic<bool>>(false);
-    auto startedAt = std::make_shared<std::atomic<double>>(kNotStarted);
     m_making = making;
     m_makingStop = stop;
-    m_makingStartedAt = startedAt;
     m_makingSize = bounds().size;
     m_makingScales = m_scalesPageToFit;
-    // Its own limit, set on the main loop: the time-out a test sets scales it.
-    const double makingTime = WebPage::makingTimeFor(m_html.size()) * (makingTimeout() / kPageMakingTimeout);
     WebPage::ImageRequest request = [weak, generation](const std::string& url) {
         // Asked while the page is made: fetched on the main run loop.
         ns::RunLoop::main().post([weak, generation, url] {
@@ -422,32 +423,32 @@ void WebView::makeAway(WebPage::Given given)
     };
     auto make = [weak, making, owner = static_cast<WebPageMakingPool::Owner>(this), html = m_html, url = m_url, stop,
                     size = m_makingSize, scales = m_scalesPageToFit, given = std::move(given), request,
-                    startedAt, makingTime]() mutable {
-        startedAt->store(ns::Clock::current().monotonic());
+                    makingBudget, work = makingWork() > 0 ? std::optional(makingWork()) : std::nullopt]() mutable {
         std::shared_ptr<WebPage> page;
         double scale = 1;
+        std::optional<WebPageStopped> givenUp;
         try {
-            // A making that gave way to others for memory starts its time
-            // again when it starts again: it is not refused for waiting.
-            auto restarted = [stop, startedAt] {
-                startedAt->store(ns::Clock::current().monotonic());
-                makingPool().restartProcessorTime(stop);
-            };
+            // A making that gave way to others for memory starts its
+            // processor time again when it starts again: it is not refused
+            // for waiting.
+            auto restarted = [stop] { makingPool().restartProcessorTime(stop); };
             page = std::make_shared<WebPage>(
-                html, url, request, stop, std::move(given), std::nullopt, makingTime, restarted);
+                html, url, request, stop, std::move(given), makingBudget, work, restarted);
             scale = layOut(*page, size, scales, WebPage::Parse::Allowed).scale;
-        } catch (const WebPageStopped&) {
+        } catch (const WebPageStopped& stopped) {
             page.reset();
+            givenUp = stopped;
         }
-        ns::RunLoop::main().post([weak, making, owner, page = std::move(page), scale]() mutable {
+        ns::RunLoop::main().post([weak, making, owner, page = std::move(page), scale, givenUp]() mutable {
             if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
-                self->pageMade(making, std::move(page), scale);
+                self->pageMade(making, std::move(page), scale, givenUp);
             else
                 freeAway(std::move(page), owner);
         });
     };
     makingPool().async(std::move(make), stop, m_html.size() > kLargePageMarkup, this);
-    checkMakingTimeAfter(makingTimeout());
+    if (makingTimeout() > 0)
+        checkMakingTimeAfter(makingTimeout());
 }
 
 void WebView::checkMakingTimeAfter(double seconds)
@@ -463,19 +464,13 @@ void WebView::checkMakingTime(std::uint64_t making)
 {
     if (making != m_making)
         return;
-    // The making's own processor time: a page whose thread shares the
-    // machine with busy processes is not given up for it, up to the
-    // ceiling. Both count from the making's start: a page waiting its turn
-    // has spent nothing.
+    // The making's own processor time, from its start: a page waiting its
+    // turn or for memory, or whose thread waits for a processor, spends
+    // none.
     const double spent = makingPool().processorSeconds(m_makingStop);
-    const double startedAt = m_makingStartedAt->load();
-    const double ran = startedAt == kNotStarted ? 0 : ns::Clock::current().monotonic() - startedAt;
-    const double ceiling = std::max(kPageMakingCeiling, 4 * makingTimeout());
-    if (spent >= makingTimeout() || ran >= ceiling)
-        return makingTimedOut(making);
-    // At the earliest when its time could be spent, and no later than the
-    // ceiling.
-    checkMakingTimeAfter(std::max(std::min(makingTimeout() - spent, ceiling - ran), kMakingTimeLookedAtAfter));
+    if (spent >= makingTimeout())
+        return makingTimedOut(making, WebPageStopped { WebPageStopped::Bound::Time, std::int64_t(spent * 1e9) });
+    checkMakingTimeAfter(std::max(makingTimeout() - spent, kMakingTimeLookedAtAfter));
 }
 
 void WebView::stopMaking()
@@ -487,14 +482,15 @@ void WebView::stopMaking()
     m_making = 0;
 }
 
-void WebView::pageMade(std::uint64_t making, std::shared_ptr<WebPage> page, double scale)
+void WebView::pageMade(
+    std::uint64_t making, std::shared_ptr<WebPage> page, double scale, std::optional<WebPageStopped> givenUp)
 {
     if (making != m_making) {
         letGo(std::move(page));  // given up
         return;
     }
     if (!page)
-        return makingTimedOut(making);  // past its making budget: given up as at the time-out
+        return makingTimedOut(making, givenUp.value_or(WebPageStopped {}));  // past one of its bounds
     ns::RunLoop::main().cancelTimer(m_makingTimer);
     m_making = 0;
     m_makingStop.reset();
@@ -530,17 +526,20 @@ double WebView::showMadePage()
     return made.scale;
 }
 
-void WebView::makingTimedOut(std::uint64_t making)
+void WebView::makingTimedOut(std::uint64_t making, const WebPageStopped& why)
 {
     if (making != m_making)
         return;
     stopMaking();
+    ns::logf("Web page %s given up: past its %s bound, at %lld", m_url.c_str(), WebPageStopped::nameOf(why.bound),
+        static_cast<long long>(why.count));
     if (m_document) {
-        // Made again for a new layout: the page shown stays as it is.
+        // Made again for a new layout: the page shown stays as it was laid
+        // out, clipped to the view.
         m_madeAwayGaveUp = true;
         return;
     }
-    // The load's page, or a large page let go to be made again: none to show.
+    // The load's page: none to show.
     m_loading = false;
     fail(net::URLError::make(net::URLError::TimedOut, m_url));
 }
@@ -609,16 +608,13 @@ void WebView::makeAgainAway()
     }
     m_makeAgain = false;
     // It starts from the text typed so far; what is typed meanwhile goes
-    // to the page shown, and to the new one when it replaces it.
+    // to the page shown, and to the new one when it replaces it. The page
+    // shown stays until then, so the new one may hold what one making may
+    // less what the shown one holds: a long article's is given up, and the
+    // one shown stays as it is.
     WebPage::Given given = m_document->given();
-    // Two of a large page could pass what the app may grow by: the one
-    // shown goes first, unless a field of it is being typed into.
-    if (m_html.size() > kLargePageMarkup && !m_editedField) {
-        letGo(std::move(m_document));
-        m_pressIndex.reset();
-        setNeedsDisplay();
-    }
-    makeAway(std::move(given));
+    const std::int64_t besideShown = std::max<std::int64_t>(0, WebPage::kMakingBudget - m_document->madeBytes());
+    makeAway(std::move(given), std::min(WebPage::makingBudgetFor(m_html.size()), besideShown));
 }
 
 void WebView::layoutPage()

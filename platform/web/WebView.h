@@ -43,24 +43,29 @@
 // A page is made (parsed, styled and laid out) away from the main run loop,
 // on the web page making threads (WebPageMakingPool.h), so that drawing,
 // input and timers go on meanwhile, and never behind another view's page;
-// the load finishes when it is made. One whose making took
-// kPageMakingTimeout seconds of its thread's processor time, or that is not
-// made kPageMakingCeiling seconds after its making started (a page waiting
-// for its turn is never refused for it), is given up: the load fails
-// with the URL domain's time-out (-1001), the view shows its failure
-// message, and the page's making stops at its next allocation where a
-// making may stop (WebPageMakingBudget.h), freeing what it made; the next page does not wait for that. A page whose
+// the load finishes when it is made. One whose making passed one of its
+// bounds, counted the same on any machine however busy (its memory and its
+// work: WebPage::makingBudgetFor, makingWorkFor), or, as a last resort
+// against a making stuck where nothing counts, took
+// WebPage::makingStuckAfter() of its thread's processor time (a page
+// waiting for its turn, for memory or for a processor spends none), is
+// given up: the log names its address, the bound and its count then, the
+// load fails with the URL domain's time-out (-1001), the view shows its
+// failure message, and the page's making stops at its next allocation
+// where a making may stop (WebPageMakingBudget.h), freeing what it made;
+// the next page does not wait for that. A page whose
 // layout took longer than kMainThreadLayout is laid out again (for a new
 // width, an image's arrival) the same way: made again away from the main
 // run loop, the page it replaces shown until the window's next layout
 // after it is made, the one the next frame draws (at once when none is
 // shown, or the view is in no window). So is a page whose layout on the
 // main run loop found a word to break: that would parse the page again,
-// which has no bound there; it is drawn with the word whole meanwhile. Two of a page made of
-// more than kLargePageMarkup could pass what the app may grow by, so such
-// a page is let go before it is made again and the view shows nothing
-// meanwhile, unless one of its fields is being typed into, and two such are
-// never made at once (WebPageMakingPool.h). A page is freed
+// which has no bound there; it is drawn with the word whole meanwhile. The
+// page shown stays, drawn and edited, until the one made again replaces
+// it; the two together are held to what one making may hold, so a long
+// article's new one is given up, and the one shown then stays as it was
+// laid out, clipped to the view. Two pages made of more than
+// kLargePageMarkup are never made at once (WebPageMakingPool.h). A page is freed
 // on the making thread: a page of 1 MB takes 30 to 100 ms to free.
 //
 // Typing goes into the page shown, in place, at the next frame whatever the
@@ -129,10 +134,6 @@ public:
     // program and the test programs call it as they set up.
     static void registerLayoutClass();
 
-    static constexpr double kPageMakingTimeout = 5;
-    // What a person waits for a page's making on a slow or busy phone, from
-    // its start; never less than four times the time-out.
-    static constexpr double kPageMakingCeiling = 20;
     // How soon a making's time is looked at again, at the soonest.
     static constexpr double kMakingTimeLookedAtAfter = 0.1;
     // The longest layout the main run loop does again (at a new width, for
@@ -143,17 +144,13 @@ public:
     // longer, and the page is then made away until one measures less.
     static constexpr double kMainThreadLayout = 0.008;
     // A page takes up to about 360 bytes for each byte of its markup (one-
-    // letter words; an article 130): two of 256 KB take at most 185 MB,
-    // which leaves room for the page's images within the 300 MB the app
-    // may grow by for a page, and a 200 KB article stays shown while it is
-    // made again.
+    // letter words; an article 130): two of 256 KB take at most 185 MB.
     static constexpr std::size_t kLargePageMarkup = 256 * 1024;
     // 96 MB of decoded images for a page: with a page of 1 MB (about 150
     // MB, its drawing tile included) within those 300 MB.
     static constexpr long long kPageImagePixels = 24LL * 1024 * 1024;
-    // Tests: another time-out, of processor time (a negative one puts the
-    // default back); the time a page's making may take on its thread
-    // (WebPage::makingTimeFor) grows or shrinks with it.
+    // Tests: another processor time past which a making is taken to be
+    // stuck (a negative one puts WebPage::makingStuckAfter() back).
     static void setPageMakingTimeout(double seconds);
 
     explicit WebView(Rect frame = {});
@@ -221,8 +218,10 @@ private:
     bool makeDocument();
     // Makes the page of m_html away from the main run loop, laid out for
     // the view as it is, from what the shown page was given, if any.
-    void makeAway(WebPage::Given given);
-    void pageMade(std::uint64_t making, std::shared_ptr<WebPage> page, double scale);
+    // `makingBudget`: less than the page's own (WebPage::makingBudgetFor).
+    void makeAway(WebPage::Given given, std::optional<std::int64_t> makingBudget = std::nullopt);
+    void pageMade(std::uint64_t making, std::shared_ptr<WebPage> page, double scale,
+        std::optional<WebPageStopped> givenUp);
     // The page made away replaces the one shown; the scale it is drawn at.
     double showMadePage();
     // Lays the page shown out again away from the main run loop.
@@ -230,7 +229,8 @@ private:
     // Whether the making has taken its time, and if not when to look again.
     void checkMakingTimeAfter(double seconds);
     void checkMakingTime(std::uint64_t making);
-    void makingTimedOut(std::uint64_t making);
+    // Given up past one of its bounds: logged, with its count.
+    void makingTimedOut(std::uint64_t making, const WebPageStopped& why);
     // Frees the page away from the main run loop, after this view's work
     // asked for before.
     void letGo(std::shared_ptr<WebPage> page);
@@ -296,8 +296,6 @@ private:
     std::uint64_t m_makings { 0 };
     std::shared_ptr<std::atomic<bool>> m_makingStop;
     std::uint64_t m_makingTimer { 0 };
-    // When the making started on its thread, on the clock's monotonic time.
-    std::shared_ptr<std::atomic<double>> m_makingStartedAt;
     Size m_makingSize;
     bool m_makingScales { false };
     bool m_laidOutScales { false };

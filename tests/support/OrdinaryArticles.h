@@ -2,8 +2,10 @@
 // Long articles as ordinary news sites write them, for the tests and
 // benchmarks that show one whole: English paragraphs of 40 to 120 short
 // words with a link each (with headings, a list, a table and an image now
-// and then), and plain Chinese paragraphs. Each ends with the paragraph
-// "The end" / "全文完", and is `bytes` long before it.
+// and then), plain Chinese paragraphs, and a long technical page as
+// documentation sites write one (chapters of prose with links, code blocks
+// in <pre>, tables, a contents list of links to every section). Each ends
+// with the paragraph "The end" / "全文完", and is `bytes` long before it.
 
 #include <array>
 #include <string>
@@ -34,6 +36,54 @@ inline std::string englishArticle(std::size_t bytes)
         if (n % 20 == 0)
             html += "<ul><li>Gold 1275.40<li>Oil 61.20</ul><table><tr><td>Dow<td>25,883</table>"
                     "<img src=\"/chart.png\" width=300 height=200>";
+    }
+    return html + "<p>The end</p></body></html>";
+}
+
+inline std::string technicalPage(std::size_t bytes)
+{
+    constexpr std::array<std::string_view, 20> kWords { "the", "buffer", "is", "flushed", "when", "a", "client",
+        "reads", "from", "its", "socket", "and", "each", "request", "holds", "one", "lock", "on", "this", "queue" };
+    std::string html = "<html><head><style>body{margin:8px;font-family:serif;line-height:1.5}"
+                       "pre{background:#f6f8fa;padding:8px;font-family:monospace;white-space:pre}"
+                       "table{border-collapse:collapse}td,th{border:1px solid #ccc;padding:2px 6px}"
+                       "nav a{display:block}code{color:#c7254e}</style></head><body><nav>";
+    html.reserve(bytes + 4096);
+    // The contents: a link to every section the page will hold.
+    const std::size_t sections = bytes / 6000 + 1;
+    for (std::size_t n = 1; n <= sections; ++n)
+        html += "<a href=\"#s" + std::to_string(n) + "\">" + std::to_string(n / 10 + 1) + "." + std::to_string(n % 10)
+            + " Section</a>";
+    html += "</nav>";
+    for (std::size_t n = 1; html.size() < bytes; ++n) {
+        if (n % 10 == 1)
+            html += "<h1>Chapter " + std::to_string(n / 10 + 1) + "</h1>";
+        html += "<h2 id=\"s" + std::to_string(n) + "\">Section " + std::to_string(n) + "</h2>";
+        for (std::size_t p = 0; p < 4; ++p) {
+            html += "<p>";
+            const std::size_t words = 50 + (n * 13 + p * 7) % 70;
+            for (std::size_t w = 0; w < words; ++w) {
+                if (w % 25 == 12)
+                    html += "<a href=\"/doc/api/" + std::to_string((n * 31 + w) % 997) + ".html\">see the reference</a> ";
+                else if (w % 17 == 5)
+                    html += "<code>flush()</code> ";
+                html += kWords[(n * 3 + p * 11 + w * 7) % kWords.size()];
+                html += w + 1 < words ? " " : ".";
+            }
+            html += "</p>";
+        }
+        html += "<pre>";
+        for (std::size_t line = 0; line < 12; ++line)
+            html += "    if (queue.size() &gt; " + std::to_string(line * n % 64) + ") { client.read(buffer, "
+                + std::to_string(line + 4096) + "); }\n";
+        html += "</pre>";
+        if (n % 3 == 0) {
+            html += "<table><tr><th>Option</th><th>Default</th><th>Meaning</th></tr>";
+            for (std::size_t row = 0; row < 6; ++row)
+                html += "<tr><td><code>opt_" + std::to_string(row) + "</code></td><td>" + std::to_string(row * 64)
+                    + "</td><td>how many buffers a client holds</td></tr>";
+            html += "</table>";
+        }
     }
     return html + "<p>The end</p></body></html>";
 }

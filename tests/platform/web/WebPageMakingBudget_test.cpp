@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <gumbo.h>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -799,66 +800,99 @@ TEST(WebPageMakingBudget, OneLongParagraphIsShownWhenLaidOutAgainNarrower)
     }
 }
 
-// A making's processor time is counted on its thread's clock, read every
-// so much allocation weight, carried from scope to scope; past its limit
-// the next allocation where it may stop throws (never under held stops).
-TEST(WebPageMakingBudget, AMakingPastItsProcessorTimeStopsAtItsNextClockRead)
+// A making's work is counted in steps: an allocation one, a call into our
+// code one whatever it allocates (the thread's font caches make that
+// differ), what a bound priced as much as it was priced; looked at every
+// kCheckEvery steps and carried from scope to scope. Past its limit the
+// allocation at that look throws, naming the bound and the count, and work
+// priced past it throws before it is done.
+TEST(WebPageMakingBudget, AMakingPastItsWorkStopsAtTheLookPastItsLimit)
 {
-    constexpr std::int64_t kAllocationsPerRead =
-        WebPageMakingBudget::kClockReadWeight / (16 + WebPageMakingBudget::kAllocationWeight) + 1;
-    std::int64_t used = 0, spent = 0;
-    auto allocationsUntilStopped = [&](std::int64_t limit) {
-        WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr, nullptr, &spent, limit);
-        for (std::int64_t n = 1; n <= 4 * kAllocationsPerRead; ++n) {
+    constexpr std::int64_t kEvery = WebPageMakingBudget::kCheckEvery;
+    std::int64_t used = 0;
+    WebPageMakingBudget::Work work { 0, 10 * kEvery, 0, 0 };
+    // Allocations until one throws (0: none of `most`), and what it threw.
+    std::optional<WebPageStopped> stopped;
+    auto allocationsUntilStopped = [&](std::int64_t most) {
+        WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr, nullptr, &work);
+        for (std::int64_t n = 1; n <= most; ++n) {
             try {
                 allocates(16);
-            } catch (const WebPageStopped&) {
-                EXPECT_TRUE(ui::WebPageMakingBudgetTestAccess::ranOutOfTime(budget));
+            } catch (const WebPageStopped& why) {
+                stopped = why;
                 return n;
             }
         }
         return std::int64_t(0);
     };
-    // No limit: never stopped.
-    EXPECT_EQ(allocationsUntilStopped(0), 0);
-    // A nanosecond: stopped at the first read.
-    const std::int64_t first = allocationsUntilStopped(1);
-    EXPECT_GT(first, 0);
-    EXPECT_LE(first, kAllocationsPerRead);
-    // What its scopes spent is carried: a scope whose limit the ones before
-    // it spent stops at its first read too.
-    EXPECT_GT(spent, 1);
-    const std::int64_t carried = allocationsUntilStopped(spent);
-    EXPECT_GT(carried, 0);
-    EXPECT_LE(carried, kAllocationsPerRead);
-    // Held stops: counted on, stopped at the first allocation after the hold.
-    WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr, nullptr, &spent, 1);
+    EXPECT_EQ(allocationsUntilStopped(6 * kEvery), 0);
+    EXPECT_EQ(work.steps, 6 * kEvery);
     {
-        WebPageMakingBudget::HeldStops held;
-        for (std::int64_t n = 0; n < 2 * kAllocationsPerRead; ++n)
-            EXPECT_TRUE(allocates(16));
+        // A hold is one step, whatever it allocates.
+        WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr, nullptr, &work);
+        {
+            WebPageMakingBudget::HeldStops held;
+            for (std::int64_t n = 0; n < 20 * kEvery; ++n)
+                EXPECT_TRUE(allocates(16));
+        }
     }
-    EXPECT_THROW(allocates(16), WebPageStopped);
+    EXPECT_EQ(work.steps, 6 * kEvery + 1);
+    const std::int64_t more = allocationsUntilStopped(8 * kEvery);
+    ASSERT_TRUE(stopped);
+    EXPECT_EQ(stopped->bound, WebPageStopped::Bound::Work);
+    EXPECT_EQ(stopped->count, 6 * kEvery + 1 + more);
+    EXPECT_GT(stopped->count, work.limit);
+    EXPECT_LE(stopped->count, work.limit + kEvery + 1);
+    // Priced work past the limit is not begun.
+    WebPageMakingBudget::Work priced { 0, 10 * kEvery, 0, 0 };
+    WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr, nullptr, &priced);
+    EXPECT_NO_THROW(WebPageMakingBudget::countSteps(9 * kEvery));
+    try {
+        WebPageMakingBudget::countSteps(2 * kEvery);
+        ADD_FAILURE() << "not stopped";
+    } catch (const WebPageStopped& why) {
+        EXPECT_EQ(why.bound, WebPageStopped::Bound::Work);
+        EXPECT_EQ(why.count, 11 * kEvery);
+    }
 }
 
-// Layout work no bound prices ends within the making's processor time: a
-// page of floats in a box whose width the float pricing does not read (in
-// `vw`) lays each below all those before it, which took seconds; given a
-// twentieth of a second, it is given up in its layout and freed.
-TEST(WebPageMakingBudget, LayoutWorkNoBoundPricesEndsWithinTheMakingsTime)
+// Floats the engine places below all those before it are priced so, in
+// whatever unit their box's width is given, however their margins, borders
+// or paddings widen them, and in a table's cell (as wide as its content):
+// the layout keeps as many as its budget has room for, and the making
+// counts what it was priced at. Laid out in a second or so before; these
+// took many seconds.
+TEST(WebPageMakingBudget, FloatsWithoutRoomArePricedInEveryUnitAndBoxModel)
 {
-    const std::string floats =
-        "<div style='width:0vw'>" + repeated("<i style='float:left;width:1px;height:1px'></i>", 2100);
-    onMakingThread([&floats] {
-        const std::size_t before = WebPage::alive();
-        EXPECT_THROW(
-            {
-                WebPage page(floats, "http://h/", nullptr, nullptr, {}, std::nullopt, 0.05);
+    const std::string pixels = repeated("<i style='float:left;width:1px;height:1px'></i>", 2100);
+    auto widened = [](const std::string& widening) {
+        return repeated("<i style='float:left;width:1px;height:1px;" + widening + "'></i>", 2100);
+    };
+    const std::pair<const char*, std::string> cases[] = {
+        { "0vw", "<div style='width:0vw'>" + pixels },
+        { "0cm", "<div style='width:0cm'>" + pixels },
+        { "0in", "<div style='width:0in'>" + pixels },
+        { "0rem", "<div style='width:0rem'>" + pixels },
+        { "0ex", "<div style='width:0ex'>" + pixels },
+        { "a margin", widened("margin-left:310px") },
+        { "a padding", widened("padding-left:310px") },
+        { "a border", widened("border-left:310px solid") },
+        { "min-width", widened("min-width:310px") },
+        { "in a table's cell", "<table><tr><td>" + pixels },
+    };
+    for (const auto& [name, html] : cases) {
+        SCOPED_TRACE(name);
+        onMakingThread([&html] {
+            try {
+                WebPage page(html, "http://h/", nullptr);
                 page.layout(320, 480);
-            },
-            WebPageStopped);
-        EXPECT_EQ(WebPage::alive(), before);
-    });
+                EXPECT_LE(ui::WebPageTestAccess::treeShape(page).floats, 1500u);
+                EXPECT_GE(page.workSteps(), 1'000'000);
+            } catch (const WebPageStopped& stopped) {
+                ADD_FAILURE() << "given up at its " << WebPageStopped::nameOf(stopped.bound) << ", " << stopped.count;
+            }
+        });
+    }
 }
 
 // What the makings hold at once is drawn from one budget for the process:
@@ -941,3 +975,184 @@ TEST(WebPageMakingBudget, APageThatGaveWayIsMadeOnceTheOtherMakingsEnd)
     EXPECT_GE(restarts.load(), 1);
     ui::WebPageMakingMemoryTestAccess::setBudget(memory, 0);
 }
+
+// A making that waits for room comes first: while one waits, no other
+// making draws, though what it asks for fits.
+TEST(WebPageMakingBudget, AMakingThatWaitsForRoomComesFirst)
+{
+    constexpr std::int64_t kMB = 1024 * 1024;
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    ui::WebPageMakingMemoryTestAccess::setBudget(memory, 48 * kMB);
+    ASSERT_TRUE(memory.draw(40 * kMB));
+    auto waited = std::async(std::launch::async, [&memory] {
+        const bool room = memory.waitForRoom(24 * kMB, nullptr);
+        memory.giveBack(memory.takeReservation());
+        return room;
+    });
+    while (ui::WebPageMakingMemoryTestAccess::waiting(memory) == 0)
+        std::this_thread::yield();
+    EXPECT_FALSE(memory.draw(4 * kMB));
+    memory.giveBack(40 * kMB);
+    EXPECT_TRUE(waited.get());
+    EXPECT_EQ(ui::WebPageMakingMemoryTestAccess::held(memory), 0);
+    ui::WebPageMakingMemoryTestAccess::setBudget(memory, 0);
+}
+
+// A making that waited for room keeps what it was given until it ends,
+// whatever it frees on the way: given back at its first free, the room
+// went to the others, and it gave way again when it grew.
+TEST(WebPageMakingBudget, AMakingThatWaitedKeepsItsRoomUntilItEnds)
+{
+    constexpr std::int64_t kMB = 1024 * 1024;
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    ui::WebPageMakingMemoryTestAccess::setBudget(memory, 48 * kMB);
+    ASSERT_TRUE(memory.waitForRoom(32 * kMB, nullptr));
+    {
+        std::int64_t used = 0;
+        WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr);
+        for (int n = 0; n < 8; ++n)
+            std::make_unique<char[]>(std::size_t(kMB)).reset();
+        EXPECT_EQ(ui::WebPageMakingMemoryTestAccess::held(memory), 32 * kMB);
+    }
+    EXPECT_EQ(ui::WebPageMakingMemoryTestAccess::held(memory), 0);
+    ui::WebPageMakingMemoryTestAccess::setBudget(memory, 0);
+}
+
+// Makings that each need more than half the process's making memory give
+// way to each other and end, each made or given up for its size, in turn:
+// a making that gave way keeps its room, and waits at most for all of it.
+// (They gave way to each other for ever.)
+TEST(WebPageMakingBudget, MakingsThatEachNeedMoreThanHalfTheMemoryAllEnd)
+{
+    constexpr std::int64_t kMB = 1024 * 1024;
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    const std::string fits = article(255);  // about 30 MB laid out
+    const std::string over = article(1024);  // about 120 MB
+    ASSERT_GT(WebPage::makingBudgetFor(fits.size()), 48 * kMB);
+    for (int makings : { 2, 4 }) {
+        SCOPED_TRACE(makings);
+        ui::WebPageMakingMemoryTestAccess::setBudget(memory, 48 * kMB);
+        std::vector<std::shared_ptr<std::atomic<bool>>> stops;
+        std::vector<std::future<std::optional<WebPageStopped>>> ended;
+        for (int n = 0; n < makings; ++n) {
+            stops.push_back(std::make_shared<std::atomic<bool>>(false));
+            const std::string& html = n % 2 ? over : fits;
+            ended.push_back(std::async(std::launch::async, [&html, stop = stops.back()]() -> std::optional<WebPageStopped> {
+                try {
+                    WebPage page(html, "http://h/", nullptr, stop);
+                    page.layout(320, 480);
+                    return std::nullopt;
+                } catch (const WebPageStopped& stopped) {
+                    return stopped;
+                }
+            }));
+        }
+        for (int n = 0; n < makings; ++n) {
+            // An event, not a time: a generous deadline for all of them.
+            if (ended[std::size_t(n)].wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+                ADD_FAILURE() << "making " << n << " never ended";
+                for (auto& stop : stops)
+                    stop->store(true);
+            }
+            const std::optional<WebPageStopped> stopped = ended[std::size_t(n)].get();
+            if (n % 2 == 0) {
+                EXPECT_FALSE(stopped) << "the page that fits was given up";
+            } else {
+                ASSERT_TRUE(stopped);
+                EXPECT_EQ(stopped->bound, WebPageStopped::Bound::Memory);
+                EXPECT_GT(stopped->count, 48 * kMB);
+            }
+        }
+        EXPECT_EQ(ui::WebPageMakingMemoryTestAccess::held(memory), 0);
+    }
+    ui::WebPageMakingMemoryTestAccess::setBudget(memory, 0);
+}
+
+namespace {
+
+// The pages a person opens, and one of each kind of hostile page, each
+// ended by one of the bounds.
+const std::pair<const char*, std::function<std::string()>> kPagesMadeSlowly[] = {
+    { "a tab's page", [] {
+         return "<html><head><style>body{margin:0}.card{margin:10px;padding:10px 12px;border:1px solid #e0e0e0}"
+                "</style></head><body><div class=\"card\"><h3>今日策略</h3><p>美元指数高位震荡，黄金日内以区间思路对待"
+                "</p><ol><li>入场：回调至支撑位企稳</li><li>止损：跌破支撑 3 美元</li></ol></div><div class=\"card\"><table>"
+             + repeated("<tr><td>品种</td><td>1275.40</td><td>+0.25%</td></tr>", 8) + "</table></div></body></html>";
+     } },
+    { "a 20 KB article", [] { return article(20); } },
+    { "a 200 KB article", [] { return article(200); } },
+    { "a 1.25 MB English article", [] { return testsupport::englishArticle(1280 * 1024); } },
+    { "a 2 MB English article", [] { return testsupport::englishArticle(2048 * 1024); } },
+    { "a 1.5 MB Chinese article", [] { return testsupport::plainChineseArticle(1536 * 1024); } },
+    { "a 2 MB Chinese article", [] { return article(2048); } },
+    { "a 1.9 MB technical page", [] { return testsupport::technicalPage(1900 * 1024); } },
+    { "list items in tables", [] { return "<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200); } },
+    { "floats in a 0vw box",
+        [] { return "<div style='width:0vw'>" + repeated("<i style='float:left;width:1px;height:1px'></i>", 2100); } },
+    { "1 MB of one-letter words", [] { return "<p>" + repeated("a ", 512 * 1024) + "</p>"; } },
+    { "4 MB of <p>x", [] { return repeated("<p>x", int(WebPage::kMaxInput / 4)); } },
+};
+
+// How a making ended: made (its steps then), or given up (the bound and
+// its count).
+struct MakingEnd {
+    bool made { false };
+    WebPageStopped::Bound bound { WebPageStopped::Bound::Stopped };
+    std::int64_t count { 0 };
+    bool operator==(const MakingEnd&) const = default;
+};
+
+MakingEnd makingEnd(const std::string& html)
+{
+    MakingEnd end;
+    onMakingThread([&html, &end] {
+        try {
+            WebPage page(html, "http://h/", nullptr);
+            page.layout(320, 480);
+            end = { true, WebPageStopped::Bound::Stopped, page.workSteps() };
+        } catch (const WebPageStopped& stopped) {
+            end = { false, stopped.bound, stopped.count };
+        }
+    });
+    return end;
+}
+
+}  // namespace
+
+class PagesMadeSlowly : public ::testing::TestWithParam<std::size_t> {};
+
+// A page ends the same way, at the same count, however slowly its making
+// runs (a busy machine's, here slowed at each look at its work): its
+// bounds count work and bytes, not time. The thread's caches are filled
+// first by a making of its own.
+TEST_P(PagesMadeSlowly, EndTheSameWayAtTheSameCount)
+{
+    const auto& [name, make] = kPagesMadeSlowly[GetParam()];
+    SCOPED_TRACE(name);
+    const std::string html = make();
+    makingEnd(html);
+    const MakingEnd quick = makingEnd(html);
+    // Each look spins for 200 microseconds of the thread's processor time,
+    // as a thread that shares its processor runs slower.
+    WebPageMakingBudgetTestAccess::setWorkLookedAt([] {
+        timespec start {}, now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        do
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        while ((now.tv_sec - start.tv_sec) * 1'000'000'000 + (now.tv_nsec - start.tv_nsec) < 200'000);
+    });
+    const MakingEnd slow = makingEnd(html);
+    WebPageMakingBudgetTestAccess::setWorkLookedAt(nullptr);
+    EXPECT_EQ(slow.made, quick.made);
+    EXPECT_EQ(slow.bound, quick.bound);
+    EXPECT_GT(quick.count, 0);
+    // Steps to the one; bytes held to what the thread's font caches took
+    // on the way, which differs by a few bytes from one making to the next.
+    if (quick.bound == WebPageStopped::Bound::Memory)
+        EXPECT_NEAR(double(slow.count), double(quick.count), 64 * 1024);
+    else
+        EXPECT_EQ(slow.count, quick.count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WebPageMakingBudget, PagesMadeSlowly, ::testing::Range(std::size_t(0), std::size(kPagesMadeSlowly)));

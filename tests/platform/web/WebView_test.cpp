@@ -4,6 +4,7 @@
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
 #include "platform/graphics/RecordingContext.h"
@@ -22,6 +23,7 @@
 #include "tests/support/HeldMaking.h"
 #include "tests/support/HostileArticle.h"
 #include "tests/support/MainLoopTest.h"
+#include "tests/support/OrdinaryArticles.h"
 #include "tests/support/Repeated.h"
 #include "tests/support/ScopedMainLoopTimer.h"
 #include "tests/support/ScopedMainThreadLayout.h"
@@ -62,13 +64,14 @@ protected:
     void SetUp() override
     {
         web->setDelegate(recorder);
-        // A page of 1 MB under the sanitizers, beside a full test run, has
-        // taken longer than the 5 s a page is given; the tests of other
-        // things give it all it needs (the time-out's own test sets one).
-        WebView::setPageMakingTimeout(60);
+        // The slow pages of the tests of other things (list items deep in
+        // tables) are given up at their work: they are given what they need
+        // (the bounds' own tests set theirs).
+        WebViewTestAccess::setPageMakingWork(100'000'000);
     }
     void TearDown() override
     {
+        WebViewTestAccess::setPageMakingWork(0);
         WebView::setPageMakingTimeout(-1);
         WebView::setFetcher(nullptr);
         heldFetch = nullptr;
@@ -373,25 +376,23 @@ TEST_F(WebViewTest, APagePastItsMakingBudgetFailsAtOnceWithTheFailureMessage)
 }
 
 // A slow page laid out for a narrower view is made again away from the main
-// loop. A small one stays shown meanwhile (two pages alive); a large one is
-// let go first, so that only one of it is ever alive, and the view shows
-// nothing until the new one is made. The page replaced is freed.
-TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoopAndALargeOneIsLetGoFirst)
+// loop, small or large, and stays shown meanwhile (two pages alive). The
+// page replaced is freed.
+TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoopAndShownUntilThen)
 {
     const struct {
         const char* name;
         std::string html;
-        bool shownMeanwhile;
     } cases[] = {
         // A few kilobytes whose layout takes a second: list items deep in tables.
-        { "small", "<a\"b>" + testsupport::repeated("<table><tr><td>", 8) + testsupport::repeated("<li>x", 1200), true },
-        { "large", longArticle(1024 * 1024), false },
+        { "small", "<a\"b>" + testsupport::repeated("<table><tr><td>", 8) + testsupport::repeated("<li>x", 1200) },
+        { "large", longArticle(1024 * 1024) },
     };
     const SlowLayouts slow;
     const std::size_t alive = WebPage::alive();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(c.html.size() > WebView::kLargePageMarkup, !c.shownMeanwhile);
+
         web->setFrame({ 0, 0, 320, 400 });
         web->loadHTMLString(c.html, "http://127.0.0.1/article");
         ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
@@ -402,7 +403,7 @@ TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoopAndALargeOneIsLetG
         const double height = first->height();
         web->setFrame({ 0, 0, 240, 400 });
         web->layoutSubviews();
-        EXPECT_EQ(web->page(), c.shownMeanwhile ? first : nullptr);
+        EXPECT_EQ(web->page(), first);
         EXPECT_EQ(std::ranges::count(drawnTexts(), "http://127.0.0.1/article"), 0) << "no address meanwhile";
         {
             // Held behind the new making, the thread frees nothing after it
@@ -412,7 +413,7 @@ TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoopAndALargeOneIsLetG
             held.waitUntilRunning();
             // (The new page may take the freed one's address.)
             ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 240; }, 60));
-            EXPECT_EQ(WebPage::alive() - alive, c.shownMeanwhile ? 2u : 1u);
+            EXPECT_EQ(WebPage::alive() - alive, 2u);
         }
         EXPECT_FALSE(web->isLoading());
         EXPECT_FALSE(web->loadFailed());
@@ -520,8 +521,8 @@ TEST_F(WebViewTest, TextTypedWhileASlowPageIsMadeAgainIsKept)
     EXPECT_EQ(asked, (Log { "http://127.0.0.1/search?q=%E9%87%91%E4%BB%B7" }));
 }
 
-// A large page let go before it is made again for a new width (no field
-// being typed into) is made again from the text typed into it.
+// A large page made again for a new width (no field being typed into) is
+// made again from the text typed into it, and shown until then.
 TEST_F(WebViewTest, ALargePageMadeAgainAfterEditingEndedKeepsTheTypedText)
 {
     const SlowLayouts slow;
@@ -539,10 +540,83 @@ TEST_F(WebViewTest, ALargePageMadeAgainAfterEditingEndedKeepsTheTypedText)
     ASSERT_FALSE(web->editedField());
     web->setFrame({ 0, 0, 300, 400 });
     web->layoutSubviews();
-    EXPECT_EQ(web->page(), nullptr) << "let go first";
-    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 300; }, 60));
+    EXPECT_EQ(web->page(), first) << "shown until the new one is made";
+    // It replaces the page shown at the window's next layout, as a frame
+    // does it.
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            window->layoutIfNeeded();
+            return web->page()->width() == 300;
+        },
+        60));
     EXPECT_EQ(web->textFieldText("q"), "金价");
     EXPECT_EQ(std::ranges::count(drawnTexts(), "金价"), 1);
+}
+
+// A long article shown stays until the page made again for a new width
+// replaces it, with what was typed into it. When the new one is given up
+// (the two together would pass what one making may hold), the article
+// stays as it was laid out, clipped to the view, and the log says why.
+// (Let go first, it left the view with nothing: the load failed.)
+TEST_F(WebViewTest, AShownArticleWhoseRemakeIsGivenUpStaysWithItsTypedText)
+{
+    const SlowLayouts slow;
+    ns::LogCapture log;
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    const std::string html =
+        "<form action='/search'><input type='text' name='q' style='display:block;width:200px'></form>"
+        + testsupport::englishArticle(2048 * 1024);
+    const WebPage* first = nullptr;
+    std::optional<Rect> box;
+    ASSERT_NO_FATAL_FAILURE(showSlowPageAndTapItsField(*window, html, first, box));
+    ASSERT_TRUE(ui::testing::type(web, "gold"));
+    ui::testing::tap(*window, web->convertPointToWindow({ box->maxX() + 40, box->midY() }));
+    ASSERT_FALSE(web->editedField());
+    web->setFrame({ 0, 0, 300, 400 });
+    web->layoutSubviews();
+    EXPECT_EQ(web->page(), first) << "shown until the new one is made";
+    ASSERT_TRUE(testsupport::waitFor([&] { return log.contains(" given up: "); }, 120));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    window->layoutIfNeeded();
+    EXPECT_EQ(web->page(), first);
+    EXPECT_FALSE(web->loadFailed());
+    EXPECT_EQ(first->width(), 320);
+    EXPECT_EQ(web->textFieldText("q"), "gold");
+    EXPECT_TRUE(log.contains("Web page http://127.0.0.1/article given up: past its memory bound, at ")) << log.lines().back();
+    // Typed into again, it takes the keys.
+    ui::testing::tap(*window, web->convertPointToWindow(box->mid()));
+    ASSERT_TRUE(ui::testing::type(web, "!"));
+    EXPECT_EQ(web->textFieldText("q"), "gold!");
+}
+
+// A page given up says why in the log, in one line: its address, the bound
+// it met and the count at that point; the person sees the failure text.
+TEST_F(WebViewTest, APageGivenUpIsLoggedWithItsAddressItsBoundAndItsCount)
+{
+    web->setFailureMessage("加载失败，点击重试");
+    const struct {
+        const char* url;
+        std::string html;
+        std::int64_t work;  // 0: the page's own
+        const char* bound;
+    } cases[] = {
+        { "http://127.0.0.1/tables", "<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200), 1'000'000,
+            "work" },
+        { "http://127.0.0.1/words", "<p>" + repeated("a ", 512 * 1024) + "</p>", 0, "memory" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        WebViewTestAccess::setPageMakingWork(c.work);
+        ns::LogCapture log;
+        web->loadHTMLString(c.html, c.url);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+        EXPECT_TRUE(web->loadFailed());
+        EXPECT_EQ(drawnTexts(), (Log { "加载失败，点击重试" }));
+        const Log lines = log.lines();
+        ASSERT_EQ(std::ranges::count_if(lines, [](const std::string& line) { return line.find(" given up: ") != std::string::npos; }), 1);
+        EXPECT_TRUE(log.contains(std::string("Web page ") + c.url + " given up: past its " + c.bound + " bound, at "))
+            << lines.back();
+    }
 }
 
 // A making given up at its time-out may run on for seconds where the layout
@@ -580,7 +654,7 @@ TEST_F(WebViewTest, AViewsPageDoesNotWaitBehindAnotherViewsMaking)
 }
 
 // A page waiting for its turn is not failed for the time it waited, however
-// long: its time-out and its ceiling count from its making's start.
+// long: only its making's own processor time is a making's clock.
 TEST_F(WebViewTest, APageIsNotGivenUpForTheTimeItWaited)
 {
     WebView::setPageMakingTimeout(-1);
@@ -590,8 +664,9 @@ TEST_F(WebViewTest, APageIsNotGivenUpForTheTimeItWaited)
         before.waitUntilRunning();
         web->loadHTMLString("<p>新闻</p>", "http://127.0.0.1/next");
         testsupport::drainMainQueue();
-        // Twice the ceiling, every look at its time taken meanwhile.
-        ns::RunLoop::main().advance(2 * WebView::kPageMakingCeiling);
+        // Twice the time past which a making is taken to be stuck, every look
+        // at its time taken meanwhile.
+        ns::RunLoop::main().advance(2 * WebPage::kMakingStuckAfter);
         EXPECT_TRUE(web->isLoading());
         EXPECT_FALSE(web->loadFailed());
     }
@@ -623,33 +698,6 @@ TEST_F(WebViewTest, AMakingTheViewGivesUpIsKnownToTheMakingThreadAsGivenUp)
     EXPECT_EQ(ui::WebPageMakingPoolTestAccess::askedBehindGivenUp(making), asked + 1);
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30));
     EXPECT_EQ(web->pageText(), "新闻");
-}
-
-// The ceiling: a page not made kPageMakingCeiling seconds after its making
-// started is given up, though it took little of its thread's processor
-// time, and its making stops (a page whose making went on would ask for the
-// image at its end).
-TEST_F(WebViewTest, APageIsGivenUpAtTheCeilingAfterItsMakingStartedAndItsMakingStops)
-{
-    const Log& asked = fetchesAsked();
-    WebView::setPageMakingTimeout(-1);
-    ASSERT_TRUE(testsupport::waitUntilIdle(30));
-    const std::size_t alive = WebPage::alive();
-    ns::ScopedVirtualClock clock;
-    web->loadHTMLString(longArticle(2 * 1024 * 1024) + "<img src='/late.png' width='10' height='10'>",
-        "http://127.0.0.1/article");
-    // Counted from the start of its making, which takes seconds; time
-    // stands still meanwhile.
-    ASSERT_TRUE(testsupport::waitFor([&] { return WebPage::alive() > alive; }, 30));
-    ns::RunLoop::main().advance(WebView::kPageMakingCeiling - 0.1);
-    EXPECT_TRUE(web->isLoading());
-    EXPECT_FALSE(web->loadFailed());
-    ns::RunLoop::main().advance(0.2);
-    EXPECT_FALSE(web->isLoading());
-    EXPECT_TRUE(web->loadFailed());
-    EXPECT_EQ(recorder->log.back(), "did fail -1001");
-    ASSERT_TRUE(testsupport::waitUntilIdle(30));
-    EXPECT_EQ(asked, Log {}) << "the making went on after its time-out";
 }
 
 namespace {
@@ -909,10 +957,12 @@ TEST_F(WebViewTest, APressBeforeTheNextFrameEditsTheFieldDrawnThoughAPageWasMade
 
 // A word wider than a narrower view has the page parsed again with it
 // broken: never on the main loop, where a parse has no bound (the pages
-// after the word cost nothing to lay out but seconds to parse). A large
-// page is let go and made again; a small one is drawn with the word whole
-// until the page made again replaces it. A page a case, each in a CTest
-// entry of its own: the large ones take seconds on a loaded machine.
+// after the word cost nothing to lay out but seconds to parse). The page
+// is drawn with the word whole until the page made again replaces it; one
+// whose new making would hold, beside it, more than one making may (3.5 MB
+// of style rules hold 180 MB) stays so, its new making given up. A page a
+// case, each in a CTest entry of its own: the large ones take seconds on a
+// loaded machine.
 class AWordTooWideForANarrowerView : public WebViewTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(AWordTooWideForANarrowerView, IsBrokenAwayFromTheMainLoop)
@@ -925,16 +975,18 @@ TEST_P(AWordTooWideForANarrowerView, IsBrokenAwayFromTheMainLoop)
     const struct {
         const char* name;
         std::string html;
+        bool madeAgain;
     } cases[] = {
-        { "style rules that match nothing", word + "<style>" + repeated(".nothing .here{color:red}", 140000) + "</style>" },
-        { "a script", word + "<script>" + repeated("var a = 1;", 400000) + "</script>" },
-        { "two long attributes", word + repeated("<div title='" + attribute + "'></div>", 2) },
-        { "a short page", word + "<p>本周国际黄金震荡上行</p>" },
+        { "style rules that match nothing", word + "<style>" + repeated(".nothing .here{color:red}", 140000) + "</style>",
+            false },
+        { "a script", word + "<script>" + repeated("var a = 1;", 400000) + "</script>", true },
+        { "two long attributes", word + repeated("<div title='" + attribute + "'></div>", 2), true },
+        { "a short page", word + "<p>本周国际黄金震荡上行</p>", true },
     };
     const auto& c = cases[GetParam()];
     SCOPED_TRACE(c.name);
     ASSERT_LE(c.html.size(), WebPage::kMaxInput);
-    const bool large = c.html.size() > WebView::kLargePageMarkup;
+    ns::LogCapture log;
     web->setFrame({ 0, 0, 320, 400 });
     web->loadHTMLString(c.html, "http://127.0.0.1/article");
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
@@ -944,15 +996,18 @@ TEST_P(AWordTooWideForANarrowerView, IsBrokenAwayFromTheMainLoop)
 
     web->setFrame({ 0, 0, 200, 400 });
     web->layoutSubviews();
-    if (large) {
-        EXPECT_EQ(web->page(), nullptr) << "let go, to be made again away from the main loop";
-    } else {
-        ASSERT_EQ(web->page(), first);
-        EXPECT_EQ(first->parses(), 1) << "parsed on the main loop";
-        EXPECT_GT(first->width(), 200) << "the word drawn whole meanwhile";
+    ASSERT_EQ(web->page(), first);
+    EXPECT_EQ(first->parses(), 1) << "parsed on the main loop";
+    EXPECT_GT(first->width(), 200) << "the word drawn whole meanwhile";
+    if (!c.madeAgain) {
+        ASSERT_TRUE(testsupport::waitFor([&] { return log.contains(" given up: past its memory bound"); }, 120));
+        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+        EXPECT_EQ(web->page(), first);
+        EXPECT_GT(first->width(), 200);
+        EXPECT_FALSE(web->loadFailed());
+        return;
     }
-    // (The new page may take the freed one's address.)
-    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() && web->page()->width() == 200; }, 120));
+    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != first && web->page()->width() == 200; }, 120));
     EXPECT_EQ(web->page()->parses(), 2) << "parsed again with the word broken";
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
 }
