@@ -9,10 +9,13 @@
 // back as it frees and when it ends. A page's making (its parse and style)
 // that cannot draw gives way: it is stopped as at its own budget, frees what
 // it made, waits until the others hold little enough for what it held at
-// its most, which it is then given at once, and starts again. So the
-// makings wait for each other, and a page is never refused for what other
-// pages' makings hold. Layouts on the making thread, and what is allocated
-// while stops are held, draw past the budget rather than stop.
+// its most (twice that each time it gives way again, up to the whole
+// budget), which it is then given at once and keeps until it ends, and
+// starts again. So the makings wait for each other, each gives way a few
+// times at most, and a page is never refused for what other pages' makings
+// hold; one that needs more than the budget is given up for its size.
+// Layouts on the making thread, and what is allocated while stops are
+// held, draw past the budget rather than stop.
 
 #include "platform/foundation/Guarded.h"
 
