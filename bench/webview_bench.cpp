@@ -658,4 +658,145 @@ void BM_KeyTypedIntoANativeField(benchmark::State& state)
 }
 BENCHMARK(BM_KeyTypedIntoANativeField)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
+
+// A page's making as the making thread does it (parsed, styled, laid out
+// once, its press index and paint culling made), for instructions counted
+// side by side with another build (callgrind, --toggle-collect on this).
+// Arguments: 0 the tab's page, else the kilobytes of an article, English
+// with a link in every paragraph (second argument 0) or Chinese (1).
+void BM_WebPageMaking(benchmark::State& state)
+{
+    const std::string html = state.range(0) == 0 ? tabPage()
+        : state.range(1) == 0                     ? linkedArticle(std::size_t(state.range(0)) * 1024)
+                                                  : article(std::size_t(state.range(0)) * 1024);
+    for (auto _ : state) {
+        ui::WebPage page(html, "http://127.0.0.1/article", nullptr);
+        page.layout(kWidth, kHeight);
+        benchmark::DoNotOptimize(page.height());
+    }
+}
+BENCHMARK(BM_WebPageMaking)
+    ->Args({ 0, 0 })->Args({ 20, 0 })->Args({ 200, 0 })->Args({ 1250, 0 })->Args({ 200, 1 })
+    ->Iterations(2)->Unit(benchmark::kMillisecond);
+
+// A page of each family the frames are timed on: 0 an English article with a
+// link in every paragraph, 1 a Chinese one, 2 the English one under a fixed
+// menu, 3 the English one laid out as the rows of one table.
+std::string framedPage(std::int64_t kind, std::size_t bytes)
+{
+    switch (kind) {
+    case 1:
+        return article(bytes);
+    case 2:
+        return "<div style='position:fixed;top:0;left:0;width:320px;height:40px;background:#c62828'>"
+               "<a href='/menu' style='color:#fff'>菜单</a></div>"
+            + linkedArticle(bytes);
+    case 3: {
+        std::string rows = linkedArticle(bytes);
+        for (std::size_t at = 0; (at = rows.find("<p>", at)) != std::string::npos;)
+            rows.replace(at, 3, "<tr><td>");
+        for (std::size_t at = 0; (at = rows.find("</p>", at)) != std::string::npos;)
+            rows.replace(at, 4, "</td></tr>");
+        rows.replace(rows.find("<body>"), 6, "<body><table>");
+        rows.replace(rows.find("</body>"), 7, "</table></body>");
+        return rows;
+    }
+    default:
+        return linkedArticle(bytes);
+    }
+}
+
+// What a person waits for on the main thread, frames included, as the
+// desktop window draws them: the first frame of a page after its load (the
+// load's main-loop turns, and the frame: its first tile painted), a
+// relayout at a new width with its frames (laid out on the loop, or made
+// again away and swapped in at a later layout: the frame after the swap),
+// and a frame that leaves the tile (a new one painted; a wheel step's is
+// BM_WebPressAndWheelStep's). The main thread's processor time; the 20 KB
+// article of each family is the baseline the others are held to.
+// Arguments: the family (framedPage), the kilobytes, and what is timed: 0
+// the first frame after a load, 1 a relayout with its frames, 2 a new tile.
+void BM_WebPageFrames(benchmark::State& state)
+{
+    static std::unique_ptr<ShownWebPage> shown;
+    static std::pair<std::int64_t, std::int64_t> of;
+    const std::string html = framedPage(state.range(0), std::size_t(state.range(1)) * 1024);
+    const std::string url = "http://127.0.0.1/article";
+    ui::WebView::setPageMakingTimeout(120);
+    auto& loop = ns::RunLoop::main();
+    auto loaded = [&] {
+        loop.runUntil([&] { return !shown->web->isLoading(); }, 300);
+        return shown->web->page() != nullptr;
+    };
+    if (!shown || of != std::pair(state.range(0), state.range(1))) {
+        shown.reset();
+        loop.runUntil([] { return false; }, 0.5);  // the page let go is freed
+        shown = std::make_unique<ShownWebPage>();
+        of = { state.range(0), state.range(1) };
+        if (auto error = shown->show([&](ui::WebView& web) { web.loadHTMLString(html, url); }, ""); !error.empty()) {
+            state.SkipWithError(error.c_str());
+            return;
+        }
+    }
+    if (!shown->web->page()) {
+        state.SkipWithError("the page was not made");
+        return;
+    }
+    auto& web = *shown->web;
+    auto& desktop = *shown->shown.desktop;
+    double width = kWidth;
+    for (auto _ : state) {
+        double spent = 0;
+        auto timed = [&](const std::function<void()>& work) {
+            const double before = threadProcessorSeconds();
+            work();
+            spent += threadProcessorSeconds() - before;
+        };
+        switch (state.range(2)) {
+        case 0:
+            timed([&] {
+                web.loadHTMLString(html, url);
+                if (loaded())
+                    desktop.drawFrame();
+            });
+            break;
+        case 1: {
+            width = width == kWidth ? kWidth - 20 : kWidth;
+            timed([&] {
+                web.setFrame({ 0, 0, width, kHeight });
+                desktop.drawFrame();
+            });
+            // A page made again away is swapped in at the layout after it
+            // is made: the wait is not the main thread's.
+            auto atWidth = [&] { return web.page() && std::abs(web.page()->width() - width) < 1; };
+            for (int turns = 0; !atWidth() && turns < 100; ++turns) {
+                loop.runUntil([&] { return web.needsLayout() || web.loadFailed(); }, 300);
+                timed([&] { desktop.drawFrame(); });
+            }
+            break;
+        }
+        default: {
+            const double end = web.page()->height() - kHeight;
+            double offset = web.contentOffset().y + ui::WebPage::kTileScreens * kHeight;
+            timed([&] {
+                web.setContentOffset({ 0, offset > end ? 0 : offset });
+                desktop.drawFrame();
+            });
+            break;
+        }
+        }
+        state.SetIterationTime(spent);
+    }
+    state.counters["pageHeight"] = web.page() ? web.page()->height() : 0;
+}
+// The first frame after a load makes the page each time: a few turns.
+BENCHMARK(BM_WebPageFrames)
+    ->ArgsProduct({ { 0, 1 }, { 20, 200, 1250, 2048 }, { 0 } })
+    ->ArgsProduct({ { 2, 3 }, { 20, 1250 }, { 0 } })
+    ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebPageFrames)
+    ->ArgsProduct({ { 0, 1 }, { 20, 200, 1250, 2048 }, { 1, 2 } })
+    ->ArgsProduct({ { 2, 3 }, { 20, 1250 }, { 1, 2 } })
+    ->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -61,6 +61,63 @@ std::optional<ns::Data> Bitmap::pngOf(cairo_surface_t* surface, ns::ErrorOut err
     return out;
 }
 
+namespace {
+
+// What a bitmap made on a spare's memory keeps: the surface that owns the
+// memory, and how much of it there is.
+struct SpareMemory {
+    cairo_surface_t* owner;
+    std::size_t bytes;
+};
+const cairo_user_data_key_t kSpareMemoryKey {};
+
+}  // namespace
+
+std::size_t Bitmap::capacity() const
+{
+    if (!m_surface)
+        return 0;
+    if (auto* memory = static_cast<SpareMemory*>(cairo_surface_get_user_data(m_surface, &kSpareMemoryKey)))
+        return memory->bytes;
+    return std::size_t(stride()) * std::size_t(height());
+}
+
+std::optional<Bitmap> Bitmap::reusing(Bitmap spare, int width, int height)
+{
+    if (!spare.m_surface || spare.isShared() || width <= 0 || height <= 0 || width > 32767 || height > 32767)
+        return std::nullopt;
+    if (spare.width() == width && spare.height() == height) {
+        spare.clear();
+        return spare;
+    }
+    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
+    const std::size_t bytes = std::size_t(stride) * std::size_t(height);
+    const std::size_t capacity = spare.capacity();
+    // A much larger spare would hold its memory for a small surface.
+    if (stride <= 0 || bytes > capacity || bytes * 2 < capacity)
+        return std::nullopt;
+    auto* held = static_cast<SpareMemory*>(cairo_surface_get_user_data(spare.m_surface, &kSpareMemoryKey));
+    cairo_surface_t* owner = cairo_surface_reference(held ? held->owner : spare.m_surface);
+    cairo_surface_flush(owner);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        cairo_image_surface_get_data(owner), CAIRO_FORMAT_ARGB32, width, height, stride);
+    auto* memory = new SpareMemory { owner, capacity };
+    if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS
+        || cairo_surface_set_user_data(surface, &kSpareMemoryKey, memory, [](void* data) {
+               auto* memory = static_cast<SpareMemory*>(data);
+               cairo_surface_destroy(memory->owner);
+               delete memory;
+           }) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(surface);
+        cairo_surface_destroy(owner);
+        delete memory;
+        return std::nullopt;
+    }
+    Bitmap bitmap(surface);
+    bitmap.clear();
+    return bitmap;
+}
+
 Bitmap Bitmap::sharedCopy() const { return Bitmap(m_surface ? cairo_surface_reference(m_surface) : nullptr); }
 
 Bitmap Bitmap::alias(bool opaque) const

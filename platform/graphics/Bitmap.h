@@ -23,6 +23,12 @@ public:
     static std::optional<Bitmap> create(int width, int height, ns::ErrorOut error, long long pixelBudget = -1);
     // A copy of an image surface's pixels.
     static std::optional<Bitmap> copyOf(cairo_surface_t* surface, ns::ErrorOut error, long long pixelBudget = -1);
+    // Transparent pixels of that size on the memory of `spare`, when it
+    // holds that many (and not more than twice) and nothing else holds it:
+    // a surface painted again and again at sizes near one another (a web
+    // page's tile, at another width or on the next page) costs no new
+    // memory. None otherwise; `spare` goes either way.
+    static std::optional<Bitmap> reusing(Bitmap spare, int width, int height);
     // Another owner of the same pixels, for images (which never write them).
     Bitmap sharedCopy() const;
     // Another surface on the same pixels, as an image's (without the
@@ -58,6 +64,9 @@ public:
 
 private:
     explicit Bitmap(cairo_surface_t* surface) : m_surface(surface) {}
+    // The bytes of pixel memory the surface stands on: more than its own
+    // size for one made on a larger spare's.
+    std::size_t capacity() const;
 
     cairo_surface_t* m_surface { nullptr };
 };

@@ -127,11 +127,10 @@ std::unique_ptr<RasterContext> RasterContext::makeReusing(Size size, double scal
     // still holds the pixels is someone else's.
     Bitmap bitmap = std::move(spare->m_bitmap);
     spare.reset();
-    if (bitmap.isShared() || bitmap.width() != pixelsFor(size.width, scale)
-        || bitmap.height() != pixelsFor(size.height, scale))
+    auto reused = Bitmap::reusing(std::move(bitmap), pixelsFor(size.width, scale), pixelsFor(size.height, scale));
+    if (!reused)
         return make(size, scale);
-    bitmap.clear();
-    return std::unique_ptr<RasterContext>(new RasterContext(std::move(bitmap), size, scale));
+    return std::unique_ptr<RasterContext>(new RasterContext(std::move(*reused), size, scale));
 }
 
 RasterContext::RasterContext(Bitmap bitmap, Size size, double scale)

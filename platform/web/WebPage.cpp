@@ -5,6 +5,7 @@
 #include "platform/web/WebPaintCulling.h"
 
 #include "platform/foundation/AddressSanitizer.h"
+#include "platform/foundation/Guarded.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
 #include "platform/graphics/RasterContext.h"
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <malloc.h>
 #include <map>
@@ -50,6 +52,18 @@
 namespace ui {
 
 namespace {
+
+// The processor time of the calling thread: what a layout costs it,
+// whatever else the machine runs.
+double threadProcessorSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// Tests: what every layout measures (none when negative).
+std::atomic<double> g_measuredLayoutSeconds { -1 };
 
 // How much slower than the plain build this build makes pages.
 constexpr double kSlowerBuild = BRENMOOR_THREAD_SANITIZER ? 10 : BRENMOOR_ADDRESS_SANITIZER ? 4 : 1;
@@ -1176,6 +1190,7 @@ void WebPage::render(int width)
 
 WebPage::~WebPage()
 {
+    letGoOfTile();
     // The document's elements hold fonts of the container: they go first.
     m_document.reset();
     m_container.reset();
@@ -1219,7 +1234,7 @@ bool WebPage::layout(double width, double viewportHeight, Parse parsing)
     if (!m_document || (!m_needsLayout && w == m_laidOutWidth))
         return true;
     prepareThread();
-    const auto started = std::chrono::steady_clock::now();
+    const double started = threadProcessorSeconds();
     // On the thread that made it the making goes on, within its budget;
     // elsewhere (the web view's main run loop) nothing may throw.
     std::optional<WebPageMakingBudget> budget;
@@ -1251,11 +1266,21 @@ bool WebPage::layout(double width, double viewportHeight, Parse parsing)
     m_needsLayout = false;
     m_width = std::max(m_document->width(), w);
     m_height = std::max(m_document->height(), 0);
-    m_lastLayoutSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double measured = g_measuredLayoutSeconds.load();
+    m_lastLayoutSeconds = measured >= 0 ? measured : threadProcessorSeconds() - started;
     return !wordsLeftWhole;
 }
 
 namespace {
+
+// The pixels of the last tile a page let go of, for the next tile of any
+// page: a new tile's 8.7 MB mapped afresh cost 30 ms of page faults, at a
+// page's first frame, after a swap and at a new width. One is kept.
+ns::Guarded<std::unique_ptr<cg::RasterContext>>& spareTile()
+{
+    static ns::Guarded<std::unique_ptr<cg::RasterContext>> spare;
+    return spare;
+}
 
 // The rectangle grown to the surface's whole pixels, so that a paint
 // clipped to it blends no edge into what is already there (as it is under
@@ -1317,12 +1342,16 @@ void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::
         double bottom = std::ceil(std::max(top + height, visible.maxY()) * scale) / scale;
         Rect area { visible.minX(), top, visible.width(), bottom - top };
         // A scroll paints tile after tile of one size: each on the pixels of
-        // the one before, which nothing shows any more.
+        // the one before, which nothing shows any more; a page's first tile,
+        // or one at a new width, on those another page or width left.
         std::unique_ptr<cg::RasterContext> spare;
         if (m_tile) {
+            m_tile->image = {};
             spare = std::move(m_tile->surface);
             m_tile.reset();
         }
+        if (!spare)
+            spare = spareTile().exchange(nullptr);
         auto tile = cg::RasterContext::makeReusing(area.size, scale, std::move(spare));
         if (!tile) {
             paint(context, visible);
@@ -1413,7 +1442,7 @@ void WebPage::showTypedText() const
     } catch (...) {
         // A tile left half mended (and its clip laid down) is painted
         // afresh at the next draw.
-        m_tile.reset();
+        letGoOfTile();
         throw;
     }
     m_tile->typedFields.clear();
@@ -1516,9 +1545,23 @@ void WebPage::paint(cg::Context& context, const Rect& visible) const
     context.restore();
 }
 
+void WebPageTestAccess::setMeasuredLayoutSeconds(double seconds) { g_measuredLayoutSeconds.store(seconds); }
+
 void WebPage::forgetDrawing()
 {
     m_container->forgetDrawnWords();
+    letGoOfTile();
+}
+
+void WebPage::letGoOfTile() const
+{
+    if (!m_tile)
+        return;
+    // What shares its pixels goes first, so that they are free for the next.
+    m_tile->image = {};
+    m_tile->bareFields.clear();
+    if (m_tile->surface)
+        spareTile().set(std::move(m_tile->surface));
     m_tile.reset();
 }
 
@@ -1685,12 +1728,100 @@ void addHitBoxes(litehtml::element& element, litehtml::position origin, std::vec
             placeOnPage(origin.y, (long long)box.y + box.height) });
 }
 
+// Where an element is drawn, as a press must find it: where its parent's
+// content starts on the page, what of the page its ancestors' overflow
+// leaves it, and in which layer of the paint it lies.
+struct PressPlace {
+    litehtml::position origin;  // of its parent's content, on the page
+    std::optional<WebPressIndex::Box> clip;
+    int depth { 0 };
+    int positioned { 0 };  // positioned elements around it, its own included
+    int stackedAt { 0 };  // the z-index of the outermost of them that has one
+    bool belowFlow { false };  // in a stacking context of a negative z-index
+    bool inFloat { false };
+    bool inInline { false };  // it or an element around it is inline-level
+    bool visible { true };
+
+    // The place of a child of the element placed so.
+    PressPlace inside(litehtml::element& element) const
+    {
+        PressPlace child = *this;
+        child.visible = visible && element.is_visible();
+        child.depth = depth + 1;
+        // A fixed element stands where the view's top left is, which is the
+        // page's as the engine lays it out and paints it.
+        litehtml::position at = origin;
+        if (element.get_element_position() == litehtml::element_position_fixed)
+            at = litehtml::position();
+        const litehtml::position& pos = element.get_position();
+        child.origin = litehtml::position(placeOnPage(at.x, pos.x), placeOnPage(at.y, pos.y), 0, 0);
+        if (element.get_overflow() != litehtml::overflow_visible) {
+            const WebPressIndex::Box content { child.origin.x, child.origin.y,
+                placeOnPage(child.origin.x, pos.width), placeOnPage(child.origin.y, pos.height) };
+            child.clip = clip ? clipped(content, *clip) : content;
+        }
+        return child;
+    }
+    // The element's own: with its position, float and stacking.
+    PressPlace of(litehtml::element& element) const
+    {
+        PressPlace own = *this;
+        if (element.get_element_position() == litehtml::element_position_fixed)
+            own.origin = litehtml::position();
+        if (element.is_positioned()) {
+            ++own.positioned;
+            // An element of z-index auto (0 here) stacks in its parent's
+            // context: the outermost one with its own z-index places it.
+            if (own.stackedAt == 0)
+                own.stackedAt = std::clamp(element.get_zindex(), 0, kMostZ);
+            own.belowFlow = own.belowFlow || element.get_zindex() < 0;
+        }
+        own.inFloat = own.inFloat || element.get_float() != litehtml::float_none;
+        const auto display = element.get_display();
+        own.inInline = own.inInline || display == litehtml::display_inline
+            || display == litehtml::display_inline_block || display == litehtml::display_inline_table;
+        own.visible = visible && element.is_visible();
+        return own;
+    }
+    // The paint's layer of a box of the element placed so: a negative
+    // z-index's under the flow, the flow's blocks, its floats over them,
+    // its inline content over both, and positioned elements over the flow,
+    // by the z-index of the outermost that has one, then by how many nest
+    // (WebPressIndex::addBox).
+    static constexpr int kMostZ = 1 << 20;
+    static constexpr int kMostNested = 63;
+    // What an inline element holds is its inline content, as the engine
+    // finds the innermost element and walks out: a button in a link wins.
+    int layer() const
+    {
+        if (belowFlow)
+            return -1;
+        if (positioned > 0)
+            return 3 + stackedAt * (kMostNested + 1) + std::min(positioned, kMostNested);
+        return inFloat ? 1 : inInline ? 2 : 0;
+    }
+    static WebPressIndex::Box clipped(const WebPressIndex::Box& box, const WebPressIndex::Box& clip)
+    {
+        return { std::max(box.left, clip.left), std::max(box.top, clip.top), std::min(box.right, clip.right),
+            std::min(box.bottom, clip.bottom) };
+    }
+};
+
+// Whether the box lies inside one of `outer`, sorted by their tops: a few
+// of those starting above it are looked at, so a link of many lines costs
+// no more for each line (a box not found is filed again, which finds the
+// same target).
 bool within(const WebPressIndex::Box& inner, const std::vector<WebPressIndex::Box>& outer)
 {
-    return std::ranges::any_of(outer, [&](const WebPressIndex::Box& box) {
-        return inner.left >= box.left && inner.right <= box.right && inner.top >= box.top
-            && inner.bottom <= box.bottom;
-    });
+    auto after = std::upper_bound(outer.begin(), outer.end(), inner.top,
+        [](int top, const WebPressIndex::Box& box) { return top < box.top; });
+    constexpr int kLookedAt = 8;
+    for (int n = 0; n < kLookedAt && after != outer.begin(); ++n) {
+        const WebPressIndex::Box& box = *--after;
+        if (inner.left >= box.left && inner.right <= box.right && inner.top >= box.top && inner.bottom <= box.bottom)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -1701,11 +1832,15 @@ std::optional<WebPressIndex::Target> WebPage::linkTarget(const litehtml::element
     const char* href = tag && std::strcmp(tag, "a") == 0 ? element.get_attr("href") : nullptr;
     if (!href)
         return std::nullopt;
-    std::string url = m_container->resolve(href);
-    // No script runs, so a script link does nothing.
-    if (url.empty() || equalsIgnoringCase(std::string_view(url).substr(0, 11), "javascript:"))
+    // No script runs, so a script link does nothing. The reference is
+    // resolved when it is tapped: resolving every link of an article took
+    // 4 % of its making.
+    std::string_view reference(href);
+    while (!reference.empty() && std::isspace(static_cast<unsigned char>(reference.front())))
+        reference.remove_prefix(1);
+    if (reference.empty() || equalsIgnoringCase(reference.substr(0, 11), "javascript:"))
         return WebPressIndex::Target {};
-    return WebPressIndex::Target { WebPressIndex::Target::Kind::Link, -1, std::move(url) };
+    return WebPressIndex::Target { WebPressIndex::Target::Kind::Link, -1, std::string(reference) };
 }
 
 std::optional<WebPage::Navigation> WebPage::navigationAt(Point point) const
@@ -1723,92 +1858,123 @@ std::optional<WebPage::Navigation> WebPage::navigationAt(Point point) const
     return std::nullopt;
 }
 
-std::shared_ptr<const WebPressIndex> WebPage::makePressIndex() const
+std::shared_ptr<const WebPressIndex> WebPage::makePressIndex()
 {
     auto index = std::make_shared<WebPressIndex>();
+    m_submitters.clear();
     if (!m_document || !m_document->root())
         return index;
+    litehtml::element* root = m_document->root().get();
     // A press finds the innermost element under it (words are never hit,
     // their inline element is) and walks out: a target is hit on its own
-    // boxes and on those of what it holds that lie outside them.
-    struct Holder {
-        std::size_t target;
-        std::vector<WebPressIndex::Box> boxes;
+    // boxes and on those of what it holds that lie outside them. Only
+    // what may be a target is visited, with what it holds: not the page.
+    std::vector<litehtml::element*> above;
+    std::vector<WebPressIndex::Box> boxes, own;
+    struct Open {
+        litehtml::element* element;
+        std::size_t next;  // its next child
+        PressPlace place;  // of its children
     };
-    std::vector<Holder> holders;
-    struct Pending {
-        litehtml::element::ptr element;
-        litehtml::position origin;  // of its parent's content, on the page
-        int depth;
-        int positioned;  // positioned elements around it
-        bool visible;
-        int holder;  // the innermost target around it, if any
-    };
-    std::vector<Pending> pending { { m_document->root(), {}, 0, 0, true, -1 } };
-    int submitters = 0;
-    std::vector<WebPressIndex::Box> boxes;
-    while (!pending.empty()) {
-        Pending at = std::move(pending.back());
-        pending.pop_back();
-        if (!at.element)
+    std::vector<Open> open;
+    for (const auto& weak : m_container->pressable()) {
+        auto element = weak.lock();
+        if (!element)
             continue;
-        litehtml::element& element = *at.element;
+        above.clear();
+        for (auto parent = element->parent(); parent; parent = parent->parent())
+            above.push_back(parent.get());
+        // One the parse left out of its tree is not on the page.
+        if (element.get() != root && (above.empty() || above.back() != root))
+            continue;
+        PressPlace place;
+        for (auto at = above.rbegin(); at != above.rend(); ++at)
+            place = place.of(**at).inside(**at);
         // Counted hidden or not, in document order, as navigation() counts.
         std::optional<WebPressIndex::Target> target;
-        if (submitsForm(element))
-            target = WebPressIndex::Target { WebPressIndex::Target::Kind::Submitter, submitters++, {} };
-        else if (auto* input = dynamic_cast<WebFormInput*>(&element); input && input->takesTyping())
+        if (submitsForm(*element)) {
+            target = WebPressIndex::Target { WebPressIndex::Target::Kind::Submitter, int(m_submitters.size()), {} };
+            m_submitters.push_back(element);
+        } else if (auto* input = dynamic_cast<WebFormInput*>(element.get()); input && input->takesTyping()) {
             target = WebPressIndex::Target { WebPressIndex::Target::Kind::TextField, input->index(), {} };
-        else if (at.visible)
-            target = linkTarget(element);
+        } else if (place.visible) {
+            target = linkTarget(*element);
+        }
+        const PressPlace ownPlace = place.of(*element);
         // Nothing in a hidden element is hit.
-        const bool visible = at.visible && element.is_visible();
-        int holder = at.holder;
-        const int positioned = at.positioned + (element.is_positioned() ? 1 : 0);
-        if (visible && element.get_display() != litehtml::display_inline_text && (target || holder >= 0)) {
-            boxes.clear();
-            addHitBoxes(element, at.origin, boxes);
-            if (target) {
-                holders.push_back({ index->addTarget(std::move(*target)), boxes });
-                holder = int(holders.size() - 1);
-                for (const auto& box : boxes)
-                    index->addBox(holders[holder].target, box, at.depth, positioned);
-            } else {
-                for (const auto& box : boxes)
-                    if (!within(box, holders[holder].boxes))
-                        index->addBox(holders[holder].target, box, at.depth, positioned);
+        if (!target || !ownPlace.visible)
+            continue;
+        const std::size_t number = index->addTarget(std::move(*target));
+        own.clear();
+        addHitBoxes(*element, ownPlace.origin, own);
+        const int layer = ownPlace.layer();
+        for (const auto& box : own)
+            index->addBox(number, ownPlace.clip ? PressPlace::clipped(box, *ownPlace.clip) : box, place.depth, layer);
+        std::ranges::sort(own, {}, &WebPressIndex::Box::top);
+        // What it holds, outside its own boxes, down to the targets inside
+        // it, which are visited on their own; without recursion, holding
+        // one entry a level.
+        open.clear();
+        open.push_back({ element.get(), 0, ownPlace.inside(*element) });
+        while (!open.empty()) {
+            Open& at = open.back();
+            if (at.next >= at.element->get_children_count()) {
+                open.pop_back();
+                continue;
+            }
+            auto child = at.element->get_child(int(at.next++));
+            if (!child || !at.place.visible)
+                continue;
+            const PressPlace childPlace = at.place.of(*child);
+            if (!childPlace.visible || isPressTarget(*child, at.place.visible))
+                continue;
+            if (child->get_display() != litehtml::display_inline_text) {
+                boxes.clear();
+                addHitBoxes(*child, childPlace.origin, boxes);
+                const int childLayer = childPlace.layer();
+                for (auto box : boxes) {
+                    if (childPlace.clip)
+                        box = PressPlace::clipped(box, *childPlace.clip);
+                    if (!within(box, own))
+                        index->addBox(number, box, at.place.depth, childLayer);
+                }
+            }
+            if (child->get_children_count() > 0) {
+                PressPlace inner = childPlace.inside(*child);
+                open.push_back({ child.get(), 0, std::move(inner) });
             }
         }
-        const litehtml::position& pos = element.get_position();
-        const litehtml::position origin(placeOnPage(at.origin.x, pos.x), placeOnPage(at.origin.y, pos.y), 0, 0);
-        for (std::size_t k = element.get_children_count(); k > 0; --k)
-            pending.push_back({ element.get_child(int(k - 1)), origin, at.depth + 1, positioned, visible, holder });
     }
     index->finish();
     return index;
 }
 
+bool WebPage::isPressTarget(const litehtml::element& element, bool visible) const
+{
+    if (submitsForm(element))
+        return true;
+    if (auto* input = dynamic_cast<const WebFormInput*>(&element))
+        return input->takesTyping();
+    return visible && linkTarget(element).has_value();
+}
+
 std::optional<WebPage::Navigation> WebPage::navigation(const WebPressIndex::Target& target) const
 {
     using Kind = WebPressIndex::Target::Kind;
-    if (target.kind == Kind::Link)
-        return Navigation { Navigation::Kind::Link, target.url };
+    if (target.kind == Kind::Link) {
+        // An unusable reference, or one resolved to a script, does nothing.
+        std::string url = m_container->resolve(target.url);
+        if (url.empty() || equalsIgnoringCase(std::string_view(url).substr(0, 11), "javascript:"))
+            return std::nullopt;
+        return Navigation { Navigation::Kind::Link, std::move(url) };
+    }
     if (target.kind != Kind::Submitter || !m_document)
         return std::nullopt;
     // The n-th submitting control in document order, as the index counted.
-    int submitters = 0;
-    std::vector<litehtml::element::ptr> pending { m_document->root() };
-    while (!pending.empty()) {
-        auto element = std::move(pending.back());
-        pending.pop_back();
-        if (!element)
-            continue;
-        if (submitsForm(*element) && submitters++ == target.index)
-            return formSubmission(element, element);
-        for (std::size_t k = element->get_children_count(); k > 0; --k)
-            pending.push_back(element->get_child(int(k - 1)));
-    }
-    return std::nullopt;
+    if (target.index < 0 || std::size_t(target.index) >= m_submitters.size())
+        return std::nullopt;
+    auto submitter = m_submitters[std::size_t(target.index)].lock();
+    return submitter ? formSubmission(submitter, submitter) : std::nullopt;
 }
 
 std::optional<WebPage::Navigation> WebPage::formSubmission(
@@ -1834,24 +2000,18 @@ litehtml::element::ptr WebPage::findInput(const std::function<bool(const WebForm
 {
     if (!m_document)
         return nullptr;
-    std::vector<litehtml::element::ptr> pending { m_document->root() };
-    while (!pending.empty()) {
-        auto element = std::move(pending.back());
-        pending.pop_back();
-        if (!element)
-            continue;
-        if (auto* input = dynamic_cast<WebFormInput*>(element.get()); input && matches(*input))
+    for (const auto& weak : m_container->pressable()) {
+        auto element = weak.lock();
+        if (auto* input = dynamic_cast<WebFormInput*>(element.get()); input && element->parent() && matches(*input))
             return element;
-        for (std::size_t k = element->get_children_count(); k > 0; --k)
-            pending.push_back(element->get_child(int(k - 1)));
     }
     return nullptr;
 }
 
 WebFormInput* WebPage::textField(int field) const
 {
-    // A key asks for its field several times: the page is walked once per
-    // parse (its elements live as long as the parse does).
+    // A key asks for its field several times: found once per parse (its
+    // elements live as long as the parse does).
     const auto& fields = textFields();
     auto found = fields.find(field);
     return found == fields.end() ? nullptr : found->second;
@@ -1916,7 +2076,7 @@ void WebPage::setFieldText(int field, std::string text)
             std::erase_if(m_tile->bareFields,
                 [&](const auto& bare) { return bare.first != field && bare.second.area.intersects(*frame); });
     } else {
-        m_tile.reset();
+        letGoOfTile();
     }
 }
 

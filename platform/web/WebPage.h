@@ -230,8 +230,12 @@ public:
     // The laid-out size: at least the width it was laid out for.
     double width() const { return m_width; }
     double height() const { return m_height; }
-    // The real time the last layout that did something took, in seconds.
+    // The processor time the last layout that did something cost its
+    // thread, in seconds: the engine's layout, the press index and the
+    // paint culling made for it (what else a busy machine runs is not
+    // counted).
     double lastLayoutSeconds() const { return m_lastLayoutSeconds; }
+
 
     // Paints the laid-out page from its top left at the origin, the part
     // within `visible` (page coordinates). Into pixels it paints from a
@@ -334,6 +338,8 @@ private:
         std::map<int, BareField> bareFields;
     };
     void paint(cg::Context& context, const Rect& visible) const;
+    // Lets go of the tile, whose pixels the next tile of any page may take.
+    void letGoOfTile() const;
     // The field's bare box for `area` at the tile's scale: painted when
     // there is none for that area.
     const BareField& bareField(int field, const Rect& area) const;
@@ -349,8 +355,13 @@ private:
     bool drawTypedFieldAlone(cg::RasterContext& surface, const Rect& visible) const;
     void drawFieldText(cg::Context& context, int field, const BareField& bare, const Rect& visible) const;
     void parse();
-    // What a press can hit as now laid out.
-    std::shared_ptr<const WebPressIndex> makePressIndex() const;
+    // What a press can hit as now laid out, from what the parse noted a
+    // press may start (WebPageContainer::pressable), and the page's
+    // submitting controls in document order.
+    std::shared_ptr<const WebPressIndex> makePressIndex();
+    // Whether a press on the element starts something of its own (a link
+    // only in a shown element).
+    bool isPressTarget(const litehtml::element& element, bool visible) const;
     // An <a href>'s target: its link, or an inert one for a script link
     // (none for another element).
     std::optional<WebPressIndex::Target> linkTarget(const litehtml::element& element) const;
@@ -409,6 +420,9 @@ private:
     std::int64_t m_floatSteps { 0 };  // what the floats kept were priced at
     int m_parses { 0 };
     std::shared_ptr<const WebPressIndex> m_pressIndex;
+    // The submitting controls by their index (WebPressIndex::Target), as
+    // the last press index counted them.
+    std::vector<std::weak_ptr<litehtml::element>> m_submitters;
     // What a paint may pass over, by the last layout of this document.
     std::unique_ptr<WebPaintCulling> m_paintCulling;
     mutable std::optional<Tile> m_tile;

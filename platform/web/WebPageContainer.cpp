@@ -11,6 +11,7 @@
 #include "platform/web/WebPageMakingBudget.h"
 
 #include <gumbo.h>
+#include <litehtml/el_anchor.h>
 
 #include <algorithm>
 #include <cmath>
@@ -402,6 +403,7 @@ void WebPageContainer::startParse()
         m_unbrokenPieces = m_textPieces;
     m_parsed = true;
     m_inputsMade = 0;
+    m_pressable.clear();
     m_textPieces = 0;
     // Breaking is bounded on its own: a layout off the making thread parses
     // again uncounted, and cannot be stopped.
@@ -758,17 +760,30 @@ void WebPageContainer::get_client_rect(litehtml::position& client) const
     client = litehtml::position(0, 0, m_viewportWidth, m_viewportHeight);
 }
 
-std::shared_ptr<litehtml::element> WebPageContainer::create_element(
-    const litehtml::tchar_t* tag_name, const litehtml::string_map&, const std::shared_ptr<litehtml::document>& doc)
+std::shared_ptr<litehtml::element> WebPageContainer::create_element(const litehtml::tchar_t* tag_name,
+    const litehtml::string_map& attributes, const std::shared_ptr<litehtml::document>& doc)
 {
     const WebPageMakingBudget::HeldStops held;
     if (tag_name && std::strcmp(tag_name, "input") == 0) {
         int index = m_inputsMade++;
-        return std::make_shared<WebFormInput>(doc, index, *this);
+        auto input = std::make_shared<WebFormInput>(doc, index, *this);
+        m_pressable.push_back(input);
+        return input;
     }
     // Numbered and its marker drawn by us (WebListItem.h).
     if (tag_name && std::strcmp(tag_name, "li") == 0)
         return std::make_shared<WebListItem>(doc);
+    // What a press may start, made as the engine makes them and noted.
+    if (tag_name && std::strcmp(tag_name, "a") == 0 && attributes.count("href")) {
+        auto link = std::make_shared<litehtml::el_anchor>(doc);
+        m_pressable.push_back(link);
+        return link;
+    }
+    if (tag_name && std::strcmp(tag_name, "button") == 0) {
+        auto button = std::make_shared<litehtml::html_tag>(doc);
+        m_pressable.push_back(button);
+        return button;
+    }
     return nullptr;
 }
 

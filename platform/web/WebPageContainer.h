@@ -86,6 +86,12 @@ public:
     // Called before each parse: the inputs and the text's words and spaces
     // are counted from the first.
     void startParse();
+    // What a press may start, as this parse made them, in document order:
+    // the inputs, the links (<a href>) and the buttons. A press index, the
+    // text fields and a submitting control are found among them, not by a
+    // walk of the whole page. One the parse made and left out of its tree
+    // has no parent.
+    const std::vector<std::weak_ptr<litehtml::element>>& pressable() const { return m_pressable; }
     // Each word and space is an element of the engine's: 310 to 334 bytes
     // laid out; kTextPieceBytes leaves a page near its budget room to take
     // its pieces two to an element rather than be given up. A paragraph's
@@ -260,6 +266,7 @@ private:
     std::optional<bool> m_compactText;
     std::map<int, std::string> m_typed;
     int m_inputsMade { 0 };
+    std::vector<std::weak_ptr<litehtml::element>> m_pressable;
     cg::Context* m_drawing { nullptr };
     int m_viewportWidth { 320 };
     int m_viewportHeight { 480 };

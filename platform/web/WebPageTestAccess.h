@@ -17,6 +17,10 @@ public:
     // How many layouts did something (one that found the page laid out at
     // the width does nothing).
     static std::uint64_t layouts(const WebPage& page) { return page.m_layouts; }
+    // What every layout measures instead of its processor time, so that
+    // what follows from it holds on any machine (a negative one measures
+    // again).
+    static void setMeasuredLayoutSeconds(double seconds);
     // How often what pages freed was given back to the system so far.
     static std::size_t freedMemoryReturns();
 

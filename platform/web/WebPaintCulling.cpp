@@ -30,12 +30,12 @@ WebPaintCulling::WebPaintCulling(litehtml::element& root)
     : m_root(&root)
 {
     // After the elements they hold, without recursion: a hostile page nests
-    // tens of thousands deep.
+    // tens of thousands deep. Filed in the order a paint's walk meets them.
     struct Open {
         litehtml::element* element;
         int childOriginY;  // where the content it holds starts on the page
         std::size_t next;  // its next child
-        Reach reach;
+        std::size_t slot;  // its place in m_holders
     };
     auto widen = [](Reach& reach, const Reach& by) {
         reach.top = std::min(reach.top, by.top);
@@ -43,12 +43,12 @@ WebPaintCulling::WebPaintCulling(litehtml::element& root)
     };
     std::vector<Open> open;
     auto start = [&](litehtml::element& element, int originY) {
-        if (element.get_element_position() == litehtml::element_position_fixed)
-            m_passNothing = true;
-        open.push_back({ &element, placeOnPage(originY, element.get_position().y), 0, ownReach(element, originY) });
+        originY = drawnFrom(element, originY);
+        open.push_back({ &element, placeOnPage(originY, element.get_position().y), 0, m_holders.size() });
+        m_holders.push_back({ ownReach(element, originY), 0 });
     };
     start(root, 0);
-    while (!open.empty() && !m_passNothing) {
+    while (!open.empty()) {
         Open& at = open.back();
         if (at.next < at.element->get_children_count()) {
             auto child = at.element->get_child(int(at.next++));
@@ -58,57 +58,70 @@ WebPaintCulling::WebPaintCulling(litehtml::element& root)
             if (holdsOthers(*child))
                 start(*child, at.childOriginY);
             else
-                widen(at.reach, ownReach(*child, at.childOriginY));
+                widen(m_holders[at.slot].reach, ownReach(*child, drawnFrom(*child, at.childOriginY)));
             continue;
         }
         const Open done = at;
         open.pop_back();
-        m_reach.emplace(done.element, done.reach);
+        Holder& holder = m_holders[done.slot];
+        holder.inside = m_holders.size() - done.slot - 1;
         if (!open.empty())
-            widen(open.back().reach, done.reach);
+            widen(m_holders[open.back().slot].reach, holder.reach);
     }
-    if (m_passNothing)
-        m_reach.clear();
+}
+
+int WebPaintCulling::drawnFrom(const litehtml::element& element, int originY)
+{
+    // The engine paints a fixed element from the view's top left, which is
+    // the page's as it lays it out: its ancestors reach there too, so that
+    // the paint's walk comes to it.
+    return element.get_element_position() == litehtml::element_position_fixed ? 0 : originY;
 }
 
 WebPaintCulling::Passed WebPaintCulling::passOutside(double top, double bottom) const
 {
     Passed passed;
-    if (m_passNothing)
-        return passed;
     const long long from = (long long)std::floor(top) - kMargin, to = (long long)std::ceil(bottom) + kMargin;
     auto outside = [&](const Reach& reach) { return reach.bottom < from || reach.top > to; };
-    // From the root down through what reaches the area; a table is painted
-    // whole or passed over whole (its cells stand where its grid puts them).
-    std::vector<std::pair<litehtml::element*, int>> pending { { m_root, placeOnPage(0, m_root->get_position().y) } };
-    while (!pending.empty()) {
-        auto [element, originY] = pending.back();
-        pending.pop_back();
-        const std::size_t children = element->get_children_count();
-        for (std::size_t k = 0; k < children; ++k) {
-            auto child = element->get_child(int(k));
-            if (!child || !child->is_visible())
-                continue;
-            const bool holds = holdsOthers(*child);
-            Reach reach;
-            if (holds) {
-                auto found = m_reach.find(child.get());
-                // Not laid out with the rest: painted, as the engine would.
-                if (found == m_reach.end())
-                    continue;
-                reach = found->second;
-            } else {
-                reach = ownReach(*child, originY);
-            }
-            if (outside(reach)) {
-                child->skip(true);
-                passed.m_skipped.push_back(child.get());
-                continue;
-            }
-            const auto display = child->get_display();
-            if (holds && display != litehtml::display_table && display != litehtml::display_inline_table)
-                pending.emplace_back(child.get(), placeOnPage(originY, child->get_position().y));
+    // From the root down through what reaches the area, in the order the
+    // holders were filed; a table is painted whole or passed over whole
+    // (its cells stand where its grid puts them).
+    struct Open {
+        litehtml::element* element;
+        int childOriginY;
+        std::size_t next;
+    };
+    std::vector<Open> open { { m_root, placeOnPage(0, m_root->get_position().y), 0 } };
+    std::size_t slot = 1;  // the next holder met
+    while (!open.empty()) {
+        Open& at = open.back();
+        if (at.next >= at.element->get_children_count()) {
+            open.pop_back();
+            continue;
         }
+        auto child = at.element->get_child(int(at.next++));
+        if (!child || !child->is_visible())
+            continue;
+        const bool holds = holdsOthers(*child);
+        if (holds && slot >= m_holders.size())
+            break;  // not as laid out: the rest is painted
+        const Reach reach = holds ? m_holders[slot].reach : ownReach(*child, drawnFrom(*child, at.childOriginY));
+        const std::size_t inside = holds ? m_holders[slot].inside : 0;
+        slot += holds ? 1 : 0;
+        if (outside(reach)) {
+            child->skip(true);
+            passed.m_skipped.push_back(child.get());
+            slot += inside;
+            continue;
+        }
+        const auto display = child->get_display();
+        if (!holds)
+            continue;
+        if (display == litehtml::display_table || display == litehtml::display_inline_table)
+            slot += inside;
+        else
+            open.push_back(
+                { child.get(), placeOnPage(drawnFrom(*child, at.childOriginY), child->get_position().y), 0 });
     }
     return passed;
 }

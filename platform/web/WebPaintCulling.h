@@ -13,7 +13,6 @@
 
 #include <litehtml/litehtml.h>
 
-#include <unordered_map>
 #include <vector>
 
 namespace ui {
@@ -54,14 +53,20 @@ private:
     // Where an element's own box lies on the page, its parent's content
     // starting at `originY`: its border box; an inline one's line boxes.
     static Reach ownReach(litehtml::element& element, int originY);
+    // Where the content of the element's parent starts for the element's
+    // paint: `originY`, or the page's top for a fixed element.
+    static int drawnFrom(const litehtml::element& element, int originY);
 
     litehtml::element* m_root;
     // Of the elements that hold others (a word's or an image's reach is its
-    // box, worked out when asked).
-    std::unordered_map<const litehtml::element*, Reach> m_reach;
-    // A page with a fixed element paints it where the view is, not where
-    // it stands in the tree: nothing is passed over.
-    bool m_passNothing { false };
+    // box, worked out when asked), in the order a paint's walk meets them,
+    // each with how many holders lie inside it, which a paint passing it
+    // over skips: no lookup by element.
+    struct Holder {
+        Reach reach;
+        std::size_t inside;
+    };
+    std::vector<Holder> m_holders;
 };
 
 }  // namespace ui

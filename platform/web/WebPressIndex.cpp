@@ -12,12 +12,12 @@ std::size_t WebPressIndex::addTarget(Target target)
     return m_targets.size() - 1;
 }
 
-void WebPressIndex::addBox(std::size_t target, const Box& box, int depth, int positioned)
+void WebPressIndex::addBox(std::size_t target, const Box& box, int depth, int layer)
 {
     // Below the page's top only: a press never lands above it.
     if (box.bottom < 0 || box.right < box.left || box.bottom < box.top)
         return;
-    m_boxes.push_back({ box, positioned, depth, std::uint32_t(target) });
+    m_boxes.push_back({ box, layer, depth, std::uint32_t(target) });
 }
 
 void WebPressIndex::finish()
@@ -69,7 +69,7 @@ const WebPressIndex::Target* WebPressIndex::at(Point point) const
         if (x < b.left || x > b.right || y < b.top || y > b.bottom)
             continue;
         // Filed in the order added: a later one of the same rank wins.
-        if (!found || std::tie(entry.positioned, entry.depth) >= std::tie(found->positioned, found->depth))
+        if (!found || std::tie(entry.layer, entry.depth) >= std::tie(found->layer, found->depth))
             found = &entry;
     }
     return found ? &m_targets[found->target] : nullptr;

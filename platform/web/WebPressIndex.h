@@ -28,7 +28,7 @@ public:
         // A text field's index among the page's inputs; a submitting
         // control's among the page's submitting controls, in document order.
         int index { -1 };
-        std::string url;  // a link's, resolved
+        std::string url;  // a link's reference, as the page gives it (WebPage::navigation resolves it)
         bool operator==(const Target&) const = default;
     };
     struct Box {
@@ -37,23 +37,27 @@ public:
 
     // Adds a target and returns its number, for the boxes it is hit in.
     std::size_t addTarget(Target target);
-    // A box of the target, `depth` elements deep in the page and inside
-    // `positioned` positioned elements (its own included). Of the boxes
-    // under a press, the one inside most positioned elements wins (they are
-    // drawn over the flow, and the engine looks there first), then the
-    // deepest (the engine finds the innermost element and walks out from
-    // it), then the last added.
-    void addBox(std::size_t target, const Box& box, int depth, int positioned = 0);
+    // A box of the target, `depth` elements deep in the page, in the
+    // paint's `layer`. Of the boxes under a press, the one of the highest
+    // layer wins (what is drawn over the rest: positioned elements over
+    // the flow, a negative z-index under it, the flow's inline content
+    // over its floats over its blocks), then the deepest (the engine finds
+    // the innermost element and walks out from it), then the last added.
+    void addBox(std::size_t target, const Box& box, int depth, int layer = 0);
     // Files the boxes by band; no box is added after.
     void finish();
 
     // The target under a point of the page, if any.
     const Target* at(Point point) const;
+    // The bands the boxes are filed in: at most kMostBands, however tall
+    // the page.
+    std::size_t bandCount() const { return m_bandStarts.empty() ? 0 : m_bandStarts.size() - 1; }
+    static constexpr std::size_t kMostBands = 1 << 16;
 
 private:
     struct Entry {
         Box box;
-        int positioned;
+        int layer;
         int depth;
         std::uint32_t target;
     };
@@ -62,7 +66,6 @@ private:
     // in every band (tall boxes over one another), the bands are taller.
     static constexpr int kBandHeight = 64;
     static constexpr std::size_t kFilingsPerBox = 8;
-    static constexpr std::size_t kMostBands = 1 << 16;
     std::vector<Target> m_targets;
     std::vector<Entry> m_boxes;
     int m_bandHeight { kBandHeight };

@@ -47,8 +47,9 @@ TEST(RasterContext, FilledRectLandsOnPixelsAtEachScale)
 }
 
 // A context made on a spare's pixels starts clear and takes them only
-// when they have its size and nothing else holds them: an image still
-// shown keeps what it showed.
+// when they hold its size, not twice over, and nothing else holds them:
+// an image still shown keeps what it showed. A context made smaller on a
+// spare's memory gives all of it to the next.
 TEST(RasterContext, AContextMadeOnASparesPixelsTakesThemOnlyWhenNoneElseHoldsThem)
 {
     struct Case {
@@ -60,7 +61,9 @@ TEST(RasterContext, AContextMadeOnASparesPixelsTakesThemOnlyWhenNoneElseHoldsThe
     const Case cases[] = {
         { "same size", { 20, 30 }, false, true },
         { "an image of them held", { 20, 30 }, true, false },
-        { "another size", { 20, 31 }, false, false },
+        { "a larger size", { 20, 31 }, false, false },
+        { "a smaller size, another width", { 18, 28 }, false, true },
+        { "less than half the size", { 10, 14 }, false, false },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,7 +76,10 @@ TEST(RasterContext, AContextMadeOnASparesPixelsTakesThemOnlyWhenNoneElseHoldsThe
             held = spare->sharedImage();
         auto made = RasterContext::makeReusing(c.size, 2, std::move(spare));
         ASSERT_TRUE(made);
-        EXPECT_EQ(made->pixels().data == pixels, c.reused);
+        // (Pixels not taken are freed first: new ones may land there.)
+        if (c.reused || held) {
+            EXPECT_EQ(made->pixels().data == pixels, c.reused);
+        }
         EXPECT_EQ(made->pixels().height, int(std::ceil(c.size.height * 2)));
         EXPECT_EQ(made->colorAt({ 10, 10 }), Color::clear());
         made->setFillColor(Color::blue());
@@ -84,6 +90,14 @@ TEST(RasterContext, AContextMadeOnASparesPixelsTakesThemOnlyWhenNoneElseHoldsThe
             EXPECT_EQ(shown->colorAt({ 10, 10 }), Color::red());
         }
     }
+    auto spare = makeContext({ 20, 30 }, 2);
+    const void* pixels = spare->pixels().data;
+    auto smaller = RasterContext::makeReusing({ 16, 30 }, 2, std::move(spare));
+    auto again = RasterContext::makeReusing({ 20, 30 }, 2, std::move(smaller));
+    EXPECT_EQ(again->pixels().data, pixels) << "the whole memory, back to its size";
+    again->setFillColor(Color::blue());
+    again->fillRect({ 0, 0, 20, 30 });
+    EXPECT_EQ(again->colorAt({ 19.5, 29.5 }), Color::blue());
 }
 
 TEST(RasterContext, DashedLineLeavesGapsWherePhaseSaysSo)

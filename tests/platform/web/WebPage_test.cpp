@@ -619,7 +619,8 @@ TEST(WebPage, ScrollingPaintsWhatAFreshDrawingPaints)
 // page shows there, with floats hanging out of their paragraph, elements
 // placed far from their parent or pulled up by a negative margin, an
 // inline element's padding reaching over the lines around it, a table, a
-// list's markers and large italic text.
+// list's markers, large italic text and a fixed element far down the tree,
+// which is painted at the page's top.
 TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
 {
     std::string html = "<body style='margin:8px;font-size:15px'>";
@@ -640,6 +641,9 @@ TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
                     "</table><ol start='7'><li>一</li><li>二</li></ol>";
         if (i == 65)
             html += "<p style='font-size:60px;font-style:italic;margin:0'>Wf 斜</p>";
+        if (i == 75)
+            html += "<p>远<span style='position:fixed;top:30px;left:200px;width:60px;height:40px;"
+                    "background:#c3c'>定</span></p>";
     }
     html += "</body>";
     WebPage whole(html, "http://127.0.0.1/", nullptr);
@@ -1491,5 +1495,71 @@ TEST(WebPage, APressFindsInTheIndexWhatTheEnginesLookupFinds)
             }
             EXPECT_GT(targets, 50) << "the page has something to press";
         }
+    }
+}
+
+// A press finds what the person sees at the point, where the engine's own
+// lookup does not: a link clipped away by its box's overflow, one under
+// the flow by a negative z-index, a fixed one where it is painted (the
+// page's top), an inline link drawn over a float, and positioned links
+// over one another by their z-index and order. Each link has a colour of
+// its own, and the point's painted colour says which is drawn there.
+TEST(WebPage, APressFindsTheLinkDrawnAtItsPoint)
+{
+    const std::string red = "background:#ff0000", green = "background:#00ff00", blue = "background:#0000ff";
+    const struct {
+        const char* name;
+        std::string html;
+        Point at;
+        const char* expected;  // the link's path, or none
+        std::optional<Color> drawn;  // where a link is expected, its colour
+    } cases[] = {
+        { "a link past its box's hidden overflow",
+            "<div style='height:40px;overflow:hidden'><p style='margin:0;height:40px'>摘要</p>"
+            "<a href='/more' style='display:block;height:40px;" + red + "'>更多</a></div><p>下文</p>",
+            { 100, 60 }, nullptr, std::nullopt },
+        { "the same link shown", "<div style='height:80px;overflow:hidden'><p style='margin:0;height:40px'>摘要</p>"
+            "<a href='/more' style='display:block;height:40px;" + red + "'>更多</a></div>",
+            { 100, 60 }, "/more", Color::red() },
+        { "a negative z-index under a block link of the flow",
+            "<div style='position:relative'><a href='/under' style='position:absolute;top:0;left:0;width:200px;"
+            "height:50px;z-index:-1;" + red + "'>下</a><a href='/over' style='display:block;height:50px;" + green
+                + "'>上</a></div>",
+            { 100, 25 }, "/over", Color::green() },
+        { "a fixed link where it is painted",
+            "<div style='height:600px'>长</div><div><a href='/fixed' style='position:fixed;top:5px;left:5px;"
+            "width:100px;height:30px;display:block;" + blue + "'>定</a></div>",
+            { 40, 20 }, "/fixed", Color::blue() },
+        { "an inline link over a float",
+            "<p style='margin:0;font-size:30px;line-height:40px'><span style='float:left;width:150px;height:80px;"
+            "margin-right:-150px'><a href='/float' style='display:block;height:80px;" + red + "'>浮</a></span>"
+            "<a href='/inline' style='padding:0 40px;" + green + "'>行内链接</a></p>",
+            { 20, 20 }, "/inline", Color::green() },
+        { "positioned links over one another, the later on top",
+            "<div style='position:relative;height:100px'><a href='/first' style='position:absolute;top:0;left:0;"
+            "width:150px;height:60px;" + red + "'>一</a><a href='/second' style='position:absolute;top:20px;"
+            "left:50px;width:150px;height:60px;" + green + "'>二</a></div>",
+            { 100, 40 }, "/second", Color::green() },
+        { "positioned links over one another, the higher z-index on top",
+            "<div style='position:relative;height:100px'><a href='/first' style='position:absolute;top:0;left:0;"
+            "width:150px;height:60px;z-index:2;" + red + "'>一</a><a href='/second' style='position:absolute;"
+            "top:20px;left:50px;width:150px;height:60px;" + green + "'>二</a></div>",
+            { 100, 40 }, "/first", Color::red() },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebPage page("<body style='margin:0;font-size:15px'>" + c.html + "</body>", "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        auto painted = cg::RasterContext::make({ 320, 700 });
+        painted->setFillColor(Color::white());
+        painted->fillRect({ 0, 0, 320, 700 });
+        page.draw(*painted, { 0, 0, 320, 700 }, Color::white());
+        if (c.drawn) {
+            ASSERT_EQ(painted->colorAt(c.at), *c.drawn) << "the case's page draws another link there";
+        }
+        const WebPressIndex::Target* target = page.pressIndex()->at(c.at);
+        auto navigation = target ? page.navigation(*target) : std::nullopt;
+        EXPECT_EQ(navigation ? navigation->url : "none",
+            c.expected ? std::string("http://127.0.0.1") + c.expected : std::string("none"));
     }
 }

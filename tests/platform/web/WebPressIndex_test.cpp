@@ -52,3 +52,23 @@ TEST(WebPressIndex, ManyTallBoxesOverOneAnotherAreFound)
     EXPECT_EQ(indexAt(index, { 3000, 10 }), -1);
     EXPECT_EQ(WebPressIndex().at({ 0, 0 }), nullptr) << "an empty page";
 }
+
+// A page its style made millions of points tall is filed in at most
+// kMostBands bands, taller ones, and its boxes are still found.
+TEST(WebPressIndex, ATallPageIsFiledInAtMostTheBoundsBands)
+{
+    for (int bottom : { 64 * int(WebPressIndex::kMostBands) + 64, 2000000000 }) {
+        SCOPED_TRACE(bottom);
+        WebPressIndex index;
+        for (int n = 0; n < 4; ++n)
+            index.addBox(index.addTarget({ Target::Kind::Submitter, n, {} }),
+                { 0, n * (bottom / 4), 100, n * (bottom / 4) + 40 }, 1);
+        index.addBox(index.addTarget({ Target::Kind::Submitter, 4, {} }), { 200, bottom - 10, 300, bottom }, 1);
+        index.finish();
+        EXPECT_LE(index.bandCount(), WebPressIndex::kMostBands);
+        for (int n = 0; n < 4; ++n)
+            EXPECT_EQ(indexAt(index, { 50, double(n * (bottom / 4) + 20) }), n);
+        EXPECT_EQ(indexAt(index, { 250, double(bottom) }), 4);
+        EXPECT_EQ(indexAt(index, { 50, double(bottom / 8) }), -1);
+    }
+}

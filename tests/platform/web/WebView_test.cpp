@@ -1012,3 +1012,122 @@ TEST_P(AWordTooWideForANarrowerView, IsBrokenAwayFromTheMainLoop)
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
 }
 INSTANTIATE_TEST_SUITE_P(WebViewTest, AWordTooWideForANarrowerView, ::testing::Range(0, 4));
+
+namespace {
+
+// What every page's layout measures while it lives
+// (WebPageTestAccess::setMeasuredLayoutSeconds), however fast the machine is.
+class MeasuredLayouts {
+public:
+    explicit MeasuredLayouts(double seconds) { WebPageTestAccess::setMeasuredLayoutSeconds(seconds); }
+    ~MeasuredLayouts() { WebPageTestAccess::setMeasuredLayoutSeconds(-1); }
+    MeasuredLayouts(const MeasuredLayouts&) = delete;
+    MeasuredLayouts& operator=(const MeasuredLayouts&) = delete;
+    void set(double seconds) { WebPageTestAccess::setMeasuredLayoutSeconds(seconds); }
+};
+
+}  // namespace
+
+// The main loop lays a page out again (a new width) when the page's last
+// layout cost its thread at most the loop's line, and has it made away
+// otherwise: by what the layout measured (its processor time, its press
+// index and paint culling included), whatever the page's size and however
+// busy the machine. A 200 KB article (tens of milliseconds) measured under
+// the line is laid out on the loop; one measured over it at its last
+// layout, there, goes away at the next change.
+TEST_F(WebViewTest, TheMainLoopsLayoutLineIsJudgedByWhatThePagesLastLayoutMeasured)
+{
+    constexpr double kUnder = WebView::kMainThreadLayout * 0.9, kOver = WebView::kMainThreadLayout * 1.1;
+    MeasuredLayouts measured(kUnder);
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    web->setFrame({ 0, 0, 320, 400 });
+    window->addSubview(web);
+    web->loadHTMLString(longArticle(200 * 1024), "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    window->layoutIfNeeded();
+    const WebPage* page = web->page();
+    ASSERT_TRUE(page);
+    const struct {
+        double width;
+        double measuredFromNowOn;
+        bool onTheLoop;  // the last layout measured under the line
+    } steps[] = { { 300, kOver, true }, { 280, kUnder, false }, { 260, kUnder, true } };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.width);
+        const std::uint64_t layouts = WebPageTestAccess::layouts(*page);
+        measured.set(step.measuredFromNowOn);
+        web->setFrame({ 0, 0, step.width, 400 });
+        window->layoutIfNeeded();
+        EXPECT_EQ(WebPageTestAccess::layouts(*page), step.onTheLoop ? layouts + 1 : layouts);
+        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+        window->layoutIfNeeded();
+        ASSERT_TRUE(web->page());
+        EXPECT_EQ(web->page() == page, step.onTheLoop) << "made again away from the loop";
+        EXPECT_EQ(web->page()->width(), step.width);
+        page = web->page();
+    }
+    web->removeFromSuperview();
+}
+
+// A page made for a new layout and not yet shown (it waits for the window's
+// next layout) belongs to the load it was made for: a newer load never
+// shows it, nor takes a press on its links.
+TEST_F(WebViewTest, ALoadNeverShowsAPageMadeAgainForTheLoadBefore)
+{
+    const SlowLayouts slow;
+    const Log& asked = fetchesAsked();
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    web->setFrame({ 0, 0, 320, 400 });
+    window->addSubview(web);
+    web->loadHTMLString("<body style='margin:0'><a href='/old' style='display:block;height:300px'>旧</a></body>",
+        "http://127.0.0.1/first");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    window->layoutIfNeeded();
+    web->setFrame({ 0, 0, 300, 400 });
+    window->layoutIfNeeded();  // made again away from the loop
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    ASSERT_EQ(web->page()->width(), 320) << "made, and waiting for the next layout";
+
+    web->loadHTMLString("<body><p>新的一页</p></body>", "http://127.0.0.1/second");
+    window->layoutIfNeeded();
+    EXPECT_EQ(web->page(), nullptr) << "the page made for the load before";
+    ui::testing::tap(*window, web->convertPointToWindow({ 50, 50 }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    window->layoutIfNeeded();
+    ASSERT_TRUE(web->page());
+    EXPECT_EQ(web->pageText(), "新的一页");
+    EXPECT_TRUE(asked.empty()) << asked.front();
+    EXPECT_EQ(std::ranges::count(recorder->log, "should start http://127.0.0.1/old"), 0);
+    web->removeFromSuperview();
+}
+
+// An image that arrives after a page was made again and before the window's
+// next layout shows it goes to that page too: it is placed once shown.
+TEST_F(WebViewTest, AnImageArrivingBetweenAPagesMakingAndItsShowingIsPlaced)
+{
+    const SlowLayouts slow;
+    const std::string url = "http://127.0.0.1/chart.png";
+    WebView::FetchCompletion& deliver = fetchesHeld();
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    web->setFrame({ 0, 0, 320, 400 });
+    window->addSubview(web);
+    web->loadHTMLString("<body><img src='/chart.png'><p>走势</p></body>", "http://127.0.0.1/chart");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading() && deliver; }, 60));
+    window->layoutIfNeeded();
+    web->setFrame({ 0, 0, 300, 400 });
+    window->layoutIfNeeded();  // made again away from the loop
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    const WebPage* before = web->page();
+    ASSERT_EQ(before->width(), 320) << "made, and waiting for the next layout";
+
+    std::exchange(deliver, nullptr)(WebView::Page { pngOf(200, 180), "image/png", "" }, ns::Error());
+    ASSERT_TRUE(testsupport::waitFor([&] { return before->given().images[url].image.has_value(); }, 60));
+    for (int layouts = 0; layouts < 4; ++layouts) {
+        window->layoutIfNeeded();
+        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    }
+    ASSERT_EQ(web->page()->width(), 300);
+    EXPECT_TRUE(web->page()->given().images[url].image.has_value());
+    EXPECT_GT(web->page()->height(), 180) << "the image's box";
+    web->removeFromSuperview();
+}
