@@ -243,7 +243,9 @@ public:
     // made again only when the visible part leaves it, the scale changes or
     // the page is laid out again: the layout engine walks the whole page on
     // every paint, which a scroll step must not wait for. (At scale 2 on the
-    // standard phone the tile takes 640 x 3408 pixels, 8.7 MB.) A page drawn
+    // standard phone the tile takes 640 x 3408 pixels, 8.7 MB, painted on
+    // the pixels of the tile it replaces or of the last one any page let go
+    // of: new ones cost 30 ms of page faults.) A page drawn
     // over an opaque colour (the web view's background) names it as
     // `backdrop`: the tile is painted over it, so it is opaque and goes on
     // the screen as a copy rather than a blend. A key in a field keeps such
