@@ -770,7 +770,8 @@ void BM_WebPageFrames(benchmark::State& state)
             // is made: the wait is not the main thread's.
             auto atWidth = [&] { return web.page() && std::abs(web.page()->width() - width) < 1; };
             for (int turns = 0; !atWidth() && turns < 100; ++turns) {
-                loop.runUntil([&] { return web.needsLayout() || web.loadFailed(); }, 300);
+                // (A large page let go while it is made again shows at once.)
+                loop.runUntil([&] { return web.needsLayout() || atWidth() || web.loadFailed(); }, 300);
                 timed([&] { desktop.drawFrame(); });
             }
             break;
