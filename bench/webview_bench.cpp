@@ -718,7 +718,9 @@ std::string framedPage(std::int64_t kind, std::size_t bytes)
 // the first frame after a load, 1 a relayout with its frames, 2 a new tile.
 void BM_WebPageFrames(benchmark::State& state)
 {
-    static std::unique_ptr<ShownWebPage> shown;
+    // Kept to the process's end, never destroyed after the desktop's own
+    // statics (which freed it twice at exit).
+    static std::unique_ptr<ShownWebPage>& shown = *new std::unique_ptr<ShownWebPage>;
     static std::pair<std::int64_t, std::int64_t> of;
     const std::string html = framedPage(state.range(0), std::size_t(state.range(1)) * 1024);
     const std::string url = "http://127.0.0.1/article";
