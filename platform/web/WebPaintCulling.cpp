@@ -72,6 +72,10 @@ WebPaintCulling::WebPaintCulling(litehtml::element& root)
 
 int WebPaintCulling::drawnFrom(const litehtml::element& element, int originY)
 {
+    // A word or a space stands where its line does (and asking the engine
+    // for a text's position type costs it a walk up the tree).
+    if (element.get_display() == litehtml::display_inline_text)
+        return originY;
     // The engine paints a fixed element from the view's top left, which is
     // the page's as it lays it out: its ancestors reach there too, so that
     // the paint's walk comes to it.
