@@ -602,7 +602,8 @@ TEST_F(WebViewTest, APageGivenUpIsLoggedWithItsAddressItsBoundAndItsCount)
     } cases[] = {
         { "http://127.0.0.1/tables", "<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200), 1'000'000,
             "work" },
-        { "http://127.0.0.1/words", "<p>" + repeated("a ", 512 * 1024) + "</p>", 0, "memory" },
+        { "http://127.0.0.1/grid",
+            "<table><tr>" + repeated("<td colspan=20>x", 60) + repeated("<tr><td>x", 5000) + "</table>", 0, "memory" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
