@@ -20,6 +20,7 @@ fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 # A copy of scripts/run whose steps only say that they ran.
 mkdir -p "$work/scripts" "$work/run-output"
 cp "$source_dir/scripts/run" "$work/scripts/run"
+cp -r "$source_dir/scripts/lib" "$work/scripts/"
 for step in install-deps build; do
   printf '#!/bin/sh\necho %s >>"%s/steps"\n' "$step" "$work" >"$work/scripts/$step"
   chmod +x "$work/scripts/$step"

@@ -8,16 +8,19 @@
 set -euo pipefail
 source_dir=$1
 build_dir=$2
+. "$source_dir/scripts/lib/started-programs.sh"
 work=$(mktemp -d)
 run_pid=
+run=
 finish() {
-  if [ -n "$run_pid" ]; then kill "$run_pid" 2>/dev/null || true; wait "$run_pid" 2>/dev/null || true; fi
+  if [ -n "$run" ]; then signal_process TERM "$run"; wait "$run_pid" 2>/dev/null || true; fi
   rm -rf "$work"
 }
 trap finish EXIT
 
 mkdir -p "$work/scripts" "$work/run"
 cp "$source_dir/scripts/run" "$work/scripts/run"
+cp -r "$source_dir/scripts/lib" "$work/scripts/"
 for step in install-deps build; do
   printf '#!/bin/sh\n' >"$work/scripts/$step"
   chmod +x "$work/scripts/$step"
@@ -28,18 +31,20 @@ echo 99999999 >"$work/run/simulator.pid"
 BUILD_DIR="$build_dir" BRENMOOR_RUN_FOLDER="$work/run" "$work/scripts/run" --restart-simulator \
   >"$work/out" 2>"$work/err" &
 run_pid=$!
-# A generous deadline: a sanitized simulator on a loaded machine starts slowly.
-for _ in $(seq 1200); do
-  if grep -q "simulator running again" "$work/out" || ! kill -0 "$run_pid" 2>/dev/null; then break; fi
+# (By pid and start time: should it end, its pid may become another's.)
+run=$(process_named "$run_pid")
+# As long as the run lives: a sanitized simulator on a loaded machine starts
+# slowly, and scripts/run has its own deadline.
+until grep -q "simulator running again" "$work/out" || ! still_runs "$run"; do
   sleep 0.1
 done
 if ! grep -q "simulator running again" "$work/out"; then
   echo "FAIL: the simulator did not start again"; cat "$work/out" "$work/err"
   echo "0 passed, 1 failed"; exit 1
 fi
-kill -TERM "$run_pid"
+signal_process TERM "$run"
 wait "$run_pid" || true
-run_pid=
+run=
 if [ -s "$work/err" ]; then
   echo "FAIL: scripts/run wrote on stderr:"; cat "$work/err"
   echo "0 passed, 1 failed"; exit 1

@@ -73,8 +73,10 @@ const Moment kSimulatorHung = [](const auto& tree) {
 std::string scriptsRunIn(const std::filesystem::path& folder)
 {
     std::filesystem::create_directories(folder / "scripts");
-    std::filesystem::copy_file(ProgramHarness::program("BRENMOOR_SOURCE_DIR") + "/scripts/run", folder / "scripts/run",
-        std::filesystem::copy_options::overwrite_existing);
+    const std::string scripts = ProgramHarness::program("BRENMOOR_SOURCE_DIR") + "/scripts";
+    std::filesystem::copy_file(scripts + "/run", folder / "scripts/run", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(scripts + "/lib", folder / "scripts/lib",
+        std::filesystem::copy_options::overwrite_existing | std::filesystem::copy_options::recursive);
     for (const char* step : { "install-deps", "build" }) {
         const auto stub = folder / "scripts" / step;
         std::ofstream(stub) << "#!/bin/sh\n";
