@@ -16,6 +16,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -91,6 +92,37 @@ Bytes mutate(Bytes input, std::mt19937& rng)
     return input;
 }
 
+// A long replay split into runs side by side (CTest entries): one takes
+// the inputs whose place among the corpus's files, by name, is its index
+// modulo the number of parts.
+struct Part {
+    long index = 0;
+    long parts = 1;
+};
+
+std::optional<Part> partOf(const char* program, const char* index, const char* parts)
+{
+    Part part { std::atol(index), std::atol(parts) };
+    if (part.parts < 1 || part.index < 0 || part.index >= part.parts) {
+        std::fprintf(stderr, "%s: part %s of %s is not one of its parts\n", program, index, parts);
+        return std::nullopt;
+    }
+    return part;
+}
+
+std::vector<std::filesystem::path> inputsOfPart(const char* folder, Part part)
+{
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files.push_back(entry.path());
+    if (part.parts > 1)
+        std::sort(files.begin(), files.end());
+    std::vector<std::filesystem::path> taken;
+    for (std::size_t i = std::size_t(part.index); i < files.size(); i += std::size_t(part.parts))
+        taken.push_back(files[i]);
+    return taken;
+}
+
 }  // namespace
 
 bool fuzz::registerTarget(const char* name, Target target)
@@ -101,8 +133,19 @@ bool fuzz::registerTarget(const char* name, Target target)
 
 int main(int argc, char** argv)
 {
+    // The corpus files that a part replays, a line each: the parts' test
+    // checks that together they replay every input once.
+    if (argc == 5 && std::string(argv[1]) == "--inputs") {
+        auto part = partOf(argv[0], argv[3], argv[4]);
+        if (!part)
+            return 2;
+        for (const auto& file : inputsOfPart(argv[2], *part))
+            std::printf("%s\n", file.c_str());
+        return 0;
+    }
     if (argc < 3 || argc == 5) {
         std::fprintf(stderr, "usage: %s TARGET CORPUS-FOLDER [MUTATIONS [PART PARTS]]\n", argv[0]);
+        std::fprintf(stderr, "       %s --inputs CORPUS-FOLDER PART PARTS\n", argv[0]);
         return 2;
     }
     auto found = targets().find(argv[1]);
@@ -112,34 +155,25 @@ int main(int argc, char** argv)
     }
     const fuzz::Target target = found->second;
     long budget = argc > 3 ? std::atol(argv[3]) : 100000;
-    // A long replay split into runs side by side (CTest entries): this one
-    // takes the inputs whose place among the corpus's files, by name, is
-    // PART modulo PARTS, and that share of the budget.
-    long part = 0, parts = 1;
+    // One part of a replay takes its share of the budget.
+    Part part;
     if (argc > 5) {
-        part = std::atol(argv[4]);
-        parts = std::atol(argv[5]);
-        if (parts < 1 || part < 0 || part >= parts) {
-            std::fprintf(stderr, "%s: part %s of %s is not one of its parts\n", argv[0], argv[4], argv[5]);
+        auto given = partOf(argv[0], argv[4], argv[5]);
+        if (!given)
             return 2;
-        }
-        budget /= parts;
+        part = *given;
+        budget /= part.parts;
     }
 
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(argv[2]))
-        files.push_back(entry.path());
-    if (parts > 1)
-        std::sort(files.begin(), files.end());
     std::vector<Bytes> corpus;
-    for (std::size_t i = part; i < files.size(); i += std::size_t(parts)) {
-        std::ifstream in(files[i], std::ios::binary);
+    for (const auto& file : inputsOfPart(argv[2], part)) {
+        std::ifstream in(file, std::ios::binary);
         corpus.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
-    if (part == 0)
+    if (part.index == 0)
         corpus.emplace_back();
     if (corpus.empty()) {
-        std::printf("no input in part %ld of %ld\n", part, parts);
+        std::printf("no input in part %ld of %ld\n", part.index, part.parts);
         return 0;
     }
     // The budget is the whole run's: a corpus larger than it is replayed
