@@ -9,15 +9,15 @@
 
 namespace testsupport {
 
-// Runs the main loop until `condition` holds or `seconds` of real time pass;
-// true if it held.
+// Runs the main loop until `condition` holds or `seconds` of real time pass,
+// times the machine's slowness (MachineLoad.h); true if it held.
 bool waitFor(const std::function<bool()>& condition, double seconds = 10.0);
 // Runs everything already posted to the main loop, and what that posts.
 void drainMainQueue();
 // Runs the main loop until the application is idle (ns::InFlight::
 // mainLoopIdle: no HTTP transfer, queued block or transition under way, and
-// nothing left to run on the main loop) or `seconds` of real time pass;
-// true if it became idle. A check that something did not happen waits for
+// nothing left to run on the main loop) or `seconds` of real time pass,
+// times the machine's slowness; true if it became idle. A check that something did not happen waits for
 // the event that could cause it (a fake's reply sent), then for this.
 bool waitUntilIdle(double seconds = 10.0);
 
