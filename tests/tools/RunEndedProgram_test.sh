@@ -22,24 +22,11 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/scripts" "$work/run"
-cp "$source_dir/scripts/run" "$work/scripts/run"
-cp -r "$source_dir/scripts/lib" "$work/scripts/"
-for step in install-deps build; do
-  printf '#!/bin/sh\n' >"$work/scripts/$step"
-  chmod +x "$work/scripts/$step"
-done
-
+. "$source_dir/tests/tools/RunStandIns.sh"
+copy_scripts_run "$source_dir" "$work"
+mkdir -p "$work/run"
 fake="$work/fake-build"
-mkdir -p "$fake/tools/simulator" "$fake/tools/mingle-peer" "$fake/tools/blipper-peer" "$fake/tools/brenmoor"
-cat >"$fake/tools/simulator/brenmoor-simulator" <<'SHIM'
-#!/usr/bin/env bash
-while [ $# -gt 0 ]; do [ "$1" = --run-folder ] && folder=$2; shift; done
-echo '{}' >"$folder/settings.json"
-trap 'exit 0' TERM
-while :; do sleep 0.1; done
-SHIM
-printf '#!/bin/sh\ntrap "exit 0" TERM\nwhile :; do sleep 0.1; done\n' >"$fake/tools/blipper-peer/brenmoor-blipper-peer"
+stand_in_build "$fake"
 # The peer that fails at once.
 printf '#!/bin/sh\nexit 1\n' >"$fake/tools/mingle-peer/brenmoor-mingle-peer"
 cat >"$fake/tools/brenmoor/brenmoor" <<APP
@@ -57,7 +44,7 @@ echo \$((peer - 1)) >/proc/sys/kernel/ns_last_pid
 setsid sleep 600 </dev/null >/dev/null 2>&1 &
 echo \$! >"$work/stranger"
 APP
-chmod +x "$fake/tools/"*/*
+chmod +x "$fake/tools/mingle-peer/brenmoor-mingle-peer" "$fake/tools/brenmoor/brenmoor"
 
 status=0
 (cd "$work" && DISPLAY=:99 BUILD_DIR="$fake" BRENMOOR_RUN_FOLDER="$work/run" scripts/run >"$work/out" 2>"$work/err") \

@@ -18,13 +18,9 @@ pass() { passed=$((passed + 1)); }
 fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
 
 # A copy of scripts/run whose steps only say that they ran.
-mkdir -p "$work/scripts" "$work/run-output"
-cp "$source_dir/scripts/run" "$work/scripts/run"
-cp -r "$source_dir/scripts/lib" "$work/scripts/"
-for step in install-deps build; do
-  printf '#!/bin/sh\necho %s >>"%s/steps"\n' "$step" "$work" >"$work/scripts/$step"
-  chmod +x "$work/scripts/$step"
-done
+. "$source_dir/tests/tools/RunStandIns.sh"
+copy_scripts_run "$source_dir" "$work" "$work/steps"
+mkdir -p "$work/run-output"
 touch "$work/run-output/01-home.png"
 
 for option in --help -h; do
@@ -71,25 +67,12 @@ done
 # "brenmoor:" line: over stand-ins of the built programs, the simulator
 # writing its settings, the program ending as a refused option does.
 fake="$work/fake-build"
-mkdir -p "$fake/tools/simulator" "$fake/tools/mingle-peer" "$fake/tools/blipper-peer" "$fake/tools/brenmoor"
-cat >"$fake/tools/simulator/brenmoor-simulator" <<'SHIM'
-#!/usr/bin/env bash
-while [ $# -gt 0 ]; do [ "$1" = --run-folder ] && folder=$2; shift; done
-echo '{}' >"$folder/settings.json"
-trap 'exit 0' TERM
-while :; do sleep 0.1; done
-SHIM
-for peer in mingle-peer/brenmoor-mingle-peer blipper-peer/brenmoor-blipper-peer; do
-  printf '#!/bin/sh
-trap "exit 0" TERM
-while :; do sleep 0.1; done
-' >"$fake/tools/$peer"
-done
+stand_in_build "$fake"
 printf '#!/bin/sh
 echo "usage: brenmoor [--device NAME]" >&2
 exit 2
 ' >"$fake/tools/brenmoor/brenmoor"
-chmod +x "$fake/tools/"*/*
+chmod +x "$fake/tools/brenmoor/brenmoor"
 (cd "$work" && BUILD_DIR="$fake" BRENMOOR_RUN_FOLDER="$work/folder" scripts/run --headless >"$work/out" 2>"$work/err")
 status=$?
 reason=$(grep '^scripts/run: the tour failed (exit 2): ' "$work/err" | sed 's/^scripts\/run: the tour failed (exit 2): //')

@@ -18,13 +18,9 @@ finish() {
 }
 trap finish EXIT
 
-mkdir -p "$work/scripts" "$work/run"
-cp "$source_dir/scripts/run" "$work/scripts/run"
-cp -r "$source_dir/scripts/lib" "$work/scripts/"
-for step in install-deps build; do
-  printf '#!/bin/sh\n' >"$work/scripts/$step"
-  chmod +x "$work/scripts/$step"
-done
+. "$source_dir/tests/tools/RunStandIns.sh"
+copy_scripts_run "$source_dir" "$work"
+mkdir -p "$work/run"
 # Above any process id the kernel hands out (at most 2^22).
 echo 99999999 >"$work/run/simulator.pid"
 

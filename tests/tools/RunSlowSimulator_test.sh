@@ -13,21 +13,14 @@ build_dir=$(realpath "$2")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-mkdir -p "$work/scripts" "$work/run"
-cp "$source_dir/scripts/run" "$work/scripts/run"
-cp -r "$source_dir/scripts/lib" "$work/scripts/"
-for step in install-deps build; do
-  printf '#!/bin/sh\n' >"$work/scripts/$step"
-  chmod +x "$work/scripts/$step"
-done
+. "$source_dir/tests/tools/RunStandIns.sh"
+copy_scripts_run "$source_dir" "$work"
+mkdir -p "$work/run"
 
 fake="$work/fake-build"
-mkdir -p "$fake/tools/simulator" "$fake/tools/mingle-peer" "$fake/tools/blipper-peer" "$fake/tools/brenmoor"
+stand_in_build "$fake"
 printf '#!/bin/sh\nsleep 30\nexec "%s" "$@"\n' "$build_dir/tools/simulator/brenmoor-simulator" \
   >"$fake/tools/simulator/brenmoor-simulator"
-for peer in mingle-peer/brenmoor-mingle-peer blipper-peer/brenmoor-blipper-peer; do
-  printf '#!/bin/sh\ntrap "exit 0" TERM\nwhile :; do sleep 0.1; done\n' >"$fake/tools/$peer"
-done
 # The window's app: started without the tour's options, with the settings
 # the simulator wrote (its ports among them).
 cat >"$fake/tools/brenmoor/brenmoor" <<APP
@@ -35,7 +28,7 @@ cat >"$fake/tools/brenmoor/brenmoor" <<APP
 { echo "arguments: \$*"; cat "\$BRENMOOR_CONFIG"; } >"$work/app-started"
 grep -q '"baseUrl": "http://127.0.0.1:[0-9]' "\$BRENMOOR_CONFIG"
 APP
-chmod +x "$fake/tools/"*/*
+chmod +x "$fake/tools/simulator/brenmoor-simulator" "$fake/tools/brenmoor/brenmoor"
 
 status=0
 (cd "$work" && DISPLAY=:99 BUILD_DIR="$fake" BRENMOOR_RUN_FOLDER="$work/run" scripts/run >"$work/out" 2>"$work/err") \
