@@ -259,8 +259,14 @@ void FakeHttpServer::start(std::size_t workers)
     server.Delete("/.*", route);
     server.Options("/.*", route);
     int listening = -1;
+    // Not the library's options: with SO_REUSEPORT a preferred port that
+    // another program listens on (a fault tour's simulator of another run,
+    // whose block of ports is picked by its pid) is bound all the same, and
+    // the two share its connections. SO_REUSEADDR alone takes a port back
+    // from the connections a stopped server left waiting.
     server.set_socket_options([&listening](socket_t sock) {
-        httplib::default_socket_options(sock);
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         listening = sock;
     });
     // A port of the plan when it is free, any port otherwise.

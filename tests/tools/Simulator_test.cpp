@@ -22,6 +22,7 @@
 #include "quotes/QVNewsViewDetail.h"
 #include "shell/AppUpload.h"
 #include "shell/web/EMViewKaihu.h"
+#include "tests/fakes/FakeHttpServer.h"
 #include "tests/fakes/FakePeer.h"
 #include "tools/process/ChildProcess.h"
 #include "tools/simulator/Simulator.h"
@@ -307,6 +308,30 @@ TEST(Simulator, StartedAgainWithItsRunFolderTakesTheSamePorts)
         first.find(ns::format("127.0.0.1:%d",
             ns::intValue(ns::JsonSerialization::JSONObjectWithData(*ports)->value("http", ns::Value::array())[0]))),
         std::string::npos);
+}
+
+// Ports of its run folder that another program listens on are not shared
+// (the other would answer half the connections): it takes free ones.
+TEST(Simulator, StartedWhereItsPortsAreTakenTakesOthers)
+{
+    const std::filesystem::path folder = ns::AppHome::temporaryDirectory() / "taken";
+    const std::filesystem::path settings = folder / "settings.json";
+    std::filesystem::create_directories(folder);
+    fakes::FakeHttpServer other;
+    ASSERT_GT(other.port(), 0);
+    std::ofstream(folder / "ports.json") << "{ \"http\": [" << other.port() << "] }\n";
+    ChildProcess::Options options;
+    options.outputFile = (folder / "run.out").string();
+    auto simulator = ChildProcess::start(
+        { ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--run-folder", folder.string() }, options);
+    ASSERT_TRUE(simulator);
+    ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(settings) || !simulator->isRunning(); }));
+    ASSERT_TRUE(simulator->isRunning()) << simulator->output();
+    std::optional<std::string> text = ns::Files::read(settings);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->find(ns::format("127.0.0.1:%d\"", other.port())), std::string::npos) << *text;
+    EXPECT_NE(text->find("127.0.0.1:"), std::string::npos) << *text;
+    ASSERT_EQ(simulator->stop(10), 0);
 }
 
 // The reply faults of the schedule reach the market pages and a group of the
