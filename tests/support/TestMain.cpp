@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,14 +77,16 @@ std::string makeLockedHome()
             perror("mkdtemp");
             return {};
         }
+        // Another program's start may take it, unlocked, for a dead one's
+        // and remove it before it is opened or locked: then make another.
         // (Left open: the lock lasts as long as the descriptor.)
         const int lock = open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (lock < 0 && errno == ENOENT)
+            continue;
         if (lock < 0 || flock(lock, LOCK_EX) != 0) {
             perror("locking the test home");
             return {};
         }
-        // Another program's start may have taken it, unlocked, for a dead
-        // one's and removed it before this lock: then make another.
         struct stat locked {}, named {};
         if (fstat(lock, &locked) == 0 && stat(pattern.c_str(), &named) == 0 && locked.st_ino == named.st_ino
             && locked.st_dev == named.st_dev)
