@@ -13,6 +13,7 @@
 // long page at fractional offsets, with and without a field typed into; and
 // what a press and a wheel step cost the main thread on articles of 20 KB
 // to 2 MB, against the engine's lookup from the page's root.
+#include "bench/ShownWebPage.h"
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/EventTranslator.h"
 #include "platform/foundation/Format.h"
@@ -403,29 +404,7 @@ BENCHMARK(BM_WebRelayout)
     ->Args({ 1250, 0 })->Args({ 1250, 1 })->Args({ 2048, 0 })->Args({ 2048, 1 })
     ->Iterations(6)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-// A phone-sized window shown by the desktop window on SDL's display-less
-// driver, whose frames are drawn as the program's are.
-struct ShownWindow {
-    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(ui::Rect { 0, 0, kWidth, kHeight });
-    std::unique_ptr<desktop::DesktopWindow> desktop;
-
-    ShownWindow()
-    {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        window->setBackgroundColor(cg::Color::white());
-    }
-    bool show()
-    {
-        ns::Error error;
-        desktop = desktop::DesktopWindow::open("bench", &error);
-        if (!desktop)
-            return false;
-        window->makeKeyAndVisible();
-        desktop->show(window);
-        desktop->drawFrame();
-        return true;
-    }
-};
+using benchsupport::ShownWindow;
 
 // A key as the desktop delivers it: a character typed, or Backspace.
 struct Keys {
@@ -464,36 +443,7 @@ void typeKeysAndDraw(benchmark::State& state, desktop::DesktopWindow& desktop)
         state.counters["frame_pixels"] += area.width() * area.height();
 }
 
-// A page shown in a web view that fills the window, its field `field`
-// tapped (when named) so that it takes the keys.
-struct ShownWebPage {
-    virtual ~ShownWebPage() = default;
-    ShownWindow shown;
-    std::shared_ptr<ui::WebView> web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, kWidth, kHeight });
-
-    // Empty when shown; else why not.
-    std::string show(const std::function<void(ui::WebView&)>& load, const std::string& field)
-    {
-        web->setBackgroundColor(cg::Color::white());
-        shown.window->addSubview(web);
-        if (!shown.show())
-            return "no desktop window";
-        load(*web);
-        auto& loop = ns::RunLoop::main();
-        loop.runUntil([&] { return !web->isLoading() && web->page(); }, 60);
-        // The banner arrives and is placed.
-        loop.runFor(1);
-        shown.desktop->drawFrame();
-        if (field.empty())
-            return {};
-        auto frame = web->textFieldFrame(field);
-        if (!frame)
-            return "no field " + field;
-        shown.window->tap(web->convertPointToWindow(frame->mid()));
-        shown.desktop->drawFrame();
-        return web->isFirstResponder() ? std::string() : "the field takes no typing";
-    }
-};
+using benchsupport::ShownWebPage;
 
 // The 开户 booking page as the simulator serves it, its name field tapped.
 struct ShownBookingPage : ShownWebPage {
