@@ -228,13 +228,17 @@ void AFMarketNetData::timeDataLoadWithExcode(const std::string& excode, const st
 {
     ns::requireMainThread();
     std::uint64_t load = ++m_loads[kTime];
-    gcd::Queue::global()->async([self = shared_from_this(), load, url = timeDataUrlWithExcode(excode, code)] {
+    // Held weakly, as the list loads are: a service let go takes no reply,
+    // which would write the shared model under the service that replaced it.
+    gcd::Queue::global()->async([weak = weak_from_this(), load, url = timeDataUrlWithExcode(excode, code)] {
         std::optional<std::string> body = chartReplyText(url);
         std::optional<AFTimePoints> points;
         if (body)
             points = AFChartReplyParser::timePoints(*body);
-        gcd::Queue::main()->async(
-            [self, load, points = std::move(points)]() mutable { self->timeReply(load, std::move(points)); });
+        gcd::Queue::main()->async([weak, load, points = std::move(points)]() mutable {
+            if (auto self = weak.lock())
+                self->timeReply(load, std::move(points));
+        });
     });
 }
 
@@ -254,7 +258,7 @@ void AFMarketNetData::kLineDataLoadWithExcode(const std::string& excode, const s
     ns::requireMainThread();
     std::uint64_t load = ++m_loads[kKLine];
     std::string url = klineDataUrlWithExcode(excode, code, klineType);
-    gcd::Queue::global()->async([self = shared_from_this(), load, excode, url, klineType] {
+    gcd::Queue::global()->async([weak = weak_from_this(), load, excode, url, klineType] {
         std::optional<std::string> body = chartReplyText(url);
         std::optional<AFKLineBars> bars;
         if (body)
@@ -263,8 +267,9 @@ void AFMarketNetData::kLineDataLoadWithExcode(const std::string& excode, const s
             const AFKLineBar first = bars->front();
             bars->insert(bars->begin(), kKLinePadding, first);
         }
-        gcd::Queue::main()->async([self, load, klineType, bars = std::move(bars)]() mutable {
-            self->kLineReply(load, klineType, std::move(bars));
+        gcd::Queue::main()->async([weak, load, klineType, bars = std::move(bars)]() mutable {
+            if (auto self = weak.lock())
+                self->kLineReply(load, klineType, std::move(bars));
         });
     });
 }

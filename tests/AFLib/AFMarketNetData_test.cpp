@@ -317,6 +317,24 @@ TEST_F(AFMarketNetDataTest, ReplyOvertakenByANewerRequestIsDropped)
     }
 }
 
+// The service let go (as each screen test does at its end) while its chart
+// loads are on their way: their replies reach neither the shared model,
+// which the next user of a new service holds, nor the screen.
+TEST_F(AFMarketNetDataTest, RepliesToAServiceLetGoAreDropped)
+{
+    AFMarketData::data()->initServerTimeListArray(simulation->timeShare("WGJS", "XAU"));
+    const ns::Value held = AFMarketData::data()->serverTimeListArray();
+    ASSERT_FALSE(held.empty());
+    service->timeDataLoadWithExcode("SGE", "AUTD");
+    service->kLineDataLoadWithExcode("SGE", "AUTD", "day");
+    AFMarketNetData::resetManager();
+    service.reset();
+    ASSERT_TRUE(waitFor([&] { return market.repliesSent() >= 2; }));
+    ASSERT_TRUE(testsupport::waitUntilIdle());
+    EXPECT_TRUE(AFMarketData::data()->serverTimeListArray() == held);
+    EXPECT_EQ(*log, Strings {});
+}
+
 TEST_F(AFMarketNetDataTest, PushedQuoteMovesOnlyTheFieldsItCarriesInBothLists)
 {
     loadList("SGE");
