@@ -278,6 +278,9 @@ TEST(Simulator, HoldsTheArticlePageOnceHoweverManyArticlesItServes)
     EXPECT_LT(resident[1] - resident[0], 32 * 1024) << resident[0] << " kB, then " << resident[1] << " kB";
 }
 
+// Its first start takes any free ports, not the protocols' own that another
+// program on the machine may take between the two starts; the second start
+// is given the same arguments, and its run folder's ports come first.
 TEST(Simulator, StartedAgainWithItsRunFolderTakesTheSamePorts)
 {
     const std::filesystem::path folder = ns::AppHome::temporaryDirectory() / "run";
@@ -287,8 +290,8 @@ TEST(Simulator, StartedAgainWithItsRunFolderTakesTheSamePorts)
     options.outputFile = output.string();
     for (int run = 0; run < 2; ++run) {
         std::filesystem::remove(settings);
-        auto simulator = ChildProcess::start(
-            { ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--run-folder", folder.string() },
+        auto simulator = ChildProcess::start({ ChildProcess::programNamed("BRENMOOR_SIMULATOR"), "--run-folder",
+                                                 folder.string(), "--push-port", "0", "--live-flash-port", "0" },
             options);
         ASSERT_TRUE(simulator);
         ASSERT_TRUE(runUntil([&] { return std::filesystem::exists(settings) || !simulator->isRunning(); }));
@@ -301,13 +304,18 @@ TEST(Simulator, StartedAgainWithItsRunFolderTakesTheSamePorts)
             EXPECT_EQ(*text, first) << "the second run's settings point elsewhere";
         ASSERT_EQ(simulator->stop(10), 0);
     }
-    // The ports are the ones the first run took and wrote down.
-    std::optional<std::string> ports = ns::Files::read(folder / "ports.json");
-    ASSERT_TRUE(ports);
-    EXPECT_NE(
-        first.find(ns::format("127.0.0.1:%d",
-            ns::intValue(ns::JsonSerialization::JSONObjectWithData(*ports)->value("http", ns::Value::array())[0]))),
+    // The ports are the ones the first run took and wrote down, the UDP
+    // servers' too.
+    std::optional<std::string> text = ns::Files::read(folder / "ports.json");
+    ASSERT_TRUE(text);
+    const ns::Value ports = ns::JsonSerialization::JSONObjectWithData(*text).value_or(ns::Value::object());
+    EXPECT_NE(first.find(ns::format("127.0.0.1:%d", ns::intValue(ports.value("http", ns::Value::array())[0]))),
         std::string::npos);
+    for (const char* udp : { "push", "liveFlash" }) {
+        const int port = ns::intValue(ports.value(udp, ns::Value(0)));
+        EXPECT_GT(port, 0) << udp;
+        EXPECT_NE(first.find(ns::format(":127.0.0.1:%d\"", port)), std::string::npos) << udp << " " << port;
+    }
 }
 
 // Ports of its run folder that another program listens on are not shared

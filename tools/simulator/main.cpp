@@ -1,9 +1,13 @@
 // brenmoor-simulator: serves every fake peer on loopback with a moving
 // market until SIGINT or SIGTERM.
 //
-//   brenmoor-simulator [--run-folder DIR] [--config FILE] [--push-port N] [--seed N] [--rate N] [--quotes N]
-//                      [--faults-every SECONDS] [--request-timeout SECONDS] [--article FILE]
-//                      [--refuse-bookings]
+//   brenmoor-simulator [--run-folder DIR] [--config FILE] [--push-port N] [--live-flash-port N] [--seed N]
+//                      [--rate N] [--quotes N] [--faults-every SECONDS] [--request-timeout SECONDS]
+//                      [--article FILE] [--refuse-bookings]
+//
+// --push-port and --live-flash-port name the UDP servers' ports (0: any
+// free one) in place of the protocols' own, which another program on the
+// machine may hold; a run folder's earlier ports come first.
 //
 // --run-folder keeps the ports in DIR/ports.json and takes them again on the
 // next start with the same folder, so a client that kept running reaches
@@ -58,8 +62,9 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: brenmoor-simulator [--run-folder DIR] [--config FILE] [--push-port N] [--seed N] [--rate N] "
-    "[--quotes N] [--faults-every SECONDS] [--request-timeout SECONDS] [--article FILE] [--refuse-bookings]\n";
+    "usage: brenmoor-simulator [--run-folder DIR] [--config FILE] [--push-port N] [--live-flash-port N] [--seed N] "
+    "[--rate N] [--quotes N] [--faults-every SECONDS] [--request-timeout SECONDS] [--article FILE] "
+    "[--refuse-bookings]\n";
 
 struct Arguments {
     Simulator::Options options;
@@ -86,6 +91,8 @@ std::optional<Arguments> parse(int argc, char** argv)
             arguments.runFolder = value;
         else if (flag == "--push-port" && number >= 0 && number <= 0xFFFF)
             arguments.options.pushPort = static_cast<std::uint16_t>(number);
+        else if (flag == "--live-flash-port" && number >= 0 && number <= 0xFFFF)
+            arguments.options.liveFlashPort = static_cast<std::uint16_t>(number);
         else if (flag == "--seed")
             arguments.options.seed = static_cast<unsigned>(number);
         else if (flag == "--rate" && number >= 1 && number <= 50)
