@@ -334,6 +334,36 @@ TEST_F(WebViewTest, APageIsMadeAwayFromTheMainLoopWhichKeepsTurning)
     EXPECT_GE(ticksWhileMaking, 2);
 }
 
+// One paragraph of 1 MB, under the page's own bounds: made whole and its
+// first lines drawn, not given up. One-letter words are the most pieces a
+// byte of text brings.
+TEST_F(WebViewTest, AMegabyteOfOneParagraphIsMadeAndShown)
+{
+    WebViewTestAccess::setPageMakingWork(0);
+    web->setFailureMessage("加载失败，点击重试");
+    const struct {
+        const char* shape;
+        std::string word;
+    } cases[] = {
+        { "one-letter words", "a " },
+        { "news words", "Gold held its gains as the dollar eased " },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const std::string words = repeated(c.word, 1024 * 1024 / c.word.size());
+        web->loadHTMLString("<p>" + words + "end</p>", "http://127.0.0.1/words");
+        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 120));
+        EXPECT_FALSE(web->loadFailed());
+        ASSERT_TRUE(web->page());
+        const std::string text = web->pageText();
+        EXPECT_EQ(std::ranges::count(text, ' '), std::ranges::count(words, ' '));
+        EXPECT_TRUE(text.ends_with(" end")) << text.substr(text.size() - std::min<std::size_t>(text.size(), 20));
+        const Log drawn = drawnTexts();
+        ASSERT_FALSE(drawn.empty());
+        EXPECT_TRUE(drawn.front().starts_with(c.word.substr(0, c.word.find(' ')))) << drawn.front();
+    }
+}
+
 TEST_F(WebViewTest, APageNotMadeInTimeFailsWithTheFailureMessageAndGoes)
 {
     const std::size_t alive = WebPage::alive();
