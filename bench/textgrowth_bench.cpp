@@ -4,7 +4,9 @@
 // that break into 6,250 to 50,000 lines at the phone's width. Two shapes:
 // one paragraph of words (the baseline), and the same words inside one link,
 // whose inline box spans every line. Each should cost the same per line at
-// every size (the fitted complexity N).
+// every size (the fitted complexity N), but for the largest: past its
+// budget's room (about 1.3 MB of words) a page's words and spaces go two to
+// an element, and 50,000 lines then cost about what 25,000 do.
 #include "bench/ShownWebPage.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/WebPage.h"
@@ -109,12 +111,12 @@ void firstFrame(benchmark::State& state, bool linked)
 
 void BM_LongParagraphFirstFrame(benchmark::State& state) { firstFrame(state, false); }
 BENCHMARK(BM_LongParagraphFirstFrame)
-    ->RangeMultiplier(2)->Range(6250, 50000)
+    ->Arg(6250)->Arg(12500)->Arg(25000)->Arg(50000)
     ->Iterations(3)->UseManualTime()->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 void BM_LongLinkFirstFrame(benchmark::State& state) { firstFrame(state, true); }
 BENCHMARK(BM_LongLinkFirstFrame)
-    ->RangeMultiplier(2)->Range(6250, 50000)
+    ->Arg(6250)->Arg(12500)->Arg(25000)->Arg(50000)
     ->Iterations(3)->UseManualTime()->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 }  // namespace
