@@ -5,8 +5,9 @@
 // one paragraph of words (the baseline), and the same words inside one link,
 // whose inline box spans every line. Each should cost the same per line at
 // every size (the fitted complexity N), but for the largest: past its
-// budget's room (about 1.3 MB of words) a page's words and spaces go two to
-// an element, and 50,000 lines then cost about what 25,000 do.
+// budget's room (here between 1.25 and 1.9 MB of words) its words and
+// spaces go two to an element, and 50,000 lines then cost about what 25,000
+// do.
 #include "bench/ShownWebPage.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/WebPage.h"
