@@ -30,9 +30,8 @@ constexpr const char* kUrl = "http://127.0.0.1/text";
 // News words of several lengths, in a fixed order.
 std::string words(std::size_t count)
 {
-    static const char* const kWords[] = { "Gold", "held", "its", "gains", "as", "the", "dollar", "eased",
-        "after", "softer", "inflation", "figures,", "and", "traders", "priced", "in", "a", "cut", "before",
-        "summer." };
+    static const char* const kWords[] = { "Gold", "held", "its", "gains", "as", "the", "dollar", "eased", "after",
+        "softer", "inflation", "figures,", "and", "traders", "priced", "in", "a", "cut", "before", "summer." };
     std::string text;
     for (std::size_t i = 0; i < count; ++i) {
         text += kWords[i % std::size(kWords)];
