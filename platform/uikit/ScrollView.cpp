@@ -173,11 +173,14 @@ void ScrollView::handlePan()
             offset.x -= t.x;
         if (canScrollVertically())
             offset.y -= t.y;
-        if (!m_bounces) {
-            Point min = minimumContentOffset();
-            Point max = maximumContentOffset();
-            offset = { std::clamp(offset.x, min.x, max.x), std::clamp(offset.y, min.y, max.y) };
-        }
+        Point min = minimumContentOffset();
+        Point max = maximumContentOffset();
+        // Past an edge by half the view at most: drags that follow one
+        // another faster than the view settles (the wheel's) would carry
+        // the content out of sight.
+        Size beyond = m_bounces ? Size { bounds().width() / 2, bounds().height() / 2 } : Size {};
+        offset = { std::clamp(offset.x, min.x - beyond.width, max.x + beyond.width),
+            std::clamp(offset.y, min.y - beyond.height, max.y + beyond.height) };
         setContentOffset(offset);
         return;
     }

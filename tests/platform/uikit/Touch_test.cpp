@@ -165,6 +165,34 @@ TEST(Touch, AScrollViewDraggedPastItsEdgeSettlesBackAfterDecelerating)
     EXPECT_EQ(scroll->contentOffset(), (Point { 0, 480 }));
 }
 
+TEST(Touch, DragsPastAnEdgeFasterThanTheViewSettlesKeepTheContentInSight)
+{
+    // As the wheel turns: short drags, each begun before the view settled
+    // back from the one before.
+    ns::ScopedVirtualClock clock;
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
+    auto scroll = std::make_shared<ScrollView>(Rect { 0, 0, 320, 480 });
+    scroll->setContentSize({ 320, 1000 });
+    window->addSubview(scroll);
+    struct Case {
+        const char* edge;
+        double restingAt;
+        Point from, to;
+        double heldAt;
+    } cases[] = {
+        { "top", 0, { 160, 100 }, { 160, 140 }, -240 },
+        { "bottom", 520, { 160, 300 }, { 160, 260 }, 760 },
+    };
+    for (const Case& c : cases) {
+        scroll->setContentOffset({ 0, c.restingAt });
+        for (int step = 0; step < 20; ++step)
+            uitest::drag(*window, c.from, c.to);
+        EXPECT_EQ(scroll->contentOffset(), (Point { 0, c.heldAt })) << c.edge;
+        ns::RunLoop::main().advance(ScrollView::kDecelerationDuration);
+        EXPECT_EQ(scroll->contentOffset(), (Point { 0, c.restingAt })) << c.edge;
+    }
+}
+
 TEST(Touch, AScrollViewItsDelegateRemovesWhileDraggingGoesAwayCleanly)
 {
     // The delegate takes the list off the screen as the drag begins; the
