@@ -629,9 +629,36 @@ BENCHMARK(BM_WebPageMaking)
     ->Args({ 0, 0 })->Args({ 20, 0 })->Args({ 200, 0 })->Args({ 1250, 0 })->Args({ 200, 1 })
     ->Iterations(2)->Unit(benchmark::kMillisecond);
 
+// One paragraph of English words, `bytes` long.
+std::string oneParagraph(std::size_t bytes)
+{
+    std::string html = "<html><body><p>";
+    for (int n = 0; html.size() < bytes; ++n)
+        html += ns::format("word%d gold ", n % 1000);
+    return html + "</p></body></html>";
+}
+
+// The linked article with `inside` put at the end of each paragraph.
+std::string eachParagraphWith(std::size_t bytes, const std::string& inside, const std::string& paragraph = "<p>")
+{
+    std::string html = linkedArticle(bytes);
+    for (std::size_t at = 0; (at = html.find("</p>", at)) != std::string::npos; at += inside.size() + 4)
+        html.insert(at, inside);
+    for (std::size_t at = 0; paragraph != "<p>" && (at = html.find("<p>", at)) != std::string::npos;
+         at += paragraph.size())
+        html.replace(at, 3, paragraph);
+    return html;
+}
+
 // A page of each family the frames are timed on: 0 an English article with a
 // link in every paragraph, 1 a Chinese one, 2 the English one under a fixed
-// menu, 3 the English one laid out as the rows of one table.
+// menu, 3 the English one laid out as the rows of one table, 4 the English
+// one with a block of negative margins in each paragraph, 5 a form of text
+// fields (about 32,000 in 1.25 MB), 6 the English one with an absolute box
+// far below each paragraph, 7 with a relative box moved far down in each
+// paragraph, 8 sibling blocks of a few words (about 65,000 in 1.25 MB), 9
+// one paragraph of words (at 1 MB just under the size whose text is made
+// compact).
 std::string framedPage(std::int64_t kind, std::size_t bytes)
 {
     switch (kind) {
@@ -651,21 +678,63 @@ std::string framedPage(std::int64_t kind, std::size_t bytes)
         rows.replace(rows.find("</body>"), 7, "</table></body>");
         return rows;
     }
+    case 4:
+        return eachParagraphWith(
+            bytes, "<span style='display:block;margin:-40px 0 0 -8px;color:#888'>note</span>");
+    case 5: {
+        std::string html = "<html><body><form action='/send'>";
+        for (int n = 0; html.size() < bytes; ++n)
+            html += ns::format("<p>F%d <input type='text' name='f%d'></p>", n, n);
+        return html + "</form></body></html>";
+    }
+    case 6:
+        return eachParagraphWith(
+            bytes, "<span style='position:absolute;left:0;top:6000px'>&dagger;</span>", "<p style='position:relative'>");
+    case 7:
+        return eachParagraphWith(bytes, "<span style='position:relative;top:6000px'>&dagger;</span>");
+    case 8: {
+        std::string html = "<html><body>";
+        for (int n = 0; html.size() < bytes; ++n)
+            html += ns::format("<div>w %d</div>", n);
+        return html + "</body></html>";
+    }
+    case 9:
+        return oneParagraph(bytes);
     default:
         return linkedArticle(bytes);
     }
 }
 
+// Runs the main loop until `done`, counting the main thread's processor
+// time in the turns that ran something into `spent`: the layouts, swaps
+// and frames a making's end brings, not the turns that only waited for it.
+bool runCountingWork(const std::function<bool()>& done, double& spent)
+{
+    auto& loop = ns::RunLoop::main();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        const double before = threadProcessorSeconds();
+        if (loop.runOnce(0.01))
+            spent += threadProcessorSeconds() - before;
+    }
+    return true;
+}
+
 // What a person waits for on the main thread, frames included, as the
-// desktop window draws them: the first frame of a page after its load (the
-// load's main-loop turns, and the frame: its first tile painted), a
-// relayout at a new width with its frames (laid out on the loop, or made
-// again away and swapped in at a later layout: the frame after the swap),
-// and a frame that leaves the tile (a new one painted; a wheel step's is
-// BM_WebPressAndWheelStep's). The main thread's processor time; the 20 KB
-// article of each family is the baseline the others are held to.
-// Arguments: the family (framedPage), the kilobytes, and what is timed: 0
-// the first frame after a load, 1 a relayout with its frames, 2 a new tile.
+// desktop window draws them (its own frames, at the pace of the display,
+// and one more asked for after the work): the first frame of a page after
+// its load (the load's main-loop turns, and the frame: its first tile
+// painted), a relayout at a new width with its frames (laid out on the
+// loop, or made again away and swapped in at a later layout, with the
+// frame after the swap), a frame that leaves the tile (a new one painted),
+// and a wheel step with its frame (a drag of four moves, down and up in
+// turn). The main thread's processor time in the loop's turns that did
+// work, not those that waited for a making; the 20 KB page of each family
+// is the baseline the others are held to. Arguments: the family
+// (framedPage), the kilobytes, and what is timed: 0 the first frame after
+// a load, 1 a relayout with its frames, 2 a new tile, 3 a wheel step.
 void BM_WebPageFrames(benchmark::State& state)
 {
     // Kept to the process's end, never destroyed after the desktop's own
@@ -676,10 +745,6 @@ void BM_WebPageFrames(benchmark::State& state)
     const std::string url = "http://127.0.0.1/article";
     ui::WebView::setPageMakingTimeout(120);
     auto& loop = ns::RunLoop::main();
-    auto loaded = [&] {
-        loop.runUntil([&] { return !shown->web->isLoading(); }, 300);
-        return shown->web->page() != nullptr;
-    };
     if (!shown || of != std::pair(state.range(0), state.range(1))) {
         shown.reset();
         loop.runUntil([] { return false; }, 0.5);  // the page let go is freed
@@ -696,7 +761,8 @@ void BM_WebPageFrames(benchmark::State& state)
     }
     auto& web = *shown->web;
     auto& desktop = *shown->shown.desktop;
-    double width = kWidth;
+    double width = kWidth, direction = 1;
+    bool fine = true;
     for (auto _ : state) {
         double spent = 0;
         auto timed = [&](const std::function<void()>& work) {
@@ -706,11 +772,9 @@ void BM_WebPageFrames(benchmark::State& state)
         };
         switch (state.range(2)) {
         case 0:
-            timed([&] {
-                web.loadHTMLString(html, url);
-                if (loaded())
-                    desktop.drawFrame();
-            });
+            timed([&] { web.loadHTMLString(html, url); });
+            fine = runCountingWork([&] { return !web.isLoading(); }, spent) && web.page();
+            timed([&] { desktop.drawFrame(); });
             break;
         case 1: {
             width = width == kWidth ? kWidth - 20 : kWidth;
@@ -719,16 +783,16 @@ void BM_WebPageFrames(benchmark::State& state)
                 desktop.drawFrame();
             });
             // A page made again away is swapped in at the layout after it
-            // is made: the wait is not the main thread's.
-            auto atWidth = [&] { return web.page() && std::abs(web.page()->width() - width) < 1; };
-            for (int turns = 0; !atWidth() && turns < 100; ++turns) {
-                // (A large page let go while it is made again shows at once.)
-                loop.runUntil([&] { return web.needsLayout() || atWidth() || web.loadFailed(); }, 300);
-                timed([&] { desktop.drawFrame(); });
-            }
+            // is made, which a frame of the desktop's own may draw.
+            auto atWidth = [&] {
+                return (web.page() && std::abs(web.page()->width() - width) < 1 && !web.needsLayout())
+                    || web.loadFailed();
+            };
+            fine = runCountingWork(atWidth, spent);
+            timed([&] { desktop.drawFrame(); });
             break;
         }
-        default: {
+        case 2: {
             const double end = web.page()->height() - kHeight;
             double offset = web.contentOffset().y + ui::WebPage::kTileScreens * kHeight;
             timed([&] {
@@ -737,19 +801,36 @@ void BM_WebPageFrames(benchmark::State& state)
             });
             break;
         }
+        default: {
+            const ui::Point at = web.convertPointToWindow({ kWidth / 2, kHeight / 2 });
+            timed([&] {
+                shown->shown.window->drag(
+                    at, { at.x, at.y + direction * desktop::EventTranslator::kPointsPerWheelStep }, 4);
+                desktop.drawFrame();
+            });
+            // Down the page, and up again at its end.
+            const double offset = web.contentOffset().y;
+            if (offset <= 0 || offset >= web.page()->height() - kHeight - 1)
+                direction = -direction;
+            break;
+        }
         }
         state.SetIterationTime(spent);
     }
+    if (!fine)
+        state.SkipWithError("the page was not made again");
     state.counters["pageHeight"] = web.page() ? web.page()->height() : 0;
 }
 // The first frame after a load makes the page each time: a few turns.
 BENCHMARK(BM_WebPageFrames)
     ->ArgsProduct({ { 0, 1 }, { 20, 200, 1250, 2048 }, { 0 } })
-    ->ArgsProduct({ { 2, 3 }, { 20, 1250 }, { 0 } })
+    ->ArgsProduct({ { 2, 3, 4, 5, 6, 7, 8 }, { 20, 1250 }, { 0 } })
+    ->ArgsProduct({ { 9 }, { 20, 1024 }, { 0 } })
     ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebPageFrames)
-    ->ArgsProduct({ { 0, 1 }, { 20, 200, 1250, 2048 }, { 1, 2 } })
-    ->ArgsProduct({ { 2, 3 }, { 20, 1250 }, { 1, 2 } })
+    ->ArgsProduct({ { 0, 1 }, { 20, 200, 1250, 2048 }, { 1, 2, 3 } })
+    ->ArgsProduct({ { 2, 3, 4, 5, 6, 7, 8 }, { 20, 1250 }, { 1, 2, 3 } })
+    ->ArgsProduct({ { 9 }, { 20, 1024 }, { 1, 2, 3 } })
     ->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
