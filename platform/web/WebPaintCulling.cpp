@@ -8,7 +8,30 @@
 
 namespace ui {
 
+namespace {
+
+bool isTable(litehtml::style_display display)
+{
+    return display == litehtml::display_table || display == litehtml::display_inline_table;
+}
+
+// What lies between a table and its cells.
+bool isTablePart(litehtml::style_display display)
+{
+    return display == litehtml::display_table_row_group || display == litehtml::display_table_header_group
+        || display == litehtml::display_table_footer_group || display == litehtml::display_table_row;
+}
+
+}  // namespace
+
 bool WebPaintCulling::holdsOthers(const litehtml::element& element) { return element.get_children_count() > 0; }
+
+bool WebPaintCulling::isPositioned(const litehtml::element& element)
+{
+    // A word or a space is never positioned itself (and asking the engine
+    // for a text's position type costs it a walk up the tree).
+    return element.get_display() != litehtml::display_inline_text && element.is_positioned();
+}
 
 WebPaintCulling::Reach WebPaintCulling::ownReach(litehtml::element& element, int originY)
 {
@@ -26,120 +49,244 @@ WebPaintCulling::Reach WebPaintCulling::ownReach(litehtml::element& element, int
     return { placeOnPage(originY, box.top()), placeOnPage(originY, (long long)box.y + box.height) };
 }
 
+int WebPaintCulling::drawnFrom(const litehtml::element& element, int originY)
+{
+    if (element.get_display() == litehtml::display_inline_text)
+        return originY;
+    // The engine paints a fixed element from the view's top left, which is
+    // the page's as it lays it out.
+    return element.get_element_position() == litehtml::element_position_fixed ? 0 : originY;
+}
+
 WebPaintCulling::WebPaintCulling(litehtml::element& root)
     : m_root(&root)
 {
-    // After the elements they hold, without recursion: a hostile page nests
-    // tens of thousands deep. Filed in the order a paint's walk meets them.
-    struct Open {
-        litehtml::element* element;
-        int childOriginY;  // where the content it holds starts on the page
-        std::size_t next;  // its next child
-        std::size_t slot;  // its place in m_holders
-    };
     auto widen = [](Reach& reach, const Reach& by) {
         reach.top = std::min(reach.top, by.top);
         reach.bottom = std::max(reach.bottom, by.bottom);
     };
-    std::vector<Open> open;
-    auto start = [&](litehtml::element& element, int originY) {
-        originY = drawnFrom(element, originY);
-        open.push_back({ &element, placeOnPage(originY, element.get_position().y), 0, m_holders.size() });
-        m_holders.push_back({ ownReach(element, originY), 0 });
+    // After the elements they hold, without recursion: a hostile page nests
+    // tens of thousands deep.
+    struct Open {
+        std::size_t slot;  // its place in m_holders
+        std::size_t next;  // its next child
     };
-    start(root, 0);
+    std::vector<Open> open;
+    // Only an element that holds others is started: the engine's elements
+    // that do are all tags (a style element's own children are never
+    // shown).
+    auto start = [&](litehtml::element& element, int originY, Painted painted) {
+        auto* tag = static_cast<litehtml::html_tag*>(&element);
+        originY = drawnFrom(element, originY);
+        // A table's row groups and rows are placed, as its cells are, from
+        // the table's content.
+        const bool part = painted == Painted::Grid && isTablePart(element.get_display());
+        const int childOriginY = part ? originY : placeOnPage(originY, element.get_position().y);
+        const std::size_t children = tag->children().size();
+        std::uint32_t entries = kNone;
+        if (children > kFoundByPosition) {
+            entries = std::uint32_t(m_byPosition.size());
+            m_byPosition.resize(m_byPosition.size() + children, Entry { -1, INT_MIN, INT_MAX });
+        }
+        open.push_back({ m_holders.size(), 0 });
+        m_holders.push_back(
+            { tag, ownReach(element, originY), Reach { INT_MAX, INT_MIN }, 0, childOriginY, painted, entries });
+    };
+    auto paintedAs = [](const litehtml::element& child, Painted parent) {
+        const auto display = child.get_display();
+        if (parent == Painted::Whole)
+            return Painted::Whole;
+        if (parent == Painted::Grid) {
+            if (isTablePart(display))
+                return Painted::Grid;
+            // A caption, or what else a table holds, is painted whole.
+            return display == litehtml::display_table_cell ? Painted::Box : Painted::Whole;
+        }
+        return isTable(display) ? Painted::Grid : Painted::Box;
+    };
+    start(root, 0, isTable(root.get_display()) ? Painted::Grid : Painted::Box);
     while (!open.empty()) {
         Open& at = open.back();
-        if (at.next < at.element->get_children_count()) {
-            auto child = at.element->get_child(int(at.next++));
+        auto& children = m_holders[at.slot].element->children();
+        if (at.next < children.size()) {
+            const std::size_t index = at.next++;
+            litehtml::element* child = children[index].get();
             // What is not shown is not painted, nor anything inside it.
             if (!child || !child->is_visible())
                 continue;
-            if (holdsOthers(*child))
-                start(*child, at.childOriginY);
-            else
-                widen(m_holders[at.slot].reach, ownReach(*child, drawnFrom(*child, at.childOriginY)));
+            const std::size_t parentSlot = at.slot;
+            if (holdsOthers(*child)) {
+                start(*child, m_holders[parentSlot].childOriginY, paintedAs(*child, m_holders[parentSlot].painted));
+                continue;
+            }
+            Holder& parent = m_holders[parentSlot];
+            const Reach reach = ownReach(*child, drawnFrom(*child, parent.childOriginY));
+            widen(isPositioned(*child) ? parent.placed : parent.flow, reach);
+            if (parent.entries != kNone)
+                m_byPosition[parent.entries + index] = { -1, reach.bottom, reach.top };
             continue;
         }
-        const Open done = at;
+        const std::size_t slot = at.slot;
         open.pop_back();
-        Holder& holder = m_holders[done.slot];
-        holder.inside = m_holders.size() - done.slot - 1;
-        if (!open.empty())
-            widen(m_holders[open.back().slot].reach, holder.reach);
+        Holder& holder = m_holders[slot];
+        holder.inside = std::uint32_t(m_holders.size() - slot - 1);
+        if (holder.entries != kNone) {
+            Entry* entry = m_byPosition.data() + holder.entries;
+            const std::size_t count = holder.element->children().size();
+            for (std::size_t i = 1; i < count; ++i)
+                entry[i].bottomSoFar = std::max(entry[i].bottomSoFar, entry[i - 1].bottomSoFar);
+            for (std::size_t i = count - 1; i-- > 0;)
+                entry[i].topFromHere = std::min(entry[i].topFromHere, entry[i + 1].topFromHere);
+        }
+        if (open.empty())
+            break;
+        Reach all = holder.flow;
+        widen(all, holder.placed);
+        Holder& parent = m_holders[open.back().slot];
+        // A positioned element is painted, with all it holds, in the
+        // positioned elements' pass; the flow's passes pass over it.
+        if (isPositioned(*holder.element)) {
+            widen(parent.placed, all);
+        } else {
+            widen(parent.flow, holder.flow);
+            widen(parent.placed, holder.placed);
+        }
+        if (parent.entries != kNone)
+            m_byPosition[parent.entries + open.back().next - 1] = { std::int32_t(slot), all.bottom, all.top };
     }
 }
 
-int WebPaintCulling::drawnFrom(const litehtml::element& element, int originY)
+bool WebPaintCulling::meets(const Reach& reach, long long from, long long to)
 {
-    // A word or a space stands where its line does (and asking the engine
-    // for a text's position type costs it a walk up the tree).
-    if (element.get_display() == litehtml::display_inline_text)
-        return originY;
-    // The engine paints a fixed element from the view's top left, which is
-    // the page's as it lays it out: its ancestors reach there too, so that
-    // the paint's walk comes to it.
-    return element.get_element_position() == litehtml::element_position_fixed ? 0 : originY;
+    return reach.top <= reach.bottom && reach.bottom >= from && reach.top <= to;
+}
+
+bool WebPaintCulling::holderMeets(std::size_t slot, long long from, long long to) const
+{
+    const Holder& holder = m_holders[slot];
+    return meets(holder.flow, from, to) || meets(holder.placed, from, to);
 }
 
 WebPaintCulling::Passed WebPaintCulling::passOutside(double top, double bottom) const
 {
     Passed passed;
+    if (m_holders.empty() || m_holders.front().element != m_root)
+        return passed;
     const long long from = (long long)std::floor(top) - kMargin, to = (long long)std::ceil(bottom) + kMargin;
-    auto outside = [&](const Reach& reach) { return reach.bottom < from || reach.top > to; };
-    // From the root down through what reaches the area, in the order the
-    // holders were filed; a table is painted whole or passed over whole
-    // (its cells stand where its grid puts them).
-    struct Open {
-        litehtml::element* element;
-        int childOriginY;
-        std::size_t next;
+    // The holders whose children are looked at: the root's, then those of
+    // each child kept that holds others.
+    std::vector<std::size_t> open { 0 };
+    litehtml::elements_vector kept;
+    auto cutTo = [&](const Holder& holder, litehtml::elements_vector shown) {
+        passed.m_cut.emplace_back(holder.element, std::move(holder.element->children()));
+        holder.element->children() = std::move(shown);
     };
-    std::vector<Open> open { { m_root, placeOnPage(0, m_root->get_position().y), 0 } };
-    std::size_t slot = 1;  // the next holder met
+    // Whether the holder filed at `slot` is the child met (else the tree is
+    // not as laid out: the rest is painted as it is).
+    auto filed = [&](std::size_t slot, const litehtml::element* child) {
+        return slot < m_holders.size() && m_holders[slot].element == child;
+    };
     while (!open.empty()) {
-        Open& at = open.back();
-        if (at.next >= at.element->get_children_count()) {
-            open.pop_back();
+        const std::size_t slot = open.back();
+        open.pop_back();
+        const Holder& holder = m_holders[slot];
+        const auto& children = holder.element->children();
+        if (holder.painted == Painted::Whole)
+            continue;
+        if (holder.painted == Painted::Grid) {
+            // Every cell is painted from the grid: one far from the area is
+            // painted empty.
+            std::size_t next = slot + 1;
+            for (const auto& child : children) {
+                if (!child || !child->is_visible() || !holdsOthers(*child))
+                    continue;
+                if (!filed(next, child.get()))
+                    break;
+                const Holder& inner = m_holders[next];
+                if (inner.painted == Painted::Grid || holderMeets(next, from, to))
+                    open.push_back(next);
+                else if (inner.painted == Painted::Box)
+                    cutTo(inner, {});
+                next += 1 + inner.inside;
+            }
             continue;
         }
-        auto child = at.element->get_child(int(at.next++));
-        if (!child || !child->is_visible())
-            continue;
-        const bool holds = holdsOthers(*child);
-        if (holds && slot >= m_holders.size())
-            break;  // not as laid out: the rest is painted
-        const Reach reach = holds ? m_holders[slot].reach : ownReach(*child, drawnFrom(*child, at.childOriginY));
-        const std::size_t inside = holds ? m_holders[slot].inside : 0;
-        slot += holds ? 1 : 0;
-        if (outside(reach)) {
-            child->skip(true);
-            passed.m_skipped.push_back(child.get());
-            slot += inside;
-            continue;
+        bool cut = false;
+        kept.clear();
+        auto leafMeets = [&](litehtml::element& child) {
+            return meets(ownReach(child, drawnFrom(child, holder.childOriginY)), from, to);
+        };
+        if (holder.entries != kNone) {
+            // Those before `first` reach no lower than the area's top, those
+            // from `end` on no higher than its bottom.
+            const Entry* entries = m_byPosition.data() + holder.entries;
+            const std::size_t count = children.size();
+            const std::size_t first =
+                std::partition_point(entries, entries + count, [&](const Entry& e) { return e.bottomSoFar < from; })
+                - entries;
+            const std::size_t end =
+                std::partition_point(entries, entries + count, [&](const Entry& e) { return e.topFromHere <= to; })
+                - entries;
+            for (std::size_t i = first; i < end; ++i) {
+                const auto& child = children[i];
+                const Entry& entry = entries[i];
+                if (!child || !child->is_visible()) {
+                    kept.push_back(child);
+                } else if (entry.holder >= 0 && filed(std::size_t(entry.holder), child.get())) {
+                    if (holderMeets(std::size_t(entry.holder), from, to)) {
+                        kept.push_back(child);
+                        open.push_back(std::size_t(entry.holder));
+                    }
+                } else if (entry.holder >= 0 || holdsOthers(*child) || leafMeets(*child)) {
+                    kept.push_back(child);
+                }
+            }
+            cut = kept.size() != count;
+        } else {
+            std::size_t next = slot + 1;
+            bool lost = false;
+            for (const auto& child : children) {
+                if (lost || !child || !child->is_visible()) {
+                    kept.push_back(child);
+                    continue;
+                }
+                if (!holdsOthers(*child)) {
+                    if (leafMeets(*child))
+                        kept.push_back(child);
+                    else
+                        cut = true;
+                    continue;
+                }
+                if (!filed(next, child.get())) {
+                    lost = true;
+                    kept.push_back(child);
+                    continue;
+                }
+                if (holderMeets(next, from, to)) {
+                    kept.push_back(child);
+                    open.push_back(next);
+                } else {
+                    cut = true;
+                }
+                next += 1 + m_holders[next].inside;
+            }
         }
-        const auto display = child->get_display();
-        if (!holds)
-            continue;
-        if (display == litehtml::display_table || display == litehtml::display_inline_table)
-            slot += inside;
-        else
-            open.push_back(
-                { child.get(), placeOnPage(drawnFrom(*child, at.childOriginY), child->get_position().y), 0 });
+        if (cut)
+            cutTo(holder, std::exchange(kept, {}));
     }
     return passed;
 }
 
 WebPaintCulling::Passed::Passed(Passed&& other) noexcept
-    : m_skipped(std::move(other.m_skipped))
+    : m_cut(std::move(other.m_cut))
 {
-    other.m_skipped.clear();
+    other.m_cut.clear();
 }
 
 WebPaintCulling::Passed::~Passed()
 {
-    for (auto* element : m_skipped)
-        element->skip(false);
+    for (auto& [element, children] : m_cut)
+        element->children() = std::move(children);
 }
 
 }  // namespace ui

@@ -2,17 +2,27 @@
 // What a paint of part of a laid-out page may pass over. The layout engine
 // paints from the page's root and visits every element of the page, words
 // and spaces included, once for each of its passes (blocks, floats,
-// inlines), whatever the area asked for: a tile of a 1.25 MB article took
-// about 90 ms to paint, once every few screens of a scroll. Each layout
-// notes how far up and down each element that holds others reaches on the
-// page (its own box and everything inside it: floats hanging out of it,
-// positioned elements anywhere); a paint marks the elements that reach
-// nowhere near its area as skipped, which the engine's walk passes over
-// with all they hold, and unmarks them when it is done. Internal to
-// WebPage: the tree it is made from must not change while it is used.
+// inlines, positioned elements), whatever the area asked for: a tile of a
+// 1.25 MB article took about 90 ms to paint, once every few screens of a
+// scroll. Each layout notes how far up and down each element that holds
+// others reaches on the page, in two parts: its own box with what its flow
+// paints (floats hanging out of it, negative margins), and the positioned
+// elements inside it, which the engine paints in a pass of their own,
+// wherever they are placed (a box far below its paragraph does not make the
+// paragraph reach down to it). A paint hands the engine, for each element
+// that reaches its area, only the children that reach it too, and gives
+// them all back when it is done: the engine's walk meets what it draws. An
+// element of many children finds them by position (a long paragraph's
+// words, a page of tens of thousands of sibling blocks). A table's cells
+// stand where its grid puts them and are painted from its grid whatever
+// the children it holds: a cell far from the area is painted empty.
+// Internal to WebPage: the tree it is made from must not change while it
+// is used.
 
 #include <litehtml/litehtml.h>
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace ui {
@@ -24,8 +34,8 @@ public:
     explicit WebPaintCulling(litehtml::element& root);
 
     // While it lives, the elements that reach nowhere near [top, bottom)
-    // of the page (points, from the page's top) are skipped by the
-    // engine's paint.
+    // of the page (points, from the page's top) are not among the
+    // children the engine's paint meets.
     class Passed {
     public:
         Passed() = default;
@@ -35,11 +45,16 @@ public:
 
     private:
         friend class WebPaintCulling;
-        std::vector<litehtml::element*> m_skipped;
+        // Each element whose children were cut, with all it held.
+        std::vector<std::pair<litehtml::html_tag*, litehtml::elements_vector>> m_cut;
     };
     Passed passOutside(double top, double bottom) const;
 
+    // Children past which an element's are found by position.
+    static constexpr std::size_t kFoundByPosition = 32;
+
 private:
+    // Empty when top > bottom.
     struct Reach {
         int top;
         int bottom;
@@ -49,7 +64,13 @@ private:
     // element is passed over only this far from the area.
     static constexpr int kMargin = 32;
 
+    // How the engine paints an element's children: as a block's (from its
+    // children), from a table's grid (a table, and its row groups and rows
+    // between it and its cells), or not looked into at all.
+    enum class Painted : std::uint8_t { Box, Grid, Whole };
+
     static bool holdsOthers(const litehtml::element& element);
+    static bool isPositioned(const litehtml::element& element);
     // Where an element's own box lies on the page, its parent's content
     // starting at `originY`: its border box; an inline one's line boxes.
     static Reach ownReach(litehtml::element& element, int originY);
@@ -57,16 +78,37 @@ private:
     // paint: `originY`, or the page's top for a fixed element.
     static int drawnFrom(const litehtml::element& element, int originY);
 
-    litehtml::element* m_root;
     // Of the elements that hold others (a word's or an image's reach is its
-    // box, worked out when asked), in the order a paint's walk meets them,
-    // each with how many holders lie inside it, which a paint passing it
-    // over skips: no lookup by element.
+    // box, worked out when asked), in the order of a walk from the root,
+    // each with how many holders lie inside it: no lookup by element.
     struct Holder {
-        Reach reach;
-        std::size_t inside;
+        litehtml::html_tag* element;
+        Reach flow;  // its own box and what its flow paints
+        Reach placed;  // what the positioned elements inside it paint
+        std::uint32_t inside;
+        int childOriginY;  // where the content it holds starts on the page
+        Painted painted;
+        // Of an element of many children, where their entries start in
+        // m_byPosition; else kNone.
+        std::uint32_t entries;
     };
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+    // A child of an element of many children: its holder (or -1 for one
+    // that holds nothing), how far down it and the children before it
+    // reach, and how far up it and those after it do (both only grow
+    // along the children: a search finds where the area's lie).
+    struct Entry {
+        std::int32_t holder;
+        int bottomSoFar;
+        int topFromHere;
+    };
+
+    static bool meets(const Reach& reach, long long from, long long to);
+    bool holderMeets(std::size_t slot, long long from, long long to) const;
+
+    litehtml::element* m_root;
     std::vector<Holder> m_holders;
+    std::vector<Entry> m_byPosition;
 };
 
 }  // namespace ui

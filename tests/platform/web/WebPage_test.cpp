@@ -617,10 +617,12 @@ TEST(WebPage, ScrollingPaintsWhatAFreshDrawingPaints)
 // A paint passes over what lies far from its area (the engine would visit
 // every word of the page): what it shows is still what a paint of the whole
 // page shows there, with floats hanging out of their paragraph, elements
-// placed far from their parent or pulled up by a negative margin, an
-// inline element's padding reaching over the lines around it, a table, a
-// list's markers, large italic text and a fixed element far down the tree,
-// which is painted at the page's top.
+// placed far from their parent (absolute, or moved by a relative offset)
+// or pulled up by a negative margin, an inline element's padding reaching
+// over the lines around it, tables (a long one's rows and cells, a box
+// moved far from its cell), a list's markers, large italic text, a
+// paragraph of many lines, a fixed element far down the tree, which is
+// painted at the page's top, and the page's many blocks found by position.
 TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
 {
     std::string html = "<body style='margin:8px;font-size:15px'>";
@@ -644,6 +646,23 @@ TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
         if (i == 75)
             html += "<p>远<span style='position:fixed;top:30px;left:200px;width:60px;height:40px;"
                     "background:#c3c'>定</span></p>";
+        if (i == 20) {
+            html += "<table style='background:#eef' cellspacing='2'>";
+            for (int row = 0; row < 60; ++row)
+                html += "<tr><td style='border:1px solid #888'>行" + std::to_string(row)
+                    + " 黄金</td><td>1275.40 <b>涨</b></td></tr>";
+            html += "<tr><td>移<span style='position:relative;top:500px;background:#fc0'>格外</span></td></tr></table>";
+        }
+        if (i == 25)
+            html += "<p>近<span style='position:relative;top:700px;left:30px;background:#0cc'>远移</span> 文字</p>";
+        if (i == 40)
+            html += "<p>段<span style='display:block;margin:-60px 0 0 -8px;background:#cc3'>负边距</span>后</p>";
+        if (i == 50) {
+            html += "<p style='background:#efe'>";
+            for (int word = 0; word < 400; ++word)
+                html += "word" + std::to_string(word) + " 字 ";
+            html += "</p>";
+        }
     }
     html += "</body>";
     WebPage whole(html, "http://127.0.0.1/", nullptr);
