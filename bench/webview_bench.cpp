@@ -783,11 +783,8 @@ void BM_WebPageFrames(benchmark::State& state)
                 desktop.drawFrame();
             });
             // A page made again away is swapped in at the layout after it
-            // is made, which a frame of the desktop's own may draw.
-            auto atWidth = [&] {
-                return (web.page() && std::abs(web.page()->width() - width) < 1 && !web.needsLayout())
-                    || web.loadFailed();
-            };
+            // is made, which a frame of the desktop's own draws.
+            auto atWidth = [&] { return (web.page() && std::abs(web.page()->width() - width) < 1) || web.loadFailed(); };
             fine = runCountingWork(atWidth, spent);
             timed([&] { desktop.drawFrame(); });
             break;
