@@ -17,8 +17,10 @@
 #include "platform/desktop/DesktopWindow.h"
 #include "platform/desktop/EventTranslator.h"
 #include "platform/foundation/Format.h"
+#include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
+#include "platform/uikit/DisplayChanges.h"
 #include "platform/uikit/Label.h"
 #include "platform/uikit/TextField.h"
 #include "platform/uikit/Window.h"
@@ -705,21 +707,40 @@ std::string framedPage(std::int64_t kind, std::size_t bytes)
     }
 }
 
-// Runs the main loop until `done`, counting the main thread's processor
-// time in the turns that ran something into `spent`: the layouts, swaps
-// and frames a making's end brings, not the turns that only waited for it.
-bool runCountingWork(const std::function<bool()>& done, double& spent)
+// Runs the main loop until `done`, counting into `spent` the main thread's
+// processor time in the turns that changed what the web view shows or
+// asked for a frame (the layouts, swaps and frames a making's end brings),
+// or took longer than kIdleTurn. Not the turns that only waited for the
+// making (the desktop's event pump, 0.1 ms each, 5 ms a second of it): no
+// person waits for them. Ends too once
+// nothing has been in flight for a quarter of a second (a making given up
+// swaps nothing in).
+constexpr double kIdleTurn = 0.0005;
+
+void runCountingWork(const ui::WebView& web, const std::function<bool()>& done, double& spent)
 {
     auto& loop = ns::RunLoop::main();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(300);
+    auto shown = [&] {
+        const ui::WebPage* page = web.page();
+        return std::tuple(web.isLoading(), page, page ? page->width() : 0.0, ui::DisplayChanges::count(),
+            ui::DisplayChanges::isPending());
+    };
+    std::optional<std::chrono::steady_clock::time_point> quietSince;
     while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        const double before = threadProcessorSeconds();
-        if (loop.runOnce(0.01))
-            spent += threadProcessorSeconds() - before;
+        const auto now = std::chrono::steady_clock::now();
+        if (ns::InFlight::count() > 0)
+            quietSince.reset();
+        else if (!quietSince)
+            quietSince = now;
+        else if (now - *quietSince > std::chrono::milliseconds(250))
+            return;
+        const auto before = shown();
+        const double started = threadProcessorSeconds();
+        loop.runOnce(0.01);
+        const double took = threadProcessorSeconds() - started;
+        if (shown() != before || took > kIdleTurn)
+            spent += took;
     }
-    return true;
 }
 
 // What a person waits for on the main thread, frames included, as the
@@ -730,8 +751,8 @@ bool runCountingWork(const std::function<bool()>& done, double& spent)
 // loop, or made again away and swapped in at a later layout, with the
 // frame after the swap), a frame that leaves the tile (a new one painted),
 // and a wheel step with its frame (a drag of four moves, down and up in
-// turn). The main thread's processor time in the loop's turns that did
-// work, not those that waited for a making; the 20 KB page of each family
+// turn). The main thread's processor time, in the loop's turns that
+// changed what the view shows (runCountingWork); the 20 KB page of each family
 // is the baseline the others are held to. Arguments: the family
 // (framedPage), the kilobytes, and what is timed: 0 the first frame after
 // a load, 1 a relayout with its frames, 2 a new tile, 3 a wheel step.
@@ -763,6 +784,7 @@ void BM_WebPageFrames(benchmark::State& state)
     auto& desktop = *shown->shown.desktop;
     double width = kWidth, direction = 1;
     bool fine = true;
+    int notSwapped = 0;
     for (auto _ : state) {
         double spent = 0;
         auto timed = [&](const std::function<void()>& work) {
@@ -772,8 +794,13 @@ void BM_WebPageFrames(benchmark::State& state)
         };
         switch (state.range(2)) {
         case 0:
-            timed([&] { web.loadHTMLString(html, url); });
-            fine = runCountingWork([&] { return !web.isLoading(); }, spent) && web.page();
+            // The load, and the turn that hands its markup to the making.
+            timed([&] {
+                web.loadHTMLString(html, url);
+                loop.runOnce(0);
+            });
+            runCountingWork(web, [&] { return !web.isLoading(); }, spent);
+            fine = fine && web.page();
             timed([&] { desktop.drawFrame(); });
             break;
         case 1: {
@@ -785,7 +812,9 @@ void BM_WebPageFrames(benchmark::State& state)
             // A page made again away is swapped in at the layout after it
             // is made, which a frame of the desktop's own draws.
             auto atWidth = [&] { return (web.page() && std::abs(web.page()->width() - width) < 1) || web.loadFailed(); };
-            fine = runCountingWork(atWidth, spent);
+            runCountingWork(web, atWidth, spent);
+            // A making given up leaves the page shown as it was laid out.
+            notSwapped += atWidth() ? 0 : 1;
             timed([&] { desktop.drawFrame(); });
             break;
         }
@@ -817,6 +846,8 @@ void BM_WebPageFrames(benchmark::State& state)
     if (!fine)
         state.SkipWithError("the page was not made again");
     state.counters["pageHeight"] = web.page() ? web.page()->height() : 0;
+    if (state.range(2) == 1)
+        state.counters["notSwapped"] = notSwapped;
 }
 // The first frame after a load makes the page each time: a few turns.
 BENCHMARK(BM_WebPageFrames)
