@@ -712,9 +712,8 @@ std::string framedPage(std::int64_t kind, std::size_t bytes)
 // asked for a frame (the layouts, swaps and frames a making's end brings),
 // or took longer than kIdleTurn. Not the turns that only waited for the
 // making (the desktop's event pump, 0.1 ms each, 5 ms a second of it): no
-// person waits for them. Ends too once
-// nothing has been in flight for a quarter of a second (a making given up
-// swaps nothing in).
+// person waits for them. Ends too once nothing has been in flight for a
+// quarter of a second (a making given up swaps nothing in).
 constexpr double kIdleTurn = 0.0005;
 
 void runCountingWork(const ui::WebView& web, const std::function<bool()>& done, double& spent)

@@ -50,8 +50,10 @@ public:
     };
     Passed passOutside(double top, double bottom) const;
 
-    // Children past which an element's are found by position.
-    static constexpr std::size_t kFoundByPosition = 32;
+    // Children past which an element's are found by position: more than an
+    // ordinary paragraph's words and spaces, whose entries a long article
+    // would hold megabytes of.
+    static constexpr std::size_t kFoundByPosition = 128;
 
 private:
     // Empty when top > bottom.

@@ -626,7 +626,8 @@ TEST(WebPage, ScrollingPaintsWhatAFreshDrawingPaints)
 TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
 {
     std::string html = "<body style='margin:8px;font-size:15px'>";
-    for (int i = 0; i < 90; ++i) {
+    // More blocks than are looked at one by one.
+    for (int i = 0; i < 140; ++i) {
         html += "<p>第" + std::to_string(i) + "段 黄金 1275.40 美元 gold and the dollar</p>";
         if (i == 5)
             html += "<p>短<span style='float:right;width:80px;height:700px;background:#c33'></span></p>";
