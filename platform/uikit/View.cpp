@@ -373,6 +373,25 @@ void View::setHidden(bool hidden)
         endEditing(true);
 }
 
+bool View::isOnScreen() const
+{
+    const View* view = this;
+    for (; view->m_superview; view = view->m_superview) {
+        if (view->m_hidden || view->m_alpha <= kSeeThroughAlpha)
+            return false;
+        const auto& siblings = view->m_superview->m_subviews;
+        auto above = std::find_if(siblings.begin(), siblings.end(), [view](const auto& s) { return s.get() == view; });
+        const Rect area = view->frame();
+        for (++above; above < siblings.end(); ++above) {
+            const View& over = **above;
+            if (over.m_presentationTransform.isIdentity()
+                && over.coversOpaquely(area.offsetBy(-over.m_origin.x, -over.m_origin.y)))
+                return false;
+        }
+    }
+    return !view->m_hidden && dynamic_cast<const Window*>(view);
+}
+
 void View::setAlpha(double alpha)
 {
     double clamped = std::clamp(std::isfinite(alpha) ? alpha : 1.0, 0.0, 1.0);

@@ -108,6 +108,11 @@ public:
     // ---- Appearance ----------------------------------------------------
     bool isHidden() const { return m_hidden; }
     void setHidden(bool hidden);
+    // Whether the person may see it: in a window, it and every view it is
+    // in shown (not hidden, not see-through), and not under views drawn
+    // over it that cover it opaquely (a screen presented over it). A tab
+    // not shown is in no window.
+    bool isOnScreen() const;
     double alpha() const { return m_alpha; }
     void setAlpha(double alpha);
     // Fainter than this a view is not there for the person: a touch goes

@@ -1093,7 +1093,7 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
             // Other makings held the process's making memory: made again,
             // from the start, once there is room for what this one held.
             WebPageMakingMemory& memory = WebPageMakingMemory::shared();
-            room = std::min(std::max(m_peakBytes, 2 * room), memory.budget());
+            room = std::min(std::max(m_peakBytes, 2 * room), memory.roomBesideKeptPages());
             if (!gaveWay || !memory.waitForRoom(room, m_stop.get()))
                 throw;
             m_madeBytes = 0;
@@ -1194,7 +1194,24 @@ WebPage::~WebPage()
     // The document's elements hold fonts of the container: they go first.
     m_document.reset();
     m_container.reset();
+    WebPageMakingMemory::shared().freed(m_held, m_freeing);
     returnFreedMemory(m_peakBytes);
+}
+
+void WebPage::holdMemory(std::int64_t alsoHeld)
+{
+    // Drawn whatever is held: the page is made; a making waiting for room
+    // has the holders let pages go.
+    const std::int64_t held = m_madeBytes + alsoHeld;
+    WebPageMakingMemory::shared().drawAnyway(held - m_held);
+    m_held = held;
+}
+
+void WebPage::markFreeing()
+{
+    if (std::exchange(m_freeing, true))
+        return;
+    WebPageMakingMemory::shared().freeing(m_held);
 }
 
 void WebPage::returnFreedMemory(std::int64_t madeBytes)

@@ -202,6 +202,14 @@ public:
     // most it held (the parser's tree among it).
     std::int64_t madeBytes() const { return m_madeBytes; }
     std::int64_t peakBytes() const { return m_peakBytes; }
+    // Once made: draws from the process's budget (WebPageMakingMemory.h)
+    // what its making holds and `alsoHeld` (its tile), until it is freed.
+    // Called again, it draws the difference.
+    void holdMemory(std::int64_t alsoHeld);
+    std::int64_t heldBytes() const { return m_held; }
+    // Let go, to be freed on another thread: what it holds is no longer
+    // room another page could make by letting it go.
+    void markFreeing();
     // The steps of work its making counted so far.
     std::int64_t workSteps() const { return m_work.steps; }
     // Pages alive in the process, on any thread.
@@ -405,6 +413,8 @@ private:
     std::int64_t m_makingBudget;
     std::int64_t m_madeBytes { 0 };
     std::int64_t m_peakBytes { 0 };  // the most it held: decides the trim
+    std::int64_t m_held { 0 };  // drawn from the process's budget once made
+    bool m_freeing { false };
     WebPageMakingBudget::Work m_work;
     std::thread::id m_makingThread;
     std::string m_markup;  // bounded, parsed again when a word must break

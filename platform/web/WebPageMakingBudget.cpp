@@ -49,7 +49,7 @@ std::int64_t inChunks(std::int64_t bytes)
 WebPageMakingBudget::WebPageMakingBudget(
     std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop, std::int64_t* peak, Work* work)
     : m_used(used)
-    , m_limit(std::min(limit, WebPageMakingMemory::shared().budget()))
+    , m_limit(std::min(limit, WebPageMakingMemory::shared().roomBesideKeptPages()))
     , m_stop(stop)
     , m_peakOut(peak)
     , m_peak(peak && *peak > used ? *peak : used)

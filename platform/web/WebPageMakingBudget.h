@@ -63,8 +63,9 @@ public:
     // if any, comes back). `used` carries a page's count from one of its
     // scopes to the next, `peak` (if given) the most it reached, `work`
     // (if given) its work; `stop` may be null. A making is never held to
-    // more than the process's making memory (WebPageMakingMemory.h): a
-    // page that needs more is given up for its size.
+    // more than the process's making memory leaves beside the pages that
+    // stay (WebPageMakingMemory.h): a page that needs more is given up for
+    // its size.
     WebPageMakingBudget(std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop,
         std::int64_t* peak = nullptr, Work* work = nullptr);
     ~WebPageMakingBudget();

@@ -1,5 +1,6 @@
 #include "platform/web/WebPageMakingMemory.h"
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/web/WebPage.h"
 
 #include <algorithm>
@@ -40,7 +41,12 @@ bool WebPageMakingMemory::draw(std::int64_t bytes)
 
 void WebPageMakingMemory::drawAnyway(std::int64_t bytes)
 {
-    m_state.with([bytes](State& state) { state.held += bytes; });
+    // Past the budget (a layout, a page made): pages that may go make room.
+    if (m_state.with([bytes](State& state) {
+            state.held += bytes;
+            return state.held - state.freeing > state.budget;
+        }))
+        askForRoom();
 }
 
 void WebPageMakingMemory::giveBack(std::int64_t bytes)
@@ -53,19 +59,29 @@ void WebPageMakingMemory::giveBack(std::int64_t bytes)
 
 bool WebPageMakingMemory::waitForRoom(std::int64_t bytes, const std::atomic<bool>* stop)
 {
-    const std::uint64_t turn = m_state.with([](State& state) {
-        state.queue.push_back(state.nextTurn);
-        return state.nextTurn++;
+    const auto [turn, looksBefore] = m_state.with([bytes](State& state) {
+        state.queue.push_back({ state.nextTurn, bytes });
+        return std::pair(state.nextTurn++, state.looks);
     });
     auto stopped = [stop] { return stop && stop->load(); };
-    auto ready = [&](const State& state) { return stopped() || (state.queue.front() == turn && state.fits(bytes)); };
+    // Room, or all that is held is pages that stay, as looked at since it
+    // began to wait: nothing more will come back.
+    auto ready = [&](const State& state) {
+        return stopped()
+            || (state.queue.front().turn == turn
+                && (state.fits(bytes) || (state.looks > looksBefore && state.held <= state.kept)));
+    };
     std::optional<bool> room;
     while (!room) {
+        // Pages off screen let go for it, and the holders looked at again
+        // while it waits: what stays changes as views are shown and hidden.
+        askForRoom();
         room = m_state.waitUntilThen(m_freed, std::chrono::steady_clock::now() + kStopLookedAtEvery, ready,
             [&](State& state) -> std::optional<bool> {
                 if (!ready(state))
                     return std::nullopt;
-                state.queue.erase(std::find(state.queue.begin(), state.queue.end(), turn));
+                state.queue.erase(std::find_if(
+                    state.queue.begin(), state.queue.end(), [turn](const Waiting& w) { return w.turn == turn; }));
                 if (stopped())
                     return false;
                 state.held += bytes;
@@ -78,11 +94,73 @@ bool WebPageMakingMemory::waitForRoom(std::int64_t bytes, const std::atomic<bool
     return *room;
 }
 
+void WebPageMakingMemory::askForRoom()
+{
+    if (m_state.with([](State& state) { return std::exchange(state.lookAsked, true); }))
+        return;
+    ns::RunLoop::main().post([this] { makeRoom(); });
+}
+
+void WebPageMakingMemory::makeRoom()
+{
+    // What is held past the budget, with what the first making waiting
+    // needs, once the pages being freed are.
+    std::int64_t needed = m_state.with([](State& state) -> std::int64_t {
+        state.lookAsked = false;
+        return (state.queue.empty() ? 0 : state.queue.front().bytes) + state.held - state.freeing - state.budget;
+    });
+    std::int64_t kept = 0;
+    std::vector<Holder*> letGo;
+    for (Holder* holder : m_holders) {
+        const std::int64_t bytes = holder->heldBytes();
+        if (!holder->mayLetGo())
+            kept += bytes;
+        else if (needed > 0 && bytes > 0) {
+            letGo.push_back(holder);
+            needed -= bytes;
+        }
+    }
+    m_state.with([kept](State& state) {
+        state.kept = kept;
+        ++state.looks;
+    });
+    m_freed.notify_all();
+    for (Holder* holder : letGo)
+        holder->letGoForRoom();
+}
+
+void WebPageMakingMemory::used(Holder& holder)
+{
+    if (!m_holders.empty() && m_holders.back() == &holder)
+        return;
+    forget(holder);
+    m_holders.push_back(&holder);
+}
+
+void WebPageMakingMemory::forget(const Holder& holder) { std::erase(m_holders, &holder); }
+
+void WebPageMakingMemory::freeing(std::int64_t bytes)
+{
+    m_state.with([bytes](State& state) { state.freeing += bytes; });
+}
+
+void WebPageMakingMemory::freed(std::int64_t bytes, bool wasFreeing)
+{
+    if (wasFreeing)
+        m_state.with([bytes](State& state) { state.freeing -= bytes; });
+    giveBack(bytes);
+}
+
 std::int64_t WebPageMakingMemory::takeReservation() { return std::exchange(t_reserved, 0); }
 
 std::int64_t WebPageMakingMemory::budget() const
 {
     return m_state.with([](const State& state) { return state.budget; });
+}
+
+std::int64_t WebPageMakingMemory::roomBesideKeptPages() const
+{
+    return m_state.with([](const State& state) { return std::max<std::int64_t>(0, state.budget - state.kept); });
 }
 
 }  // namespace ui

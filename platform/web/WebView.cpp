@@ -15,6 +15,7 @@
 #include "platform/net/URLConnection.h"
 #include "platform/net/URLError.h"
 #include "platform/uikit/LayoutLoader.h"
+#include "platform/uikit/Screen.h"
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/TextCaret.h"
 #include "platform/web/WebPage.h"
@@ -117,6 +118,7 @@ void freeAway(std::shared_ptr<WebPage> page, WebPageMakingPool::Owner view)
 {
     if (!page)
         return;
+    page->markFreeing();
     page->forgetDrawing();
     makingPool().async([page = std::move(page)]() mutable { page.reset(); }, nullptr, false, view);
 }
@@ -194,6 +196,7 @@ WebView::~WebView()
 {
     // Given up first, so that the page let go does not wait behind a
     // making that is stuck.
+    WebPageMakingMemory::shared().forget(*this);
     stopMaking();
     letGo(std::move(m_document));
     if (m_madePage)
@@ -298,6 +301,10 @@ void WebView::begin(std::string url, std::optional<Page> page, bool announce)
     letGo(std::move(m_document));
     if (auto made = std::exchange(m_madePage, std::nullopt))
         letGo(std::move(made->page));
+    WebPageMakingMemory::shared().forget(*this);
+    m_pageLetGo = false;
+    m_typedWhenLetGo.clear();
+    m_offsetToRestore.reset();
     m_pressIndex.reset();
     m_imagePixelsLeft = std::make_shared<long long>(kPageImagePixels);
     m_html.clear();
@@ -413,6 +420,16 @@ void WebView::makeAway(WebPage::Given given, std::optional<std::int64_t> makingB
     m_makingStop = stop;
     m_makingSize = bounds().size;
     m_makingScales = m_scalesPageToFit;
+    // What the page's tile will hold: kTileScreens of the view at the
+    // screen's scale (WebPage::draw).
+    const double pixels = std::max(Screen::main().scale(), 1.0);
+    const auto tileBytes = std::int64_t(m_makingSize.width * pixels)
+        * std::int64_t(m_makingSize.height * WebPage::kTileScreens * pixels) * 4;
+    // The page and its tile held to what the pages on screen leave.
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    memory.makeRoom();
+    makingBudget = std::min(makingBudget.value_or(WebPage::makingBudgetFor(m_html.size())),
+        std::max<std::int64_t>(0, memory.roomBesideKeptPages() - tileBytes));
     WebPage::ImageRequest request = [weak, generation](const std::string& url) {
         // Asked while the page is made: fetched on the main run loop.
         ns::RunLoop::main().post([weak, generation, url] {
@@ -422,7 +439,7 @@ void WebView::makeAway(WebPage::Given given, std::optional<std::int64_t> makingB
         });
     };
     auto make = [weak, making, owner = static_cast<WebPageMakingPool::Owner>(this), html = m_html, url = m_url, stop,
-                    size = m_makingSize, scales = m_scalesPageToFit, given = std::move(given), request,
+                    size = m_makingSize, scales = m_scalesPageToFit, given = std::move(given), request, tileBytes,
                     makingBudget, work = makingWork() > 0 ? std::optional(makingWork()) : std::nullopt]() mutable {
         std::shared_ptr<WebPage> page;
         double scale = 1;
@@ -435,6 +452,7 @@ void WebView::makeAway(WebPage::Given given, std::optional<std::int64_t> makingB
             page = std::make_shared<WebPage>(
                 html, url, request, stop, std::move(given), makingBudget, work, restarted);
             scale = layOut(*page, size, scales, WebPage::Parse::Allowed).scale;
+            page->holdMemory(tileBytes);
         } catch (const WebPageStopped& stopped) {
             page.reset();
             givenUp = stopped;
@@ -500,6 +518,7 @@ void WebView::pageMade(
     for (auto& [url, image] : std::exchange(m_imagesWhileMaking, {}))
         page->setImage(url, std::move(image));
     m_madePage = MadePage { std::move(page), m_makingSize, m_makingScales, scale };
+    WebPageMakingMemory::shared().used(*this);
     // It replaces the page shown at the window's next layout, the one the
     // next frame draws: until then a press lands on the page drawn. With
     // none drawn, or no window to draw it, at once.
@@ -617,8 +636,45 @@ void WebView::makeAgainAway()
     makeAway(std::move(given), std::min(WebPage::makingBudgetFor(m_html.size()), besideShown));
 }
 
+bool WebView::mayLetGo() const { return !m_loading && !m_making && !isOnScreen(); }
+
+std::int64_t WebView::heldBytes() const
+{
+    return (m_document ? m_document->heldBytes() : 0) + (m_madePage ? m_madePage->page->heldBytes() : 0);
+}
+
+void WebView::letGoForRoom()
+{
+    // Made again of its markup when shown, with what was typed (the page
+    // shown has it all; one made and not yet shown started from it).
+    const WebPage& latest = m_document ? *m_document : *m_madePage->page;
+    m_typedWhenLetGo = latest.typedText();
+    m_offsetWhenLetGo = contentOffset();
+    m_pageLetGo = true;
+    edit(std::nullopt);
+    letGo(std::move(m_document));
+    if (auto made = std::exchange(m_madePage, std::nullopt))
+        letGo(std::move(made->page));
+    m_pressIndex.reset();
+    WebPageMakingMemory::shared().forget(*this);
+}
+
+void WebView::makeAgainOnceShown()
+{
+    if (!m_pageLetGo || m_making)
+        return;
+    m_pageLetGo = false;
+    m_imagePixelsLeft = std::make_shared<long long>(kPageImagePixels);
+    m_offsetToRestore = m_offsetWhenLetGo;
+    WebPage::Given given;
+    given.typed = std::move(m_typedWhenLetGo);
+    makeAway(std::move(given));
+}
+
 void WebView::layoutPage()
 {
+    if (m_pageLetGo && isOnScreen())
+        makeAgainOnceShown();
     if (m_madePage) {
         // Drawn as it was made, whatever follows. Not laid out here: a page
         // drawn smaller to fit was last laid out at its own width, and
@@ -669,6 +725,9 @@ void WebView::showLaidOut(double scale)
     Size content { m_document->width() * m_pageScale, m_document->height() * m_pageScale };
     if (content != contentSize())
         setContentSize(content);
+    // A page let go for room and made again: where it was read.
+    if (auto offset = std::exchange(m_offsetToRestore, std::nullopt))
+        setContentOffset(*offset);
     setNeedsDisplay();
 }
 
@@ -843,6 +902,16 @@ void WebView::drawRect(cg::Context& context, const Rect& rect)
         if (auto caret = m_editedField ? m_document->caretRect(*m_editedField) : std::nullopt)
             TextCaret::draw(context, caret->insetBy(0, 3));
         context.restore();
+        WebPageMakingMemory::shared().used(*this);
+        return;
+    }
+    if (m_pageLetGo) {
+        // Shown again: made after this frame, drawn when made.
+        std::weak_ptr<Responder> weak = weak_from_this();
+        ns::RunLoop::main().post([weak] {
+            if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
+                self->makeAgainOnceShown();
+        });
         return;
     }
     // Nothing while the page is made (for the load, or again without the

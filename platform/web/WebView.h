@@ -73,14 +73,24 @@
 // and it is what the field shows, what textFieldText answers and what the
 // form sends. A page made again starts from the text typed so far and, when
 // it replaces the one shown, takes what was typed meanwhile.
+//
+// What a view's pages hold counts against the process's budget with the
+// makings (WebPageMakingMemory.h). When a making needs room, the pages of
+// views not on screen (View::isOnScreen) are let go, the least lately drawn
+// first; such a view keeps the page's markup, what was typed into it and
+// where it was scrolled to, and makes it again when it is drawn or laid out
+// on screen: shown late, at the same place, with the same text. The page on
+// screen is never let go.
 
 #include "platform/uikit/KeyInput.h"
 #include "platform/uikit/ScrollView.h"
 #include "platform/web/WebPage.h"
+#include "platform/web/WebPageMakingMemory.h"
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <utility>
 #include <memory>
 #include <optional>
@@ -109,7 +119,7 @@ public:
 class TapGestureRecognizer;
 class WebPage;
 
-class WebView : public ScrollView, public KeyInput {
+class WebView : public ScrollView, public KeyInput, private WebPageMakingMemory::Holder {
 public:
     // What a fetch brought: the body and the reply's type and charset.
     struct Page {
@@ -211,6 +221,12 @@ protected:
 
 private:
     friend class WebViewTestAccess;
+    // WebPageMakingMemory::Holder: on the main run loop.
+    bool mayLetGo() const override;
+    std::int64_t heldBytes() const override;
+    void letGoForRoom() override;
+    // The page let go for room made again, now that it is shown.
+    void makeAgainOnceShown();
     void edit(std::optional<int> field);
     void setEditedText(std::string text);
     // Starts making the page of what the load brought; false when it is
@@ -308,6 +324,12 @@ private:
     // While a page is made again: images that arrived for it. (Text typed
     // meanwhile goes to the page shown, which hands it on.)
     std::vector<std::pair<std::string, std::optional<cg::Image>>> m_imagesWhileMaking;
+    // A page let go for room: what was typed into it and where the view was
+    // scrolled to, put back when it is made again.
+    bool m_pageLetGo { false };
+    std::map<int, std::string> m_typedWhenLetGo;
+    Point m_offsetWhenLetGo;
+    std::optional<Point> m_offsetToRestore;
 };
 
 }  // namespace ui

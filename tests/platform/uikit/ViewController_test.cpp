@@ -280,6 +280,83 @@ TEST_F(ContainersTest, ChoosingATabAsksTheDelegateAndSwapsTheScreens)
     EXPECT_EQ(tabs->viewControllers()[1]->tabBarController(), tabs.get());
 }
 
+// A view is on screen while the person may see it: in a shown window,
+// itself and what it is in shown, and nothing opaque over it. A tab not
+// chosen, a hidden or see-through view, one under a screen presented over
+// it are not; one under a tablet's form sheet, whose dim cover shows it
+// through, is.
+TEST_F(ContainersTest, AViewIsOnScreenOnlyWhereThePersonMaySeeIt)
+{
+    auto home = std::make_shared<Page>("Home", log);
+    auto quotes = std::make_shared<Page>("Quotes", log);
+    auto tabs = std::make_shared<TabBarController>();
+    tabs->setViewControllers({ home, quotes });
+    show(tabs);
+    auto content = std::make_shared<View>(Rect { 0, 0, 320, 300 });
+    home->view()->addSubview(content);
+    quotes->view();
+    auto opaque = [](Rect frame) {
+        auto view = std::make_shared<View>(frame);
+        view->setBackgroundColor(Color::white());
+        return view;
+    };
+    auto presentOver = [&](bool pad) {
+        if (pad) {
+            ns::Configuration::shared().set("device.idiom", "pad");
+            window->setFrame({ 0, 0, 768, 1024 });
+        }
+        auto modal = std::make_shared<Page>("M", log);
+        modal->setModalPresentationStyle(ViewController::ModalPresentationStyle::FormSheet);
+        modal->view()->setBackgroundColor(Color::white());
+        home->presentViewController(modal, false);
+        return [this, modal] {
+            modal->dismissViewController(false);
+            ns::Configuration::shared().set("device.idiom", ns::Value());
+            window->setFrame({ 0, 0, 320, 480 });
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<std::function<void()>()> change;  // answers its undoing
+        bool onScreen;
+    };
+    const Case cases[] = {
+        { "in its tab", [] { return [] {}; }, true },
+        { "in a tab not chosen", [&] { tabs->setSelectedIndex(1); return [&] { tabs->setSelectedIndex(0); }; }, false },
+        { "hidden", [&] { content->setHidden(true); return [&] { content->setHidden(false); }; }, false },
+        { "in a hidden view",
+            [&] { home->view()->setHidden(true); return [&] { home->view()->setHidden(false); }; }, false },
+        { "see-through", [&] { content->setAlpha(0); return [&] { content->setAlpha(1); }; }, false },
+        { "under a screen presented over it", [&] { return presentOver(false); }, false },
+        { "under a tablet's form sheet", [&] { return presentOver(true); }, true },
+        { "under an opaque view over all of it",
+            [&] {
+                auto cover = opaque({ 0, 0, 320, 480 });
+                window->addSubview(cover);
+                return [cover] { cover->removeFromSuperview(); };
+            },
+            false },
+        { "beside an opaque view over part of it",
+            [&] {
+                auto cover = opaque({ 0, 0, 320, 100 });
+                window->addSubview(cover);
+                return [cover] { cover->removeFromSuperview(); };
+            },
+            true },
+        { "out of its window", [&] { content->removeFromSuperview(); return [&] { home->view()->addSubview(content); }; },
+            false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto undo = c.change();
+        // Drawn, as a frame does: a view's class is known opaque once drawn.
+        uitest::render(*window);
+        EXPECT_EQ(content->isOnScreen(), c.onScreen);
+        undo();
+        EXPECT_TRUE(content->isOnScreen());
+    }
+}
+
 // A touch outside the fields (a label, the background) ends the editing of a
 // form that asks for it; a touch on another field moves the editing there.
 // A screen that does not ask keeps editing.

@@ -13,11 +13,14 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "platform/web/WebPage.h"
+#include "platform/web/WebPageMakingMemory.h"
+#include "platform/web/WebPageMakingMemoryTestAccess.h"
 #include "platform/web/WebPageMakingPool.h"
 #include "platform/web/WebPageMakingPoolTestAccess.h"
 #include "platform/web/WebPageTestAccess.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewTestAccess.h"
+#include "platform/web/WebViewTesting.h"
 #include "tests/fakes/FakeHttpServer.h"
 
 #include "tests/support/HeldMaking.h"
@@ -581,6 +584,90 @@ TEST_F(WebViewTest, ALargePageMadeAgainAfterEditingEndedKeepsTheTypedText)
         60));
     EXPECT_EQ(web->textFieldText("q"), "金价");
     EXPECT_EQ(std::ranges::count(drawnTexts(), "金价"), 1);
+}
+
+namespace {
+
+// The process's budget shrunk to `bytes` while it lives, so that a few
+// small pages fill it.
+class ScopedMemoryBudget {
+public:
+    explicit ScopedMemoryBudget(std::int64_t bytes)
+    {
+        WebPageMakingMemoryTestAccess::setBudget(WebPageMakingMemory::shared(), bytes);
+    }
+    ~ScopedMemoryBudget() { WebPageMakingMemoryTestAccess::setBudget(WebPageMakingMemory::shared(), 0); }
+    ScopedMemoryBudget(const ScopedMemoryBudget&) = delete;
+    ScopedMemoryBudget& operator=(const ScopedMemoryBudget&) = delete;
+};
+
+constexpr std::int64_t kMB = 1024 * 1024;
+const std::string kSearchForm =
+    "<form action='/search'><input type='text' name='q' style='display:block;width:200px'></form>";
+
+}  // namespace
+
+// A shown page holds what its making held and its tile, counted with the
+// makings, until it is freed. When another view's making needs room, the
+// page of a view not on screen (a tab not shown) is let go; shown again,
+// the view makes it again, at the place it was read, with what was typed.
+TEST_F(WebViewTest, AnOffScreenPageIsLetGoForRoomAndComesBackWithItsTextAndPlace)
+{
+    const ScopedMemoryBudget budget(48 * kMB);
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    window->addSubview(web);
+    web->loadHTMLString(kSearchForm + longArticle(150 * 1024), "http://127.0.0.1/first");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    ASSERT_TRUE(web->page());
+    const std::int64_t held = web->page()->heldBytes();
+    EXPECT_GT(held, web->page()->madeBytes()) << "its tile counted too";
+    EXPECT_EQ(WebPageMakingMemoryTestAccess::held(memory), held);
+    ASSERT_TRUE(ui::testing::tapWebField(*web, "q"));
+    ASSERT_TRUE(ui::testing::type(web, "金价"));
+    web->setContentOffset({ 0, 2000 });
+
+    // Another tab is chosen, and its page does not fit beside this one.
+    web->removeFromSuperview();
+    auto other = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
+    window->addSubview(other);
+    other->loadHTMLString(longArticle(300 * 1024), "http://127.0.0.1/other");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !other->isLoading(); }, 60));
+    ASSERT_TRUE(other->page()) << "made once the hidden tab's page went";
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return !web->page() && WebPageMakingMemoryTestAccess::held(memory) <= 48 * kMB; }, 60));
+
+    // Chosen again: drawn, made, and shown where it was left.
+    other->removeFromSuperview();
+    window->addSubview(web);
+    ui::testing::render(*window);
+    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != nullptr; }, 60));
+    EXPECT_FALSE(web->loadFailed());
+    EXPECT_EQ(web->textFieldText("q"), "金价");
+    EXPECT_EQ(web->contentOffset(), (Point { 0, 2000 }));
+    EXPECT_GT(web->page()->height(), 2400);
+    testsupport::letGoOfWebPages(other, window, web);
+}
+
+// The page on screen is never let go: a making in another view holds what
+// it leaves of the budget, and one that needs more is given up for its
+// size, the page on screen shown as it was.
+TEST_F(WebViewTest, ThePageOnScreenIsNeverLetGoForRoom)
+{
+    const ScopedMemoryBudget budget(48 * kMB);
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 800 });
+    window->addSubview(web);
+    web->loadHTMLString(longArticle(150 * 1024), "http://127.0.0.1/first");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    const WebPage* shown = web->page();
+    ASSERT_TRUE(shown);
+    auto other = std::make_shared<WebView>(Rect { 0, 400, 320, 400 });
+    window->addSubview(other);
+    other->loadHTMLString(longArticle(300 * 1024), "http://127.0.0.1/other");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !other->isLoading(); }, 60));
+    EXPECT_EQ(web->page(), shown);
+    EXPECT_TRUE(other->loadFailed());
+    testsupport::letGoOfWebPages(other, window, web);
 }
 
 // A long article shown stays until the page made again for a new width
