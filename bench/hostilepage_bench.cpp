@@ -20,12 +20,14 @@
 // a child process too: its peak memory beside the peak with one page shown.
 // Last, a web view switched through heavy pages to an ordinary one, two
 // views, one's ordinary page asked for while the other makes an article,
-// and views asking for pages in the same instant.
+// views asking for pages in the same instant, and a long article asked for
+// beside pages other views show.
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
 #include "platform/foundation/InFlight.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/RasterContext.h"
+#include "platform/uikit/Window.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebView.h"
 #include "tests/support/OrdinaryArticles.h"
@@ -636,19 +638,21 @@ BENCHMARK(BM_PageBesideAnArticle)->DenseRange(0, 1)->Iterations(1)->UseManualTim
 
 // Argument: N views asking articles of 1 and 2 MB in the same pass of the
 // run loop (made one at a time: each is large); each view, once its
-// article is shown, asks for an ordinary 20 KB article. N = 1 is the
+// article is shown, asks for an ordinary 20 KB article. The first view is
+// on screen, in a window; the others are tabs not shown. N = 1 is the
 // baseline. One iteration is one child process: the articles shown, the
 // seconds until the last was, the slowest ordinary page's seconds from its
-// ask, and the process's peak memory (within: every article shown, every
-// ordinary page in 2 s).
+// ask, the process's peak memory, and whether the view on screen shows its
+// page at the end (within: every article shown, every ordinary page in 2 s,
+// the page on screen shown, at most 300 MB).
 void BM_ArticlesAskedTogether(benchmark::State& state)
 {
     const std::size_t views = std::size_t(state.range(0));
     const std::string articles[] = { article(1024 * 1024, false), article(2 * 1024 * 1024, true) };
     const std::string ordinary = shortArticle();
-    double articlesShown = 0, lastShownSeconds = 0, slowestOrdinarySeconds = 0, peakMB = 0;
+    double articlesShown = 0, lastShownSeconds = 0, slowestOrdinarySeconds = 0, peakMB = 0, onScreenShown = 0;
     for (auto _ : state) {
-        auto figures = figuresFromChild<4>([&](std::array<double, 4>& figures) {
+        auto figures = figuresFromChild<5>([&](std::array<double, 5>& figures) {
             using Clock = std::chrono::steady_clock;
             auto& loop = ns::RunLoop::main();
             auto seconds = [](Clock::time_point from) {
@@ -660,9 +664,12 @@ void BM_ArticlesAskedTogether(benchmark::State& state)
                 Clock::time_point asked;
             };
             std::vector<View> opened;
+            auto window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
             const auto asked = Clock::now();
             for (std::size_t n = 0; n < views; ++n) {
                 opened.push_back({ std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 }), View::Article, asked });
+                if (n == 0)
+                    window->addSubview(opened.back().web);
                 opened.back().web->loadHTMLString(articles[n % 2], ns::format("http://127.0.0.1/article%zu", n));
             }
             std::size_t ordinaryShown = 0;
@@ -687,8 +694,10 @@ void BM_ArticlesAskedTogether(benchmark::State& state)
                     return std::all_of(opened.begin(), opened.end(), [](const View& view) { return view.showing == View::Done; });
                 },
                 120);
+            const bool idle = loop.runUntil(ns::InFlight::mainLoopIdle, 60);
             figures[3] = peakMBSoFar();
-            return loop.runUntil(ns::InFlight::mainLoopIdle, 60) && ended && ordinaryShown == views;
+            figures[4] = opened.front().web->page() ? 1 : 0;
+            return idle && ended && ordinaryShown == views;
         });
         if (!figures) {
             state.SkipWithError("a page was not shown");
@@ -698,15 +707,106 @@ void BM_ArticlesAskedTogether(benchmark::State& state)
         lastShownSeconds = (*figures)[1];
         slowestOrdinarySeconds = (*figures)[2];
         peakMB = (*figures)[3];
+        onScreenShown = (*figures)[4];
         state.SetIterationTime(lastShownSeconds);
     }
     state.counters["articles_shown"] = articlesShown;
     state.counters["last_article_s"] = lastShownSeconds;
     state.counters["slowest_ordinary_s"] = slowestOrdinarySeconds;
     state.counters["peak_MB"] = peakMB;
-    state.counters["within"] = articlesShown == double(views) && slowestOrdinarySeconds <= 2 ? 1 : 0;
+    state.counters["onscreen_shown"] = onScreenShown;
+    state.counters["within"] =
+        articlesShown == double(views) && slowestOrdinarySeconds <= 2 && onScreenShown == 1 && peakMB <= 300 ? 1 : 0;
 }
 BENCHMARK(BM_ArticlesAskedTogether)->Arg(1)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Argument: N views each asking a 1 MB article in the same pass of the run
+// loop and keeping it, the first on screen, the others tabs not shown. One
+// iteration is one child process: the process's peak memory once all are
+// made, and whether the view on screen shows its article (within: shown,
+// at most 300 MB).
+void BM_ArticlesKeptTogether(benchmark::State& state)
+{
+    const std::string large = article(1024 * 1024, false);
+    double peakMB = 0, onScreenShown = 0;
+    for (auto _ : state) {
+        auto figures = figuresFromChild<2>([&](std::array<double, 2>& figures) {
+            auto& loop = ns::RunLoop::main();
+            auto window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
+            std::vector<std::shared_ptr<ui::WebView>> views;
+            for (std::int64_t n = 0; n < state.range(0); ++n) {
+                views.push_back(std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 }));
+                if (n == 0)
+                    window->addSubview(views.back());
+                views.back()->loadHTMLString(large, ns::format("http://127.0.0.1/article%lld", (long long)n));
+            }
+            const bool made = loop.runUntil(
+                [&] { return std::ranges::none_of(views, [](const auto& web) { return web->isLoading(); }); }, 120);
+            const bool idle = loop.runUntil(ns::InFlight::mainLoopIdle, 60);
+            figures[0] = peakMBSoFar();
+            figures[1] = views.front()->page() ? 1 : 0;
+            return made && idle;
+        });
+        if (!figures) {
+            state.SkipWithError("the articles were not made");
+            break;
+        }
+        peakMB = (*figures)[0];
+        onScreenShown = (*figures)[1];
+        state.SetIterationTime(1);
+    }
+    state.counters["peak_MB"] = peakMB;
+    state.counters["onscreen_shown"] = onScreenShown;
+    state.counters["within"] = onScreenShown == 1 && peakMB <= 300 ? 1 : 0;
+}
+BENCHMARK(BM_ArticlesKeptTogether)->Arg(4)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Three views each show a 255 KB article, tabs not shown, then the view on
+// screen asks for a 2 MB article (argument 1), or asks for it alone (0: the
+// baseline). One iteration is one child process: the seconds until the
+// article is shown and the process's peak memory (within: shown, at most
+// 300 MB).
+void BM_ArticleBesidePagesShown(benchmark::State& state)
+{
+    const std::string small = article(255 * 1024, true);
+    const std::string large = article(2 * 1024 * 1024, true);
+    const bool beside = state.range(0) == 1;
+    double shownSeconds = 0, peakMB = 0;
+    for (auto _ : state) {
+        auto figures = figuresFromChild<2>([&](std::array<double, 2>& figures) {
+            auto& loop = ns::RunLoop::main();
+            std::vector<std::shared_ptr<ui::WebView>> tabs;
+            for (int n = 0; beside && n < 3; ++n) {
+                tabs.push_back(std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 }));
+                tabs.back()->loadHTMLString(small, ns::format("http://127.0.0.1/page%d", n));
+            }
+            if (!loop.runUntil([&] { return std::ranges::none_of(tabs, [](const auto& web) { return web->isLoading(); }); }, 60))
+                return false;
+            auto window = std::make_shared<ui::Window>(ui::Rect { 0, 0, 320, 568 });
+            auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, 320, 568 });
+            window->addSubview(web);
+            const auto asked = std::chrono::steady_clock::now();
+            web->loadHTMLString(large, "http://127.0.0.1/article");
+            const bool shown = loop.runUntil([&] { return !web->isLoading(); }, 60) && web->page();
+            figures[0] = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+            const bool idle = loop.runUntil(ns::InFlight::mainLoopIdle, 60);
+            figures[1] = peakMBSoFar();
+            return shown && idle;
+        });
+        if (!figures) {
+            state.SkipWithError("the article was not shown");
+            break;
+        }
+        shownSeconds = (*figures)[0];
+        peakMB = (*figures)[1];
+        state.SetIterationTime(shownSeconds);
+    }
+    state.SetLabel(beside ? "beside three 255 KB pages" : "alone");
+    state.counters["shown_s"] = shownSeconds;
+    state.counters["peak_MB"] = peakMB;
+    state.counters["within"] = peakMB <= 300 ? 1 : 0;
+}
+BENCHMARK(BM_ArticleBesidePagesShown)->DenseRange(0, 1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 BENCHMARK_MAIN();
