@@ -304,7 +304,6 @@ void WebView::begin(std::string url, std::optional<Page> page, bool announce)
     WebPageMakingMemory::shared().forget(*this);
     m_pageLetGo = false;
     m_typedWhenLetGo.clear();
-    m_offsetToRestore.reset();
     m_pressIndex.reset();
     m_imagePixelsLeft = std::make_shared<long long>(kPageImagePixels);
     m_html.clear();
@@ -646,10 +645,10 @@ std::int64_t WebView::heldBytes() const
 void WebView::letGoForRoom()
 {
     // Made again of its markup when shown, with what was typed (the page
-    // shown has it all; one made and not yet shown started from it).
+    // shown has it all; one made and not yet shown started from it). The
+    // content's size and offset stay, so that it shows where it was read.
     const WebPage& latest = m_document ? *m_document : *m_madePage->page;
     m_typedWhenLetGo = latest.typedText();
-    m_offsetWhenLetGo = contentOffset();
     m_pageLetGo = true;
     edit(std::nullopt);
     letGo(std::move(m_document));
@@ -665,7 +664,6 @@ void WebView::makeAgainOnceShown()
         return;
     m_pageLetGo = false;
     m_imagePixelsLeft = std::make_shared<long long>(kPageImagePixels);
-    m_offsetToRestore = m_offsetWhenLetGo;
     WebPage::Given given;
     given.typed = std::move(m_typedWhenLetGo);
     makeAway(std::move(given));
@@ -725,9 +723,6 @@ void WebView::showLaidOut(double scale)
     Size content { m_document->width() * m_pageScale, m_document->height() * m_pageScale };
     if (content != contentSize())
         setContentSize(content);
-    // A page let go for room and made again: where it was read.
-    if (auto offset = std::exchange(m_offsetToRestore, std::nullopt))
-        setContentOffset(*offset);
     setNeedsDisplay();
 }
 

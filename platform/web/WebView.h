@@ -324,12 +324,10 @@ private:
     // While a page is made again: images that arrived for it. (Text typed
     // meanwhile goes to the page shown, which hands it on.)
     std::vector<std::pair<std::string, std::optional<cg::Image>>> m_imagesWhileMaking;
-    // A page let go for room: what was typed into it and where the view was
-    // scrolled to, put back when it is made again.
+    // A page let go for room, and what was typed into it, put back when it
+    // is made again.
     bool m_pageLetGo { false };
     std::map<int, std::string> m_typedWhenLetGo;
-    Point m_offsetWhenLetGo;
-    std::optional<Point> m_offsetToRestore;
 };
 
 }  // namespace ui
