@@ -649,6 +649,28 @@ TEST_F(WebViewTest, AnOffScreenPageIsLetGoForRoomAndComesBackWithItsTextAndPlace
     testsupport::letGoOfWebPages(other, window, web);
 }
 
+// A page whose making fitted beside an off-screen page, and whose layout
+// and tile then drew past the budget (a layout does not give way), has the
+// off-screen page let go as well.
+TEST_F(WebViewTest, APageMadePastTheBudgetHasAnOffScreenPageLetGo)
+{
+    const ScopedMemoryBudget budget(48 * kMB);
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    web->loadHTMLString(longArticle(150 * 1024), "http://127.0.0.1/first");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    ASSERT_TRUE(web->page());
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    auto other = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
+    window->addSubview(other);
+    other->loadHTMLString(longArticle(200 * 1024), "http://127.0.0.1/other");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !other->isLoading(); }, 60));
+    ASSERT_TRUE(other->page());
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return !web->page() && WebPageMakingMemoryTestAccess::held(memory) <= 48 * kMB; }, 60))
+        << WebPageMakingMemoryTestAccess::held(memory);
+    testsupport::letGoOfWebPages(other, window, web);
+}
+
 // The page on screen is never let go: a making in another view holds what
 // it leaves of the budget, and one that needs more is given up for its
 // size, the page on screen shown as it was.
