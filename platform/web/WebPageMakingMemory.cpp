@@ -109,24 +109,32 @@ void WebPageMakingMemory::makeRoom()
         state.lookAsked = false;
         return (state.queue.empty() ? 0 : state.queue.front().bytes) + state.held - state.freeing - state.budget;
     });
-    std::int64_t kept = 0;
     std::vector<Holder*> letGo;
+    lookAtHolders([&](Holder& holder, std::int64_t bytes) {
+        if (needed > 0 && bytes > 0) {
+            letGo.push_back(&holder);
+            needed -= bytes;
+        }
+    });
+    for (Holder* holder : letGo)
+        holder->letGoForRoom();
+}
+
+void WebPageMakingMemory::lookAtHolders(const std::function<void(Holder&, std::int64_t bytes)>& mayGo)
+{
+    std::int64_t kept = 0;
     for (Holder* holder : m_holders) {
         const std::int64_t bytes = holder->heldBytes();
         if (!holder->mayLetGo())
             kept += bytes;
-        else if (needed > 0 && bytes > 0) {
-            letGo.push_back(holder);
-            needed -= bytes;
-        }
+        else if (mayGo)
+            mayGo(*holder, bytes);
     }
     m_state.with([kept](State& state) {
         state.kept = kept;
         ++state.looks;
     });
     m_freed.notify_all();
-    for (Holder* holder : letGo)
-        holder->letGoForRoom();
 }
 
 void WebPageMakingMemory::used(Holder& holder)
@@ -137,7 +145,12 @@ void WebPageMakingMemory::used(Holder& holder)
     m_holders.push_back(&holder);
 }
 
-void WebPageMakingMemory::forget(const Holder& holder) { std::erase(m_holders, &holder); }
+void WebPageMakingMemory::forget(const Holder& holder)
+{
+    // What it kept aside is free for the makings at once.
+    if (std::erase(m_holders, &holder) > 0)
+        lookAtHolders(nullptr);
+}
 
 void WebPageMakingMemory::freeing(std::int64_t bytes)
 {

@@ -32,6 +32,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace ui {
@@ -117,6 +118,9 @@ private:
     WebPageMakingMemory() = default;
     // Posts makeRoom to the main run loop, unless it is already asked.
     void askForRoom();
+    // Notes what the holders whose pages stay hold; tells `mayGo` of each
+    // other holder, the least lately used first, with what it holds.
+    void lookAtHolders(const std::function<void(Holder&, std::int64_t bytes)>& mayGo);
 
     ns::Guarded<State> m_state;
     // Told when the makings hold less, or a wait's turn has passed.

@@ -644,6 +644,8 @@ std::int64_t WebView::heldBytes() const
 
 void WebView::letGoForRoom()
 {
+    if (!m_document && !m_madePage)
+        return;
     // Made again of its markup when shown, with what was typed (the page
     // shown has it all; one made and not yet shown started from it). The
     // content's size and offset stay, so that it shows where it was read.
