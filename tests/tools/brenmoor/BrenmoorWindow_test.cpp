@@ -1,6 +1,7 @@
 // brenmoor in a window on an X server (Xvfb) against the simulator: a click
 // on the tab bar sent as an X event switches to the quotes tab, and the
 // window shows what the headless render of the same state shows.
+#include "tests/support/MachineLoad.h"
 #include "tests/support/XServer.h"
 #include "tests/tools/brenmoor/ProgramHarness.h"
 
@@ -161,8 +162,10 @@ TEST(BrenmoorWindow, AClickOnTheTabBarUnderXvfbShowsTheQuotesTabAsTheHeadlessRen
     EXPECT_TRUE(showsWithin(display, shown, *after, *before, topBar, 10, share)) << "differing share " << share;
 
     XCloseDisplay(display);
-    // A stop request ends the application cleanly.
-    EXPECT_EQ(brenmoor->stop(), 0) << brenmoor->output();
+    // A stop request ends the application cleanly: after its last uploads,
+    // for which it waits up to analytics.exitWait (3 s), longer than the
+    // stop's own grace on a loaded machine.
+    EXPECT_EQ(brenmoor->stop(3 + 10 * testsupport::machineSlowness()), 0) << brenmoor->output();
     ui::Application::resetShared();
     unsetenv("BRENMOOR_CONFIG");
 }

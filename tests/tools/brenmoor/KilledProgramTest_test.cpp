@@ -13,9 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -121,6 +124,21 @@ std::vector<processtree::Process> startedBy(ChildProcess& runner)
     }
     ADD_FAILURE() << "its programs did not start:\n" << runner.output();
     return {};
+}
+
+// The pid a run wrote in `file`: just after it started the program, so it
+// may still be on its way when the program already runs.
+pid_t pidWrittenBy(ChildProcess& runner, const std::filesystem::path& file)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+    while (runner.isRunning() && std::chrono::steady_clock::now() < deadline) {
+        std::ifstream in(file);
+        pid_t pid = 0;
+        if (in >> pid && in.peek() == '\n')
+            return pid;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
 }
 
 // What is killed: a copy of this program running another file's tests,
@@ -285,9 +303,8 @@ TEST(AKilledProgramTest, ASecondRunRefusesWhileTheFirstLives)
     ASSERT_FALSE(startedBy(*first).empty());
     std::vector<pid_t> programs;
     for (const RunProgram& program : kRunPrograms) {
-        std::ifstream pidFile(runFolder / (std::string(program.name) + ".pid"));
-        pid_t pid = 0;
-        ASSERT_TRUE(pidFile >> pid) << program.name;
+        const pid_t pid = pidWrittenBy(*first, runFolder / (std::string(program.name) + ".pid"));
+        ASSERT_GT(pid, 0) << program.name << " has no pid file:\n" << first->output();
         programs.push_back(pid);
     }
 
