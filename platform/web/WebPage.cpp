@@ -440,22 +440,17 @@ std::string clampedSpans(std::string_view tag)
 
 // The words of a laid-out page wider than the box they are laid out in
 // (the nearest element laid out as a block); one character cannot break.
-void collectTooWideWords(
-    litehtml::element& element, WebPageContainer& container, std::unordered_set<std::string>& words)
+// It visits every word of the page at each layout: each is taken without a
+// cast or a count held, the width of its box handed down from above.
+void collectTooWideWords(litehtml::element& root, WebPageContainer& container, std::unordered_set<std::string>& words)
 {
-    // A form field's text scrolls inside it instead.
-    if (dynamic_cast<WebFormInput*>(&element))
-        return;
-    if (auto* text = dynamic_cast<litehtml::el_text*>(&element)) {
-        auto isBox = [](const litehtml::element& e) {
-            litehtml::style_display d = e.get_display();
-            return d == litehtml::display_block || d == litehtml::display_list_item || d == litehtml::display_table_cell
-                || d == litehtml::display_inline_block;
-        };
-        litehtml::element::ptr box = text->parent();
-        while (box && !isBox(*box))
-            box = box->parent();
-        if (!box || box->get_position().width <= 0 || text->width() <= box->get_position().width)
+    auto isBox = [](litehtml::style_display d) {
+        return d == litehtml::display_block || d == litehtml::display_list_item || d == litehtml::display_table_cell
+            || d == litehtml::display_inline_block;
+    };
+    auto checkWord = [&](litehtml::element& element, int boxWidth) {
+        auto* text = dynamic_cast<litehtml::el_text*>(&element);
+        if (!text)
             return;
         std::string word;
         text->get_text(word);
@@ -463,18 +458,40 @@ void collectTooWideWords(
         // WebPageContainer::treeMade) is too wide only without it.
         if (word.size() > 1 && word.back() == ' ' && !text->is_white_space()) {
             word.pop_back();
-            if (text->width() - container.text_width(" ", text->get_font()) <= box->get_position().width)
+            if (text->width() - container.text_width(" ", text->get_font()) <= boxWidth)
                 return;
         }
         auto first = static_cast<unsigned char>(word.empty() ? 0 : word[0]);
         std::size_t firstLength = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
         if (word.size() > firstLength)
             words.insert(std::move(word));
-        return;
+    };
+    // Each element that holds others, with the width of the box its words
+    // are laid out in (none above the first box).
+    constexpr int kNoBox = -1;
+    std::vector<std::pair<litehtml::element*, int>> pending;
+    auto visit = [&](litehtml::element& element, int boxWidth) {
+        const litehtml::style_display display = element.get_display();
+        const bool holds = element.get_children_count() > 0;
+        if (display == litehtml::display_inline_text && !holds) {
+            if (boxWidth > 0 && element.width() > boxWidth)
+                checkWord(element, boxWidth);
+            return;
+        }
+        // A form field's text scrolls inside it instead.
+        if (!holds || dynamic_cast<WebFormInput*>(&element))
+            return;
+        pending.emplace_back(&element, isBox(display) ? element.get_position().width : boxWidth);
+    };
+    visit(root, kNoBox);
+    while (!pending.empty()) {
+        const auto [element, boxWidth] = pending.back();
+        pending.pop_back();
+        // An element that holds others is a tag.
+        for (const auto& child : static_cast<litehtml::html_tag*>(element)->children())
+            if (child)
+                visit(*child, boxWidth);
     }
-    for (std::size_t i = 0; i < element.get_children_count(); ++i)
-        if (litehtml::element::ptr child = element.get_child(int(i)))
-            collectTooWideWords(*child, container, words);
 }
 
 // A box whose content the layout engine lays out more than once: a table
