@@ -1904,6 +1904,9 @@ std::shared_ptr<const WebPressIndex> WebPage::makePressIndex()
     // boxes and on those of what it holds that lie outside them. Only
     // what may be a target is visited, with what it holds: not the page.
     std::vector<litehtml::element*> above;
+    // The places inside the elements around the last target, from the
+    // root: the next one, most often in the same paragraph, shares them.
+    std::vector<std::pair<litehtml::element*, PressPlace>> around;
     std::vector<WebPressIndex::Box> boxes, own;
     struct Open {
         litehtml::element* element;
@@ -1921,9 +1924,16 @@ std::shared_ptr<const WebPressIndex> WebPage::makePressIndex()
         // One the parse left out of its tree is not on the page.
         if (element.get() != root && (above.empty() || above.back() != root))
             continue;
-        PressPlace place;
-        for (auto at = above.rbegin(); at != above.rend(); ++at)
-            place = place.of(**at).inside(**at);
+        std::size_t shared = 0;
+        while (shared < around.size() && shared < above.size()
+            && around[shared].first == above[above.size() - 1 - shared])
+            ++shared;
+        around.resize(shared);
+        for (std::size_t k = shared; k < above.size(); ++k) {
+            litehtml::element& at = *above[above.size() - 1 - k];
+            around.emplace_back(&at, (k == 0 ? PressPlace() : around.back().second).of(at).inside(at));
+        }
+        const PressPlace place = around.empty() ? PressPlace() : around.back().second;
         // Counted hidden or not, in document order, as navigation() counts.
         std::optional<WebPressIndex::Target> target;
         if (submitsForm(*element)) {
@@ -1957,7 +1967,9 @@ std::shared_ptr<const WebPressIndex> WebPage::makePressIndex()
                 continue;
             }
             auto child = at.element->get_child(int(at.next++));
-            if (!child || !at.place.visible)
+            // A word is never hit itself, nor holds anything.
+            if (!child || !at.place.visible
+                || (child->get_display() == litehtml::display_inline_text && child->get_children_count() == 0))
                 continue;
             const PressPlace childPlace = at.place.of(*child);
             if (!childPlace.visible || isPressTarget(*child, at.place.visible))
