@@ -45,6 +45,11 @@ WebPaintCulling::Reach WebPaintCulling::ownReach(litehtml::element& element, int
         }
         return reach;
     }
+    return boxReach(element, originY);
+}
+
+WebPaintCulling::Reach WebPaintCulling::boxReach(litehtml::element& element, int originY)
+{
     const litehtml::position box = borderBoxOf(element);
     return { placeOnPage(originY, box.top()), placeOnPage(originY, (long long)box.y + box.height) };
 }
@@ -120,8 +125,12 @@ WebPaintCulling::WebPaintCulling(litehtml::element& root)
                 continue;
             }
             Holder& parent = m_holders[parentSlot];
-            const Reach reach = ownReach(*child, drawnFrom(*child, parent.childOriginY));
-            widen(isPositioned(*child) ? parent.placed : parent.flow, reach);
+            // Most of a page's elements are words and spaces: each lies
+            // where its box is, in its parent's flow.
+            const bool word = child->get_display() == litehtml::display_inline_text;
+            const Reach reach =
+                word ? boxReach(*child, parent.childOriginY) : ownReach(*child, drawnFrom(*child, parent.childOriginY));
+            widen(!word && isPositioned(*child) ? parent.placed : parent.flow, reach);
             if (parent.entries != kNone)
                 m_byPosition[parent.entries + index] = { -1, reach.bottom, reach.top };
             continue;

@@ -76,6 +76,8 @@ private:
     // Where an element's own box lies on the page, its parent's content
     // starting at `originY`: its border box; an inline one's line boxes.
     static Reach ownReach(litehtml::element& element, int originY);
+    // Its border box's.
+    static Reach boxReach(litehtml::element& element, int originY);
     // Where the content of the element's parent starts for the element's
     // paint: `originY`, or the page's top for a fixed element.
     static int drawnFrom(const litehtml::element& element, int originY);
