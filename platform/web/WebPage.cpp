@@ -1278,8 +1278,10 @@ bool WebPage::layout(double width, double viewportHeight, Parse parsing)
     // The media's styles, when they change, may make boxes again.
     if (m_document->media_changed())
         boundBoxes();
-    // Until this layout is done, a paint passes nothing over.
+    // Until this layout is done, a paint passes nothing over; and one
+    // stopped half way leaves the page to be laid out again at any width.
     m_paintCulling.reset();
+    m_laidOutWidth = -1;
     render(w);
     // A word wider than its box (a long link) breaks at the line end: the
     // page is parsed again with such words cut into characters.
@@ -1580,6 +1582,13 @@ void WebPage::paint(cg::Context& context, const Rect& visible) const
 }
 
 void WebPageTestAccess::setMeasuredLayoutSeconds(double seconds) { g_measuredLayoutSeconds.store(seconds); }
+
+std::optional<WebPage::Drawn> WebPage::lastDrawn() const
+{
+    if (!m_tile || !m_tile->surface)
+        return std::nullopt;
+    return Drawn { m_tile->surface->image(), m_tile->rect };
+}
 
 void WebPage::forgetDrawing()
 {

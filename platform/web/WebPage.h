@@ -220,6 +220,10 @@ public:
     static void prepareThread();
     // Whether something given since the last layout asks for another.
     bool needsLayout() const { return m_needsLayout; }
+    // Its making is over: later layouts, on whichever thread, are held to
+    // no budget of its own (a layout away from the main run loop brings
+    // its own, WebPageMakingBudget).
+    void endMaking() { m_makingThread = std::thread::id(); }
     ~WebPage();
     WebPage(const WebPage&) = delete;
     WebPage& operator=(const WebPage&) = delete;
@@ -262,6 +266,13 @@ public:
     // afresh would, at any scroll offset.
     static constexpr double kTileScreens = 3;
     void draw(cg::Context& context, const Rect& visible, std::optional<cg::Color> backdrop = std::nullopt) const;
+    // What the last frame drew of the page, from its tile: a copy of its
+    // pixels and where they lie (page coordinates); none without a tile.
+    struct Drawn {
+        cg::Image image;
+        Rect rect;
+    };
+    std::optional<Drawn> lastDrawn() const;
 
     // What a press can hit as the last layout placed it (WebPressIndex.h):
     // made by every layout, on the thread that lays the page out; none

@@ -19,6 +19,7 @@
 #include "platform/uikit/TapGestureRecognizer.h"
 #include "platform/uikit/TextCaret.h"
 #include "platform/web/WebPage.h"
+#include "platform/web/WebPageMakingBudget.h"
 #include "platform/web/WebPageMakingPool.h"
 #include "platform/web/WebViewTestAccess.h"
 
@@ -157,6 +158,14 @@ LaidOut layOut(WebPage& page, Size size, bool scalesToFit, WebPage::Parse parse)
         laidOut.wordsBroken = laidOut.wordsBroken && broken;
     }
     return laidOut;
+}
+
+// What the page's tile will hold for a view of `size`: kTileScreens of it
+// at the screen's scale (WebPage::draw).
+std::int64_t tileBytesFor(Size size)
+{
+    const double pixels = std::max(Screen::main().scale(), 1.0);
+    return std::int64_t(size.width * pixels) * std::int64_t(size.height * WebPage::kTileScreens * pixels) * 4;
 }
 
 }  // namespace
@@ -310,6 +319,8 @@ void WebView::begin(std::string url, std::optional<Page> page, bool announce)
     m_imagesWhileMaking.clear();
     m_madeAwayGaveUp = false;
     m_makeAgain = false;
+    m_away.reset();
+    m_drawnBeforeAway.reset();
     m_failed = false;
     for (auto& cancel : std::exchange(m_imageFetches, {})) {
         if (cancel)
@@ -409,21 +420,30 @@ bool WebView::makeDocument()
     return true;
 }
 
+std::shared_ptr<std::atomic<bool>> WebView::startMaking()
+{
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_making = ++m_makings;
+    m_makingStop = stop;
+    m_makingSize = bounds().size;
+    m_makingScales = m_scalesPageToFit;
+    return stop;
+}
+
+void WebView::sendAway(std::function<void()> work, bool large)
+{
+    makingPool().async(std::move(work), m_makingStop, large, this);
+    if (makingTimeout() > 0)
+        checkMakingTimeAfter(makingTimeout());
+}
+
 void WebView::makeAway(WebPage::Given given, std::optional<std::int64_t> makingBudget)
 {
     std::weak_ptr<Responder> weak = weak_from_this();
     const std::uint64_t generation = m_generation;
-    const std::uint64_t making = ++m_makings;
-    auto stop = std::make_shared<std::atomic<bool>>(false);
-    m_making = making;
-    m_makingStop = stop;
-    m_makingSize = bounds().size;
-    m_makingScales = m_scalesPageToFit;
-    // What the page's tile will hold: kTileScreens of the view at the
-    // screen's scale (WebPage::draw).
-    const double pixels = std::max(Screen::main().scale(), 1.0);
-    const auto tileBytes = std::int64_t(m_makingSize.width * pixels)
-        * std::int64_t(m_makingSize.height * WebPage::kTileScreens * pixels) * 4;
+    auto stop = startMaking();
+    const std::uint64_t making = m_making;
+    const std::int64_t tileBytes = tileBytesFor(m_makingSize);
     // The page and its tile held to what the pages on screen leave.
     WebPageMakingMemory& memory = WebPageMakingMemory::shared();
     memory.makeRoom();
@@ -463,9 +483,60 @@ void WebView::makeAway(WebPage::Given given, std::optional<std::int64_t> makingB
                 freeAway(std::move(page), owner);
         });
     };
-    makingPool().async(std::move(make), stop, m_html.size() > kLargePageMarkup, this);
-    if (makingTimeout() > 0)
-        checkMakingTimeAfter(makingTimeout());
+    sendAway(std::move(make), m_html.size() > kLargePageMarkup);
+}
+
+void WebView::layOutAway()
+{
+    std::weak_ptr<Responder> weak = weak_from_this();
+    // Drawn in its place meanwhile: what the last frame drew of it (or,
+    // when no frame drew it since it came back, what was drawn before).
+    if (auto drawn = m_document->lastDrawn())
+        m_drawnBeforeAway = std::move(drawn);
+    auto letGoFlag = std::make_shared<std::atomic<bool>>(false);
+    m_away = Away { m_laidOutFor, m_laidOutScales, m_document->heldBytes(), letGoFlag };
+    // Nothing may touch it here until it comes back: typing waits, a press
+    // finds nothing.
+    edit(std::nullopt);
+    m_pressIndex.reset();
+    m_pressed.reset();
+    std::shared_ptr<WebPage> page = std::move(m_document);
+    page->forgetDrawing();
+    auto stop = startMaking();
+    auto layOutAgain = [weak, making = m_making, owner = static_cast<WebPageMakingPool::Owner>(this), page, stop,
+                           letGoFlag, size = m_makingSize, scales = m_makingScales, shownSize = m_away->size,
+                           shownScales = m_away->scales, tileBytes = tileBytesFor(m_makingSize),
+                           bytes = WebPage::makingBudgetFor(m_html.size()),
+                           work = makingWork() > 0 ? makingWork() : WebPage::makingWorkFor(m_html.size())]() mutable {
+        // Held as a making is: what the layout adds to the page against
+        // what the pages shown leave (WebPageMakingBudget caps it there),
+        // its work, its time, and the stop flag.
+        page->endMaking();
+        double scale = 1;
+        std::optional<WebPageStopped> givenUp;
+        try {
+            std::int64_t added = 0;
+            WebPageMakingBudget::Work counted { 0, work, 0, std::int64_t(WebPage::makingStuckAfter() * 1e9) };
+            WebPageMakingBudget budget(added, bytes, stop.get(), nullptr, &counted);
+            scale = layOut(*page, size, scales, WebPage::Parse::Never).scale;
+        } catch (const WebPageStopped& stopped) {
+            givenUp = stopped;
+            // Stopped half way: laid out again as it was shown, with no
+            // bound (it was laid out so before), unless the view let it go.
+            if (!letGoFlag->load())
+                scale = layOut(*page, shownSize, shownScales, WebPage::Parse::Never).scale;
+        }
+        page->holdMemory(tileBytes);
+        ns::RunLoop::main().post([weak, making, owner, page = std::move(page), scale, givenUp]() mutable {
+            if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
+                self->pageMade(making, std::move(page), scale, givenUp);
+            else
+                freeAway(std::move(page), owner);
+        });
+    };
+    // Not a large making: a layout parses nothing and allocates little.
+    sendAway(std::move(layOutAgain), false);
+    setNeedsDisplay();
 }
 
 void WebView::checkMakingTimeAfter(double seconds)
@@ -492,6 +563,8 @@ void WebView::checkMakingTime(std::uint64_t making)
 
 void WebView::stopMaking()
 {
+    if (m_away)
+        m_away->letGo->store(true);
     makingPool().giveUp(m_makingStop);
     m_makingStop.reset();
     if (m_making)
@@ -511,17 +584,27 @@ void WebView::pageMade(
     ns::RunLoop::main().cancelTimer(m_makingTimer);
     m_making = 0;
     m_makingStop.reset();
+    Size size = m_makingSize;
+    bool scales = m_makingScales;
+    if (auto away = std::exchange(m_away, std::nullopt); away && givenUp) {
+        // The page shown, laid out again away and given up on the way: back
+        // as it was shown, and not laid out again away.
+        logGivenUp(*givenUp);
+        m_madeAwayGaveUp = true;
+        size = away->size;
+        scales = away->scales;
+    }
     // The load's own page, not one made again for a new layout.
     const bool loaded = m_loading;
     // What came for it while it was made.
     for (auto& [url, image] : std::exchange(m_imagesWhileMaking, {}))
         page->setImage(url, std::move(image));
-    m_madePage = MadePage { std::move(page), m_makingSize, m_makingScales, scale };
+    m_madePage = MadePage { std::move(page), size, scales, scale };
     WebPageMakingMemory::shared().used(*this);
     // It replaces the page shown at the window's next layout, the one the
     // next frame draws: until then a press lands on the page drawn. With
     // none drawn, or no window to draw it, at once.
-    if (!m_document || !window())
+    if ((!m_document && !m_drawnBeforeAway) || !window())
         layoutPage();
     else
         setNeedsLayout();
@@ -544,17 +627,34 @@ double WebView::showMadePage()
     return made.scale;
 }
 
+void WebView::logGivenUp(const WebPageStopped& why) const
+{
+    ns::logf("Web page %s given up: past its %s bound, at %lld", m_url.c_str(), WebPageStopped::nameOf(why.bound),
+        static_cast<long long>(why.count));
+}
+
 void WebView::makingTimedOut(std::uint64_t making, const WebPageStopped& why)
 {
     if (making != m_making)
         return;
+    if (m_away) {
+        // The page shown is away: stopped, it comes back laid out as it
+        // was shown (pageMade), where it is logged.
+        makingPool().giveUp(m_makingStop);
+        return;
+    }
     stopMaking();
-    ns::logf("Web page %s given up: past its %s bound, at %lld", m_url.c_str(), WebPageStopped::nameOf(why.bound),
-        static_cast<long long>(why.count));
+    logGivenUp(why);
     if (m_document) {
-        // Made again for a new layout: the page shown stays as it was laid
+        // Made again for a new layout. Given up for memory, the page shown
+        // is laid out again itself, unless that would not change it (words
+        // to break, which needs a parse); otherwise it stays as it was laid
         // out, clipped to the view.
-        m_madeAwayGaveUp = true;
+        const bool forMemory = why.bound == WebPageStopped::Bound::Memory || why.bound == WebPageStopped::Bound::OtherMakings;
+        if (forMemory && layoutChanges())
+            layOutAway();
+        else
+            m_madeAwayGaveUp = true;
         return;
     }
     // The load's page: none to show.
@@ -616,6 +716,11 @@ void WebView::imageDecoded(std::uint64_t generation, const std::string& url, std
     setNeedsLayout();
 }
 
+bool WebView::layoutChanges() const
+{
+    return m_document->needsLayout() || bounds().size != m_laidOutFor || m_scalesPageToFit != m_laidOutScales;
+}
+
 void WebView::makeAgainAway()
 {
     if (m_madeAwayGaveUp)
@@ -625,21 +730,31 @@ void WebView::makeAgainAway()
         return;
     }
     m_makeAgain = false;
-    // It starts from the text typed so far; what is typed meanwhile goes
-    // to the page shown, and to the new one when it replaces it. The page
-    // shown stays until then, so the new one may hold what one making may
-    // less what the shown one holds: a long article's is given up, and the
-    // one shown stays as it is.
-    WebPage::Given given = m_document->given();
+    // The page shown stays until the new one replaces it, so the new one
+    // may hold what one making may less what the shown one holds. One that
+    // would not fit (it would make what the shown one did) is not made:
+    // the page shown is laid out again itself, unless only a parse would
+    // change it (words to break).
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    memory.makeRoom();
     const std::int64_t besideShown = std::max<std::int64_t>(0, WebPage::kMakingBudget - m_document->madeBytes());
-    makeAway(std::move(given), std::min(WebPage::makingBudgetFor(m_html.size()), besideShown));
+    const std::int64_t budget = std::min(WebPage::makingBudgetFor(m_html.size()), besideShown);
+    const std::int64_t room = std::min(budget, memory.roomBesideKeptPages() - tileBytesFor(bounds().size));
+    if (m_document->madeBytes() > room && layoutChanges()) {
+        layOutAway();
+        return;
+    }
+    // It starts from the text typed so far; what is typed meanwhile goes
+    // to the page shown, and to the new one when it replaces it.
+    makeAway(m_document->given(), budget);
 }
 
 bool WebView::mayLetGo() const { return !m_loading && !m_making && !isOnScreen(); }
 
 std::int64_t WebView::heldBytes() const
 {
-    return (m_document ? m_document->heldBytes() : 0) + (m_madePage ? m_madePage->page->heldBytes() : 0);
+    return (m_document ? m_document->heldBytes() : 0) + (m_madePage ? m_madePage->page->heldBytes() : 0)
+        + (m_away ? m_away->heldBytes : 0);
 }
 
 void WebView::letGoForRoom()
@@ -899,7 +1014,16 @@ void WebView::drawRect(cg::Context& context, const Rect& rect)
         if (auto caret = m_editedField ? m_document->caretRect(*m_editedField) : std::nullopt)
             TextCaret::draw(context, caret->insetBy(0, 3));
         context.restore();
+        m_drawnBeforeAway.reset();
         WebPageMakingMemory::shared().used(*this);
+        return;
+    }
+    if (m_drawnBeforeAway) {
+        // The page is laid out again away: what was drawn of it, in place.
+        context.save();
+        context.scale(m_pageScale, m_pageScale);
+        context.drawImage(m_drawnBeforeAway->image, m_drawnBeforeAway->rect);
+        context.restore();
         return;
     }
     if (m_pageLetGo) {

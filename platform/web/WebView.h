@@ -62,9 +62,18 @@
 // main run loop found a word to break: that would parse the page again,
 // which has no bound there; it is drawn with the word whole meanwhile. The
 // page shown stays, drawn and edited, until the one made again replaces
-// it; the two together are held to what one making may hold, so a long
-// article's new one is given up, and the one shown then stays as it was
-// laid out, clipped to the view. Two pages made of more than
+// it; the two together are held to what one making may hold. A page that
+// would not fit beside itself (what its making held against what the
+// budget leaves; or whose new making was given up for memory) is laid out
+// again itself, on a making thread, at the new width: no second parse or
+// copy. While it is away the main run loop does not touch it: the view
+// draws what its last frame drew of it (scrolling moves it; what lies
+// outside it shows the view's background), a press does nothing, editing
+// ends (what was typed stays in the page), and images that arrive wait for
+// it. It comes back as a page made again does. A layout given up on the
+// way (its memory, work or time, counted as a making's) is laid out again
+// at its old width there, and the page comes back as it was shown, clipped
+// to the view, and stays so. Two pages made of more than
 // kLargePageMarkup are never made at once (WebPageMakingPool.h). A page is freed
 // on the making thread: a page of 1 MB takes 30 to 100 ms to free.
 //
@@ -242,11 +251,21 @@ private:
     double showMadePage();
     // Lays the page shown out again away from the main run loop.
     void makeAgainAway();
+    // Sends the page shown itself to a making thread to be laid out again
+    // for the view as it is.
+    void layOutAway();
+    // Whether a layout at the view's size would change the page shown.
+    bool layoutChanges() const;
+    // A making's number and stop flag, for the view's size as it is.
+    std::shared_ptr<std::atomic<bool>> startMaking();
+    // Runs the making's work on a making thread, with its time-out.
+    void sendAway(std::function<void()> work, bool large);
     // Whether the making has taken its time, and if not when to look again.
     void checkMakingTimeAfter(double seconds);
     void checkMakingTime(std::uint64_t making);
     // Given up past one of its bounds: logged, with its count.
     void makingTimedOut(std::uint64_t making, const WebPageStopped& why);
+    void logGivenUp(const WebPageStopped& why) const;
     // Frees the page away from the main run loop, after this view's work
     // asked for before.
     void letGo(std::shared_ptr<WebPage> page);
@@ -328,6 +347,19 @@ private:
     // is made again.
     bool m_pageLetGo { false };
     std::map<int, std::string> m_typedWhenLetGo;
+    // The page shown while it is laid out again away (layOutAway): what it
+    // was laid out for and what it holds, and its flag that the view let
+    // it go (a layout given up on the way is then not done again).
+    struct Away {
+        Size size;
+        bool scales { false };
+        std::int64_t heldBytes { 0 };
+        std::shared_ptr<std::atomic<bool>> letGo;
+    };
+    std::optional<Away> m_away;
+    // What the last frame drew of the page sent away, drawn in its place
+    // until the page is drawn again.
+    std::optional<WebPage::Drawn> m_drawnBeforeAway;
 };
 
 }  // namespace ui

@@ -118,6 +118,9 @@ protected:
         window.addSubview(web);
         web->loadHTMLString(html, "http://127.0.0.1/article");
         ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+        // Its images (none answered) placed, by a layout that may be away.
+        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+        window.layoutIfNeeded();
         ASSERT_TRUE(web->page());
         shown = web->page();
         field = web->textFieldFrame("q");
@@ -419,7 +422,9 @@ TEST_F(WebViewTest, ASlowPageIsLaidOutAgainAwayFromTheMainLoopAndShownUntilThen)
     } cases[] = {
         // A few kilobytes whose layout takes a second: list items deep in tables.
         { "small", "<a\"b>" + testsupport::repeated("<table><tr><td>", 8) + testsupport::repeated("<li>x", 1200) },
-        { "large", longArticle(1024 * 1024) },
+        // Made again beside itself: a page that would not fit there is
+        // laid out again itself (AShownArticleTooLargeToRemake...).
+        { "large", longArticle(640 * 1024) },
     };
     const SlowLayouts slow;
     const std::size_t alive = WebPage::alive();
@@ -692,40 +697,94 @@ TEST_F(WebViewTest, ThePageOnScreenIsNeverLetGoForRoom)
     testsupport::letGoOfWebPages(other, window, web);
 }
 
-// A long article shown stays until the page made again for a new width
-// replaces it, with what was typed into it. When the new one is given up
-// (the two together would pass what one making may hold), the article
-// stays as it was laid out, clipped to the view, and the log says why.
-// (Let go first, it left the view with nothing: the load failed.)
-TEST_F(WebViewTest, AShownArticleWhoseRemakeIsGivenUpStaysWithItsTypedText)
+// A long article shown is laid out again at a new width, however much it
+// holds: one that would not fit beside itself (two made 2 MB articles pass
+// what one making may hold) is laid out again itself away from the main
+// loop, with no second parse. Meanwhile the view shows what it drew, a
+// press does nothing, and a second new width is the one it comes back at,
+// with what was typed, its content's size and what a press finds.
+TEST_F(WebViewTest, AShownArticleTooLargeToRemakeBesideItselfIsLaidOutAgainItself)
 {
     const SlowLayouts slow;
     ns::LogCapture log;
     auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
-    const std::string html =
-        "<form action='/search'><input type='text' name='q' style='display:block;width:200px'></form>"
-        + testsupport::englishArticle(2048 * 1024);
+    const std::string html = kSearchForm + testsupport::englishArticle(2048 * 1024);
     const WebPage* first = nullptr;
     std::optional<Rect> box;
     ASSERT_NO_FATAL_FAILURE(showSlowPageAndTapItsField(*window, html, first, box));
     ASSERT_TRUE(ui::testing::type(web, "gold"));
     ui::testing::tap(*window, web->convertPointToWindow({ box->maxX() + 40, box->midY() }));
     ASSERT_FALSE(web->editedField());
+    const auto pressIndexBefore = first->pressIndex();
+    const double heightBefore = first->height();
+
     web->setFrame({ 0, 0, 300, 400 });
     web->layoutSubviews();
-    EXPECT_EQ(web->page(), first) << "shown until the new one is made";
-    ASSERT_TRUE(testsupport::waitFor([&] { return log.contains(" given up: "); }, 120));
+    EXPECT_EQ(web->page(), nullptr) << "away, not made again beside itself";
+    ui::testing::tap(*window, web->convertPointToWindow(box->mid()));
+    EXPECT_FALSE(web->editedField()) << "a press while it is away does nothing";
+    web->setFrame({ 0, 0, 340, 400 });
+    web->layoutSubviews();
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            window->layoutIfNeeded();
+            return web->page() && web->page()->width() == 340;
+        },
+        120));
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
     window->layoutIfNeeded();
     EXPECT_EQ(web->page(), first);
-    EXPECT_FALSE(web->loadFailed());
-    EXPECT_EQ(first->width(), 320);
+    EXPECT_EQ(first->parses(), 1);
+    EXPECT_FALSE(log.contains(" given up: "));
+    EXPECT_LT(first->height(), heightBefore);
+    EXPECT_EQ(web->contentSize(), (Size { 340, first->height() }));
+    EXPECT_NE(first->pressIndex(), pressIndexBefore);
     EXPECT_EQ(web->textFieldText("q"), "gold");
-    EXPECT_TRUE(log.contains("Web page http://127.0.0.1/article given up: past its memory bound, at ")) << log.lines().back();
-    // Typed into again, it takes the keys.
-    ui::testing::tap(*window, web->convertPointToWindow(box->mid()));
+    // A press finds the field where this layout placed it, and it takes
+    // the keys.
+    ASSERT_TRUE(ui::testing::tapWebField(*web, "q"));
     ASSERT_TRUE(ui::testing::type(web, "!"));
     EXPECT_EQ(web->textFieldText("q"), "gold!");
+}
+
+// A page laid out again itself whose layout is given up on the way (here
+// for memory: the process's budget shrunk to nothing beside it) comes back
+// laid out as it was shown, drawn and typed into, and the log says why.
+TEST_F(WebViewTest, APageLaidOutAgainItselfAndGivenUpComesBackAsItWasShown)
+{
+    const SlowLayouts slow;
+    ns::LogCapture log;
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    const WebPage* first = nullptr;
+    std::optional<Rect> box;
+    ASSERT_NO_FATAL_FAILURE(showSlowPageAndTapItsField(*window, kSearchForm + longArticle(150 * 1024), first, box));
+    ASSERT_TRUE(ui::testing::type(web, "金价"));
+    ui::testing::tap(*window, web->convertPointToWindow({ box->maxX() + 40, box->midY() }));
+    const double heightBefore = first->height();
+    const Log textsBefore = drawnTexts();
+
+    const ScopedMemoryBudget budget(1 * kMB);
+    web->setFrame({ 0, 0, 300, 400 });
+    web->layoutSubviews();
+    ASSERT_EQ(web->page(), nullptr) << "away";
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            window->layoutIfNeeded();
+            return web->page() != nullptr;
+        },
+        120));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    window->layoutIfNeeded();
+    EXPECT_TRUE(log.contains("Web page http://127.0.0.1/article given up: past its memory bound, at "));
+    EXPECT_EQ(web->page(), first);
+    EXPECT_FALSE(web->loadFailed());
+    EXPECT_EQ(first->width(), 320);
+    EXPECT_EQ(first->height(), heightBefore);
+    EXPECT_EQ(drawnTexts(), textsBefore);
+    EXPECT_EQ(web->textFieldText("q"), "金价");
+    ASSERT_TRUE(ui::testing::tapWebField(*web, "q"));
+    ASSERT_TRUE(ui::testing::type(web, "!"));
+    EXPECT_EQ(web->textFieldText("q"), "金价!");
 }
 
 // A page given up says why in the log, in one line: its address, the bound
