@@ -13,6 +13,7 @@
 #include "platform/uikit/Testing.h"
 #include "platform/uikit/Window.h"
 #include "platform/web/WebPage.h"
+#include "platform/web/WebPageMakingBudgetTestAccess.h"
 #include "platform/web/WebPageMakingMemory.h"
 #include "platform/web/WebPageMakingMemoryTestAccess.h"
 #include "platform/web/WebPageMakingPool.h"
@@ -785,6 +786,36 @@ TEST_F(WebViewTest, APageLaidOutAgainItselfAndGivenUpComesBackAsItWasShown)
     ASSERT_TRUE(ui::testing::tapWebField(*web, "q"));
     ASSERT_TRUE(ui::testing::type(web, "!"));
     EXPECT_EQ(web->textFieldText("q"), "金价!");
+}
+
+// A layout stopped half way (a relayout away given up) leaves the layout
+// engine's document to be laid out again whole: at the width it was shown
+// at, it paints and finds what it did before, wherever the stop landed.
+TEST_F(WebViewTest, APageWhoseLayoutWasStoppedHalfWayIsLaidOutAgainWhole)
+{
+    WebPage page(kSearchForm + longArticle(60 * 1024), "http://127.0.0.1/article", nullptr);
+    page.layout(320, 400);
+    auto painted = [&] {
+        auto surface = cg::RasterContext::make({ 320, 400 });
+        page.draw(*surface, { 0, 0, 320, 400 }, cg::Color::white());
+        return surface->image().pngData().value_or(ns::Data());
+    };
+    const ns::Data before = painted();
+    const double height = page.height();
+    const std::size_t bands = page.pressIndex()->bandCount();
+    const std::optional<Rect> field = page.fieldFrame(*page.textFieldNamed("q"));
+    for (const std::int64_t at : { 1, 10, 100, 1000, 3000, 10000 }) {
+        SCOPED_TRACE(at);
+        WebPageMakingBudgetTestAccess::stopAtAllocation(at);
+        EXPECT_THROW(page.layout(240, 400), WebPageStopped);
+        WebPageMakingBudgetTestAccess::stopAtAllocation(0);
+        page.layout(320, 400);
+        EXPECT_EQ(page.width(), 320);
+        EXPECT_EQ(page.height(), height);
+        EXPECT_EQ(page.pressIndex()->bandCount(), bands);
+        EXPECT_EQ(page.fieldFrame(*page.textFieldNamed("q")), field);
+        EXPECT_TRUE(painted() == before);
+    }
 }
 
 // A page given up says why in the log, in one line: its address, the bound
