@@ -847,6 +847,10 @@ void WebView::layoutSubviews()
 {
     ScrollView::layoutSubviews();
     layoutPage();
+    // A page swapped in sets the content's size, which asks this view's
+    // layout again: done in this pass. Asked within a frame's layout, it
+    // would wait for a frame that nothing asks for.
+    layoutIfNeeded();
 }
 
 std::string WebView::pageText() const { return m_document ? m_document->text() : std::string(); }

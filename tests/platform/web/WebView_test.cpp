@@ -788,6 +788,29 @@ TEST_F(WebViewTest, APageLaidOutAgainItselfAndGivenUpComesBackAsItWasShown)
     EXPECT_EQ(web->textFieldText("q"), "金价!");
 }
 
+// A page made again away is swapped in by the window's layout, which the
+// frame after it draws; the view asks no layout after it, which no frame
+// would run (a frame's layout asks no frame).
+TEST_F(WebViewTest, APageSwappedInByTheWindowsLayoutLeavesNoLayoutAsked)
+{
+    const SlowLayouts slow;
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    window->addSubview(web);
+    web->loadHTMLString(longArticle(20 * 1024), "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    window->layoutIfNeeded();
+    const WebPage* first = web->page();
+    ASSERT_TRUE(first);
+    web->setFrame({ 0, 0, 300, 400 });
+    window->layoutIfNeeded();
+    ASSERT_TRUE(testsupport::waitFor([&] { return web->needsLayout(); }, 60)) << "made, and asking to be swapped in";
+    window->layoutIfNeeded();
+    ASSERT_NE(web->page(), first);
+    EXPECT_EQ(web->contentSize().width, 300);
+    EXPECT_FALSE(web->needsLayout());
+}
+
 // A layout stopped half way (a relayout away given up) leaves the layout
 // engine's document to be laid out again whole: at the width it was shown
 // at, it paints and finds what it did before, wherever the stop landed.
