@@ -784,6 +784,8 @@ void BM_WebPageFrames(benchmark::State& state)
     double width = kWidth, direction = 1;
     bool fine = true;
     int notSwapped = 0;
+    double moved = 0;  // points the wheel steps scrolled
+    int stillSteps = 0;  // wheel steps that scrolled nothing: timed no scroll
     for (auto _ : state) {
         double spent = 0;
         auto timed = [&](const std::function<void()>& work) {
@@ -827,7 +829,11 @@ void BM_WebPageFrames(benchmark::State& state)
             break;
         }
         default: {
-            const ui::Point at = web.convertPointToWindow({ kWidth / 2, kHeight / 2 });
+            // The middle of what shows: the view's bounds start at its
+            // content offset, so a fixed point of them leaves the window
+            // once the page is scrolled past half a screen.
+            const ui::Point at = web.convertPointToWindow(web.bounds().mid());
+            const double from = web.contentOffset().y;
             timed([&] {
                 shown->shown.window->drag(
                     at, { at.x, at.y + direction * desktop::EventTranslator::kPointsPerWheelStep }, 4);
@@ -835,6 +841,8 @@ void BM_WebPageFrames(benchmark::State& state)
             });
             // Down the page, and up again at its end.
             const double offset = web.contentOffset().y;
+            moved += std::abs(offset - from);
+            stillSteps += offset == from ? 1 : 0;
             if (offset <= 0 || offset >= web.page()->height() - kHeight - 1)
                 direction = -direction;
             break;
@@ -847,6 +855,11 @@ void BM_WebPageFrames(benchmark::State& state)
     state.counters["pageHeight"] = web.page() ? web.page()->height() : 0;
     if (state.range(2) == 1)
         state.counters["notSwapped"] = notSwapped;
+    if (state.range(2) == 3) {
+        state.counters["moved"] = benchmark::Counter(moved, benchmark::Counter::kAvgIterations);
+        if (stillSteps > 0)
+            state.SkipWithError("a wheel step scrolled nothing");
+    }
 }
 // The first frame after a load makes the page each time: a few turns.
 BENCHMARK(BM_WebPageFrames)
