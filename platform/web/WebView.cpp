@@ -589,7 +589,7 @@ void WebView::pageMade(
     if (auto away = std::exchange(m_away, std::nullopt); away && givenUp) {
         // The page shown, laid out again away and given up on the way: back
         // as it was shown, and not laid out again away.
-        logGivenUp(*givenUp);
+        logGivenUp(away->timedOut.value_or(*givenUp));
         m_madeAwayGaveUp = true;
         size = away->size;
         scales = away->scales;
@@ -640,6 +640,7 @@ void WebView::makingTimedOut(std::uint64_t making, const WebPageStopped& why)
     if (m_away) {
         // The page shown is away: stopped, it comes back laid out as it
         // was shown (pageMade), where it is logged.
+        m_away->timedOut = why;
         makingPool().giveUp(m_makingStop);
         return;
     }

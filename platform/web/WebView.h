@@ -201,8 +201,9 @@ public:
     bool scalesPageToFit() const { return m_scalesPageToFit; }
     void setScalesPageToFit(bool scales);
 
-    // The laid-out page (none before a page arrived, or for content that
-    // is not text), its readable text and its title.
+    // The laid-out page (none before a page arrived, for content that is
+    // not text, or while it is laid out again away), its readable text and
+    // its title.
     const WebPage* page() const { return m_document.get(); }
     std::string pageText() const;
     std::string pageTitle() const;
@@ -355,6 +356,8 @@ private:
         bool scales { false };
         std::int64_t heldBytes { 0 };
         std::shared_ptr<std::atomic<bool>> letGo;
+        // Given up at its time-out: why, logged when it comes back.
+        std::optional<WebPageStopped> timedOut {};
     };
     std::optional<Away> m_away;
     // What the last frame drew of the page sent away, drawn in its place
