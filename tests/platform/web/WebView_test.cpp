@@ -748,6 +748,47 @@ TEST_F(WebViewTest, AShownArticleTooLargeToRemakeBesideItselfIsLaidOutAgainItsel
     EXPECT_EQ(web->textFieldText("q"), "gold!");
 }
 
+// While the page shown is laid out again away, the view draws what the last
+// frame drew of it, in its place: the person sees the page, not a blank.
+TEST_F(WebViewTest, APageAwayIsDrawnAsTheLastFrameDrewIt)
+{
+    const SlowLayouts slow;
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    const WebPage* first = nullptr;
+    std::optional<Rect> box;
+    ASSERT_NO_FATAL_FAILURE(showSlowPageAndTapItsField(*window, kSearchForm + longArticle(150 * 1024), first, box));
+    web->resignFirstResponder();
+    const auto before = ui::testing::render(*web, 1);
+    ASSERT_TRUE(before);
+    // Too little room to make it again beside itself; its layout waits
+    // behind the view's earlier work.
+    const ScopedMemoryBudget budget(first->heldBytes() * 3 / 2);
+    testsupport::HeldMaking held(web.get());
+    held.waitUntilRunning();
+    web->setFrame({ 0, 0, 300, 400 });
+    web->layoutSubviews();
+    ASSERT_EQ(web->page(), nullptr) << "away";
+    const auto away = ui::testing::render(*web, 1);
+    ASSERT_TRUE(away);
+    int differing = 0, inked = 0;
+    for (double y = 0.5; y < 400; y += 2) {
+        for (double x = 0.5; x < 300; x += 2) {
+            const cg::Color drawn = before->colorAt({ x, y });
+            differing += drawn == away->colorAt({ x, y }) ? 0 : 1;
+            inked += drawn == cg::Color::white() ? 0 : 1;
+        }
+    }
+    EXPECT_GT(inked, 100) << "the page's text drawn before";
+    EXPECT_EQ(differing, 0);
+    held.release();
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            window->layoutIfNeeded();
+            return web->page() && web->page()->width() == 300;
+        },
+        60));
+}
+
 // A page laid out again itself whose layout is given up on the way (here
 // for memory: the process's budget shrunk to nothing beside it) comes back
 // laid out as it was shown, drawn and typed into, and the log says why.
