@@ -1490,8 +1490,17 @@ std::map<int, WebPage::BareField> WebPage::paintTakingBareFields(cg::RasterConte
     const auto onTile = cg::AffineTransform::translation(-rect.minX(), -rect.minY());
     std::vector<int> fields;
     std::vector<WebPageContainer::WatchedField> watched;
-    for (const auto& [field, input] : textFields()) {
-        auto* text = input->textChild();
+    // Those the tile may show, from the layout's own index: not each of
+    // the page's fields (a form of 32,000 took 7 ms more a tile).
+    const auto met = m_pressIndex
+        ? m_pressIndex->targetsMeeting(int(std::floor(rect.minY())), int(std::ceil(rect.maxY())))
+        : std::vector<const WebPressIndex::Target*>();
+    for (const WebPressIndex::Target* target : met) {
+        if (target->kind != WebPressIndex::Target::Kind::TextField)
+            continue;
+        const int field = target->index;
+        auto* input = textField(field);
+        auto* text = input ? input->textChild() : nullptr;
         auto frame = fieldFrame(field);
         if (!text || !frame)
             continue;
@@ -2065,29 +2074,11 @@ litehtml::element::ptr WebPage::findInput(const std::function<bool(const WebForm
 
 WebFormInput* WebPage::textField(int field) const
 {
-    // A key asks for its field several times: found once per parse (its
-    // elements live as long as the parse does).
-    const auto& fields = textFields();
-    auto found = fields.find(field);
-    return found == fields.end() ? nullptr : found->second;
-}
-
-const std::map<int, WebFormInput*>& WebPage::textFields() const
-{
-    if (!m_document) {
-        m_textFields.clear();
-        return m_textFields;
-    }
-    if (m_textFieldsOf.lock() != m_document) {
-        m_textFields.clear();
-        findInput([this](const WebFormInput& input) {
-            if (input.takesTyping())
-                m_textFields.emplace(input.index(), const_cast<WebFormInput*>(&input));
-            return false;
-        });
-        m_textFieldsOf = m_document;
-    }
-    return m_textFields;
+    if (!m_document)
+        return nullptr;
+    auto element = m_container->input(field);
+    auto* input = dynamic_cast<WebFormInput*>(element.get());
+    return input && element->parent() && input->takesTyping() ? input : nullptr;
 }
 
 std::optional<int> WebPage::textFieldAt(Point point) const
@@ -2159,9 +2150,8 @@ std::optional<Rect> WebPage::caretRect(int field) const
 
 std::optional<WebPage::Navigation> WebPage::submission(int field) const
 {
-    auto element =
-        findInput([field](const WebFormInput& input) { return input.index() == field && input.takesTyping(); });
-    return element ? formSubmission(element, nullptr) : std::nullopt;
+    auto* input = textField(field);
+    return input ? formSubmission(input->shared_from_this(), nullptr) : std::nullopt;
 }
 
 }  // namespace ui

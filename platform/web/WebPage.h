@@ -401,9 +401,9 @@ private:
     static void returnFreedMemory(std::int64_t madeBytes);
     // The first input in document order that matches.
     std::shared_ptr<litehtml::element> findInput(const std::function<bool(const WebFormInput&)>& matches) const;
+    // The field one types into of that index, in the page's tree: found at
+    // once, as a key, a tap and a paint ask for theirs.
     WebFormInput* textField(int field) const;
-    // The fields one types into, by index (found once per parse).
-    const std::map<int, WebFormInput*>& textFields() const;
     // What the form around `inside` sends (with `submitter`, when a button
     // sent it).
     std::optional<Navigation> formSubmission(
@@ -449,9 +449,6 @@ private:
     // What a paint may pass over, by the last layout of this document.
     std::unique_ptr<WebPaintCulling> m_paintCulling;
     mutable std::optional<Tile> m_tile;
-    // The text fields by index, and the parse they were found in.
-    mutable std::map<int, WebFormInput*> m_textFields;
-    mutable std::weak_ptr<litehtml::document> m_textFieldsOf;
 };
 
 }  // namespace ui

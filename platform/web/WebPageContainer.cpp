@@ -402,7 +402,7 @@ void WebPageContainer::startParse()
     if (m_parsed && !m_unbrokenPieces)
         m_unbrokenPieces = m_textPieces;
     m_parsed = true;
-    m_inputsMade = 0;
+    m_inputs.clear();
     m_pressable.clear();
     m_textPieces = 0;
     // Breaking is bounded on its own: a layout off the making thread parses
@@ -765,8 +765,8 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(const liteht
 {
     const WebPageMakingBudget::HeldStops held;
     if (tag_name && std::strcmp(tag_name, "input") == 0) {
-        int index = m_inputsMade++;
-        auto input = std::make_shared<WebFormInput>(doc, index, *this);
+        auto input = std::make_shared<WebFormInput>(doc, int(m_inputs.size()), *this);
+        m_inputs.push_back(input);
         m_pressable.push_back(input);
         return input;
     }
@@ -785,6 +785,11 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(const liteht
         return button;
     }
     return nullptr;
+}
+
+std::shared_ptr<litehtml::element> WebPageContainer::input(int index) const
+{
+    return index >= 0 && std::size_t(index) < m_inputs.size() ? m_inputs[std::size_t(index)].lock() : nullptr;
 }
 
 void WebPageContainer::get_media_features(litehtml::media_features& media) const

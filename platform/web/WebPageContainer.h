@@ -92,6 +92,9 @@ public:
     // walk of the whole page. One the parse made and left out of its tree
     // has no parent.
     const std::vector<std::weak_ptr<litehtml::element>>& pressable() const { return m_pressable; }
+    // The input of that index (WebFormInput::index) this parse made, if it
+    // lives: a field is found at once, however many the page holds.
+    std::shared_ptr<litehtml::element> input(int index) const;
     // Each word and space is an element of the engine's: 310 to 334 bytes
     // laid out; kTextPieceBytes leaves a page near its budget room to take
     // its pieces two to an element rather than be given up. A paragraph's
@@ -265,7 +268,7 @@ private:
     // first tree.
     std::optional<bool> m_compactText;
     std::map<int, std::string> m_typed;
-    int m_inputsMade { 0 };
+    std::vector<std::weak_ptr<litehtml::element>> m_inputs;  // by their index
     std::vector<std::weak_ptr<litehtml::element>> m_pressable;
     cg::Context* m_drawing { nullptr };
     int m_viewportWidth { 320 };

@@ -40,6 +40,15 @@ public:
     // The markers of the page's numbered list items, in document order, as
     // they are drawn ("3.", "iv.", "2147483603.").
     static std::vector<std::string> listMarkers(const WebPage& page);
+    // The fields whose bare box the page's tile took as it was painted.
+    static std::vector<int> fieldsBareOnTile(const WebPage& page)
+    {
+        std::vector<int> fields;
+        if (page.m_tile)
+            for (const auto& [field, bare] : page.m_tile->bareFields)
+                fields.push_back(field);
+        return fields;
+    }
 };
 
 }  // namespace ui

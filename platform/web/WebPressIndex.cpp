@@ -75,4 +75,28 @@ const WebPressIndex::Target* WebPressIndex::at(Point point) const
     return found ? &m_targets[found->target] : nullptr;
 }
 
+std::vector<const WebPressIndex::Target*> WebPressIndex::targetsMeeting(int top, int bottom) const
+{
+    top = std::max(top, 0);
+    if (m_bandStarts.size() < 2 || bottom < top)
+        return {};
+    const std::size_t bands = m_bandStarts.size() - 1;
+    const std::size_t first = std::size_t(top / m_bandHeight);
+    const std::size_t last = std::min(bands - 1, std::size_t(bottom / m_bandHeight));
+    std::vector<std::uint32_t> met;
+    for (std::size_t band = first; band <= last; ++band)
+        for (std::uint32_t k = m_bandStarts[band]; k < m_bandStarts[band + 1]; ++k) {
+            const Entry& entry = m_boxes[m_filed[k]];
+            if (entry.box.top <= bottom && entry.box.bottom >= top)
+                met.push_back(entry.target);
+        }
+    std::ranges::sort(met);
+    met.erase(std::unique(met.begin(), met.end()), met.end());
+    std::vector<const Target*> targets;
+    targets.reserve(met.size());
+    for (std::uint32_t target : met)
+        targets.push_back(&m_targets[target]);
+    return targets;
+}
+
 }  // namespace ui

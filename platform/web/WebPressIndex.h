@@ -49,6 +49,10 @@ public:
 
     // The target under a point of the page, if any.
     const Target* at(Point point) const;
+    // The targets with a box on the rows from `top` to `bottom` of the
+    // page (edges included), each once, in the order they were added: what
+    // a paint of that part may draw, found without a walk of the page.
+    std::vector<const Target*> targetsMeeting(int top, int bottom) const;
     // The bands the boxes are filed in: at most kMostBands, however tall
     // the page.
     std::size_t bandCount() const { return m_bandStarts.empty() ? 0 : m_bandStarts.size() - 1; }

@@ -1373,6 +1373,33 @@ TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
     }
 }
 
+// A tile takes the bare boxes of the fields it shows as it is painted, so
+// the first key paints none of the page, and only theirs: found by where
+// the layout put them among many, those across the tile's edges too.
+TEST(WebPage, ATileTakesTheBareBoxesOfTheFieldsOnIt)
+{
+    std::string html = "<body style='margin:0;font-size:15px'>";
+    for (int i = 0; i < 300; ++i)
+        html += "<p style='margin:0;height:" + std::string(i == 0 ? "1430" : "40")
+            + "px'>F <input type='text' name='f" + std::to_string(i) + "'></p>";
+    html += "</body>";
+    WebPage page(html, "http://127.0.0.1/", nullptr);
+    page.layout(320, 480);
+    auto fields = [&](int first, int last) {
+        std::vector<int> found;
+        for (int i = first; i <= last; ++i)
+            found.push_back(page.textFieldNamed("f" + std::to_string(i)).value_or(-1));
+        return found;
+    };
+    auto surface = cg::RasterContext::make({ 320, 480 }, 2);
+    // The first tile ends at 1440 points, across the second field.
+    paintAt(page, *surface, 0);
+    EXPECT_EQ(WebPageTestAccess::fieldsBareOnTile(page), fields(0, 1));
+    // From 5880 to 7320 points: the 112th field at 5870, the 148th at 7310.
+    paintAt(page, *surface, 6000);
+    EXPECT_EQ(WebPageTestAccess::fieldsBareOnTile(page), fields(112, 148));
+}
+
 // A table lays its cells out about three times, each level of tables around
 // them again: floats in cells of nested tables are priced for every layout
 // (700 in five levels took 8 s to lay out). Never fewer than 64 stay floats

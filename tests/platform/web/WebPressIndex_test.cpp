@@ -72,3 +72,36 @@ TEST(WebPressIndex, ATallPageIsFiledInAtMostTheBoundsBands)
         EXPECT_EQ(indexAt(index, { 50, double(bottom / 8) }), -1);
     }
 }
+
+// What a paint of some rows of the page may draw: each target with a box
+// on them once (a tall box filed in many bands, a target of many boxes),
+// edges included, in the order added.
+TEST(WebPressIndex, TheTargetsMeetingRowsAreEachFoundOnce)
+{
+    WebPressIndex index;
+    auto field = [&](int n) { return index.addTarget({ Target::Kind::TextField, n, {} }); };
+    const std::size_t top = field(0), tall = field(1), twoLines = field(2), deep = field(3);
+    index.addBox(top, { 0, 0, 100, 20 }, 1);
+    index.addBox(tall, { 0, 10, 300, 5000 }, 0);
+    index.addBox(twoLines, { 0, 300, 50, 320 }, 1);
+    index.addBox(twoLines, { 0, 321, 80, 340 }, 1);
+    index.addBox(deep, { 10, 4000, 60, 4030 }, 1);
+    index.finish();
+    auto met = [&](int from, int to) {
+        std::vector<int> found;
+        for (const Target* target : index.targetsMeeting(from, to))
+            found.push_back(target->index);
+        return found;
+    };
+    const struct {
+        int from, to;
+        std::vector<int> expected;
+    } cases[] = {
+        { -50, 5, { 0 } }, { 0, 400, { 0, 1, 2 } }, { 20, 299, { 0, 1 } }, { 21, 299, { 1 } },
+        { 340, 3999, { 1, 2 } }, { 3999, 4000, { 1, 3 } },
+        { 4031, 5000, { 1 } }, { 5001, 9000, {} }, { 400, 300, {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(met(c.from, c.to), c.expected) << c.from << "-" << c.to;
+    EXPECT_TRUE(WebPressIndex().targetsMeeting(0, 100).empty()) << "an empty page";
+}
