@@ -9,6 +9,7 @@
 #include "platform/web/WebListItem.h"
 #include "platform/web/WebPage.h"
 #include "platform/web/WebPageMakingBudget.h"
+#include "platform/web/WebTable.h"
 
 #include <gumbo.h>
 #include <litehtml/el_anchor.h>
@@ -770,6 +771,9 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(const liteht
         m_pressable.push_back(input);
         return input;
     }
+    // Its paint held to the rows that reach the area (WebTable.h).
+    if (tag_name && std::strcmp(tag_name, "table") == 0)
+        return std::make_shared<WebTable>(doc);
     // Numbered and its marker drawn by us (WebListItem.h).
     if (tag_name && std::strcmp(tag_name, "li") == 0)
         return std::make_shared<WebListItem>(doc);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
 
 namespace ui {
 
@@ -95,7 +96,7 @@ WebPaintCulling::WebPaintCulling(litehtml::element& root)
         }
         open.push_back({ m_holders.size(), 0 });
         m_holders.push_back(
-            { tag, ownReach(element, originY), Reach { INT_MAX, INT_MIN }, 0, childOriginY, painted, entries });
+            { tag, ownReach(element, originY), Reach { INT_MAX, INT_MIN }, 0, childOriginY, painted, entries, kNone });
     };
     auto paintedAs = [](const litehtml::element& child, Painted parent) {
         const auto display = child.get_display();
@@ -147,6 +148,8 @@ WebPaintCulling::WebPaintCulling(litehtml::element& root)
             for (std::size_t i = count - 1; i-- > 0;)
                 entry[i].topFromHere = std::min(entry[i].topFromHere, entry[i + 1].topFromHere);
         }
+        if (holder.painted == Painted::Grid && isTable(holder.element->get_display()))
+            fileRows(slot);
         if (open.empty())
             break;
         Reach all = holder.flow;
@@ -176,6 +179,66 @@ bool WebPaintCulling::holderMeets(std::size_t slot, long long from, long long to
     return meets(holder.flow, from, to) || meets(holder.placed, from, to);
 }
 
+WebPaintCulling::Reach WebPaintCulling::holderReach(std::size_t slot) const
+{
+    const Holder& holder = m_holders[slot];
+    return { std::min(holder.flow.top, holder.placed.top), std::max(holder.flow.bottom, holder.placed.bottom) };
+}
+
+void WebPaintCulling::fileRows(std::size_t slot)
+{
+    auto* table = dynamic_cast<WebTable*>(m_holders[slot].element);
+    litehtml::table_grid* grid = table ? table->grid() : nullptr;
+    if (!grid || grid->rows_count() <= 0)
+        return;
+    // Its row groups, rows and cells, by element: the grid holds elements.
+    std::unordered_map<const litehtml::element*, std::size_t> filed;
+    const std::size_t end = slot + 1 + m_holders[slot].inside;
+    for (std::size_t at = slot + 1; at < end;) {
+        filed.emplace(m_holders[at].element, at);
+        at += m_holders[at].painted == Painted::Grid ? 1 : 1 + m_holders[at].inside;
+    }
+    const int originY = m_holders[slot].childOriginY;
+    const auto first = m_byRow.size();
+    const int count = grid->rows_count();
+    m_byRow.resize(first + std::size_t(count));
+    Entry* entry = m_byRow.data() + first;
+    for (int row = 0; row < count; ++row) {
+        std::int32_t holder = -1;
+        if (const auto found = filed.find(grid->row(row).el_row.get()); found != filed.end())
+            holder = std::int32_t(found->second);
+        // A row reaches where its cells do (the engine leaves a row's own
+        // box unplaced and paints its background on its cells' boxes); a
+        // cell is painted from the row it starts in, however far it spans.
+        Reach reach { INT_MAX, INT_MIN };
+        for (int col = 0; col < grid->cols_count(); ++col) {
+            litehtml::table_cell* cell = grid->cell(col, row);
+            if (!cell || !cell->el)
+                continue;
+            const auto found = filed.find(cell->el.get());
+            const Reach cellReach = found == filed.end() ? boxReach(*cell->el, originY) : holderReach(found->second);
+            reach.top = std::min(reach.top, cellReach.top);
+            reach.bottom = std::max(reach.bottom, cellReach.bottom);
+        }
+        entry[row] = { holder, reach.bottom, reach.top };
+    }
+    for (int i = 1; i < count; ++i)
+        entry[i].bottomSoFar = std::max(entry[i].bottomSoFar, entry[i - 1].bottomSoFar);
+    for (int i = count - 1; i-- > 0;)
+        entry[i].topFromHere = std::min(entry[i].topFromHere, entry[i + 1].topFromHere);
+    m_holders[slot].rows = std::uint32_t(first);
+}
+
+std::pair<std::size_t, std::size_t> WebPaintCulling::reaching(
+    const Entry* entries, std::size_t count, long long from, long long to)
+{
+    const std::size_t first =
+        std::partition_point(entries, entries + count, [&](const Entry& e) { return e.bottomSoFar < from; }) - entries;
+    const std::size_t end =
+        std::partition_point(entries, entries + count, [&](const Entry& e) { return e.topFromHere <= to; }) - entries;
+    return { first, end };
+}
+
 WebPaintCulling::Passed WebPaintCulling::passOutside(double top, double bottom) const
 {
     Passed passed;
@@ -202,6 +265,21 @@ WebPaintCulling::Passed WebPaintCulling::passOutside(double top, double bottom) 
         const auto& children = holder.element->children();
         if (holder.painted == Painted::Whole)
             continue;
+        if (holder.rows != kNone) {
+            // Only the rows found by position are painted, and of them the
+            // cells that reach the area with what they hold.
+            auto* table = static_cast<WebTable*>(holder.element);
+            const Entry* entries = m_byRow.data() + holder.rows;
+            const auto count = std::size_t(table->grid()->rows_count());
+            const auto [first, end] = reaching(entries, count, from, to);
+            table->paintRows(int(first), int(std::max(first, end)));
+            passed.m_rowsHeld.push_back(table);
+            for (std::size_t row = first; row < end; ++row) {
+                if (entries[row].holder >= 0)
+                    open.push_back(std::size_t(entries[row].holder));
+            }
+            continue;
+        }
         if (holder.painted == Painted::Grid) {
             // Every cell is painted from the grid: one far from the area is
             // painted empty.
@@ -226,16 +304,9 @@ WebPaintCulling::Passed WebPaintCulling::passOutside(double top, double bottom) 
             return meets(ownReach(child, drawnFrom(child, holder.childOriginY)), from, to);
         };
         if (holder.entries != kNone) {
-            // Those before `first` reach no lower than the area's top, those
-            // from `end` on no higher than its bottom.
             const Entry* entries = m_byPosition.data() + holder.entries;
             const std::size_t count = children.size();
-            const std::size_t first =
-                std::partition_point(entries, entries + count, [&](const Entry& e) { return e.bottomSoFar < from; })
-                - entries;
-            const std::size_t end =
-                std::partition_point(entries, entries + count, [&](const Entry& e) { return e.topFromHere <= to; })
-                - entries;
+            const auto [first, end] = reaching(entries, count, from, to);
             for (std::size_t i = first; i < end; ++i) {
                 const auto& child = children[i];
                 const Entry& entry = entries[i];
@@ -288,14 +359,18 @@ WebPaintCulling::Passed WebPaintCulling::passOutside(double top, double bottom) 
 
 WebPaintCulling::Passed::Passed(Passed&& other) noexcept
     : m_cut(std::move(other.m_cut))
+    , m_rowsHeld(std::move(other.m_rowsHeld))
 {
     other.m_cut.clear();
+    other.m_rowsHeld.clear();
 }
 
 WebPaintCulling::Passed::~Passed()
 {
     for (auto& [element, children] : m_cut)
         element->children() = std::move(children);
+    for (WebTable* table : m_rowsHeld)
+        table->paintAllRows();
 }
 
 }  // namespace ui

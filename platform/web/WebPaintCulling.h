@@ -15,11 +15,15 @@
 // element of many children finds them by position (a long paragraph's
 // words, a page of tens of thousands of sibling blocks). A table's cells
 // stand where its grid puts them and are painted from its grid whatever
-// the children it holds: a cell far from the area is painted empty.
+// the children it holds: a <table> (WebTable) paints only the grid rows
+// found by position to reach the area, with the cells that start in them;
+// in any other table a cell far from the area is painted empty.
 // Internal to WebPage: the tree it is made from must not change while it
 // is used.
 
 #include <litehtml/litehtml.h>
+
+#include "platform/web/WebTable.h"
 
 #include <cstdint>
 #include <utility>
@@ -47,6 +51,8 @@ public:
         friend class WebPaintCulling;
         // Each element whose children were cut, with all it held.
         std::vector<std::pair<litehtml::html_tag*, litehtml::elements_vector>> m_cut;
+        // Each table held to some of its rows.
+        std::vector<WebTable*> m_rowsHeld;
     };
     Passed passOutside(double top, double bottom) const;
 
@@ -95,9 +101,13 @@ private:
         // Of an element of many children, where their entries start in
         // m_byPosition; else kNone.
         std::uint32_t entries;
+        // Of a WebTable, where its grid rows' entries start in m_byRow;
+        // else kNone.
+        std::uint32_t rows;
     };
     static constexpr std::uint32_t kNone = UINT32_MAX;
-    // A child of an element of many children: its holder (or -1 for one
+    // A child of an element of many children (or a grid row of a table,
+    // with the cells that start in it): its holder (or -1 for one
     // that holds nothing), how far down it and the children before it
     // reach, and how far up it and those after it do (both only grow
     // along the children: a search finds where the area's lie).
@@ -108,11 +118,19 @@ private:
     };
 
     static bool meets(const Reach& reach, long long from, long long to);
+    // The entries [first, end) that may reach [from, to]: those before
+    // reach no lower than `from`, those from `end` on no higher than `to`.
+    static std::pair<std::size_t, std::size_t> reaching(
+        const Entry* entries, std::size_t count, long long from, long long to);
     bool holderMeets(std::size_t slot, long long from, long long to) const;
+    Reach holderReach(std::size_t slot) const;
+    // Files the grid rows of the WebTable at `slot`, its holders all filed.
+    void fileRows(std::size_t slot);
 
     litehtml::element* m_root;
     std::vector<Holder> m_holders;
     std::vector<Entry> m_byPosition;
+    std::vector<Entry> m_byRow;
 };
 
 }  // namespace ui

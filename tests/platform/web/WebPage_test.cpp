@@ -619,8 +619,9 @@ TEST(WebPage, ScrollingPaintsWhatAFreshDrawingPaints)
 // page shows there, with floats hanging out of their paragraph, elements
 // placed far from their parent (absolute, or moved by a relative offset)
 // or pulled up by a negative margin, an inline element's padding reaching
-// over the lines around it, tables (a long one's rows and cells, a box
-// moved far from its cell), a list's markers, large italic text, a
+// over the lines around it, tables (a long one's rows and cells, cells
+// spanning rows, collapsed borders, rows' backgrounds, a box moved far
+// from its cell), a list's markers, large italic text, a
 // paragraph of many lines, a fixed element far down the tree, which is
 // painted at the page's top, and the page's many blocks found by position.
 TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
@@ -651,8 +652,18 @@ TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
             html += "<table style='background:#eef' cellspacing='2'>";
             for (int row = 0; row < 60; ++row)
                 html += "<tr><td style='border:1px solid #888'>行" + std::to_string(row)
-                    + " 黄金</td><td>1275.40 <b>涨</b></td></tr>";
+                    + " 黄金</td><td>1275.40 <b>涨</b></td>"
+                    + (row == 10 ? "<td rowspan=40 style='vertical-align:bottom;background:#fcc'>跨行</td>" : "")
+                    + "</tr>";
             html += "<tr><td>移<span style='position:relative;top:500px;background:#fc0'>格外</span></td></tr></table>";
+        }
+        if (i == 30) {
+            html += "<table style='border-collapse:collapse;border:3px solid #363'>";
+            for (int row = 0; row < 50; ++row)
+                html += std::string(row % 2 ? "<tr style='background:#dfd'>" : "<tr>") + "<td style='border:2px solid #c63'>"
+                    + std::to_string(row) + "</td>"
+                    + (row % 20 == 3 ? "<td rowspan=15 style='border:4px solid #36c'>跨</td>" : "") + "</tr>";
+            html += "</table>";
         }
         if (i == 25)
             html += "<p>近<span style='position:relative;top:700px;left:30px;background:#0cc'>远移</span> 文字</p>";
