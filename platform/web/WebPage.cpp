@@ -1365,7 +1365,12 @@ void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::
     double scale = std::hypot(t.a, t.b) * raster->pixelScale();
     const bool current =
         m_tile && m_tile->scale == scale && m_tile->layout == m_layouts && sameBackdrop(m_tile->backdrop);
-    if (!current || !m_tile->rect.contains(visible)) {
+    // Right of its width the page draws nothing: a view made wider than
+    // the page (until the page laid out again at its width replaces it)
+    // needs of the tile only what the page covers, not a paint of it all.
+    Rect needed = visible;
+    needed.size.width = std::clamp(m_width - visible.minX(), 0.0, visible.width());
+    if (!current || !m_tile->rect.contains(needed)) {
         // Most of the tile lies ahead in the way the page scrolls, so a
         // steady scroll paints the page again once every two screens or so.
         const double height = visible.height() * kTileScreens;

@@ -1411,6 +1411,37 @@ TEST(WebPage, ATileTakesTheBareBoxesOfTheFieldsOnIt)
     EXPECT_EQ(WebPageTestAccess::fieldsBareOnTile(page), fields(112, 148));
 }
 
+// A view made wider than the page laid out for it (until the page laid out
+// again at its width replaces it) is drawn from the tile it has: right of
+// the page there is nothing to paint, so the frame paints nothing again.
+TEST(WebPage, AViewWiderThanThePageIsDrawnFromTheTileItHas)
+{
+    for (const char* body : { "", " style='background-color:#f4f4f4'" }) {
+        SCOPED_TRACE(body);
+        std::string html = std::string("<html><body") + body + "><p>" + repeated("gold rose today ", 400) + "</p></body></html>";
+        WebPage page(html, "http://127.0.0.1/", nullptr);
+        page.layout(300, 480);
+        auto draw = [&](cg::RasterContext& surface, double width) {
+            surface.setFillColor(Color::white());
+            surface.fillRect({ 0, 0, 320, 480 });
+            page.draw(surface, { 0, 0, width, 480 }, Color::white());
+        };
+        auto kept = cg::RasterContext::make({ 320, 480 }, 2);
+        draw(*kept, 300);
+        draw(*kept, 320);
+        ASSERT_TRUE(page.lastDrawn());
+        EXPECT_EQ(page.lastDrawn()->rect.width(), 300) << "painted again";
+        // What a paint of it all at that width shows.
+        WebPage fresh(html, "http://127.0.0.1/", nullptr);
+        fresh.layout(300, 480);
+        auto expected = cg::RasterContext::make({ 320, 480 }, 2);
+        expected->setFillColor(Color::white());
+        expected->fillRect({ 0, 0, 320, 480 });
+        fresh.draw(*expected, { 0, 0, 320, 480 }, Color::white());
+        EXPECT_EQ(differingPixels(*kept, *expected), 0);
+    }
+}
+
 // A table lays its cells out about three times, each level of tables around
 // them again: floats in cells of nested tables are priced for every layout
 // (700 in five levels took 8 s to lay out). Never fewer than 64 stay floats
