@@ -799,10 +799,7 @@ void WebView::layoutPage()
     }
     if (!m_document)
         return;
-    Rect b = bounds();
-    const bool changed =
-        m_document->needsLayout() || b.size != m_laidOutFor || m_scalesPageToFit != m_laidOutScales;
-    if (!changed) {
+    if (!layoutChanges()) {
         // Laid out as shown. Not asked again: a page drawn smaller to fit
         // was last laid out at its own width, not the view's.
         m_makeAgain = false;
@@ -814,12 +811,13 @@ void WebView::layoutPage()
         makeAgainAway();
         return;
     }
-    m_laidOutFor = b.size;
+    const Size size = bounds().size;
+    m_laidOutFor = size;
     m_laidOutScales = m_scalesPageToFit;
     // Never parsed here: a parse has no bound on the main run loop (3.5 MB
     // of style rules took seconds). Words that must break are left whole,
     // drawn so until the page made again away from it replaces this one.
-    const LaidOut laidOut = layOut(*m_document, b.size, m_scalesPageToFit, WebPage::Parse::Never);
+    const LaidOut laidOut = layOut(*m_document, size, m_scalesPageToFit, WebPage::Parse::Never);
     showLaidOut(laidOut.scale);
     if (!laidOut.wordsBroken) {
         makeAgainAway();
