@@ -1805,13 +1805,8 @@ struct PressPlace {
         PressPlace child = *this;
         child.visible = visible && element.is_visible();
         child.depth = depth + 1;
-        // A fixed element stands where the view's top left is, which is the
-        // page's as the engine lays it out and paints it.
-        litehtml::position at = origin;
-        if (element.get_element_position() == litehtml::element_position_fixed)
-            at = litehtml::position();
+        child.origin = contentOriginOnPage(element, boxOriginOnPage(element, origin));
         const litehtml::position& pos = element.get_position();
-        child.origin = litehtml::position(placeOnPage(at.x, pos.x), placeOnPage(at.y, pos.y), 0, 0);
         if (element.get_overflow() != litehtml::overflow_visible) {
             const WebPressIndex::Box content { child.origin.x, child.origin.y,
                 placeOnPage(child.origin.x, pos.width), placeOnPage(child.origin.y, pos.height) };
@@ -1823,8 +1818,7 @@ struct PressPlace {
     PressPlace of(litehtml::element& element) const
     {
         PressPlace own = *this;
-        if (element.get_element_position() == litehtml::element_position_fixed)
-            own.origin = litehtml::position();
+        own.origin = boxOriginOnPage(element, origin);
         if (element.is_positioned()) {
             ++own.positioned;
             // An element of z-index auto (0 here) stacks in its parent's
@@ -2139,7 +2133,7 @@ std::optional<Rect> WebPage::fieldFrame(int field) const
     if (!input || m_laidOutWidth < 0)
         return std::nullopt;
     // Its content box with the padding and border around it.
-    litehtml::position box = input->get_placement();
+    litehtml::position box = placedOnPage(*input);
     return Rect { double(box.x - input->content_margins_left()), double(box.y - input->content_margins_top()),
         double(box.width + input->content_margins_width()), double(box.height + input->content_margins_height()) };
 }
@@ -2149,7 +2143,7 @@ std::optional<Rect> WebPage::caretRect(int field) const
     auto* input = textField(field);
     if (!input || m_laidOutWidth < 0)
         return std::nullopt;
-    litehtml::position box = input->get_placement();
+    litehtml::position box = placedOnPage(*input);
     return TextCaret::at(box.x + input->caretOffset(), box.y, box.height);
 }
 

@@ -521,6 +521,57 @@ TEST_F(WebPageTest, AKeyRepaintsItsFieldOnThePageDrawnBefore)
     EXPECT_EQ(std::ranges::count(texts, "请输入姓名"), 1);
 }
 
+// A field in a fixed bar, in a block far down a long page, is drawn at the
+// page's top, where the engine paints the bar: it is found, tapped and
+// typed into there, its caret stands there, and its keys show there as a
+// page that came with the text shows them.
+TEST_F(WebPageTest, AFieldInAFixedBarIsEditedWhereItIsDrawn)
+{
+    const std::string page = "<body style='margin:0;font-size:15px;background-color:#f4f4f4'>"
+                             "<p style='margin:0;height:13600px'>行情</p><div>"
+                             "<div style='position:fixed;top:200px;left:0;width:280px;padding:10px 20px;"
+                             "background-color:#dddddd'><input type='text' name='q'%s "
+                             "style='display:block;width:200px;height:30px'></div>"
+                             "<p style='height:600px'>风险提示</p></div></body>";
+    auto withValue = [&](const std::string& value) {
+        std::string html = page;
+        return html.replace(html.find("%s"), 2, value);
+    };
+    server.pages["http://127.0.0.1/search"] = { withValue(""), "text/html", "" };
+    load("http://127.0.0.1/search");
+    auto field = web->textFieldFrame("q");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->minX(), 20);
+    EXPECT_EQ(field->minY(), 210) << "the bar's field, where it is drawn";
+    auto before = ui::testing::render(*window, 2);
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->colorAt({ 10, 205 }), Color::fromRGB(0xDDDDDD)) << "the bar is drawn there";
+
+    ui::testing::tap(*window, { 60, 225 });
+    ASSERT_TRUE(web->isFirstResponder()) << "a tap where the field is drawn edits it";
+    ui::testing::render(*window, 2);
+    ASSERT_TRUE(ui::testing::type(web, "黄金"));
+    auto caret = web->page()->caretRect(*web->editedField());
+    ASSERT_TRUE(caret);
+    EXPECT_TRUE(field->contains(*caret)) << "caret at " << caret->minX() << "," << caret->minY();
+    auto typed = ui::testing::render(*window, 2);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(typed->colorAt({ caret->midX(), caret->midY() }), Color::fromRGB(0x1A5FB4)) << "the caret is drawn";
+
+    ui::testing::tap(*window, { 300, 400 });
+    ASSERT_FALSE(web->isFirstResponder());
+    auto shown = ui::testing::render(*window, 2);
+    auto otherWindow = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
+    auto other = std::make_shared<WebView>(Rect { 0, 0, 320, 480 });
+    otherWindow->addSubview(other);
+    server.pages["http://127.0.0.1/typed"] = { withValue(" value='黄金'"), "text/html", "" };
+    other->loadRequest("http://127.0.0.1/typed");
+    runLoop();
+    auto expected = ui::testing::render(*otherWindow, 2);
+    ASSERT_TRUE(shown && expected);
+    EXPECT_EQ(differingShare(shown->image(), expected->image()), 0);
+}
+
 TEST_F(WebPageTest, ALongPageScrollsAndAWidePageScalesToFit)
 {
     std::string article = "<h1>长文</h1>";
@@ -1306,7 +1357,8 @@ TEST(WebPage, EveryParseOfAPageKeepsAllOfItsText)
 // on a page scrolled to an offset of no whole pixels (the field is not
 // drawn alone off the pixel grid), and for a see-through field with text
 // over it on a page of no background (the tile is filled before it is
-// mended, so the old text does not show under the new).
+// mended, so the old text does not show under the new), and for a field in
+// a fixed bar in a block far down the page, drawn at the page's top.
 TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
 {
     const std::string bare = "<body style='margin:0;font-size:15px'><p style='margin:10px;position:relative'>"
@@ -1320,6 +1372,11 @@ TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
                              "size='10' style='background-color:transparent'><span style='position:absolute;"
                              "right:10px;top:0;color:#2e7d32'>必填</span></p>"
                              "<p style='height:1200px'>风险提示</p></body>";
+    const std::string fixedBar = "<body style='margin:0;font-size:15px;background-color:#f4f4f4'>"
+                                 "<p style='margin:0;height:13600px'>行情</p><div><div style='position:fixed;"
+                                 "top:200px;left:0;width:280px;padding:10px 20px;background-color:#dddddd'>搜索 "
+                                 "<input type='text' name='q' size='10' style='border-radius:6px'></div>"
+                                 "<p style='height:600px'>风险提示</p></div></body>";
     // The field at 41 points: off the pixel grid at a scale of 1.5, where
     // a scroll of a point moves the surface half a pixel.
     std::string offGrid = html;
@@ -1339,6 +1396,7 @@ TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
         { "another scale", html, "name", Color::white(), 320, 1, 0 },
         { "a key at an offset of half a pixel", offGrid, "name", Color::white(), 320, 1.5, 1 },
         { "a see-through field painted over, on no background", bare, "address", Color::white(), 320, 2, 0 },
+        { "a field in a fixed bar", fixedBar, "q", Color::white(), 320, 2, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1409,6 +1467,15 @@ TEST(WebPage, ATileTakesTheBareBoxesOfTheFieldsOnIt)
     // From 5880 to 7320 points: the 112th field at 5870, the 148th at 7310.
     paintAt(page, *surface, 6000);
     EXPECT_EQ(WebPageTestAccess::fieldsBareOnTile(page), fields(112, 148));
+
+    // One in a fixed bar in a block far down the page, on the tile of the
+    // page's top, where the bar is drawn.
+    WebPage fixed("<body style='margin:0'><p style='height:13600px'>F</p><div><div style='position:fixed;"
+                  "top:200px'><input type='text' name='q'></div></div></body>",
+        "http://127.0.0.1/", nullptr);
+    fixed.layout(320, 480);
+    paintAt(fixed, *surface, 0);
+    EXPECT_EQ(WebPageTestAccess::fieldsBareOnTile(fixed), std::vector<int> { fixed.textFieldNamed("q").value_or(-1) });
 }
 
 // A view made wider than the page laid out for it (until the page laid out
