@@ -59,9 +59,7 @@ int WebPaintCulling::drawnFrom(const litehtml::element& element, int originY)
 {
     if (element.get_display() == litehtml::display_inline_text)
         return originY;
-    // The engine paints a fixed element from the view's top left, which is
-    // the page's as it lays it out.
-    return element.get_element_position() == litehtml::element_position_fixed ? 0 : originY;
+    return boxOriginOnPage(element, litehtml::position(0, originY, 0, 0)).y;
 }
 
 WebPaintCulling::WebPaintCulling(litehtml::element& root)
