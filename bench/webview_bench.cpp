@@ -652,6 +652,21 @@ std::string eachParagraphWith(std::size_t bytes, const std::string& inside, cons
     return html;
 }
 
+// The article with its body in a table that starts with `open` and ends
+// with `close`, each paragraph a row that starts with `row` and ends with
+// `rowEnd`.
+std::string asTableRows(std::string html, const std::string& open, const std::string& close, const std::string& row,
+    const std::string& rowEnd)
+{
+    for (std::size_t at = 0; (at = html.find("<p>", at)) != std::string::npos; at += row.size())
+        html.replace(at, 3, row);
+    for (std::size_t at = 0; (at = html.find("</p>", at)) != std::string::npos; at += rowEnd.size())
+        html.replace(at, 4, rowEnd);
+    html.replace(html.find("<body>"), 6, "<body>" + open);
+    html.replace(html.find("</body>"), 7, close + "</body>");
+    return html;
+}
+
 // A page of each family the frames are timed on: 0 an English article with a
 // link in every paragraph, 1 a Chinese one, 2 the English one under a fixed
 // menu, 3 the English one laid out as the rows of one table, 4 the English
@@ -660,7 +675,8 @@ std::string eachParagraphWith(std::size_t bytes, const std::string& inside, cons
 // far below each paragraph, 7 with a relative box moved far down in each
 // paragraph, 8 sibling blocks of a few words (about 65,000 in 1.25 MB), 9
 // one paragraph of words (at 1 MB just under the size whose text is made
-// compact).
+// compact), 10 the English one laid out as the rows of a table made so by
+// its style sheet alone.
 std::string framedPage(std::int64_t kind, std::size_t bytes)
 {
     switch (kind) {
@@ -670,16 +686,8 @@ std::string framedPage(std::int64_t kind, std::size_t bytes)
         return "<div style='position:fixed;top:0;left:0;width:320px;height:40px;background:#c62828'>"
                "<a href='/menu' style='color:#fff'>菜单</a></div>"
             + linkedArticle(bytes);
-    case 3: {
-        std::string rows = linkedArticle(bytes);
-        for (std::size_t at = 0; (at = rows.find("<p>", at)) != std::string::npos;)
-            rows.replace(at, 3, "<tr><td>");
-        for (std::size_t at = 0; (at = rows.find("</p>", at)) != std::string::npos;)
-            rows.replace(at, 4, "</td></tr>");
-        rows.replace(rows.find("<body>"), 6, "<body><table>");
-        rows.replace(rows.find("</body>"), 7, "</table></body>");
-        return rows;
-    }
+    case 3:
+        return asTableRows(linkedArticle(bytes), "<table>", "</table>", "<tr><td>", "</td></tr>");
     case 4:
         return eachParagraphWith(
             bytes, "<span style='display:block;margin:-40px 0 0 -8px;color:#888'>note</span>");
@@ -702,6 +710,10 @@ std::string framedPage(std::int64_t kind, std::size_t bytes)
     }
     case 9:
         return oneParagraph(bytes);
+    case 10:
+        return asTableRows(linkedArticle(bytes),
+            "<style>.t{display:table}.r{display:table-row}.c{display:table-cell}</style><div class='t'>", "</div>",
+            "<div class='r'><div class='c'>", "</div></div>");
     default:
         return linkedArticle(bytes);
     }
@@ -864,12 +876,12 @@ void BM_WebPageFrames(benchmark::State& state)
 // The first frame after a load makes the page each time: a few turns.
 BENCHMARK(BM_WebPageFrames)
     ->ArgsProduct({ { 0, 1 }, { 20, 200, 1250, 2048 }, { 0 } })
-    ->ArgsProduct({ { 2, 3, 4, 5, 6, 7, 8 }, { 20, 1250 }, { 0 } })
+    ->ArgsProduct({ { 2, 3, 4, 5, 6, 7, 8, 10 }, { 20, 1250 }, { 0 } })
     ->ArgsProduct({ { 9 }, { 20, 1024 }, { 0 } })
     ->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WebPageFrames)
     ->ArgsProduct({ { 0, 1 }, { 20, 200, 1250, 2048 }, { 1, 2, 3 } })
-    ->ArgsProduct({ { 2, 3, 4, 5, 6, 7, 8 }, { 20, 1250 }, { 1, 2, 3 } })
+    ->ArgsProduct({ { 2, 3, 4, 5, 6, 7, 8, 10 }, { 20, 1250 }, { 1, 2, 3 } })
     ->ArgsProduct({ { 9 }, { 20, 1024 }, { 1, 2, 3 } })
     ->Iterations(8)->UseManualTime()->Unit(benchmark::kMillisecond);
 
