@@ -5,6 +5,7 @@
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/URL.h"
 #include "platform/uikit/MarkupSpace.h"
+#include "platform/web/WebDiv.h"
 #include "platform/web/WebFormInput.h"
 #include "platform/web/WebListItem.h"
 #include "platform/web/WebPage.h"
@@ -771,9 +772,12 @@ std::shared_ptr<litehtml::element> WebPageContainer::create_element(const liteht
         m_pressable.push_back(input);
         return input;
     }
-    // Its paint held to the rows that reach the area (WebTable.h).
+    // Its paint held to the rows that reach the area (WebTableRows.h),
+    // and a <div>'s when its style lays it out as a table.
     if (tag_name && std::strcmp(tag_name, "table") == 0)
         return std::make_shared<WebTable>(doc);
+    if (tag_name && std::strcmp(tag_name, "div") == 0)
+        return std::make_shared<WebDiv>(doc);
     // Numbered and its marker drawn by us (WebListItem.h).
     if (tag_name && std::strcmp(tag_name, "li") == 0)
         return std::make_shared<WebListItem>(doc);

@@ -185,7 +185,7 @@ WebPaintCulling::Reach WebPaintCulling::holderReach(std::size_t slot) const
 
 void WebPaintCulling::fileRows(std::size_t slot)
 {
-    auto* table = dynamic_cast<WebTable*>(m_holders[slot].element);
+    auto* table = dynamic_cast<WebTableRows*>(m_holders[slot].element);
     litehtml::table_grid* grid = table ? table->grid() : nullptr;
     if (!grid || grid->rows_count() <= 0)
         return;
@@ -224,7 +224,8 @@ void WebPaintCulling::fileRows(std::size_t slot)
         entry[i].bottomSoFar = std::max(entry[i].bottomSoFar, entry[i - 1].bottomSoFar);
     for (int i = count - 1; i-- > 0;)
         entry[i].topFromHere = std::min(entry[i].topFromHere, entry[i + 1].topFromHere);
-    m_holders[slot].rows = std::uint32_t(first);
+    m_holders[slot].rows = std::uint32_t(m_tables.size());
+    m_tables.push_back({ table, std::uint32_t(first), std::uint32_t(count) });
 }
 
 std::pair<std::size_t, std::size_t> WebPaintCulling::reaching(
@@ -266,12 +267,11 @@ WebPaintCulling::Passed WebPaintCulling::passOutside(double top, double bottom) 
         if (holder.rows != kNone) {
             // Only the rows found by position are painted, and of them the
             // cells that reach the area with what they hold.
-            auto* table = static_cast<WebTable*>(holder.element);
-            const Entry* entries = m_byRow.data() + holder.rows;
-            const auto count = std::size_t(table->grid()->rows_count());
-            const auto [first, end] = reaching(entries, count, from, to);
-            table->paintRows(int(first), int(std::max(first, end)));
-            passed.m_rowsHeld.push_back(table);
+            const Table& table = m_tables[holder.rows];
+            const Entry* entries = m_byRow.data() + table.first;
+            const auto [first, end] = reaching(entries, table.count, from, to);
+            table.rows->paintRows(int(first), int(std::max(first, end)));
+            passed.m_rowsHeld.push_back(table.rows);
             for (std::size_t row = first; row < end; ++row) {
                 if (entries[row].holder >= 0)
                     open.push_back(std::size_t(entries[row].holder));
@@ -367,7 +367,7 @@ WebPaintCulling::Passed::~Passed()
 {
     for (auto& [element, children] : m_cut)
         element->children() = std::move(children);
-    for (WebTable* table : m_rowsHeld)
+    for (WebTableRows* table : m_rowsHeld)
         table->paintAllRows();
 }
 

@@ -15,15 +15,18 @@
 // element of many children finds them by position (a long paragraph's
 // words, a page of tens of thousands of sibling blocks). A table's cells
 // stand where its grid puts them and are painted from its grid whatever
-// the children it holds: a <table> (WebTable) paints only the grid rows
-// found by position to reach the area, with the cells that start in them;
-// in any other table a cell far from the area is painted empty.
+// the children it holds: a table of ours (WebTableRows: a <table>, or a
+// <div> laid out as one by its style) paints only the grid rows found by
+// position to reach the area, with the cells that start in them; in any
+// other table (one the engine made around lone rows or cells, or another
+// element its style made a table) a cell far from the area is painted
+// empty.
 // Internal to WebPage: the tree it is made from must not change while it
 // is used.
 
 #include <litehtml/litehtml.h>
 
-#include "platform/web/WebTable.h"
+#include "platform/web/WebTableRows.h"
 
 #include <cstdint>
 #include <utility>
@@ -52,7 +55,7 @@ public:
         // Each element whose children were cut, with all it held.
         std::vector<std::pair<litehtml::html_tag*, litehtml::elements_vector>> m_cut;
         // Each table held to some of its rows.
-        std::vector<WebTable*> m_rowsHeld;
+        std::vector<WebTableRows*> m_rowsHeld;
     };
     Passed passOutside(double top, double bottom) const;
 
@@ -101,8 +104,7 @@ private:
         // Of an element of many children, where their entries start in
         // m_byPosition; else kNone.
         std::uint32_t entries;
-        // Of a WebTable, where its grid rows' entries start in m_byRow;
-        // else kNone.
+        // Of a table of ours, its place in m_tables; else kNone.
         std::uint32_t rows;
     };
     static constexpr std::uint32_t kNone = UINT32_MAX;
@@ -124,13 +126,22 @@ private:
         const Entry* entries, std::size_t count, long long from, long long to);
     bool holderMeets(std::size_t slot, long long from, long long to) const;
     Reach holderReach(std::size_t slot) const;
-    // Files the grid rows of the WebTable at `slot`, its holders all filed.
+    // Files the grid rows of the table at `slot`, if it is one of ours, its
+    // holders all filed.
     void fileRows(std::size_t slot);
+
+    // A table of ours, and where its grid rows' entries start in m_byRow.
+    struct Table {
+        WebTableRows* rows;
+        std::uint32_t first;
+        std::uint32_t count;
+    };
 
     litehtml::element* m_root;
     std::vector<Holder> m_holders;
     std::vector<Entry> m_byPosition;
     std::vector<Entry> m_byRow;
+    std::vector<Table> m_tables;
 };
 
 }  // namespace ui

@@ -670,14 +670,18 @@ TEST(WebPage, ScrollingPaintsWhatAFreshDrawingPaints)
 // page shows there, with floats hanging out of their paragraph, elements
 // placed far from their parent (absolute, or moved by a relative offset)
 // or pulled up by a negative margin, an inline element's padding reaching
-// over the lines around it, tables (a long one's rows and cells, cells
-// spanning rows, collapsed borders, rows' backgrounds, a box moved far
-// from its cell), a list's markers, large italic text, a
+// over the lines around it, tables, <table>s and tables made by their
+// style alone (a long one's rows and cells, cells spanning rows, collapsed
+// borders, rows' backgrounds, a box moved far from its cell), a list's
+// markers, large italic text, a
 // paragraph of many lines, a fixed element far down the tree, which is
 // painted at the page's top, and the page's many blocks found by position.
 TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
 {
-    std::string html = "<body style='margin:8px;font-size:15px'>";
+    std::string html = "<style>.t{display:table;border-collapse:collapse;border:3px solid #363}"
+                       ".r{display:table-row}.r:nth-child(odd){background:#dfd}"
+                       ".c{display:table-cell;border:2px solid #c63}</style>"
+                       "<body style='margin:8px;font-size:15px'>";
     // More blocks than are looked at one by one.
     for (int i = 0; i < 140; ++i) {
         html += "<p>第" + std::to_string(i) + "段 黄金 1275.40 美元 gold and the dollar</p>";
@@ -716,6 +720,26 @@ TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
                     + (row % 20 == 3 ? "<td rowspan=15 style='border:4px solid #36c'>跨</td>" : "") + "</tr>";
             html += "</table>";
         }
+        if (i == 60) {
+            html += "<div style='display:table;background:#eef;border-spacing:2px'>";
+            for (int row = 0; row < 60; ++row)
+                html += "<div style='display:table-row'><div style='display:table-cell;border:1px solid #888'>行"
+                    + std::to_string(row) + " 黄金</div><div style='display:table-cell'>1275.40 <b>涨</b></div>"
+                    + (row == 10 ? "<div style='display:table-cell;vertical-align:bottom;background:#fcc' "
+                                   "rowspan=40>跨行</div>"
+                                 : "")
+                    + "</div>";
+            html += "<div style='display:table-row'><div style='display:table-cell'>移<span "
+                    "style='position:relative;top:500px;background:#fc0'>格外</span></div></div></div>";
+        }
+        if (i == 70) {
+            html += "<div class='t'>";
+            for (int row = 0; row < 50; ++row)
+                html += "<div class='r'><div class='c'>" + std::to_string(row) + "</div>"
+                    + (row % 20 == 3 ? "<div class='c' style='border:4px solid #36c' rowspan=15>跨</div>" : "")
+                    + "</div>";
+            html += "</div>";
+        }
         if (i == 25)
             html += "<p>近<span style='position:relative;top:700px;left:30px;background:#0cc'>远移</span> 文字</p>";
         if (i == 40)
@@ -750,6 +774,49 @@ TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
                 differing += static_cast<const std::uint32_t*>(shown.data)[y * shown.stride / 4 + x]
                     != static_cast<const std::uint32_t*>(expected.data)[(y + offset) * expected.stride / 4 + x];
         EXPECT_EQ(differing, 0);
+    }
+}
+
+// A tile of a table of thousands of rows made so by its style alone, by a
+// style sheet or its own, paints the rows near it and no others, as a
+// <table>'s: each cell the engine paints clips to its box (its overflow
+// hidden) in each of the paint's passes, where a paint of the whole page
+// clips in every row.
+TEST(WebPage, ATileOfATableMadeByItsStyleVisitsOnlyTheRowsNearIt)
+{
+    auto rows = [](const std::string& row, const std::string& cell) {
+        std::string html;
+        for (int n = 0; n < 5000; ++n)
+            html += row + cell + std::to_string(n) + "</div></div>";
+        return html;
+    };
+    const struct {
+        const char* name;
+        std::string html;
+    } cases[] = {
+        { "by a style sheet",
+            "<style>.t{display:table}.r{display:table-row}.c{display:table-cell;overflow:hidden}</style>"
+            "<div class='t'>"
+                + rows("<div class='r'>", "<div class='c'>") + "</div>" },
+        { "by its own style, its rows in a group",
+            "<div style='display:table'><div style='display:table-row-group'>"
+                + rows("<div style='display:table-row'>", "<div style='display:table-cell;overflow:hidden'>")
+                + "</div></div>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebPage page(c.html, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        ASSERT_GT(page.height(), 5000 * 10);
+        auto clips = [&](const Rect& area) {
+            cg::RecordingContext context;
+            page.draw(context, area);
+            return context.operations(cg::Operation::Kind::Clip).size();
+        };
+        EXPECT_GE(clips({ 0, 0, 320, page.height() }), std::size_t(5000));
+        const std::size_t tile = clips({ 0, page.height() / 2, 320, 480 });
+        EXPECT_GT(tile, std::size_t(1));
+        EXPECT_LT(tile, std::size_t(500));
     }
 }
 
