@@ -82,12 +82,13 @@ std::size_t Bitmap::capacity() const
     return std::size_t(stride()) * std::size_t(height());
 }
 
-std::optional<Bitmap> Bitmap::reusing(Bitmap spare, int width, int height)
+std::optional<Bitmap> Bitmap::reusing(Bitmap spare, int width, int height, Reused reused)
 {
     if (!spare.m_surface || spare.isShared() || width <= 0 || height <= 0 || width > 32767 || height > 32767)
         return std::nullopt;
     if (spare.width() == width && spare.height() == height) {
-        spare.clear();
+        if (reused == Reused::Cleared)
+            spare.clear();
         return spare;
     }
     const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);
@@ -114,7 +115,8 @@ std::optional<Bitmap> Bitmap::reusing(Bitmap spare, int width, int height)
         return std::nullopt;
     }
     Bitmap bitmap(surface);
-    bitmap.clear();
+    if (reused == Reused::Cleared)
+        bitmap.clear();
     return bitmap;
 }
 

@@ -23,12 +23,16 @@ public:
     static std::optional<Bitmap> create(int width, int height, ns::ErrorOut error, long long pixelBudget = -1);
     // A copy of an image surface's pixels.
     static std::optional<Bitmap> copyOf(cairo_surface_t* surface, ns::ErrorOut error, long long pixelBudget = -1);
-    // Transparent pixels of that size on the memory of `spare`, when it
-    // holds that many (and not more than twice) and nothing else holds it:
-    // a surface painted again and again at sizes near one another (a web
-    // page's tile, at another width or on the next page) costs no new
-    // memory. None otherwise; `spare` goes either way.
-    static std::optional<Bitmap> reusing(Bitmap spare, int width, int height);
+    // What pixels a reused surface starts with: transparent ones, or
+    // whatever the spare left there (for a caller that paints each pixel
+    // before it shows it, which then clears none of them).
+    enum class Reused { Cleared, AsLeft };
+    // Pixels of that size on the memory of `spare`, when it holds that
+    // many (and not more than twice) and nothing else holds it: a surface
+    // painted again and again at sizes near one another (a web page's
+    // tile, at another width or on the next page) costs no new memory.
+    // None otherwise; `spare` goes either way.
+    static std::optional<Bitmap> reusing(Bitmap spare, int width, int height, Reused reused = Reused::Cleared);
     // Another owner of the same pixels, for images (which never write them).
     Bitmap sharedCopy() const;
     // Another surface on the same pixels, as an image's (without the

@@ -118,7 +118,8 @@ std::unique_ptr<RasterContext> RasterContext::make(Size size, double scale, ns::
     return std::unique_ptr<RasterContext>(new RasterContext(std::move(*bitmap), size, scale));
 }
 
-std::unique_ptr<RasterContext> RasterContext::makeReusing(Size size, double scale, std::unique_ptr<RasterContext> spare)
+std::unique_ptr<RasterContext> RasterContext::makeReusing(
+    Size size, double scale, std::unique_ptr<RasterContext> spare, Bitmap::Reused reused)
 {
     if (!spare)
         return make(size, scale);
@@ -127,10 +128,11 @@ std::unique_ptr<RasterContext> RasterContext::makeReusing(Size size, double scal
     // still holds the pixels is someone else's.
     Bitmap bitmap = std::move(spare->m_bitmap);
     spare.reset();
-    auto reused = Bitmap::reusing(std::move(bitmap), pixelsFor(size.width, scale), pixelsFor(size.height, scale));
-    if (!reused)
+    auto taken =
+        Bitmap::reusing(std::move(bitmap), pixelsFor(size.width, scale), pixelsFor(size.height, scale), reused);
+    if (!taken)
         return make(size, scale);
-    return std::unique_ptr<RasterContext>(new RasterContext(std::move(*reused), size, scale));
+    return std::unique_ptr<RasterContext>(new RasterContext(std::move(*taken), size, scale));
 }
 
 RasterContext::RasterContext(Bitmap bitmap, Size size, double scale)

@@ -23,14 +23,15 @@ class RasterContext final : public Context {
 public:
     // None when the size in pixels is empty or too large.
     static std::unique_ptr<RasterContext> make(Size size, double scale = 1, ns::ErrorOut error = nullptr);
-    // The same, on the pixel memory of `spare` (cleared) when it holds that
-    // size in pixels, not twice over, and nothing else holds it
-    // (Bitmap::reusing): a cache painted again and again at sizes near one
-    // another (a web page's tile, at a new width or on the next page) then
-    // costs no new memory each time. In this process a block that large is
-    // mapped afresh at every allocation, and each page of it faults on
-    // first touch: 8.7 MB took 30 ms.
-    static std::unique_ptr<RasterContext> makeReusing(Size size, double scale, std::unique_ptr<RasterContext> spare);
+    // The same, on the pixel memory of `spare` (cleared, or as the spare
+    // left it) when it holds that size in pixels, not twice over, and
+    // nothing else holds it (Bitmap::reusing): a cache painted again and
+    // again at sizes near one another (a web page's tile, at a new width or
+    // on the next page) then costs no new memory each time. In this process
+    // a block that large is mapped afresh at every allocation, and each
+    // page of it faults on first touch: 8.7 MB took 30 ms.
+    static std::unique_ptr<RasterContext> makeReusing(
+        Size size, double scale, std::unique_ptr<RasterContext> spare, Bitmap::Reused reused = Bitmap::Reused::Cleared);
     ~RasterContext() override;
 
     Size size() const { return m_size; }

@@ -163,8 +163,8 @@ constexpr std::array<std::string_view, 10> kSelfClosingSiblings { "p", "li", "dt
 
 // HTML start tags that end SVG and MathML content (unless inside an
 // integration point, where HTML goes on).
-constexpr std::array<std::string_view, 43> kForeignBreakouts { "b", "big", "blockquote", "body", "br", "center",
-    "code", "dd", "div", "dl", "dt", "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "img", "li",
+constexpr std::array<std::string_view, 43> kForeignBreakouts { "b", "big", "blockquote", "body", "br", "center", "code",
+    "dd", "div", "dl", "dt", "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "img", "li",
     "listing", "menu", "meta", "nobr", "ol", "p", "pre", "ruby", "s", "small", "span", "strong", "strike", "sub", "sup",
     "table", "tt", "u", "ul" };
 constexpr std::array<std::string_view, 9> kIntegrationPoints { "foreignobject", "desc", "title", "annotation-xml", "mi",
@@ -318,7 +318,8 @@ std::size_t commentLikeEnd(std::string_view html, std::size_t open, bool foreign
             || (foreign && html.substr(open + 2, 7) == "[CDATA["))
             return std::string_view::npos;
     } else if (next == '/') {
-        if (open + 2 >= html.size() || html[open + 2] == '>' || std::isalpha(static_cast<unsigned char>(html[open + 2])))
+        if (open + 2 >= html.size() || html[open + 2] == '>'
+            || std::isalpha(static_cast<unsigned char>(html[open + 2])))
             return std::string_view::npos;
     } else if (next != '?') {
         return std::string_view::npos;
@@ -674,8 +675,8 @@ double outerWidth(const litehtml::element& floated, double line)
         return std::isnan(pixels) ? fallback : std::max(0.0, pixels);
     };
     double width = std::max({ 1.0, lengthOf("width", 1), lengthOf("min-width", 0) });
-    for (const char* side : { "margin-left", "margin-right", "padding-left", "padding-right", "border-left-width",
-             "border-right-width" })
+    for (const char* side :
+        { "margin-left", "margin-right", "padding-left", "padding-right", "border-left-width", "border-right-width" })
         width += lengthOf(side, 0);
     return unknown ? std::numeric_limits<double>::infinity() : width;
 }
@@ -999,8 +1000,7 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
         }
         // Outside a table the parser ignores a table's parts, so they close
         // nothing: they go.
-        if (!foreign && isOneOf(name, kTableParts)
-            && std::find(open.begin(), open.end(), "table") == open.end())
+        if (!foreign && isOneOf(name, kTableParts) && std::find(open.begin(), open.end(), "table") == open.end())
             continue;
         if (elements >= maxElements) {
             if (!empty)
@@ -1318,6 +1318,13 @@ ns::Guarded<std::unique_ptr<cg::RasterContext>>& spareTile()
     return spare;
 }
 
+// The surface the rows of a tile are painted on before they go into it.
+ns::Guarded<std::unique_ptr<cg::RasterContext>>& spareRows()
+{
+    static ns::Guarded<std::unique_ptr<cg::RasterContext>> spare;
+    return spare;
+}
+
 // The rectangle grown to the surface's whole pixels, so that a paint
 // clipped to it blends no edge into what is already there (as it is under
 // a transform that turns).
@@ -1393,23 +1400,22 @@ void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::
         }
         if (!spare)
             spare = spareTile().exchange(nullptr);
-        auto tile = cg::RasterContext::makeReusing(area.size, scale, std::move(spare));
+        // Its rows are painted as frames show them (paintRowsShowing): what
+        // the spare left there is never shown, so none of it is cleared.
+        auto tile = cg::RasterContext::makeReusing(area.size, scale, std::move(spare), cg::Bitmap::Reused::AsLeft);
         if (!tile) {
             paint(context, visible);
             return;
         }
         tile->translate(-area.minX(), -area.minY());
-        std::map<int, BareField> bareFields;
-        if (backdrop) {
-            tile->setFillColor(*backdrop);
-            tile->fillRect(area);
-            bareFields = paintTakingBareFields(*tile, area);
-        } else {
-            paint(*tile, area);
-        }
         cg::Image image = tile->sharedImage(backdrop.has_value());
-        m_tile =
-            Tile { std::move(tile), std::move(image), area, scale, m_layouts, backdrop, {}, std::move(bareFields) };
+        m_tile = Tile { std::move(tile), std::move(image), area, scale, m_layouts, backdrop, {}, {}, area.minY(),
+            area.minY() };
+    }
+    if (!paintRowsShowing(visible)) {
+        letGoOfTile();
+        paint(context, visible);
+        return;
     }
     if (drawTypedFieldAlone(*raster, visible))
         return;
@@ -1418,6 +1424,91 @@ void WebPage::draw(cg::Context& context, const Rect& visible, std::optional<cg::
     context.clipToRect(visible);
     context.drawImage(m_tile->image, m_tile->rect);
     context.restore();
+}
+
+bool WebPage::paintRowsShowing(const Rect& visible) const
+{
+    Tile& tile = *m_tile;
+    // On the tile's whole pixels.
+    const double origin = tile.rect.minY();
+    auto rowAbove = [&](double y) {
+        return std::max(origin, origin + std::floor((y - origin) * tile.scale + 1e-6) / tile.scale);
+    };
+    auto rowBelow = [&](double y) {
+        return std::min(tile.rect.maxY(), origin + std::ceil((y - origin) * tile.scale - 1e-6) / tile.scale);
+    };
+    const double top = rowAbove(visible.minY());
+    const double bottom = rowBelow(visible.maxY());
+    if (top >= bottom)
+        return true;
+    if (tile.paintedTop >= tile.paintedBottom) {
+        if (!paintRows(top, bottom))
+            return false;
+        tile.paintedTop = top;
+        tile.paintedBottom = bottom;
+        return true;
+    }
+    // The painted rows stay one run; a scroll paints a quarter screen
+    // ahead, so most wheel steps paint nothing.
+    const double ahead = visible.height() / 4;
+    if (top < tile.paintedTop) {
+        const double from = rowAbove(top - ahead);
+        if (!paintRows(from, tile.paintedTop))
+            return false;
+        tile.paintedTop = from;
+    }
+    if (bottom > tile.paintedBottom) {
+        const double to = rowBelow(bottom + ahead);
+        if (!paintRows(tile.paintedBottom, to))
+            return false;
+        tile.paintedBottom = to;
+    }
+    return true;
+}
+
+bool WebPage::paintRows(double top, double bottom) const
+{
+    Tile& tile = *m_tile;
+    // Cairo draws a line of glyphs cut by the edge of a clip or a surface
+    // a little differently from one it draws whole (a row of a glyph's ink
+    // may go). The rows are painted, half a screen at a time, on a surface
+    // of their own reaching past them by more than the page's tallest line,
+    // whose edges then cut no glyph they show, and copied into the tile.
+    const double reach =
+        std::ceil(std::max<double>(WebPaintCulling::kMargin, m_container->tallestLine()) * tile.scale) / tile.scale;
+    const double most = std::ceil(tile.rect.height() / (2 * kTileScreens) * tile.scale) / tile.scale;
+    const Size size { tile.rect.width(), most + 2 * reach };
+    auto rows =
+        cg::RasterContext::makeReusing(size, tile.scale, spareRows().exchange(nullptr), cg::Bitmap::Reused::AsLeft);
+    if (!rows)
+        return false;
+    cg::RasterContext& surface = *tile.surface;
+    for (double from = top; from < bottom;) {
+        const double to = std::min(bottom, from + most);
+        const Rect shown { tile.rect.minX(), from, tile.rect.width(), to - from };
+        const Rect around = shown.insetBy(0, -reach);
+        rows->save();
+        rows->translate(-around.minX(), -around.minY());
+        if (tile.backdrop) {
+            rows->setFillColor(*tile.backdrop);
+            rows->fillRect(around);
+            for (auto& [field, bare] : paintTakingBareFields(*rows, { around.origin, size }, around, shown))
+                tile.bareFields.insert_or_assign(field, std::move(bare));
+        } else {
+            rows->clearRect(around);
+            paint(*rows, around);
+        }
+        rows->restore();
+        surface.save();
+        surface.clipToRect(shown);
+        if (!tile.backdrop)
+            surface.clearRect(shown);
+        surface.drawImage(rows->sharedImage(tile.backdrop.has_value()), { around.origin, size });
+        surface.restore();
+        from = to;
+    }
+    spareRows().set(std::move(rows));
+    return true;
 }
 
 bool WebPage::drawTypedFieldAlone(cg::RasterContext& surface, const Rect& visible) const
@@ -1489,16 +1580,17 @@ void WebPage::showTypedText() const
     m_tile->typedFields.clear();
 }
 
-std::map<int, WebPage::BareField> WebPage::paintTakingBareFields(cg::RasterContext& tile, const Rect& rect) const
+std::map<int, WebPage::BareField> WebPage::paintTakingBareFields(
+    cg::RasterContext& surface, const Rect& surfaceRect, const Rect& area, const Rect& rows) const
 {
     // The areas as bareField() works them out, so a key finds them.
-    const auto onTile = cg::AffineTransform::translation(-rect.minX(), -rect.minY());
+    const auto onTile = cg::AffineTransform::translation(-m_tile->rect.minX(), -m_tile->rect.minY());
     std::vector<int> fields;
     std::vector<WebPageContainer::WatchedField> watched;
     // Those the tile may show, from the layout's own index: not each of
     // the page's fields (a form of 32,000 took 7 ms more a tile).
     const auto met = m_pressIndex
-        ? m_pressIndex->targetsMeeting(int(std::floor(rect.minY())), int(std::ceil(rect.maxY())))
+        ? m_pressIndex->targetsMeeting(int(std::floor(rows.minY())), int(std::ceil(rows.maxY())))
         : std::vector<const WebPressIndex::Target*>();
     for (const WebPressIndex::Target* target : met) {
         if (target->kind != WebPressIndex::Target::Kind::TextField)
@@ -1509,15 +1601,15 @@ std::map<int, WebPage::BareField> WebPage::paintTakingBareFields(cg::RasterConte
         auto frame = fieldFrame(field);
         if (!text || !frame)
             continue;
-        Rect area = onWholePixels(frame->intersection(rect), onTile, tile.pixelScale());
+        Rect area = onWholePixels(frame->intersection(rows), onTile, m_tile->scale);
         if (area.isEmpty())
             continue;
         fields.push_back(field);
         watched.push_back({ text, area });
     }
-    m_container->watchFields(std::move(watched), tile, rect);
+    m_container->watchFields(std::move(watched), surface, surfaceRect);
     try {
-        paint(tile, rect);
+        paint(surface, area);
     } catch (...) {
         m_container->takeWatchedFields();
         throw;
@@ -1588,8 +1680,8 @@ void WebPage::paint(cg::Context& context, const Rect& visible) const
     context.save();
     context.clipToRect(visible);
     m_container->beginDrawing(context);
-    const auto passed = m_paintCulling ? m_paintCulling->passOutside(visible.minY(), visible.maxY())
-                                       : WebPaintCulling::Passed();
+    const auto passed =
+        m_paintCulling ? m_paintCulling->passOutside(visible.minY(), visible.maxY()) : WebPaintCulling::Passed();
     m_document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &clip);
     m_container->endDrawing();
     context.restore();
@@ -1599,9 +1691,17 @@ void WebPageTestAccess::setMeasuredLayoutSeconds(double seconds) { g_measuredLay
 
 std::optional<WebPage::Drawn> WebPage::lastDrawn() const
 {
-    if (!m_tile || !m_tile->surface)
+    if (!m_tile || !m_tile->surface || m_tile->paintedTop >= m_tile->paintedBottom)
         return std::nullopt;
-    return Drawn { m_tile->surface->image(), m_tile->rect };
+    // The rows painted: the others hold what the tile's pixels held before.
+    const Rect painted { m_tile->rect.minX(), m_tile->paintedTop, m_tile->rect.width(),
+        m_tile->paintedBottom - m_tile->paintedTop };
+    auto copy = cg::RasterContext::make(painted.size, m_tile->scale);
+    if (!copy)
+        return std::nullopt;
+    copy->translate(-painted.minX(), -painted.minY());
+    copy->drawImage(m_tile->image, m_tile->rect);
+    return Drawn { copy->sharedImage(m_tile->backdrop.has_value()), painted };
 }
 
 void WebPage::forgetDrawing()
@@ -1762,8 +1862,7 @@ bool submitsForm(const litehtml::element& element)
     if (auto* input = dynamic_cast<const WebFormInput*>(&element))
         return input->submits();
     const char* tag = element.get_tagName();
-    return tag && std::strcmp(tag, "button") == 0
-        && !equalsIgnoringCase(element.get_attr("type", "submit"), "button")
+    return tag && std::strcmp(tag, "button") == 0 && !equalsIgnoringCase(element.get_attr("type", "submit"), "button")
         && !equalsIgnoringCase(element.get_attr("type", "submit"), "reset");
 }
 
@@ -1808,8 +1907,8 @@ struct PressPlace {
         child.origin = contentOriginOnPage(element, boxOriginOnPage(element, origin));
         const litehtml::position& pos = element.get_position();
         if (element.get_overflow() != litehtml::overflow_visible) {
-            const WebPressIndex::Box content { child.origin.x, child.origin.y,
-                placeOnPage(child.origin.x, pos.width), placeOnPage(child.origin.y, pos.height) };
+            const WebPressIndex::Box content { child.origin.x, child.origin.y, placeOnPage(child.origin.x, pos.width),
+                placeOnPage(child.origin.y, pos.height) };
             child.clip = clip ? clipped(content, *clip) : content;
         }
         return child;
@@ -1829,8 +1928,8 @@ struct PressPlace {
         }
         own.inFloat = own.inFloat || element.get_float() != litehtml::float_none;
         const auto display = element.get_display();
-        own.inInline = own.inInline || display == litehtml::display_inline
-            || display == litehtml::display_inline_block || display == litehtml::display_inline_table;
+        own.inInline = own.inInline || display == litehtml::display_inline || display == litehtml::display_inline_block
+            || display == litehtml::display_inline_table;
         own.visible = visible && element.is_visible();
         return own;
     }
@@ -1864,8 +1963,8 @@ struct PressPlace {
 // same target).
 bool within(const WebPressIndex::Box& inner, const std::vector<WebPressIndex::Box>& outer)
 {
-    auto after = std::upper_bound(outer.begin(), outer.end(), inner.top,
-        [](int top, const WebPressIndex::Box& box) { return top < box.top; });
+    auto after = std::upper_bound(
+        outer.begin(), outer.end(), inner.top, [](int top, const WebPressIndex::Box& box) { return top < box.top; });
     constexpr int kLookedAt = 8;
     for (int n = 0; n < kLookedAt && after != outer.begin(); ++n) {
         const WebPressIndex::Box& box = *--after;
@@ -1942,8 +2041,8 @@ std::shared_ptr<const WebPressIndex> WebPage::makePressIndex()
         if (element.get() != root && (above.empty() || above.back() != root))
             continue;
         std::size_t shared = 0;
-        while (shared < around.size() && shared < above.size()
-            && around[shared].first == above[above.size() - 1 - shared])
+        while (
+            shared < around.size() && shared < above.size() && around[shared].first == above[above.size() - 1 - shared])
             ++shared;
         around.resize(shared);
         for (std::size_t k = shared; k < above.size(); ++k) {

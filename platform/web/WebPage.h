@@ -69,7 +69,7 @@
 namespace cg {
 class Context;
 class RasterContext;
-}
+}  // namespace cg
 namespace litehtml {
 class context;
 class document;
@@ -248,13 +248,14 @@ public:
     // counted).
     double lastLayoutSeconds() const { return m_lastLayoutSeconds; }
 
-
     // Paints the laid-out page from its top left at the origin, the part
     // within `visible` (page coordinates). Into pixels it paints from a
     // tile kTileScreens visible heights tall at the surface's pixel scale,
     // made again only when the visible part leaves it, the scale changes or
     // the page is laid out again: the layout engine walks the whole page on
-    // every paint, which a scroll step must not wait for. (At scale 2 on the
+    // every paint, which a scroll step must not wait for. Its rows are
+    // painted as frames show them, so a first frame paints a screen, not
+    // three (paintRowsShowing). (At scale 2 on the
     // standard phone the tile takes 640 x 3408 pixels, 8.7 MB, painted on
     // the pixels of the tile it replaces or of the last one any page let go
     // of: new ones cost 30 ms of page faults.) A page drawn
@@ -357,6 +358,10 @@ private:
         // again.
         std::set<int> typedFields;
         std::map<int, BareField> bareFields;
+        // The rows painted, one run in page coordinates (none when equal):
+        // the others hold what the pixels held before, and show nowhere.
+        double paintedTop { 0 };
+        double paintedBottom { 0 };
     };
     void paint(cg::Context& context, const Rect& visible) const;
     // Lets go of the tile, whose pixels the next tile of any page may take.
@@ -364,10 +369,20 @@ private:
     // The field's bare box for `area` at the tile's scale: painted when
     // there is none for that area.
     const BareField& bareField(int field, const Rect& area) const;
-    // Paints the page into a new tile over its backdrop (`rect` of the
-    // page), taking on the way the bare box of each field on it: the first
-    // key in a field then paints none of the page, however long it is.
-    std::map<int, BareField> paintTakingBareFields(cg::RasterContext& tile, const Rect& rect) const;
+    // Paints `area` of the page over the tile's backdrop on `surface`
+    // (which holds `surfaceRect` of the page, on the tile's pixels), taking
+    // on the way the bare box of each field on its `rows`: the first key in
+    // a field then paints none of the page, however long it is.
+    std::map<int, BareField> paintTakingBareFields(
+        cg::RasterContext& surface, const Rect& surfaceRect, const Rect& area, const Rect& rows) const;
+    // Paints the rows of the tile that `visible` shows and it has not
+    // painted, with a few more in the way it scrolls: a frame paints what
+    // it shows, not the whole tile, so a first frame or one at a new width
+    // costs a screen's paint. False when there was no memory to paint
+    // them with.
+    bool paintRowsShowing(const Rect& visible) const;
+    // Paints the tile's rows from `top` to `bottom` (page coordinates).
+    bool paintRows(double top, double bottom) const;
     // Paints the fields typed into since the tile showed them into it.
     void showTypedText() const;
     // A key's frame, whose clip lies within the one field typed into:

@@ -457,6 +457,14 @@ litehtml::uint_ptr WebPageContainer::create_font(const litehtml::tchar_t* faceNa
     return reinterpret_cast<litehtml::uint_ptr>(m_fonts.back().get());
 }
 
+double WebPageContainer::tallestLine() const
+{
+    double tallest = 0;
+    for (const auto& [face, made] : m_fontFaces)
+        tallest = std::max(tallest, made.second);
+    return tallest;
+}
+
 void WebPageContainer::delete_font(litehtml::uint_ptr hFont)
 {
     const WebPageMakingBudget::HeldStops held;

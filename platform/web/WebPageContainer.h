@@ -29,7 +29,7 @@
 namespace cg {
 class Context;
 class RasterContext;
-}
+}  // namespace cg
 struct GumboInternalNode;
 
 namespace ui {
@@ -45,6 +45,9 @@ public:
 
     const std::string& baseURL() const { return m_baseURL; }
     const std::string& title() const { return m_title; }
+    // The line height of the largest font the page's layout asked for: the
+    // most a line's glyphs reach above or below their box.
+    double tallestLine() const;
     // A reference resolved against the page's base; empty when it is not a
     // usable URL.
     std::string resolve(const std::string& reference) const;

@@ -64,17 +64,17 @@ public:
     // would hold megabytes of.
     static constexpr std::size_t kFoundByPosition = 128;
 
+    // Glyphs may be drawn a little outside their box (an italic's or a
+    // large font's overhang), and a border or an outline on its edge: an
+    // element is passed over only this far from the area.
+    static constexpr int kMargin = 32;
+
 private:
     // Empty when top > bottom.
     struct Reach {
         int top;
         int bottom;
     };
-    // Glyphs may be drawn a little outside their box (an italic's or a
-    // large font's overhang), and a border or an outline on its edge: an
-    // element is passed over only this far from the area.
-    static constexpr int kMargin = 32;
-
     // How the engine paints an element's children: as a block's (from its
     // children), from a table's grid (a table, and its row groups and rows
     // between it and its cells), or not looked into at all.

@@ -90,6 +90,15 @@ TEST(RasterContext, AContextMadeOnASparesPixelsTakesThemOnlyWhenNoneElseHoldsThe
             EXPECT_EQ(shown->colorAt({ 10, 10 }), Color::red());
         }
     }
+    // Taken as left: for a caller that paints every pixel it shows.
+    for (const Size size : { Size { 20, 30 }, Size { 18, 28 } }) {
+        auto left = makeContext({ 20, 30 }, 2);
+        left->setFillColor(Color::red());
+        left->fillRect({ 0, 0, 20, 30 });
+        auto taken = RasterContext::makeReusing(size, 2, std::move(left), Bitmap::Reused::AsLeft);
+        ASSERT_TRUE(taken);
+        EXPECT_EQ(taken->colorAt({ 1, 1 }), Color::red());
+    }
     auto spare = makeContext({ 20, 30 }, 2);
     const void* pixels = spare->pixels().data;
     auto smaller = RasterContext::makeReusing({ 16, 30 }, 2, std::move(spare));

@@ -16,10 +16,10 @@
 #include "platform/web/WebViewTestAccess.h"
 #include "tests/support/PngPath.h"
 
+#include "tests/support/EnvironmentVariable.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/Repeated.h"
 #include "tests/support/WebPagesFreed.h"
-#include "tests/support/EnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -715,8 +715,8 @@ TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
         if (i == 30) {
             html += "<table style='border-collapse:collapse;border:3px solid #363'>";
             for (int row = 0; row < 50; ++row)
-                html += std::string(row % 2 ? "<tr style='background:#dfd'>" : "<tr>") + "<td style='border:2px solid #c63'>"
-                    + std::to_string(row) + "</td>"
+                html += std::string(row % 2 ? "<tr style='background:#dfd'>" : "<tr>")
+                    + "<td style='border:2px solid #c63'>" + std::to_string(row) + "</td>"
                     + (row % 20 == 3 ? "<td rowspan=15 style='border:4px solid #36c'>跨</td>" : "") + "</tr>";
             html += "</table>";
         }
@@ -1255,7 +1255,8 @@ TEST(WebPage, WhatTheParserBuildsOfMisnestedInlineElementsStaysWithinTheBounds)
         for (std::size_t at = bounded.find(formatting); at != std::string::npos; at = bounded.find(formatting, at + 1))
             ++carried;
         EXPECT_EQ(carried, 12u) << formatting;
-        EXPECT_EQ(WebPage::boundedMarkup(repeated(formatting, 12) + "<p>段</p>"), repeated(formatting, 12) + "<p>段</p>");
+        EXPECT_EQ(
+            WebPage::boundedMarkup(repeated(formatting, 12) + "<p>段</p>"), repeated(formatting, 12) + "<p>段</p>");
     }
 
     // Ordinary sloppy markup keeps its inline elements: each cell's own, and
@@ -1509,15 +1510,15 @@ TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
     }
 }
 
-// A tile takes the bare boxes of the fields it shows as it is painted, so
-// the first key paints none of the page, and only theirs: found by where
-// the layout put them among many, those across the tile's edges too.
+// A tile takes the bare boxes of the fields on the rows it paints, so the
+// first key paints none of the page, and only theirs: found by where the
+// layout put them among many, those across the rows' edges too.
 TEST(WebPage, ATileTakesTheBareBoxesOfTheFieldsOnIt)
 {
     std::string html = "<body style='margin:0;font-size:15px'>";
     for (int i = 0; i < 300; ++i)
-        html += "<p style='margin:0;height:" + std::string(i == 0 ? "1430" : "40")
-            + "px'>F <input type='text' name='f" + std::to_string(i) + "'></p>";
+        html += "<p style='margin:0;height:" + std::string(i == 0 ? "1430" : "40") + "px'>F <input type='text' name='f"
+            + std::to_string(i) + "'></p>";
     html += "</body>";
     WebPage page(html, "http://127.0.0.1/", nullptr);
     page.layout(320, 480);
@@ -1528,12 +1529,16 @@ TEST(WebPage, ATileTakesTheBareBoxesOfTheFieldsOnIt)
         return found;
     };
     auto surface = cg::RasterContext::make({ 320, 480 }, 2);
-    // The first tile ends at 1440 points, across the second field.
+    // The first frame paints the rows it shows: the second field, at 1430
+    // points, is on the tile but not yet on them.
     paintAt(page, *surface, 0);
-    EXPECT_EQ(WebPageTestAccess::fieldsBareOnTile(page), fields(0, 1));
-    // From 5880 to 7320 points: the 112th field at 5870, the 148th at 7310.
+    EXPECT_EQ(WebPageTestAccess::fieldsBareOnTile(page), fields(0, 0));
+    // From 6000 to 6480 points: the 115th field at 5990, the 127th at 6470.
     paintAt(page, *surface, 6000);
-    EXPECT_EQ(WebPageTestAccess::fieldsBareOnTile(page), fields(112, 148));
+    EXPECT_EQ(WebPageTestAccess::fieldsBareOnTile(page), fields(115, 127));
+    // A step down paints to a quarter screen past what it shows: 6700.
+    paintAt(page, *surface, 6100);
+    EXPECT_EQ(WebPageTestAccess::fieldsBareOnTile(page), fields(115, 132));
 
     // One in a fixed bar in a block far down the page, on the tile of the
     // page's top, where the bar is drawn.
@@ -1545,6 +1550,65 @@ TEST(WebPage, ATileTakesTheBareBoxesOfTheFieldsOnIt)
     EXPECT_EQ(WebPageTestAccess::fieldsBareOnTile(fixed), std::vector<int> { fixed.textFieldNamed("q").value_or(-1) });
 }
 
+// A frame paints the rows of the tile it shows, and a scroll a quarter
+// screen more in its way, on pixels another page's tile left: none of
+// those shows, and the rows read as a fresh paint of the page.
+TEST(WebPage, AFramePaintsTheRowsItShowsOnTheTilesPixels)
+{
+    {
+        WebPage red("<body style='margin:0;background:#f00'><p style='height:5000px'>x</p></body>", "http://127.0.0.1/",
+            nullptr);
+        red.layout(320, 480);
+        auto surface = cg::RasterContext::make({ 320, 480 }, 2);
+        paintAt(red, *surface, 0);
+        paintAt(red, *surface, 960);  // a whole tile's rows painted
+    }
+    std::string html = "<body style='margin:8px;font-size:15px'>";
+    for (int i = 0; i < 200; ++i)
+        html += "<p>第" + std::to_string(i) + "段 黄金 1275.40 美元 gold and the dollar <input name='f"
+            + std::to_string(i) + "' size='6'></p>";
+    html += "</body>";
+    WebPage page(html, "http://127.0.0.1/", nullptr);
+    page.layout(320, 480);
+    auto surface = cg::RasterContext::make({ 320, 480 }, 2);
+    const struct {
+        double offset;
+        Rect painted;
+    } steps[] = {
+        { 0, { 0, 0, 320, 480 } },
+        { 100, { 0, 0, 320, 700 } },  // to 580, and 120 ahead
+        { 60, { 0, 0, 320, 700 } },  // within them
+        { 500, { 0, 0, 320, 1100 } },  // a jump: the rows between too
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.offset);
+        paintAt(page, *surface, step.offset);
+        ASSERT_TRUE(page.lastDrawn());
+        EXPECT_EQ(page.lastDrawn()->rect, step.painted);
+        WebPage fresh(html, "http://127.0.0.1/", nullptr);
+        fresh.layout(320, 480);
+        auto expected = cg::RasterContext::make({ 320, 480 }, 2);
+        paintAt(fresh, *expected, step.offset);
+        EXPECT_EQ(differingPixels(*surface, *expected), 0);
+    }
+    // A key in a field whose bare box a scroll's rows took.
+    std::optional<int> field;
+    for (int i = 0; i < 200 && !field; ++i) {
+        auto named = page.textFieldNamed("f" + std::to_string(i));
+        auto frame = named ? page.fieldFrame(*named) : std::nullopt;
+        if (frame && frame->minY() > 620 && frame->maxY() < 690)
+            field = named;
+    }
+    ASSERT_TRUE(field);
+    page.setFieldText(*field, "王五");
+    paintAt(page, *surface, 500);
+    WebPage fresh(html, "http://127.0.0.1/", nullptr, nullptr, page.given());
+    fresh.layout(320, 480);
+    auto expected = cg::RasterContext::make({ 320, 480 }, 2);
+    paintAt(fresh, *expected, 500);
+    EXPECT_EQ(differingPixels(*surface, *expected), 0) << "typed";
+}
+
 // A view made wider than the page laid out for it (until the page laid out
 // again at its width replaces it) is drawn from the tile it has: right of
 // the page there is nothing to paint, so the frame paints nothing again.
@@ -1552,7 +1616,8 @@ TEST(WebPage, AViewWiderThanThePageIsDrawnFromTheTileItHas)
 {
     for (const char* body : { "", " style='background-color:#f4f4f4'" }) {
         SCOPED_TRACE(body);
-        std::string html = std::string("<html><body") + body + "><p>" + repeated("gold rose today ", 400) + "</p></body></html>";
+        std::string html =
+            std::string("<html><body") + body + "><p>" + repeated("gold rose today ", 400) + "</p></body></html>";
         WebPage page(html, "http://127.0.0.1/", nullptr);
         page.layout(300, 480);
         auto draw = [&](cg::RasterContext& surface, double width) {
@@ -1739,34 +1804,47 @@ TEST(WebPage, APressFindsTheLinkDrawnAtItsPoint)
     } cases[] = {
         { "a link past its box's hidden overflow",
             "<div style='height:40px;overflow:hidden'><p style='margin:0;height:40px'>摘要</p>"
-            "<a href='/more' style='display:block;height:40px;" + red + "'>更多</a></div><p>下文</p>",
+            "<a href='/more' style='display:block;height:40px;"
+                + red + "'>更多</a></div><p>下文</p>",
             { 100, 60 }, nullptr, std::nullopt },
-        { "the same link shown", "<div style='height:80px;overflow:hidden'><p style='margin:0;height:40px'>摘要</p>"
-            "<a href='/more' style='display:block;height:40px;" + red + "'>更多</a></div>",
+        { "the same link shown",
+            "<div style='height:80px;overflow:hidden'><p style='margin:0;height:40px'>摘要</p>"
+            "<a href='/more' style='display:block;height:40px;"
+                + red + "'>更多</a></div>",
             { 100, 60 }, "/more", Color::red() },
         { "a negative z-index under a block link of the flow",
             "<div style='position:relative'><a href='/under' style='position:absolute;top:0;left:0;width:200px;"
-            "height:50px;z-index:-1;" + red + "'>下</a><a href='/over' style='display:block;height:50px;" + green
-                + "'>上</a></div>",
+            "height:50px;z-index:-1;"
+                + red + "'>下</a><a href='/over' style='display:block;height:50px;" + green + "'>上</a></div>",
             { 100, 25 }, "/over", Color::green() },
         { "a fixed link where it is painted",
             "<div style='height:600px'>长</div><div><a href='/fixed' style='position:fixed;top:5px;left:5px;"
-            "width:100px;height:30px;display:block;" + blue + "'>定</a></div>",
+            "width:100px;height:30px;display:block;"
+                + blue + "'>定</a></div>",
             { 40, 20 }, "/fixed", Color::blue() },
         { "an inline link over a float",
             "<p style='margin:0;font-size:30px;line-height:40px'><span style='float:left;width:150px;height:80px;"
-            "margin-right:-150px'><a href='/float' style='display:block;height:80px;" + red + "'>浮</a></span>"
-            "<a href='/inline' style='padding:0 40px;" + green + "'>行内链接</a></p>",
+            "margin-right:-150px'><a href='/float' style='display:block;height:80px;"
+                + red
+                + "'>浮</a></span>"
+                  "<a href='/inline' style='padding:0 40px;"
+                + green + "'>行内链接</a></p>",
             { 20, 20 }, "/inline", Color::green() },
         { "positioned links over one another, the later on top",
             "<div style='position:relative;height:100px'><a href='/first' style='position:absolute;top:0;left:0;"
-            "width:150px;height:60px;" + red + "'>一</a><a href='/second' style='position:absolute;top:20px;"
-            "left:50px;width:150px;height:60px;" + green + "'>二</a></div>",
+            "width:150px;height:60px;"
+                + red
+                + "'>一</a><a href='/second' style='position:absolute;top:20px;"
+                  "left:50px;width:150px;height:60px;"
+                + green + "'>二</a></div>",
             { 100, 40 }, "/second", Color::green() },
         { "positioned links over one another, the higher z-index on top",
             "<div style='position:relative;height:100px'><a href='/first' style='position:absolute;top:0;left:0;"
-            "width:150px;height:60px;z-index:2;" + red + "'>一</a><a href='/second' style='position:absolute;"
-            "top:20px;left:50px;width:150px;height:60px;" + green + "'>二</a></div>",
+            "width:150px;height:60px;z-index:2;"
+                + red
+                + "'>一</a><a href='/second' style='position:absolute;"
+                  "top:20px;left:50px;width:150px;height:60px;"
+                + green + "'>二</a></div>",
             { 100, 40 }, "/first", Color::red() },
     };
     for (const auto& c : cases) {
@@ -1785,4 +1863,38 @@ TEST(WebPage, APressFindsTheLinkDrawnAtItsPoint)
         EXPECT_EQ(navigation ? navigation->url : "none",
             c.expected ? std::string("http://127.0.0.1") + c.expected : std::string("none"));
     }
+}
+
+// A frame paints the rows it shows on a surface reaching past them by more
+// than the page's tallest line, so no edge of it cuts a glyph they show
+// (cairo draws a cut line of glyphs a little differently): lines of large
+// type read the same wherever a frame's rows end.
+TEST(WebPage, LargeTypePaintedInRowsReadsAsOnePaintOfIt)
+{
+    std::string html = "<body style='margin:8px'>";
+    for (int i = 0; i < 12; ++i)
+        html += "<p style='font-size:" + std::to_string(90 + 13 * i) + "px;margin:0;line-height:1'>Ágj 第"
+            + std::to_string(i) + "段</p>";
+    html += "</body>";
+    WebPage whole(html, "http://127.0.0.1/", nullptr);
+    whole.layout(320, 480);
+    const int height = int(std::ceil(whole.height()));
+    auto all = cg::RasterContext::make({ 320, double(height) });
+    all->setFillColor(Color::white());
+    all->fillRect({ 0, 0, 320, double(height) });
+    whole.draw(*all, { 0, 0, 320, double(height) }, Color::white());
+    const cg::RasterContext::Pixels expected = all->pixels();
+    long total = 0;
+    for (int offset = 0; offset + 480 <= height; offset += 23) {
+        WebPage page(html, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        auto part = cg::RasterContext::make({ 320, 480 });
+        paintAt(page, *part, offset);
+        const cg::RasterContext::Pixels shown = part->pixels();
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                total += static_cast<const std::uint32_t*>(shown.data)[y * shown.stride / 4 + x]
+                    != static_cast<const std::uint32_t*>(expected.data)[(y + offset) * expected.stride / 4 + x];
+    }
+    EXPECT_EQ(total, 0);
 }
