@@ -145,6 +145,18 @@ protected:
         // Pages are made on another thread: until nothing is left to do.
         testsupport::waitUntilIdle();
     }
+    // What a view of the window's size shows once it loaded `html` (a page
+    // that came with what was typed).
+    auto renderedLoading(const std::string& html)
+    {
+        auto otherWindow = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
+        auto other = std::make_shared<WebView>(Rect { 0, 0, 320, 480 });
+        otherWindow->addSubview(other);
+        server.pages["http://127.0.0.1/typed"] = { html, "text/html", "" };
+        other->loadRequest("http://127.0.0.1/typed");
+        runLoop();
+        return ui::testing::render(*otherWindow, 2);
+    }
 
     PageServer server;
     std::shared_ptr<Window> window = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
@@ -492,13 +504,7 @@ TEST_F(WebPageTest, AKeyRepaintsItsFieldOnThePageDrawnBefore)
     ui::testing::tap(*window, { 300, pw->maxY() + 100 });
     ASSERT_FALSE(web->isFirstResponder());
     auto shown = ui::testing::render(*window, 2);
-    auto otherWindow = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
-    auto other = std::make_shared<WebView>(Rect { 0, 0, 320, 480 });
-    otherWindow->addSubview(other);
-    server.pages["http://127.0.0.1/typed"] = { withValue(" value='王五'"), "text/html", "" };
-    other->loadRequest("http://127.0.0.1/typed");
-    runLoop();
-    auto expected = ui::testing::render(*otherWindow, 2);
+    auto expected = renderedLoading(withValue(" value='王五'"));
     ASSERT_TRUE(shown && expected);
     EXPECT_EQ(differingShare(shown->image(), expected->image()), 0);
 
@@ -561,13 +567,7 @@ TEST_F(WebPageTest, AFieldInAFixedBarIsEditedWhereItIsDrawn)
     ui::testing::tap(*window, { 300, 400 });
     ASSERT_FALSE(web->isFirstResponder());
     auto shown = ui::testing::render(*window, 2);
-    auto otherWindow = std::make_shared<Window>(Rect { 0, 0, 320, 480 });
-    auto other = std::make_shared<WebView>(Rect { 0, 0, 320, 480 });
-    otherWindow->addSubview(other);
-    server.pages["http://127.0.0.1/typed"] = { withValue(" value='黄金'"), "text/html", "" };
-    other->loadRequest("http://127.0.0.1/typed");
-    runLoop();
-    auto expected = ui::testing::render(*otherWindow, 2);
+    auto expected = renderedLoading(withValue(" value='黄金'"));
     ASSERT_TRUE(shown && expected);
     EXPECT_EQ(differingShare(shown->image(), expected->image()), 0);
 }
