@@ -163,8 +163,8 @@ constexpr std::array<std::string_view, 10> kSelfClosingSiblings { "p", "li", "dt
 
 // HTML start tags that end SVG and MathML content (unless inside an
 // integration point, where HTML goes on).
-constexpr std::array<std::string_view, 43> kForeignBreakouts { "b", "big", "blockquote", "body", "br", "center", "code",
-    "dd", "div", "dl", "dt", "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "img", "li",
+constexpr std::array<std::string_view, 43> kForeignBreakouts { "b", "big", "blockquote", "body", "br", "center",
+    "code", "dd", "div", "dl", "dt", "em", "embed", "h1", "h2", "h3", "h4", "h5", "h6", "head", "hr", "i", "img", "li",
     "listing", "menu", "meta", "nobr", "ol", "p", "pre", "ruby", "s", "small", "span", "strong", "strike", "sub", "sup",
     "table", "tt", "u", "ul" };
 constexpr std::array<std::string_view, 9> kIntegrationPoints { "foreignobject", "desc", "title", "annotation-xml", "mi",
@@ -318,8 +318,7 @@ std::size_t commentLikeEnd(std::string_view html, std::size_t open, bool foreign
             || (foreign && html.substr(open + 2, 7) == "[CDATA["))
             return std::string_view::npos;
     } else if (next == '/') {
-        if (open + 2 >= html.size() || html[open + 2] == '>'
-            || std::isalpha(static_cast<unsigned char>(html[open + 2])))
+        if (open + 2 >= html.size() || html[open + 2] == '>' || std::isalpha(static_cast<unsigned char>(html[open + 2])))
             return std::string_view::npos;
     } else if (next != '?') {
         return std::string_view::npos;
@@ -675,8 +674,8 @@ double outerWidth(const litehtml::element& floated, double line)
         return std::isnan(pixels) ? fallback : std::max(0.0, pixels);
     };
     double width = std::max({ 1.0, lengthOf("width", 1), lengthOf("min-width", 0) });
-    for (const char* side :
-        { "margin-left", "margin-right", "padding-left", "padding-right", "border-left-width", "border-right-width" })
+    for (const char* side : { "margin-left", "margin-right", "padding-left", "padding-right", "border-left-width",
+             "border-right-width" })
         width += lengthOf(side, 0);
     return unknown ? std::numeric_limits<double>::infinity() : width;
 }
@@ -1000,7 +999,8 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
         }
         // Outside a table the parser ignores a table's parts, so they close
         // nothing: they go.
-        if (!foreign && isOneOf(name, kTableParts) && std::find(open.begin(), open.end(), "table") == open.end())
+        if (!foreign && isOneOf(name, kTableParts)
+            && std::find(open.begin(), open.end(), "table") == open.end())
             continue;
         if (elements >= maxElements) {
             if (!empty)
@@ -1680,8 +1680,8 @@ void WebPage::paint(cg::Context& context, const Rect& visible) const
     context.save();
     context.clipToRect(visible);
     m_container->beginDrawing(context);
-    const auto passed =
-        m_paintCulling ? m_paintCulling->passOutside(visible.minY(), visible.maxY()) : WebPaintCulling::Passed();
+    const auto passed = m_paintCulling ? m_paintCulling->passOutside(visible.minY(), visible.maxY())
+                                       : WebPaintCulling::Passed();
     m_document->draw(reinterpret_cast<litehtml::uint_ptr>(&context), 0, 0, &clip);
     m_container->endDrawing();
     context.restore();
@@ -1862,7 +1862,8 @@ bool submitsForm(const litehtml::element& element)
     if (auto* input = dynamic_cast<const WebFormInput*>(&element))
         return input->submits();
     const char* tag = element.get_tagName();
-    return tag && std::strcmp(tag, "button") == 0 && !equalsIgnoringCase(element.get_attr("type", "submit"), "button")
+    return tag && std::strcmp(tag, "button") == 0
+        && !equalsIgnoringCase(element.get_attr("type", "submit"), "button")
         && !equalsIgnoringCase(element.get_attr("type", "submit"), "reset");
 }
 
@@ -1907,8 +1908,8 @@ struct PressPlace {
         child.origin = contentOriginOnPage(element, boxOriginOnPage(element, origin));
         const litehtml::position& pos = element.get_position();
         if (element.get_overflow() != litehtml::overflow_visible) {
-            const WebPressIndex::Box content { child.origin.x, child.origin.y, placeOnPage(child.origin.x, pos.width),
-                placeOnPage(child.origin.y, pos.height) };
+            const WebPressIndex::Box content { child.origin.x, child.origin.y,
+                placeOnPage(child.origin.x, pos.width), placeOnPage(child.origin.y, pos.height) };
             child.clip = clip ? clipped(content, *clip) : content;
         }
         return child;
@@ -1928,8 +1929,8 @@ struct PressPlace {
         }
         own.inFloat = own.inFloat || element.get_float() != litehtml::float_none;
         const auto display = element.get_display();
-        own.inInline = own.inInline || display == litehtml::display_inline || display == litehtml::display_inline_block
-            || display == litehtml::display_inline_table;
+        own.inInline = own.inInline || display == litehtml::display_inline
+            || display == litehtml::display_inline_block || display == litehtml::display_inline_table;
         own.visible = visible && element.is_visible();
         return own;
     }
@@ -1963,8 +1964,8 @@ struct PressPlace {
 // same target).
 bool within(const WebPressIndex::Box& inner, const std::vector<WebPressIndex::Box>& outer)
 {
-    auto after = std::upper_bound(
-        outer.begin(), outer.end(), inner.top, [](int top, const WebPressIndex::Box& box) { return top < box.top; });
+    auto after = std::upper_bound(outer.begin(), outer.end(), inner.top,
+        [](int top, const WebPressIndex::Box& box) { return top < box.top; });
     constexpr int kLookedAt = 8;
     for (int n = 0; n < kLookedAt && after != outer.begin(); ++n) {
         const WebPressIndex::Box& box = *--after;
@@ -2041,8 +2042,8 @@ std::shared_ptr<const WebPressIndex> WebPage::makePressIndex()
         if (element.get() != root && (above.empty() || above.back() != root))
             continue;
         std::size_t shared = 0;
-        while (
-            shared < around.size() && shared < above.size() && around[shared].first == above[above.size() - 1 - shared])
+        while (shared < around.size() && shared < above.size()
+            && around[shared].first == above[above.size() - 1 - shared])
             ++shared;
         around.resize(shared);
         for (std::size_t k = shared; k < above.size(); ++k) {

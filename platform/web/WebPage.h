@@ -248,6 +248,7 @@ public:
     // counted).
     double lastLayoutSeconds() const { return m_lastLayoutSeconds; }
 
+
     // Paints the laid-out page from its top left at the origin, the part
     // within `visible` (page coordinates). Into pixels it paints from a
     // tile kTileScreens visible heights tall at the surface's pixel scale,

@@ -715,8 +715,8 @@ TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
         if (i == 30) {
             html += "<table style='border-collapse:collapse;border:3px solid #363'>";
             for (int row = 0; row < 50; ++row)
-                html += std::string(row % 2 ? "<tr style='background:#dfd'>" : "<tr>")
-                    + "<td style='border:2px solid #c63'>" + std::to_string(row) + "</td>"
+                html += std::string(row % 2 ? "<tr style='background:#dfd'>" : "<tr>") + "<td style='border:2px solid #c63'>"
+                    + std::to_string(row) + "</td>"
                     + (row % 20 == 3 ? "<td rowspan=15 style='border:4px solid #36c'>跨</td>" : "") + "</tr>";
             html += "</table>";
         }
@@ -1255,8 +1255,7 @@ TEST(WebPage, WhatTheParserBuildsOfMisnestedInlineElementsStaysWithinTheBounds)
         for (std::size_t at = bounded.find(formatting); at != std::string::npos; at = bounded.find(formatting, at + 1))
             ++carried;
         EXPECT_EQ(carried, 12u) << formatting;
-        EXPECT_EQ(
-            WebPage::boundedMarkup(repeated(formatting, 12) + "<p>段</p>"), repeated(formatting, 12) + "<p>段</p>");
+        EXPECT_EQ(WebPage::boundedMarkup(repeated(formatting, 12) + "<p>段</p>"), repeated(formatting, 12) + "<p>段</p>");
     }
 
     // Ordinary sloppy markup keeps its inline elements: each cell's own, and
@@ -1517,8 +1516,8 @@ TEST(WebPage, ATileTakesTheBareBoxesOfTheFieldsOnIt)
 {
     std::string html = "<body style='margin:0;font-size:15px'>";
     for (int i = 0; i < 300; ++i)
-        html += "<p style='margin:0;height:" + std::string(i == 0 ? "1430" : "40") + "px'>F <input type='text' name='f"
-            + std::to_string(i) + "'></p>";
+        html += "<p style='margin:0;height:" + std::string(i == 0 ? "1430" : "40")
+            + "px'>F <input type='text' name='f" + std::to_string(i) + "'></p>";
     html += "</body>";
     WebPage page(html, "http://127.0.0.1/", nullptr);
     page.layout(320, 480);
@@ -1616,8 +1615,7 @@ TEST(WebPage, AViewWiderThanThePageIsDrawnFromTheTileItHas)
 {
     for (const char* body : { "", " style='background-color:#f4f4f4'" }) {
         SCOPED_TRACE(body);
-        std::string html =
-            std::string("<html><body") + body + "><p>" + repeated("gold rose today ", 400) + "</p></body></html>";
+        std::string html = std::string("<html><body") + body + "><p>" + repeated("gold rose today ", 400) + "</p></body></html>";
         WebPage page(html, "http://127.0.0.1/", nullptr);
         page.layout(300, 480);
         auto draw = [&](cg::RasterContext& surface, double width) {
@@ -1804,47 +1802,34 @@ TEST(WebPage, APressFindsTheLinkDrawnAtItsPoint)
     } cases[] = {
         { "a link past its box's hidden overflow",
             "<div style='height:40px;overflow:hidden'><p style='margin:0;height:40px'>摘要</p>"
-            "<a href='/more' style='display:block;height:40px;"
-                + red + "'>更多</a></div><p>下文</p>",
+            "<a href='/more' style='display:block;height:40px;" + red + "'>更多</a></div><p>下文</p>",
             { 100, 60 }, nullptr, std::nullopt },
-        { "the same link shown",
-            "<div style='height:80px;overflow:hidden'><p style='margin:0;height:40px'>摘要</p>"
-            "<a href='/more' style='display:block;height:40px;"
-                + red + "'>更多</a></div>",
+        { "the same link shown", "<div style='height:80px;overflow:hidden'><p style='margin:0;height:40px'>摘要</p>"
+            "<a href='/more' style='display:block;height:40px;" + red + "'>更多</a></div>",
             { 100, 60 }, "/more", Color::red() },
         { "a negative z-index under a block link of the flow",
             "<div style='position:relative'><a href='/under' style='position:absolute;top:0;left:0;width:200px;"
-            "height:50px;z-index:-1;"
-                + red + "'>下</a><a href='/over' style='display:block;height:50px;" + green + "'>上</a></div>",
+            "height:50px;z-index:-1;" + red + "'>下</a><a href='/over' style='display:block;height:50px;" + green
+                + "'>上</a></div>",
             { 100, 25 }, "/over", Color::green() },
         { "a fixed link where it is painted",
             "<div style='height:600px'>长</div><div><a href='/fixed' style='position:fixed;top:5px;left:5px;"
-            "width:100px;height:30px;display:block;"
-                + blue + "'>定</a></div>",
+            "width:100px;height:30px;display:block;" + blue + "'>定</a></div>",
             { 40, 20 }, "/fixed", Color::blue() },
         { "an inline link over a float",
             "<p style='margin:0;font-size:30px;line-height:40px'><span style='float:left;width:150px;height:80px;"
-            "margin-right:-150px'><a href='/float' style='display:block;height:80px;"
-                + red
-                + "'>浮</a></span>"
-                  "<a href='/inline' style='padding:0 40px;"
-                + green + "'>行内链接</a></p>",
+            "margin-right:-150px'><a href='/float' style='display:block;height:80px;" + red + "'>浮</a></span>"
+            "<a href='/inline' style='padding:0 40px;" + green + "'>行内链接</a></p>",
             { 20, 20 }, "/inline", Color::green() },
         { "positioned links over one another, the later on top",
             "<div style='position:relative;height:100px'><a href='/first' style='position:absolute;top:0;left:0;"
-            "width:150px;height:60px;"
-                + red
-                + "'>一</a><a href='/second' style='position:absolute;top:20px;"
-                  "left:50px;width:150px;height:60px;"
-                + green + "'>二</a></div>",
+            "width:150px;height:60px;" + red + "'>一</a><a href='/second' style='position:absolute;top:20px;"
+            "left:50px;width:150px;height:60px;" + green + "'>二</a></div>",
             { 100, 40 }, "/second", Color::green() },
         { "positioned links over one another, the higher z-index on top",
             "<div style='position:relative;height:100px'><a href='/first' style='position:absolute;top:0;left:0;"
-            "width:150px;height:60px;z-index:2;"
-                + red
-                + "'>一</a><a href='/second' style='position:absolute;"
-                  "top:20px;left:50px;width:150px;height:60px;"
-                + green + "'>二</a></div>",
+            "width:150px;height:60px;z-index:2;" + red + "'>一</a><a href='/second' style='position:absolute;"
+            "top:20px;left:50px;width:150px;height:60px;" + green + "'>二</a></div>",
             { 100, 40 }, "/first", Color::red() },
     };
     for (const auto& c : cases) {
