@@ -1492,7 +1492,7 @@ bool WebPage::paintRows(double top, double bottom) const
         if (tile.backdrop) {
             rows->setFillColor(*tile.backdrop);
             rows->fillRect(around);
-            for (auto& [field, bare] : paintTakingBareFields(*rows, { around.origin, size }, around, shown))
+            for (auto& [field, bare] : paintTakingBareFields(*rows, around, shown))
                 tile.bareFields.insert_or_assign(field, std::move(bare));
         } else {
             rows->clearRect(around);
@@ -1581,8 +1581,11 @@ void WebPage::showTypedText() const
 }
 
 std::map<int, WebPage::BareField> WebPage::paintTakingBareFields(
-    cg::RasterContext& surface, const Rect& surfaceRect, const Rect& area, const Rect& rows) const
+    cg::RasterContext& surface, const Rect& area, const Rect& rows) const
 {
+    // All of the surface, whatever part of it the paint covers: a bare box
+    // is cut from its pixels one for one.
+    const Rect surfaceRect { area.origin, surface.size() };
     // The areas as bareField() works them out, so a key finds them.
     const auto onTile = cg::AffineTransform::translation(-m_tile->rect.minX(), -m_tile->rect.minY());
     std::vector<int> fields;

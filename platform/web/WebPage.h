@@ -371,11 +371,11 @@ private:
     // there is none for that area.
     const BareField& bareField(int field, const Rect& area) const;
     // Paints `area` of the page over the tile's backdrop on `surface`
-    // (which holds `surfaceRect` of the page, on the tile's pixels), taking
-    // on the way the bare box of each field on its `rows`: the first key in
-    // a field then paints none of the page, however long it is.
+    // (which holds the page from `area`'s top left, on the tile's pixels),
+    // taking on the way the bare box of each field on its `rows`: the first
+    // key in a field then paints none of the page, however long it is.
     std::map<int, BareField> paintTakingBareFields(
-        cg::RasterContext& surface, const Rect& surfaceRect, const Rect& area, const Rect& rows) const;
+        cg::RasterContext& surface, const Rect& area, const Rect& rows) const;
     // Paints the rows of the tile that `visible` shows and it has not
     // painted, with a few more in the way it scrolls: a frame paints what
     // it shows, not the whole tile, so a first frame or one at a new width

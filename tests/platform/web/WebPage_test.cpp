@@ -449,6 +449,12 @@ double darkest(const cg::RasterContext& rendered, const Rect& rect)
     return dark;
 }
 
+// The page with `value` in place of its "%s".
+std::string filledIn(std::string page, const std::string& value)
+{
+    return page.replace(page.find("%s"), 2, value);
+}
+
 }  // namespace
 
 // A key shows in its field on a page already drawn (its drawing kept from
@@ -463,10 +469,7 @@ TEST_F(WebPageTest, AKeyRepaintsItsFieldOnThePageDrawnBefore)
         "<p style='margin:10px'>姓名 <input type='text' name='name' placeholder='请输入姓名'%s></p>"
         "<p style='margin:10px'>密码 <input type='password' name='pw' placeholder='请输入密码'></p>"
         "<p style='height:300px'>开户须知</p></form></body>";
-    auto withValue = [&](const std::string& value) {
-        std::string html = form;
-        return html.replace(html.find("%s"), 2, value);
-    };
+    auto withValue = [&](const std::string& value) { return filledIn(form, value); };
     server.pages["http://127.0.0.1/book"] = { withValue(""), "text/html", "" };
     load("http://127.0.0.1/book");
     auto name = web->textFieldFrame("name"), pw = web->textFieldFrame("pw");
@@ -539,10 +542,7 @@ TEST_F(WebPageTest, AFieldInAFixedBarIsEditedWhereItIsDrawn)
                              "background-color:#dddddd'><input type='text' name='q'%s "
                              "style='display:block;width:200px;height:30px'></div>"
                              "<p style='height:600px'>风险提示</p></div></body>";
-    auto withValue = [&](const std::string& value) {
-        std::string html = page;
-        return html.replace(html.find("%s"), 2, value);
-    };
+    auto withValue = [&](const std::string& value) { return filledIn(page, value); };
     server.pages["http://127.0.0.1/search"] = { withValue(""), "text/html", "" };
     load("http://127.0.0.1/search");
     auto field = web->textFieldFrame("q");
