@@ -320,6 +320,7 @@ void WebView::begin(std::string url, std::optional<Page> page, bool announce)
     m_madeAwayGaveUp = false;
     m_makeAgain = false;
     m_away.reset();
+    m_typedAway.reset();
     m_drawnBeforeAway.reset();
     m_failed = false;
     for (auto& cancel : std::exchange(m_imageFetches, {})) {
@@ -495,9 +496,11 @@ void WebView::layOutAway()
         m_drawnBeforeAway = std::move(drawn);
     auto letGoFlag = std::make_shared<std::atomic<bool>>(false);
     m_away = Away { m_laidOutFor, m_laidOutScales, m_document->heldBytes(), letGoFlag };
-    // Nothing may touch it here until it comes back: typing waits, a press
-    // finds nothing.
-    edit(std::nullopt);
+    // Nothing may touch it here until it comes back: a press finds nothing,
+    // and the field being edited takes keys into a copy of its text, given
+    // to the page when it is shown again.
+    if (m_editedField)
+        m_typedAway = TypedAway { *m_editedField, m_document->fieldText(*m_editedField) };
     m_pressIndex.reset();
     m_pressed.reset();
     std::shared_ptr<WebPage> page = std::move(m_document);
@@ -620,6 +623,18 @@ double WebView::showMadePage()
     if (m_document) {
         for (const auto& [field, text] : m_document->typedText())
             made.page->setFieldText(field, text);
+    }
+    if (auto typed = std::exchange(m_typedAway, std::nullopt)) {
+        made.page->setFieldText(typed->field, std::move(typed->text));
+        if (typed->returnPressed) {
+            // Sent after the layout that shows the page, not from within it.
+            std::weak_ptr<Responder> weak = weak_from_this();
+            ns::RunLoop::main().post([weak, generation = m_generation, field = typed->field] {
+                auto self = std::static_pointer_cast<WebView>(weak.lock());
+                if (self && self->m_generation == generation && self->m_document)
+                    self->submit(field);
+            });
+        }
     }
     letGo(std::exchange(m_document, std::move(made.page)));
     m_laidOutFor = made.size;
@@ -930,37 +945,55 @@ void WebView::didResignFirstResponder()
     setNeedsDisplay();
 }
 
+bool WebView::takesKeys() const { return m_editedField && isFirstResponder() && (m_document || m_typedAway); }
+
+std::string WebView::editedText() const
+{
+    return m_document ? m_document->fieldText(*m_editedField) : m_typedAway->text;
+}
+
 void WebView::insertText(std::string_view text)
 {
-    if (!m_editedField || !isFirstResponder() || !m_document)
+    if (!takesKeys())
         return;
     if (text == "\n") {
-        // Return sends the field's form, as a browser does.
-        if (auto navigation = m_document->submission(*m_editedField))
-            start(navigation->url, WebViewNavigationType::FormSubmitted, std::nullopt);
+        // Return sends the field's form, as a browser does; with the page
+        // away, once it is back with what was typed.
+        if (!m_document)
+            m_typedAway->returnPressed = true;
+        else
+            submit(*m_editedField);
         return;
     }
-    if (text == "\t")
+    if (text == "\t" || (!m_document && m_typedAway->returnPressed))
         return;
-    setEditedText(m_document->fieldText(*m_editedField) + std::string(text));
+    setEditedText(editedText() + std::string(text));
 }
 
 void WebView::deleteBackward()
 {
-    if (!m_editedField || !isFirstResponder() || !m_document)
+    if (!takesKeys() || (!m_document && m_typedAway->returnPressed))
         return;
-    std::string text = m_document->fieldText(*m_editedField);
+    std::string text = editedText();
     if (!text.empty())
         setEditedText(replacing(text, rangeOfLastCharacter(text), {}));
 }
 
-bool WebView::hasText() const
+bool WebView::hasText() const { return takesKeys() && !editedText().empty(); }
+
+void WebView::submit(int field)
 {
-    return m_editedField && m_document && !m_document->fieldText(*m_editedField).empty();
+    if (auto navigation = m_document->submission(field))
+        start(navigation->url, WebViewNavigationType::FormSubmitted, std::nullopt);
 }
 
 void WebView::setEditedText(std::string text)
 {
+    if (!m_document) {
+        // The page is away: shown with the text when it comes back.
+        m_typedAway->text = std::move(text);
+        return;
+    }
     // Shown in place at the next frame, however long the page took to make:
     // the field and the caret before and after are all that change.
     auto caretBefore = m_document->caretRect(*m_editedField);

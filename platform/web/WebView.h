@@ -68,12 +68,13 @@
 // again itself, on a making thread, at the new width: no second parse or
 // copy. While it is away the main run loop does not touch it: the view
 // draws what its last frame drew of it (scrolling moves it; what lies
-// outside it shows the view's background), a press does nothing, editing
-// ends (what was typed stays in the page), and images that arrive wait for
-// it. It comes back as a page made again does. A layout given up on the
-// way (its memory, work or time, counted as a making's) is laid out again
-// at its old width there, and the page comes back as it was shown, clipped
-// to the view, and stays so. Two pages made of more than
+// outside it shows the view's background), a press does nothing, the field
+// being edited stays the one keys go to (what is typed meanwhile, Return
+// included, goes to the page when it is shown again), and images that
+// arrive wait for it. It comes back as a page made again does. A layout
+// given up on the way (its memory, work or time, counted as a making's) is
+// laid out again at its old width there, and the page comes back as it was
+// shown, clipped to the view, and stays so. Two pages made of more than
 // kLargePageMarkup are never made at once (WebPageMakingPool.h). A page is freed
 // on the making thread: a page of 1 MB takes 30 to 100 ms to free.
 //
@@ -238,7 +239,13 @@ private:
     // The page let go for room made again, now that it is shown.
     void makeAgainOnceShown();
     void edit(std::optional<int> field);
+    // Whether a key goes to the edited field: on the page shown, or while
+    // it is away to the text kept for it.
+    bool takesKeys() const;
+    std::string editedText() const;
     void setEditedText(std::string text);
+    // Sends the field's form, as Return in it does.
+    void submit(int field);
     // Starts making the page of what the load brought; false when it is
     // not a page (not text).
     bool makeDocument();
@@ -360,6 +367,15 @@ private:
         std::optional<WebPageStopped> timedOut {};
     };
     std::optional<Away> m_away;
+    // The field being edited when the page went away, and its text as typed
+    // since, given to the page when it is shown again (and its form sent
+    // then, when Return was pressed meanwhile).
+    struct TypedAway {
+        int field;
+        std::string text;
+        bool returnPressed { false };
+    };
+    std::optional<TypedAway> m_typedAway;
     // What the last frame drew of the page sent away, drawn in its place
     // until the page is drawn again.
     std::optional<WebPage::Drawn> m_drawnBeforeAway;

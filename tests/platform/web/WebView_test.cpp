@@ -748,6 +748,84 @@ TEST_F(WebViewTest, AShownArticleTooLargeToRemakeBesideItselfIsLaidOutAgainItsel
     EXPECT_EQ(web->textFieldText("q"), "gold!");
 }
 
+// The field being typed into keeps the keys while its page (a 2 MB article,
+// too large to make again beside itself) is laid out again itself away from
+// the main loop, twice: every key typed before, while it is away, between
+// its making and its showing, and after shows in the field, and the page is
+// drawn as one loaded with that text. A Return typed while it is away sends
+// the form with that text once it is back.
+TEST_F(WebViewTest, TypingGoesOnWhileThePageIsLaidOutAgainItself)
+{
+    const SlowLayouts slow;
+    const Log& asked = fetchesAsked();
+    auto window = std::make_shared<Window>(Rect { 0, 0, 400, 400 });
+    const std::string article = testsupport::englishArticle(2048 * 1024);
+    const WebPage* first = nullptr;
+    std::optional<Rect> box;
+    ASSERT_NO_FATAL_FAILURE(showSlowPageAndTapItsField(*window, kSearchForm + article, first, box));
+    ASSERT_TRUE(ui::testing::type(web, "go"));
+    // The keys typed at each step of a relayout, by width.
+    const struct {
+        double width;
+        const char* away;
+        const char* madeNotShown;
+        const char* shown;
+    } relayouts[] = { { 360, "lx", "d", " " }, { 340, "rux", "s", "h" } };
+    for (const auto& r : relayouts) {
+        SCOPED_TRACE(r.width);
+        ASSERT_TRUE(ui::testing::render(*window));  // the frame drawn in its place while it is away
+        web->setFrame({ 0, 0, r.width, 400 });
+        window->layoutIfNeeded();
+        ASSERT_EQ(web->page(), nullptr) << "away, not made again beside itself";
+        ASSERT_TRUE(ui::testing::type(web, r.away));
+        web->deleteBackward();
+        ASSERT_TRUE(testsupport::waitFor([&] { return web->needsLayout(); }, 120)) << "back, to be shown";
+        ASSERT_EQ(web->page(), nullptr);
+        ASSERT_TRUE(ui::testing::type(web, r.madeNotShown));
+        window->layoutIfNeeded();
+        ASSERT_EQ(web->page(), first);
+        ASSERT_EQ(first->width(), r.width);
+        ASSERT_TRUE(web->isFirstResponder());
+        ASSERT_TRUE(ui::testing::type(web, r.shown));
+    }
+    EXPECT_EQ(web->textFieldText("q"), "gold rush");
+    EXPECT_EQ(first->parses(), 1);
+    web->resignFirstResponder();
+    const auto shown = ui::testing::renderPNG(*web, 1);
+    ASSERT_TRUE(shown);
+
+    ASSERT_TRUE(ui::testing::tapWebField(*web, "q"));
+    web->setFrame({ 0, 0, 320, 400 });
+    window->layoutIfNeeded();
+    ASSERT_EQ(web->page(), nullptr) << "away";
+    ASSERT_TRUE(ui::testing::type(web, "!\n"));
+    const std::string sent = "http://127.0.0.1/search?q=gold%20rush%21";
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] {
+            window->layoutIfNeeded();
+            return std::ranges::count(asked, sent) == 1;
+        },
+        120))
+        << "the form was not sent with the text";
+
+    // Drawn as the page loaded with the text is, once the one sent is gone.
+    ASSERT_TRUE(testsupport::waitFor([] { return WebPage::alive() == 0; }, 60));
+    auto loaded = std::make_shared<WebView>(Rect { 0, 0, 340, 400 });
+    auto otherWindow = std::make_shared<Window>(Rect { 0, 0, 400, 400 });
+    otherWindow->addSubview(loaded);
+    loaded->loadHTMLString("<form action='/search'><input type='text' name='q' value='gold rush' "
+                           "style='display:block;width:200px'></form>"
+            + article,
+        "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !loaded->isLoading(); }, 120));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    otherWindow->layoutIfNeeded();
+    const auto expected = ui::testing::renderPNG(*loaded, 1);
+    ASSERT_TRUE(expected);
+    EXPECT_TRUE(*shown == *expected) << "drawn otherwise than the page loaded with the text";
+    testsupport::letGoOfWebPages(loaded, otherWindow);
+}
+
 // While the page shown is laid out again away, the view draws what the last
 // frame drew of it, in its place: the person sees the page, not a blank.
 TEST_F(WebViewTest, APageAwayIsDrawnAsTheLastFrameDrewIt)
