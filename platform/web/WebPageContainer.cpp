@@ -4,7 +4,7 @@
 #include "platform/graphics/RasterContext.h"
 #include "platform/graphics/TextLayout.h"
 #include "platform/net/URL.h"
-#include "platform/uikit/MarkupSpace.h"
+#include "platform/web/MarkupSpace.h"
 #include "platform/web/WebDiv.h"
 #include "platform/web/WebFormInput.h"
 #include "platform/web/WebListItem.h"

@@ -1,6 +1,6 @@
 #include "platform/web/WebPageStyle.h"
 
-#include "platform/uikit/MarkupSpace.h"
+#include "platform/web/MarkupSpace.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,7 @@
 #pragma once
 // White space as HTML and CSS read it: space, tab, line feed, form feed and
-// carriage return (not every byte isspace() takes). Internal to WebPage.
+// carriage return (not every byte isspace() takes). Internal to the page
+// engine (platform/web).
 
 namespace ui {
 
