@@ -188,3 +188,41 @@ TEST_F(TextCaretTest, AGrowingTextViewKeepsItsCaretInSight)
         EXPECT_TRUE(caretShows());
     }
 }
+
+// A text view holding more lines than it shows (a comment opened to be
+// edited again) shows its caret at once when it is tapped, before any key;
+// and Return at the end keeps it shown, at the start of the new line.
+TEST_F(TextCaretTest, ALongTextViewShowsItsCaretAtOnceAndOnTheLineReturnStarts)
+{
+    const cg::Font font = cg::Font::systemFont(12);
+    const double line = cg::TextLayout::measure("看", font).height;
+    std::string comment;
+    for (int n = 1; n <= 20; ++n)
+        comment += (n > 1 ? "\n第" : "第") + std::to_string(n) + "行看涨";
+    auto editor = std::make_shared<TextView>(Rect { 40, 200, 230, 120 });
+    editor->setFont(font);
+    editor->setText(comment);
+    window->addSubview(editor);
+    EXPECT_FALSE(caretIn(*editor)) << "before the tap";
+
+    ASSERT_TRUE(ui::testing::tap(*editor));
+    ASSERT_TRUE(editor->isFirstResponder());
+    // Its top in the content, as the editor is scrolled to show it.
+    auto caretTop = [&](const Rect& shown) { return shown.minY() + editor->contentOffset().y; };
+    auto caret = caretIn(*editor);
+    ASSERT_TRUE(caret) << "no caret until a key";
+    EXPECT_GE(caret->height(), font.lineHeight() * 0.8);
+    double lineAbove = caretTop(*caret);
+    for (int returns = 1; returns <= 3; ++returns) {
+        SCOPED_TRACE(returns);
+        editor->insertText("\n");
+        auto after = caretIn(*editor);
+        ASSERT_TRUE(after) << "hidden on the new line";
+        EXPECT_NEAR(after->minX(), TextView::kTextInset, 1.5);
+        // An empty line is a little shorter than a line of text.
+        EXPECT_GT(caretTop(*after), lineAbove + line * 0.75) << "not on the next line";
+        EXPECT_LT(caretTop(*after), lineAbove + line * 1.25) << "not on the next line";
+        EXPECT_GE(after->height(), font.lineHeight() * 0.8);
+        lineAbove = caretTop(*after);
+    }
+}
