@@ -18,6 +18,7 @@
 #include "quotes/QVCalendarCollectionCell.h"
 #include "shell/AppAdvert.h"
 #include "shell/AppCorvane.h"
+#include "ui/CoverView.h"
 #include "ui/PullToRefreshView.h"
 
 namespace {
@@ -267,7 +268,19 @@ void QVCalendarView::markView(bool show)
 {
     ns::requireMainThread();
     if (!m_markView) {
-        m_markView = std::make_shared<ui::View>(ui::Screen::main().bounds());
+        // It takes the window's keys while the picker shows: Escape is its
+        // cancel, Return its 确定, and neither reaches the screen beneath.
+        auto cover = std::make_shared<ui::CoverView>(ui::Screen::main().bounds());
+        std::weak_ptr<QVCalendarView> weak = self();
+        cover->setCancelAction([weak] {
+            if (auto screen = weak.lock())
+                screen->hiddenDataPicker();
+        });
+        cover->setDefaultAction([weak] {
+            if (auto screen = weak.lock(); screen && screen->m_datePickerOKBut)
+                screen->datePickerButAction(*screen->m_datePickerOKBut);
+        });
+        m_markView = cover;
         m_markView->setBackgroundColor(ui::Color::fromRGB255(51, 51, 51).withAlpha(0.5));
         view()->addSubview(m_markView);
     }

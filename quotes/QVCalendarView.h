@@ -4,6 +4,8 @@
 // the current month chooses the day, a date picker any other day, a pull
 // reloads it. The switch shows the day's published rows ("已公布") or its
 // pending ones ("待公布"); a day after today opens on the pending ones.
+// While the picker shows, its grey cover takes the window's keys: Escape
+// cancels the picker and Return chooses its day, as its buttons do.
 //
 // A pending row's button adds a reminder to the device calendar through
 // the system's event editor: the event "<country><item>" at "<the product's

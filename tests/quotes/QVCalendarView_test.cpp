@@ -5,6 +5,7 @@
 #include "quotes/QVCalendarView.h"
 
 #include "AFLib/AFDbManager.h"
+#include "platform/desktop/EventTranslator.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/DateFormatter.h"
 #include "platform/services/EventStore.h"
@@ -19,6 +20,7 @@
 #include "shell/SVWaitingView.h"
 #include "tests/fakes/FakeMobileSite.h"
 #include "tests/quotes/ScreenTesting.h"
+#include "tests/support/DesktopKeys.h"
 
 namespace {
 
@@ -211,6 +213,41 @@ TEST_F(QVCalendarViewTest, ThePickerLoadsADayOfAnotherMonthAndCancelKeepsTheDay)
     EXPECT_EQ(screen->dateScrollView()->contentOffset().x, offset);
     EXPECT_EQ(screen->dateArray().size(), 31u);
     EXPECT_TRUE(screen->datePickerUIView()->isHidden());
+}
+
+// The picker's grey cover takes the window's keys: Escape cancels the
+// picker, not the calendar beneath it, and Return chooses its day as 确定
+// does. With the picker gone Escape goes back from the calendar.
+TEST_F(QVCalendarViewTest, EscapeCancelsThePickerAndReturnChoosesItsDay)
+{
+    show(std::make_shared<ui::ViewController>());
+    navigation->pushViewController(screen, false);
+    ns::RunLoop::main().advance(1);
+    ASSERT_TRUE(waitFor([&] { return loadsDone(1); }));
+    desktop::EventTranslator input(window, desktop::ContentFit::atScale(window->bounds().size, 1));
+    auto press = [&](SDL_Keycode key) {
+        const bool taken = input.handle(testsupport::keyDown(key));
+        input.handle(testsupport::keyUp(key));
+        return taken;
+    };
+
+    screen->dataButAction();
+    EXPECT_TRUE(press(SDLK_ESCAPE));
+    EXPECT_TRUE(screen->datePickerUIView()->isHidden());
+    EXPECT_EQ(navigation->topViewController().get(), screen.get()) << "went back under the picker";
+    EXPECT_EQ(screen->dateSelect(), "2026-12-12");
+
+    screen->dataButAction();
+    screen->datePicker()->turn(ui::DatePicker::Month, -2);
+    EXPECT_TRUE(press(SDLK_RETURN));
+    ASSERT_TRUE(waitFor([&] { return loadsDone(2); }));
+    EXPECT_EQ(screen->dateSelect(), "2026-10-12");
+    EXPECT_TRUE(screen->datePickerUIView()->isHidden());
+    EXPECT_EQ(navigation->topViewController().get(), screen.get());
+
+    EXPECT_TRUE(press(SDLK_ESCAPE));
+    ns::RunLoop::main().advance(ui::ViewController::kTransitionDuration);
+    EXPECT_NE(navigation->topViewController().get(), screen.get()) << "the calendar stayed with no cover over it";
 }
 
 TEST(QVCalendarCellTest, StarsColoursStateButtonHeightAndFlag)
