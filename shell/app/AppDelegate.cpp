@@ -41,6 +41,7 @@
 #include "shell/web/EMViewKaihu.h"
 #include "social/CVSShareScreens.h"
 #include "trading/QVTradeScreens.h"
+#include "ui/CoverView.h"
 
 namespace {
 
@@ -323,7 +324,17 @@ void AppDelegate::checkGuidView()
     double width = m_window->frame().width(), height = m_window->frame().height();
     bool tall = AFUtils::currentResolution() == 3;
     double baseLine = tall ? 480 : 400;
-    m_guideView = std::make_shared<ui::View>(ui::Rect(0, 20, width, height));
+    // It covers the window and takes its keys until it goes: Escape and
+    // Return close it as its button does, and reach nothing beneath.
+    auto guide = std::make_shared<ui::CoverView>(ui::Rect(0, 20, width, height));
+    std::weak_ptr<AppDelegate> weak = shared_from_this();
+    auto close = [weak] {
+        if (auto app = weak.lock())
+            app->guideHidden();
+    };
+    guide->setCancelAction(close);
+    guide->setDefaultAction(close);
+    m_guideView = guide;
     auto pages = std::make_shared<ui::ScrollView>(ui::Rect(0, 0, width, height));
     pages->setPagingEnabled(true);
     pages->setShowsHorizontalScrollIndicator(false);
@@ -366,9 +377,13 @@ void AppDelegate::guideHidden()
     auto guide = m_guideView;
     if (!guide)
         return;
-    ui::View::animate(0.6, [guide] {
-        ui::Rect frame = guide->frame();
-        guide->setFrame({ -320, frame.minY(), frame.width(), frame.height() });
-    });
+    // Out of the window once it slid away: it would take the keys there.
+    ui::View::animate(
+        0.6,
+        [guide] {
+            ui::Rect frame = guide->frame();
+            guide->setFrame({ -320, frame.minY(), frame.width(), frame.height() });
+        },
+        [guide](bool) { guide->removeFromSuperview(); });
 }
 

@@ -67,7 +67,8 @@ public:
     void marketViewExcode(const std::string& exCode);
 
     // The first-run guide: three pages over the window, once per install;
-    // it switches the push, shake and voice settings on.
+    // it switches the push, shake and voice settings on. It takes the
+    // window's keys until it slid away: Escape and Return close it.
     void checkGuidView();
     void scrollViewDidScroll(ui::ScrollView& scrollView) override;
     void guideGoAction(ui::Control& sender);

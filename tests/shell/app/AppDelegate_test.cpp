@@ -7,6 +7,7 @@
 #include "community/CommunityAccountScreens.h"
 #include "community/M1004PriceSharedata.h"
 #include "community/account/M0001MainView.h"
+#include "platform/desktop/EventTranslator.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Configuration.h"
 #include "platform/foundation/Log.h"
@@ -33,6 +34,7 @@
 #include "shell/web/VEVazuzoAdvert.h"
 #include "tests/shell/app/AppSharedReset.h"
 #include "tests/shell/app/StartUpPeers.h"
+#include "tests/support/DesktopKeys.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/PngPath.h"
 #include "tests/support/ScopedTimeZone.h"
@@ -472,6 +474,37 @@ TEST_F(AppDelegateTest, FirstRunGuideShowsOnceAndSlidesAwayPastTheLastPage)
 
     app->checkGuidView();
     EXPECT_EQ(app->guideView(), guide) << "the guide shows once";
+}
+
+// The guide covers the window and takes its keys: Escape and Return close it
+// as its button does, and neither goes back on the screen beneath. Once it
+// slid away it is out of the window, and Escape goes back there again.
+TEST_F(AppDelegateTest, TheFirstRunGuideTakesTheKeysUntilItSlidAway)
+{
+    launch();
+    auto beneath = std::make_shared<ui::ViewController>();
+    app->navigationController()->pushViewController(beneath, false);
+    desktop::EventTranslator input(app->window(), desktop::ContentFit::atScale(app->window()->bounds().size, 1));
+    const struct {
+        const char* name;
+        SDL_Keycode key;
+    } keys[] = { { "Escape", SDLK_ESCAPE }, { "Return", SDLK_RETURN } };
+    for (const auto [name, key] : keys) {
+        SCOPED_TRACE(name);
+        ns::UserDefaults::standard().removeObjectForKey("Vandrel_V205_GUIDE_IS_SHOW");
+        app->checkGuidView();
+        auto guide = app->guideView();
+        ASSERT_TRUE(guide && guide->superview());
+        EXPECT_TRUE(input.handle(testsupport::keyDown(key)));
+        input.handle(testsupport::keyUp(key));
+        EXPECT_EQ(app->navigationController()->topViewController().get(), beneath.get()) << "went back under the guide";
+        ns::RunLoop::main().advance(0.6);
+        EXPECT_EQ(guide->frame().minX(), -320);
+        EXPECT_FALSE(guide->superview());
+    }
+    EXPECT_TRUE(input.handle(testsupport::keyDown(SDLK_ESCAPE)));
+    ns::RunLoop::main().advance(ui::ViewController::kTransitionDuration);
+    EXPECT_NE(app->navigationController()->topViewController().get(), beneath.get());
 }
 
 // A local program flooding the application with long hand-overs it refuses
