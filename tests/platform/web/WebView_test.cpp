@@ -991,6 +991,76 @@ TEST_F(WebViewTest, APageGivenUpIsLoggedWithItsAddressItsBoundAndItsCount)
     }
 }
 
+// The count a given-up page's log line gives is the one it met its bound
+// at: past the work limit by less than one look at the work, past the
+// memory budget by less than one allocation, at or past the processor time
+// allowed, whether the page was being loaded or laid out again itself.
+TEST_F(WebViewTest, AGivenUpPagesLogLineCountsWhereItMetItsBound)
+{
+    const std::string tables = repeated("<table><tr><td>", 8) + repeated("<li>x", 1200);
+    const std::string grid =
+        "<table><tr>" + repeated("<td colspan=20>x", 60) + repeated("<tr><td>x", 5000) + "</table>";
+    const struct {
+        const char* bound;
+        std::string html;
+        std::int64_t work;  // 0: the page's own
+        double processorTime;  // 0: the page's own
+        std::int64_t atLeast;  // the count, within
+        std::int64_t atMost;
+    } cases[] = {
+        { "work", tables, 1'000'000, 0, 1'000'000, 1'000'000 + WebPageMakingBudget::kCheckEvery },
+        { "memory", grid, 0, 0, WebPage::makingBudgetFor(grid.size()),
+            WebPage::makingBudgetFor(grid.size()) + 16 * kMB },
+        { "processor time", tables, 0, 0.3, 300'000'000, 60'000'000'000 },
+    };
+    // The count of the log's line for the page's bound, if there is one.
+    auto countLogged = [](const ns::LogCapture& log, const std::string& bound) -> std::optional<long long> {
+        const std::string line = "Web page http://127.0.0.1/given-up given up: past its " + bound + " bound, at ";
+        for (const std::string& logged : log.lines())
+            if (auto at = logged.find(line); at != std::string::npos)
+                return std::stoll(logged.substr(at + line.size()));
+        return std::nullopt;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bound);
+        WebViewTestAccess::setPageMakingWork(c.work);
+        WebView::setPageMakingTimeout(c.processorTime > 0 ? c.processorTime : -1);
+        ns::LogCapture log;
+        web->loadHTMLString(c.html, "http://127.0.0.1/given-up");
+        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+        const auto count = countLogged(log, c.bound);
+        ASSERT_TRUE(count);
+        EXPECT_GE(*count, c.atLeast);
+        EXPECT_LE(*count, c.atMost);
+    }
+    WebViewTestAccess::setPageMakingWork(100'000'000);
+    WebView::setPageMakingTimeout(-1);
+
+    SCOPED_TRACE("laid out again itself, with no room left beside it");
+    const SlowLayouts slow;
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    window->addSubview(web);
+    web->loadHTMLString(longArticle(150 * 1024), "http://127.0.0.1/given-up");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    window->layoutIfNeeded();
+    ns::LogCapture log;
+    const ScopedMemoryBudget budget(1 * kMB);
+    web->setFrame({ 0, 0, 300, 400 });
+    window->layoutIfNeeded();
+    ASSERT_EQ(web->page(), nullptr) << "away";
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            window->layoutIfNeeded();
+            return web->page() != nullptr;
+        },
+        120));
+    const auto count = countLogged(log, "memory");
+    ASSERT_TRUE(count);
+    EXPECT_GE(*count, 1);
+    EXPECT_LE(*count, 1 * kMB);
+}
+
 // A making given up at its time-out may run on for seconds where the layout
 // engine does not look at its stop flag: the view's next page is made
 // beside it.
