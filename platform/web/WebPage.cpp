@@ -1692,6 +1692,13 @@ void WebPage::paint(cg::Context& context, const Rect& visible) const
 
 void WebPageTestAccess::setMeasuredLayoutSeconds(double seconds) { g_measuredLayoutSeconds.store(seconds); }
 
+void WebPageTestAccess::paintEveryElement(WebPage& page, cg::Context& context, const Rect& area)
+{
+    auto culling = std::move(page.m_paintCulling);
+    page.paint(context, area);
+    page.m_paintCulling = std::move(culling);
+}
+
 std::optional<WebPage::Drawn> WebPage::lastDrawn() const
 {
     if (!m_tile || !m_tile->surface || m_tile->paintedTop >= m_tile->paintedBottom)

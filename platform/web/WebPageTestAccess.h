@@ -21,6 +21,9 @@ public:
     // what follows from it holds on any machine (a negative one measures
     // again).
     static void setMeasuredLayoutSeconds(double seconds);
+    // A paint of `area` by the engine's own walk, every element met and
+    // every table painted by the engine: what any paint of the page shows.
+    static void paintEveryElement(WebPage& page, cg::Context& context, const Rect& area);
     // How often what pages freed was given back to the system so far.
     static std::size_t freedMemoryReturns();
 
