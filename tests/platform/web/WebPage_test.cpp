@@ -1629,7 +1629,9 @@ TEST(WebPage, AFramePaintsTheRowsItShowsOnTheTilesPixels)
         { 0, { 0, 0, 320, 480 } },
         { 100, { 0, 0, 320, 700 } },  // to 580, and 120 ahead
         { 60, { 0, 0, 320, 700 } },  // within them
-        { 500, { 0, 0, 320, 1100 } },  // a jump: the rows between too
+        { 800, { 0, 0, 320, 1400 } },  // a jump past them: the rows between too
+        { 650, { 0, 0, 320, 1400 } },  // back over the rows between
+        { 500, { 0, 0, 320, 1400 } },
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.offset);
