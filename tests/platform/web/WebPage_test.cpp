@@ -829,6 +829,53 @@ TEST(WebPage, CaptionsTallRowsAndAFirstFloatArePaintedAsTheEngineWalksThePage)
     expectPaintedAsTheEngineWalksIt(html, 480 * 12);
 }
 
+namespace {
+
+// A clock that notes what the page it times holds at each reading.
+struct LayoutClockReading {
+    const WebPressIndex* index;
+    const WebPaintCulling* culling;
+};
+const WebPage* g_timedPage = nullptr;
+std::thread::id g_timingThread;
+std::vector<LayoutClockReading> g_layoutClockReadings;
+
+double readingTheTimedPage()
+{
+    // A page another test left making lays out on its own thread.
+    if (std::this_thread::get_id() != g_timingThread)
+        return 0;
+    g_layoutClockReadings.push_back({ g_timedPage->pressIndex().get(), WebPageTestAccess::paintCulling(*g_timedPage) });
+    return double(g_layoutClockReadings.size());
+}
+
+}  // namespace
+
+// A layout's time, by which the web view lays the page out on its main run
+// loop or away from it, runs until the press index and the paint culling
+// it makes for the page are made: on a long page they cost about as much
+// as the engine's layout.
+TEST(WebPage, ALayoutIsTimedUntilItsPressIndexAndPaintCullingAreMade)
+{
+    WebPage page("<p>黄金 <a href='/gold'>1275.40</a> 美元</p>", "http://127.0.0.1/", nullptr);
+    page.layout(320, 480);
+    const WebPressIndex* before = page.pressIndex().get();
+    g_timedPage = &page;
+    g_timingThread = std::this_thread::get_id();
+    g_layoutClockReadings.clear();
+    WebPageTestAccess::setLayoutClock(&readingTheTimedPage);
+    page.layout(300, 480);
+    WebPageTestAccess::setLayoutClock(nullptr);
+    ASSERT_EQ(g_layoutClockReadings.size(), 2u);
+    EXPECT_EQ(g_layoutClockReadings[0].index, before);
+    EXPECT_NE(g_layoutClockReadings[0].culling, nullptr);
+    EXPECT_EQ(g_layoutClockReadings[1].index, page.pressIndex().get());
+    EXPECT_NE(g_layoutClockReadings[1].index, before);
+    EXPECT_EQ(g_layoutClockReadings[1].culling, WebPageTestAccess::paintCulling(page));
+    EXPECT_NE(g_layoutClockReadings[1].culling, nullptr);
+    EXPECT_EQ(page.lastLayoutSeconds(), 1.0);
+}
+
 // A tile of a table of thousands of rows made so by its style alone, by a
 // style sheet or its own, paints the rows near it and no others, as a
 // <table>'s: each cell the engine paints clips to its box (its overflow
