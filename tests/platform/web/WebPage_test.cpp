@@ -798,10 +798,11 @@ TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
 
 // A table's captions are painted with its rows, as the engine paints them,
 // whether a <table>'s or a table's made by its style, with a link in them,
-// beside cells spanning rows and columns, far from the rows shown or near
-// them; a row taller than the rows a frame paints at once reaches across
-// them; and a tall float first among many blocks hangs into every tile
-// beside the blocks after it.
+// beside cells spanning rows and columns (from a table's first row down
+// into the tiles below it), far from the rows shown or near them; a row
+// taller than the rows a frame paints at once reaches across them; and a
+// tall float first among many blocks hangs into every tile beside the
+// blocks after it.
 TEST(WebPage, CaptionsTallRowsAndAFirstFloatArePaintedAsTheEngineWalksThePage)
 {
     std::string html = "<style>.t{display:table;border-spacing:3px;background:#eef}.r{display:table-row}"
@@ -814,7 +815,7 @@ TEST(WebPage, CaptionsTallRowsAndAFirstFloatArePaintedAsTheEngineWalksThePage)
         html += "<tr><td>行" + std::to_string(row) + "</td>"
             + (row % 9 == 2 ? "<td colspan=2 style='background:#fcc'>跨两列 1275.40</td>"
                             : "<td>1275.40</td><td>涨</td>")
-            + (row % 25 == 1 ? "<td rowspan=12 style='background:#ccf'>跨行</td>" : "") + "</tr>";
+            + (row % 25 == 0 ? "<td rowspan=12 style='background:#ccf'>跨行</td>" : "") + "</tr>";
     html += "</table><div class='t'><div class='k'>自定 <a href='/made'>a caption made by its style</a></div>";
     for (int row = 0; row < 40; ++row)
         html += "<div class='r'><div class='c'>" + std::to_string(row) + " 白银</div><div class='c'>15.20</div></div>";
