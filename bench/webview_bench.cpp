@@ -721,13 +721,12 @@ std::string framedPage(std::int64_t kind, std::size_t bytes)
 
 // Runs the main loop until `done`, counting into `spent` the main thread's
 // processor time in the turns that changed what the web view shows or
-// asked for a frame (the layouts, swaps and frames a making's end brings),
-// or took longer than kIdleTurn. Not the turns that only waited for the
-// making (the desktop's event pump, 0.1 ms each, 5 ms a second of it): no
-// person waits for them. Ends too once nothing has been in flight for a
-// quarter of a second (a making given up swaps nothing in).
-constexpr double kIdleTurn = 0.0005;
-
+// asked for a frame (the layouts, swaps and frames a making's end brings).
+// Not the turns that only waited for the making (the desktop's event pump,
+// 0.1 ms each, 5 ms a second of it; on a loaded machine, each a wait of
+// its own for the processor): no person waits for them. Ends too once
+// nothing has been in flight for a quarter of a second (a making given up
+// swaps nothing in).
 void runCountingWork(const ui::WebView& web, const std::function<bool()>& done, double& spent)
 {
     auto& loop = ns::RunLoop::main();
@@ -749,7 +748,7 @@ void runCountingWork(const ui::WebView& web, const std::function<bool()>& done, 
         const double started = threadProcessorSeconds();
         loop.runOnce(0.01);
         const double took = threadProcessorSeconds() - started;
-        if (shown() != before || took > kIdleTurn)
+        if (shown() != before)
             spent += took;
     }
 }

@@ -64,6 +64,8 @@ double threadProcessorSeconds()
 
 // Tests: what every layout measures (none when negative).
 std::atomic<double> g_measuredLayoutSeconds { -1 };
+// Tests: the clock a layout is timed by.
+std::atomic<double (*)()> g_layoutClock { threadProcessorSeconds };
 
 // How much slower than the plain build this build makes pages.
 constexpr double kSlowerBuild = BRENMOOR_THREAD_SANITIZER ? 10 : BRENMOOR_ADDRESS_SANITIZER ? 4 : 1;
@@ -1268,7 +1270,11 @@ bool WebPage::layout(double width, double viewportHeight, Parse parsing)
     if (!m_document || (!m_needsLayout && w == m_laidOutWidth))
         return true;
     prepareThread();
-    const double started = threadProcessorSeconds();
+    // Timed to the end of all it makes for the page, the press index and
+    // the paint culling included: the time decides where the next layout
+    // may run.
+    double (*const clock)() = g_layoutClock.load(std::memory_order_relaxed);
+    const double started = clock();
     // On the thread that made it the making goes on, within its budget;
     // elsewhere (the web view's main run loop) nothing may throw.
     std::optional<WebPageMakingBudget> budget;
@@ -1303,7 +1309,7 @@ bool WebPage::layout(double width, double viewportHeight, Parse parsing)
     m_width = std::max(m_document->width(), w);
     m_height = std::max(m_document->height(), 0);
     const double measured = g_measuredLayoutSeconds.load();
-    m_lastLayoutSeconds = measured >= 0 ? measured : threadProcessorSeconds() - started;
+    m_lastLayoutSeconds = measured >= 0 ? measured : clock() - started;
     return !wordsLeftWhole;
 }
 
@@ -1691,6 +1697,18 @@ void WebPage::paint(cg::Context& context, const Rect& visible) const
 }
 
 void WebPageTestAccess::setMeasuredLayoutSeconds(double seconds) { g_measuredLayoutSeconds.store(seconds); }
+
+void WebPageTestAccess::setLayoutClock(double (*clock)())
+{
+    g_layoutClock.store(clock ? clock : threadProcessorSeconds);
+}
+
+void WebPageTestAccess::paintEveryElement(WebPage& page, cg::Context& context, const Rect& area)
+{
+    auto culling = std::move(page.m_paintCulling);
+    page.paint(context, area);
+    page.m_paintCulling = std::move(culling);
+}
 
 std::optional<WebPage::Drawn> WebPage::lastDrawn() const
 {

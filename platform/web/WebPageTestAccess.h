@@ -21,6 +21,12 @@ public:
     // what follows from it holds on any machine (a negative one measures
     // again).
     static void setMeasuredLayoutSeconds(double seconds);
+    // The clock layouts are timed by (null: the thread's processor time).
+    static void setLayoutClock(double (*clock)());
+    static const WebPaintCulling* paintCulling(const WebPage& page) { return page.m_paintCulling.get(); }
+    // A paint of `area` by the engine's own walk, every element met and
+    // every table painted by the engine: what any paint of the page shows.
+    static void paintEveryElement(WebPage& page, cg::Context& context, const Rect& area);
     // How often what pages freed was given back to the system so far.
     static std::size_t freedMemoryReturns();
 

@@ -103,8 +103,10 @@ WebPaintCulling::WebPaintCulling(litehtml::element& root)
         if (parent == Painted::Grid) {
             if (isTablePart(display))
                 return Painted::Grid;
-            // A caption, or what else a table holds, is painted whole.
-            return display == litehtml::display_table_cell ? Painted::Box : Painted::Whole;
+            // A cell and a caption are painted as blocks are; what else a
+            // table holds, whole.
+            const bool box = display == litehtml::display_table_cell || display == litehtml::display_table_caption;
+            return box ? Painted::Box : Painted::Whole;
         }
         return isTable(display) ? Painted::Grid : Painted::Box;
     };
@@ -276,11 +278,12 @@ WebPaintCulling::Passed WebPaintCulling::passOutside(double top, double bottom) 
                 if (entries[row].holder >= 0)
                     open.push_back(std::size_t(entries[row].holder));
             }
-            continue;
         }
         if (holder.painted == Painted::Grid) {
-            // Every cell is painted from the grid: one far from the area is
-            // painted empty.
+            // Every cell and caption is painted from the grid: one far from
+            // the area is painted empty. (Of a table of ours, only its
+            // captions are left to look at.)
+            const bool rowsFound = holder.rows != kNone;
             std::size_t next = slot + 1;
             for (const auto& child : children) {
                 if (!child || !child->is_visible() || !holdsOthers(*child))
@@ -288,9 +291,10 @@ WebPaintCulling::Passed WebPaintCulling::passOutside(double top, double bottom) 
                 if (!filed(next, child.get()))
                     break;
                 const Holder& inner = m_holders[next];
-                if (inner.painted == Painted::Grid || holderMeets(next, from, to))
+                const bool lookedAt = !rowsFound || child->get_display() == litehtml::display_table_caption;
+                if (lookedAt && (inner.painted == Painted::Grid || holderMeets(next, from, to)))
                     open.push_back(next);
-                else if (inner.painted == Painted::Box)
+                else if (lookedAt && inner.painted == Painted::Box)
                     cutTo(inner, {});
                 next += 1 + inner.inside;
             }

@@ -14,13 +14,13 @@
 // them all back when it is done: the engine's walk meets what it draws. An
 // element of many children finds them by position (a long paragraph's
 // words, a page of tens of thousands of sibling blocks). A table's cells
-// stand where its grid puts them and are painted from its grid whatever
-// the children it holds: a table of ours (WebTableRows: a <table>, or a
-// <div> laid out as one by its style) paints only the grid rows found by
-// position to reach the area, with the cells that start in them; in any
-// other table (one the engine made around lone rows or cells, or another
-// element its style made a table) a cell far from the area is painted
-// empty.
+// and captions stand where its grid puts them and are painted from its
+// grid whatever the children it holds: a table of ours (WebTableRows: a
+// <table>, or a <div> laid out as one by its style) paints only the grid
+// rows found by position to reach the area, with the cells that start in
+// them; in any other table (one the engine made around lone rows or cells,
+// or another element its style made a table) a cell far from the area is
+// painted empty. A caption far from the area is painted empty.
 // Internal to WebPage: the tree it is made from must not change while it
 // is used.
 

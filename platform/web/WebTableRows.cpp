@@ -38,6 +38,13 @@ bool WebTableRows::drawRows(litehtml::uint_ptr hdc, int x, int y, const litehtml
     litehtml::position pos = m_element.get_position();
     pos.x += x;
     pos.y += y;
+    // Its captions, placed from its content as its cells are, come first;
+    // the culling leaves one far from the area with nothing inside.
+    for (const auto& caption : rows->captions()) {
+        if (flag == litehtml::draw_block)
+            caption->draw(hdc, pos.x, pos.y, clip);
+        caption->draw_children(hdc, pos.x, pos.y, clip, flag, zindex);
+    }
     const int end = std::min(m_end, rows->rows_count());
     for (int row = std::max(m_first, 0); row < end; ++row) {
         if (flag == litehtml::draw_block)

@@ -23,7 +23,7 @@ public:
 
     // Until paintAllRows, only rows [first, end) of its grid are painted,
     // each with the cells that start in them (a cell spanning rows is
-    // painted from its first).
+    // painted from its first), and its captions.
     void paintRows(int first, int end);
     void paintAllRows();
 
@@ -32,8 +32,9 @@ protected:
     WebTableRows(litehtml::element& element, const std::unique_ptr<litehtml::table_grid>& grid);
     ~WebTableRows() = default;
 
-    // The engine's own grid paint, over the rows asked for; false (nothing
-    // painted) when every row is to be painted, as the engine does.
+    // The engine's own grid paint, over its captions and the rows asked
+    // for; false (nothing painted) when every row is to be painted, as the
+    // engine does.
     bool drawRows(litehtml::uint_ptr hdc, int x, int y, const litehtml::position* clip, litehtml::draw_flag flag,
         int zindex) const;
 

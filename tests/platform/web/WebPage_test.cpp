@@ -665,6 +665,47 @@ TEST(WebPage, ScrollingPaintsWhatAFreshDrawingPaints)
     expectLikeAFreshDrawing(offset + 53);
 }
 
+namespace {
+
+// The page painted whole, and in parts a screen tall every 211 points,
+// shows the engine's paint of the whole page by its own walk, to the pixel.
+void expectPaintedAsTheEngineWalksIt(const std::string& html, int leastHeight)
+{
+    WebPage whole(html, "http://127.0.0.1/", nullptr);
+    whole.layout(320, 480);
+    const int height = int(std::ceil(whole.height()));
+    ASSERT_GT(height, leastHeight);
+    auto walked = cg::RasterContext::make({ 320, double(height) });
+    walked->setFillColor(Color::white());
+    walked->fillRect({ 0, 0, 320, double(height) });
+    WebPageTestAccess::paintEveryElement(whole, *walked, { 0, 0, 320, double(height) });
+    const cg::RasterContext::Pixels expected = walked->pixels();
+    auto differing = [&](const cg::RasterContext& painted, int offset) {
+        const cg::RasterContext::Pixels shown = painted.pixels();
+        long differing = 0;
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x)
+                differing += static_cast<const std::uint32_t*>(shown.data)[y * shown.stride / 4 + x]
+                    != static_cast<const std::uint32_t*>(expected.data)[(y + offset) * expected.stride / 4 + x];
+        return differing;
+    };
+    auto all = cg::RasterContext::make({ 320, double(height) });
+    all->setFillColor(Color::white());
+    all->fillRect({ 0, 0, 320, double(height) });
+    whole.draw(*all, { 0, 0, 320, double(height) }, Color::white());
+    EXPECT_EQ(differing(*all, 0), 0) << "whole";
+    for (int offset = 0; offset + 480 <= height; offset += 211) {
+        SCOPED_TRACE(offset);
+        WebPage page(html, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        auto part = cg::RasterContext::make({ 320, 480 });
+        paintAt(page, *part, offset);
+        EXPECT_EQ(differing(*part, offset), 0);
+    }
+}
+
+}  // namespace
+
 // A paint passes over what lies far from its area (the engine would visit
 // every word of the page): what it shows is still what a paint of the whole
 // page shows there, with floats hanging out of their paragraph, elements
@@ -752,29 +793,88 @@ TEST(WebPage, APaintOfPartOfAPageShowsWhatAPaintOfTheWholePageShowsThere)
         }
     }
     html += "</body>";
-    WebPage whole(html, "http://127.0.0.1/", nullptr);
-    whole.layout(320, 480);
-    const int height = int(std::ceil(whole.height()));
-    ASSERT_GT(height, 480 * 5);
-    auto all = cg::RasterContext::make({ 320, double(height) });
-    all->setFillColor(Color::white());
-    all->fillRect({ 0, 0, 320, double(height) });
-    whole.draw(*all, { 0, 0, 320, double(height) }, Color::white());
-    const cg::RasterContext::Pixels expected = all->pixels();
-    for (int offset = 0; offset + 480 <= height; offset += 211) {
-        SCOPED_TRACE(offset);
-        WebPage page(html, "http://127.0.0.1/", nullptr);
-        page.layout(320, 480);
-        auto part = cg::RasterContext::make({ 320, 480 });
-        paintAt(page, *part, offset);
-        const cg::RasterContext::Pixels shown = part->pixels();
-        long differing = 0;
-        for (int y = 0; y < shown.height; ++y)
-            for (int x = 0; x < shown.width; ++x)
-                differing += static_cast<const std::uint32_t*>(shown.data)[y * shown.stride / 4 + x]
-                    != static_cast<const std::uint32_t*>(expected.data)[(y + offset) * expected.stride / 4 + x];
-        EXPECT_EQ(differing, 0);
-    }
+    expectPaintedAsTheEngineWalksIt(html, 480 * 5);
+}
+
+// A table's captions are painted with its rows, as the engine paints them,
+// whether a <table>'s or a table's made by its style, with a link in them,
+// beside cells spanning rows and columns (from a table's first row down
+// into the tiles below it), far from the rows shown or near them; a row
+// taller than the rows a frame paints at once reaches across them; and a
+// tall float first among many blocks hangs into every tile beside the
+// blocks after it.
+TEST(WebPage, CaptionsTallRowsAndAFirstFloatArePaintedAsTheEngineWalksThePage)
+{
+    std::string html = "<style>.t{display:table;border-spacing:3px;background:#eef}.r{display:table-row}"
+                       ".c{display:table-cell;border:1px solid #888}"
+                       ".k{display:table-caption;background:#fd9;padding:4px}</style>"
+                       "<body style='margin:8px;font-size:15px'>"
+                       "<table border='1' style='background:#efe'><caption style='background:#9cf;padding:6px'>"
+                       "报价 <a href='/quotes'>gold quotes</a> 表</caption>";
+    for (int row = 0; row < 80; ++row)
+        html += "<tr><td>行" + std::to_string(row) + "</td>"
+            + (row % 9 == 2 ? "<td colspan=2 style='background:#fcc'>跨两列 1275.40</td>"
+                            : "<td>1275.40</td><td>涨</td>")
+            + (row % 25 == 0 ? "<td rowspan=12 style='background:#ccf'>跨行</td>" : "") + "</tr>";
+    html += "</table><div class='t'><div class='k'>自定 <a href='/made'>a caption made by its style</a></div>";
+    for (int row = 0; row < 40; ++row)
+        html += "<div class='r'><div class='c'>" + std::to_string(row) + " 白银</div><div class='c'>15.20</div></div>";
+    html += "</div><table cellspacing='0'><caption>高行</caption>";
+    for (int row = 0; row < 8; ++row)
+        html += "<tr><td style='height:300px;vertical-align:top;background:" + std::string(row % 2 ? "#c6c" : "#6cc")
+            + "'>高" + std::to_string(row) + "</td><td style='vertical-align:bottom'>底</td></tr>";
+    html += "</table><div><div style='float:right;width:60px;height:2500px;background:#c33'></div>";
+    for (int i = 0; i < 140; ++i)
+        html += "<p style='margin:0'>段" + std::to_string(i) + " 原油</p>";
+    html += "</div></body>";
+    expectPaintedAsTheEngineWalksIt(html, 480 * 12);
+}
+
+namespace {
+
+// A clock that notes what the page it times holds at each reading.
+struct LayoutClockReading {
+    const WebPressIndex* index;
+    const WebPaintCulling* culling;
+};
+const WebPage* g_timedPage = nullptr;
+std::thread::id g_timingThread;
+std::vector<LayoutClockReading> g_layoutClockReadings;
+
+double readingTheTimedPage()
+{
+    // A page another test left making lays out on its own thread.
+    if (std::this_thread::get_id() != g_timingThread)
+        return 0;
+    g_layoutClockReadings.push_back({ g_timedPage->pressIndex().get(), WebPageTestAccess::paintCulling(*g_timedPage) });
+    return double(g_layoutClockReadings.size());
+}
+
+}  // namespace
+
+// A layout's time, by which the web view lays the page out on its main run
+// loop or away from it, runs until the press index and the paint culling
+// it makes for the page are made: on a long page they cost about as much
+// as the engine's layout.
+TEST(WebPage, ALayoutIsTimedUntilItsPressIndexAndPaintCullingAreMade)
+{
+    WebPage page("<p>黄金 <a href='/gold'>1275.40</a> 美元</p>", "http://127.0.0.1/", nullptr);
+    page.layout(320, 480);
+    const WebPressIndex* before = page.pressIndex().get();
+    g_timedPage = &page;
+    g_timingThread = std::this_thread::get_id();
+    g_layoutClockReadings.clear();
+    WebPageTestAccess::setLayoutClock(&readingTheTimedPage);
+    page.layout(300, 480);
+    WebPageTestAccess::setLayoutClock(nullptr);
+    ASSERT_EQ(g_layoutClockReadings.size(), 2u);
+    EXPECT_EQ(g_layoutClockReadings[0].index, before);
+    EXPECT_NE(g_layoutClockReadings[0].culling, nullptr);
+    EXPECT_EQ(g_layoutClockReadings[1].index, page.pressIndex().get());
+    EXPECT_NE(g_layoutClockReadings[1].index, before);
+    EXPECT_EQ(g_layoutClockReadings[1].culling, WebPageTestAccess::paintCulling(page));
+    EXPECT_NE(g_layoutClockReadings[1].culling, nullptr);
+    EXPECT_EQ(page.lastLayoutSeconds(), 1.0);
 }
 
 // A tile of a table of thousands of rows made so by its style alone, by a
@@ -1577,7 +1677,9 @@ TEST(WebPage, AFramePaintsTheRowsItShowsOnTheTilesPixels)
         { 0, { 0, 0, 320, 480 } },
         { 100, { 0, 0, 320, 700 } },  // to 580, and 120 ahead
         { 60, { 0, 0, 320, 700 } },  // within them
-        { 500, { 0, 0, 320, 1100 } },  // a jump: the rows between too
+        { 800, { 0, 0, 320, 1400 } },  // a jump past them: the rows between too
+        { 650, { 0, 0, 320, 1400 } },  // back over the rows between
+        { 500, { 0, 0, 320, 1400 } },
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.offset);
