@@ -198,10 +198,8 @@ public:
         Given given = {}, std::optional<std::int64_t> makingBudget = std::nullopt,
         std::optional<std::int64_t> makingWork = std::nullopt, MakingRestart restarted = nullptr);
     Given given() const;
-    // What its making holds so far, counted against the budget, and the
-    // most it held (the parser's tree among it).
+    // What its making holds so far, counted against the budget.
     std::int64_t madeBytes() const { return m_madeBytes; }
-    std::int64_t peakBytes() const { return m_peakBytes; }
     // Once made: draws from the process's budget (WebPageMakingMemory.h)
     // what its making holds and `alsoHeld` (its tile), until it is freed.
     // Called again, it draws the difference.

@@ -124,6 +124,9 @@ private:
     friend class WebPageMakingBudgetTestAccess;
     static constexpr std::int64_t kGiveBackPast = 16 * 1024 * 1024;
     void giveBackSpare();
+    // Past its ceiling an allocation is checked: what it drew, within its
+    // limit (every allocation while a test stops one).
+    void setCeiling();
     // Where this making's memory is given back: below what it drew less
     // kGiveBackPast, never while it holds no more than its floor.
     void setGiveBackLine();

@@ -1220,6 +1220,45 @@ TEST(WebPage, FloatsArePricedByTheRoomTheyHaveBesideEachOther)
     EXPECT_LE(ui::WebPageTestAccess::treeShape(lists).floats, 1500u);
 }
 
+// Floats are priced by the room their box's width leaves them, in whatever
+// unit it is given: a length prices them as the same length in pixels
+// does, on either side of the line where two of them no longer fit beside
+// each other (160 pixels for floats 80 wide; the page's body is 304 wide).
+TEST(WebPage, FloatsArePricedByTheirBoxsWidthInEveryUnit)
+{
+    const std::string floats = repeated("<i style='float:left;width:80px;height:1px'></i>", 100);
+    auto priced = [&floats](const std::string& width) {
+        WebPage page("<div style='width:" + width + "'>" + floats, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        return ui::WebPageTestAccess::floatSteps(page);
+    };
+    const std::int64_t withRoom = priced("176px"), withoutRoom = priced("144px");
+    ASSERT_LT(withRoom, withoutRoom);
+    const struct {
+        const char* width;
+        double pixels;
+    } cases[] = {
+        { "1.85in", 177.6 },
+        { "1.5in", 144 },
+        { "4.7cm", 177.6 },
+        { "3.8cm", 143.6 },
+        { "47mm", 177.6 },
+        { "38mm", 143.6 },
+        { "132pt", 176 },
+        { "108pt", 144 },
+        { "11pc", 176 },
+        { "9pc", 144 },
+        { "11em", 176 },
+        { "9em", 144 },
+        { "58%", 176.3 },
+        { "47%", 142.9 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(priced(c.width), c.pixels > 160 ? withRoom : withoutRoom);
+    }
+}
+
 TEST(WebPage, WhatTheParserBuildsOfMisnestedInlineElementsStaysWithinTheBounds)
 {
     // Inline elements left open are carried into every block after them, and
