@@ -13,6 +13,7 @@
 #include "platform/web/WebPageParserArena.h"
 #include "platform/web/WebPageTestAccess.h"
 #include "tests/support/OrdinaryArticles.h"
+#include "tests/support/OrdinaryPageShapes.h"
 #include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
@@ -658,6 +659,41 @@ TEST_P(LargeOrdinaryArticles, AreShownWhole)
 
 INSTANTIATE_TEST_SUITE_P(
     WebPageMakingBudget, LargeOrdinaryArticles, ::testing::Range(std::size_t(0), std::size(kLargeArticles)));
+
+namespace {
+class OrdinaryShapes : public ::testing::TestWithParam<std::size_t> { };
+}  // namespace
+
+// Ordinary pages of every shape people write, at 512 KB, 1 MB and 2 MB,
+// made and laid out at a phone's width and again narrower, as the web view
+// makes them: each is made with at least half as much work again left
+// under its limit, or (at 2 MB only) given up for memory, past what one
+// making may hold.
+TEST_P(OrdinaryShapes, AreMadeWellWithinTheirWork)
+{
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    GTEST_SKIP() << "minutes under the sanitizers, which check the same paths on small pages";
+#endif
+    const testsupport::OrdinaryShape& shape = testsupport::kOrdinaryShapes[GetParam()];
+    for (const std::size_t kilobytes : { 512, 1024, 2048 }) {
+        SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(kilobytes) + " KB");
+        const std::string html = shape.html(kilobytes * 1024);
+        onMakingThread([&] {
+            try {
+                WebPage page(html, "http://h/", nullptr);
+                page.layout(320, 480);
+                page.layout(200, 480);
+                EXPECT_LE(page.workSteps() * 3 / 2, WebPage::makingWorkFor(html.size()));
+            } catch (const WebPageStopped& stopped) {
+                EXPECT_TRUE(stopped.bound == WebPageStopped::Bound::Memory && kilobytes == 2048)
+                    << "given up at its " << WebPageStopped::nameOf(stopped.bound) << ", " << stopped.count;
+            }
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WebPageMakingBudget, OrdinaryShapes, ::testing::Range(std::size_t(0), std::size(testsupport::kOrdinaryShapes)));
 
 TEST(WebPageMakingBudget, ALongArticleKeepsItsTagsToTheEnd)
 {

@@ -1259,6 +1259,60 @@ TEST(WebPage, FloatsArePricedByTheirBoxsWidthInEveryUnit)
     }
 }
 
+// A float without a width of its own is as wide as its text on one line:
+// priced as a float of that width, with room beside the one before it
+// where a word is short, without where a caption is wider than half the
+// line (2,100 floats of a sentence each, priced as one pixel wide, took
+// seconds).
+TEST(WebPage, FloatsWithoutAWidthArePricedAsWideAsTheirText)
+{
+    auto priced = [](const std::string& style, const std::string& text) {
+        WebPage page("<div>" + repeated("<i style='float:left;" + style + "'>" + text + "</i>", 100),
+            "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        return ui::WebPageTestAccess::floatSteps(page);
+    };
+    const std::int64_t withRoom = priced("width:8px", "x"), withoutRoom = priced("width:240px", "x");
+    ASSERT_LT(withRoom, withoutRoom);
+    const struct {
+        const char* name;
+        std::string text;
+        std::int64_t steps;
+    } cases[] = {
+        { "a word", "x", withRoom },
+        { "a caption", "the caption of the picture beside", withoutRoom },
+        { "a long word", repeated("w", 40), withoutRoom },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(priced("", c.text), c.steps);
+    }
+}
+
+// Words nested deep in inline elements cost each layout a walk through
+// them, which allocates nothing: the making counts a step for every two
+// inline elements around each word and space past the first three, at
+// each layout; blocks around them cost next to nothing and count nothing.
+TEST(WebPage, InlineElementsNestedAroundWordsCountAtEachLayout)
+{
+    const std::string words = repeated("w ", 2000);
+    auto steps = [&words](const std::string& around) {
+        WebPage page(around + words, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        const std::int64_t once = page.workSteps();
+        page.layout(200, 480);
+        return std::pair { once, page.workSteps() - once };
+    };
+    const auto bare = steps("");
+    const auto inBlocks = steps(repeated("<div>", 24));
+    const auto inSpans = steps(repeated("<span>", 24));
+    // 4,000 words and spaces, 21 spans each past the first three.
+    constexpr std::int64_t kPriced = 4000 * 21 / 2;
+    EXPECT_LT(inBlocks.first, bare.first + kPriced / 4);
+    EXPECT_GE(inSpans.first, bare.first + kPriced);
+    EXPECT_GE(inSpans.second, bare.second + kPriced) << "the second layout counts them again";
+}
+
 TEST(WebPage, WhatTheParserBuildsOfMisnestedInlineElementsStaysWithinTheBounds)
 {
     // Inline elements left open are carried into every block after them, and
