@@ -900,8 +900,8 @@ TEST(WebPageMakingBudget, AMakingPastItsWorkStopsAtTheLookPastItsLimit)
 // thread spends its time (here spinning at each look) is, past its limit.
 TEST(WebPageMakingBudget, TheStuckClockIsTheThreadsProcessorTimeNotItsWaits)
 {
-    constexpr std::int64_t kLimit = 200'000'000;  // 0.2 s
-    // Forty looks at its work, each 8 ms long: 0.32 s.
+    constexpr std::int64_t kLimit = 500'000'000;  // 0.5 s
+    // Forty looks at its work, each 20 ms long: 0.8 s.
     auto endedBy = [](void (*look)()) -> std::optional<WebPageStopped> {
         WebPageMakingBudgetTestAccess::setWorkLookedAt(look);
         std::int64_t used = 0;
@@ -920,14 +920,14 @@ TEST(WebPageMakingBudget, TheStuckClockIsTheThreadsProcessorTimeNotItsWaits)
         return stopped;
     };
     const std::optional<WebPageStopped> waited =
-        endedBy([] { std::this_thread::sleep_for(std::chrono::milliseconds(8)); });
+        endedBy([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
     EXPECT_FALSE(waited) << "given up at its " << WebPageStopped::nameOf(waited->bound) << ", " << waited->count;
     const std::optional<WebPageStopped> spun = endedBy([] {
         timespec start {}, now {};
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
         do
             clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        while ((now.tv_sec - start.tv_sec) * 1'000'000'000 + (now.tv_nsec - start.tv_nsec) < 8'000'000);
+        while ((now.tv_sec - start.tv_sec) * 1'000'000'000 + (now.tv_nsec - start.tv_nsec) < 20'000'000);
     });
     ASSERT_TRUE(spun);
     EXPECT_EQ(spun->bound, WebPageStopped::Bound::Time);
