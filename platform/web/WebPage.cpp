@@ -752,7 +752,10 @@ Placing placingCost(litehtml::element& floated, std::int64_t before, double widt
     const double own = outerWidth(floated, line);
     if (line >= 2 * own)
         return { before / kFloatPairsPerStep, before / kFloatPairsPerStep };
-    const std::int64_t cost = before * before / kEdgeWalksPerStep;
+    // One that holds text costs half as much again, its lines laid out
+    // beside the edges (measured: 2,100 floats of a long word each, the
+    // 1,230 kept laid out in 1.5 s where as many empty ones took 1 s).
+    const std::int64_t cost = before * before / kEdgeWalksPerStep * (floated.get_children_count() > 0 ? 3 : 2) / 2;
     return { cost, cost * kWorkPerEdgeWalkStep };
 }
 

@@ -1263,7 +1263,8 @@ TEST(WebPage, FloatsArePricedByTheirBoxsWidthInEveryUnit)
 // priced as a float of that width, with room beside the one before it
 // where a word is short, without where a caption is wider than half the
 // line (2,100 floats of a sentence each, priced as one pixel wide, took
-// seconds).
+// seconds). Without room, one that holds text costs half as much again as
+// an empty one.
 TEST(WebPage, FloatsWithoutAWidthArePricedAsWideAsTheirText)
 {
     auto priced = [](const std::string& style, const std::string& text) {
@@ -1287,6 +1288,7 @@ TEST(WebPage, FloatsWithoutAWidthArePricedAsWideAsTheirText)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(priced("", c.text), c.steps);
     }
+    EXPECT_GT(withoutRoom, priced("width:240px", "") * 4 / 3);
 }
 
 // Words nested deep in inline elements cost each layout a walk through
