@@ -110,26 +110,7 @@ std::string floatsWidenedBy(const std::string& widening)
 
 // An article of Chinese paragraphs, `bytes` long; with a bold price and a
 // link in each paragraph when `marked`.
-std::string article(std::size_t bytes, bool marked)
-{
-    std::string html = "<html><head><style>body{margin:10px;font-size:16px;line-height:1.6}"
-                       "h2{color:#c62828}td{border-bottom:1px solid #ddd;padding:4px}</style></head><body>";
-    for (int n = 1; html.size() < bytes; ++n) {
-        if (n % 12 == 0)
-            html += ns::format("<h2>第%d节 市场回顾</h2>", n / 12);
-        if (marked)
-            html += ns::format("<p>本周国际黄金震荡上行，周五收于 <b>%d.%02d</b> 美元/盎司。美元指数回落至 96.5 附近，"
-                               "<a href=\"/n/%d\">Fed watchers</a> expect a cut.</p>",
-                1200 + n % 90, n % 100, n);
-        else
-            html += ns::format("<p>本周国际黄金震荡上行，周五收于 %d.%02d 美元/盎司。美元指数回落至 96.5 附近，"
-                               "Fed watchers expect a cut in the coming months.</p>",
-                1200 + n % 90, n % 100);
-        if (n % 20 == 0)
-            html += "<table><tr><td>黄金</td><td>1275.40</td></tr></table><ol><li>关注非农数据</li></ol>";
-    }
-    return html + "</body></html>";
-}
+std::string article(std::size_t bytes, bool marked) { return testsupport::chineseArticle(bytes, marked); }
 
 // A formatting element the parser opens again in every block that follows,
 // with its attributes: `opening` then `blocks` paragraphs.

@@ -168,10 +168,11 @@ public:
     // budget is: kMakingWorkBase and kMakingWorkPerByte for each byte, at
     // most kMakingWork. Laid out at two widths, ordinary pages of every
     // shape count at most two thirds of it: the most, outlines of lists
-    // nested eight deep (6.7 million steps at 512 KB, 11.5 million at 1 MB)
-    // and forum threads of nested quotes (15.6 million at 2 MB), both
-    // parsed again to break their words at the narrower width; articles
-    // 1.3 to 6.6 million from 512 KB to 2 MB. A step is about 0.3 to 0.4
+    // nested eight deep (6.7 million steps at 512 KB, 11.5 million at 1 MB,
+    // parsed again to break their words at the narrower width); forum
+    // threads of nested quotes 15.6 million at 2 MB where made (at 2 MB
+    // some shapes pass what a making may hold); articles 1.3 to 6.6
+    // million from 512 KB to 2 MB. A step is about 0.3 to 0.4
     // microseconds of a loaded machine's processor whatever the page does
     // (what allocates little is priced: floats, nested inline elements), so
     // the most a page may do is under 10 s of it.

@@ -243,25 +243,6 @@ inline std::string apiReference(std::size_t bytes)
     return end(std::move(html));
 }
 
-// Chinese paragraphs with a bold price and a link each, a heading now and
-// then, and a small table and list every twenty paragraphs.
-inline std::string chineseArticle(std::size_t bytes)
-{
-    std::string html = "<html><head><style>body{margin:10px;font-size:16px;line-height:1.6}"
-                       "h2{color:#c62828}td{border-bottom:1px solid #ddd;padding:4px}</style></head><body>";
-    html.reserve(bytes + 1024);
-    for (std::size_t n = 1; html.size() < bytes; ++n) {
-        if (n % 12 == 0)
-            html += "<h2>第" + std::to_string(n / 12) + "节 市场回顾</h2>";
-        html += "<p>本周国际黄金震荡上行，周五收于 <b>" + std::to_string(1200 + n % 90) + "." + std::to_string(n % 100)
-            + "</b> 美元/盎司。美元指数回落至 96.5 附近，<a href=\"/n/" + std::to_string(n)
-            + "\">Fed watchers</a> expect a cut.</p>";
-        if (n % 20 == 0)
-            html += "<table><tr><td>黄金</td><td>1275.40</td></tr></table><ol><li>关注非农数据</li></ol>";
-    }
-    return html + "<p>全文完</p></body></html>";
-}
-
 // Every shape, by name, for the tables of ordinary pages.
 struct OrdinaryShape {
     const char* name;
@@ -276,7 +257,7 @@ inline constexpr OrdinaryShape kOrdinaryShapes[] = {
     { "definition lists", definitionLists },
     { "API reference", apiReference },
     { "English article", englishArticle },
-    { "Chinese article", chineseArticle },
+    { "Chinese article", [](std::size_t bytes) { return chineseArticle(bytes); } },
 };
 
 }  // namespace testsupport

@@ -40,21 +40,7 @@ namespace {
 using testsupport::repeated;
 
 // An ordinary news article of about `kilobytes`.
-std::string article(int kilobytes)
-{
-    std::string html = "<html><head><style>body{margin:10px;font-size:16px;line-height:1.6}"
-                       "h2{color:#c62828}td{border-bottom:1px solid #ddd;padding:4px}</style></head><body>";
-    for (int n = 1; html.size() < std::size_t(kilobytes) * 1024; ++n) {
-        if (n % 12 == 0)
-            html += ns::format("<h2>第%d节 市场回顾</h2>", n / 12);
-        html += ns::format("<p>本周国际黄金震荡上行，周五收于 <b>%d.%02d</b> 美元/盎司。美元指数回落至 96.5 附近，"
-                           "<a href=\"/n/%d\">Fed watchers</a> expect a cut.</p>",
-            1200 + n % 90, n % 100, n);
-        if (n % 20 == 0)
-            html += "<table><tr><td>黄金</td><td>1275.40</td></tr></table><ol><li>关注非农数据</li></ol>";
-    }
-    return html + "</body></html>";
-}
+std::string article(int kilobytes) { return testsupport::chineseArticle(std::size_t(kilobytes) * 1024); }
 
 // Whether the page is made and laid out within the budget; it throws
 // nothing else.
