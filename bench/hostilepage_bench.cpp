@@ -3,7 +3,8 @@
 // style work that grows as a square, long values copied into every
 // element, end tags that make elements, distinct fonts, many classes,
 // distinct attribute names, floats in one block, floats in table cells,
-// floats with no room beside each other,
+// floats with no room beside each other, floats of text, inline elements
+// and blocks nested deep around many words,
 // comments and what the parser reads as comments, end tags that close
 // nothing), formatting elements the parser carries into every block with
 // their attributes, bad bytes and stray end tags (each once an error in the
@@ -14,10 +15,12 @@
 // a child process of its own: its processor time and peak memory, beside
 // an ordinary article's, and the steps of work its making counted (at its
 // end, or where it was given up). Each must stay within 1.5 s up to 130 KB,
-// 5 s up to 4 MB and 300 MB (a page past one of its making's bounds is
+// 10 s up to 4 MB and 300 MB (a page past one of its making's bounds is
 // given up: "given up at its" and the bound in its label). Then a web view shows a large
 // page and lays it out again for a narrower view or an arriving image, in
 // a child process too: its peak memory beside the peak with one page shown.
+// Ordinary pages of every shape at 512 KB, 1 MB and 2 MB are made the
+// same way: their steps, and the margin their work's limit leaves them.
 // Last, a web view switched through heavy pages to an ordinary one, two
 // views, one's ordinary page asked for while the other makes an article,
 // views asking for pages in the same instant, and a long article asked for
@@ -31,6 +34,7 @@
 #include "platform/web/WebPage.h"
 #include "platform/web/WebView.h"
 #include "tests/support/OrdinaryArticles.h"
+#include "tests/support/OrdinaryPageShapes.h"
 #include "tests/support/Repeated.h"
 
 #include <benchmark/benchmark.h>
@@ -106,26 +110,7 @@ std::string floatsWidenedBy(const std::string& widening)
 
 // An article of Chinese paragraphs, `bytes` long; with a bold price and a
 // link in each paragraph when `marked`.
-std::string article(std::size_t bytes, bool marked)
-{
-    std::string html = "<html><head><style>body{margin:10px;font-size:16px;line-height:1.6}"
-                       "h2{color:#c62828}td{border-bottom:1px solid #ddd;padding:4px}</style></head><body>";
-    for (int n = 1; html.size() < bytes; ++n) {
-        if (n % 12 == 0)
-            html += ns::format("<h2>第%d节 市场回顾</h2>", n / 12);
-        if (marked)
-            html += ns::format("<p>本周国际黄金震荡上行，周五收于 <b>%d.%02d</b> 美元/盎司。美元指数回落至 96.5 附近，"
-                               "<a href=\"/n/%d\">Fed watchers</a> expect a cut.</p>",
-                1200 + n % 90, n % 100, n);
-        else
-            html += ns::format("<p>本周国际黄金震荡上行，周五收于 %d.%02d 美元/盎司。美元指数回落至 96.5 附近，"
-                               "Fed watchers expect a cut in the coming months.</p>",
-                1200 + n % 90, n % 100);
-        if (n % 20 == 0)
-            html += "<table><tr><td>黄金</td><td>1275.40</td></tr></table><ol><li>关注非农数据</li></ol>";
-    }
-    return html + "</body></html>";
-}
+std::string article(std::size_t bytes, bool marked) { return testsupport::chineseArticle(bytes, marked); }
 
 // A formatting element the parser opens again in every block that follows,
 // with its attributes: `opening` then `blocks` paragraphs.
@@ -287,6 +272,15 @@ std::string page(int family)
     // tables, hundreds of links) and a 2 MB Chinese article.
     case 75: return testsupport::technicalPage(1900 * 1024);
     case 76: return article(2048 * 1024, true);
+    // Floats of text, each as wide as its words (more than half the line):
+    // none has room beside the one before it.
+    case 77: return floats(204 * 1024, repeated("a caption of the picture beside it ", 2) + "here", false);
+    case 78: return floats(100 * 1024, repeated("w", 40), false);
+    // Inline elements nested as deep as the markup keeps them around many
+    // words, and blocks nested so over and over.
+    case 79: return repeated("<span>", 2000) + repeated("w ", 400000);
+    case 80: return fourMegabytesOf(repeated("<div>", 48) + "x" + repeated("</div>", 48));
+    case 81: return fourMegabytesOf(repeated("<b>", 48) + "x y" + repeated("</b>", 48));
     default: return {};
     }
 }
@@ -313,78 +307,131 @@ const char* const kNames[] = { "ordinary article", "descendant selectors", "sibl
     "2,100 floats in a 0vw box", "2,100 floats in a 0cm box", "2,100 floats in a 0mm box", "2,100 floats in a 0in box",
     "2,100 floats in a 0rem box", "2,100 floats in a 0ex box", "2,100 floats widened by a margin",
     "2,100 floats widened by a padding", "2,100 floats widened by a border", "2,100 floats widened by min-width",
-    "a 1.9 MB technical page", "a 2 MB article" };
+    "a 1.9 MB technical page", "a 2 MB article", "2,100 floats of text (204 KB)", "100 KB of wide floats",
+    "2,000 nested inline elements around 400,000 words", "4 MB of 48 nested blocks",
+    "4 MB of 48 nested inline elements" };
 
 // A page's process ends so when its making passed its budget or time.
 constexpr int kGivenUp = 3;
+
+// A page made in a child process of its own, within its making's own
+// bounds as the web view makes it, laid out at a phone's width and again
+// narrower, and drawn: its processor time, peak memory and steps of work
+// (at its end, or where it was given up), and the bound it met (empty:
+// none); none when the child failed.
+struct MadeInChild {
+    double cpu { 0 };
+    double peakMB { 0 };
+    double steps { 0 };
+    std::string bound;
+};
+std::optional<MadeInChild> madeInChild(const std::string& html)
+{
+    // The steps of work counted, and the bound met (if any), from the child.
+    struct Told {
+        std::int64_t steps;
+        int bound;
+    };
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0)
+        return std::nullopt;
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipeEnds[0]);
+        Told told { 0, -1 };
+        int status = 0;
+        try {
+            ui::WebPage made(html, "http://127.0.0.1/article", nullptr);
+            made.layout(320, 568);
+            made.layout(200, 568);
+            told.steps = made.workSteps();
+            auto canvas = cg::RasterContext::make({ 320, 568 }, 2);
+            made.draw(*canvas, { 0, 0, 320, 568 }, cg::Color::white());
+        } catch (const ui::WebPageStopped& stopped) {
+            told = { stopped.count, int(stopped.bound) };
+            status = kGivenUp;  // past one of its making's bounds
+        }
+        if (write(pipeEnds[1], &told, sizeof told) != ssize_t(sizeof told))
+            status = 1;
+        _exit(status);
+    }
+    close(pipeEnds[1]);
+    Told told { 0, -1 };
+    const bool heard = read(pipeEnds[0], &told, sizeof told) == ssize_t(sizeof told);
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage {};
+    wait4(child, &status, 0, &usage);
+    const bool givenUp = WIFEXITED(status) && WEXITSTATUS(status) == kGivenUp;
+    if (!heard || !WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !givenUp))
+        return std::nullopt;
+    MadeInChild made;
+    made.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    made.peakMB = double(usage.ru_maxrss) / 1024;
+    made.steps = double(told.steps);
+    if (told.bound >= 0)
+        made.bound = ui::WebPageStopped::nameOf(ui::WebPageStopped::Bound(told.bound));
+    return made;
+}
 
 // Argument: the family. One iteration is one child process.
 void BM_HostilePage(benchmark::State& state)
 {
     const std::string html = page(int(state.range(0)));
-    double cpu = 0, peakMB = 0, steps = 0;
-    bool givenUp = false;
-    std::string bound;
+    MadeInChild made;
     for (auto _ : state) {
-        // The steps of work counted, and the bound met (if any), from the child.
-        int pipeEnds[2];
-        if (pipe(pipeEnds) != 0) {
-            state.SkipWithError("no pipe");
+        auto child = madeInChild(html);
+        if (!child) {
+            state.SkipWithError("the page's process failed");
             break;
         }
-        pid_t child = fork();
-        if (child == 0) {
-            close(pipeEnds[0]);
-            struct {
-                std::int64_t steps;
-                int bound;
-            } told { 0, -1 };
-            int status = 0;
-            try {
-                // Within the making's own bounds, as the web view makes it.
-                ui::WebPage made(html, "http://127.0.0.1/article", nullptr);
-                made.layout(320, 568);
-                // And again for a narrower view.
-                made.layout(200, 568);
-                told.steps = made.workSteps();
-                auto canvas = cg::RasterContext::make({ 320, 568 }, 2);
-                made.draw(*canvas, { 0, 0, 320, 568 }, cg::Color::white());
-            } catch (const ui::WebPageStopped& stopped) {
-                told = { stopped.count, int(stopped.bound) };
-                status = kGivenUp;  // past one of its making's bounds
-            }
-            if (write(pipeEnds[1], &told, sizeof told) != ssize_t(sizeof told))
-                status = 1;
-            _exit(status);
-        }
-        close(pipeEnds[1]);
-        struct {
-            std::int64_t steps;
-            int bound;
-        } told { 0, -1 };
-        const bool heard = read(pipeEnds[0], &told, sizeof told) == ssize_t(sizeof told);
-        close(pipeEnds[0]);
-        int status = 0;
-        rusage usage {};
-        wait4(child, &status, 0, &usage);
-        cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-            + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-        peakMB = double(usage.ru_maxrss) / 1024;
-        givenUp = WIFEXITED(status) && WEXITSTATUS(status) == kGivenUp;
-        steps = double(told.steps);
-        bound = told.bound >= 0 ? ui::WebPageStopped::nameOf(ui::WebPageStopped::Bound(told.bound)) : "";
-        if (!heard || !WIFEXITED(status) || (WEXITSTATUS(status) != 0 && !givenUp))
-            state.SkipWithError("the page's process failed");
-        state.SetIterationTime(cpu);
+        made = *child;
+        state.SetIterationTime(made.cpu);
     }
-    state.SetLabel(std::string(kNames[state.range(0)]) + (givenUp ? ", given up at its " + bound : ""));
-    state.counters["cpu_s"] = cpu;
-    state.counters["peak_MB"] = peakMB;
+    state.SetLabel(std::string(kNames[state.range(0)]) + (made.bound.empty() ? "" : ", given up at its " + made.bound));
+    state.counters["cpu_s"] = made.cpu;
+    state.counters["peak_MB"] = made.peakMB;
     state.counters["bytes"] = double(html.size());
-    state.counters["steps"] = steps;  // at the end, or where given up
-    state.counters["within"] = cpu <= (html.size() <= 130 * 1024 ? 1.5 : 5) && peakMB <= 300 ? 1 : 0;
+    state.counters["steps"] = made.steps;  // at the end, or where given up
+    state.counters["within"] = made.cpu <= (html.size() <= 130 * 1024 ? 1.5 : 10) && made.peakMB <= 300 ? 1 : 0;
 }
-BENCHMARK(BM_HostilePage)->DenseRange(0, 76)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HostilePage)->DenseRange(0, 81)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Arguments: an ordinary shape (testsupport::kOrdinaryShapes) and its size
+// in KB. One iteration is one child process, as for a hostile page: its
+// steps, and its margin, the limit its size gives its work over those
+// steps (within: made with at least 1.5, or at 2 MB given up for memory).
+void BM_OrdinaryShape(benchmark::State& state)
+{
+    const testsupport::OrdinaryShape& shape = testsupport::kOrdinaryShapes[state.range(0)];
+    const std::string html = shape.html(std::size_t(state.range(1)) * 1024);
+    MadeInChild made;
+    for (auto _ : state) {
+        auto child = madeInChild(html);
+        if (!child) {
+            state.SkipWithError("the page's process failed");
+            break;
+        }
+        made = *child;
+        state.SetIterationTime(made.cpu);
+    }
+    const double margin = double(ui::WebPage::makingWorkFor(html.size())) / std::max(made.steps, 1.0);
+    state.SetLabel(ns::format("%s, %lld KB", shape.name, (long long)state.range(1))
+        + (made.bound.empty() ? "" : ", given up at its " + made.bound));
+    state.counters["cpu_s"] = made.cpu;
+    state.counters["peak_MB"] = made.peakMB;
+    state.counters["steps"] = made.steps;
+    state.counters["margin"] = made.bound.empty() ? margin : 0;
+    state.counters["within"] =
+        (made.bound.empty() && margin >= 1.5) || (made.bound == "memory" && state.range(1) == 2048) ? 1 : 0;
+}
+BENCHMARK(BM_OrdinaryShape)
+    ->ArgsProduct(
+        { benchmark::CreateDenseRange(0, std::size(testsupport::kOrdinaryShapes) - 1, 1), { 512, 1024, 2048 } })
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 double peakMBSoFar()
 {

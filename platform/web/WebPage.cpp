@@ -38,6 +38,7 @@
 #include <map>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -527,22 +528,35 @@ bool isPartOfFlattenedTable(const litehtml::element& element)
 // Walks the element tree (words and spaces are elements too) without
 // recursion, parents before their children; `visit` gets each element with
 // the number of boxes around it that lay their content out again and its
-// depth in the tree (the root's 0), and answers whether it is such a box
-// itself.
+// depth in the tree (the root's 0), and (if it takes it) the number of
+// inline elements around it, and answers whether it is such a box itself.
 template <typename Visit>
 int walkBoxes(const litehtml::element::ptr& root, Visit visit)
 {
     int deepest = 0;
-    std::vector<std::tuple<litehtml::element::ptr, int, int>> pending { { root, 0, 0 } };
+    // The tree outlives the walk: its elements are held by their parents.
+    std::vector<std::tuple<litehtml::element*, int, int, int>> pending { { root.get(), 0, 0, 0 } };
     while (!pending.empty()) {
-        auto [element, around, depth] = std::move(pending.back());
+        auto [element, around, depth, inlines] = pending.back();
         pending.pop_back();
         if (!element)
             continue;
-        int nesting = around + (visit(*element, around, depth) ? 1 : 0);
+        bool again = false;
+        int inlinesInside = 0;
+        if constexpr (std::is_invocable_v<Visit, litehtml::element&, int, int, int>) {
+            again = visit(*element, around, depth, inlines);
+            inlinesInside = inlines + (element->get_display() == litehtml::display_inline ? 1 : 0);
+        } else {
+            again = visit(*element, around, depth);
+        }
+        int nesting = around + (again ? 1 : 0);
         deepest = std::max(deepest, nesting);
-        for (std::size_t k = element->get_children_count(); k > 0; --k)
-            pending.emplace_back(element->get_child(int(k - 1)), nesting, depth + 1);
+        if (element->get_children_count() == 0)
+            continue;
+        // An element that holds others is a tag.
+        const auto& children = static_cast<litehtml::html_tag*>(element)->children();
+        for (auto child = children.rbegin(); child != children.rend(); ++child)
+            pending.emplace_back(child->get(), nesting, depth + 1, inlinesInside);
     }
     return deepest;
 }
@@ -564,20 +578,30 @@ constexpr std::array<std::int64_t, WebPage::kMaxBoxNesting + 1> kLevelCost = [] 
 // an element inside n boxes costing 3^n (measured: each level of tables
 // took 2.8 to 3 times the one inside it), once more for every 16 levels of
 // the tree above it; never less than one. `cost` is what the layout then
-// costs.
-int allowedBoxNesting(const litehtml::element::ptr& root, std::int64_t& cost)
+// costs, and `inlineSteps` what the inline elements nested around each
+// element cost each layout in steps of the making's work
+// (WebPageMakingBudget.h), which no allocation counts: the engine walks
+// them for each word it places, about a step each past the few every page
+// has (measured: 200,000 words inside 48 spans took 5.1 s to make and lay
+// out twice, inside none 0.8 s, at the same count; inside 48 blocks 2.1 s).
+int allowedBoxNesting(const litehtml::element::ptr& root, std::int64_t& cost, std::int64_t& inlineSteps)
 {
     static constexpr int kMax = WebPage::kMaxBoxNesting;
     static constexpr int kDepthPerCost = 16;
+    static constexpr int kInlinesFree = 3;
+    static constexpr std::int64_t kInlinesPerStep = 2;  // at each layout: a making lays out twice
     // Elements by the boxes around them (the deepest together), each
     // counting more the deeper it stands in the tree: the engine looks up
     // inherited style and the floats around each line through every
     // ancestor.
     std::array<std::int64_t, kMax + 1> inside {};
-    walkBoxes(root, [&inside](litehtml::element& element, int around, int depth) {
+    std::int64_t inlinesPast = 0;
+    walkBoxes(root, [&inside, &inlinesPast](litehtml::element& element, int around, int depth, int inlines) {
         inside[std::size_t(std::min(around, kMax))] += 1 + depth / kDepthPerCost;
+        inlinesPast += std::max(0, inlines - kInlinesFree);
         return laysOutContentAgain(element);
     });
+    inlineSteps = inlinesPast / kInlinesPerStep;
     for (int allowed = kMax; allowed >= 1; --allowed) {
         cost = 0;
         for (int around = 0; around <= kMax; ++around)
@@ -666,8 +690,10 @@ double contentWidth(
 
 // The width a float takes on its line: its box, at least its min-width,
 // with its margins, borders and paddings; endless where a length's unit is
-// not known.
-double outerWidth(const litehtml::element& floated, double line)
+// not known. Without a width of its own it is as wide as its text on one
+// line, at most the line: half an em a byte (more for CJK, a little less
+// for Latin letters).
+double outerWidth(litehtml::element& floated, double line)
 {
     bool unknown = false;
     auto lengthOf = [&](const char* property, double fallback) {
@@ -675,7 +701,15 @@ double outerWidth(const litehtml::element& floated, double line)
         unknown = unknown || std::isnan(pixels);
         return std::isnan(pixels) ? fallback : std::max(0.0, pixels);
     };
-    double width = std::max({ 1.0, lengthOf("width", 1), lengthOf("min-width", 0) });
+    double own = pixelsOf(floated, "width", line, -1);
+    if (own < 0) {
+        std::string text;
+        floated.get_text(text);
+        own = std::min(line, double(text.size()) * floated.get_font_size() / 2);
+    } else {
+        own = lengthOf("width", 1);
+    }
+    double width = std::max({ 1.0, own, lengthOf("min-width", 0) });
     for (const char* side : { "margin-left", "margin-right", "padding-left", "padding-right", "border-left-width",
              "border-right-width" })
         width += lengthOf(side, 0);
@@ -706,7 +740,7 @@ struct Placing {
     std::int64_t cost;
     std::int64_t work;  // steps of the making's work (WebPageMakingBudget.h)
 };
-Placing placingCost(const litehtml::element& floated, std::int64_t before, double width,
+Placing placingCost(litehtml::element& floated, std::int64_t before, double width,
     std::unordered_map<const litehtml::element*, double>& known)
 {
     static constexpr std::int64_t kFloatPairsPerStep = 4;
@@ -720,7 +754,10 @@ Placing placingCost(const litehtml::element& floated, std::int64_t before, doubl
     const double own = outerWidth(floated, line);
     if (line >= 2 * own)
         return { before / kFloatPairsPerStep, before / kFloatPairsPerStep };
-    const std::int64_t cost = before * before / kEdgeWalksPerStep;
+    // One that holds text costs half as much again, its lines laid out
+    // beside the edges (measured: 2,100 floats of a long word each, the
+    // 1,230 kept laid out in 1.5 s where as many empty ones took 1 s).
+    const std::int64_t cost = before * before / kEdgeWalksPerStep * (floated.get_children_count() > 0 ? 3 : 2) / 2;
     return { cost, cost * kWorkPerEdgeWalkStep };
 }
 
@@ -818,10 +855,10 @@ std::int64_t unfloatCrowdedFloats(const litehtml::element::ptr& root, std::int64
 // and cells of their tables: their content stays, in one column. A cell
 // comes after its row, so it sees the row flattened. What the boxes leave
 // of the layout's budget goes to the floats, priced at each width.
-std::int64_t flattenDeepBoxes(const litehtml::element::ptr& root)
+std::int64_t flattenDeepBoxes(const litehtml::element::ptr& root, std::int64_t& inlineSteps)
 {
     std::int64_t cost = 0;
-    const int allowed = allowedBoxNesting(root, cost);
+    const int allowed = allowedBoxNesting(root, cost, inlineSteps);
     walkBoxes(root, [allowed](litehtml::element& element, int around, int) {
         bool again = laysOutContentAgain(element);
         if (around >= allowed && (again || isPartOfFlattenedTable(element))) {
@@ -1189,7 +1226,7 @@ void WebPage::parse()
 
 void WebPage::boundBoxes()
 {
-    m_floatBudget = flattenDeepBoxes(m_document->root());
+    m_floatBudget = flattenDeepBoxes(m_document->root(), m_inlineSteps);
     m_floatsPricedFor = std::numeric_limits<int>::max();
 }
 
@@ -1201,9 +1238,10 @@ void WebPage::render(int width)
         m_floatSteps = unfloatCrowdedFloats(m_document->root(), m_floatBudget, width);
         m_floatsPricedFor = width;
     }
-    // The engine's float placing allocates next to nothing: the making
-    // counts what it was priced at.
-    WebPageMakingBudget::countSteps(m_floatSteps);
+    // The engine's float placing, and its walks through nested inline
+    // elements, allocate next to nothing: the making counts what they were
+    // priced at.
+    WebPageMakingBudget::countSteps(m_floatSteps + m_inlineSteps);
     m_document->render(width);
 }
 

@@ -166,15 +166,19 @@ public:
     // The work a page's making may do (WebPageMakingBudget.h counts it in
     // steps that are the same on any machine), grown with its markup as its
     // budget is: kMakingWorkBase and kMakingWorkPerByte for each byte, at
-    // most kMakingWork. Laid out at two widths, ordinary pages count 0.5
-    // million steps (a 200 KB article) to 6.8 million (a 2 MB Chinese
-    // article with links and bold prices) and 10.3 million (a 1.9 MB
-    // technical page of code blocks and tables), about 2.3 million a second
-    // of a loaded machine's processor; a page of 6 KB of list items in
-    // tables is given up at 4 million, 0.45 s.
-    static constexpr std::int64_t kMakingWork = 16'000'000;
+    // most kMakingWork. Laid out at two widths, ordinary pages of every
+    // shape count at most two thirds of it: the most, outlines of lists
+    // nested eight deep (6.7 million steps at 512 KB, 11.5 million at 1 MB,
+    // parsed again to break their words at the narrower width); forum
+    // threads of nested quotes 15.6 million at 2 MB where made (at 2 MB
+    // some shapes pass what a making may hold); articles 1.3 to 6.6
+    // million from 512 KB to 2 MB. A step is about 0.3 to 0.4
+    // microseconds of a loaded machine's processor whatever the page does
+    // (what allocates little is priced: floats, nested inline elements), so
+    // the most a page may do is under 10 s of it.
+    static constexpr std::int64_t kMakingWork = 24'000'000;
     static constexpr std::int64_t kMakingWorkBase = 4'000'000;
-    static constexpr std::int64_t kMakingWorkPerByte = 6;
+    static constexpr std::int64_t kMakingWorkPerByte = 13;
     static std::int64_t makingWorkFor(std::size_t markupBytes);
     // The processor time past which a making is taken to be stuck where
     // nothing counts its work: a last resort, ten times what a 2 MB article
@@ -198,10 +202,8 @@ public:
         Given given = {}, std::optional<std::int64_t> makingBudget = std::nullopt,
         std::optional<std::int64_t> makingWork = std::nullopt, MakingRestart restarted = nullptr);
     Given given() const;
-    // What its making holds so far, counted against the budget, and the
-    // most it held (the parser's tree among it).
+    // What its making holds so far, counted against the budget.
     std::int64_t madeBytes() const { return m_madeBytes; }
-    std::int64_t peakBytes() const { return m_peakBytes; }
     // Once made: draws from the process's budget (WebPageMakingMemory.h)
     // what its making holds and `alsoHeld` (its tile), until it is freed.
     // Called again, it draws the difference.
@@ -457,6 +459,7 @@ private:
     std::int64_t m_floatBudget { kLayoutBudget };
     int m_floatsPricedFor { std::numeric_limits<int>::max() };
     std::int64_t m_floatSteps { 0 };  // what the floats kept were priced at
+    std::int64_t m_inlineSteps { 0 };  // what nested inline elements cost a layout
     int m_parses { 0 };
     std::shared_ptr<const WebPressIndex> m_pressIndex;
     // The submitting controls by their index (WebPressIndex::Target), as

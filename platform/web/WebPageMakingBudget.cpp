@@ -7,8 +7,6 @@
 #include <ctime>
 #include <exception>
 #include <limits>
-#include <memory>
-#include <mutex>
 #include <utility>
 
 namespace ui {
@@ -19,16 +17,15 @@ namespace {
 // the first opened.
 constinit thread_local int t_held = 0;
 constinit thread_local std::int64_t t_untilCheckAtHold = 0;
+// Tests: the allocation where a making stops (0: none). While set, every
+// allocation takes the budget's checked path (its ceiling says so), so the
+// usual one never reads it.
 constinit thread_local std::int64_t t_stopAt = 0;
 // This thread's budget, if any.
 constinit thread_local WebPageMakingBudget* t_budget = nullptr;
 
-std::shared_ptr<const std::function<void()>>& workLookedAt()
-{
-    static std::shared_ptr<const std::function<void()>> hook;
-    return hook;
-}
-std::mutex g_workLookedAtMutex;
+// Tests: called at each look at a making's work.
+constinit std::atomic<void (*)()> g_workLookedAt { nullptr };
 
 std::int64_t threadClock()
 {
@@ -66,7 +63,7 @@ WebPageMakingBudget::WebPageMakingBudget(
         WebPageMakingMemory::shared().drawAnyway(more);
         m_drawn += more;
     }
-    m_ceiling = std::min(m_limit, m_drawn);
+    setCeiling();
     setGiveBackLine();
 }
 
@@ -74,6 +71,8 @@ WebPageMakingBudget::~WebPageMakingBudget()
 {
     ns::AllocationObserver::install(m_previous);
     t_budget = m_previousBudget;
+    if (t_budget)
+        t_budget->setCeiling();
     WebPageMakingMemory::shared().giveBack(m_drawn);
     if (m_peakOut)
         *m_peakOut = m_peak;
@@ -103,7 +102,12 @@ WebPageMakingBudget::HeldStops::~HeldStops()
         t_budget->m_untilCheck = t_untilCheckAtHold - 1;
 }
 
-void WebPageMakingBudgetTestAccess::stopAtAllocation(std::int64_t n) { t_stopAt = n; }
+void WebPageMakingBudgetTestAccess::stopAtAllocation(std::int64_t n)
+{
+    t_stopAt = n;
+    if (t_budget)
+        t_budget->setCeiling();
+}
 
 void WebPageMakingBudget::countSteps(std::int64_t steps)
 {
@@ -116,18 +120,14 @@ void WebPageMakingBudget::countSteps(std::int64_t steps)
         t_budget->check(0);
 }
 
-void WebPageMakingBudgetTestAccess::setWorkLookedAt(std::function<void()> hook)
-{
-    const std::lock_guard lock(g_workLookedAtMutex);
-    workLookedAt() = hook ? std::make_shared<const std::function<void()>>(std::move(hook)) : nullptr;
-}
+void WebPageMakingBudgetTestAccess::setWorkLookedAt(void (*hook)()) { g_workLookedAt.store(hook); }
 
 void WebPageMakingBudget::willAllocate(std::size_t size)
 {
     // Most allocations: within the budget, not stopped, no look at the work.
     --m_untilCheck;
     if (m_used + std::int64_t(size) > m_ceiling || m_untilCheck < 0
-        || (m_stop && m_stop->load(std::memory_order_relaxed)) || t_stopAt != 0) [[unlikely]]
+        || (m_stop && m_stop->load(std::memory_order_relaxed))) [[unlikely]]
         check(size);
 }
 
@@ -140,11 +140,8 @@ void WebPageMakingBudget::countWork()
     if (!m_work || m_past)
         return;
     m_work->steps += steps;
-    if (std::shared_ptr<const std::function<void()>> hook = [] {
-            const std::lock_guard lock(g_workLookedAtMutex);
-            return workLookedAt();
-        }())
-        (*hook)();
+    if (void (*hook)() = g_workLookedAt.load(std::memory_order_relaxed)) [[unlikely]]
+        hook();
     if (m_work->limit > 0 && m_work->steps > m_work->limit) {
         m_past = WebPageStopped { WebPageStopped::Bound::Work, m_work->steps };
         return;
@@ -166,8 +163,13 @@ void WebPageMakingBudget::giveBackSpare()
     const std::int64_t kept = std::max(inChunks(m_used) + WebPageMakingMemory::kChunk, m_floor);
     WebPageMakingMemory::shared().giveBack(m_drawn - kept);
     m_drawn = kept;
-    m_ceiling = std::min(m_limit, m_drawn);
+    setCeiling();
     setGiveBackLine();
+}
+
+void WebPageMakingBudget::setCeiling()
+{
+    m_ceiling = t_stopAt != 0 ? std::numeric_limits<std::int64_t>::min() : std::min(m_limit, m_drawn);
 }
 
 void WebPageMakingBudget::setGiveBackLine()
@@ -201,7 +203,7 @@ void WebPageMakingBudget::check(std::size_t size)
         } else {
             givesWay = true;
         }
-        m_ceiling = std::min(m_limit, m_drawn);
+        setCeiling();
         setGiveBackLine();
     }
     std::optional<WebPageStopped> past = m_past;
@@ -219,6 +221,7 @@ void WebPageMakingBudget::check(std::size_t size)
     if (!past && !stopped && --t_stopAt > 0)
         return;
     t_stopAt = 0;
+    setCeiling();
     m_gaveUp = true;
     const WebPageStopped why =
         past.value_or(WebPageStopped { WebPageStopped::Bound::Stopped, m_work ? m_work->steps : 0 });

@@ -32,7 +32,8 @@
 // step is about half a microsecond of a quiet machine's processor), each
 // call of the engine into our code (its own allocations not counted: the
 // thread's font caches make them differ from page to page), and what our
-// bounds price before a layout (the floats). Past its limit the next
+// bounds price before a layout (the floats, and the inline elements nested
+// around words), which allocates next to nothing. Past its limit the next
 // allocation where it may stop throws, so a page is made or given up at the
 // same count on a quiet machine and on a loaded one. The count is looked at
 // every kCheckEvery steps; there, too, the thread's processor time is read
@@ -124,6 +125,9 @@ private:
     friend class WebPageMakingBudgetTestAccess;
     static constexpr std::int64_t kGiveBackPast = 16 * 1024 * 1024;
     void giveBackSpare();
+    // Past its ceiling an allocation is checked: what it drew, within its
+    // limit (every allocation while a test stops one).
+    void setCeiling();
     // Where this making's memory is given back: below what it drew less
     // kGiveBackPast, never while it holds no more than its floor.
     void setGiveBackLine();

@@ -7,7 +7,6 @@
 #include "platform/web/WebPageMakingBudget.h"
 
 #include <cstdint>
-#include <functional>
 
 namespace ui {
 
@@ -21,7 +20,7 @@ public:
     static void stopAtAllocation(std::int64_t n);
     // Called at each look at a making's work, on its thread (a test slows
     // makings so, as a busy machine would); null for none.
-    static void setWorkLookedAt(std::function<void()> hook);
+    static void setWorkLookedAt(void (*hook)());
 };
 
 }  // namespace ui

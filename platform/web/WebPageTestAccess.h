@@ -17,6 +17,10 @@ public:
     // How many layouts did something (one that found the page laid out at
     // the width does nothing).
     static std::uint64_t layouts(const WebPage& page) { return page.m_layouts; }
+    // The most its making held (the parser's tree among it).
+    static std::int64_t peakBytes(const WebPage& page) { return page.m_peakBytes; }
+    // The steps of work its floats were priced at, at its last layout.
+    static std::int64_t floatSteps(const WebPage& page) { return page.m_floatSteps; }
     // What every layout measures instead of its processor time, so that
     // what follows from it holds on any machine (a negative one measures
     // again).

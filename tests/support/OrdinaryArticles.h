@@ -2,10 +2,12 @@
 // Long articles as ordinary news sites write them, for the tests and
 // benchmarks that show one whole: English paragraphs of 40 to 120 short
 // words with a link each (with headings, a list, a table and an image now
-// and then), plain Chinese paragraphs, and a long technical page as
-// documentation sites write one (chapters of prose with links, code blocks
-// in <pre>, tables, a contents list of links to every section). Each ends
-// with the paragraph "The end" / "全文完", and is `bytes` long before it.
+// and then), Chinese paragraphs with a bold price and a link each (or
+// plain), and a long technical page as documentation sites write one
+// (chapters of prose with links, code blocks in <pre>, tables, a contents
+// list of links to every section). Each but the Chinese article with
+// prices ends with the paragraph "The end" / "全文完", and is `bytes` long
+// before it.
 
 #include <array>
 #include <string>
@@ -86,6 +88,34 @@ inline std::string technicalPage(std::size_t bytes)
         }
     }
     return html + "<p>The end</p></body></html>";
+}
+
+// Chinese paragraphs, each with a bold price and a link when `marked`, a
+// heading every twelve and a small table and numbered list every twenty;
+// ends with its last paragraph, no closing one.
+inline std::string chineseArticle(std::size_t bytes, bool marked = true)
+{
+    std::string html = "<html><head><style>body{margin:10px;font-size:16px;line-height:1.6}"
+                       "h2{color:#c62828}td{border-bottom:1px solid #ddd;padding:4px}</style></head><body>";
+    html.reserve(bytes + 1024);
+    for (int n = 1; html.size() < bytes; ++n) {
+        if (n % 12 == 0)
+            html += "<h2>第" + std::to_string(n / 12) + "节 市场回顾</h2>";
+        const std::string price =
+            std::to_string(1200 + n % 90) + "." + (n % 100 < 10 ? "0" : "") + std::to_string(n % 100);
+        if (marked)
+            html += "<p>本周国际黄金震荡上行，周五收于 <b>" + price
+                + "</b> 美元/盎司。美元指数回落至 96.5 附近，"
+                  "<a href=\"/n/"
+                + std::to_string(n) + "\">Fed watchers</a> expect a cut.</p>";
+        else
+            html += "<p>本周国际黄金震荡上行，周五收于 " + price
+                + " 美元/盎司。美元指数回落至 96.5 附近，"
+                  "Fed watchers expect a cut in the coming months.</p>";
+        if (n % 20 == 0)
+            html += "<table><tr><td>黄金</td><td>1275.40</td></tr></table><ol><li>关注非农数据</li></ol>";
+    }
+    return html + "</body></html>";
 }
 
 inline std::string plainChineseArticle(std::size_t bytes)

@@ -13,6 +13,7 @@
 #include "platform/web/WebPageParserArena.h"
 #include "platform/web/WebPageTestAccess.h"
 #include "tests/support/OrdinaryArticles.h"
+#include "tests/support/OrdinaryPageShapes.h"
 #include "tests/support/Repeated.h"
 
 #include <gtest/gtest.h>
@@ -39,21 +40,7 @@ namespace {
 using testsupport::repeated;
 
 // An ordinary news article of about `kilobytes`.
-std::string article(int kilobytes)
-{
-    std::string html = "<html><head><style>body{margin:10px;font-size:16px;line-height:1.6}"
-                       "h2{color:#c62828}td{border-bottom:1px solid #ddd;padding:4px}</style></head><body>";
-    for (int n = 1; html.size() < std::size_t(kilobytes) * 1024; ++n) {
-        if (n % 12 == 0)
-            html += ns::format("<h2>第%d节 市场回顾</h2>", n / 12);
-        html += ns::format("<p>本周国际黄金震荡上行，周五收于 <b>%d.%02d</b> 美元/盎司。美元指数回落至 96.5 附近，"
-                           "<a href=\"/n/%d\">Fed watchers</a> expect a cut.</p>",
-            1200 + n % 90, n % 100, n);
-        if (n % 20 == 0)
-            html += "<table><tr><td>黄金</td><td>1275.40</td></tr></table><ol><li>关注非农数据</li></ol>";
-    }
-    return html + "</body></html>";
-}
+std::string article(int kilobytes) { return testsupport::chineseArticle(std::size_t(kilobytes) * 1024); }
 
 // Whether the page is made and laid out within the budget; it throws
 // nothing else.
@@ -566,13 +553,15 @@ TEST(WebPageMakingBudget, WhatAPageFreedGoesBackToTheSystem)
     const std::int64_t parsed = parserPeak(html);
     onMakingThread([] { WebPage::prepareThread(); });
     const double before = residentMB();
-    onMakingThread([&] { made = WebPage(html, "http://h/", nullptr).peakBytes(); });
+    onMakingThread([&] { made = ui::WebPageTestAccess::peakBytes(WebPage(html, "http://h/", nullptr)); });
     EXPECT_LT(residentMB() - before, 30);
     // Short of that its text is made compact (two words or spaces to an
     // element), which is then the most it makes.
     std::int64_t compact = 0;
-    onMakingThread(
-        [&] { compact = WebPage(html, "http://h/", nullptr, nullptr, {}, made - 4 * 1024 * 1024).peakBytes(); });
+    onMakingThread([&] {
+        compact =
+            ui::WebPageTestAccess::peakBytes(WebPage(html, "http://h/", nullptr, nullptr, {}, made - 4 * 1024 * 1024));
+    });
     EXPECT_LT(residentMB() - before, 30);
     ASSERT_LT(parsed + 16 * 1024 * 1024, compact);
     for (std::int64_t budget : { parsed / 2, compact - 4 * 1024 * 1024 }) {
@@ -657,6 +646,41 @@ TEST_P(LargeOrdinaryArticles, AreShownWhole)
 INSTANTIATE_TEST_SUITE_P(
     WebPageMakingBudget, LargeOrdinaryArticles, ::testing::Range(std::size_t(0), std::size(kLargeArticles)));
 
+namespace {
+class OrdinaryShapes : public ::testing::TestWithParam<std::size_t> { };
+}  // namespace
+
+// Ordinary pages of every shape people write, at 512 KB, 1 MB and 2 MB,
+// made and laid out at a phone's width and again narrower, as the web view
+// makes them: each is made with at least half as much work again left
+// under its limit, or (at 2 MB only) given up for memory, past what one
+// making may hold.
+TEST_P(OrdinaryShapes, AreMadeWellWithinTheirWork)
+{
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    GTEST_SKIP() << "minutes under the sanitizers, which check the same paths on small pages";
+#endif
+    const testsupport::OrdinaryShape& shape = testsupport::kOrdinaryShapes[GetParam()];
+    for (const std::size_t kilobytes : { 512, 1024, 2048 }) {
+        SCOPED_TRACE(std::string(shape.name) + ", " + std::to_string(kilobytes) + " KB");
+        const std::string html = shape.html(kilobytes * 1024);
+        onMakingThread([&] {
+            try {
+                WebPage page(html, "http://h/", nullptr);
+                page.layout(320, 480);
+                page.layout(200, 480);
+                EXPECT_LE(page.workSteps() * 3 / 2, WebPage::makingWorkFor(html.size()));
+            } catch (const WebPageStopped& stopped) {
+                EXPECT_TRUE(stopped.bound == WebPageStopped::Bound::Memory && kilobytes == 2048)
+                    << "given up at its " << WebPageStopped::nameOf(stopped.bound) << ", " << stopped.count;
+            }
+        });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WebPageMakingBudget, OrdinaryShapes, ::testing::Range(std::size_t(0), std::size(testsupport::kOrdinaryShapes)));
+
 TEST(WebPageMakingBudget, ALongArticleKeepsItsTagsToTheEnd)
 {
     // Chinese paragraphs with a bold price and a link each, and a numbered
@@ -737,8 +761,8 @@ TEST(WebPageMakingBudget, TheParsersTreeIsChargedOnlyWhileItLives)
     const std::int64_t parser = parserPeak(html);
     ASSERT_GT(parser, 10 << 20);
     WebPage page(html, "http://h/", nullptr);
-    EXPECT_GT(page.peakBytes(), parser);
-    EXPECT_LT(page.peakBytes(), parser + page.madeBytes());
+    EXPECT_GT(ui::WebPageTestAccess::peakBytes(page), parser);
+    EXPECT_LT(ui::WebPageTestAccess::peakBytes(page), parser + page.madeBytes());
 }
 
 TEST(WebPageMakingBudget, MemoryComesBackAfterAPageWhoseParserHeldMoreThanItCounted)
@@ -856,6 +880,46 @@ TEST(WebPageMakingBudget, AMakingPastItsWorkStopsAtTheLookPastItsLimit)
     }
 }
 
+// The last resort against a hang reads the making thread's processor time:
+// a making whose thread waits (as on a busy machine; here asleep at each
+// look at its work) is not given up for the time it waited, and one whose
+// thread spends its time (here spinning at each look) is, past its limit.
+TEST(WebPageMakingBudget, TheStuckClockIsTheThreadsProcessorTimeNotItsWaits)
+{
+    constexpr std::int64_t kLimit = 500'000'000;  // 0.5 s
+    // Forty looks at its work, each 20 ms long: 0.8 s.
+    auto endedBy = [](void (*look)()) -> std::optional<WebPageStopped> {
+        WebPageMakingBudgetTestAccess::setWorkLookedAt(look);
+        std::int64_t used = 0;
+        WebPageMakingBudget::Work work { 0, 0, 0, kLimit };
+        std::optional<WebPageStopped> stopped;
+        {
+            WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr, nullptr, &work);
+            try {
+                for (std::int64_t n = 0; n < 40 * WebPageMakingBudget::kCheckEvery; ++n)
+                    allocates(16);
+            } catch (const WebPageStopped& why) {
+                stopped = why;
+            }
+        }
+        WebPageMakingBudgetTestAccess::setWorkLookedAt(nullptr);
+        return stopped;
+    };
+    const std::optional<WebPageStopped> waited =
+        endedBy([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
+    EXPECT_FALSE(waited) << "given up at its " << WebPageStopped::nameOf(waited->bound) << ", " << waited->count;
+    const std::optional<WebPageStopped> spun = endedBy([] {
+        timespec start {}, now {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+        do
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        while ((now.tv_sec - start.tv_sec) * 1'000'000'000 + (now.tv_nsec - start.tv_nsec) < 20'000'000);
+    });
+    ASSERT_TRUE(spun);
+    EXPECT_EQ(spun->bound, WebPageStopped::Bound::Time);
+    EXPECT_GT(spun->count, kLimit);
+}
+
 // Floats the engine places below all those before it are priced so, in
 // whatever unit their box's width is given, however their margins, borders
 // or paddings widen them, and in a table's cell (as wide as its content):
@@ -960,7 +1024,7 @@ TEST(WebPageMakingBudget, APageThatGaveWayIsMadeOnceTheOtherMakingsEnd)
     auto made = std::async(std::launch::async, [&restarts] {
         WebPage page(
             article(200), "http://h/", nullptr, nullptr, {}, std::nullopt, std::nullopt, [&restarts] { ++restarts; });
-        return page.peakBytes();
+        return ui::WebPageTestAccess::peakBytes(page);
     });
     // Until it waits (or, were it not held to the process's budget, ends).
     while (ui::WebPageMakingMemoryTestAccess::waiting(memory) == 0 && made.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
@@ -973,6 +1037,45 @@ TEST(WebPageMakingBudget, APageThatGaveWayIsMadeOnceTheOtherMakingsEnd)
     // Told each time it started again, so that its time counts from then (the
     // web view's ceiling and processor time), not from before it waited.
     EXPECT_GE(restarts.load(), 1);
+    ui::WebPageMakingMemoryTestAccess::setBudget(memory, 0);
+}
+
+// A page whose making gave way counts only the work of its last try: held
+// to a limit a little above what it needs alone, it is made, at about the
+// count it makes alone (it gave way after most of its work).
+TEST(WebPageMakingBudget, APageThatGaveWayCountsOnlyTheWorkOfItsLastTry)
+{
+    constexpr std::int64_t kMB = 1024 * 1024;
+    const std::string html = article(200);  // about 22 MB at its most
+    auto alone = std::async(std::launch::async, [&html] { return WebPage(html, "http://h/", nullptr).workSteps(); });
+    const std::int64_t needed = alone.get();
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    ui::WebPageMakingMemoryTestAccess::setBudget(memory, 48 * kMB);
+    std::promise<void> holding, done;
+    std::thread other([&holding, finished = done.get_future()]() mutable {
+        std::int64_t used = 0;
+        WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr);
+        std::vector<std::unique_ptr<char[]>> held;
+        for (int n = 0; n < 32; ++n)
+            held.push_back(std::make_unique<char[]>(std::size_t(kMB)));
+        holding.set_value();
+        finished.wait();
+    });
+    holding.get_future().wait();
+    std::atomic<int> restarts { 0 };
+    auto made = std::async(std::launch::async, [&html, &restarts, needed] {
+        WebPage page(
+            html, "http://h/", nullptr, nullptr, {}, std::nullopt, needed * 5 / 4, [&restarts] { ++restarts; });
+        return page.workSteps();
+    });
+    while (ui::WebPageMakingMemoryTestAccess::waiting(memory) == 0
+        && made.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) { }
+    done.set_value();
+    other.join();
+    std::int64_t steps = 0;
+    EXPECT_NO_THROW(steps = made.get());
+    EXPECT_GE(restarts.load(), 1);
+    EXPECT_NEAR(double(steps), double(needed), 0.1 * double(needed));
     ui::WebPageMakingMemoryTestAccess::setBudget(memory, 0);
 }
 

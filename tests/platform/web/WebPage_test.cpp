@@ -1320,6 +1320,101 @@ TEST(WebPage, FloatsArePricedByTheRoomTheyHaveBesideEachOther)
     EXPECT_LE(ui::WebPageTestAccess::treeShape(lists).floats, 1500u);
 }
 
+// Floats are priced by the room their box's width leaves them, in whatever
+// unit it is given: a length prices them as the same length in pixels
+// does, on either side of the line where two of them no longer fit beside
+// each other (160 pixels for floats 80 wide; the page's body is 304 wide).
+TEST(WebPage, FloatsArePricedByTheirBoxsWidthInEveryUnit)
+{
+    const std::string floats = repeated("<i style='float:left;width:80px;height:1px'></i>", 100);
+    auto priced = [&floats](const std::string& width) {
+        WebPage page("<div style='width:" + width + "'>" + floats, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        return ui::WebPageTestAccess::floatSteps(page);
+    };
+    const std::int64_t withRoom = priced("176px"), withoutRoom = priced("144px");
+    ASSERT_LT(withRoom, withoutRoom);
+    const struct {
+        const char* width;
+        double pixels;
+    } cases[] = {
+        { "1.85in", 177.6 },
+        { "1.5in", 144 },
+        { "4.7cm", 177.6 },
+        { "3.8cm", 143.6 },
+        { "47mm", 177.6 },
+        { "38mm", 143.6 },
+        { "132pt", 176 },
+        { "108pt", 144 },
+        { "11pc", 176 },
+        { "9pc", 144 },
+        { "11em", 176 },
+        { "9em", 144 },
+        { "58%", 176.3 },
+        { "47%", 142.9 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        EXPECT_EQ(priced(c.width), c.pixels > 160 ? withRoom : withoutRoom);
+    }
+}
+
+// A float without a width of its own is as wide as its text on one line:
+// priced as a float of that width, with room beside the one before it
+// where a word is short, without where a caption is wider than half the
+// line (2,100 floats of a sentence each, priced as one pixel wide, took
+// seconds). Without room, one that holds text costs half as much again as
+// an empty one.
+TEST(WebPage, FloatsWithoutAWidthArePricedAsWideAsTheirText)
+{
+    auto priced = [](const std::string& style, const std::string& text) {
+        WebPage page("<div>" + repeated("<i style='float:left;" + style + "'>" + text + "</i>", 100),
+            "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        return ui::WebPageTestAccess::floatSteps(page);
+    };
+    const std::int64_t withRoom = priced("width:8px", "x"), withoutRoom = priced("width:240px", "x");
+    ASSERT_LT(withRoom, withoutRoom);
+    const struct {
+        const char* name;
+        std::string text;
+        std::int64_t steps;
+    } cases[] = {
+        { "a word", "x", withRoom },
+        { "a caption", "the caption of the picture beside", withoutRoom },
+        { "a long word", repeated("w", 40), withoutRoom },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(priced("", c.text), c.steps);
+    }
+    EXPECT_GT(withoutRoom, priced("width:240px", "") * 4 / 3);
+}
+
+// Words nested deep in inline elements cost each layout a walk through
+// them, which allocates nothing: the making counts a step for every two
+// inline elements around each word and space past the first three, at
+// each layout; blocks around them cost next to nothing and count nothing.
+TEST(WebPage, InlineElementsNestedAroundWordsCountAtEachLayout)
+{
+    const std::string words = repeated("w ", 2000);
+    auto steps = [&words](const std::string& around) {
+        WebPage page(around + words, "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        const std::int64_t once = page.workSteps();
+        page.layout(200, 480);
+        return std::pair { once, page.workSteps() - once };
+    };
+    const auto bare = steps("");
+    const auto inBlocks = steps(repeated("<div>", 24));
+    const auto inSpans = steps(repeated("<span>", 24));
+    // 4,000 words and spaces, 21 spans each past the first three.
+    constexpr std::int64_t kPriced = 4000 * 21 / 2;
+    EXPECT_LT(inBlocks.first, bare.first + kPriced / 4);
+    EXPECT_GE(inSpans.first, bare.first + kPriced);
+    EXPECT_GE(inSpans.second, bare.second + kPriced) << "the second layout counts them again";
+}
+
 TEST(WebPage, WhatTheParserBuildsOfMisnestedInlineElementsStaysWithinTheBounds)
 {
     // Inline elements left open are carried into every block after them, and

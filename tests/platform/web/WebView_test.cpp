@@ -907,6 +907,39 @@ TEST_F(WebViewTest, APageLaidOutAgainItselfAndGivenUpComesBackAsItWasShown)
     EXPECT_EQ(web->textFieldText("q"), "金价!");
 }
 
+// A page laid out again itself away is held to its making's work, as a
+// making is: past it (here a work limit far below any layout's), it comes
+// back laid out as it was shown, and the log says why.
+TEST_F(WebViewTest, APageLaidOutAgainItselfIsHeldToItsMakingsWork)
+{
+    const SlowLayouts slow;
+    ns::LogCapture log;
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    const WebPage* first = nullptr;
+    std::optional<Rect> box;
+    ASSERT_NO_FATAL_FAILURE(showSlowPageAndTapItsField(*window, kSearchForm + longArticle(150 * 1024), first, box));
+    web->resignFirstResponder();
+    const double heightBefore = first->height();
+    // Too little room to make it again beside itself.
+    const ScopedMemoryBudget budget(first->heldBytes() * 3 / 2);
+    WebViewTestAccess::setPageMakingWork(10'000);
+    web->setFrame({ 0, 0, 300, 400 });
+    web->layoutSubviews();
+    ASSERT_EQ(web->page(), nullptr) << "away";
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] {
+            window->layoutIfNeeded();
+            return web->page() != nullptr;
+        },
+        60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    window->layoutIfNeeded();
+    EXPECT_TRUE(log.contains("Web page http://127.0.0.1/article given up: past its work bound, at "));
+    EXPECT_EQ(web->page(), first);
+    EXPECT_EQ(first->width(), 320);
+    EXPECT_EQ(first->height(), heightBefore);
+}
+
 // A page made again away is swapped in by the window's layout, which the
 // frame after it draws; the view asks no layout after it, which no frame
 // would run (a frame's layout asks no frame).
