@@ -5,6 +5,8 @@
 
 #include "platform/web/WebPage.h"
 
+#include "platform/graphics/Context.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -21,6 +23,10 @@ public:
     // what follows from it holds on any machine (a negative one measures
     // again).
     static void setMeasuredLayoutSeconds(double seconds);
+    // Paints the area of the page as the layout engine paints it, with no
+    // part of the page passed over, onto a context whose origin is the
+    // page's.
+    static void paintWhole(const WebPage& page, cg::Context& context, const Rect& area);
     // How often what pages freed was given back to the system so far.
     static std::size_t freedMemoryReturns();
 
