@@ -1882,7 +1882,7 @@ namespace {
 std::uint32_t linkColour(int n) { return 0x100000u + std::uint32_t(n); }
 std::string cssColour(std::uint32_t colour)
 {
-    char text[8];
+    char text[16];
     std::snprintf(text, sizeof text, "#%06x", colour);
     return text;
 }
