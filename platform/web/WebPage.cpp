@@ -1928,8 +1928,8 @@ void addOpaqueBoxes(litehtml::element& element, litehtml::position origin, std::
     const bool filled = background && background->m_color.alpha == 255;
     const litehtml::css_borders* styled = StyledBorders::of(element);
     auto drawn = [](const litehtml::css_border& border, int width) {
-        return width > 0 && border.style != litehtml::border_style_none
-            && border.style != litehtml::border_style_hidden && border.color.alpha == 255;
+        return width > 0 && border.style != litehtml::border_style_none && border.style != litehtml::border_style_hidden
+            && border.color.alpha == 255;
     };
     for (std::size_t k = first; k < last; ++k) {
         const WebPressIndex::Box box = boxes[k];
@@ -1964,7 +1964,8 @@ void addOpaqueBoxes(litehtml::element& element, litehtml::position origin, std::
     if (source && *source) {
         const litehtml::position& pos = element.get_position();
         boxes.push_back({ placeOnPage(origin.x, pos.x), placeOnPage(origin.y, pos.y),
-            placeOnPage(origin.x, (long long)pos.x + pos.width), placeOnPage(origin.y, (long long)pos.y + pos.height) });
+            placeOnPage(origin.x, (long long)pos.x + pos.width),
+            placeOnPage(origin.y, (long long)pos.y + pos.height) });
     }
     boxes.erase(boxes.begin() + std::ptrdiff_t(first), boxes.begin() + std::ptrdiff_t(last));
 }

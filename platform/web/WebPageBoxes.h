@@ -50,10 +50,8 @@ inline litehtml::position contentOriginOnPage(litehtml::element& element, const 
     case litehtml::display_table_row:
     case litehtml::display_table_row_group:
     case litehtml::display_table_header_group:
-    case litehtml::display_table_footer_group:
-        return litehtml::position(boxOrigin.x, boxOrigin.y, 0, 0);
-    default:
-        break;
+    case litehtml::display_table_footer_group: return litehtml::position(boxOrigin.x, boxOrigin.y, 0, 0);
+    default: break;
     }
     const litehtml::position& pos = element.get_position();
     return litehtml::position(placeOnPage(boxOrigin.x, pos.x), placeOnPage(boxOrigin.y, pos.y), 0, 0);

@@ -71,15 +71,9 @@ public:
             const Task task = m_tasks.back();
             m_tasks.pop_back();
             switch (task.kind) {
-            case Task::Kind::Draw:
-                m_visitor.drawn({ task.element, task.origin, task.clip, task.mark });
-                break;
-            case Task::Kind::Children:
-                children(task);
-                break;
-            case Task::Kind::Context:
-                context(task);
-                break;
+            case Task::Kind::Draw: m_visitor.drawn({ task.element, task.origin, task.clip, task.mark }); break;
+            case Task::Kind::Children: children(task); break;
+            case Task::Kind::Context: context(task); break;
             }
         }
     }
@@ -100,7 +94,7 @@ private:
     // The parts of a table its paint visits, in order: its captions, then
     // each row of its grid (whose own box only its blocks' pass draws) with
     // the cells that start in it.
-    template<typename Each>
+    template <typename Each>
     void tableParts(Element& table, std::uint32_t mark, Each&& each)
     {
         litehtml::table_grid* grid = GridOf::of(table);
@@ -253,7 +247,8 @@ private:
         std::vector<Task> order;
         auto paintPositioned = [&](const Task& task) {
             order.push_back({ Task::Kind::Draw, Pass::Blocks, false, task.element, task.origin, task.clip, task.mark });
-            order.push_back({ Task::Kind::Context, Pass::Blocks, true, task.element, task.origin, task.clip, task.mark });
+            order.push_back(
+                { Task::Kind::Context, Pass::Blocks, true, task.element, task.origin, task.clip, task.mark });
         };
         auto firstPlaced = std::ranges::find_if(positioned, [](const auto& p) { return p.first >= 0; });
         for (auto p = positioned.begin(); p != firstPlaced; ++p)

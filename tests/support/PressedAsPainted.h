@@ -34,7 +34,8 @@ inline PressedAsPainted comparePressWithPaint(const ui::WebPage& page, const cg:
     if (!index || !pixels.data)
         return result;
     for (int y = 0; y < pixels.height; y += step) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(pixels.data) + y * pixels.stride);
+        const auto* row =
+            reinterpret_cast<const std::uint32_t*>(static_cast<const char*>(pixels.data) + y * pixels.stride);
         for (int x = 0; x < pixels.width; x += step) {
             const std::uint32_t argb = row[x];
             if ((argb >> 24) != 0xFF)
@@ -51,8 +52,8 @@ inline PressedAsPainted comparePressWithPaint(const ui::WebPage& page, const cg:
             if (pressed == *expected)
                 continue;
             if (result.differing++ == 0)
-                result.first = std::to_string(x) + "," + std::to_string(y) + ": painted '" + *expected
-                    + "', pressed '" + pressed + "'";
+                result.first = std::to_string(x) + "," + std::to_string(y) + ": painted '" + *expected + "', pressed '"
+                    + pressed + "'";
         }
     }
     return result;

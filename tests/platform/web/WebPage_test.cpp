@@ -1889,8 +1889,8 @@ std::string cssColour(std::uint32_t colour)
 std::string paintedLink(int n, const std::string& style, const std::string& words = "链接 link")
 {
     const std::string colour = cssColour(linkColour(n));
-    return "<a href='/" + std::to_string(n) + "' style='background:" + colour + ";color:" + colour + ";" + style
-        + "'>" + words + "</a>";
+    return "<a href='/" + std::to_string(n) + "' style='background:" + colour + ";color:" + colour + ";" + style + "'>"
+        + words + "</a>";
 }
 constexpr std::uint32_t kGrey = 0x808080;
 const std::string kCover = "background:#808080;color:#808080;";
@@ -1922,8 +1922,10 @@ TEST(WebPage, APressOpensWhatIsPaintedAtEveryPoint)
     }
     std::string styledRows;
     for (int row = 1; row <= 20; ++row)
-        styledRows += "<div style='display:table-row'><div style='display:table-cell;" + kCover + "'>格</div>"
-            "<div style='display:table-cell'>" + paintedLink(row, "display:block") + "</div></div>";
+        styledRows += "<div style='display:table-row'><div style='display:table-cell;" + kCover
+            + "'>格</div>"
+              "<div style='display:table-cell'>"
+            + paintedLink(row, "display:block") + "</div></div>";
     const std::string words = " 本周国际黄金震荡上行 and the words go on past the line ";
     const struct {
         const char* name;
@@ -1931,51 +1933,65 @@ TEST(WebPage, APressOpensWhatIsPaintedAtEveryPoint)
     } cases[] = {
         { "a positioned banner over links",
             "<p>" + paintedLink(1, "") + words + paintedLink(2, "") + words + paintedLink(3, "") + "</p>"
-                + paintedLink(4, "display:block;height:40px") + "<div style='position:absolute;top:10px;left:40px;"
-                "width:200px;height:60px;" + kCover + "'>横幅</div>" },
+                + paintedLink(4, "display:block;height:40px")
+                + "<div style='position:absolute;top:10px;left:40px;"
+                  "width:200px;height:60px;"
+                + kCover + "'>横幅</div>" },
         { "a float over links",
-            paintedLink(1, "display:block;height:60px") + "<div style='float:right;width:150px;height:80px;"
-                "margin-top:-40px;" + kCover + "'></div><p>" + paintedLink(2, "") + words + paintedLink(3, "")
-                + "</p>" },
+            paintedLink(1, "display:block;height:60px")
+                + "<div style='float:right;width:150px;height:80px;"
+                  "margin-top:-40px;"
+                + kCover + "'></div><p>" + paintedLink(2, "") + words + paintedLink(3, "") + "</p>" },
         { "blocks pulled up by a negative margin",
             paintedLink(1, "display:block;height:40px") + "<div style='margin:-20px 0 0 50px;height:40px;" + kCover
-                + "'></div><p>" + paintedLink(2, "") + words + "</p><div style='margin-top:-30px;height:20px;"
-                + kCover + "'></div>" },
+                + "'></div><p>" + paintedLink(2, "") + words + "</p><div style='margin-top:-30px;height:20px;" + kCover
+                + "'></div>" },
         { "a relative block over links",
-            "<p>" + paintedLink(1, "") + words + paintedLink(2, "") + "</p><div style='position:relative;"
-                "top:-25px;left:30px;height:30px;width:150px;" + kCover + "'></div>" },
+            "<p>" + paintedLink(1, "") + words + paintedLink(2, "")
+                + "</p><div style='position:relative;"
+                  "top:-25px;left:30px;height:30px;width:150px;"
+                + kCover + "'></div>" },
         { "a link of negative z-index under a block",
-            "<div style='position:relative;height:100px'>" + paintedLink(1, "position:absolute;top:0;left:0;"
-                "width:300px;height:80px;z-index:-1") + "</div><div style='margin-top:-60px;height:30px;"
-                "width:200px;" + kCover + "'></div>" },
+            "<div style='position:relative;height:100px'>"
+                + paintedLink(1,
+                    "position:absolute;top:0;left:0;"
+                    "width:300px;height:80px;z-index:-1")
+                + "</div><div style='margin-top:-60px;height:30px;"
+                  "width:200px;"
+                + kCover + "'></div>" },
         { "links clipped by their box",
-            "<div style='height:30px;overflow:hidden'>" + paintedLink(1, "display:block;height:80px") + "</div>"
-                "<div style='position:relative;height:40px;overflow:hidden'>" + paintedLink(2,
-                    "position:absolute;top:20px;left:100px;width:100px;height:60px") + "</div>" },
+            "<div style='height:30px;overflow:hidden'>" + paintedLink(1, "display:block;height:80px")
+                + "</div>"
+                  "<div style='position:relative;height:40px;overflow:hidden'>"
+                + paintedLink(2, "position:absolute;top:20px;left:100px;width:100px;height:60px") + "</div>" },
         { "a captioned table of 300 rows",
-            "<table style='border-spacing:0;width:300px'><caption style='" + kCover + "'>标题 "
-                + paintedLink(0, "") + "</caption>" + rows + "</table>" },
+            "<table style='border-spacing:0;width:300px'><caption style='" + kCover + "'>标题 " + paintedLink(0, "")
+                + "</caption>" + rows + "</table>" },
         { "a captioned table made by its style",
             "<div style='display:table;width:300px'><div style='display:table-caption;" + kCover + "'>标题 "
                 + paintedLink(0, "") + "</div>" + styledRows + "</div>" },
         { "a child of its own z-index in a positioned parent of z-index auto",
-            "<div style='position:relative;height:120px'>" + paintedLink(1, "position:absolute;top:0;left:0;"
-                "width:200px;height:60px;z-index:5") + "</div><div style='position:relative;margin-top:-90px;"
-                "height:60px;width:150px;z-index:1;" + kCover + "'></div>" },
+            "<div style='position:relative;height:120px'>"
+                + paintedLink(1,
+                    "position:absolute;top:0;left:0;"
+                    "width:200px;height:60px;z-index:5")
+                + "</div><div style='position:relative;margin-top:-90px;"
+                  "height:60px;width:150px;z-index:1;"
+                + kCover + "'></div>" },
         { "a menu of z-index 1000 in a header of 10 under an overlay of 100",
             "<div style='position:absolute;top:0;left:0;width:320px;height:40px;z-index:10;" + kCover + "'>"
                 + paintedLink(1, "position:absolute;top:30px;left:10px;width:150px;height:100px;z-index:1000")
-                + "</div><div style='position:absolute;top:60px;left:0;width:320px;height:40px;z-index:100;"
-                + kCover + "'></div>" },
+                + "</div><div style='position:absolute;top:60px;left:0;width:320px;height:40px;z-index:100;" + kCover
+                + "'></div>" },
         { "a link deep in a float under a paragraph's link",
             "<p style='margin:0;line-height:40px'><span style='float:left;width:150px;height:80px;"
-            "margin-right:-150px'><span><b>" + paintedLink(1, "display:block;height:80px") + "</b></span></span>"
-                + paintedLink(2, "padding:0 40px") + words + "</p>" },
+            "margin-right:-150px'><span><b>"
+                + paintedLink(1, "display:block;height:80px") + "</b></span></span>" + paintedLink(2, "padding:0 40px")
+                + words + "</p>" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        WebPage page("<body style='margin:0;font-size:15px;line-height:20px;color:transparent'>" + c.html
-                + "</body>",
+        WebPage page("<body style='margin:0;font-size:15px;line-height:20px;color:transparent'>" + c.html + "</body>",
             "http://127.0.0.1/", nullptr);
         page.layout(320, 480);
         const Size size { 320, std::ceil(page.height()) };
