@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -1918,15 +1919,22 @@ struct StyledBorders : litehtml::html_tag {
 // picture (or the box shown for it until it comes).
 void addOpaqueBoxes(litehtml::element& element, litehtml::position origin, std::vector<WebPressIndex::Box>& boxes)
 {
+    const litehtml::background* background = element.get_background();
+    const bool filled = background && background->m_color.alpha == 255;
+    const litehtml::margins borders = element.get_borders();
+    const bool bordered = borders.left > 0 || borders.top > 0 || borders.right > 0 || borders.bottom > 0;
+    const char* tag = element.get_tagName();
+    const char* source = tag && std::strcmp(tag, "img") == 0 ? element.get_attr("src") : nullptr;
+    // Most of a page paints nothing opaque of its own: its words do.
+    if (!filled && !bordered && !(source && *source))
+        return;
     const std::size_t first = boxes.size();
     addHitBoxes(element, origin, boxes);
     const std::size_t last = boxes.size();
-    const litehtml::margins padding = element.get_paddings(), borders = element.get_borders();
+    const litehtml::margins padding = element.get_paddings();
     const auto display = element.get_display();
     const bool onLines = display == litehtml::display_inline || display == litehtml::display_table_row;
-    const litehtml::background* background = element.get_background();
-    const bool filled = background && background->m_color.alpha == 255;
-    const litehtml::css_borders* styled = StyledBorders::of(element);
+    const litehtml::css_borders* styled = bordered ? StyledBorders::of(element) : nullptr;
     auto drawn = [](const litehtml::css_border& border, int width) {
         return width > 0 && border.style != litehtml::border_style_none && border.style != litehtml::border_style_hidden
             && border.color.alpha == 255;
@@ -1959,8 +1967,6 @@ void addOpaqueBoxes(litehtml::element& element, litehtml::position origin, std::
         if (drawn(styled->right, borders.right) && (!onLines || k + 1 == last))
             boxes.push_back({ box.right - borders.right, box.top, box.right, box.bottom });
     }
-    const char* tag = element.get_tagName();
-    const char* source = tag && std::strcmp(tag, "img") == 0 ? element.get_attr("src") : nullptr;
     if (source && *source) {
         const litehtml::position& pos = element.get_position();
         boxes.push_back({ placeOnPage(origin.x, pos.x), placeOnPage(origin.y, pos.y),
@@ -1979,10 +1985,17 @@ public:
         : m_index(index)
         , m_targets(targets)
     {
+        for (const auto& [element, target] : targets)
+            if (const char* tag = element->get_tagName())
+                m_firstLetters.set(static_cast<unsigned char>(*tag));
     }
 
     std::uint32_t markOf(litehtml::element& element, std::uint32_t around) override
     {
+        // Most elements are told apart by their tag's first letter alone.
+        const char* tag = element.get_tagName();
+        if (!tag || !m_firstLetters.test(static_cast<unsigned char>(*tag)))
+            return around;
         auto found = m_targets.find(&element);
         return found == m_targets.end() ? around : found->second;
     }
@@ -2007,6 +2020,7 @@ public:
 private:
     WebPressIndex& m_index;
     const std::unordered_map<const litehtml::element*, std::uint32_t>& m_targets;
+    std::bitset<256> m_firstLetters;
     std::vector<WebPressIndex::Box> m_boxes;
 };
 

@@ -12,18 +12,13 @@ namespace {
 using Element = litehtml::element;
 using Box = WebPaintWalk::Box;
 
-// The passes of a stacking context over the elements it paints itself.
-enum class Pass : std::uint8_t { Blocks, Floats, Inlines };
-
 // What is left to paint, in a stack: the next is the last.
 struct Task {
     enum class Kind : std::uint8_t {
         Draw,  // the element's own box
-        Children,  // its children, in one pass of the context they lie in
         Context,  // its stacking context
     };
     Kind kind;
-    Pass pass;
     bool withPositioned;
     Element* element;
     litehtml::position origin;  // where the element is drawn from
@@ -39,10 +34,28 @@ bool isTable(const Element& element)
     return display == litehtml::display_table || display == litehtml::display_inline_table;
 }
 
+// An element's children, read in place: the engine hands each out as a
+// copy of its shared pointer, whose count every visit of a long article's
+// elements would change twice.
+struct ChildrenOf : litehtml::element {
+    static const litehtml::elements_vector& of(const Element& element) { return element.*(&ChildrenOf::m_children); }
+};
+
+// Whether a stacking context holds positioned elements, as the engine
+// noted them at its layout: most hold none, and are not looked into for
+// them.
+struct PositionedOf : litehtml::html_tag {
+    static bool any(Element& element)
+    {
+        auto* tag = dynamic_cast<litehtml::html_tag*>(&element);
+        return !tag || !(tag->*(&PositionedOf::m_positioned)).empty();
+    }
+};
+
 // A word or a space: it paints no box and holds nothing.
 bool isWord(const Element& element)
 {
-    return element.get_display() == litehtml::display_inline_text && element.get_children_count() == 0;
+    return element.get_display() == litehtml::display_inline_text && ChildrenOf::of(element).empty();
 }
 
 // The grid the engine laid a table out in, which its paint walks instead of
@@ -65,14 +78,13 @@ public:
     void run(Element& root)
     {
         const std::uint32_t mark = m_visitor.markOf(root, WebPaintWalk::kUnmarked);
-        m_tasks.push_back({ Task::Kind::Context, Pass::Blocks, true, &root, {}, std::nullopt, mark });
-        m_tasks.push_back({ Task::Kind::Draw, Pass::Blocks, false, &root, {}, std::nullopt, mark });
+        m_tasks.push_back({ Task::Kind::Context, true, &root, {}, std::nullopt, mark });
+        m_tasks.push_back({ Task::Kind::Draw, false, &root, {}, std::nullopt, mark });
         while (!m_tasks.empty()) {
             const Task task = m_tasks.back();
             m_tasks.pop_back();
             switch (task.kind) {
             case Task::Kind::Draw: m_visitor.drawn({ task.element, task.origin, task.clip, task.mark }); break;
-            case Task::Kind::Children: children(task); break;
             case Task::Kind::Context: context(task); break;
             }
         }
@@ -127,68 +139,67 @@ private:
         return clip ? WebPaintWalk::clipped(box, *clip) : box;
     }
 
-    void pushBatch()
+    // What a context paints itself, in its three passes: the blocks of its
+    // flow, its floats (each with its own content), its inline content
+    // (an inline block with its own), found in one walk down the elements
+    // each pass goes through (all but floats, inline blocks and positioned
+    // elements; a table's grid parts), each pass's in the order met.
+    void ownPasses(const Task& at)
     {
-        m_tasks.insert(m_tasks.end(), m_batch.rbegin(), m_batch.rend());
-        m_batch.clear();
+        m_blocks.clear();
+        m_floats.clear();
+        m_inlines.clear();
+        m_visits.clear();
+        descend(*at.element, at.origin, at.clip, at.mark);
+        while (!m_visits.empty()) {
+            const Visit visit = m_visits.back();
+            m_visits.pop_back();
+            Element& element = *visit.element;
+            const Task draw { Task::Kind::Draw, false, &element, visit.origin, visit.clip, visit.mark };
+            if (visit.part != Visit::Part::Box) {
+                m_blocks.push_back(draw);
+                if (visit.part == Visit::Part::Holder && !ChildrenOf::of(element).empty())
+                    descend(element, visit.origin, visit.clip, visit.mark);
+                continue;
+            }
+            Task context = draw;
+            context.kind = Task::Kind::Context;
+            if (element.get_float() != litehtml::float_none) {
+                m_floats.push_back(draw);
+                m_floats.push_back(context);
+                continue;
+            }
+            const bool inlineBlock = element.get_display() == litehtml::display_inline_block;
+            if (element.is_inline_box()) {
+                m_inlines.push_back(draw);
+                if (inlineBlock)
+                    m_inlines.push_back(context);
+            } else {
+                m_blocks.push_back(draw);
+            }
+            if (!inlineBlock && !ChildrenOf::of(element).empty())
+                descend(element, visit.origin, visit.clip, visit.mark);
+        }
     }
 
-    void children(const Task& at)
+    // Files the children of an element drawn from `origin`, for ownPasses.
+    void descend(Element& element, const litehtml::position& origin, const std::optional<Box>& clip, std::uint32_t mark)
     {
-        Element& element = *at.element;
-        const litehtml::position content = WebPaintWalk::contentOrigin(element, at.origin);
-        m_batch.clear();
+        const litehtml::position content = WebPaintWalk::contentOrigin(element, origin);
+        const std::size_t first = m_visits.size();
         if (isTable(element)) {
-            tableParts(element, at.mark, [&](Element& part, std::uint32_t mark, bool holds) {
-                if (at.pass == Pass::Blocks)
-                    m_batch.push_back({ Task::Kind::Draw, at.pass, false, &part, content, at.clip, mark });
-                if (holds && part.get_children_count() > 0)
-                    m_batch.push_back({ Task::Kind::Children, at.pass, false, &part, content, at.clip, mark });
+            tableParts(element, mark, [&](Element& part, std::uint32_t partMark, bool holds) {
+                m_visits.push_back(
+                    { &part, content, clip, partMark, holds ? Visit::Part::Holder : Visit::Part::Row });
             });
-            pushBatch();
-            return;
+        } else {
+            const std::optional<Box> inner = clipForChildren(element, content, clip);
+            for (const auto& child : ChildrenOf::of(element))
+                if (child && !isWord(*child) && child->is_visible() && !child->is_positioned())
+                    m_visits.push_back(
+                        { child.get(), content, inner, m_visitor.markOf(*child, mark), Visit::Part::Box });
         }
-        const std::optional<Box> clip = clipForChildren(element, content, at.clip);
-        for (std::size_t k = 0, count = element.get_children_count(); k < count; ++k) {
-            auto child = element.get_child(int(k));
-            if (!child || isWord(*child) || !child->is_visible() || child->is_positioned())
-                continue;
-            const bool floats = child->get_float() != litehtml::float_none;
-            const bool inlineBox = child->is_inline_box();
-            const bool inlineBlock = child->get_display() == litehtml::display_inline_block;
-            const bool holds = child->get_children_count() > 0;
-            const std::uint32_t mark = m_visitor.markOf(*child, at.mark);
-            auto add = [&](Task::Kind kind) {
-                m_batch.push_back({ kind, at.pass, false, child.get(), content, clip, mark });
-            };
-            switch (at.pass) {
-            case Pass::Blocks:
-                if (!inlineBox && !floats)
-                    add(Task::Kind::Draw);
-                if (!floats && !inlineBlock && holds)
-                    add(Task::Kind::Children);
-                break;
-            case Pass::Floats:
-                if (floats) {
-                    add(Task::Kind::Draw);
-                    add(Task::Kind::Context);
-                } else if (!inlineBlock && holds) {
-                    add(Task::Kind::Children);
-                }
-                break;
-            case Pass::Inlines:
-                if (floats)
-                    break;
-                if (inlineBox)
-                    add(Task::Kind::Draw);
-                if (inlineBlock)
-                    add(Task::Kind::Context);
-                else if (holds)
-                    add(Task::Kind::Children);
-                break;
-            }
-        }
-        pushBatch();
+        std::reverse(m_visits.begin() + std::ptrdiff_t(first), m_visits.end());
     }
 
     // The positioned elements the context of `at` paints: those inside it
@@ -206,14 +217,13 @@ private:
                 tableParts(element, mark, [&](Element& part, std::uint32_t partMark, bool holds) {
                     if (holds)
                         m_batch.push_back(
-                            { Task::Kind::Children, Pass::Blocks, false, &part, content, clip, partMark, true });
+                            { Task::Kind::Draw, false, &part, content, clip, partMark, true });
                 });
             } else {
                 const std::optional<Box> inner = clipForChildren(element, content, clip);
-                for (std::size_t k = 0, count = element.get_children_count(); k < count; ++k) {
-                    auto child = element.get_child(int(k));
+                for (const auto& child : ChildrenOf::of(element)) {
                     if (child && !isWord(*child) && child->is_visible())
-                        m_batch.push_back({ Task::Kind::Children, Pass::Blocks, false, child.get(), content, inner,
+                        m_batch.push_back({ Task::Kind::Draw, false, child.get(), content, inner,
                             m_visitor.markOf(*child, mark) });
                 }
             }
@@ -240,29 +250,46 @@ private:
     void context(const Task& at)
     {
         std::vector<std::pair<int, Task>> positioned;
-        if (at.withPositioned) {
+        if (at.withPositioned && PositionedOf::any(*at.element)) {
             positionedIn(at);
             positioned.swap(m_positioned);
         }
         std::vector<Task> order;
         auto paintPositioned = [&](const Task& task) {
-            order.push_back({ Task::Kind::Draw, Pass::Blocks, false, task.element, task.origin, task.clip, task.mark });
+            order.push_back({ Task::Kind::Draw, false, task.element, task.origin, task.clip, task.mark });
             order.push_back(
-                { Task::Kind::Context, Pass::Blocks, true, task.element, task.origin, task.clip, task.mark });
+                { Task::Kind::Context, true, task.element, task.origin, task.clip, task.mark });
         };
         auto firstPlaced = std::ranges::find_if(positioned, [](const auto& p) { return p.first >= 0; });
         for (auto p = positioned.begin(); p != firstPlaced; ++p)
             paintPositioned(p->second);
-        if (at.element->get_children_count() > 0)
-            for (Pass pass : { Pass::Blocks, Pass::Floats, Pass::Inlines })
-                order.push_back({ Task::Kind::Children, pass, false, at.element, at.origin, at.clip, at.mark });
+        if (!ChildrenOf::of(*at.element).empty()) {
+            ownPasses(at);
+            for (const auto* pass : { &m_blocks, &m_floats, &m_inlines })
+                order.insert(order.end(), pass->begin(), pass->end());
+        }
         for (auto p = firstPlaced; p != positioned.end(); ++p)
             paintPositioned(p->second);
         m_tasks.insert(m_tasks.end(), order.rbegin(), order.rend());
     }
 
+    // An element met by ownPasses, with where it is drawn from.
+    struct Visit {
+        Element* element;
+        litehtml::position origin;
+        std::optional<Box> clip;
+        std::uint32_t mark;
+        enum class Part : std::uint8_t {
+            Box,  // as its parent's children are painted
+            Row,  // a table's row: its box only
+            Holder,  // a table's caption or cell: its box and what it holds
+        } part;
+    };
+
     WebPaintWalk::Visitor& m_visitor;
     std::vector<Task> m_tasks;
+    std::vector<Visit> m_visits;
+    std::vector<Task> m_blocks, m_floats, m_inlines;
     std::vector<Task> m_batch;
     std::vector<Task> m_found;
     std::vector<std::pair<int, Task>> m_positioned;
