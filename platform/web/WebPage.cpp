@@ -3,6 +3,7 @@
 #include "platform/web/WebPageBoxes.h"
 #include "platform/web/WebPageTestAccess.h"
 #include "platform/web/WebPaintCulling.h"
+#include "platform/web/WebPaintWalk.h"
 
 #include "platform/foundation/AddressSanitizer.h"
 #include "platform/foundation/Guarded.h"
@@ -28,6 +29,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cctype>
 #include <chrono>
 #include <cmath>
@@ -1743,6 +1745,8 @@ void WebPageTestAccess::setLayoutClock(double (*clock)())
 
 void WebPageTestAccess::paintEveryElement(WebPage& page, cg::Context& context, const Rect& area)
 {
+    if (!page.m_document || page.m_laidOutWidth < 0)
+        return;
     auto culling = std::move(page.m_paintCulling);
     page.paint(context, area);
     page.m_paintCulling = std::move(culling);
@@ -1944,95 +1948,126 @@ void addHitBoxes(litehtml::element& element, litehtml::position origin, std::vec
             placeOnPage(origin.y, (long long)box.y + box.height) });
 }
 
-// Where an element is drawn, as a press must find it: where its parent's
-// content starts on the page, what of the page its ancestors' overflow
-// leaves it, and in which layer of the paint it lies.
-struct PressPlace {
-    litehtml::position origin;  // of its parent's content, on the page
-    std::optional<WebPressIndex::Box> clip;
-    int depth { 0 };
-    int positioned { 0 };  // positioned elements around it, its own included
-    int stackedAt { 0 };  // the z-index of the outermost of them that has one
-    bool belowFlow { false };  // in a stacking context of a negative z-index
-    bool inFloat { false };
-    bool inInline { false };  // it or an element around it is inline-level
-    bool visible { true };
-
-    // The place of a child of the element placed so.
-    PressPlace inside(litehtml::element& element) const
+// The borders as the page's style gives them: their colours and styles,
+// which the engine keeps to itself.
+struct StyledBorders : litehtml::html_tag {
+    static const litehtml::css_borders* of(litehtml::element& element)
     {
-        PressPlace child = *this;
-        child.visible = visible && element.is_visible();
-        child.depth = depth + 1;
-        child.origin = contentOriginOnPage(element, boxOriginOnPage(element, origin));
-        const litehtml::position& pos = element.get_position();
-        if (element.get_overflow() != litehtml::overflow_visible) {
-            const WebPressIndex::Box content { child.origin.x, child.origin.y,
-                placeOnPage(child.origin.x, pos.width), placeOnPage(child.origin.y, pos.height) };
-            child.clip = clip ? clipped(content, *clip) : content;
-        }
-        return child;
-    }
-    // The element's own: with its position, float and stacking.
-    PressPlace of(litehtml::element& element) const
-    {
-        PressPlace own = *this;
-        own.origin = boxOriginOnPage(element, origin);
-        if (element.is_positioned()) {
-            ++own.positioned;
-            // An element of z-index auto (0 here) stacks in its parent's
-            // context: the outermost one with its own z-index places it.
-            if (own.stackedAt == 0)
-                own.stackedAt = std::clamp(element.get_zindex(), 0, kMostZ);
-            own.belowFlow = own.belowFlow || element.get_zindex() < 0;
-        }
-        own.inFloat = own.inFloat || element.get_float() != litehtml::float_none;
-        const auto display = element.get_display();
-        own.inInline = own.inInline || display == litehtml::display_inline
-            || display == litehtml::display_inline_block || display == litehtml::display_inline_table;
-        own.visible = visible && element.is_visible();
-        return own;
-    }
-    // The paint's layer of a box of the element placed so: a negative
-    // z-index's under the flow, the flow's blocks, its floats over them,
-    // its inline content over both, and positioned elements over the flow,
-    // by the z-index of the outermost that has one, then by how many nest
-    // (WebPressIndex::addBox).
-    static constexpr int kMostZ = 1 << 20;
-    static constexpr int kMostNested = 63;
-    // What an inline element holds is its inline content, as the engine
-    // finds the innermost element and walks out: a button in a link wins.
-    int layer() const
-    {
-        if (belowFlow)
-            return -1;
-        if (positioned > 0)
-            return 3 + stackedAt * (kMostNested + 1) + std::min(positioned, kMostNested);
-        return inFloat ? 1 : inInline ? 2 : 0;
-    }
-    static WebPressIndex::Box clipped(const WebPressIndex::Box& box, const WebPressIndex::Box& clip)
-    {
-        return { std::max(box.left, clip.left), std::max(box.top, clip.top), std::min(box.right, clip.right),
-            std::min(box.bottom, clip.bottom) };
+        auto* tag = dynamic_cast<litehtml::html_tag*>(&element);
+        return tag ? &(tag->*(&StyledBorders::m_css_borders)) : nullptr;
     }
 };
 
-// Whether the box lies inside one of `outer`, sorted by their tops: a few
-// of those starting above it are looked at, so a link of many lines costs
-// no more for each line (a box not found is filed again, which finds the
-// same target).
-bool within(const WebPressIndex::Box& inner, const std::vector<WebPressIndex::Box>& outer)
+// What of an element's own paint hides what lies under it: its background
+// where it is of a colour without transparency (the engine draws a root's
+// or a body's where it says), the borders of such a colour, an image's
+// picture (or the box shown for it until it comes).
+void addOpaqueBoxes(litehtml::element& element, litehtml::position origin, std::vector<WebPressIndex::Box>& boxes)
 {
-    auto after = std::upper_bound(outer.begin(), outer.end(), inner.top,
-        [](int top, const WebPressIndex::Box& box) { return top < box.top; });
-    constexpr int kLookedAt = 8;
-    for (int n = 0; n < kLookedAt && after != outer.begin(); ++n) {
-        const WebPressIndex::Box& box = *--after;
-        if (inner.left >= box.left && inner.right <= box.right && inner.top >= box.top && inner.bottom <= box.bottom)
-            return true;
+    const litehtml::background* background = element.get_background();
+    const bool filled = background && background->m_color.alpha == 255;
+    const litehtml::margins borders = element.get_borders();
+    const bool bordered = borders.left > 0 || borders.top > 0 || borders.right > 0 || borders.bottom > 0;
+    const char* tag = element.get_tagName();
+    const char* source = tag && std::strcmp(tag, "img") == 0 ? element.get_attr("src") : nullptr;
+    // Most of a page paints nothing opaque of its own: its words do.
+    if (!filled && !bordered && !(source && *source))
+        return;
+    const std::size_t first = boxes.size();
+    addHitBoxes(element, origin, boxes);
+    const std::size_t last = boxes.size();
+    const litehtml::margins padding = element.get_paddings();
+    const auto display = element.get_display();
+    const bool onLines = display == litehtml::display_inline || display == litehtml::display_table_row;
+    const litehtml::css_borders* styled = bordered ? StyledBorders::of(element) : nullptr;
+    auto drawn = [](const litehtml::css_border& border, int width) {
+        return width > 0 && border.style != litehtml::border_style_none && border.style != litehtml::border_style_hidden
+            && border.color.alpha == 255;
+    };
+    for (std::size_t k = first; k < last; ++k) {
+        const WebPressIndex::Box box = boxes[k];
+        if (filled) {
+            // Its background reaches its border box, or as far in as the
+            // style clips it.
+            WebPressIndex::Box fill = box;
+            if (background->m_clip != litehtml::background_box_border) {
+                fill = { fill.left + borders.left, fill.top + borders.top, fill.right - borders.right,
+                    fill.bottom - borders.bottom };
+                if (background->m_clip == litehtml::background_box_content)
+                    fill = { fill.left + padding.left, fill.top + padding.top, fill.right - padding.right,
+                        fill.bottom - padding.bottom };
+            }
+            boxes.push_back(fill);
+        }
+        if (!styled)
+            continue;
+        // On lines, the left border is drawn on the first box and the
+        // right one on the last.
+        if (drawn(styled->top, borders.top))
+            boxes.push_back({ box.left, box.top, box.right, box.top + borders.top });
+        if (drawn(styled->bottom, borders.bottom))
+            boxes.push_back({ box.left, box.bottom - borders.bottom, box.right, box.bottom });
+        if (drawn(styled->left, borders.left) && (!onLines || k == first))
+            boxes.push_back({ box.left, box.top, box.left + borders.left, box.bottom });
+        if (drawn(styled->right, borders.right) && (!onLines || k + 1 == last))
+            boxes.push_back({ box.right - borders.right, box.top, box.right, box.bottom });
     }
-    return false;
+    if (source && *source) {
+        const litehtml::position& pos = element.get_position();
+        boxes.push_back({ placeOnPage(origin.x, pos.x), placeOnPage(origin.y, pos.y),
+            placeOnPage(origin.x, (long long)pos.x + pos.width),
+            placeOnPage(origin.y, (long long)pos.y + pos.height) });
+    }
+    boxes.erase(boxes.begin() + std::ptrdiff_t(first), boxes.begin() + std::ptrdiff_t(last));
 }
+
+// Files what a press may find, as the page is painted: each target's boxes
+// and those of what it holds (a press finds the innermost element and
+// walks out to a target), and what else is drawn opaque over them.
+class PressBoxes final : public WebPaintWalk::Visitor {
+public:
+    PressBoxes(WebPressIndex& index, const std::unordered_map<const litehtml::element*, std::uint32_t>& targets)
+        : m_index(index)
+        , m_targets(targets)
+    {
+        for (const auto& [element, target] : targets)
+            if (const char* tag = element->get_tagName())
+                m_firstLetters.set(static_cast<unsigned char>(*tag));
+    }
+
+    std::uint32_t markOf(litehtml::element& element, std::uint32_t around) override
+    {
+        // Most elements are told apart by their tag's first letter alone.
+        const char* tag = element.get_tagName();
+        if (!tag || !m_firstLetters.test(static_cast<unsigned char>(*tag)))
+            return around;
+        auto found = m_targets.find(&element);
+        return found == m_targets.end() ? around : found->second;
+    }
+
+    void drawn(const WebPaintWalk::Drawn& drawn) override
+    {
+        m_boxes.clear();
+        if (drawn.mark != WebPaintWalk::kUnmarked)
+            addHitBoxes(*drawn.element, drawn.origin, m_boxes);
+        else
+            addOpaqueBoxes(*drawn.element, drawn.origin, m_boxes);
+        for (WebPressIndex::Box box : m_boxes) {
+            if (drawn.clip)
+                box = WebPaintWalk::clipped(box, *drawn.clip);
+            if (drawn.mark != WebPaintWalk::kUnmarked)
+                m_index.addBox(drawn.mark, box);
+            else
+                m_index.addCover(box);
+        }
+    }
+
+private:
+    WebPressIndex& m_index;
+    const std::unordered_map<const litehtml::element*, std::uint32_t>& m_targets;
+    std::bitset<256> m_firstLetters;
+    std::vector<WebPressIndex::Box> m_boxes;
+};
 
 }  // namespace
 
@@ -2075,41 +2110,19 @@ std::shared_ptr<const WebPressIndex> WebPage::makePressIndex()
     if (!m_document || !m_document->root())
         return index;
     litehtml::element* root = m_document->root().get();
-    // A press finds the innermost element under it (words are never hit,
-    // their inline element is) and walks out: a target is hit on its own
-    // boxes and on those of what it holds that lie outside them. Only
-    // what may be a target is visited, with what it holds: not the page.
-    std::vector<litehtml::element*> above;
-    // The places inside the elements around the last target, from the
-    // root: the next one, most often in the same paragraph, shares them.
-    std::vector<std::pair<litehtml::element*, PressPlace>> around;
-    std::vector<WebPressIndex::Box> boxes, own;
-    struct Open {
-        litehtml::element* element;
-        std::size_t next;  // its next child
-        PressPlace place;  // of its children
-    };
-    std::vector<Open> open;
+    // The targets, in document order: what a paint of some rows may draw
+    // is found in that order.
+    std::unordered_map<const litehtml::element*, std::uint32_t> targets;
     for (const auto& weak : m_container->pressable()) {
         auto element = weak.lock();
         if (!element)
             continue;
-        above.clear();
-        for (auto parent = element->parent(); parent; parent = parent->parent())
-            above.push_back(parent.get());
         // One the parse left out of its tree is not on the page.
-        if (element.get() != root && (above.empty() || above.back() != root))
+        auto top = element;
+        while (top->parent())
+            top = top->parent();
+        if (top.get() != root)
             continue;
-        std::size_t shared = 0;
-        while (shared < around.size() && shared < above.size()
-            && around[shared].first == above[above.size() - 1 - shared])
-            ++shared;
-        around.resize(shared);
-        for (std::size_t k = shared; k < above.size(); ++k) {
-            litehtml::element& at = *above[above.size() - 1 - k];
-            around.emplace_back(&at, (k == 0 ? PressPlace() : around.back().second).of(at).inside(at));
-        }
-        const PressPlace place = around.empty() ? PressPlace() : around.back().second;
         // Counted hidden or not, in document order, as navigation() counts.
         std::optional<WebPressIndex::Target> target;
         if (submitsForm(*element)) {
@@ -2117,67 +2130,17 @@ std::shared_ptr<const WebPressIndex> WebPage::makePressIndex()
             m_submitters.push_back(element);
         } else if (auto* input = dynamic_cast<WebFormInput*>(element.get()); input && input->takesTyping()) {
             target = WebPressIndex::Target { WebPressIndex::Target::Kind::TextField, input->index(), {} };
-        } else if (place.visible) {
+        } else {
             target = linkTarget(*element);
         }
-        const PressPlace ownPlace = place.of(*element);
-        // Nothing in a hidden element is hit.
-        if (!target || !ownPlace.visible)
-            continue;
-        const std::size_t number = index->addTarget(std::move(*target));
-        own.clear();
-        addHitBoxes(*element, ownPlace.origin, own);
-        const int layer = ownPlace.layer();
-        for (const auto& box : own)
-            index->addBox(number, ownPlace.clip ? PressPlace::clipped(box, *ownPlace.clip) : box, place.depth, layer);
-        std::ranges::sort(own, {}, &WebPressIndex::Box::top);
-        // What it holds, outside its own boxes, down to the targets inside
-        // it, which are visited on their own; without recursion, holding
-        // one entry a level.
-        open.clear();
-        open.push_back({ element.get(), 0, ownPlace.inside(*element) });
-        while (!open.empty()) {
-            Open& at = open.back();
-            if (at.next >= at.element->get_children_count()) {
-                open.pop_back();
-                continue;
-            }
-            auto child = at.element->get_child(int(at.next++));
-            // A word is never hit itself, nor holds anything.
-            if (!child || !at.place.visible
-                || (child->get_display() == litehtml::display_inline_text && child->get_children_count() == 0))
-                continue;
-            const PressPlace childPlace = at.place.of(*child);
-            if (!childPlace.visible || isPressTarget(*child, at.place.visible))
-                continue;
-            if (child->get_display() != litehtml::display_inline_text) {
-                boxes.clear();
-                addHitBoxes(*child, childPlace.origin, boxes);
-                const int childLayer = childPlace.layer();
-                for (auto box : boxes) {
-                    if (childPlace.clip)
-                        box = PressPlace::clipped(box, *childPlace.clip);
-                    if (!within(box, own))
-                        index->addBox(number, box, at.place.depth, childLayer);
-                }
-            }
-            if (child->get_children_count() > 0) {
-                PressPlace inner = childPlace.inside(*child);
-                open.push_back({ child.get(), 0, std::move(inner) });
-            }
-        }
+        if (target)
+            targets.emplace(element.get(), std::uint32_t(index->addTarget(std::move(*target))));
     }
+    // What is hidden is not painted, nor found.
+    PressBoxes boxes(*index, targets);
+    WebPaintWalk::walk(*root, boxes);
     index->finish();
     return index;
-}
-
-bool WebPage::isPressTarget(const litehtml::element& element, bool visible) const
-{
-    if (submitsForm(element))
-        return true;
-    if (auto* input = dynamic_cast<const WebFormInput*>(&element))
-        return input->takesTyping();
-    return visible && linkTarget(element).has_value();
 }
 
 std::optional<WebPage::Navigation> WebPage::navigation(const WebPressIndex::Target& target) const

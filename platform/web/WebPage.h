@@ -398,9 +398,6 @@ private:
     // press may start (WebPageContainer::pressable), and the page's
     // submitting controls in document order.
     std::shared_ptr<const WebPressIndex> makePressIndex();
-    // Whether a press on the element starts something of its own (a link
-    // only in a shown element).
-    bool isPressTarget(const litehtml::element& element, bool visible) const;
     // An <a href>'s target: its link, or an inert one for a script link
     // (none for another element).
     std::optional<WebPressIndex::Target> linkTarget(const litehtml::element& element) const;

@@ -1,7 +1,8 @@
 #pragma once
 // Where the layout engine put an element, as what a page files for presses
-// (WebPressIndex, made in WebPage.cpp) and for paints (WebPaintCulling),
-// and a text field's frame and caret, read it. Internal to WebPage.
+// (WebPressIndex, made in WebPage.cpp through WebPaintWalk) and for paints
+// (WebPaintCulling), and a text field's frame and caret, read it. Internal
+// to WebPage.
 
 #include <litehtml/litehtml.h>
 
@@ -41,9 +42,17 @@ inline litehtml::position boxOriginOnPage(const litehtml::element& element, cons
 }
 
 // Where an element's content starts on the page, its box's coordinates
-// starting at `boxOrigin`.
+// starting at `boxOrigin`. A table places its rows and cells from its own
+// content, not through its row groups and rows: they move nothing.
 inline litehtml::position contentOriginOnPage(litehtml::element& element, const litehtml::position& boxOrigin)
 {
+    switch (element.get_display()) {
+    case litehtml::display_table_row:
+    case litehtml::display_table_row_group:
+    case litehtml::display_table_header_group:
+    case litehtml::display_table_footer_group: return litehtml::position(boxOrigin.x, boxOrigin.y, 0, 0);
+    default: break;
+    }
     const litehtml::position& pos = element.get_position();
     return litehtml::position(placeOnPage(boxOrigin.x, pos.x), placeOnPage(boxOrigin.y, pos.y), 0, 0);
 }

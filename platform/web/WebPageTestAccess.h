@@ -5,6 +5,8 @@
 
 #include "platform/web/WebPage.h"
 
+#include "platform/graphics/Context.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <tuple>
 
 namespace ui {
 
@@ -12,12 +11,16 @@ std::size_t WebPressIndex::addTarget(Target target)
     return m_targets.size() - 1;
 }
 
-void WebPressIndex::addBox(std::size_t target, const Box& box, int depth, int layer)
+void WebPressIndex::addBox(std::size_t target, const Box& box) { add(std::uint32_t(target), box); }
+
+void WebPressIndex::addCover(const Box& box) { add(kCover, box); }
+
+void WebPressIndex::add(std::uint32_t target, const Box& box)
 {
     // Below the page's top only: a press never lands above it.
-    if (box.bottom < 0 || box.right < box.left || box.bottom < box.top)
+    if (box.bottom <= 0 || box.right <= box.left || box.bottom <= box.top)
         return;
-    m_boxes.push_back({ box, layer, depth, std::uint32_t(target) });
+    m_boxes.push_back({ box, target });
 }
 
 void WebPressIndex::finish()
@@ -62,17 +65,14 @@ const WebPressIndex::Target* WebPressIndex::at(Point point) const
         return nullptr;
     const int x = int(fx), y = int(fy);
     const std::size_t band = std::size_t(y / m_bandHeight);
-    const Entry* found = nullptr;
-    for (std::uint32_t k = m_bandStarts[band]; k < m_bandStarts[band + 1]; ++k) {
-        const Entry& entry = m_boxes[m_filed[k]];
+    // Filed in the order added: the last that holds the point is on top.
+    for (std::uint32_t k = m_bandStarts[band + 1]; k > m_bandStarts[band]; --k) {
+        const Entry& entry = m_boxes[m_filed[k - 1]];
         const Box& b = entry.box;
-        if (x < b.left || x > b.right || y < b.top || y > b.bottom)
-            continue;
-        // Filed in the order added: a later one of the same rank wins.
-        if (!found || std::tie(entry.layer, entry.depth) >= std::tie(found->layer, found->depth))
-            found = &entry;
+        if (x >= b.left && x < b.right && y >= b.top && y < b.bottom)
+            return entry.target == kCover ? nullptr : &m_targets[entry.target];
     }
-    return found ? &m_targets[found->target] : nullptr;
+    return nullptr;
 }
 
 std::vector<const WebPressIndex::Target*> WebPressIndex::targetsMeeting(int top, int bottom) const
@@ -87,7 +87,7 @@ std::vector<const WebPressIndex::Target*> WebPressIndex::targetsMeeting(int top,
     for (std::size_t band = first; band <= last; ++band)
         for (std::uint32_t k = m_bandStarts[band]; k < m_bandStarts[band + 1]; ++k) {
             const Entry& entry = m_boxes[m_filed[k]];
-            if (entry.box.top <= bottom && entry.box.bottom >= top)
+            if (entry.target != kCover && entry.box.top <= bottom && entry.box.bottom >= top)
                 met.push_back(entry.target);
         }
     std::ranges::sort(met);

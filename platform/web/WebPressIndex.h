@@ -1,13 +1,14 @@
 #pragma once
-// What a press on a laid-out page can hit: its links, text fields and
-// submitting controls, each with the boxes a press finds it in (page
-// coordinates, whole points, edges included as the layout engine takes
-// them). A page makes one at each layout, wherever the layout runs; the
-// web view keeps the one of the layout its last frame drew and looks a
-// press up there. The engine's own lookup walks the page from its root at
-// every press (a wheel step of a 1.25 MB article took 125-200 ms); here the
-// boxes are filed by the horizontal bands of the page they cross, so a
-// lookup reads one band, whatever the page's length.
+// What a press on a laid-out page finds: its links, text fields and
+// submitting controls, each with the boxes a press finds it in, and what
+// is drawn over them, in the order the page is painted (page coordinates,
+// whole points). A page makes one at each layout, wherever the layout
+// runs; the web view keeps the one of the layout its last frame drew and
+// looks a press up there. The engine's own lookup walks the page from its
+// root at every press (a wheel step of a 1.25 MB article took 125-200 ms)
+// and finds the innermost element, not what is drawn on top; here the boxes
+// are filed by the horizontal bands of the page they cross, so a lookup
+// reads one band, whatever the page's length.
 
 #include "platform/uikit/Geometry.h"
 
@@ -31,19 +32,21 @@ public:
         std::string url;  // a link's reference, as the page gives it (WebPage::navigation resolves it)
         bool operator==(const Target&) const = default;
     };
+    // The pixels from left to right and top to bottom, those of the right
+    // and bottom edges not included: what a paint of it fills.
     struct Box {
         int left { 0 }, top { 0 }, right { 0 }, bottom { 0 };
     };
 
     // Adds a target and returns its number, for the boxes it is hit in.
     std::size_t addTarget(Target target);
-    // A box of the target, `depth` elements deep in the page, in the
-    // paint's `layer`. Of the boxes under a press, the one of the highest
-    // layer wins (what is drawn over the rest: positioned elements over
-    // the flow, a negative z-index under it, the flow's inline content
-    // over its floats over its blocks), then the deepest (the engine finds
-    // the innermost element and walks out from it), then the last added.
-    void addBox(std::size_t target, const Box& box, int depth, int layer = 0);
+    // Boxes are added in the order they are painted: of the boxes under a
+    // press, the last added wins, as what is painted last is seen.
+    // A box of the target.
+    void addBox(std::size_t target, const Box& box);
+    // A box of what is drawn opaque and is no target: a press there finds
+    // nothing, whatever lies under it.
+    void addCover(const Box& box);
     // Files the boxes by band; no box is added after.
     void finish();
 
@@ -53,18 +56,18 @@ public:
     // page (edges included), each once, in the order they were added: what
     // a paint of that part may draw, found without a walk of the page.
     std::vector<const Target*> targetsMeeting(int top, int bottom) const;
-    // The bands the boxes are filed in: at most kMostBands, however tall
-    // the page.
-    std::size_t bandCount() const { return m_bandStarts.empty() ? 0 : m_bandStarts.size() - 1; }
+    // The bands the boxes are filed in, however tall the page.
     static constexpr std::size_t kMostBands = 1 << 16;
 
 private:
+    friend class WebPressIndexTestAccess;
+
+    static constexpr std::uint32_t kCover = UINT32_MAX;
     struct Entry {
         Box box;
-        int layer;
-        int depth;
-        std::uint32_t target;
+        std::uint32_t target;  // kCover for a cover
     };
+    void add(std::uint32_t target, const Box& box);
     // A band of the page 64 points tall holds a few lines of text. Where the
     // boxes would be filed more than kFilingsPerBox times each, besides once
     // in every band (tall boxes over one another), the bands are taller.

@@ -15,6 +15,7 @@
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewTestAccess.h"
 #include "tests/support/PngPath.h"
+#include "tests/support/PressedAsPainted.h"
 
 #include "tests/support/EnvironmentVariable.h"
 #include "tests/support/MainLoopTest.h"
@@ -29,6 +30,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -1619,8 +1621,10 @@ TEST(WebPage, EveryParseOfAPageKeepsAllOfItsText)
 // on a page scrolled to an offset of no whole pixels (the field is not
 // drawn alone off the pixel grid), and for a see-through field with text
 // over it on a page of no background (the tile is filled before it is
-// mended, so the old text does not show under the new), and for a field in
-// a fixed bar in a block far down the page, drawn at the page's top.
+// mended, so the old text does not show under the new), for a field in
+// a fixed bar in a block far down the page, drawn at the page's top, and for
+// one in a row of a captioned table (placed from the table, as its cells
+// are painted).
 TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
 {
     const std::string bare = "<body style='margin:0;font-size:15px'><p style='margin:10px;position:relative'>"
@@ -1639,6 +1643,11 @@ TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
                                  "top:200px;left:0;width:280px;padding:10px 20px;background-color:#dddddd'>搜索 "
                                  "<input type='text' name='q' size='10' style='border-radius:6px'></div>"
                                  "<p style='height:600px'>风险提示</p></div></body>";
+    const std::string captioned = "<body style='margin:0;font-size:15px;background-color:#f4f4f4'>"
+                                  "<table style='border-spacing:0'><caption style='height:30px'>开户</caption>"
+                                  "<tbody><tr><td style='height:40px'>姓名</td><td><input type='text' name='name' "
+                                  "size='10'></td></tr><tr><td style='height:40px'>地址</td><td></td></tr>"
+                                  "</tbody></table></body>";
     // The field at 41 points: off the pixel grid at a scale of 1.5, where
     // a scroll of a point moves the surface half a pixel.
     std::string offGrid = html;
@@ -1659,6 +1668,7 @@ TEST(WebPage, AKeyOnAnyTileShowsWhatAFreshDrawingShows)
         { "a key at an offset of half a pixel", offGrid, "name", Color::white(), 320, 1.5, 1 },
         { "a see-through field painted over, on no background", bare, "address", Color::white(), 320, 2, 0 },
         { "a field in a fixed bar", fixedBar, "q", Color::white(), 320, 2, 0 },
+        { "a field in a captioned table", captioned, "name", Color::white(), 320, 2, 0 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1924,7 +1934,9 @@ TEST(WebPage, APageParsedAgainOffItsMakingThreadKeepsItsTextCompact)
 // lines, things inside links that reach outside them, fields, buttons,
 // hidden and script links, the two find the same field or navigation, at
 // two widths (the second a layout again of the same parse, and a narrower
-// one that breaks a word and parses again).
+// one that breaks a word and parses again). The engine takes a box's right
+// and bottom edges as its own, where the paint fills the pixels before
+// them: there the index finds what the engine finds just past the edge.
 TEST(WebPage, APressFindsInTheIndexWhatTheEnginesLookupFinds)
 {
     const struct {
@@ -1960,17 +1972,30 @@ TEST(WebPage, APressFindsInTheIndexWhatTheEnginesLookupFinds)
             auto index = page.pressIndex();
             ASSERT_TRUE(index);
             int targets = 0;
+            // A field's number, or the navigation a press starts.
+            auto enginesAt = [&](Point p) {
+                if (auto field = page.textFieldAt(p))
+                    return "field " + std::to_string(*field);
+                auto navigation = page.navigationAt(p);
+                return navigation ? navigation->url : std::string("none");
+            };
             for (double y = -2; y < page.height() + 4; y += 1.5) {
                 for (double x = -2; x < page.width() + 4; x += 2.5) {
                     const WebPressIndex::Target* target = index->at({ x, y });
                     std::optional<int> field;
                     if (target && target->kind == WebPressIndex::Target::Kind::TextField)
                         field = target->index;
-                    EXPECT_EQ(field, page.textFieldAt({ x, y })) << x << "," << y;
                     auto navigation = target && !field ? page.navigation(*target) : std::nullopt;
-                    auto url = [](const std::optional<WebPage::Navigation>& n) { return n ? n->url : "none"; };
-                    EXPECT_EQ(url(navigation), url(field ? std::nullopt : page.navigationAt({ x, y })))
-                        << x << "," << y;
+                    const std::string found = field ? "field " + std::to_string(*field)
+                        : navigation                ? navigation->url
+                                                    : std::string("none");
+                    const std::string engines = enginesAt({ x, y });
+                    if (found != engines) {
+                        const std::string past[] = { enginesAt({ x + 1, y }), enginesAt({ x, y + 1 }),
+                            enginesAt({ x + 1, y + 1 }) };
+                        EXPECT_TRUE(std::ranges::find(past, found) != std::end(past))
+                            << x << "," << y << ": " << found << " where the engine finds " << engines;
+                    }
                     targets += field || navigation;
                     if (::testing::Test::HasFailure())
                         return;
@@ -2044,6 +2069,145 @@ TEST(WebPage, APressFindsTheLinkDrawnAtItsPoint)
         auto navigation = target ? page.navigation(*target) : std::nullopt;
         EXPECT_EQ(navigation ? navigation->url : "none",
             c.expected ? std::string("http://127.0.0.1") + c.expected : std::string("none"));
+    }
+}
+
+namespace {
+
+// A link painted in a colour of its own (#10nnnn for link n), its words
+// too, and grey for what is drawn over or under links and opens nothing.
+std::uint32_t linkColour(int n) { return 0x100000u + std::uint32_t(n); }
+std::string cssColour(std::uint32_t colour)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "#%06x", colour);
+    return text;
+}
+std::string paintedLink(int n, const std::string& style, const std::string& words = "链接 link")
+{
+    const std::string colour = cssColour(linkColour(n));
+    return "<a href='/" + std::to_string(n) + "' style='background:" + colour + ";color:" + colour + ";" + style + "'>"
+        + words + "</a>";
+}
+constexpr std::uint32_t kGrey = 0x808080;
+const std::string kCover = "background:#808080;color:#808080;";
+
+}  // namespace
+
+// A press opens what is painted at its point, at every pixel of pages where
+// things are drawn over links: a positioned banner, a float, a block pulled
+// up by a negative margin, a relative block, a block over a link of
+// negative z-index, captioned tables (a caption's link, cells spanning rows
+// and columns, a table made so by its style), stacking contexts inside one
+// another (as the engine paints them: every positioned element is one) and
+// links in floats under a paragraph's link. The reference is the engine's
+// own paint, each link in a colour of its own.
+TEST(WebPage, APressOpensWhatIsPaintedAtEveryPoint)
+{
+    std::string rows;
+    for (int row = 1; row <= 300; ++row) {
+        if (row % 10 == 0)
+            rows += "<tr><td colspan=2>" + paintedLink(row, "display:block") + "</td></tr>";
+        else if (row % 7 == 0)
+            rows += "<tr><td rowspan=2 style='" + kCover + "'>跨</td><td>" + paintedLink(row, "display:block")
+                + "</td></tr>";
+        else if (row % 7 == 1 && row > 1)
+            rows += "<tr><td>" + paintedLink(row, "display:block") + "</td></tr>";
+        else
+            rows += "<tr><td style='" + kCover + "'>行" + std::to_string(row) + "</td><td>"
+                + paintedLink(row, "display:block") + "</td></tr>";
+    }
+    std::string styledRows;
+    for (int row = 1; row <= 20; ++row)
+        styledRows += "<div style='display:table-row'><div style='display:table-cell;" + kCover
+            + "'>格</div>"
+              "<div style='display:table-cell'>"
+            + paintedLink(row, "display:block") + "</div></div>";
+    const std::string words = " 本周国际黄金震荡上行 and the words go on past the line ";
+    const struct {
+        const char* name;
+        std::string html;
+    } cases[] = {
+        { "a positioned banner over links",
+            "<p>" + paintedLink(1, "") + words + paintedLink(2, "") + words + paintedLink(3, "") + "</p>"
+                + paintedLink(4, "display:block;height:40px")
+                + "<div style='position:absolute;top:10px;left:40px;"
+                  "width:200px;height:60px;"
+                + kCover + "'>横幅</div>" },
+        { "a float over links",
+            paintedLink(1, "display:block;height:60px")
+                + "<div style='float:right;width:150px;height:80px;"
+                  "margin-top:-40px;"
+                + kCover + "'></div><p>" + paintedLink(2, "") + words + paintedLink(3, "") + "</p>" },
+        { "blocks pulled up by a negative margin",
+            paintedLink(1, "display:block;height:40px") + "<div style='margin:-20px 0 0 50px;height:40px;" + kCover
+                + "'></div><p>" + paintedLink(2, "") + words + "</p><div style='margin-top:-30px;height:20px;" + kCover
+                + "'></div>" },
+        { "a relative block over links",
+            "<p>" + paintedLink(1, "") + words + paintedLink(2, "")
+                + "</p><div style='position:relative;"
+                  "top:-25px;left:30px;height:30px;width:150px;"
+                + kCover + "'></div>" },
+        { "a link of negative z-index under a block",
+            "<div style='position:relative;height:100px'>"
+                + paintedLink(1,
+                    "position:absolute;top:0;left:0;"
+                    "width:300px;height:80px;z-index:-1")
+                + "</div><div style='margin-top:-60px;height:30px;"
+                  "width:200px;"
+                + kCover + "'></div>" },
+        { "links clipped by their box",
+            "<div style='height:30px;overflow:hidden'>" + paintedLink(1, "display:block;height:80px")
+                + "</div>"
+                  "<div style='position:relative;height:40px;overflow:hidden'>"
+                + paintedLink(2, "position:absolute;top:20px;left:100px;width:100px;height:60px") + "</div>" },
+        { "a captioned table of 300 rows",
+            "<table style='border-spacing:0;width:300px'><caption style='" + kCover + "'>标题 " + paintedLink(0, "")
+                + "</caption>" + rows + "</table>" },
+        { "a captioned table made by its style",
+            "<div style='display:table;width:300px'><div style='display:table-caption;" + kCover + "'>标题 "
+                + paintedLink(0, "") + "</div>" + styledRows + "</div>" },
+        { "a child of its own z-index in a positioned parent of z-index auto",
+            "<div style='position:relative;height:120px'>"
+                + paintedLink(1,
+                    "position:absolute;top:0;left:0;"
+                    "width:200px;height:60px;z-index:5")
+                + "</div><div style='position:relative;margin-top:-90px;"
+                  "height:60px;width:150px;z-index:1;"
+                + kCover + "'></div>" },
+        { "a menu of z-index 1000 in a header of 10 under an overlay of 100",
+            "<div style='position:absolute;top:0;left:0;width:320px;height:40px;z-index:10;" + kCover + "'>"
+                + paintedLink(1, "position:absolute;top:30px;left:10px;width:150px;height:100px;z-index:1000")
+                + "</div><div style='position:absolute;top:60px;left:0;width:320px;height:40px;z-index:100;" + kCover
+                + "'></div>" },
+        { "a link deep in a float under a paragraph's link",
+            "<p style='margin:0;line-height:40px'><span style='float:left;width:150px;height:80px;"
+            "margin-right:-150px'><span><b>"
+                + paintedLink(1, "display:block;height:80px") + "</b></span></span>" + paintedLink(2, "padding:0 40px")
+                + words + "</p>" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WebPage page("<body style='margin:0;font-size:15px;line-height:20px;color:transparent'>" + c.html + "</body>",
+            "http://127.0.0.1/", nullptr);
+        page.layout(320, 480);
+        const Size size { 320, std::ceil(page.height()) };
+        auto painted = cg::RasterContext::make(size);
+        painted->setFillColor(Color::white());
+        painted->fillRect({ {}, size });
+        WebPageTestAccess::paintEveryElement(page, *painted, { {}, size });
+        std::set<std::string> seen;
+        auto linkPainted = [&](std::uint32_t colour) -> std::optional<std::string> {
+            if (colour == 0xFFFFFF || colour == kGrey)
+                return std::string();
+            if ((colour & 0xFF0000) != 0x100000)
+                return "a colour of no link";
+            seen.insert("/" + std::to_string(colour & 0xFFFF));
+            return "/" + std::to_string(colour & 0xFFFF);
+        };
+        const auto result = testsupport::comparePressWithPaint(page, *painted, linkPainted);
+        EXPECT_EQ(result.differing, 0) << result.first;
+        EXPECT_FALSE(seen.empty()) << "links painted";
     }
 }
 

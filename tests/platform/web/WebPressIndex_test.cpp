@@ -1,7 +1,10 @@
-// The press index: of the boxes under a point the deepest wins, then the
-// last added; edges belong to a box; boxes over one another in numbers, each
-// as tall as the page, are still found.
+// The press index: of the boxes under a point the last added (painted)
+// wins, a cover hiding what lies under it; a box holds the pixels from its
+// left and top edges up to its right and bottom ones; boxes over one another
+// in numbers, each as tall as the page, are still found.
 #include "platform/web/WebPressIndex.h"
+
+#include "platform/web/WebPressIndexTestAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +21,40 @@ int indexAt(const WebPressIndex& index, Point p)
 
 }  // namespace
 
-TEST(WebPressIndex, TheDeepestBoxUnderAPressWinsThenTheLastAdded)
+TEST(WebPressIndex, TheBoxPaintedLastUnderAPressWins)
 {
     WebPressIndex index;
     auto field = [&](int n) { return index.addTarget({ Target::Kind::TextField, n, {} }); };
     const std::size_t page = field(0), inner = field(1), later = field(2), below = field(3);
-    index.addBox(page, { 0, 0, 300, 9000 }, 1);
-    index.addBox(inner, { 10, 10, 100, 40 }, 3);
-    index.addBox(later, { 50, 20, 150, 60 }, 3);
-    index.addBox(below, { 0, 8990, 10, 9200 }, 0);
+    index.addBox(page, { 0, 0, 300, 9000 });
+    index.addBox(inner, { 10, 10, 100, 40 });
+    index.addBox(later, { 50, 20, 150, 60 });
+    index.addCover({ 120, 30, 200, 50 });
+    index.addBox(below, { 0, 8990, 10, 9200 });
     index.finish();
     const struct {
         Point at;
         int expected;
     } cases[] = {
-        { { 5, 5 }, 0 }, { { 10, 10 }, 1 }, { { 100.9, 40.9 }, 2 }, { { 49, 30 }, 1 }, { { 60, 30 }, 2 },
-        { { 120, 60 }, 2 }, { { 5, 8995 }, 0 }, { { 5, 9100 }, 3 }, { { 5, 9200.5 }, 3 }, { { 5, 9201 }, -1 },
-        { { 5, -0.5 }, -1 }, { { 301, 100 }, -1 },
+        { { 5, 5 }, 0 },
+        { { 10, 10 }, 1 },
+        { { 99.9, 39.9 }, 2 },
+        { { 49, 30 }, 1 },
+        { { 60, 30 }, 2 },
+        { { 100.9, 40.9 }, 2 },
+        { { 120, 59.5 }, 2 },
+        { { 120, 60 }, 0 },
+        { { 150, 25 }, 0 },
+        { { 130, 40 }, -1 },
+        { { 199.5, 49.5 }, -1 },
+        { { 200, 49.5 }, 0 },
+        { { 5, 8995 }, 3 },
+        { { 5, 9100 }, 3 },
+        { { 5, 9199.5 }, 3 },
+        { { 5, 9200 }, -1 },
+        { { 10, 9100 }, -1 },
+        { { 5, -0.5 }, -1 },
+        { { 300, 100 }, -1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ(indexAt(index, c.at), c.expected) << c.at.x << "," << c.at.y;
@@ -44,10 +64,10 @@ TEST(WebPressIndex, ManyTallBoxesOverOneAnotherAreFound)
 {
     WebPressIndex index;
     for (int n = 0; n < 3000; ++n)
-        index.addBox(index.addTarget({ Target::Kind::Submitter, n, {} }), { n, 0, n, 200000 }, 1);
+        index.addBox(index.addTarget({ Target::Kind::Submitter, n, {} }), { n, 0, n + 1, 200000 });
     index.finish();
     for (int n : { 0, 1234, 2999 })
-        for (double y : { 0.0, 99999.5, 200000.0 })
+        for (double y : { 0.0, 99999.5, 199999.9 })
             EXPECT_EQ(indexAt(index, { double(n), y }), n) << n << "," << y;
     EXPECT_EQ(indexAt(index, { 3000, 10 }), -1);
     EXPECT_EQ(WebPressIndex().at({ 0, 0 }), nullptr) << "an empty page";
@@ -62,30 +82,31 @@ TEST(WebPressIndex, ATallPageIsFiledInAtMostTheBoundsBands)
         WebPressIndex index;
         for (int n = 0; n < 4; ++n)
             index.addBox(index.addTarget({ Target::Kind::Submitter, n, {} }),
-                { 0, n * (bottom / 4), 100, n * (bottom / 4) + 40 }, 1);
-        index.addBox(index.addTarget({ Target::Kind::Submitter, 4, {} }), { 200, bottom - 10, 300, bottom }, 1);
+                { 0, n * (bottom / 4), 100, n * (bottom / 4) + 40 });
+        index.addBox(index.addTarget({ Target::Kind::Submitter, 4, {} }), { 200, bottom - 10, 300, bottom });
         index.finish();
-        EXPECT_LE(index.bandCount(), WebPressIndex::kMostBands);
+        EXPECT_LE(WebPressIndexTestAccess::bandCount(index), WebPressIndex::kMostBands);
         for (int n = 0; n < 4; ++n)
             EXPECT_EQ(indexAt(index, { 50, double(n * (bottom / 4) + 20) }), n);
-        EXPECT_EQ(indexAt(index, { 250, double(bottom) }), 4);
+        EXPECT_EQ(indexAt(index, { 250, double(bottom - 1) }), 4);
         EXPECT_EQ(indexAt(index, { 50, double(bottom / 8) }), -1);
     }
 }
 
 // What a paint of some rows of the page may draw: each target with a box
 // on them once (a tall box filed in many bands, a target of many boxes),
-// edges included, in the order added.
+// edges included, in the order added; a cover is no target.
 TEST(WebPressIndex, TheTargetsMeetingRowsAreEachFoundOnce)
 {
     WebPressIndex index;
     auto field = [&](int n) { return index.addTarget({ Target::Kind::TextField, n, {} }); };
     const std::size_t top = field(0), tall = field(1), twoLines = field(2), deep = field(3);
-    index.addBox(top, { 0, 0, 100, 20 }, 1);
-    index.addBox(tall, { 0, 10, 300, 5000 }, 0);
-    index.addBox(twoLines, { 0, 300, 50, 320 }, 1);
-    index.addBox(twoLines, { 0, 321, 80, 340 }, 1);
-    index.addBox(deep, { 10, 4000, 60, 4030 }, 1);
+    index.addBox(tall, { 0, 10, 300, 5000 });
+    index.addBox(top, { 0, 0, 100, 20 });
+    index.addBox(twoLines, { 0, 300, 50, 320 });
+    index.addBox(twoLines, { 0, 321, 80, 340 });
+    index.addCover({ 0, 0, 320, 5000 });
+    index.addBox(deep, { 10, 4000, 60, 4030 });
     index.finish();
     auto met = [&](int from, int to) {
         std::vector<int> found;

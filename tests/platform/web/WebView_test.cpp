@@ -19,6 +19,7 @@
 #include "platform/web/WebPageMakingPool.h"
 #include "platform/web/WebPageMakingPoolTestAccess.h"
 #include "platform/web/WebPageTestAccess.h"
+#include "platform/web/WebPressIndexTestAccess.h"
 #include "platform/web/WebView.h"
 #include "platform/web/WebViewTestAccess.h"
 #include "platform/web/WebViewTesting.h"
@@ -977,7 +978,7 @@ TEST_F(WebViewTest, APageWhoseLayoutWasStoppedHalfWayIsLaidOutAgainWhole)
     };
     const ns::Data before = painted();
     const double height = page.height();
-    const std::size_t bands = page.pressIndex()->bandCount();
+    const std::size_t bands = WebPressIndexTestAccess::bandCount(*page.pressIndex());
     const std::optional<Rect> field = page.fieldFrame(*page.textFieldNamed("q"));
     for (const std::int64_t at : { 1, 10, 100, 1000, 3000, 10000 }) {
         SCOPED_TRACE(at);
@@ -987,7 +988,7 @@ TEST_F(WebViewTest, APageWhoseLayoutWasStoppedHalfWayIsLaidOutAgainWhole)
         page.layout(320, 400);
         EXPECT_EQ(page.width(), 320);
         EXPECT_EQ(page.height(), height);
-        EXPECT_EQ(page.pressIndex()->bandCount(), bands);
+        EXPECT_EQ(WebPressIndexTestAccess::bandCount(*page.pressIndex()), bands);
         EXPECT_EQ(page.fieldFrame(*page.textFieldNamed("q")), field);
         EXPECT_TRUE(painted() == before);
     }
