@@ -245,7 +245,9 @@ private:
     // Makes the page of m_html away from the main run loop, laid out for
     // the view as it is, from what the shown page was given, if any.
     // `makingBudget`: less than the page's own (WebPage::makingBudgetFor).
-    void makeAway(WebPage::Given given, std::optional<std::int64_t> makingBudget = std::nullopt);
+    // `comesBack`: a page let go for room, which waits for the pages that
+    // stay (WebPage::GivingWay).
+    void makeAway(WebPage::Given given, std::optional<std::int64_t> makingBudget = std::nullopt, bool comesBack = false);
     void pageMade(std::uint64_t making, std::shared_ptr<WebPage> page, double scale,
         std::optional<WebPageStopped> givenUp);
     // The page made away replaces the one shown; the scale it is drawn at.
