@@ -916,6 +916,8 @@ TEST_F(WebViewTest, AShownArticleTooLargeToRemakeBesideItselfIsLaidOutAgainItsel
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
     window->layoutIfNeeded();
     EXPECT_EQ(web->page(), first);
+    // What the layout added was drawn, not the page a second time.
+    EXPECT_EQ(WebPageMakingMemoryTestAccess::held(WebPageMakingMemory::shared()), first->heldBytes());
     EXPECT_EQ(first->parses(), 1);
     EXPECT_FALSE(log.contains(" given up: "));
     EXPECT_LT(first->height(), heightBefore);
@@ -1363,6 +1365,44 @@ TEST_F(WebViewTest, APagesImagesStayWithinTheirBudgetAndOnePastItKeepsItsBox)
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
     EXPECT_TRUE(web->page()->given().images["http://127.0.0.1/c.png"].image.has_value());
+}
+
+// A page let go for room and made again when shown has its images again,
+// within an image budget of its own, not what its first making left.
+TEST_F(WebViewTest, APageLetGoAndMadeAgainHasItsImagesAgain)
+{
+    static_assert(2 * 9'000'000LL <= WebView::kPageImagePixels
+        && WebView::kPageImagePixels - 2 * 9'000'000LL < 9'000'000LL);
+    const ScopedMemoryBudget budget(48 * kMB);
+    const std::string png = pngOf(3000, 3000);
+    WebView::setFetcher([&](const std::string&, WebView::FetchCompletion done) -> WebView::CancelFetch {
+        ns::RunLoop::main().post([done, page = WebView::Page { png, "image/png", "" }] { done(page, ns::Error()); });
+        return nullptr;
+    });
+    auto imagesShown = [&] {
+        return std::ranges::count_if(web->page()->given().images, [](const auto& i) { return i.second.image.has_value(); });
+    };
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    window->addSubview(web);
+    web->loadHTMLString("<img src=\"/a.png\" width=\"60\" height=\"40\"><img src=\"/b.png\" width=\"60\" height=\"40\">"
+            + longArticle(150 * 1024),
+        "http://127.0.0.1/first");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    ASSERT_EQ(imagesShown(), 2);
+
+    web->removeFromSuperview();
+    auto other = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
+    window->addSubview(other);
+    other->loadHTMLString(longArticle(300 * 1024), "http://127.0.0.1/other");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !other->isLoading() && !web->page(); }, 60));
+    other->removeFromSuperview();
+    window->addSubview(web);
+    ui::testing::render(*window);
+    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != nullptr; }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    EXPECT_EQ(imagesShown(), 2);
+    testsupport::letGoOfWebPages(other, window, web);
 }
 
 // The parse of a large page cannot stop and may hold hundreds of megabytes:
