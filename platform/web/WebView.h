@@ -86,10 +86,11 @@
 // What a view's pages hold counts against the process's budget with the
 // makings (WebPageMakingMemory.h). When a making needs room, the pages of
 // views not on screen (View::isOnScreen) are let go, the least lately drawn
-// first; such a view keeps the page's markup, what was typed into it and
-// where it was scrolled to, and makes it again when it is drawn or laid out
-// on screen: shown late, at the same place, with the same text. The page on
-// screen is never let go.
+// first, a page being made again among them (its making stops); such a view
+// keeps the page's markup, what was typed into it and where it was scrolled
+// to, and makes it again when it is drawn or laid out on screen: shown late,
+// at the same place, with the same text, waiting for the room the pages on
+// screen hold rather than fail. The page on screen is never let go.
 
 #include "platform/uikit/KeyInput.h"
 #include "platform/uikit/ScrollView.h"

@@ -737,8 +737,8 @@ TEST_F(WebViewTest, ViewsAskingPagesAtOnceAllEndAndASmallPageAskedMeanwhileIsSho
 
 // A tab whose page is being made again (a new width, an image that failed)
 // and is not on screen may be let go, its making stopped: a page asked on
-// screen is made in the room it leaves, not given up for what the tab
-// held when its making started.
+// screen is made in the room it leaves, while those makings would still
+// go on.
 TEST_F(WebViewTest, ATabMakingItsPageAgainOffScreenIsLetGoForAPageOnScreen)
 {
     const SlowLayouts slow;
@@ -751,8 +751,8 @@ TEST_F(WebViewTest, ATabMakingItsPageAgainOffScreenIsLetGoForAPageOnScreen)
         ASSERT_TRUE(tabs.back()->page());
     }
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
-    // Each tab's new making held where it looks at its work, until the page
-    // on screen has been asked for.
+    // Each tab's new making held where it looks at its work until it is
+    // given up, or the test ends.
     std::mutex mutex;
     std::condition_variable changed;
     int held = 0;
@@ -763,8 +763,17 @@ TEST_F(WebViewTest, ATabMakingItsPageAgainOffScreenIsLetGoForAPageOnScreen)
             return;
         ++held;
         changed.notify_all();
-        changed.wait(lock, [&] { return released; });
+        while (!released && !WebPageMakingBudgetTestAccess::currentMakingStopped())
+            changed.wait_for(lock, std::chrono::milliseconds(5));
     });
+    auto release = [&] {
+        {
+            std::lock_guard lock(mutex);
+            released = true;
+            changed.notify_all();
+        }
+        WebPageMakingBudgetTestAccess::setWorkLookedAt(nullptr);
+    };
     for (auto& tab : tabs) {
         tab->setFrame({ 0, 0, 300, 400 });
         tab->layoutSubviews();
@@ -779,14 +788,8 @@ TEST_F(WebViewTest, ATabMakingItsPageAgainOffScreenIsLetGoForAPageOnScreen)
     auto shown = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
     window->addSubview(shown);
     shown->loadHTMLString(longArticle(400 * 1024), "http://127.0.0.1/shown");
-    testsupport::drainMainQueue();
-    {
-        std::lock_guard lock(mutex);
-        released = true;
-        changed.notify_all();
-    }
-    WebPageMakingBudgetTestAccess::setWorkLookedAt(nullptr);
-    ASSERT_TRUE(testsupport::waitFor([&] { return !shown->isLoading(); }, 120));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !shown->isLoading(); }, 120));
+    release();
     EXPECT_FALSE(shown->loadFailed());
     EXPECT_TRUE(shown->page());
     EXPECT_TRUE(std::ranges::any_of(tabs, [](const auto& tab) { return tab->page() == nullptr; }));
@@ -866,8 +869,10 @@ TEST_F(WebViewTest, OffScreenPagesAreLetGoTheLeastLatelyDrawnFirstAndNoMoreThanN
     window->addSubview(shown);
     shown->loadHTMLString(longArticle(120 * 1024), "http://127.0.0.1/shown");
     ASSERT_TRUE(testsupport::waitFor([&] { return !tabs[0]->page(); }, 60));
+    // Looked at again while the making waits (or made, were more let go).
     const std::uint64_t looks = WebPageMakingMemoryTestAccess::looks(memory);
-    ASSERT_TRUE(testsupport::waitFor([&] { return WebPageMakingMemoryTestAccess::looks(memory) > looks + 2; }, 60));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return WebPageMakingMemoryTestAccess::looks(memory) > looks + 2 || !shown->isLoading(); }, 60));
     EXPECT_TRUE(tabs[1]->page());
     EXPECT_TRUE(tabs[2]->page());
     freeingHeld.reset();
