@@ -169,7 +169,8 @@ void WebPageMakingBudget::lookAtRoom()
 {
     m_limit = m_forPagesThatStay
         ? m_ownLimit
-        : std::min(m_ownLimit, std::max<std::int64_t>(0, WebPageMakingMemory::shared().roomBesideKeptPages() - m_alsoHeld));
+        : std::min(
+            m_ownLimit, std::max<std::int64_t>(0, WebPageMakingMemory::shared().roomBesideKeptPages() - m_alsoHeld));
     m_ceiling = std::min(m_limit, m_drawn);
 }
 

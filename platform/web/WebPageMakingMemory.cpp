@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <future>
-#include <thread>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace ui {
@@ -64,7 +64,8 @@ void WebPageMakingMemory::giveBack(std::int64_t bytes)
     m_freed.notify_all();
 }
 
-void WebPageMakingMemory::whenRoom(std::int64_t bytes, const std::atomic<bool>* stop, Ready ready, bool forPagesThatStay)
+void WebPageMakingMemory::whenRoom(
+    std::int64_t bytes, const std::atomic<bool>* stop, Ready ready, bool forPagesThatStay)
 {
     const bool startWatching = m_state.with([&](State& state) {
         state.queue.push_back({ bytes, stop, state.looks, forPagesThatStay, std::move(ready), {} });
@@ -90,8 +91,7 @@ bool WebPageMakingMemory::ends(const State& state, const Waiting& waiting, bool&
         return false;
     // Room, or all that is held is pages that stay, as looked at since it
     // began to wait: nothing more will come back.
-    const bool room
-        = state.fits(waiting.bytes) || (state.looks > waiting.looksBefore && state.held <= state.kept);
+    const bool room = state.fits(waiting.bytes) || (state.looks > waiting.looksBefore && state.held <= state.kept);
     turnHeld = !room;
     return room;
 }

@@ -248,7 +248,8 @@ private:
     // `makingBudget`: less than the page's own (WebPage::makingBudgetFor).
     // `comesBack`: a page let go for room, which waits for the pages that
     // stay (WebPage::GivingWay).
-    void makeAway(WebPage::Given given, std::optional<std::int64_t> makingBudget = std::nullopt, bool comesBack = false);
+    void makeAway(
+        WebPage::Given given, std::optional<std::int64_t> makingBudget = std::nullopt, bool comesBack = false);
     void pageMade(std::uint64_t making, std::shared_ptr<WebPage> page, double scale,
         std::optional<WebPageStopped> givenUp);
     // The page made away replaces the one shown; the scale it is drawn at.

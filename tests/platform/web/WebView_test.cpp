@@ -1376,8 +1376,8 @@ TEST_F(WebViewTest, APagesImagesStayWithinTheirBudgetAndOnePastItKeepsItsBox)
 // within an image budget of its own, not what its first making left.
 TEST_F(WebViewTest, APageLetGoAndMadeAgainHasItsImagesAgain)
 {
-    static_assert(2 * 9'000'000LL <= WebView::kPageImagePixels
-        && WebView::kPageImagePixels - 2 * 9'000'000LL < 9'000'000LL);
+    static_assert(
+        2 * 9'000'000LL <= WebView::kPageImagePixels && WebView::kPageImagePixels - 2 * 9'000'000LL < 9'000'000LL);
     const ScopedMemoryBudget budget(48 * kMB);
     const std::string png = pngOf(3000, 3000);
     WebView::setFetcher([&](const std::string&, WebView::FetchCompletion done) -> WebView::CancelFetch {
@@ -1385,7 +1385,8 @@ TEST_F(WebViewTest, APageLetGoAndMadeAgainHasItsImagesAgain)
         return nullptr;
     });
     auto imagesShown = [&] {
-        return std::ranges::count_if(web->page()->given().images, [](const auto& i) { return i.second.image.has_value(); });
+        return std::ranges::count_if(
+            web->page()->given().images, [](const auto& i) { return i.second.image.has_value(); });
     };
     auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
     window->addSubview(web);
