@@ -224,8 +224,15 @@ void WebPageMakingBudget::check(std::size_t size)
         m_ceiling = std::min(m_limit, m_drawn);
         setGiveBackLine();
     }
+    // Past what the pages that stay leave, within its own limit: what they
+    // hold was looked at a while ago (a page was being made, or shown,
+    // then). A making that did not wait yet gives way, and is held to what
+    // the look its wait asks for finds.
+    if (wanted > m_limit && wanted <= m_ownLimit && m_gaveWayOut && m_floor == 0 && t_held == 0
+        && std::uncaught_exceptions() == 0)
+        givesWay = true;
     std::optional<WebPageStopped> past = m_past;
-    if (wanted > m_limit)
+    if (wanted > m_limit && !givesWay)
         past = WebPageStopped { WebPageStopped::Bound::Memory, wanted };
     else if (givesWay)
         past = WebPageStopped { WebPageStopped::Bound::OtherMakings, wanted };

@@ -178,10 +178,12 @@ void WebPageMakingMemory::lookAtHolders(const std::function<void(Holder&, std::i
     std::int64_t kept = 0;
     for (Holder* holder : m_holders) {
         const std::int64_t bytes = holder->heldBytes();
-        if (!holder->mayLetGo())
+        if (holder->mayLetGo()) {
+            if (mayGo)
+                mayGo(*holder, bytes);
+        } else if (holder->stays()) {
             kept += bytes;
-        else if (mayGo)
-            mayGo(*holder, bytes);
+        }
     }
     m_state.with([kept](State& state) {
         state.kept = kept;

@@ -90,8 +90,11 @@ public:
     // A view that holds made pages. Its calls come on the main run loop.
     class Holder {
     public:
-        // Whether its pages may be let go now (not on screen).
+        // Whether its pages may be let go now (not on screen), and whether
+        // they stay, their room kept aside (on screen): one loading, or laid
+        // out again away, off screen neither goes nor stays.
         virtual bool mayLetGo() const = 0;
+        virtual bool stays() const = 0;
         // What its pages draw from here.
         virtual std::int64_t heldBytes() const = 0;
         // Lets its pages go (WebPage::markFreeing); it is no holder then.

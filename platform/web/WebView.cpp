@@ -770,6 +770,11 @@ void WebView::makeAgainAway()
 // again away, which comes back as soon.
 bool WebView::mayLetGo() const { return !m_loading && !m_away && !isOnScreen(); }
 
+// Only a page on screen keeps its room: one off screen being loaded or laid
+// out again away may go once it is back. (Counted as staying, a page shown
+// for its load held the makings of seven other views to what it left.)
+bool WebView::stays() const { return isOnScreen(); }
+
 std::int64_t WebView::heldBytes() const
 {
     return (m_document ? m_document->heldBytes() : 0) + (m_madePage ? m_madePage->page->heldBytes() : 0)

@@ -234,6 +234,7 @@ private:
     friend class WebViewTestAccess;
     // WebPageMakingMemory::Holder: on the main run loop.
     bool mayLetGo() const override;
+    bool stays() const override;
     std::int64_t heldBytes() const override;
     void letGoForRoom() override;
     // The page let go for room made again, now that it is shown.

@@ -1652,3 +1652,24 @@ TEST_F(WebViewTest, AnImageArrivingBetweenAPagesMakingAndItsShowingIsPlaced)
     EXPECT_GT(web->page()->height(), 180) << "the image's box";
     web->removeFromSuperview();
 }
+
+// Eight views asking 1 to 2 MB articles at once, none on screen, each one
+// alone filling most of the process's memory: all are made in turn. What
+// the pages that stay hold is looked at again before a making is given up
+// for it (looked at while the first view's page was being shown, it held
+// the others to what that left, and they were given up at 60 MB).
+TEST_F(WebViewTest, EightViewsAskingLargeArticlesAtOnceAreAllMade)
+{
+    std::vector<std::shared_ptr<WebView>> views;
+    for (int n = 0; n < 8; ++n) {
+        views.push_back(std::make_shared<WebView>(Rect { 0, 0, 320, 400 }));
+        views.back()->loadHTMLString(testsupport::englishArticle(std::size_t(1024 + 128 * n) * 1024),
+            ns::format("http://127.0.0.1/large%d", n));
+    }
+    for (const auto& view : views) {
+        EXPECT_TRUE(testsupport::waitFor([&] { return !view->isLoading(); }, 300));
+        EXPECT_FALSE(view->loadFailed()) << view->url();
+    }
+    views.clear();
+    testsupport::letGoOfWebPages(web);
+}
