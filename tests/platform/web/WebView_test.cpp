@@ -1663,8 +1663,8 @@ TEST_F(WebViewTest, EightViewsAskingLargeArticlesAtOnceAreAllMade)
     std::vector<std::shared_ptr<WebView>> views;
     for (int n = 0; n < 8; ++n) {
         views.push_back(std::make_shared<WebView>(Rect { 0, 0, 320, 400 }));
-        views.back()->loadHTMLString(testsupport::englishArticle(std::size_t(1024 + 128 * n) * 1024),
-            ns::format("http://127.0.0.1/large%d", n));
+        views.back()->loadHTMLString(
+            testsupport::englishArticle(std::size_t(1024 + 128 * n) * 1024), ns::format("http://127.0.0.1/large%d", n));
     }
     for (const auto& view : views) {
         EXPECT_TRUE(testsupport::waitFor([&] { return !view->isLoading(); }, 300));
