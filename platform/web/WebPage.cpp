@@ -1121,7 +1121,8 @@ std::string WebPage::boundedMarkup(std::string_view html, StyleCounts* style)
 }
 
 WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop, Given given,
-    std::optional<std::int64_t> makingBudget, std::optional<std::int64_t> makingWork, MakingRestart restarted)
+    std::optional<std::int64_t> makingBudget, std::optional<std::int64_t> makingWork, MakingRestart restarted,
+    GivingWay* givingWay)
     : m_stop(std::move(stop))
     , m_makingBudget(makingBudget.value_or(makingBudgetFor(html.size())))
     , m_work { 0, makingWork.value_or(makingWorkFor(html.size())), 0, std::int64_t(makingStuckAfter() * 1e9) }
@@ -1131,13 +1132,14 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
     // its most, and twice as much each time it gives way again, up to all
     // the process's making memory (which it then keeps until it ends, so
     // it gives way no more).
-    std::int64_t room = 0;
+    std::int64_t room = givingWay ? givingWay->room : 0;
+    const bool forPagesThatStay = givingWay && givingWay->forPagesThatStay;
     while (true) {
         bool gaveWay = false;
         try {
             m_container = std::make_unique<WebPageContainer>(baseURL, requestImage);
             WebPageMakingBudget budget(m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes, &m_work);
-            budget.givesWayToOtherMakings(&gaveWay);
+            budget.givesWayToOtherMakings(&gaveWay, forPagesThatStay, givingWay ? givingWay->alsoHeld : 0);
             m_container->take(given);
             m_markup = boundedMarkup(html);
             parse();
@@ -1151,8 +1153,13 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
             // Other makings held the process's making memory: made again,
             // from the start, once there is room for what this one held.
             WebPageMakingMemory& memory = WebPageMakingMemory::shared();
-            room = std::min(std::max(m_peakBytes, 2 * room), memory.roomBesideKeptPages());
-            if (!gaveWay || !memory.waitForRoom(room, m_stop.get()))
+            // At least a chunk: one that gave way at its first draw held
+            // nothing yet.
+            room = std::min(std::max({ m_peakBytes, 2 * room, WebPageMakingMemory::kChunk }),
+                forPagesThatStay ? memory.budget() : memory.roomBesideKeptPages());
+            if (gaveWay && givingWay)
+                givingWay->room = room;
+            if (!gaveWay || givingWay || !memory.waitForRoom(room, m_stop.get()))
                 throw;
             m_madeBytes = 0;
             m_work.steps = 0;

@@ -192,6 +192,22 @@ public:
     // was not its own.
     using MakingRestart = std::function<void()>;
 
+    // How a making that gave way to other makings waits for room
+    // (WebPageMakingMemory): given none, on its thread. Given one, it does
+    // not wait: it throws (WebPageStopped::Bound::OtherMakings) with `room`
+    // set to what to wait for (WebPageMakingMemory::whenRoom), and its
+    // maker makes it again, with the same one, once that was drawn for it
+    // (reserveHere): the room grows each time it gives way.
+    // `forPagesThatStay`: it is held to its own budget alone and waits for
+    // the pages that stay rather than be given up for what they hold.
+    // `alsoHeld`: what the page will hold beside what it made (its tile),
+    // in the room the pages that stay leave.
+    struct GivingWay {
+        std::int64_t room { 0 };
+        bool forPagesThatStay { false };
+        std::int64_t alsoHeld { 0 };
+    };
+
     // Throws WebPageStopped when the making passes `makingBudget` (by
     // default makingBudgetFor(html.size())), `makingWork` steps (by default
     // makingWorkFor(html.size())) or makingStuckAfter() of its thread's
@@ -200,7 +216,8 @@ public:
     // counts again.
     WebPage(std::string_view html, std::string baseURL, ImageRequest requestImage, StopFlag stop = nullptr,
         Given given = {}, std::optional<std::int64_t> makingBudget = std::nullopt,
-        std::optional<std::int64_t> makingWork = std::nullopt, MakingRestart restarted = nullptr);
+        std::optional<std::int64_t> makingWork = std::nullopt, MakingRestart restarted = nullptr,
+        GivingWay* givingWay = nullptr);
     Given given() const;
     // What its making holds so far, counted against the budget.
     std::int64_t madeBytes() const { return m_madeBytes; }

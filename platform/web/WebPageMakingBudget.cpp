@@ -46,6 +46,7 @@ std::int64_t inChunks(std::int64_t bytes)
 WebPageMakingBudget::WebPageMakingBudget(
     std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop, std::int64_t* peak, Work* work)
     : m_used(used)
+    , m_ownLimit(limit)
     , m_limit(std::min(limit, WebPageMakingMemory::shared().roomBesideKeptPages()))
     , m_stop(stop)
     , m_peakOut(peak)
@@ -153,7 +154,22 @@ void WebPageMakingBudget::countWork()
         m_past = WebPageStopped { WebPageStopped::Bound::Time, spent };
 }
 
-void WebPageMakingBudget::givesWayToOtherMakings(bool* gaveWay) { m_gaveWayOut = gaveWay; }
+void WebPageMakingBudget::givesWayToOtherMakings(bool* gaveWay, bool forPagesThatStay, std::int64_t alsoHeld)
+{
+    m_gaveWayOut = gaveWay;
+    m_forPagesThatStay = forPagesThatStay;
+    m_alsoHeld = alsoHeld;
+    lookAtRoom();
+}
+
+void WebPageMakingBudget::lookAtRoom()
+{
+    m_limit = m_forPagesThatStay
+        ? m_ownLimit
+        : std::min(
+            m_ownLimit, std::max<std::int64_t>(0, WebPageMakingMemory::shared().roomBesideKeptPages() - m_alsoHeld));
+    setCeiling();
+}
 
 void WebPageMakingBudget::giveBackSpare()
 {
@@ -192,9 +208,13 @@ void WebPageMakingBudget::check(std::size_t size)
     // where it may stop.
     bool givesWay = false;
     const std::int64_t wanted = m_used + std::int64_t(size);
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    // What the pages that stay leave, read again: pages shown, hidden and
+    // made again since it started change it.
+    if (wanted > m_ceiling)
+        lookAtRoom();
     if (wanted > m_drawn && wanted <= m_limit) {
         const std::int64_t more = inChunks(wanted - m_drawn);
-        WebPageMakingMemory& memory = WebPageMakingMemory::shared();
         if (memory.draw(more)) {
             m_drawn += more;
         } else if (!m_gaveWayOut || t_held > 0 || std::uncaught_exceptions() > 0) {
@@ -206,8 +226,15 @@ void WebPageMakingBudget::check(std::size_t size)
         setCeiling();
         setGiveBackLine();
     }
+    // Past what the pages that stay leave, within its own limit: what they
+    // hold was looked at a while ago (a page was being made, or shown,
+    // then). A making that did not wait yet gives way, and is held to what
+    // the look its wait asks for finds.
+    if (wanted > m_limit && wanted <= m_ownLimit && m_gaveWayOut && m_floor == 0 && t_held == 0
+        && std::uncaught_exceptions() == 0)
+        givesWay = true;
     std::optional<WebPageStopped> past = m_past;
-    if (wanted > m_limit)
+    if (wanted > m_limit && !givesWay)
         past = WebPageStopped { WebPageStopped::Bound::Memory, wanted };
     else if (givesWay)
         past = WebPageStopped { WebPageStopped::Bound::OtherMakings, wanted };

@@ -65,8 +65,8 @@ public:
     // scopes to the next, `peak` (if given) the most it reached, `work`
     // (if given) its work; `stop` may be null. A making is never held to
     // more than the process's making memory leaves beside the pages that
-    // stay (WebPageMakingMemory.h): a page that needs more is given up for
-    // its size.
+    // stay (WebPageMakingMemory.h), as it is each time it passes what it
+    // drew: a page that needs more is given up for its size.
     WebPageMakingBudget(std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop,
         std::int64_t* peak = nullptr, Work* work = nullptr);
     ~WebPageMakingBudget();
@@ -75,8 +75,11 @@ public:
 
     // A page's making that cannot draw from the process's making memory
     // (WebPageMakingMemory.h) is stopped, `gaveWay` then set, where it may
-    // stop; by default it draws past it.
-    void givesWayToOtherMakings(bool* gaveWay);
+    // stop; by default it draws past it. `forPagesThatStay`: held to its
+    // own limit alone, it gives way where the pages that stay leave it no
+    // room, rather than be given up. `alsoHeld`: what its page holds once
+    // made beside what it counts, in the room the pages that stay leave.
+    void givesWayToOtherMakings(bool* gaveWay, bool forPagesThatStay = false, std::int64_t alsoHeld = 0);
 
     static constexpr std::int64_t kCheckEvery = 1024;
     // Steps that this thread's making does where no allocation counts them
@@ -128,6 +131,8 @@ private:
     // Past its ceiling an allocation is checked: what it drew, within its
     // limit (every allocation while a test stops one).
     void setCeiling();
+    // Its limit from what the pages that stay leave now.
+    void lookAtRoom();
     // Where this making's memory is given back: below what it drew less
     // kGiveBackPast, never while it holds no more than its floor.
     void setGiveBackLine();
@@ -139,7 +144,10 @@ private:
     void didFree(std::size_t bytes) noexcept override { freed(bytes); }
 
     std::int64_t& m_used;
-    const std::int64_t m_limit;
+    // Its own limit, and that held to what the pages that stay leave, as
+    // last looked at.
+    const std::int64_t m_ownLimit;
+    std::int64_t m_limit;
     const std::atomic<bool>* m_stop;
     std::int64_t* m_peakOut;
     std::int64_t m_peak;
@@ -158,6 +166,8 @@ private:
     std::int64_t m_ceiling { 0 };
     WebPageMakingBudget* m_previousBudget;
     bool* m_gaveWayOut { nullptr };
+    bool m_forPagesThatStay { false };
+    std::int64_t m_alsoHeld { 0 };
     ns::AllocationObserver* m_previous;
     bool m_gaveUp { false };
 };

@@ -21,6 +21,13 @@ public:
     // Called at each look at a making's work, on its thread (a test slows
     // makings so, as a busy machine would); null for none.
     static void setWorkLookedAt(void (*hook)());
+    // Whether the making on this thread, if any, was given up (its stop
+    // flag set): a hook that holds it may then let it go on.
+    static bool currentMakingStopped()
+    {
+        const WebPageMakingBudget* budget = WebPageMakingBudget::current();
+        return budget && budget->m_stop && budget->m_stop->load();
+    }
 };
 
 }  // namespace ui

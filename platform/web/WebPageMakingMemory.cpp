@@ -3,9 +3,13 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/web/WebPage.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <optional>
+#include <thread>
 #include <utility>
 
 namespace ui {
@@ -17,7 +21,8 @@ namespace {
 // Drawn for this thread's next making by a wait for room.
 constinit thread_local std::int64_t t_reserved = 0;
 
-// How often a wait looks at its stop flag, which is set without a word here.
+// How often the waits' stop flags are looked at, which are set without a
+// word here, and the holders looked at again while any waits.
 constexpr std::chrono::milliseconds kStopLookedAtEvery { 50 };
 
 }  // namespace
@@ -31,8 +36,8 @@ WebPageMakingMemory& WebPageMakingMemory::shared()
 bool WebPageMakingMemory::draw(std::int64_t bytes)
 {
     return m_state.with([bytes](State& state) {
-        // A making that waits for room comes first.
-        if (!state.queue.empty() || state.held + bytes > state.budget)
+        // A making that waits for room in turn comes first.
+        if (state.turnTaken() || state.held + bytes > state.budget)
             return false;
         state.held += bytes;
         return true;
@@ -51,48 +56,96 @@ void WebPageMakingMemory::drawAnyway(std::int64_t bytes)
 
 void WebPageMakingMemory::giveBack(std::int64_t bytes)
 {
+    // Called where memory is freed, under a making's budget: it neither
+    // allocates nor calls out; the waits' thread ends the waits.
     if (bytes <= 0)
         return;
     m_state.with([bytes](State& state) { state.held -= bytes; });
     m_freed.notify_all();
 }
 
-bool WebPageMakingMemory::waitForRoom(std::int64_t bytes, const std::atomic<bool>* stop)
+void WebPageMakingMemory::whenRoom(
+    std::int64_t bytes, const std::atomic<bool>* stop, Ready ready, bool forPagesThatStay)
 {
-    const auto [turn, looksBefore] = m_state.with([bytes](State& state) {
-        state.queue.push_back({ state.nextTurn, bytes });
-        return std::pair(state.nextTurn++, state.looks);
+    const bool startWatching = m_state.with([&](State& state) {
+        state.queue.push_back({ bytes, stop, state.looks, forPagesThatStay, std::move(ready), {} });
+        return !std::exchange(state.watching, true);
     });
-    auto stopped = [stop] { return stop && stop->load(); };
+    if (startWatching)
+        std::thread([this] { watch(); }).detach();
+    m_freed.notify_all();
+    // Pages off screen let go for it.
+    askForRoom();
+}
+
+bool WebPageMakingMemory::ends(const State& state, const Waiting& waiting, bool& turnHeld)
+{
+    if (waiting.stop && waiting.stop->load())
+        return true;
+    if (waiting.forPagesThatStay) {
+        // Only where it fits beside all that is held, pages that stay among
+        // it, and never before a making whose turn it is.
+        return !turnHeld && state.fits(waiting.bytes);
+    }
+    if (turnHeld)
+        return false;
     // Room, or all that is held is pages that stay, as looked at since it
     // began to wait: nothing more will come back.
-    auto ready = [&](const State& state) {
-        return stopped()
-            || (state.queue.front().turn == turn
-                && (state.fits(bytes) || (state.looks > looksBefore && state.held <= state.kept)));
-    };
-    std::optional<bool> room;
-    while (!room) {
-        // Pages off screen let go for it, and the holders looked at again
-        // while it waits: what stays changes as views are shown and hidden.
-        askForRoom();
-        room = m_state.waitUntilThen(m_freed, std::chrono::steady_clock::now() + kStopLookedAtEvery, ready,
-            [&](State& state) -> std::optional<bool> {
-                if (!ready(state))
-                    return std::nullopt;
-                state.queue.erase(std::find_if(
-                    state.queue.begin(), state.queue.end(), [turn](const Waiting& w) { return w.turn == turn; }));
-                if (stopped())
-                    return false;
-                state.held += bytes;
-                t_reserved += bytes;
-                return true;
-            });
-    }
-    // The next in turn may fit too.
-    m_freed.notify_all();
-    return *room;
+    const bool room = state.fits(waiting.bytes) || (state.looks > waiting.looksBefore && state.held <= state.kept);
+    turnHeld = !room;
+    return room;
 }
+
+std::vector<WebPageMakingMemory::Ended> WebPageMakingMemory::endWaits(State& state)
+{
+    std::vector<Ended> ended;
+    bool turnHeld = false;
+    for (auto waiting = state.queue.begin(); waiting != state.queue.end();) {
+        if (!ends(state, *waiting, turnHeld)) {
+            ++waiting;
+            continue;
+        }
+        const bool room = !(waiting->stop && waiting->stop->load());
+        if (room)
+            state.held += waiting->bytes;
+        ended.push_back({ std::move(waiting->ready), room, std::move(waiting->inFlight) });
+        waiting = state.queue.erase(waiting);
+    }
+    return ended;
+}
+
+void WebPageMakingMemory::watch()
+{
+    pthread_setname_np(pthread_self(), "web page room");
+    auto anyEnds = [](const State& state) {
+        bool turnHeld = false;
+        return std::any_of(state.queue.begin(), state.queue.end(),
+            [&](const Waiting& waiting) { return ends(state, waiting, turnHeld); });
+    };
+    for (;;) {
+        auto ended = m_state.waitUntilThen(m_freed, std::chrono::steady_clock::now() + kStopLookedAtEvery, anyEnds,
+            [](State& state) { return endWaits(state); });
+        for (Ended& wait : ended) {
+            wait.ready(wait.room);
+            wait.inFlight.end();
+        }
+        if (m_state.with([](const State& state) { return !state.queue.empty(); }))
+            askForRoom();
+    }
+}
+
+bool WebPageMakingMemory::waitForRoom(std::int64_t bytes, const std::atomic<bool>* stop)
+{
+    std::promise<bool> told;
+    auto room = told.get_future();
+    whenRoom(bytes, stop, [&told](bool given) { told.set_value(given); });
+    if (!room.get())
+        return false;
+    reserveHere(bytes);
+    return true;
+}
+
+void WebPageMakingMemory::reserveHere(std::int64_t bytes) { t_reserved += bytes; }
 
 void WebPageMakingMemory::askForRoom()
 {
@@ -125,10 +178,12 @@ void WebPageMakingMemory::lookAtHolders(const std::function<void(Holder&, std::i
     std::int64_t kept = 0;
     for (Holder* holder : m_holders) {
         const std::int64_t bytes = holder->heldBytes();
-        if (!holder->mayLetGo())
+        if (holder->mayLetGo()) {
+            if (mayGo)
+                mayGo(*holder, bytes);
+        } else if (holder->stays()) {
             kept += bytes;
-        else if (mayGo)
-            mayGo(*holder, bytes);
+        }
     }
     m_state.with([kept](State& state) {
         state.kept = kept;

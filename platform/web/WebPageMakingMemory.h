@@ -17,17 +17,29 @@
 // Layouts on the making thread, and what is allocated while stops are
 // held, draw past the budget rather than stop.
 //
+// A wait holds no thread: it is a turn in a queue (whenRoom), ended by a
+// thread of its own that looks whenever memory comes back, and tells the
+// making, which then asks for a making thread again. Were the waits to hold
+// the making threads, the pages let go for them could not be freed behind
+// them, and nothing would end.
+//
 // A made page keeps drawing what its making held at its end, and its tile,
 // until it is freed (four views each showing a 1 MB article held 515 MB
 // beside the makings' budget). The views that hold pages are its holders:
-// when a making waits for room, those whose pages may go (not on screen)
-// let them go, the least lately used first, on the main run loop, and make
-// them again when they are shown. Pages that stay (on screen) are never let
-// go: a making may hold what they leave of the budget, and one that waits
-// is given its room once nothing else is held.
+// when a making waits for room, those whose pages may go (not on screen,
+// a page being made again with them) let them go, the least lately used
+// first, on the main run loop, and make them again when they are shown.
+// Pages that stay (on screen) are never let go: a making may hold what
+// they leave of the budget, looked at again each time it passes what it
+// drew, and one that waits is given its room once nothing else is held. A
+// making that waits for the pages that stay (a page let go, made again
+// when shown) is never given up for them: it waits, out of the others'
+// turn, until its room is free.
 
 #include "platform/foundation/Guarded.h"
+#include "platform/foundation/InFlight.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -53,11 +65,21 @@ public:
     void drawAnyway(std::int64_t bytes);
     void giveBack(std::int64_t bytes);
 
-    // Waits, in the order the makings asked, until the makings hold at most
-    // the budget less `bytes` (or nothing), then draws `bytes` for this
-    // thread's next making, which takes it (takeReservation). False, drawing
-    // nothing, once `stop` (if any) is set.
+    // Told once a wait ends: with the room drawn for the making, or
+    // without (false, nothing drawn) once its stop flag was set.
+    using Ready = std::function<void(bool room)>;
+    // Asks, in the order the makings asked, until the makings hold at most
+    // the budget less `bytes` (or nothing beside the pages that stay, or,
+    // `forPagesThatStay`, until `bytes` fits beside all that is held), for
+    // `bytes` drawn for the making; `ready` is told on a thread of the
+    // memory's own. A wait for the pages that stay holds no one's turn.
+    void whenRoom(std::int64_t bytes, const std::atomic<bool>* stop, Ready ready, bool forPagesThatStay = false);
+    // Waits for room on this thread (whenRoom) and draws it for this
+    // thread's next making, which takes it (takeReservation). False,
+    // drawing nothing, once `stop` (if any) is set.
     bool waitForRoom(std::int64_t bytes, const std::atomic<bool>* stop);
+    // Room a wait drew, handed to this thread's next making.
+    void reserveHere(std::int64_t bytes);
     std::int64_t takeReservation();
 
     // What all makings may hold: the most one making is given.
@@ -68,8 +90,11 @@ public:
     // A view that holds made pages. Its calls come on the main run loop.
     class Holder {
     public:
-        // Whether its pages may be let go now (not on screen).
+        // Whether its pages may be let go now (not on screen), and whether
+        // they stay, their room kept aside (on screen): one loading, or laid
+        // out again away, off screen neither goes nor stays.
         virtual bool mayLetGo() const = 0;
+        virtual bool stays() const = 0;
         // What its pages draw from here.
         virtual std::int64_t heldBytes() const = 0;
         // Lets its pages go (WebPage::markFreeing); it is no holder then.
@@ -97,14 +122,18 @@ public:
 private:
     friend class WebPageMakingMemoryTestAccess;
     struct Waiting {
-        std::uint64_t turn;
         std::int64_t bytes;
+        const std::atomic<bool>* stop;
+        std::uint64_t looksBefore;  // the holders' looks when it began
+        bool forPagesThatStay;
+        Ready ready;
+        ns::InFlight inFlight;  // until it is told
     };
     struct State {
         std::int64_t held { 0 };
         std::int64_t budget { kBudget };
         std::deque<Waiting> queue;  // the waiting makings, in turn
-        std::uint64_t nextTurn { 0 };
+        bool watching { false };  // the thread that ends waits runs
         // Held by pages that stay, and by pages let go not yet freed.
         std::int64_t kept { 0 };
         std::int64_t freeing { 0 };
@@ -114,10 +143,32 @@ private:
         bool lookAsked { false };
 
         bool fits(std::int64_t bytes) const { return held == 0 || held + bytes <= budget; }
+        // A making waits in turn: a wait for the pages that stay does not.
+        bool turnTaken() const
+        {
+            return std::any_of(queue.begin(), queue.end(), [](const Waiting& w) { return !w.forPagesThatStay; });
+        }
     };
     WebPageMakingMemory() = default;
     // Posts makeRoom to the main run loop, unless it is already asked.
     void askForRoom();
+    // Whether a wait ends now: its stop flag set, or its room there;
+    // `turnHeld` carries, along the queue, whether an earlier making holds
+    // the turn.
+    static bool ends(const State& state, const Waiting& waiting, bool& turnHeld);
+    // Ends the waits that end, drawing their room; they are told by the
+    // caller, without the lock.
+    struct Ended {
+        Ready ready;
+        bool room;
+        ns::InFlight inFlight;
+    };
+    static std::vector<Ended> endWaits(State& state);
+    // The thread that ends waits: woken when memory comes back or the
+    // holders were looked at, and every kStopLookedAtEvery while any waits
+    // (stop flags are set without a word here), when it has the holders
+    // looked at again: what stays changes as views are shown and hidden.
+    void watch();
     // Notes what the holders whose pages stay hold; tells `mayGo` of each
     // other holder, the least lately used first, with what it holds.
     void lookAtHolders(const std::function<void(Holder&, std::int64_t bytes)>& mayGo);

@@ -20,6 +20,11 @@ public:
     {
         return memory.m_state.with([](const WebPageMakingMemory::State& state) { return state.queue.size(); });
     }
+    // How many times the holders were looked at so far.
+    static std::uint64_t looks(const WebPageMakingMemory& memory)
+    {
+        return memory.m_state.with([](const WebPageMakingMemory::State& state) { return state.looks; });
+    }
     // Another budget (0: WebPageMakingMemory::kBudget).
     static void setBudget(WebPageMakingMemory& memory, std::int64_t bytes)
     {

@@ -438,18 +438,17 @@ void WebView::sendAway(std::function<void()> work, bool large)
         checkMakingTimeAfter(makingTimeout());
 }
 
-void WebView::makeAway(WebPage::Given given, std::optional<std::int64_t> makingBudget)
+void WebView::makeAway(WebPage::Given given, std::optional<std::int64_t> makingBudget, bool comesBack)
 {
     std::weak_ptr<Responder> weak = weak_from_this();
     const std::uint64_t generation = m_generation;
     auto stop = startMaking();
     const std::uint64_t making = m_making;
     const std::int64_t tileBytes = tileBytesFor(m_makingSize);
-    // The page and its tile held to what the pages on screen leave.
-    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
-    memory.makeRoom();
-    makingBudget = std::min(makingBudget.value_or(WebPage::makingBudgetFor(m_html.size())),
-        std::max<std::int64_t>(0, memory.roomBesideKeptPages() - tileBytes));
+    // Pages past the budget let go first. What the pages on screen leave
+    // is looked at as the making draws, not here: they change meanwhile.
+    WebPageMakingMemory::shared().makeRoom();
+    makingBudget = makingBudget.value_or(WebPage::makingBudgetFor(m_html.size()));
     WebPage::ImageRequest request = [weak, generation](const std::string& url) {
         // Asked while the page is made: fetched on the main run loop.
         ns::RunLoop::main().post([weak, generation, url] {
@@ -458,24 +457,41 @@ void WebView::makeAway(WebPage::Given given, std::optional<std::int64_t> makingB
                 self->requestImage(url);
         });
     };
-    auto make = [weak, making, owner = static_cast<WebPageMakingPool::Owner>(this), html = m_html, url = m_url, stop,
-                    size = m_makingSize, scales = m_scalesPageToFit, given = std::move(given), request, tileBytes,
-                    makingBudget, work = makingWork() > 0 ? std::optional(makingWork()) : std::nullopt]() mutable {
+    // Made again, from the start, each time it gave way to other makings
+    // and was given its room: it waits without its thread.
+    const bool large = m_html.size() > kLargePageMarkup;
+    auto make = std::make_shared<std::function<void()>>();
+    *make = [again = std::weak_ptr(make), weak, making, owner = static_cast<WebPageMakingPool::Owner>(this),
+                html = m_html, url = m_url, stop, size = m_makingSize, scales = m_scalesPageToFit,
+                given = std::move(given), request, tileBytes, makingBudget, large,
+                givingWay = WebPage::GivingWay { 0, comesBack, tileBytes },
+                work = makingWork() > 0 ? std::optional(makingWork()) : std::nullopt]() mutable {
         std::shared_ptr<WebPage> page;
         double scale = 1;
         std::optional<WebPageStopped> givenUp;
         try {
-            // A making that gave way to others for memory starts its
-            // processor time again when it starts again: it is not refused
-            // for waiting.
-            auto restarted = [stop] { makingPool().restartProcessorTime(stop); };
-            page = std::make_shared<WebPage>(
-                html, url, request, stop, std::move(given), makingBudget, work, restarted);
+            page = std::make_shared<WebPage>(html, url, request, stop, given, makingBudget, work, nullptr, &givingWay);
             scale = layOut(*page, size, scales, WebPage::Parse::Allowed).scale;
             page->holdMemory(tileBytes);
         } catch (const WebPageStopped& stopped) {
             page.reset();
             givenUp = stopped;
+        }
+        if (givenUp && givenUp->bound == WebPageStopped::Bound::OtherMakings && givingWay.room > 0) {
+            WebPageMakingMemory::shared().whenRoom(
+                givingWay.room, stop.get(),
+                [make = again.lock(), stop, large, owner, room = givingWay.room](bool given) {
+                    if (!given)
+                        return;  // its view gave it up
+                    makingPool().async(
+                        [make, room] {
+                            WebPageMakingMemory::shared().reserveHere(room);
+                            (*make)();
+                        },
+                        stop, large, owner);
+                },
+                givingWay.forPagesThatStay);
+            return;
         }
         ns::RunLoop::main().post([weak, making, owner, page = std::move(page), scale, givenUp]() mutable {
             if (auto self = std::static_pointer_cast<WebView>(weak.lock()))
@@ -484,7 +500,7 @@ void WebView::makeAway(WebPage::Given given, std::optional<std::int64_t> makingB
                 freeAway(std::move(page), owner);
         });
     };
-    sendAway(std::move(make), m_html.size() > kLargePageMarkup);
+    sendAway([make] { (*make)(); }, large);
 }
 
 void WebView::layOutAway()
@@ -765,7 +781,14 @@ void WebView::makeAgainAway()
     makeAway(m_document->given(), budget);
 }
 
-bool WebView::mayLetGo() const { return !m_loading && !m_making && !isOnScreen(); }
+// A page being made again may go too: its making stops. Not one laid out
+// again away, which comes back as soon.
+bool WebView::mayLetGo() const { return !m_loading && !m_away && !isOnScreen(); }
+
+// Only a page on screen keeps its room: one off screen being loaded or laid
+// out again away may go once it is back. (Counted as staying, a page shown
+// for its load held the makings of seven other views to what it left.)
+bool WebView::stays() const { return isOnScreen(); }
 
 std::int64_t WebView::heldBytes() const
 {
@@ -783,6 +806,10 @@ void WebView::letGoForRoom()
     const WebPage& latest = m_document ? *m_document : *m_madePage->page;
     m_typedWhenLetGo = latest.typedText();
     m_pageLetGo = true;
+    stopMaking();
+    m_makeAgain = false;
+    m_madeAwayGaveUp = false;
+    m_imagesWhileMaking.clear();
     edit(std::nullopt);
     letGo(std::move(m_document));
     if (auto made = std::exchange(m_madePage, std::nullopt))
@@ -799,7 +826,9 @@ void WebView::makeAgainOnceShown()
     m_imagePixelsLeft = std::make_shared<long long>(kPageImagePixels);
     WebPage::Given given;
     given.typed = std::move(m_typedWhenLetGo);
-    makeAway(std::move(given));
+    // It waits for room however long the pages shown hold it, rather than
+    // come back as the failure text.
+    makeAway(std::move(given), std::nullopt, true);
 }
 
 void WebView::layoutPage()

@@ -87,10 +87,11 @@
 // What a view's pages hold counts against the process's budget with the
 // makings (WebPageMakingMemory.h). When a making needs room, the pages of
 // views not on screen (View::isOnScreen) are let go, the least lately drawn
-// first; such a view keeps the page's markup, what was typed into it and
-// where it was scrolled to, and makes it again when it is drawn or laid out
-// on screen: shown late, at the same place, with the same text. The page on
-// screen is never let go.
+// first, a page being made again among them (its making stops); such a view
+// keeps the page's markup, what was typed into it and where it was scrolled
+// to, and makes it again when it is drawn or laid out on screen: shown late,
+// at the same place, with the same text, waiting for the room the pages on
+// screen hold rather than fail. The page on screen is never let go.
 
 #include "platform/uikit/KeyInput.h"
 #include "platform/uikit/ScrollView.h"
@@ -234,6 +235,7 @@ private:
     friend class WebViewTestAccess;
     // WebPageMakingMemory::Holder: on the main run loop.
     bool mayLetGo() const override;
+    bool stays() const override;
     std::int64_t heldBytes() const override;
     void letGoForRoom() override;
     // The page let go for room made again, now that it is shown.
@@ -252,7 +254,10 @@ private:
     // Makes the page of m_html away from the main run loop, laid out for
     // the view as it is, from what the shown page was given, if any.
     // `makingBudget`: less than the page's own (WebPage::makingBudgetFor).
-    void makeAway(WebPage::Given given, std::optional<std::int64_t> makingBudget = std::nullopt);
+    // `comesBack`: a page let go for room, which waits for the pages that
+    // stay (WebPage::GivingWay).
+    void makeAway(
+        WebPage::Given given, std::optional<std::int64_t> makingBudget = std::nullopt, bool comesBack = false);
     void pageMade(std::uint64_t making, std::shared_ptr<WebPage> page, double scale,
         std::optional<WebPageStopped> givenUp);
     // The page made away replaces the one shown; the scale it is drawn at.

@@ -336,6 +336,20 @@ TEST_F(ContainersTest, AViewIsOnScreenOnlyWhereThePersonMaySeeIt)
                 return [cover] { cover->removeFromSuperview(); };
             },
             false },
+        { "under an opaque view still sliding in",
+            [&] {
+                auto clock = std::make_shared<ns::ScopedVirtualClock>();
+                auto cover = opaque({ 0, 0, 320, 480 });
+                cover->setTransform(AffineTransform::translation(0, 480));
+                window->addSubview(cover);
+                View::animate(0.3, [&] { cover->setTransform(AffineTransform::identity()); });
+                ns::RunLoop::main().advance(0.1);
+                return [cover, clock] {
+                    ns::RunLoop::main().advance(0.3);
+                    cover->removeFromSuperview();
+                };
+            },
+            true },
         { "beside an opaque view over part of it",
             [&] {
                 auto cover = opaque({ 0, 0, 320, 100 });

@@ -1121,6 +1121,28 @@ TEST(WebPageMakingBudget, AMakingThatWaitedKeepsItsRoomUntilItEnds)
     ui::WebPageMakingMemoryTestAccess::setBudget(memory, 0);
 }
 
+// Its room stays its floor after it drew past it: a making that frees what
+// it drew past its room gives back only down to that room.
+TEST(WebPageMakingBudget, AMakingThatWaitedKeepsItsRoomAfterDrawingPastIt)
+{
+    constexpr std::int64_t kMB = 1024 * 1024;
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    ui::WebPageMakingMemoryTestAccess::setBudget(memory, 96 * kMB);
+    ASSERT_TRUE(memory.waitForRoom(32 * kMB, nullptr));
+    {
+        std::int64_t used = 0;
+        WebPageMakingBudget budget(used, WebPage::kMakingBudget, nullptr);
+        std::vector<std::unique_ptr<char[]>> held;
+        for (int n = 0; n < 48; ++n)
+            held.push_back(std::make_unique<char[]>(std::size_t(kMB)));
+        EXPECT_GT(ui::WebPageMakingMemoryTestAccess::held(memory), 48 * kMB);
+        held.clear();
+        EXPECT_EQ(ui::WebPageMakingMemoryTestAccess::held(memory), 32 * kMB);
+    }
+    EXPECT_EQ(ui::WebPageMakingMemoryTestAccess::held(memory), 0);
+    ui::WebPageMakingMemoryTestAccess::setBudget(memory, 0);
+}
+
 // Makings that each need more than half the process's making memory give
 // way to each other and end, each made or given up for its size, in turn:
 // a making that gave way keeps its room, and waits at most for all of it.

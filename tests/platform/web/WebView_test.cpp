@@ -39,7 +39,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -699,6 +701,204 @@ TEST_F(WebViewTest, ThePageOnScreenIsNeverLetGoForRoom)
     testsupport::letGoOfWebPages(other, window, web);
 }
 
+// Views asking pages at once all end, each made or given up for its size,
+// with the process's whole memory and with it shrunk: a making that waits
+// for room holds no making thread, so the pages let go for it are freed
+// there, and a small page asked meanwhile is made. (Waiting on the
+// threads, four makings held all of them, the frees behind them: nothing
+// ended, and the small page waited for minutes.)
+TEST_F(WebViewTest, ViewsAskingPagesAtOnceAllEndAndASmallPageAskedMeanwhileIsShown)
+{
+    const struct {
+        int views;
+        std::int64_t budget;  // 0: the process's own
+    } cases[] = { { 8, 0 }, { 4, 48 * kMB } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.views);
+        const ScopedMemoryBudget budget(c.budget);
+        std::vector<std::shared_ptr<WebView>> views;
+        for (int n = 0; n < c.views; ++n) {
+            views.push_back(std::make_shared<WebView>(Rect { 0, 0, 320, 400 }));
+            views.back()->loadHTMLString(
+                longArticle(std::size_t(200 + 55 * n / c.views) * 1024), ns::format("http://127.0.0.1/tab%d", n));
+        }
+        auto small = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
+        small->loadHTMLString(longArticle(20 * 1024), "http://127.0.0.1/small");
+        // Events, not times: generous bounds against a hang.
+        EXPECT_TRUE(testsupport::waitFor([&] { return !small->isLoading(); }, 120));
+        EXPECT_FALSE(small->loadFailed());
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] { return std::ranges::none_of(views, [](const auto& view) { return view->isLoading(); }); }, 300));
+        for (const auto& view : views)
+            EXPECT_FALSE(view->loadFailed()) << view->url();
+        views.clear();
+        testsupport::letGoOfWebPages(small);
+    }
+}
+
+// A tab whose page is being made again (a new width, an image that failed)
+// and is not on screen may be let go, its making stopped: a page asked on
+// screen is made in the room it leaves, while those makings would still
+// go on.
+TEST_F(WebViewTest, ATabMakingItsPageAgainOffScreenIsLetGoForAPageOnScreen)
+{
+    const SlowLayouts slow;
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    std::vector<std::shared_ptr<WebView>> tabs;
+    for (int n = 0; n < 3; ++n) {
+        tabs.push_back(std::make_shared<WebView>(Rect { 0, 0, 320, 400 }));
+        tabs.back()->loadHTMLString(longArticle(100 * 1024), ns::format("http://127.0.0.1/tab%d", n));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !tabs.back()->isLoading(); }, 60));
+        ASSERT_TRUE(tabs.back()->page());
+    }
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    // Each tab's new making held where it looks at its work until it is
+    // given up, or the test ends. The hook is a plain function: what it
+    // holds outlives the test, as a making thread may still be in it.
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int held = 0;
+        bool released = false;
+    };
+    static Hold& hold = *new Hold;
+    {
+        std::lock_guard lock(hold.mutex);
+        hold.held = 0;
+        hold.released = false;
+    }
+    WebPageMakingBudgetTestAccess::setWorkLookedAt([] {
+        std::unique_lock lock(hold.mutex);
+        if (hold.released || hold.held == 3)
+            return;
+        ++hold.held;
+        hold.changed.notify_all();
+        while (!hold.released && !WebPageMakingBudgetTestAccess::currentMakingStopped())
+            hold.changed.wait_for(lock, std::chrono::milliseconds(5));
+    });
+    auto release = [] {
+        {
+            std::lock_guard lock(hold.mutex);
+            hold.released = true;
+            hold.changed.notify_all();
+        }
+        WebPageMakingBudgetTestAccess::setWorkLookedAt(nullptr);
+    };
+    // Released however the test ends.
+    struct ReleasedAtEnd {
+        void (*release)();
+        ~ReleasedAtEnd() { release(); }
+    } releasedAtEnd { release };
+    for (auto& tab : tabs) {
+        tab->setFrame({ 0, 0, 300, 400 });
+        tab->layoutSubviews();
+    }
+    {
+        std::unique_lock lock(hold.mutex);
+        ASSERT_TRUE(hold.changed.wait_for(lock, std::chrono::seconds(60), [] { return hold.held == 3; }));
+    }
+    // Room beside the tabs for much less than the page asked on screen.
+    const ScopedMemoryBudget budget(WebPageMakingMemoryTestAccess::held(memory) + 8 * kMB);
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    auto shown = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
+    window->addSubview(shown);
+    shown->loadHTMLString(longArticle(400 * 1024), "http://127.0.0.1/shown");
+    EXPECT_TRUE(testsupport::waitFor([&] { return !shown->isLoading(); }, 120));
+    release();
+    EXPECT_FALSE(shown->loadFailed());
+    EXPECT_TRUE(shown->page());
+    EXPECT_TRUE(std::ranges::any_of(tabs, [](const auto& tab) { return tab->page() == nullptr; }));
+    tabs.clear();
+    testsupport::letGoOfWebPages(shown, window);
+}
+
+// A page let go for room and shown again while the page on screen beside
+// it holds its room waits for that room, however long, rather than come
+// back as the failure text: once the other goes off screen, it is made
+// with what was typed, where it was read.
+TEST_F(WebViewTest, APageLetGoAndShownBesideAPageHoldingItsRoomWaitsAndComesBackWithItsText)
+{
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 800 });
+    window->addSubview(web);
+    web->loadHTMLString(kSearchForm + longArticle(150 * 1024), "http://127.0.0.1/first");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    // Room for one such page, not two.
+    const ScopedMemoryBudget budget(WebPageMakingMemoryTestAccess::held(memory) + 4 * kMB);
+    ASSERT_TRUE(ui::testing::tapWebField(*web, "q"));
+    ASSERT_TRUE(ui::testing::type(web, "金价"));
+    web->setContentOffset({ 0, 2000 });
+    web->removeFromSuperview();
+    auto other = std::make_shared<WebView>(Rect { 0, 400, 320, 400 });
+    window->addSubview(other);
+    other->loadHTMLString(longArticle(150 * 1024), "http://127.0.0.1/other");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !other->isLoading(); }, 60));
+    ASSERT_TRUE(other->page());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->page(); }, 60));
+
+    // Shown again beside the other, which holds its room.
+    window->addSubview(web);
+    ui::testing::render(*window);
+    ASSERT_TRUE(testsupport::waitFor([&] { return WebPageMakingMemoryTestAccess::waiting(memory) > 0; }, 60));
+    const std::uint64_t looks = WebPageMakingMemoryTestAccess::looks(memory);
+    ASSERT_TRUE(testsupport::waitFor([&] { return WebPageMakingMemoryTestAccess::looks(memory) > looks + 2; }, 60));
+    EXPECT_FALSE(web->loadFailed());
+    EXPECT_FALSE(web->page());
+
+    // The other tab chosen away: its page goes, and this one comes back.
+    other->removeFromSuperview();
+    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != nullptr; }, 60));
+    EXPECT_FALSE(web->loadFailed());
+    EXPECT_EQ(web->textFieldText("q"), "金价");
+    EXPECT_EQ(web->contentOffset(), (Point { 0, 2000 }));
+    testsupport::letGoOfWebPages(other, window, web);
+}
+
+// Pages off screen are let go the least lately drawn first, and only as
+// many as the making waiting needs: a page let go counts as freeing until
+// it is freed, so a look while it is freed lets no other go.
+TEST_F(WebViewTest, OffScreenPagesAreLetGoTheLeastLatelyDrawnFirstAndNoMoreThanNeeded)
+{
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    std::vector<std::shared_ptr<WebView>> tabs;
+    for (int n = 0; n < 3; ++n) {
+        tabs.push_back(std::make_shared<WebView>(Rect { 0, 0, 320, 400 }));
+        tabs.back()->loadHTMLString(longArticle(150 * 1024), ns::format("http://127.0.0.1/tab%d", n));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !tabs.back()->isLoading(); }, 60));
+    }
+    // Drawn in turn, each then hidden behind the next.
+    for (auto& tab : tabs) {
+        window->addSubview(tab);
+        ui::testing::render(*window);
+        tab->removeFromSuperview();
+    }
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    // Room for a little more than they hold; the first let go is freed
+    // only once the test says so (its view's work runs in order).
+    const ScopedMemoryBudget budget(WebPageMakingMemoryTestAccess::held(memory) + 4 * kMB);
+    std::optional<testsupport::HeldMaking> freeingHeld;
+    freeingHeld.emplace(tabs[0].get());
+    auto shown = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
+    window->addSubview(shown);
+    shown->loadHTMLString(longArticle(120 * 1024), "http://127.0.0.1/shown");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !tabs[0]->page(); }, 60));
+    // Looked at again while the making waits (or made, were more let go).
+    const std::uint64_t looks = WebPageMakingMemoryTestAccess::looks(memory);
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return WebPageMakingMemoryTestAccess::looks(memory) > looks + 2 || !shown->isLoading(); }, 60));
+    EXPECT_TRUE(tabs[1]->page());
+    EXPECT_TRUE(tabs[2]->page());
+    freeingHeld.reset();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !shown->isLoading(); }, 60));
+    EXPECT_TRUE(shown->page());
+    EXPECT_TRUE(tabs[1]->page());
+    EXPECT_TRUE(tabs[2]->page());
+    tabs.clear();
+    testsupport::letGoOfWebPages(shown, window);
+}
+
 // A long article shown is laid out again at a new width, however much it
 // holds: one that would not fit beside itself (two made 2 MB articles pass
 // what one making may hold) is laid out again itself away from the main
@@ -736,6 +936,8 @@ TEST_F(WebViewTest, AShownArticleTooLargeToRemakeBesideItselfIsLaidOutAgainItsel
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
     window->layoutIfNeeded();
     EXPECT_EQ(web->page(), first);
+    // What the layout added was drawn, not the page a second time.
+    EXPECT_EQ(WebPageMakingMemoryTestAccess::held(WebPageMakingMemory::shared()), first->heldBytes());
     EXPECT_EQ(first->parses(), 1);
     EXPECT_FALSE(log.contains(" given up: "));
     EXPECT_LT(first->height(), heightBefore);
@@ -1366,6 +1568,45 @@ TEST_F(WebViewTest, APagesImagesStayWithinTheirBudgetAndOnePastItKeepsItsBox)
     EXPECT_TRUE(web->page()->given().images["http://127.0.0.1/c.png"].image.has_value());
 }
 
+// A page let go for room and made again when shown has its images again,
+// within an image budget of its own, not what its first making left.
+TEST_F(WebViewTest, APageLetGoAndMadeAgainHasItsImagesAgain)
+{
+    static_assert(
+        2 * 9'000'000LL <= WebView::kPageImagePixels && WebView::kPageImagePixels - 2 * 9'000'000LL < 9'000'000LL);
+    const ScopedMemoryBudget budget(48 * kMB);
+    const std::string png = pngOf(3000, 3000);
+    WebView::setFetcher([&](const std::string&, WebView::FetchCompletion done) -> WebView::CancelFetch {
+        ns::RunLoop::main().post([done, page = WebView::Page { png, "image/png", "" }] { done(page, ns::Error()); });
+        return nullptr;
+    });
+    auto imagesShown = [&] {
+        return std::ranges::count_if(
+            web->page()->given().images, [](const auto& i) { return i.second.image.has_value(); });
+    };
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    window->addSubview(web);
+    web->loadHTMLString("<img src=\"/a.png\" width=\"60\" height=\"40\"><img src=\"/b.png\" width=\"60\" height=\"40\">"
+            + longArticle(150 * 1024),
+        "http://127.0.0.1/first");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    ASSERT_EQ(imagesShown(), 2);
+
+    web->removeFromSuperview();
+    auto other = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
+    window->addSubview(other);
+    other->loadHTMLString(longArticle(300 * 1024), "http://127.0.0.1/other");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !other->isLoading() && !web->page(); }, 60));
+    other->removeFromSuperview();
+    window->addSubview(web);
+    ui::testing::render(*window);
+    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != nullptr; }, 60));
+    ASSERT_TRUE(testsupport::waitUntilIdle(60));
+    EXPECT_EQ(imagesShown(), 2);
+    testsupport::letGoOfWebPages(other, window, web);
+}
+
 // The parse of a large page cannot stop and may hold hundreds of megabytes:
 // a large page is not made beside another large making given up that runs
 // on (four heavy pages switched every 200 ms had two parses run at once,
@@ -1606,4 +1847,25 @@ TEST_F(WebViewTest, AnImageArrivingBetweenAPagesMakingAndItsShowingIsPlaced)
     EXPECT_TRUE(web->page()->given().images[url].image.has_value());
     EXPECT_GT(web->page()->height(), 180) << "the image's box";
     web->removeFromSuperview();
+}
+
+// Eight views asking 1 to 2 MB articles at once, none on screen, each one
+// alone filling most of the process's memory: all are made in turn. What
+// the pages that stay hold is looked at again before a making is given up
+// for it (looked at while the first view's page was being shown, it held
+// the others to what that left, and they were given up at 60 MB).
+TEST_F(WebViewTest, EightViewsAskingLargeArticlesAtOnceAreAllMade)
+{
+    std::vector<std::shared_ptr<WebView>> views;
+    for (int n = 0; n < 8; ++n) {
+        views.push_back(std::make_shared<WebView>(Rect { 0, 0, 320, 400 }));
+        views.back()->loadHTMLString(
+            testsupport::englishArticle(std::size_t(1024 + 128 * n) * 1024), ns::format("http://127.0.0.1/large%d", n));
+    }
+    for (const auto& view : views) {
+        EXPECT_TRUE(testsupport::waitFor([&] { return !view->isLoading(); }, 300));
+        EXPECT_FALSE(view->loadFailed()) << view->url();
+    }
+    views.clear();
+    testsupport::letGoOfWebPages(web);
 }
