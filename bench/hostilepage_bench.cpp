@@ -432,8 +432,7 @@ void BM_OrdinaryShape(benchmark::State& state)
         (made.bound.empty() && margin >= 1.5) || (made.bound == "memory" && state.range(1) == 2048) ? 1 : 0;
 }
 BENCHMARK(BM_OrdinaryShape)
-    ->ArgsProduct(
-        { benchmark::CreateDenseRange(0, std::size(testsupport::kOrdinaryShapes), 1), { 512, 1024, 2048 } })
+    ->ArgsProduct({ benchmark::CreateDenseRange(0, std::size(testsupport::kOrdinaryShapes), 1), { 512, 1024, 2048 } })
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -254,7 +254,8 @@ inline std::string denseReferenceManual(std::size_t bytes)
                             "padding:1px 4px}code{font-family:monospace;background:#f4f4f4}");
     html.reserve(bytes + 4096);
     for (std::size_t n = 1; html.size() < bytes; ++n) {
-        html += "<h3 id=\"s" + number(n) + "\">" + number(n) + " Settings</h3><table><tr><th>Name</th><th>Meaning</th><th>Default</th></tr>";
+        html += "<h3 id=\"s" + number(n) + "\">" + number(n)
+            + " Settings</h3><table><tr><th>Name</th><th>Meaning</th><th>Default</th></tr>";
         for (std::size_t row = 0; row < 8; ++row) {
             const std::string_view option = kOptions[(n + row * 5) % kOptions.size()];
             html += "<tr><td><code>" + std::string(option) + "</code></td><td>";

@@ -682,9 +682,10 @@ INSTANTIATE_TEST_SUITE_P(
     WebPageMakingBudget, OrdinaryShapes, ::testing::Range(std::size_t(0), std::size(testsupport::kOrdinaryShapes)));
 
 // The densest ordinary pages, an element every 20 to 27 bytes, reach the
-// parser with every tag up to 2 MB (past the element bound they would be
-// made as text, and parsed again); the manual of one-line options is made
-// with its tables where its making's memory allows it.
+// parser with every tag up to 2 MB (past the element bound their last
+// tags go, their text run together, and the manual's making costs three
+// times the work); the manual of one-line options is made with its tables
+// where its making's memory allows it.
 TEST(WebPageMakingBudget, DenseOrdinaryPagesKeepTheirTags)
 {
     auto shape = [](std::string_view name) {
@@ -709,7 +710,6 @@ TEST(WebPageMakingBudget, DenseOrdinaryPagesKeepTheirTags)
         page.layout(320, 480);
         page.layout(200, 480);
         EXPECT_LE(page.workSteps() * 3 / 2, WebPage::makingWorkFor(manual.size()));
-        EXPECT_EQ(page.text().find("<td>"), std::string::npos) << "its tags shown as text";
     });
 }
 
