@@ -19,8 +19,9 @@
 // given up: "given up at its" and the bound in its label). Then a web view shows a large
 // page and lays it out again for a narrower view or an arriving image, in
 // a child process too: its peak memory beside the peak with one page shown.
-// Ordinary pages of every shape at 512 KB, 1 MB and 2 MB are made the
-// same way: their steps, and the margin their work's limit leaves them.
+// Ordinary pages of every shape (the dense manual too) at 512 KB, 1 MB and
+// 2 MB are made the same way: their steps, and the margin their work's
+// limit leaves them.
 // Last, a web view switched through heavy pages to an ordinary one, two
 // views, one's ordinary page asked for while the other makes an article,
 // views asking for pages in the same instant, and a long article asked for
@@ -404,7 +405,11 @@ BENCHMARK(BM_HostilePage)->DenseRange(0, 81)->Iterations(1)->UseManualTime()->Un
 // steps (within: made with at least 1.5, or at 2 MB given up for memory).
 void BM_OrdinaryShape(benchmark::State& state)
 {
-    const testsupport::OrdinaryShape& shape = testsupport::kOrdinaryShapes[state.range(0)];
+    // Past the table's shapes, the dense manual, whose tables pass what a
+    // making may hold from 1 MB.
+    const testsupport::OrdinaryShape& shape = std::size_t(state.range(0)) < std::size(testsupport::kOrdinaryShapes)
+        ? testsupport::kOrdinaryShapes[state.range(0)]
+        : testsupport::kDenseReferenceManual;
     const std::string html = shape.html(std::size_t(state.range(1)) * 1024);
     MadeInChild made;
     for (auto _ : state) {
@@ -427,8 +432,7 @@ void BM_OrdinaryShape(benchmark::State& state)
         (made.bound.empty() && margin >= 1.5) || (made.bound == "memory" && state.range(1) == 2048) ? 1 : 0;
 }
 BENCHMARK(BM_OrdinaryShape)
-    ->ArgsProduct(
-        { benchmark::CreateDenseRange(0, std::size(testsupport::kOrdinaryShapes) - 1, 1), { 512, 1024, 2048 } })
+    ->ArgsProduct({ benchmark::CreateDenseRange(0, std::size(testsupport::kOrdinaryShapes), 1), { 512, 1024, 2048 } })
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

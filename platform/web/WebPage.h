@@ -90,15 +90,17 @@ public:
     // kMarkupBytesPerElement of its markup (cut to kMaxInput) when that is
     // more. A long article keeps its links, bold words, lists and tables to
     // its end: Chinese paragraphs with a link and a bold price have one
-    // every 52 bytes (30,000 in 1.5 MB), and 32 leaves room for denser
-    // ones. Pages up to 640 KB keep 20,000, as the hostile shapes the other
-    // bounds were measured on did. What more elements cost is counted where
+    // every 52 bytes (30,000 in 1.5 MB), and the densest pages people
+    // write one every 20 to 27 (a manual of one-line options in <code>,
+    // nested outlines, a span for every token of a source listing). Pages
+    // up to 320 KB keep 20,000, as the hostile shapes the other bounds
+    // were measured on did. What more elements cost is counted where
     // it is spent: the style bound prices selectors against the elements
     // kept, the layout budget boxes and floats, and the making budget what
-    // parsing and styling them allocates (a 4 MB page of 131,072 one-line
-    // blocks is given up at it in about a second).
+    // parsing and styling them allocates (a 4 MB page of 262,144 one-line
+    // blocks is given up at it in under 3 s).
     static constexpr int kMaxElements = 20000;
-    static constexpr std::size_t kMarkupBytesPerElement = 32;
+    static constexpr std::size_t kMarkupBytesPerElement = 16;
     static std::size_t maxElementsFor(std::size_t markupBytes);
     // Comments, and what the parser reads as comments: a page's comments
     // leave its tags alone.
@@ -168,7 +170,7 @@ public:
     // budget is: kMakingWorkBase and kMakingWorkPerByte for each byte, at
     // most kMakingWork. Laid out at two widths, ordinary pages of every
     // shape count at most two thirds of it: the most, outlines of lists
-    // nested eight deep (6.7 million steps at 512 KB, 11.5 million at 1 MB,
+    // nested eight deep (6.7 million steps at 512 KB, 13.4 million at 1 MB,
     // parsed again to break their words at the narrower width); forum
     // threads of nested quotes 15.6 million at 2 MB where made (at 2 MB
     // some shapes pass what a making may hold); articles 1.3 to 6.6
@@ -178,7 +180,7 @@ public:
     // the most a page may do is under 10 s of it.
     static constexpr std::int64_t kMakingWork = 24'000'000;
     static constexpr std::int64_t kMakingWorkBase = 4'000'000;
-    static constexpr std::int64_t kMakingWorkPerByte = 13;
+    static constexpr std::int64_t kMakingWorkPerByte = 16;
     static std::int64_t makingWorkFor(std::size_t markupBytes);
     // The processor time past which a making is taken to be stuck where
     // nothing counts its work: a last resort, ten times what a 2 MB article

@@ -5,7 +5,9 @@
 // wiki article with floated info boxes and footnotes, a forum thread of
 // nested quotes, a source listing of highlighted spans, a glossary of
 // definition lists, an API reference of signatures, and long articles in
-// English and Chinese. Each is `bytes` long (give or take a section) and
+// English and Chinese; and the densest (20 to 26 bytes an element):
+// a manual of one-line options in <code>, signatures and source listings
+// with a span for every token. Each is `bytes` long (give or take a section) and
 // ends with a last paragraph ("The end", or "全文完" in Chinese).
 
 #include "tests/support/OrdinaryArticles.h"
@@ -243,6 +245,82 @@ inline std::string apiReference(std::size_t bytes)
     return end(std::move(html));
 }
 
+// A reference manual written densely: each option a row of its name, a
+// short meaning and its default, the name and the default in <code>.
+inline std::string denseReferenceManual(std::size_t bytes)
+{
+    using namespace shapes;
+    std::string html = page("body{margin:8px}table{border-collapse:collapse}th,td{border:1px solid #ccc;"
+                            "padding:1px 4px}code{font-family:monospace;background:#f4f4f4}");
+    html.reserve(bytes + 4096);
+    for (std::size_t n = 1; html.size() < bytes; ++n) {
+        html += "<h3 id=\"s" + number(n) + "\">" + number(n)
+            + " Settings</h3><table><tr><th>Name</th><th>Meaning</th><th>Default</th></tr>";
+        for (std::size_t row = 0; row < 8; ++row) {
+            const std::string_view option = kOptions[(n + row * 5) % kOptions.size()];
+            html += "<tr><td><code>" + std::string(option) + "</code></td><td>";
+            appendWords(html, n + row, 8 + (n + row) % 8);
+            html += "</td><td><code>" + number(row * 16) + "</code></td></tr>";
+        }
+        html += "</table>";
+    }
+    return end(std::move(html));
+}
+
+// An API reference of signatures only, as a highlighter writes them: every
+// type, name, parameter and mark of punctuation in a span of its class.
+inline std::string apiSignatures(std::size_t bytes)
+{
+    using namespace shapes;
+    std::string html = page("body{margin:8px}pre{font-family:monospace;margin:2px 0}.k{color:#a626a4}"
+                            ".t{color:#c18401}.n{font-weight:bold}.v{color:#986801}.p{color:#383a42}");
+    html.reserve(bytes + 4096);
+    for (std::size_t n = 1; html.size() < bytes; ++n) {
+        const std::size_t params = 1 + n % 4;
+        html += "<pre id=\"f" + number(n) + "\"><span class=\"k\">int</span> <span class=\"n\">call" + number(n)
+            + "</span><span class=\"p\">(</span>";
+        for (std::size_t p = 0; p < params; ++p)
+            html += std::string(p ? "<span class=\"p\">,</span> " : "")
+                + "<span class=\"k\">const</span> <span class=\"t\">entry</span><span class=\"p\">*</span> "
+                  "<span class=\"v\">a"
+                + number(p) + "</span>";
+        html += "<span class=\"p\">);</span></pre>";
+    }
+    return end(std::move(html));
+}
+
+// Source as a highlighter writes it: a span for every token, punctuation
+// included, with short class names.
+inline std::string denseSourceListing(std::size_t bytes)
+{
+    using namespace shapes;
+    std::string html = page("pre{font-family:monospace}.k{color:#a626a4}.n{color:#4078f2}.o{color:#383a42}"
+                            ".s{color:#50a14f}.m{color:#986801}.c{color:#a0a1a7}");
+    html.reserve(bytes + 4096);
+    html += "<pre>";
+    for (std::size_t line = 1; html.size() < bytes; ++line) {
+        switch (line % 3) {
+        case 0:
+            html += "<span class=\"k\">if</span> <span class=\"o\">(</span><span class=\"n\">n</span> "
+                    "<span class=\"o\">&gt;</span> <span class=\"m\">"
+                + number(line % 100) + "</span><span class=\"o\">)</span>";
+            break;
+        case 1:
+            html += "  <span class=\"n\">x</span><span class=\"o\">=</span><span class=\"n\">f</span>"
+                    "<span class=\"o\">(</span><span class=\"n\">y</span><span class=\"o\">,</span>"
+                    "<span class=\"m\">"
+                + number(line % 10) + "</span><span class=\"o\">);</span>";
+            break;
+        default:
+            html += line % 5 ? "<span class=\"k\">return</span> <span class=\"n\">x</span><span class=\"o\">;</span>"
+                             : "<span class=\"c\">// step " + number(line) + "</span>";
+            break;
+        }
+        html += "\n";
+    }
+    return end(html + "</pre>");
+}
+
 // Every shape, by name, for the tables of ordinary pages.
 struct OrdinaryShape {
     const char* name;
@@ -258,6 +336,11 @@ inline constexpr OrdinaryShape kOrdinaryShapes[] = {
     { "API reference", apiReference },
     { "English article", englishArticle },
     { "Chinese article", [](std::size_t bytes) { return chineseArticle(bytes); } },
+    { "API signatures", apiSignatures },
+    { "dense source listing", denseSourceListing },
 };
+// Apart: made with its tags up to 512 KB; from 1 MB its tables pass what
+// a making may hold.
+inline constexpr OrdinaryShape kDenseReferenceManual { "dense reference manual", denseReferenceManual };
 
 }  // namespace testsupport

@@ -681,6 +681,38 @@ TEST_P(OrdinaryShapes, AreMadeWellWithinTheirWork)
 INSTANTIATE_TEST_SUITE_P(
     WebPageMakingBudget, OrdinaryShapes, ::testing::Range(std::size_t(0), std::size(testsupport::kOrdinaryShapes)));
 
+// The densest ordinary pages, an element every 20 to 27 bytes, reach the
+// parser with every tag up to 2 MB (past the element bound their last
+// tags go, their text run together, and the manual's making costs three
+// times the work); the manual of one-line options is made with its tables
+// where its making's memory allows it.
+TEST(WebPageMakingBudget, DenseOrdinaryPagesKeepTheirTags)
+{
+    auto shape = [](std::string_view name) {
+        for (const testsupport::OrdinaryShape& s : testsupport::kOrdinaryShapes)
+            if (s.name == name)
+                return s;
+        ADD_FAILURE() << "no shape " << name;
+        return testsupport::kOrdinaryShapes[0];
+    };
+    for (const testsupport::OrdinaryShape& s : { testsupport::kDenseReferenceManual, shape("nested outline"),
+             shape("API signatures"), shape("dense source listing") })
+        for (const std::size_t kilobytes : { 512, 1024, 2048 }) {
+            const std::string html = s.html(kilobytes * 1024);
+            EXPECT_TRUE(WebPage::boundedMarkup(html) == html) << s.name << ", " << kilobytes << " KB";
+        }
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    GTEST_SKIP() << "seconds under the sanitizers, which check the same paths on small pages";
+#endif
+    const std::string manual = testsupport::kDenseReferenceManual.html(512 * 1024);
+    onMakingThread([&] {
+        WebPage page(manual, "http://h/", nullptr);
+        page.layout(320, 480);
+        page.layout(200, 480);
+        EXPECT_LE(page.workSteps() * 3 / 2, WebPage::makingWorkFor(manual.size()));
+    });
+}
+
 TEST(WebPageMakingBudget, ALongArticleKeepsItsTagsToTheEnd)
 {
     // Chinese paragraphs with a bold price and a link each, and a numbered
@@ -721,12 +753,12 @@ TEST(WebPageMakingBudget, CommentsAndTheTextBetweenThemAreBoundedAndCounted)
     // text between them kept whole: made, the process grows by far less
     // than the 400 to 500 MB the parser alone took of them. Between
     // paragraphs, in a page small enough to keep 20,000 of them, as a page
-    // of 4 MB keeps 131,072 (given up at its budget).
+    // of 4 MB keeps 262,144 (given up at its budget).
     struct Case {
         const char* piece;
         char letter;  // of the text between them
         std::size_t bytes { WebPage::kMaxInput };
-    } cases[] = { { "a<!---->", 'a' }, { "<?x>", 0 }, { "<p>q<?x>", 'q', 640000 }, { "<!x>", 0 }, { "</ x>", 0 } };
+    } cases[] = { { "a<!---->", 'a' }, { "<?x>", 0 }, { "<p>q<?x>", 'q', 320000 }, { "<!x>", 0 }, { "</ x>", 0 } };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.piece);
         const std::string piece = c.piece;

@@ -1041,11 +1041,16 @@ TEST_P(HostileMarkup, LaysOutWithoutACrashOrAHang)
     for (std::size_t n = std::size_t(GetParam()); n < std::size(cases); n += kHostileMarkupParts) {
         const std::string& html = cases[n];
         SCOPED_TRACE(html.substr(0, 40));
-        WebPage page(html, "http://127.0.0.1/", nullptr);
-        page.layout(320, 480);
-        page.draw(*context, { 0, 0, 320, 480 });
-        (void)page.navigationAt({ 5, 5 });
-        EXPECT_GE(page.width(), 320);
+        try {
+            WebPage page(html, "http://127.0.0.1/", nullptr);
+            page.layout(320, 480);
+            page.draw(*context, { 0, 0, 320, 480 });
+            (void)page.navigationAt({ 5, 5 });
+            EXPECT_GE(page.width(), 320);
+        } catch (const WebPageStopped& stopped) {
+            // Given up at what its making may hold, as the web view would.
+            EXPECT_EQ(stopped.bound, WebPageStopped::Bound::Memory) << WebPageStopped::nameOf(stopped.bound);
+        }
     }
 }
 
@@ -1074,8 +1079,8 @@ TEST(WebPage, BoundedMarkupKeepsNestingWithinTheBound)
 
 TEST(WebPage, ALargerPageKeepsMoreElementsButNoMoreComments)
 {
-    // Up to 640 KB a page keeps 20,000 elements (the end tags the parser
-    // makes elements of among them), past it one for every 32 bytes, of
+    // Up to 320 KB a page keeps 20,000 elements (the end tags the parser
+    // makes elements of among them), past it one for every 16 bytes, of
     // at most the 4 MB the parser gets; 20,000 comments whatever its size.
     struct Case {
         std::string_view piece;
@@ -1084,11 +1089,11 @@ TEST(WebPage, ALargerPageKeepsMoreElementsButNoMoreComments)
     };
     const Case cases[] = {
         { "<p>x", 130 * 1024, 20000 },
-        { "<p>x", 640000, 20000 },
-        { "<p>x", 1024 * 1024, 32768 },
-        { "</br>", 1024 * 1024, 32767 },  // 1,048,575 bytes
-        { "<p>x", 4 * 1024 * 1024, 131072 },
-        { "<p>x", 6 * 1024 * 1024, 131072 },
+        { "<p>x", 320000, 20000 },
+        { "<p>x", 1024 * 1024, 65536 },
+        { "</br>", 1024 * 1024, 65535 },  // 1,048,575 bytes
+        { "<p>x", 4 * 1024 * 1024, 262144 },
+        { "<p>x", 6 * 1024 * 1024, 262144 },
         { "<!---->", 64 * 1024, 9362 },
         { "<!---->", 4 * 1024 * 1024, 20000 },
     };
