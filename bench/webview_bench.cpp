@@ -873,6 +873,32 @@ void BM_WebPageFrames(benchmark::State& state)
     }
 }
 // The first frame after a load makes the page each time: a few turns.
+// The turns that hand a page's markup over to its making, as a fetched
+// body is handed over (moved, not copied): the main thread's processor
+// time, with the 20 KB page as the baseline. A copy of the markup there
+// grows with the page; the hand-over should not.
+void BM_WebPageHandOver(benchmark::State& state)
+{
+    const std::string html = linkedArticle(std::size_t(state.range(0)) * 1024);
+    auto web = std::make_shared<ui::WebView>(ui::Rect { 0, 0, kWidth, kHeight });
+    auto& loop = ns::RunLoop::main();
+    for (auto _ : state) {
+        std::string given = html;
+        const double before = threadProcessorSeconds();
+        web->loadHTMLString(std::move(given), "http://127.0.0.1/article");
+        // The load's turn, and the one that hands the markup over.
+        loop.runOnce(0);
+        loop.runOnce(0);
+        state.SetIterationTime(threadProcessorSeconds() - before);
+        if (!web->isLoading())
+            state.SkipWithError("the page was not being made");
+        web->stopLoading();
+        loop.runUntil([] { return false; }, 0.05);  // the making stopped is let go
+    }
+}
+BENCHMARK(BM_WebPageHandOver)->Arg(20)->Arg(1250)->Arg(2048)->Iterations(30)->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
 BENCHMARK(BM_WebPageFrames)
     ->ArgsProduct({ { 0, 1 }, { 20, 200, 1250, 2048 }, { 0 } })
     ->ArgsProduct({ { 2, 3, 4, 5, 6, 7, 8, 10 }, { 20, 1250 }, { 0 } })

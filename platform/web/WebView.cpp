@@ -257,8 +257,14 @@ void WebView::loadData(std::vector<std::uint8_t> data, std::string mimeType, std
 
 void WebView::reload()
 {
-    if (!m_url.empty())
-        start(m_url, WebViewNavigationType::Reload, m_fetched ? std::nullopt : std::optional<Page>(m_page));
+    if (m_url.empty())
+        return;
+    std::optional<Page> again;
+    if (!m_fetched) {
+        again = m_page;
+        again->content = content();
+    }
+    start(m_url, WebViewNavigationType::Reload, std::move(again));
 }
 
 void WebView::stopLoading()
@@ -305,7 +311,7 @@ void WebView::begin(std::string url, std::optional<Page> page, bool announce)
     std::uint64_t generation = ++m_generation;
     m_url = std::move(url);
     m_fetched = !page;
-    m_page = page ? std::move(*page) : Page();
+    takePage(page ? std::move(*page) : Page());
     stopMaking();
     letGo(std::move(m_document));
     if (auto made = std::exchange(m_madePage, std::nullopt))
@@ -315,7 +321,7 @@ void WebView::begin(std::string url, std::optional<Page> page, bool announce)
     m_typedWhenLetGo.clear();
     m_pressIndex.reset();
     m_imagePixelsLeft = std::make_shared<long long>(kPageImagePixels);
-    m_html.clear();
+    m_html.reset();
     m_imagesWhileMaking.clear();
     m_madeAwayGaveUp = false;
     m_makeAgain = false;
@@ -378,7 +384,7 @@ void WebView::finish(std::uint64_t generation, std::optional<Page> page, const n
         return;
     }
     if (page)
-        m_page = std::move(*page);
+        takePage(std::move(*page));
     // A page finishes the load once it is made (pageMade).
     if (!makeDocument())
         finishLoad();
@@ -400,20 +406,35 @@ void WebView::fail(const ns::Error& error)
         d->didFailLoad(*this, error);
 }
 
+const std::string& WebView::content() const
+{
+    static const std::string none;
+    return m_body ? *m_body : none;
+}
+
+void WebView::takePage(Page page)
+{
+    m_body = std::make_shared<const std::string>(std::move(page.content));
+    page.content = {};
+    m_page = std::move(page);
+}
+
 bool WebView::makeDocument()
 {
     letGo(std::move(m_document));
-    std::string text = m_page.content;
+    // The body itself when the engine can read it as it is.
+    std::shared_ptr<const std::string> text = m_body;
     // The layout engine reads UTF-8.
     if (!m_page.textEncodingName.empty()) {
         auto code = net::TextEncoding::fromIANACharsetName(m_page.textEncodingName);
         if (code && *code != net::TextEncoding::UTF8) {
-            if (auto decoded = net::TextEncoding::decode(text, *code))
-                text = std::move(*decoded);
+            if (auto decoded = net::TextEncoding::decode(*text, *code))
+                text = std::make_shared<const std::string>(std::move(*decoded));
         }
     }
     if (ns::hasPrefix(m_page.mimeType, "text/plain"))
-        text = "<pre style=\"white-space: pre-wrap\">" + ns::markupEscape(text) + "</pre>";
+        text = std::make_shared<const std::string>(
+            "<pre style=\"white-space: pre-wrap\">" + ns::markupEscape(*text) + "</pre>");
     else if (!ns::hasPrefix(m_page.mimeType, "text/html"))
         return false;
     m_html = std::move(text);
@@ -448,7 +469,7 @@ void WebView::makeAway(WebPage::Given given, std::optional<std::int64_t> makingB
     // Pages past the budget let go first. What the pages on screen leave
     // is looked at as the making draws, not here: they change meanwhile.
     WebPageMakingMemory::shared().makeRoom();
-    makingBudget = makingBudget.value_or(WebPage::makingBudgetFor(m_html.size()));
+    makingBudget = makingBudget.value_or(WebPage::makingBudgetFor(markupBytes()));
     WebPage::ImageRequest request = [weak, generation](const std::string& url) {
         // Asked while the page is made: fetched on the main run loop.
         ns::RunLoop::main().post([weak, generation, url] {
@@ -459,7 +480,7 @@ void WebView::makeAway(WebPage::Given given, std::optional<std::int64_t> makingB
     };
     // Made again, from the start, each time it gave way to other makings
     // and was given its room: it waits without its thread.
-    const bool large = m_html.size() > kLargePageMarkup;
+    const bool large = markupBytes() > kLargePageMarkup;
     auto make = std::make_shared<std::function<void()>>();
     *make = [again = std::weak_ptr(make), weak, making, owner = static_cast<WebPageMakingPool::Owner>(this),
                 html = m_html, url = m_url, stop, size = m_makingSize, scales = m_scalesPageToFit,
@@ -470,7 +491,7 @@ void WebView::makeAway(WebPage::Given given, std::optional<std::int64_t> makingB
         double scale = 1;
         std::optional<WebPageStopped> givenUp;
         try {
-            page = std::make_shared<WebPage>(html, url, request, stop, given, makingBudget, work, nullptr, &givingWay);
+            page = std::make_shared<WebPage>(*html, url, request, stop, given, makingBudget, work, nullptr, &givingWay);
             scale = layOut(*page, size, scales, WebPage::Parse::Allowed).scale;
             page->holdMemory(tileBytes);
         } catch (const WebPageStopped& stopped) {
@@ -525,8 +546,8 @@ void WebView::layOutAway()
     auto layOutAgain = [weak, making = m_making, owner = static_cast<WebPageMakingPool::Owner>(this), page, stop,
                            letGoFlag, size = m_makingSize, scales = m_makingScales, shownSize = m_away->size,
                            shownScales = m_away->scales, tileBytes = tileBytesFor(m_makingSize),
-                           bytes = WebPage::makingBudgetFor(m_html.size()),
-                           work = makingWork() > 0 ? makingWork() : WebPage::makingWorkFor(m_html.size())]() mutable {
+                           bytes = WebPage::makingBudgetFor(markupBytes()),
+                           work = makingWork() > 0 ? makingWork() : WebPage::makingWorkFor(markupBytes())]() mutable {
         // Held as a making is: what the layout adds to the page against
         // what the pages shown leave (WebPageMakingBudget caps it there),
         // its work, its time, and the stop flag.
@@ -770,7 +791,7 @@ void WebView::makeAgainAway()
     WebPageMakingMemory& memory = WebPageMakingMemory::shared();
     memory.makeRoom();
     const std::int64_t besideShown = std::max<std::int64_t>(0, WebPage::kMakingBudget - m_document->madeBytes());
-    const std::int64_t budget = std::min(WebPage::makingBudgetFor(m_html.size()), besideShown);
+    const std::int64_t budget = std::min(WebPage::makingBudgetFor(markupBytes()), besideShown);
     const std::int64_t room = std::min(budget, memory.roomBesideKeptPages() - tileBytesFor(bounds().size));
     if (m_document->madeBytes() > room && layoutChanges()) {
         layOutAway();

@@ -191,7 +191,7 @@ public:
     const std::string& url() const { return m_url; }
     // The HTML given, or the body the fetcher brought, with its type and
     // charset as given or as the reply named them.
-    const std::string& content() const { return m_page.content; }
+    const std::string& content() const;
     const std::string& mimeType() const { return m_page.mimeType; }
     const std::string& textEncodingName() const { return m_page.textEncodingName; }
     bool isLoading() const { return m_loading; }
@@ -308,11 +308,15 @@ private:
     void finishLoad();
     void cancelFetch();
     void fail(const ns::Error& error);
+    // Takes the page given, its content into the shared body.
+    void takePage(Page page);
+    std::size_t markupBytes() const { return m_html ? m_html->size() : 0; }
     void drawFailure(cg::Context& context);
 
     std::weak_ptr<WebViewDelegate> m_delegate;
     std::string m_url;
-    Page m_page;
+    Page m_page;  // its content moved into m_body once the page is given
+    std::shared_ptr<const std::string> m_body;
     CancelFetch m_cancelFetch;
     bool m_fetched { false };
     bool m_loading { false };
@@ -351,7 +355,10 @@ private:
     bool m_madeAwayGaveUp { false };  // a page made again ran out of time: the shown one stays
     // The pixels the page's images may still take; used on the image queue.
     std::shared_ptr<long long> m_imagePixelsLeft;
-    std::string m_html;           // what the page was made from
+    // What the page was made from, held once and never changed: a making
+    // away shares it, so a large page's markup is not copied on the main
+    // thread (2 MB faulted in and freed there took several milliseconds).
+    std::shared_ptr<const std::string> m_html;
     Size m_laidOutFor;            // the view's size the shown page was laid out for
     // While a page is made again: images that arrived for it. (Text typed
     // meanwhile goes to the page shown, which hands it on.)

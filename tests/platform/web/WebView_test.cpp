@@ -202,6 +202,31 @@ TEST_F(WebViewTest, AnHTMLStringFinishesWithoutAFetch)
     EXPECT_EQ(web->mimeType(), "text/html");
 }
 
+// A page given rather than fetched is made again from what was given: its
+// body as given (in its own charset), and the same page.
+TEST_F(WebViewTest, AGivenPageReloadedIsMadeAgainFromItsBody)
+{
+    struct Given {
+        std::string body;
+        std::string charset;
+        std::string shown;
+    };
+    for (const Given& given : { Given { "<p>最新 策略</p>", "", "最新 策略" },
+             Given { "<p>caf\xE9 cr\xE8me</p>", "iso-8859-1", "caf\xC3\xA9 cr\xC3\xA8me" } }) {
+        SCOPED_TRACE(given.shown);
+        web->loadData(std::vector<std::uint8_t>(given.body.begin(), given.body.end()), "text/html", given.charset,
+            "http://127.0.0.1/given");
+        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30));
+        ASSERT_TRUE(web->page());
+        EXPECT_EQ(web->page()->text(), given.shown);
+        web->reload();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 30));
+        EXPECT_EQ(web->content(), given.body);
+        ASSERT_TRUE(web->page());
+        EXPECT_EQ(web->page()->text(), given.shown);
+    }
+}
+
 TEST_F(WebViewTest, TheNetworkLoadsPagesAndErrorPagesButFailsWithoutAnAnswer)
 {
     FakeHttpServer server;
