@@ -8,16 +8,19 @@ simulator_start_deadline=180
 # After this long a person is told what is being waited for.
 simulator_start_patience=5
 
-# wait_for_settings WHO SETTINGS PID LOG: waits until the simulator (PID,
-# started by this script) has written SETTINGS, for as long as it lives and
-# at most simulator_start_deadline seconds. Fails, saying why on stderr as
-# WHO with the last line of its LOG, when it ends first or the time runs out.
+# wait_for_settings WHO SETTINGS PID:START LOG: waits until the simulator
+# (started by this script, named as process_named names it, or "PID:" when
+# it ended before it could be named) has written SETTINGS, for as long as it
+# lives and at most simulator_start_deadline seconds. Fails, saying why on
+# stderr as WHO with the last line of its LOG, when it ends first or the
+# time runs out. Its pid alone would not tell: once it has ended, the pid
+# may be another process's by the next look.
 wait_for_settings() {
-  local who=$1 settings=$2 pid=$3 log=$4 status told=0
+  local who=$1 settings=$2 process=$3 log=$4 status told=0
   local started=$SECONDS
   until [ -s "$settings" ]; do
-    if ! kill -0 "$pid" 2>/dev/null; then
-      wait "$pid" 2>/dev/null && status=0 || status=$?
+    if ! still_runs "$process"; then
+      wait "${process%%:*}" 2>/dev/null && status=0 || status=$?
       echo "$who: the simulator did not start (exit $status): $(tail -n 1 "$log")" >&2
       return 1
     fi
