@@ -1272,7 +1272,8 @@ TEST_F(WebViewTest, AGivenUpPagesLogLineCountsWhereItMetItsBound)
         { "work", tables, 1'000'000, 0, 1'000'000, 1'000'000 + WebPageMakingBudget::kCheckEvery },
         { "memory", grid, 0, 0, WebPage::makingBudgetFor(grid.size()),
             WebPage::makingBudgetFor(grid.size()) + 16 * kMB },
-        { "processor time", tables, 0, 0.3, 300'000'000, 60'000'000'000 },
+        // Far more work than its time allows: no other bound comes first.
+        { "processor time", longArticle(2 * 1024 * 1024), 100'000'000, 0.3, 300'000'000, 60'000'000'000 },
     };
     // The count of the log's line for the page's bound, if there is one.
     auto countLogged = [](const ns::LogCapture& log, const std::string& bound) -> std::optional<long long> {
@@ -1290,7 +1291,7 @@ TEST_F(WebViewTest, AGivenUpPagesLogLineCountsWhereItMetItsBound)
         web->loadHTMLString(c.html, "http://127.0.0.1/given-up");
         ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
         const auto count = countLogged(log, c.bound);
-        ASSERT_TRUE(count);
+        ASSERT_TRUE(count) << ::testing::PrintToString(log.lines());
         EXPECT_GE(*count, c.atLeast);
         EXPECT_LE(*count, c.atMost);
     }
