@@ -155,15 +155,17 @@ public:
     // kMakingBytesPerByte for each byte of its markup, at most
     // kMakingBudget: ordinary pages make 80 to 140 bytes a byte (an article
     // of 1.25 MB of English words 183 MB laid out, of 1.9 MB of Chinese
-    // 182 MB, of 200 KB 22 MB), and a small hostile page is given up at a
-    // budget it brought, before its making takes seconds. Past 224 MB the
+    // 182 MB, of 200 KB 22 MB; an outline of lists nested eight deep, its
+    // press index among it, up to 205 MB at 1 MB), and a small hostile
+    // page is given up at a budget it brought, before its making takes
+    // seconds. Past 224 MB the
     // app would grow by more than 300 MB. A page whose words and spaces
     // would pass its budget has compact text, two of them to an element
     // (WebPageContainer::treeMade): a 2 MB English article then makes
     // 167 MB.
     static constexpr std::int64_t kMakingBudget = 224 * 1024 * 1024;
     static constexpr std::int64_t kMakingBudgetBase = 64 * 1024 * 1024;
-    static constexpr std::int64_t kMakingBytesPerByte = 128;
+    static constexpr std::int64_t kMakingBytesPerByte = 144;
     static std::int64_t makingBudgetFor(std::size_t markupBytes);
     // The work a page's making may do (WebPageMakingBudget.h counts it in
     // steps that are the same on any machine), grown with its markup as its

@@ -123,6 +123,8 @@ void WebPageMakingMemory::watch()
             [&](const Waiting& waiting) { return ends(state, waiting, turnHeld); });
     };
     for (;;) {
+        // Asleep while nothing waits: whenRoom tells it of each new wait.
+        m_state.waitThen(m_freed, [](const State& state) { return !state.queue.empty(); }, [](State&) {});
         auto ended = m_state.waitUntilThen(m_freed, std::chrono::steady_clock::now() + kStopLookedAtEvery, anyEnds,
             [](State& state) { return endWaits(state); });
         for (Ended& wait : ended) {
