@@ -1730,6 +1730,11 @@ TEST_P(AWordTooWideForANarrowerView, IsBrokenAwayFromTheMainLoop)
     SCOPED_TRACE(c.name);
     ASSERT_LE(c.html.size(), WebPage::kMaxInput);
     ns::LogCapture log;
+    // The page that stays as it is shown on screen: off screen it may be
+    // let go for room, its making again stopped with it.
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    if (!c.madeAgain)
+        window->addSubview(web);
     web->setFrame({ 0, 0, 320, 400 });
     web->loadHTMLString(c.html, "http://127.0.0.1/article");
     ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));

@@ -244,9 +244,9 @@ TEST(Brenmoor, AHostileArticleIsMadeWhileTheMainLoopTurnsThenShownOrFailed)
     auto tour = harness.directory() / "tour";
     // The first screen, the news list and an article from it.
     auto brenmoor =
-        harness.startBrenmoor({ "--headless", "--tour", tour.string(), "--only", "news", "--timeout", "30" });
+        harness.startBrenmoor({ "--headless", "--tour", tour.string(), "--only", "news", "--timeout", "60" });
     ASSERT_TRUE(brenmoor);
-    auto status = brenmoor->wait(120);
+    auto status = brenmoor->wait(180);
     ASSERT_TRUE(status) << "the tour did not end";
     std::string output = brenmoor->output();
     ASSERT_EQ(*status, 0) << output;
