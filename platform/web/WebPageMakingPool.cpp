@@ -113,16 +113,6 @@ double WebPageMakingPool::processorSeconds(const StopFlag& stop) const
     });
 }
 
-void WebPageMakingPool::restartProcessorTime(const StopFlag& stop)
-{
-    m_state.with([&stop](State& state) {
-        for (const auto& worker : state.workers) {
-            if (worker->started && stop && worker->stop == stop)
-                worker->processorAtStart = processorSecondsOn(worker->clock);
-        }
-    });
-}
-
 std::size_t WebPageMakingPoolTestAccess::running(const WebPageMakingPool& pool)
 {
     return pool.m_state.with([](const WebPageMakingPool::State& state) {

@@ -96,9 +96,6 @@ public:
     // The processor time the making with this flag has taken on its thread
     // so far: none before it starts, nor once it has ended.
     double processorSeconds(const StopFlag& stop) const;
-    // Counts the making's processor time from now: called by a making that
-    // starts again after waiting for other makings to leave it room.
-    void restartProcessorTime(const StopFlag& stop);
 
 private:
     friend class WebPageMakingPoolTestAccess;
