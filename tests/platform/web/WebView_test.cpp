@@ -1,6 +1,7 @@
 // The web view stand-in reports a load to its delegate as the platform does,
 // fetches over the network by default and through an injected fetcher in
 // its place.
+#include "platform/foundation/AddressSanitizer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Error.h"
 #include "platform/foundation/Format.h"
@@ -1887,6 +1888,9 @@ TEST_F(WebViewTest, AnImageArrivingBetweenAPagesMakingAndItsShowingIsPlaced)
 // the others to what that left, and they were given up at 60 MB).
 TEST_F(WebViewTest, EightViewsAskingLargeArticlesAtOnceAreAllMade)
 {
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    GTEST_SKIP() << "five minutes under the sanitizers, which check the same waits and let-go with 200-255 KB articles";
+#endif
     std::vector<std::shared_ptr<WebView>> views;
     for (int n = 0; n < 8; ++n) {
         views.push_back(std::make_shared<WebView>(Rect { 0, 0, 320, 400 }));
