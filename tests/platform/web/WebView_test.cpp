@@ -133,6 +133,24 @@ protected:
         ui::testing::tap(window, web->convertPointToWindow(field->mid()));
     }
 
+    // Narrows the shown view to 300 points, whose page is then laid out
+    // again away, and waits for a page to be shown again (the new layout, or
+    // the page as it was where the layout was given up).
+    void narrowAndWaitForAPageShown(Window& window, double seconds)
+    {
+        web->setFrame({ 0, 0, 300, 400 });
+        web->layoutSubviews();
+        ASSERT_EQ(web->page(), nullptr) << "away";
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] {
+                window.layoutIfNeeded();
+                return web->page() != nullptr;
+            },
+            seconds));
+        ASSERT_TRUE(testsupport::waitUntilIdle(60));
+        window.layoutIfNeeded();
+    }
+
     // The texts the view draws.
     Log drawnTexts()
     {
@@ -1113,17 +1131,7 @@ TEST_F(WebViewTest, APageLaidOutAgainItselfAndGivenUpComesBackAsItWasShown)
     const Log textsBefore = drawnTexts();
 
     const ScopedMemoryBudget budget(1 * kMB);
-    web->setFrame({ 0, 0, 300, 400 });
-    web->layoutSubviews();
-    ASSERT_EQ(web->page(), nullptr) << "away";
-    ASSERT_TRUE(testsupport::waitFor(
-        [&] {
-            window->layoutIfNeeded();
-            return web->page() != nullptr;
-        },
-        120));
-    ASSERT_TRUE(testsupport::waitUntilIdle(60));
-    window->layoutIfNeeded();
+    ASSERT_NO_FATAL_FAILURE(narrowAndWaitForAPageShown(*window, 120));
     EXPECT_TRUE(log.contains("Web page http://127.0.0.1/article given up: past its memory bound, at "));
     EXPECT_EQ(web->page(), first);
     EXPECT_FALSE(web->loadFailed());
@@ -1152,17 +1160,7 @@ TEST_F(WebViewTest, APageLaidOutAgainItselfIsHeldToItsMakingsWork)
     // Too little room to make it again beside itself.
     const ScopedMemoryBudget budget(first->heldBytes() * 3 / 2);
     WebViewTestAccess::setPageMakingWork(10'000);
-    web->setFrame({ 0, 0, 300, 400 });
-    web->layoutSubviews();
-    ASSERT_EQ(web->page(), nullptr) << "away";
-    ASSERT_TRUE(testsupport::waitFor(
-        [&] {
-            window->layoutIfNeeded();
-            return web->page() != nullptr;
-        },
-        60));
-    ASSERT_TRUE(testsupport::waitUntilIdle(60));
-    window->layoutIfNeeded();
+    ASSERT_NO_FATAL_FAILURE(narrowAndWaitForAPageShown(*window, 60));
     EXPECT_TRUE(log.contains("Web page http://127.0.0.1/article given up: past its work bound, at "));
     EXPECT_EQ(web->page(), first);
     EXPECT_EQ(first->width(), 320);
