@@ -151,6 +151,11 @@ protected:
         window.layoutIfNeeded();
     }
 
+    // Three tabs of `tabBytes` off screen, each making its page again (held
+    // until it is given up), and a page of `shownBytes` asked on screen with
+    // `roomBeside` what the tabs hold (0: the process's own memory): shown.
+    void tabsMakingAgainAndAPageShown(std::size_t tabBytes, std::size_t shownBytes, std::int64_t roomBeside);
+
     // The texts the view draws.
     Log drawnTexts()
     {
@@ -663,43 +668,62 @@ const std::string kSearchForm =
 // A shown page holds what its making held and its tile, counted with the
 // makings, until it is freed. When another view's making needs room, the
 // page of a view not on screen (a tab not shown) is let go; shown again,
-// the view makes it again, at the place it was read, with what was typed.
+// the view makes it again, at the place it was read, with what was typed,
+// though the other view is making its page again meanwhile. Scaled down
+// (48 MB of memory), and as a person meets it: a 1.25 MB article beside a
+// 2 MB one, in the process's own memory.
 TEST_F(WebViewTest, AnOffScreenPageIsLetGoForRoomAndComesBackWithItsTextAndPlace)
 {
-    const ScopedMemoryBudget budget(48 * kMB);
-    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
-    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
-    window->addSubview(web);
-    web->loadHTMLString(kSearchForm + longArticle(150 * 1024), "http://127.0.0.1/first");
-    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
-    ASSERT_TRUE(web->page());
-    const std::int64_t held = web->page()->heldBytes();
-    EXPECT_GT(held, web->page()->madeBytes()) << "its tile counted too";
-    EXPECT_EQ(WebPageMakingMemoryTestAccess::held(memory), held);
-    ASSERT_TRUE(ui::testing::tapWebField(*web, "q"));
-    ASSERT_TRUE(ui::testing::type(web, "金价"));
-    web->setContentOffset({ 0, 2000 });
+    const struct {
+        std::int64_t memory;  // 0: the process's own
+        std::size_t firstBytes, otherBytes;
+    } cases[] = { { 48 * kMB, 150 * 1024, 300 * 1024 }, { 0, 1280 * 1024, 2048 * 1024 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstBytes);
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+        if (c.memory == 0)
+            continue;  // minutes under the sanitizers; the scaled case takes the same paths
+#endif
+        const ScopedMemoryBudget budget(c.memory);
+        WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+        auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+        web = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
+        window->addSubview(web);
+        web->loadHTMLString(kSearchForm + longArticle(c.firstBytes), "http://127.0.0.1/first");
+        ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 120));
+        ASSERT_TRUE(web->page());
+        const std::int64_t held = web->page()->heldBytes();
+        EXPECT_GT(held, web->page()->madeBytes()) << "its tile counted too";
+        EXPECT_EQ(WebPageMakingMemoryTestAccess::held(memory), held);
+        ASSERT_TRUE(ui::testing::tapWebField(*web, "q"));
+        ASSERT_TRUE(ui::testing::type(web, "金价"));
+        web->setContentOffset({ 0, 2000 });
 
-    // Another tab is chosen, and its page does not fit beside this one.
-    web->removeFromSuperview();
-    auto other = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
-    window->addSubview(other);
-    other->loadHTMLString(longArticle(300 * 1024), "http://127.0.0.1/other");
-    ASSERT_TRUE(testsupport::waitFor([&] { return !other->isLoading(); }, 60));
-    ASSERT_TRUE(other->page()) << "made once the hidden tab's page went";
-    EXPECT_TRUE(testsupport::waitFor(
-        [&] { return !web->page() && WebPageMakingMemoryTestAccess::held(memory) <= 48 * kMB; }, 60));
+        // Another tab is chosen, and its page does not fit beside this one.
+        web->removeFromSuperview();
+        auto other = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
+        window->addSubview(other);
+        other->loadHTMLString(longArticle(c.otherBytes), "http://127.0.0.1/other");
+        ASSERT_TRUE(testsupport::waitFor([&] { return !other->isLoading(); }, 120));
+        ASSERT_TRUE(other->page()) << "made once the hidden tab's page went";
+        const std::int64_t bound = c.memory ? c.memory : WebPageMakingMemory::kBudget;
+        EXPECT_TRUE(testsupport::waitFor(
+            [&] { return !web->page() && WebPageMakingMemoryTestAccess::held(memory) <= bound; }, 60));
 
-    // Chosen again: drawn, made, and shown where it was left.
-    other->removeFromSuperview();
-    window->addSubview(web);
-    ui::testing::render(*window);
-    ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != nullptr; }, 60));
-    EXPECT_FALSE(web->loadFailed());
-    EXPECT_EQ(web->textFieldText("q"), "金价");
-    EXPECT_EQ(web->contentOffset(), (Point { 0, 2000 }));
-    EXPECT_GT(web->page()->height(), 2400);
-    testsupport::letGoOfWebPages(other, window, web);
+        // Chosen again while the other is laid out again at a new width:
+        // drawn, made, and shown where it was left.
+        other->setFrame({ 0, 0, 300, 400 });
+        window->layoutIfNeeded();
+        other->removeFromSuperview();
+        window->addSubview(web);
+        ui::testing::render(*window);
+        ASSERT_TRUE(testsupport::waitFor([&] { return web->page() != nullptr; }, 120));
+        EXPECT_FALSE(web->loadFailed());
+        EXPECT_EQ(web->textFieldText("q"), "金价");
+        EXPECT_EQ(web->contentOffset(), (Point { 0, 2000 }));
+        EXPECT_GT(web->page()->height(), 2400);
+        testsupport::letGoOfWebPages(other, window, web);
+    }
 }
 
 // A page whose making fitted beside an off-screen page, and whose layout
@@ -780,18 +804,14 @@ TEST_F(WebViewTest, ViewsAskingPagesAtOnceAllEndAndASmallPageAskedMeanwhileIsSho
     }
 }
 
-// A tab whose page is being made again (a new width, an image that failed)
-// and is not on screen may be let go, its making stopped: a page asked on
-// screen is made in the room it leaves, while those makings would still
-// go on.
-TEST_F(WebViewTest, ATabMakingItsPageAgainOffScreenIsLetGoForAPageOnScreen)
+void WebViewTest::tabsMakingAgainAndAPageShown(std::size_t tabBytes, std::size_t shownBytes, std::int64_t roomBeside)
 {
     const SlowLayouts slow;
     WebPageMakingMemory& memory = WebPageMakingMemory::shared();
     std::vector<std::shared_ptr<WebView>> tabs;
     for (int n = 0; n < 3; ++n) {
         tabs.push_back(std::make_shared<WebView>(Rect { 0, 0, 320, 400 }));
-        tabs.back()->loadHTMLString(longArticle(100 * 1024), ns::format("http://127.0.0.1/tab%d", n));
+        tabs.back()->loadHTMLString(longArticle(tabBytes), ns::format("http://127.0.0.1/tab%d", n));
         ASSERT_TRUE(testsupport::waitFor([&] { return !tabs.back()->isLoading(); }, 60));
         ASSERT_TRUE(tabs.back()->page());
     }
@@ -841,12 +861,11 @@ TEST_F(WebViewTest, ATabMakingItsPageAgainOffScreenIsLetGoForAPageOnScreen)
         std::unique_lock lock(hold.mutex);
         ASSERT_TRUE(hold.changed.wait_for(lock, std::chrono::seconds(60), [] { return hold.held == 3; }));
     }
-    // Room beside the tabs for much less than the page asked on screen.
-    const ScopedMemoryBudget budget(WebPageMakingMemoryTestAccess::held(memory) + 8 * kMB);
+    const ScopedMemoryBudget budget(roomBeside ? WebPageMakingMemoryTestAccess::held(memory) + roomBeside : 0);
     auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
     auto shown = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
     window->addSubview(shown);
-    shown->loadHTMLString(longArticle(400 * 1024), "http://127.0.0.1/shown");
+    shown->loadHTMLString(longArticle(shownBytes), "http://127.0.0.1/shown");
     EXPECT_TRUE(testsupport::waitFor([&] { return !shown->isLoading(); }, 120));
     release();
     EXPECT_FALSE(shown->loadFailed());
@@ -854,6 +873,28 @@ TEST_F(WebViewTest, ATabMakingItsPageAgainOffScreenIsLetGoForAPageOnScreen)
     EXPECT_TRUE(std::ranges::any_of(tabs, [](const auto& tab) { return tab->page() == nullptr; }));
     tabs.clear();
     testsupport::letGoOfWebPages(shown, window);
+}
+
+// A tab whose page is being made again (a new width, an image that failed)
+// and is not on screen may be let go, its making stopped: a page asked on
+// screen is made in the room it leaves, while those makings would still
+// go on. Scaled down (room beside the tabs for much less than the page
+// asked), and as a person meets it: a 2 MB article opened beside three
+// tabs of 255 KB, in the process's own memory.
+TEST_F(WebViewTest, ATabMakingItsPageAgainOffScreenIsLetGoForAPageOnScreen)
+{
+    const struct {
+        std::size_t tabBytes, shownBytes;
+        std::int64_t roomBeside;  // beside what the tabs hold; 0: the process's own memory
+    } cases[] = { { 100 * 1024, 400 * 1024, 8 * kMB }, { 255 * 1024, 2048 * 1024, 0 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shownBytes);
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+        if (c.roomBeside == 0)
+            continue;  // minutes under the sanitizers; the scaled case takes the same paths
+#endif
+        tabsMakingAgainAndAPageShown(c.tabBytes, c.shownBytes, c.roomBeside);
+    }
 }
 
 // A page let go for room and shown again while the page on screen beside
