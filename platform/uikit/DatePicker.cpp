@@ -6,6 +6,7 @@
 #include "platform/uikit/Touch.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace ui {
@@ -77,15 +78,27 @@ Rect DatePicker::wheelRect(Wheel wheel) const
 
 void DatePicker::endTracking(const Touch& touch, bool inside)
 {
-    if (!inside)
-        return;
     Point p = touch.locationInView(this);
+    Point start = convertPointFromWindow(touch.startLocation);
     double row = bounds().height() / 3;
-    int steps = p.y < row ? -1 : p.y >= 2 * row ? 1 : 0;
+    double moved = p.y - start.y;
+    int steps = 0;
+    Point on = p;
+    if (std::abs(moved) > kTapMovement) {
+        // A drag (the desktop's wheel is one) turns the wheel it began on
+        // as a wheel turns under a finger: down brings the earlier values
+        // into the middle, a step a row, where it is lifted not counting.
+        steps = -static_cast<int>(std::lround(moved / row));
+        if (steps == 0)
+            steps = moved > 0 ? -1 : 1;
+        on = start;
+    } else if (inside) {
+        steps = p.y < row ? -1 : p.y >= 2 * row ? 1 : 0;
+    }
     if (steps == 0)
         return;
     for (Wheel wheel : { Year, Month, Day })
-        if (wheelRect(wheel).contains(p))
+        if (wheelRect(wheel).contains(on))
             turn(wheel, steps);
 }
 
