@@ -1127,6 +1127,7 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
     , m_makingBudget(makingBudget.value_or(makingBudgetFor(html.size())))
     , m_work { 0, makingWork.value_or(makingWorkFor(html.size())), 0, std::int64_t(makingStuckAfter() * 1e9) }
     , m_makingThread(std::this_thread::get_id())
+    , m_keepsDrawn(givingWay != nullptr)
 {
     // What a making that gave way waits to have room for: what it held at
     // its most, and twice as much each time it gives way again, up to all
@@ -1138,7 +1139,8 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
         bool gaveWay = false;
         try {
             m_container = std::make_unique<WebPageContainer>(baseURL, requestImage);
-            WebPageMakingBudget budget(m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes, &m_work);
+            WebPageMakingBudget budget(
+                m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes, &m_work, m_keepsDrawn ? &m_held : nullptr);
             budget.givesWayToOtherMakings(&gaveWay, forPagesThatStay, givingWay ? givingWay->alsoHeld : 0);
             m_container->take(given);
             m_markup = boundedMarkup(html);
@@ -1149,6 +1151,8 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
             m_document.reset();
             m_container.reset();
             m_markup = {};
+            // What the page kept drawn is freed now, where no budget counts.
+            WebPageMakingMemory::shared().giveBack(std::exchange(m_held, 0));
             returnFreedMemory(m_peakBytes);
             // Other makings held the process's making memory: made again,
             // from the start, once there is room for what this one held.
@@ -1326,7 +1330,8 @@ bool WebPage::layout(double width, double viewportHeight, Parse parsing)
     // elsewhere (the web view's main run loop) nothing may throw.
     std::optional<WebPageMakingBudget> budget;
     if (std::this_thread::get_id() == m_makingThread)
-        budget.emplace(m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes, &m_work);
+        budget.emplace(
+            m_madeBytes, m_makingBudget, m_stop.get(), &m_peakBytes, &m_work, m_keepsDrawn ? &m_held : nullptr);
     m_container->setViewport(w, std::max(1, int(viewportHeight)));
     // The media's styles, when they change, may make boxes again.
     if (m_document->media_changed())

@@ -206,6 +206,11 @@ public:
     // the pages that stay rather than be given up for what they hold.
     // `alsoHeld`: what the page will hold beside what it made (its tile),
     // in the room the pages that stay leave.
+    // Given one, what the page holds stays drawn from the making memory from
+    // its making's first step on, between its steps too, until it is freed:
+    // its maker holds it once made (holdMemory) and may let it go for room.
+    // Given none, only while a step runs: a making that waits on its thread
+    // could not wait for pages kept there.
     struct GivingWay {
         std::int64_t room { 0 };
         bool forPagesThatStay { false };
@@ -460,10 +465,11 @@ private:
     std::int64_t m_makingBudget;
     std::int64_t m_madeBytes { 0 };
     std::int64_t m_peakBytes { 0 };  // the most it held: decides the trim
-    std::int64_t m_held { 0 };  // drawn from the process's budget once made
+    std::int64_t m_held { 0 };  // drawn from the process's budget between its making's steps and once made
     bool m_freeing { false };
     WebPageMakingBudget::Work m_work;
     std::thread::id m_makingThread;
+    bool m_keepsDrawn { false };  // what it holds between its making's steps (GivingWay)
     std::string m_markup;  // bounded, parsed again when a word must break
     std::shared_ptr<litehtml::document> m_document;
     double m_width { 0 };

@@ -43,8 +43,8 @@ std::int64_t inChunks(std::int64_t bytes)
 
 }  // namespace
 
-WebPageMakingBudget::WebPageMakingBudget(
-    std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop, std::int64_t* peak, Work* work)
+WebPageMakingBudget::WebPageMakingBudget(std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop,
+    std::int64_t* peak, Work* work, std::int64_t* held)
     : m_used(used)
     , m_ownLimit(limit)
     , m_limit(std::min(limit, WebPageMakingMemory::shared().roomBesideKeptPages()))
@@ -56,9 +56,13 @@ WebPageMakingBudget::WebPageMakingBudget(
     , m_drawn(WebPageMakingMemory::shared().takeReservation())
     , m_floor(m_drawn)
     , m_previousBudget(std::exchange(t_budget, this))
+    , m_heldOut(held)
     , m_previous(ns::AllocationObserver::install(this))
 {
-    // What the page holds from its scopes before: counted at once.
+    // What the page holds from its scopes before: drawn already where the
+    // page kept it, counted at once where it did not.
+    if (m_heldOut)
+        m_drawn += std::exchange(*m_heldOut, 0);
     if (m_used > m_drawn) {
         const std::int64_t more = inChunks(m_used - m_drawn);
         WebPageMakingMemory::shared().drawAnyway(more);
@@ -74,7 +78,19 @@ WebPageMakingBudget::~WebPageMakingBudget()
     t_budget = m_previousBudget;
     if (t_budget)
         t_budget->setCeiling();
-    WebPageMakingMemory::shared().giveBack(m_drawn);
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    if (m_heldOut) {
+        // Kept drawn for the page: given back between its scopes, it was
+        // room for another making while the page still held it.
+        const std::int64_t kept = std::max<std::int64_t>(m_used, 0);
+        if (kept > m_drawn)
+            memory.drawAnyway(kept - m_drawn);
+        else
+            memory.giveBack(m_drawn - kept);
+        *m_heldOut = kept;
+    } else {
+        memory.giveBack(m_drawn);
+    }
     if (m_peakOut)
         *m_peakOut = m_peak;
     if (m_work) {

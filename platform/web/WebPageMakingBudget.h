@@ -66,9 +66,13 @@ public:
     // (if given) its work; `stop` may be null. A making is never held to
     // more than the process's making memory leaves beside the pages that
     // stay (WebPageMakingMemory.h), as it is each time it passes what it
-    // drew: a page that needs more is given up for its size.
+    // drew: a page that needs more is given up for its size. `held` (if
+    // given) is what the page keeps drawn from the making memory between
+    // its scopes: taken over at the start, and set at the end to what the
+    // page then holds, so that what it holds is never free for another
+    // making between two scopes.
     WebPageMakingBudget(std::int64_t& used, std::int64_t limit, const std::atomic<bool>* stop,
-        std::int64_t* peak = nullptr, Work* work = nullptr);
+        std::int64_t* peak = nullptr, Work* work = nullptr, std::int64_t* held = nullptr);
     ~WebPageMakingBudget();
     WebPageMakingBudget(const WebPageMakingBudget&) = delete;
     WebPageMakingBudget& operator=(const WebPageMakingBudget&) = delete;
@@ -168,6 +172,7 @@ private:
     bool* m_gaveWayOut { nullptr };
     bool m_forPagesThatStay { false };
     std::int64_t m_alsoHeld { 0 };
+    std::int64_t* m_heldOut;
     ns::AllocationObserver* m_previous;
     bool m_gaveUp { false };
 };

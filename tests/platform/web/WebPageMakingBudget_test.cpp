@@ -15,15 +15,14 @@
 #include "tests/support/OrdinaryArticles.h"
 #include "tests/support/OrdinaryPageShapes.h"
 #include "tests/support/Repeated.h"
+#include "tests/support/ResidentMemory.h"
 
 #include <gtest/gtest.h>
 #include <gumbo.h>
 
 #include <time.h>
-#include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <memory>
@@ -37,7 +36,9 @@ using namespace ui;
 
 namespace {
 
+using testsupport::peakResidentMBSince;
 using testsupport::repeated;
+using testsupport::residentMB;
 
 // An ordinary news article of about `kilobytes`.
 std::string article(int kilobytes) { return testsupport::chineseArticle(std::size_t(kilobytes) * 1024); }
@@ -67,28 +68,6 @@ void onMakingThread(const std::function<void()>& work)
         done->set_value();
     });
     finished.get();
-}
-
-double residentMB()
-{
-    std::ifstream statm("/proc/self/statm");
-    long pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
-}
-
-// The most the process held since the last call (the first: since it
-// started), in MB.
-double peakResidentMBSince()
-{
-    double peak = 0;
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmHWM:"))
-            peak = std::stod(line.substr(6)) / 1024;
-    }
-    std::ofstream("/proc/self/clear_refs") << "5";
-    return peak;
 }
 
 // The most the parser's tree of the page's bounded markup takes, as its
@@ -1173,6 +1152,28 @@ TEST(WebPageMakingBudget, AMakingThatWaitedKeepsItsRoomAfterDrawingPastIt)
     }
     EXPECT_EQ(ui::WebPageMakingMemoryTestAccess::held(memory), 0);
     ui::WebPageMakingMemoryTestAccess::setBudget(memory, 0);
+}
+
+// A page made for a web view (which holds it once made) keeps what it
+// holds drawn from the process's making memory between its making's steps
+// (its parse and style, its first layout) until it is freed. Given back
+// between them, a making waiting for room was given it while the page
+// still held it: eight views asking 1 to 2 MB articles peaked at 330 MB
+// and more.
+TEST(WebPageMakingBudget, APageKeepsWhatItHoldsDrawnBetweenItsMakingsScopes)
+{
+    constexpr std::int64_t kMB = 1024 * 1024;
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    const std::int64_t before = ui::WebPageMakingMemoryTestAccess::held(memory);
+    onMakingThread([&] {
+        WebPage::GivingWay givingWay;
+        WebPage page(article(200), "http://h/", nullptr, nullptr, {}, std::nullopt, std::nullopt, nullptr, &givingWay);
+        EXPECT_GT(page.madeBytes(), 8 * kMB);
+        EXPECT_GE(ui::WebPageMakingMemoryTestAccess::held(memory) - before, page.madeBytes()) << "made, not laid out";
+        page.layout(320, 480);
+        EXPECT_GE(ui::WebPageMakingMemoryTestAccess::held(memory) - before, page.madeBytes()) << "laid out";
+    });
+    EXPECT_EQ(ui::WebPageMakingMemoryTestAccess::held(memory), before);
 }
 
 // Makings that each need more than half the process's making memory give

@@ -31,6 +31,7 @@
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/OrdinaryArticles.h"
 #include "tests/support/Repeated.h"
+#include "tests/support/ResidentMemory.h"
 #include "tests/support/ScopedMainLoopTimer.h"
 #include "tests/support/ScopedMainThreadLayout.h"
 #include "tests/support/WebPagesFreed.h"
@@ -1930,6 +1931,12 @@ TEST_F(WebViewTest, EightViewsAskingLargeArticlesAtOnceAreAllMade)
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
     GTEST_SKIP() << "five minutes under the sanitizers, which check the same waits and let-go with 200-255 KB articles";
 #endif
+    // What the process holds before the views is the app's own; the pages
+    // made, let go and freed, and the makings beside them, keep it within
+    // 300 MB (made and given back between its making's steps, a page's
+    // memory was room for the next making while it still held it: 288 to
+    // 362 MB).
+    testsupport::peakResidentMBSince();
     std::vector<std::shared_ptr<WebView>> views;
     for (int n = 0; n < 8; ++n) {
         views.push_back(std::make_shared<WebView>(Rect { 0, 0, 320, 400 }));
@@ -1940,6 +1947,7 @@ TEST_F(WebViewTest, EightViewsAskingLargeArticlesAtOnceAreAllMade)
         EXPECT_TRUE(testsupport::waitFor([&] { return !view->isLoading(); }, 300));
         EXPECT_FALSE(view->loadFailed()) << view->url();
     }
+    EXPECT_LE(testsupport::peakResidentMBSince(), 300);
     views.clear();
     testsupport::letGoOfWebPages(web);
 }
