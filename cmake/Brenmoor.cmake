@@ -26,7 +26,7 @@ endfunction()
 #   repository root (CMake's own unity build uses absolute paths, which would
 #   make each checkout's compiler cache entries its own).
 find_program(BRENMOOR_PYTHON python3 REQUIRED)
-set(BRENMOOR_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch (1 compiles every file on its own)")
+set(BRENMOOR_UNITY_BATCH_SIZE 32 CACHE STRING "Sources per unity batch (1 compiles every file on its own)")
 function(brenmoor_unity_sources name)
   cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
   set_property(TARGET ${name} APPEND PROPERTY BRENMOOR_UNITY_PENDING ${ARG_SOURCES})
