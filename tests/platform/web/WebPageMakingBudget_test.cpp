@@ -1287,6 +1287,12 @@ TEST_P(PagesMadeSlowly, EndTheSameWayAtTheSameCount)
 {
     const auto& [name, make] = kPagesMadeSlowly[GetParam()];
     SCOPED_TRACE(name);
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    // The five articles of 1.25 to 2 MB (the hostile pages after them stay).
+    if (GetParam() >= 3 && GetParam() <= 7)
+        GTEST_SKIP() << "one to two minutes each under the sanitizers, spinning at each look; the same making and "
+                        "its looks at its work run there on the smaller articles and the hostile pages";
+#endif
     const std::string html = make();
     makingEnd(html);
     const MakingEnd quick = makingEnd(html);
