@@ -354,9 +354,10 @@ struct LayoutProperty {
 };
 
 // A property of class V with values of kind T: `set(view, value)` puts it
-// on, `get(view)` reads it back.
+// on, `get(view)` reads it back. Not inlined: the table's one function,
+// made of all of them, took the instrumented build half a minute more.
 template <typename V, typename T, typename Set, typename Get>
-LayoutProperty property(std::string key, Codec<T> codec, Set set, Get get)
+[[gnu::noinline]] LayoutProperty property(std::string key, Codec<T> codec, Set set, Get get)
 {
     auto read = [codec, get](const View& view) { return codec.encode(get(static_cast<const V&>(view))); };
     auto apply = [key, codec = std::move(codec), set](View& view, Properties& p) {

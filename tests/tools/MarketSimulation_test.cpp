@@ -2,6 +2,7 @@
 // low and last of its quote row are those of its time-share and of its
 // K-line rows of that day, in every period, before and after the market
 // moves and across the start of a new trading day.
+#include "platform/foundation/AddressSanitizer.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Text.h"
 #include "platform/foundation/Value.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <vector>
@@ -31,13 +33,27 @@ int minutesOf(const std::string& clock)
 // loaded machine.
 constexpr int kExchangeGroups = 4;
 
-// Checks every instrument of the group's markets at the clock's present time.
+// Under the sanitizers the first instrument of each market: the others run
+// the same code on other prices, and took minutes there; the plain build
+// checks them all.
+#if BRENMOOR_ADDRESS_SANITIZER
+constexpr std::size_t kInstrumentsChecked = 1;
+#else
+constexpr std::size_t kInstrumentsChecked = SIZE_MAX;
+#endif
+
+// Checks the instruments of the group's markets at the clock's present time.
 void expectConsistent(fakes::FakeMarketSimulation& market, int group, const std::string& when)
 {
     const auto& excodes = fakes::FakeMarketSimulation::excodes();
     for (std::size_t index = group; index < excodes.size(); index += kExchangeGroups) {
         const std::string& excode = excodes[index];
-        for (const ns::Value& row : market.quotes(excode)) {
+        const ns::Value rows = market.quotes(excode);
+        ASSERT_FALSE(rows.empty()) << excode;
+        std::size_t checked = 0;
+        for (const ns::Value& row : rows) {
+            if (checked++ == kInstrumentsChecked)
+                break;
             std::string code = ns::stringForKey(row, "Code");
             SCOPED_TRACE(when + " " + excode + " " + code);
             double high = number(row, "High"), low = number(row, "Low"), last = number(row, "Last");

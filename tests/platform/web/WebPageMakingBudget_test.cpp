@@ -1230,7 +1230,17 @@ namespace {
 
 // The pages a person opens, and one of each kind of hostile page, each
 // ended by one of the bounds.
-const std::pair<const char*, std::function<std::string()>> kPagesMadeSlowly[] = {
+// A page made slowly; the large articles are left to the plain build (one
+// to two minutes each under the sanitizers, spinning at each look: the same
+// making and its looks at its work run there on the smaller articles and
+// the hostile pages).
+struct PageMadeSlowly {
+    const char* name;
+    std::function<std::string()> make;
+    bool plainBuildOnly { false };
+};
+
+const PageMadeSlowly kPagesMadeSlowly[] = {
     { "a tab's page", [] {
          return "<html><head><style>body{margin:0}.card{margin:10px;padding:10px 12px;border:1px solid #e0e0e0}"
                 "</style></head><body><div class=\"card\"><h3>今日策略</h3><p>美元指数高位震荡，黄金日内以区间思路对待"
@@ -1239,11 +1249,11 @@ const std::pair<const char*, std::function<std::string()>> kPagesMadeSlowly[] = 
      } },
     { "a 20 KB article", [] { return article(20); } },
     { "a 200 KB article", [] { return article(200); } },
-    { "a 1.25 MB English article", [] { return testsupport::englishArticle(1280 * 1024); } },
-    { "a 2 MB English article", [] { return testsupport::englishArticle(2048 * 1024); } },
-    { "a 1.5 MB Chinese article", [] { return testsupport::plainChineseArticle(1536 * 1024); } },
-    { "a 2 MB Chinese article", [] { return article(2048); } },
-    { "a 1.9 MB technical page", [] { return testsupport::technicalPage(1900 * 1024); } },
+    { "a 1.25 MB English article", [] { return testsupport::englishArticle(1280 * 1024); }, true },
+    { "a 2 MB English article", [] { return testsupport::englishArticle(2048 * 1024); }, true },
+    { "a 1.5 MB Chinese article", [] { return testsupport::plainChineseArticle(1536 * 1024); }, true },
+    { "a 2 MB Chinese article", [] { return article(2048); }, true },
+    { "a 1.9 MB technical page", [] { return testsupport::technicalPage(1900 * 1024); }, true },
     { "list items in tables", [] { return "<a\"b>" + repeated("<table><tr><td>", 8) + repeated("<li>x", 1200); } },
     { "floats in a 0vw box",
         [] { return "<div style='width:0vw'>" + repeated("<i style='float:left;width:1px;height:1px'></i>", 2100); } },
@@ -1285,13 +1295,12 @@ class PagesMadeSlowly : public ::testing::TestWithParam<std::size_t> {};
 // first by a making of its own.
 TEST_P(PagesMadeSlowly, EndTheSameWayAtTheSameCount)
 {
-    const auto& [name, make] = kPagesMadeSlowly[GetParam()];
+    [[maybe_unused]] const auto& [name, make, plainBuildOnly] = kPagesMadeSlowly[GetParam()];
     SCOPED_TRACE(name);
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
-    // The five articles of 1.25 to 2 MB (the hostile pages after them stay).
-    if (GetParam() >= 3 && GetParam() <= 7)
-        GTEST_SKIP() << "one to two minutes each under the sanitizers, spinning at each look; the same making and "
-                        "its looks at its work run there on the smaller articles and the hostile pages";
+    if (plainBuildOnly)
+        GTEST_SKIP() << "one to two minutes under the sanitizers, spinning at each look; the same making and its "
+                        "looks at its work run there on the smaller articles and the hostile pages";
 #endif
     const std::string html = make();
     makingEnd(html);
