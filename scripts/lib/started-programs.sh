@@ -36,6 +36,19 @@ wait_for_settings() {
   done
 }
 
+# dying_with PARENT PROGRAM ARGUMENTS...: becomes PROGRAM with the kernel's
+# death signal (SIGKILL) set, so that it dies with PARENT, the script that
+# started it. The signal is set in the new process, after its fork: were
+# PARENT killed in between, it would never come, so PROGRAM starts only if
+# PARENT is still its parent then (else exit 1). The whole of a background
+# command, PARENT read before the fork: `dying_with "$starter" PROGRAM ... &`.
+dying_with() {
+  local parent=$1
+  shift
+  # shellcheck disable=SC2016 # (expanded by that shell)
+  exec setpriv --pdeathsig KILL -- bash -c '[ "$PPID" = "$1" ] || exit 1; shift; exec "$@"' starter "$parent" "$@"
+}
+
 # A process is named PID:START, its pid and its start time (clock ticks
 # since boot): once a process has ended (and bash reaps its own at once),
 # the kernel gives its pid to the next process when the pids wrap, within

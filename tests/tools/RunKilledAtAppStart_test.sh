@@ -10,59 +10,19 @@ set -euo pipefail
 source_dir=$1
 . "$source_dir/scripts/lib/started-programs.sh"
 work=$(mktemp -d)
-app=
 finish() {
-  if [ -n "$app" ]; then signal_process KILL "$app"; fi
+  if [ -s "$work/app" ]; then signal_process KILL "$(cat "$work/app")"; fi
   rm -rf "$work"
 }
 trap finish EXIT
 
 . "$source_dir/tests/tools/RunStandIns.sh"
 copy_scripts_run "$source_dir" "$work"
-mkdir -p "$work/run" "$work/bin"
-fake="$work/fake-build"
-stand_in_build "$fake"
-# The window's app: names itself, then waits to be ended.
-cat >"$fake/tools/brenmoor/brenmoor" <<APP
-#!/usr/bin/env bash
-. "$source_dir/scripts/lib/started-programs.sh"
-process_named \$\$ >"$work/app"
-exec sleep 600
-APP
-# The stand-in setpriv: the app's start names itself (pid and start time),
-# and kills the run that forked it.
-cat >"$work/bin/setpriv" <<SETPRIV
-#!/usr/bin/env bash
-case "\$*" in
-  *tools/brenmoor/brenmoor*)
-    . "$source_dir/scripts/lib/started-programs.sh"
-    process_named \$\$ >"$work/starting"
-    kill -KILL \$PPID ;;
-esac
-exec "$(command -v setpriv)" "\$@"
-SETPRIV
-chmod +x "$fake/tools/brenmoor/brenmoor" "$work/bin/setpriv"
+mkdir -p "$work/run"
+stand_in_build "$work/fake-build"
+killing_at_app_start "$source_dir" "$work"
 
 status=0
-(cd "$work" && PATH="$work/bin:$PATH" DISPLAY=:99 BUILD_DIR="$fake" BRENMOOR_RUN_FOLDER="$work/run" \
+(cd "$work" && PATH="$work/bin:$PATH" DISPLAY=:99 BUILD_DIR="$work/fake-build" BRENMOOR_RUN_FOLDER="$work/run" \
   exec scripts/run >"$work/out" 2>"$work/err") || status=$?
-failed=0
-if [ "$status" != 137 ] || [ ! -s "$work/starting" ]; then
-  echo "FAIL: the run was not killed as it started the app (exit $status)"
-  failed=1
-else
-  # What the start became: the app, or nothing once it has ended.
-  starting=$(cat "$work/starting")
-  until [ -s "$work/app" ] || ! still_runs "$starting"; do sleep 0.05; done
-  app=$(cat "$work/app" 2>/dev/null || true)
-  if [ -n "$app" ] && still_runs "$app"; then
-    echo "FAIL: the app (pid ${app%%:*}) runs on after its run was killed"
-    failed=1
-  fi
-fi
-if [ "$failed" = 1 ]; then
-  cat "$work/out" "$work/err"
-  echo "0 passed, 1 failed"
-  exit 1
-fi
-echo "1 passed, 0 failed"
+expect_no_app_left scripts/run "$status" "$work"
