@@ -1151,9 +1151,10 @@ WebPage::WebPage(std::string_view html, std::string baseURL, ImageRequest reques
             m_document.reset();
             m_container.reset();
             m_markup = {};
-            // What the page kept drawn is freed now, where no budget counts.
-            WebPageMakingMemory::shared().giveBack(std::exchange(m_held, 0));
+            // What the page kept drawn is freed now, where no budget counts,
+            // and given back once the system has it.
             returnFreedMemory(m_peakBytes);
+            WebPageMakingMemory::shared().giveBack(std::exchange(m_held, 0));
             // Other makings held the process's making memory: made again,
             // from the start, once there is room for what this one held.
             WebPageMakingMemory& memory = WebPageMakingMemory::shared();
@@ -1264,8 +1265,10 @@ WebPage::~WebPage()
     // The document's elements hold fonts of the container: they go first.
     m_document.reset();
     m_container.reset();
-    WebPageMakingMemory::shared().freed(m_held, m_freeing);
+    // Given back once the system has it: a making given the room first ran
+    // beside the pages still in this thread's arena.
     returnFreedMemory(m_peakBytes);
+    WebPageMakingMemory::shared().freed(m_held, m_freeing);
 }
 
 void WebPage::holdMemory(std::int64_t alsoHeld)

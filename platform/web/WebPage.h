@@ -158,12 +158,13 @@ public:
     // 182 MB, of 200 KB 22 MB; an outline of lists nested eight deep, its
     // press index among it, up to 205 MB at 1 MB), and a small hostile
     // page is given up at a budget it brought, before its making takes
-    // seconds. Past 224 MB the
-    // app would grow by more than 300 MB. A page whose words and spaces
+    // seconds. Past 212 MB, with the views' markup and what no budget
+    // counts, eight views asking 1 to 2 MB articles took the app (55 MB at
+    // its first screen) past 300 MB. A page whose words and spaces
     // would pass its budget has compact text, two of them to an element
     // (WebPageContainer::treeMade): a 2 MB English article then makes
     // 167 MB.
-    static constexpr std::int64_t kMakingBudget = 224 * 1024 * 1024;
+    static constexpr std::int64_t kMakingBudget = 212 * 1024 * 1024;
     static constexpr std::int64_t kMakingBudgetBase = 64 * 1024 * 1024;
     static constexpr std::int64_t kMakingBytesPerByte = 144;
     static std::int64_t makingBudgetFor(std::size_t markupBytes);

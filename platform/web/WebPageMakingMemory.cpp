@@ -37,7 +37,7 @@ bool WebPageMakingMemory::draw(std::int64_t bytes)
 {
     return m_state.with([bytes](State& state) {
         // A making that waits for room in turn comes first.
-        if (state.turnTaken() || state.held + bytes > state.budget)
+        if (state.turnTaken() || state.held + bytes > state.room())
             return false;
         state.held += bytes;
         return true;
@@ -49,9 +49,25 @@ void WebPageMakingMemory::drawAnyway(std::int64_t bytes)
     // Past the budget (a layout, a page made): pages that may go make room.
     if (m_state.with([bytes](State& state) {
             state.held += bytes;
-            return state.held - state.freeing > state.budget;
+            return state.held - state.freeing > state.room();
         }))
         askForRoom();
+}
+
+void WebPageMakingMemory::holdMarkup(std::int64_t bytes)
+{
+    // Pages that may go make room, as for a page made past the budget.
+    if (m_state.with([bytes](State& state) {
+            state.markup += bytes;
+            return state.held - state.freeing > state.room();
+        }))
+        askForRoom();
+}
+
+void WebPageMakingMemory::letGoOfMarkup(std::int64_t bytes)
+{
+    m_state.with([bytes](State& state) { state.markup -= bytes; });
+    m_freed.notify_all();
 }
 
 void WebPageMakingMemory::giveBack(std::int64_t bytes)
@@ -162,7 +178,7 @@ void WebPageMakingMemory::makeRoom()
     // needs, once the pages being freed are.
     std::int64_t needed = m_state.with([](State& state) -> std::int64_t {
         state.lookAsked = false;
-        return (state.queue.empty() ? 0 : state.queue.front().bytes) + state.held - state.freeing - state.budget;
+        return (state.queue.empty() ? 0 : state.queue.front().bytes) + state.held - state.freeing - state.room();
     });
     std::vector<Holder*> letGo;
     lookAtHolders([&](Holder& holder, std::int64_t bytes) {
@@ -225,12 +241,12 @@ std::int64_t WebPageMakingMemory::takeReservation() { return std::exchange(t_res
 
 std::int64_t WebPageMakingMemory::budget() const
 {
-    return m_state.with([](const State& state) { return state.budget; });
+    return m_state.with([](const State& state) { return state.room(); });
 }
 
 std::int64_t WebPageMakingMemory::roomBesideKeptPages() const
 {
-    return m_state.with([](const State& state) { return std::max<std::int64_t>(0, state.budget - state.kept); });
+    return m_state.with([](const State& state) { return std::max<std::int64_t>(0, state.room() - state.kept); });
 }
 
 }  // namespace ui

@@ -2,7 +2,7 @@
 // What all the pages' makings and the made pages hold at once, against one
 // budget for the process. Internal to WebPage and WebView.
 //
-// Each making is held to its own budget (WebPageMakingBudget), up to 224 MB;
+// Each making is held to its own budget (WebPageMakingBudget), up to 212 MB;
 // several at once held more than the process may grow by (a 2 MB article
 // beside three 255 KB pages peaked at 359 to 435 MB). Each making's budget
 // draws what it counts from here in chunks, as it allocates, and gives it
@@ -52,8 +52,8 @@ namespace ui {
 class WebPageMakingMemory {
 public:
     // One page's largest making budget: a making alone is never held to
-    // less than its own.
-    static constexpr std::int64_t kBudget = 224 * 1024 * 1024;
+    // less than its own, the views' markup aside.
+    static constexpr std::int64_t kBudget = 212 * 1024 * 1024;
     static constexpr std::int64_t kChunk = 4 * 1024 * 1024;
 
     static WebPageMakingMemory& shared();
@@ -64,6 +64,12 @@ public:
     // Draws `bytes` whatever the makings hold.
     void drawAnyway(std::int64_t bytes);
     void giveBack(std::int64_t bytes);
+
+    // The views' markup, kept to make their pages again: taken from the
+    // budget before the makings and the pages share it, as it never goes
+    // for room.
+    void holdMarkup(std::int64_t bytes);
+    void letGoOfMarkup(std::int64_t bytes);
 
     // Told once a wait ends: with the room drawn for the making, or
     // without (false, nothing drawn) once its stop flag was set.
@@ -82,7 +88,8 @@ public:
     void reserveHere(std::int64_t bytes);
     std::int64_t takeReservation();
 
-    // What all makings may hold: the most one making is given.
+    // What all makings may hold, the views' markup aside: the most one
+    // making is given.
     std::int64_t budget() const;
     // What the budget leaves beside the pages that stay, as last looked at.
     std::int64_t roomBesideKeptPages() const;
@@ -132,6 +139,7 @@ private:
     struct State {
         std::int64_t held { 0 };
         std::int64_t budget { kBudget };
+        std::int64_t markup { 0 };  // the views' (holdMarkup)
         std::deque<Waiting> queue;  // the waiting makings, in turn
         bool watching { false };  // the thread that ends waits runs
         // Held by pages that stay, and by pages let go not yet freed.
@@ -142,7 +150,9 @@ private:
         std::uint64_t looks { 0 };
         bool lookAsked { false };
 
-        bool fits(std::int64_t bytes) const { return held == 0 || held + bytes <= budget; }
+        // What the makings and the pages may hold.
+        std::int64_t room() const { return budget - markup; }
+        bool fits(std::int64_t bytes) const { return held == 0 || held + bytes <= room(); }
         // A making waits in turn: a wait for the pages that stay does not.
         bool turnTaken() const
         {

@@ -215,6 +215,7 @@ WebView::~WebView()
         if (cancel)
             cancel();
     }
+    WebPageMakingMemory::shared().letGoOfMarkup(m_markupHeld);
 }
 
 void WebView::registerLayoutClass()
@@ -322,6 +323,7 @@ void WebView::begin(std::string url, std::optional<Page> page, bool announce)
     m_pressIndex.reset();
     m_imagePixelsLeft = std::make_shared<long long>(kPageImagePixels);
     m_html.reset();
+    holdMarkup();
     m_imagesWhileMaking.clear();
     m_madeAwayGaveUp = false;
     m_makeAgain = false;
@@ -417,6 +419,20 @@ void WebView::takePage(Page page)
     m_body = std::make_shared<const std::string>(std::move(page.content));
     page.content = {};
     m_page = std::move(page);
+    holdMarkup();
+}
+
+void WebView::holdMarkup()
+{
+    std::int64_t bytes = m_body ? std::int64_t(m_body->capacity()) : 0;
+    if (m_html && m_html != m_body)
+        bytes += std::int64_t(m_html->capacity());
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    if (bytes > m_markupHeld)
+        memory.holdMarkup(bytes - m_markupHeld);
+    else
+        memory.letGoOfMarkup(m_markupHeld - bytes);
+    m_markupHeld = bytes;
 }
 
 bool WebView::makeDocument()
@@ -438,6 +454,7 @@ bool WebView::makeDocument()
     else if (!ns::hasPrefix(m_page.mimeType, "text/html"))
         return false;
     m_html = std::move(text);
+    holdMarkup();
     makeAway({});
     return true;
 }

@@ -311,12 +311,17 @@ private:
     // Takes the page given, its content into the shared body.
     void takePage(Page page);
     std::size_t markupBytes() const { return m_html ? m_html->size() : 0; }
+    // Draws what its body and markup hold from the making memory, or gives
+    // back what they no longer hold: kept while its page is let go, they
+    // are never room for another.
+    void holdMarkup();
     void drawFailure(cg::Context& context);
 
     std::weak_ptr<WebViewDelegate> m_delegate;
     std::string m_url;
     Page m_page;  // its content moved into m_body once the page is given
     std::shared_ptr<const std::string> m_body;
+    std::int64_t m_markupHeld { 0 };  // drawn for m_body and m_html
     CancelFetch m_cancelFetch;
     bool m_fetched { false };
     bool m_loading { false };

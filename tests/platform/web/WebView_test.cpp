@@ -749,6 +749,34 @@ TEST_F(WebViewTest, APageMadePastTheBudgetHasAnOffScreenPageLetGo)
     testsupport::letGoOfWebPages(other, window, web);
 }
 
+// A view keeps its markup to make its page again when it is let go: the
+// markup is taken from the making memory's budget until the view drops it
+// (another page, or the view gone), so the makings and pages beside it hold
+// no more than what it leaves.
+TEST_F(WebViewTest, AViewsMarkupIsTakenFromTheMakingMemoryUntilItDropsIt)
+{
+    WebPageMakingMemory& memory = WebPageMakingMemory::shared();
+    const std::int64_t budget = memory.budget();
+    const std::string article = longArticle(300 * 1024);
+    const std::string plain(200 * 1024, 'a');
+    auto taken = [&] { return budget - memory.budget(); };
+    web->loadHTMLString(article, "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    EXPECT_GE(taken(), std::int64_t(article.size()));
+    EXPECT_LT(taken(), std::int64_t(article.size()) + 64 * 1024);
+    // As text, its page is the text escaped in a <pre>: both are kept.
+    web->loadData(std::vector<std::uint8_t>(plain.begin(), plain.end()), "text/plain", "utf-8", "http://127.0.0.1/text");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    EXPECT_GE(taken(), 2 * std::int64_t(plain.size()));
+    web->loadHTMLString("<p>short</p>", "http://127.0.0.1/short");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    EXPECT_LT(taken(), 1024);
+    web->loadHTMLString(article, "http://127.0.0.1/article");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !web->isLoading(); }, 60));
+    testsupport::letGoOfWebPages(web);
+    EXPECT_EQ(taken(), 0);
+}
+
 // The page on screen is never let go: a making in another view holds what
 // it leaves of the budget, and one that needs more is given up for its
 // size, the page on screen shown as it was.
@@ -1931,12 +1959,15 @@ TEST_F(WebViewTest, EightViewsAskingLargeArticlesAtOnceAreAllMade)
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
     GTEST_SKIP() << "five minutes under the sanitizers, which check the same waits and let-go with 200-255 KB articles";
 #endif
-    // What the process holds before the views is the app's own; the pages
-    // made, let go and freed, and the makings beside them, keep it within
-    // 300 MB (made and given back between its making's steps, a page's
-    // memory was room for the next making while it still held it: 288 to
-    // 362 MB).
+    // The pages made, let go and freed, the makings beside them and the
+    // views' markup keep the process within 300 MB beside the app's own
+    // memory: what it holds at its first screen, idle (54.5 MB resident in
+    // a window on the standard phone), counted for what this process held
+    // before the views. (The markup taken from no budget, and a page's
+    // memory counted free before the allocator gave it back: 300 to 318 MB.)
+    constexpr double kAppOwnMB = 55;
     testsupport::peakResidentMBSince();
+    const double beforeMB = testsupport::residentMB();
     std::vector<std::shared_ptr<WebView>> views;
     for (int n = 0; n < 8; ++n) {
         views.push_back(std::make_shared<WebView>(Rect { 0, 0, 320, 400 }));
@@ -1947,7 +1978,7 @@ TEST_F(WebViewTest, EightViewsAskingLargeArticlesAtOnceAreAllMade)
         EXPECT_TRUE(testsupport::waitFor([&] { return !view->isLoading(); }, 300));
         EXPECT_FALSE(view->loadFailed()) << view->url();
     }
-    EXPECT_LE(testsupport::peakResidentMBSince(), 300);
+    EXPECT_LE(testsupport::peakResidentMBSince() - beforeMB + kAppOwnMB, 300);
     views.clear();
     testsupport::letGoOfWebPages(web);
 }
