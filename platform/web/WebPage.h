@@ -159,8 +159,8 @@ public:
     // press index among it, up to 205 MB at 1 MB), and a small hostile
     // page is given up at a budget it brought, before its making takes
     // seconds. Past 212 MB, with the views' markup and what no budget
-    // counts, eight views asking 1 to 2 MB articles took the app (55 MB at
-    // its first screen) past 300 MB. A page whose words and spaces
+    // counts, eight views asking 1 to 2 MB articles took the app (75 MB at
+    // its start) past 300 MB. A page whose words and spaces
     // would pass its budget has compact text, two of them to an element
     // (WebPageContainer::treeMade): a 2 MB English article then makes
     // 167 MB.
