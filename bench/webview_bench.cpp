@@ -37,12 +37,14 @@
 #include <string.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -797,6 +799,7 @@ void BM_WebPageFrames(benchmark::State& state)
     int notSwapped = 0;
     double moved = 0;  // points the wheel steps scrolled
     int stillSteps = 0;  // wheel steps that scrolled nothing: timed no scroll
+    std::vector<double> each;  // each iteration's time
     for (auto _ : state) {
         double spent = 0;
         auto timed = [&](const std::function<void()>& work) {
@@ -860,6 +863,16 @@ void BM_WebPageFrames(benchmark::State& state)
         }
         }
         state.SetIterationTime(spent);
+        each.push_back(spent);
+    }
+    // The mean (the time) of a few iterations moves with one of them: a
+    // small page whose layout takes about kMainThreadLayout is laid out on
+    // the loop at one width and made away at the next. The median is what
+    // an iteration costs, the longest what a person waited at worst.
+    std::sort(each.begin(), each.end());
+    if (!each.empty()) {
+        state.counters["median_ms"] = (each[(each.size() - 1) / 2] + each[each.size() / 2]) / 2 * 1000;
+        state.counters["max_ms"] = each.back() * 1000;
     }
     if (!fine)
         state.SkipWithError("the page was not made again");
