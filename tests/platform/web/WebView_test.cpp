@@ -134,6 +134,16 @@ protected:
         ui::testing::tap(window, web->convertPointToWindow(field->mid()));
     }
 
+    // Types into the search field, scrolls down and takes the view off
+    // screen, as when another tab is chosen.
+    void typeScrollAndLeave()
+    {
+        ASSERT_TRUE(ui::testing::tapWebField(*web, "q"));
+        ASSERT_TRUE(ui::testing::type(web, "金价"));
+        web->setContentOffset({ 0, 2000 });
+        web->removeFromSuperview();
+    }
+
     // Narrows the shown view to 300 points, whose page is then laid out
     // again away, and waits for a page to be shown again (the new layout, or
     // the page as it was where the layout was given up).
@@ -696,12 +706,8 @@ TEST_F(WebViewTest, AnOffScreenPageIsLetGoForRoomAndComesBackWithItsTextAndPlace
         const std::int64_t held = web->page()->heldBytes();
         EXPECT_GT(held, web->page()->madeBytes()) << "its tile counted too";
         EXPECT_EQ(WebPageMakingMemoryTestAccess::held(memory), held);
-        ASSERT_TRUE(ui::testing::tapWebField(*web, "q"));
-        ASSERT_TRUE(ui::testing::type(web, "金价"));
-        web->setContentOffset({ 0, 2000 });
-
         // Another tab is chosen, and its page does not fit beside this one.
-        web->removeFromSuperview();
+        ASSERT_NO_FATAL_FAILURE(typeScrollAndLeave());
         auto other = std::make_shared<WebView>(Rect { 0, 0, 320, 400 });
         window->addSubview(other);
         other->loadHTMLString(longArticle(c.otherBytes), "http://127.0.0.1/other");
@@ -940,10 +946,7 @@ TEST_F(WebViewTest, APageLetGoAndShownBesideAPageHoldingItsRoomWaitsAndComesBack
     ASSERT_TRUE(testsupport::waitUntilIdle(60));
     // Room for one such page, not two.
     const ScopedMemoryBudget budget(WebPageMakingMemoryTestAccess::held(memory) + 4 * kMB);
-    ASSERT_TRUE(ui::testing::tapWebField(*web, "q"));
-    ASSERT_TRUE(ui::testing::type(web, "金价"));
-    web->setContentOffset({ 0, 2000 });
-    web->removeFromSuperview();
+    ASSERT_NO_FATAL_FAILURE(typeScrollAndLeave());
     auto other = std::make_shared<WebView>(Rect { 0, 400, 320, 400 });
     window->addSubview(other);
     other->loadHTMLString(longArticle(150 * 1024), "http://127.0.0.1/other");
