@@ -808,16 +808,21 @@ void BM_WebPageFrames(benchmark::State& state)
             spent += threadProcessorSeconds() - before;
         };
         switch (state.range(2)) {
-        case 0:
+        case 0: {
             // The load, and the turn that hands its markup to the making.
+            // The markup is moved in, as a fetched body is: the copy kept
+            // for the next iteration is this benchmark's work, not the
+            // view's (on a large page, most of the first frame's time).
+            std::string given = html;
             timed([&] {
-                web.loadHTMLString(html, url);
+                web.loadHTMLString(std::move(given), url);
                 loop.runOnce(0);
             });
             runCountingWork(web, [&] { return !web.isLoading(); }, spent);
             fine = fine && web.page();
             timed([&] { desktop.drawFrame(); });
             break;
+        }
         case 1: {
             width = width == kWidth ? kWidth - 20 : kWidth;
             timed([&] {
