@@ -254,23 +254,31 @@ private:
             positionedIn(at);
             positioned.swap(m_positioned);
         }
-        std::vector<Task> order;
-        auto paintPositioned = [&](const Task& task) {
-            order.push_back({ Task::Kind::Draw, false, task.element, task.origin, task.clip, task.mark });
-            order.push_back(
-                { Task::Kind::Context, true, task.element, task.origin, task.clip, task.mark });
-        };
+        // Its paint goes onto the stack the last first: the positioned
+        // elements of z-index 0 and above, its inline content, floats and
+        // blocks, those of a negative z-index. Straight onto it, with its
+        // room made once: a form's body files every field of the page, and
+        // a copy of that order on the way passed its making's budget.
         auto firstPlaced = std::ranges::find_if(positioned, [](const auto& p) { return p.first >= 0; });
-        for (auto p = positioned.begin(); p != firstPlaced; ++p)
+        auto paintPositioned = [&](const Task& task) {
+            m_tasks.push_back({ Task::Kind::Context, true, task.element, task.origin, task.clip, task.mark });
+            m_tasks.push_back({ Task::Kind::Draw, false, task.element, task.origin, task.clip, task.mark });
+        };
+        for (auto p = positioned.rbegin(); p != std::make_reverse_iterator(firstPlaced); ++p)
             paintPositioned(p->second);
         if (!ChildrenOf::of(*at.element).empty()) {
             ownPasses(at);
-            for (const auto* pass : { &m_blocks, &m_floats, &m_inlines })
-                order.insert(order.end(), pass->begin(), pass->end());
+            const std::size_t needed = m_tasks.size() + m_inlines.size() + m_floats.size() + m_blocks.size()
+                + 2 * std::size_t(firstPlaced - positioned.begin());
+            // Grown as a push would grow it, past that: a nest of
+            // contexts, each a little more, must not copy the stack each.
+            if (needed > m_tasks.capacity())
+                m_tasks.reserve(std::max(needed, 2 * m_tasks.capacity()));
+            for (const auto* pass : { &m_inlines, &m_floats, &m_blocks })
+                m_tasks.insert(m_tasks.end(), pass->rbegin(), pass->rend());
         }
-        for (auto p = firstPlaced; p != positioned.end(); ++p)
+        for (auto p = std::make_reverse_iterator(firstPlaced); p != positioned.rend(); ++p)
             paintPositioned(p->second);
-        m_tasks.insert(m_tasks.end(), order.rbegin(), order.rend());
     }
 
     // An element met by ownPasses, with where it is drawn from.

@@ -721,6 +721,32 @@ TEST(WebPageMakingBudget, ALongArticleKeepsItsTagsToTheEnd)
     EXPECT_EQ(ui::WebPageTestAccess::listMarkers(page).size(), items);
 }
 
+// A form of a text field in every 45 bytes, 28,000 in 1.25 MB, is made and
+// laid out whole within its budget: its making holds 207 MB laid out, and
+// the press index's walk of its paint, which files every field at once,
+// passed the budget when it held three copies of that order.
+TEST(WebPageMakingBudget, ALongFormOfTextFieldsIsMadeWithinIt)
+{
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    GTEST_SKIP() << "seconds under the sanitizers, which check the same paths on small pages";
+#endif
+    std::string html = "<html><body><form action='/send'>";
+    int fields = 0;
+    for (; html.size() < 1250 * 1024; ++fields)
+        html += ns::format("<p>F%d <input type='text' name='f%d'></p>", fields, fields);
+    html += "</form></body></html>";
+    onMakingThread([&] {
+        try {
+            WebPage page(html, "http://h/", nullptr);
+            page.layout(320, 568);
+            EXPECT_EQ(page.textFieldNamed(ns::format("f%d", fields - 1)), fields - 1);
+            EXPECT_TRUE(page.fieldFrame(fields - 1));
+        } catch (const WebPageStopped& stopped) {
+            ADD_FAILURE() << "given up at its " << WebPageStopped::nameOf(stopped.bound) << ", " << stopped.count;
+        }
+    });
+}
+
 TEST(WebPageMakingBudget, CommentsAndTheTextBetweenThemAreBoundedAndCounted)
 {
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
