@@ -1339,9 +1339,12 @@ bool WebPage::layout(double width, double viewportHeight, Parse parsing)
     // The media's styles, when they change, may make boxes again.
     if (m_document->media_changed())
         boundBoxes();
-    // Until this layout is done, a paint passes nothing over; and one
-    // stopped half way leaves the page to be laid out again at any width.
+    // Until this layout is done, a paint passes nothing over and a press
+    // finds nothing; and one stopped half way leaves the page to be laid out
+    // again at any width. The old culling and press index go first: laid
+    // out again beside what it holds, a long form has room for little more.
     m_paintCulling.reset();
+    m_pressIndex.reset();
     m_laidOutWidth = -1;
     render(w);
     // A word wider than its box (a long link) breaks at the line end: the

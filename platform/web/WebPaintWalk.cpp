@@ -16,7 +16,13 @@ using Box = WebPaintWalk::Box;
 struct Task {
     enum class Kind : std::uint8_t {
         Draw,  // the element's own box
-        Context,  // its stacking context
+        DrawnContext,  // its own box, then its stacking context
+        // One pass of what its context paints itself: each is filed as it
+        // comes to be painted, so that the stack never holds a whole
+        // page's elements more than once.
+        Blocks,
+        Floats,
+        Inlines,
     };
     Kind kind;
     bool withPositioned;
@@ -78,14 +84,19 @@ public:
     void run(Element& root)
     {
         const std::uint32_t mark = m_visitor.markOf(root, WebPaintWalk::kUnmarked);
-        m_tasks.push_back({ Task::Kind::Context, true, &root, {}, std::nullopt, mark });
-        m_tasks.push_back({ Task::Kind::Draw, false, &root, {}, std::nullopt, mark });
+        m_tasks.push_back({ Task::Kind::DrawnContext, true, &root, {}, std::nullopt, mark });
         while (!m_tasks.empty()) {
             const Task task = m_tasks.back();
             m_tasks.pop_back();
             switch (task.kind) {
             case Task::Kind::Draw: m_visitor.drawn({ task.element, task.origin, task.clip, task.mark }); break;
-            case Task::Kind::Context: context(task); break;
+            case Task::Kind::DrawnContext:
+                m_visitor.drawn({ task.element, task.origin, task.clip, task.mark });
+                context(task);
+                break;
+            case Task::Kind::Blocks:
+            case Task::Kind::Floats:
+            case Task::Kind::Inlines: ownPass(task); break;
             }
         }
     }
@@ -139,50 +150,66 @@ private:
         return clip ? WebPaintWalk::clipped(box, *clip) : box;
     }
 
-    // What a context paints itself, in its three passes: the blocks of its
-    // flow, its floats (each with its own content), its inline content
-    // (an inline block with its own), found in one walk down the elements
-    // each pass goes through (all but floats, inline blocks and positioned
-    // elements; a table's grid parts), each pass's in the order met.
-    void ownPasses(const Task& at)
+    // One of the three passes of what a context paints itself: the blocks
+    // of its flow, its floats (each with its own content), its inline
+    // content (an inline block with its own), found by a walk down the
+    // elements each pass goes through (all but floats, inline blocks and
+    // positioned elements; a table's grid parts), and put on the stack in
+    // the order met. Each pass walks down again rather than keep what the
+    // others will paint (a form's body holds every field of the page); the
+    // blocks' walk, the first, counts what the other two will find, and
+    // those that find nothing are not walked.
+    void ownPass(const Task& at)
     {
-        m_blocks.clear();
-        m_floats.clear();
-        m_inlines.clear();
+        const std::size_t first = m_tasks.size();
+        std::size_t floats = 0, inlines = 0;
         m_visits.clear();
         descend(*at.element, at.origin, at.clip, at.mark);
         while (!m_visits.empty()) {
             const Visit visit = m_visits.back();
             m_visits.pop_back();
             Element& element = *visit.element;
-            const Task draw { Task::Kind::Draw, false, &element, visit.origin, visit.clip, visit.mark };
+            Task draw { Task::Kind::Draw, false, &element, visit.origin, visit.clip, visit.mark };
             if (visit.part != Visit::Part::Box) {
-                m_blocks.push_back(draw);
+                if (at.kind == Task::Kind::Blocks)
+                    m_tasks.push_back(draw);
                 if (visit.part == Visit::Part::Holder && !ChildrenOf::of(element).empty())
                     descend(element, visit.origin, visit.clip, visit.mark);
                 continue;
             }
-            Task context = draw;
-            context.kind = Task::Kind::Context;
             if (element.get_float() != litehtml::float_none) {
-                m_floats.push_back(draw);
-                m_floats.push_back(context);
+                ++floats;
+                if (at.kind == Task::Kind::Floats) {
+                    draw.kind = Task::Kind::DrawnContext;
+                    m_tasks.push_back(draw);
+                }
                 continue;
             }
             const bool inlineBlock = element.get_display() == litehtml::display_inline_block;
-            if (element.is_inline_box()) {
-                m_inlines.push_back(draw);
+            const bool isInline = element.is_inline_box();
+            inlines += isInline ? 1 : 0;
+            if (isInline ? at.kind == Task::Kind::Inlines : at.kind == Task::Kind::Blocks) {
                 if (inlineBlock)
-                    m_inlines.push_back(context);
-            } else {
-                m_blocks.push_back(draw);
+                    draw.kind = Task::Kind::DrawnContext;
+                m_tasks.push_back(draw);
             }
             if (!inlineBlock && !ChildrenOf::of(element).empty())
                 descend(element, visit.origin, visit.clip, visit.mark);
         }
+        std::reverse(m_tasks.begin() + std::ptrdiff_t(first), m_tasks.end());
+        if (at.kind != Task::Kind::Blocks)
+            return;
+        // Just under the blocks: the context's floats' pass, and under it
+        // its inline content's.
+        auto drop = [&](std::size_t below, std::size_t found) {
+            if (found == 0)
+                m_tasks.erase(m_tasks.begin() + std::ptrdiff_t(first - below));
+        };
+        drop(1, floats);
+        drop(2, inlines);
     }
 
-    // Files the children of an element drawn from `origin`, for ownPasses.
+    // Files the children of an element drawn from `origin`, for ownPass.
     void descend(Element& element, const litehtml::position& origin, const std::optional<Box>& clip, std::uint32_t mark)
     {
         const litehtml::position content = WebPaintWalk::contentOrigin(element, origin);
@@ -256,32 +283,28 @@ private:
         }
         // Its paint goes onto the stack the last first: the positioned
         // elements of z-index 0 and above, its inline content, floats and
-        // blocks, those of a negative z-index. Straight onto it, with its
-        // room made once: a form's body files every field of the page, and
-        // a copy of that order on the way passed its making's budget.
+        // blocks, those of a negative z-index.
         auto firstPlaced = std::ranges::find_if(positioned, [](const auto& p) { return p.first >= 0; });
-        auto paintPositioned = [&](const Task& task) {
-            m_tasks.push_back({ Task::Kind::Context, true, task.element, task.origin, task.clip, task.mark });
-            m_tasks.push_back({ Task::Kind::Draw, false, task.element, task.origin, task.clip, task.mark });
+        auto paintPositioned = [&](Task task) {
+            task.kind = Task::Kind::DrawnContext;
+            task.withPositioned = true;
+            task.gridPart = false;
+            m_tasks.push_back(task);
         };
         for (auto p = positioned.rbegin(); p != std::make_reverse_iterator(firstPlaced); ++p)
             paintPositioned(p->second);
         if (!ChildrenOf::of(*at.element).empty()) {
-            ownPasses(at);
-            const std::size_t needed = m_tasks.size() + m_inlines.size() + m_floats.size() + m_blocks.size()
-                + 2 * std::size_t(firstPlaced - positioned.begin());
-            // Grown as a push would grow it, past that: a nest of
-            // contexts, each a little more, must not copy the stack each.
-            if (needed > m_tasks.capacity())
-                m_tasks.reserve(std::max(needed, 2 * m_tasks.capacity()));
-            for (const auto* pass : { &m_inlines, &m_floats, &m_blocks })
-                m_tasks.insert(m_tasks.end(), pass->rbegin(), pass->rend());
+            for (const Task::Kind pass : { Task::Kind::Inlines, Task::Kind::Floats, Task::Kind::Blocks }) {
+                Task task = at;
+                task.kind = pass;
+                m_tasks.push_back(task);
+            }
         }
         for (auto p = std::make_reverse_iterator(firstPlaced); p != positioned.rend(); ++p)
             paintPositioned(p->second);
     }
 
-    // An element met by ownPasses, with where it is drawn from.
+    // An element met by ownPass, with where it is drawn from.
     struct Visit {
         Element* element;
         litehtml::position origin;
@@ -297,7 +320,6 @@ private:
     WebPaintWalk::Visitor& m_visitor;
     std::vector<Task> m_tasks;
     std::vector<Visit> m_visits;
-    std::vector<Task> m_blocks, m_floats, m_inlines;
     std::vector<Task> m_batch;
     std::vector<Task> m_found;
     std::vector<std::pair<int, Task>> m_positioned;

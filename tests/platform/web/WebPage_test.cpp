@@ -862,7 +862,10 @@ TEST(WebPage, ALayoutIsTimedUntilItsPressIndexAndPaintCullingAreMade)
 {
     WebPage page("<p>黄金 <a href='/gold'>1275.40</a> 美元</p>", "http://127.0.0.1/", nullptr);
     page.layout(320, 480);
-    const WebPressIndex* before = page.pressIndex().get();
+    // Kept, as the view keeps the index it looks presses up in: the new
+    // one cannot take its place in memory.
+    const std::shared_ptr<const WebPressIndex> kept = page.pressIndex();
+    const WebPressIndex* before = kept.get();
     g_timedPage = &page;
     g_timingThread = std::this_thread::get_id();
     g_layoutClockReadings.clear();

@@ -1068,6 +1068,41 @@ TEST_F(WebViewTest, AShownArticleTooLargeToRemakeBesideItselfIsLaidOutAgainItsel
     EXPECT_EQ(web->textFieldText("q"), "gold!");
 }
 
+// A form of a text field in every 45 bytes (28,000 in 1.25 MB) holds, shown,
+// nearly all a page may: laid out again at a new width, what its layout
+// adds beside it (the press index made again, the walk of its paint) fits
+// in what it leaves. When the walk held the body's every field twice and
+// the old index stayed until the new one was made, the layout passed that
+// and the form stayed as it was laid out, clipped to the narrower view.
+TEST_F(WebViewTest, AShownLongFormIsLaidOutAgainItselfBesideWhatItHolds)
+{
+#if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
+    GTEST_SKIP() << "seconds under the sanitizers, whose allocator holds far more than the page";
+#endif
+    const SlowLayouts slow;
+    ns::LogCapture log;
+    auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
+    std::string html = "<html><body>" + kSearchForm + "<form action='/send'>";
+    int fields = 0;
+    for (; html.size() < 1250 * 1024; ++fields)
+        html += ns::format("<p>F%d <input type='text' name='f%d'></p>", fields, fields);
+    html += "</form></body></html>";
+    const WebPage* first = nullptr;
+    std::optional<Rect> box;
+    ASSERT_NO_FATAL_FAILURE(showSlowPageAndTapItsField(*window, html, first, box));
+    ASSERT_TRUE(ui::testing::type(web, "gold"));
+    ASSERT_NO_FATAL_FAILURE(narrowAndWaitForAPageShown(*window, 120));
+    EXPECT_FALSE(log.contains(" given up: "));
+    ASSERT_EQ(web->page(), first);
+    EXPECT_EQ(first->width(), 300);
+    EXPECT_EQ(web->textFieldText("q"), "gold");
+    // The last field is found where this layout placed it, and takes keys.
+    const std::string last = ns::format("f%d", fields - 1);
+    ASSERT_TRUE(ui::testing::tapWebField(*web, last));
+    ASSERT_TRUE(ui::testing::type(web, "1"));
+    EXPECT_EQ(web->textFieldText(last), "1");
+}
+
 // The field being typed into keeps the keys while its page (a 2 MB article,
 // too large to make again beside itself) is laid out again itself away from
 // the main loop, twice: every key typed before, while it is away, between
