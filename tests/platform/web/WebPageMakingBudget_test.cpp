@@ -12,6 +12,7 @@
 #include "platform/web/WebPageMakingPool.h"
 #include "platform/web/WebPageParserArena.h"
 #include "platform/web/WebPageTestAccess.h"
+#include "tests/support/LongForm.h"
 #include "tests/support/OrdinaryArticles.h"
 #include "tests/support/OrdinaryPageShapes.h"
 #include "tests/support/Repeated.h"
@@ -730,11 +731,7 @@ TEST(WebPageMakingBudget, ALongFormOfTextFieldsIsMadeWithinIt)
 #if BRENMOOR_ADDRESS_SANITIZER || BRENMOOR_THREAD_SANITIZER
     GTEST_SKIP() << "seconds under the sanitizers, which check the same paths on small pages";
 #endif
-    std::string html = "<html><body><form action='/send'>";
-    int fields = 0;
-    for (; html.size() < 1250 * 1024; ++fields)
-        html += ns::format("<p>F%d <input type='text' name='f%d'></p>", fields, fields);
-    html += "</form></body></html>";
+    const auto [html, fields] = testsupport::longForm(1250 * 1024);
     onMakingThread([&] {
         try {
             WebPage page(html, "http://h/", nullptr);

@@ -28,6 +28,7 @@
 
 #include "tests/support/HeldMaking.h"
 #include "tests/support/HostileArticle.h"
+#include "tests/support/LongForm.h"
 #include "tests/support/MainLoopTest.h"
 #include "tests/support/OrdinaryArticles.h"
 #include "tests/support/Repeated.h"
@@ -1082,11 +1083,7 @@ TEST_F(WebViewTest, AShownLongFormIsLaidOutAgainItselfBesideWhatItHolds)
     const SlowLayouts slow;
     ns::LogCapture log;
     auto window = std::make_shared<Window>(Rect { 0, 0, 320, 400 });
-    std::string html = "<html><body>" + kSearchForm + "<form action='/send'>";
-    int fields = 0;
-    for (; html.size() < 1250 * 1024; ++fields)
-        html += ns::format("<p>F%d <input type='text' name='f%d'></p>", fields, fields);
-    html += "</form></body></html>";
+    const auto [html, fields] = testsupport::longForm(1250 * 1024, kSearchForm);
     const WebPage* first = nullptr;
     std::optional<Rect> box;
     ASSERT_NO_FATAL_FAILURE(showSlowPageAndTapItsField(*window, html, first, box));
@@ -1300,31 +1297,47 @@ TEST_F(WebViewTest, APageSwappedInByTheWindowsLayoutLeavesNoLayoutAsked)
 
 // A layout stopped half way (a relayout away given up) leaves the layout
 // engine's document to be laid out again whole: at the width it was shown
-// at, it paints and finds what it did before, wherever the stop landed.
+// at, it paints and finds what it did before, wherever the stop landed: the
+// engine's layout, the walk of the paint that makes the press index (after
+// the old index was let go) or the paint culling. A short page is stopped
+// at every allocation of its layout, a longer one at every 100th.
 TEST_F(WebViewTest, APageWhoseLayoutWasStoppedHalfWayIsLaidOutAgainWhole)
 {
-    WebPage page(kSearchForm + longArticle(60 * 1024), "http://127.0.0.1/article", nullptr);
-    page.layout(320, 400);
-    auto painted = [&] {
-        auto surface = cg::RasterContext::make({ 320, 400 });
-        page.draw(*surface, { 0, 0, 320, 400 }, cg::Color::white());
-        return surface->image().pngData().value_or(ns::Data());
-    };
-    const ns::Data before = painted();
-    const double height = page.height();
-    const std::size_t bands = WebPressIndexTestAccess::bandCount(*page.pressIndex());
-    const std::optional<Rect> field = page.fieldFrame(*page.textFieldNamed("q"));
-    for (const std::int64_t at : { 1, 10, 100, 1000, 3000, 10000 }) {
-        SCOPED_TRACE(at);
-        WebPageMakingBudgetTestAccess::stopAtAllocation(at);
-        EXPECT_THROW(page.layout(240, 400), WebPageStopped);
-        WebPageMakingBudgetTestAccess::stopAtAllocation(0);
+    for (const auto& [bytes, step] : { std::pair<std::size_t, std::int64_t> { 3 * 1024, 1 }, { 60 * 1024, 100 } }) {
+        SCOPED_TRACE(bytes);
+        WebPage page(kSearchForm + longArticle(bytes), "http://127.0.0.1/article", nullptr);
         page.layout(320, 400);
-        EXPECT_EQ(page.width(), 320);
-        EXPECT_EQ(page.height(), height);
-        EXPECT_EQ(WebPressIndexTestAccess::bandCount(*page.pressIndex()), bands);
-        EXPECT_EQ(page.fieldFrame(*page.textFieldNamed("q")), field);
-        EXPECT_TRUE(painted() == before);
+        auto painted = [&] {
+            auto surface = cg::RasterContext::make({ 320, 400 });
+            page.draw(*surface, { 0, 0, 320, 400 }, cg::Color::white());
+            return surface->image().pngData().value_or(ns::Data());
+        };
+        const ns::Data before = painted();
+        const double height = page.height();
+        const std::size_t bands = WebPressIndexTestAccess::bandCount(*page.pressIndex());
+        const std::optional<Rect> field = page.fieldFrame(*page.textFieldNamed("q"));
+        std::int64_t stops = 0;
+        for (std::int64_t at = 1;; at += step) {
+            SCOPED_TRACE(at);
+            WebPageMakingBudgetTestAccess::stopAtAllocation(at);
+            bool stopped = false;
+            try {
+                page.layout(240, 400);
+            } catch (const WebPageStopped&) {
+                stopped = true;
+            }
+            WebPageMakingBudgetTestAccess::stopAtAllocation(0);
+            if (!stopped)
+                break;
+            ++stops;
+            page.layout(320, 400);
+            EXPECT_EQ(page.width(), 320);
+            EXPECT_EQ(page.height(), height);
+            EXPECT_EQ(WebPressIndexTestAccess::bandCount(*page.pressIndex()), bands);
+            EXPECT_EQ(page.fieldFrame(*page.textFieldNamed("q")), field);
+            EXPECT_TRUE(painted() == before);
+        }
+        EXPECT_GT(stops, 50);
     }
 }
 
